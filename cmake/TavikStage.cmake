@@ -1,0 +1,63 @@
+# The stage tree below build/stage is the installation root:
+#   bin/                         programs
+#   python/mzr400a/              the script folder
+#   python/mzr400a/measdll/      libraries, extension modules and the server
+set(TAVIK_STAGE_DIR ${CMAKE_BINARY_DIR}/stage)
+set(TAVIK_STAGE_BIN ${TAVIK_STAGE_DIR}/bin)
+set(TAVIK_STAGE_SCRIPTS ${TAVIK_STAGE_DIR}/python/mzr400a)
+set(TAVIK_STAGE_MEASDLL ${TAVIK_STAGE_SCRIPTS}/measdll)
+# Libraries that only tests load (fixtures, fakes) go here, never into the stage tree.
+set(TAVIK_TEST_LIB_DIR ${CMAKE_BINARY_DIR}/testlibs)
+file(MAKE_DIRECTORY ${TAVIK_STAGE_BIN} ${TAVIK_STAGE_MEASDLL} ${TAVIK_TEST_LIB_DIR})
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt,
+# in name order, so a new folder needs no edit of its parent.
+function(tavik_add_subfolders)
+  file(GLOB children CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt
+       AND NOT child STREQUAL "build")
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# tavik_stage_library(<target> [DESTINATION <dir>])
+# A shared library deliverable: <target>.so without the "lib" prefix, placed in
+# measdll/ (or DESTINATION), finding its neighbours in its own folder.
+function(tavik_stage_library target)
+  _tavik_stage_shared(${target} ${ARGN})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+function(_tavik_stage_shared target)
+  cmake_parse_arguments(ARG "" "DESTINATION" "" ${ARGN})
+  if(NOT ARG_DESTINATION)
+    set(ARG_DESTINATION ${TAVIK_STAGE_MEASDLL})
+  endif()
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${ARG_DESTINATION}
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN")
+endfunction()
+
+# tavik_stage_module(<target>)
+# A Python extension module: <target>.so in measdll/ with PyInit_<target>.
+function(tavik_stage_module target)
+  # Not linked with --no-undefined: the interpreter process provides Python's symbols.
+  _tavik_stage_shared(${target} ${ARGN})
+  target_link_libraries(${target} PRIVATE Python3::Module Python3::NumPy)
+  target_compile_definitions(${target} PRIVATE NPY_NO_DEPRECATED_API=NPY_1_7_API_VERSION)
+endfunction()
+
+# tavik_stage_program(<target>)
+# A program deliverable in bin/, finding the libraries of measdll/.
+function(tavik_stage_program target)
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${TAVIK_STAGE_BIN}
+    BUILD_RPATH "$ORIGIN/../python/mzr400a/measdll")
+endfunction()

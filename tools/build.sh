@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the whole tree into build/, staging every
+# deliverable below build/stage/. Shared by run.sh and test.sh.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build"
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DPython3_EXECUTABLE=/usr/bin/python3
+fi
+cmake --build "$build" -j "$(nproc)"
