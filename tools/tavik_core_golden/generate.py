@@ -67,6 +67,12 @@ STRING_LISTS = [
     ["text", "Off,On=1\r\nScale=2", "set", "scale", "3", "get", "SCALE", "dump"],
     ["set", "caf\xe9", "1", "get", "CAF\xc9", "count"],
 ]
+# Writing the empty text deletes the line (the Pascal library keeps "name=").
+EMPTY_DELETES = "writing the empty text to a name deletes its line"
+STRING_LIST_OVERRIDES = {
+    2: (["b=2\r\n", "1", ""], EMPTY_DELETES),
+    3: (["X=2\r\n"], EMPTY_DELETES),
+}
 # Our answers where they differ from the Pascal library's, with the reason:
 # ("fmt", picture, value) / ("str", text) -> (answer, reason).
 NO_DIGIT = "a number needs a digit in its mantissa and in its exponent"
@@ -203,10 +209,17 @@ def main():
     write_table("text_to_float.tsv", ["text", "expected", "fpc", "note"], rows)
 
     rows = []
-    for prog in STRING_LISTS:
-        fpc = answers[pos]; pos += 1
-        rows.append([escape(a) for a in prog] + ["=>"] + fpc.split("\t"))
-    write_table("string_list.tsv", ["program ... => outputs ..."], rows)
+    for number, prog in enumerate(STRING_LISTS):
+        fpc = answers[pos].split("\t"); pos += 1
+        override = STRING_LIST_OVERRIDES.get(number)
+        if override:
+            expected, note = [escape(o) for o in override[0]], "override: " + override[1]
+        else:
+            expected, note = fpc, "fpc"
+        rows.append([note] + [escape(a) for a in prog] + ["=>"] + expected + ["=>fpc"] + fpc)
+    write_table("string_list.tsv",
+                ["note", "program ...", "=>", "expected outputs ...", "=>fpc", "library outputs ..."],
+                rows)
     return 0
 
 
