@@ -86,10 +86,15 @@ def debug_file(drives):
 HEADER = re.compile(r"^### \d{4}/\d{2}/\d{2} \d{1,2}:\d{2}:\d{2} ###\r\n")
 
 
-def test_every_interface_name_is_exported():
-    lib = __import__("ctypes").CDLL(DRIVER)
-    missing = [name for name in INTERFACE if not hasattr(lib, name)]
-    assert len(INTERFACE) == 59 and missing == []
+def test_every_interface_name_is_exported(drives):
+    out = run(
+        """
+        lib = load()
+        print(json.dumps([name for name in sys.argv[1:] if not hasattr(lib, name)]))
+        """,
+        drives, *INTERFACE,
+    )
+    assert len(INTERFACE) == 59 and out == []
 
 
 CARD_PROBE = """
