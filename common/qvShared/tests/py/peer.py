@@ -2,9 +2,10 @@
 command per input line, answering each with one line.
 
 Commands: get BID SIZE | free BID | write BID HEX | read BID SIZE |
-wait BID | waitt BID MS | break BID | reset BID | exit
+wait BID | waitt BID MS | break BID | reset BID | unload | exit
 """
 
+import _ctypes
 import sys
 
 import qvshared_lib
@@ -20,6 +21,10 @@ def main():
         command, args = words[0], words[1:]
         if command == "exit":
             break
+        if command == "unload":
+            _ctypes.dlclose(lib._handle)
+            print("unloaded", flush=True)
+            continue
         if command == "write":
             data = bytes.fromhex(args[1]) if len(args) > 1 else b""
             answer = qvshared_lib.write(lib, int(args[0]), data)

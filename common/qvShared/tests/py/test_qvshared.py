@@ -222,3 +222,15 @@ def test_objects_of_a_killed_last_holder_start_afresh(fresh_prefix):
         second.close()
     # A normal end of the last holder leaves nothing behind.
     assert not [n for n in os.listdir("/dev/shm") if n.startswith(f"tavik-{os.getuid()}-{fresh_prefix}")]
+
+
+def test_unloading_releases_every_object_of_the_process(fresh_prefix):
+    only = Peer(fresh_prefix)
+    try:
+        assert only.call("get 4 16") == "0"
+        names = EVENT_NAMES + TABLE_NAMES + [buffer_name(4)]
+        assert all(os.path.exists(host_path(n, fresh_prefix)) for n in names)
+        assert only.call("unload") == "unloaded"
+        assert [n for n in names if os.path.exists(host_path(n, fresh_prefix))] == []
+    finally:
+        only.close()
