@@ -192,7 +192,10 @@ void MaskedBufGetMinMax(int32_t n, const double* buffer, const int32_t* mask, in
     value = inside ? buffer[index] : 0;
     flag = inside ? (mask ? mask[index] : 0) : -1;
   };
-  SearchMinMax(data, start, end, minIndex, maxIndex, minValue, maxValue);
+  // Points outside the buffer are masked: searching only the buffer's part
+  // of the range gives the same result without walking a huge range.
+  SearchMinMax(data, std::max(start, 0), std::min(end, n - 1), minIndex, maxIndex, minValue,
+               maxValue);
 }
 
 void MaskedBuf2GetMinMax(int32_t n, const double* minBuffer, const double* maxBuffer,
@@ -206,7 +209,8 @@ void MaskedBuf2GetMinMax(int32_t n, const double* minBuffer, const double* maxBu
     high = inside ? maxBuffer[index] : 0;
     flag = inside ? (mask ? mask[index] : 0) : -1;
   };
-  SearchMinMax(data, start, end, minIndex, maxIndex, minValue, maxValue);
+  SearchMinMax(data, std::max(start, 0), std::min(end, n - 1), minIndex, maxIndex, minValue,
+               maxValue);
 }
 
 void MaskedBufGetPeaks(int32_t n, const double* buffer, const int32_t* mask, int32_t start,

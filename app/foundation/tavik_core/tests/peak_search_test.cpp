@@ -56,6 +56,11 @@ TEST(SearchMinMax, MaskedBuffers) {
   EXPECT_EQ(BufferMinMax(v, {}, 0, 4), (MinMaxResult{1, 2, 1, 9}));  // first of equal extremes
   EXPECT_EQ(BufferMinMax(v, {}, -5, 20), (MinMaxResult{5, 2, 0, 9}));
   EXPECT_EQ(BufferMinMax(v, {}, 6, 5), (MinMaxResult{-1, -1, 0, 0}));
+  EXPECT_EQ(BufferMinMax(v, {}, 12, 20), (MinMaxResult{-1, -1, 0, 0}));
+  // The whole 32-bit range: only the buffer's points count (and it is quick).
+  EXPECT_EQ(BufferMinMax(v, {}, std::numeric_limits<int32_t>::min(),
+                         std::numeric_limits<int32_t>::max()),
+            (MinMaxResult{5, 2, 0, 9}));
   MinMaxResult untouched;
   tavik::MaskedBufGetMinMax(0, v.data(), nullptr, 0, 9, untouched.minIndex, untouched.maxIndex,
                             untouched.minValue, untouched.maxValue);
