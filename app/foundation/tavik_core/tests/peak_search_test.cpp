@@ -176,6 +176,29 @@ TEST(SearchPeaks, MaskedPointsNeitherPeakNorHide) {
   EXPECT_EQ(BufferPeaks({5, 3, 1}, {}, 0, 2, 2, 2).indexes, (std::vector<int32_t>{0, -1}));
 }
 
+TEST(SearchPeaks, RangesBeyondTheBufferGiveTheBuffersPeaks) {
+  // Equal values: which one wins depends on ring slots, i.e. on the start.
+  std::vector<double> v = {1, 5, 5, 1, 0, 5, 0};
+  const int32_t lowest = std::numeric_limits<int32_t>::min();
+  const int32_t highest = std::numeric_limits<int32_t>::max();
+  for (int32_t start : {-1, -2, -3, -4, -5, -6, lowest, lowest + 1, lowest + 2}) {
+    Peaks far = BufferPeaks(v, {}, start, highest, 1, 3);
+    // The generic search over a short range with the same start modulo 3.
+    int32_t nearStart = static_cast<int32_t>(-1 - ((-1 - int64_t(start)) % 3));
+    tavik::TPeakSeekData data;
+    data.PointCallback = [&](int32_t index, double& value, int32_t& flag) {
+      bool inside = index >= 0 && index < int32_t(v.size());
+      value = inside ? v[size_t(index)] : 0;
+      flag = inside ? 0 : -1;
+    };
+    Peaks near{std::vector<int32_t>(3), std::vector<double>(3)};
+    tavik::SearchPeaks(data, nearStart, 8, 1, 3, near.indexes.data(), near.values.data());
+    EXPECT_EQ(far.indexes, near.indexes) << start;
+    EXPECT_EQ(far.values, near.values) << start;
+  }
+  EXPECT_EQ(BufferPeaks(v, {}, lowest, highest, 1, 3).indexes.size(), 3u);
+}
+
 TEST(SearchPeaks, CountBelowOneTouchesNothing) {
   int32_t index = 55;
   double value = 1.25;
