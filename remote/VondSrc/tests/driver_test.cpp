@@ -49,6 +49,24 @@ TEST(Driver, HistoryHoldsSevenBitCodesAndFewerThanAsked) {
   EXPECT_EQ(Recent(device, 99), "abC");
 }
 
+TEST(Driver, ErrorRecordTakesTheRecentInputAsItsExtraText) {
+  ScriptedDevice device;
+  device.FeedText("FREQ?");
+  ReadChars(device);
+  vond::EeInfo result;
+  result.SetError(-113);
+  result.FillExtraFromInput(device);
+  EXPECT_STREQ(result.GetExtraText(), "FREQ?");
+  EXPECT_EQ(result.GetExtraLength(), 5);
+
+  device.Consume();  // the end of file after the first script
+  device.FeedText(std::string(150, 'x') + "END");
+  ReadChars(device);
+  result.FillExtraFromInput(device);
+  EXPECT_EQ(result.GetExtraLength(), 99);
+  EXPECT_EQ(std::string(result.GetExtraText()), std::string(96, 'x') + "END");
+}
+
 TEST(Driver, UngetRemovesTheCharacterFromTheHistoryAndTheNextFetchRecordsItOnce) {
   ScriptedDevice device;
   device.FeedText("XYZ");
