@@ -4,6 +4,7 @@
 
 #include "driverMsg.h"
 #include "dtoqueue.h"
+#include "statusbytesink.h"
 
 namespace vond {
 
@@ -16,14 +17,16 @@ class BaseDto;
 // the last input characters, the marker counter and the response values that
 // wait until their response message has gone out.
 //
+// It is also where the status handler publishes the status byte.
+//
 // Used by one parser thread; the base has no lock.
-class Driver {
+class Driver : public StatusByteSink {
  public:
   static constexpr int kHistorySize = 1024;
 
   // value: the integer the concrete driver gives its base.
   explicit Driver(int value) : value_(value) {}
-  virtual ~Driver() = default;
+  ~Driver() override = default;
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 
@@ -46,7 +49,7 @@ class Driver {
   virtual void WriteDirect(const char* data, int length) = 0;
   // Moves a look-ahead that is not a stream element into message; true then.
   virtual bool TakeControlEvent(DriverMsg& message);
-  virtual void UpdateStatusByte(int stb, int sre) = 0;
+  void UpdateStatusByte(int32_t stb, int32_t sre) override = 0;
   virtual void NotifyQuery(int valid) = 0;
   virtual bool EchoMode() { return false; }
   virtual void CheckInvariants() const;
