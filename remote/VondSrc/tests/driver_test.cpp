@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
+#include "gpibdevicedriver.h"
 #include "headercharclass.h"
 #include "iotesthelpers.h"
 #include "scripteddevice.h"
@@ -251,6 +253,10 @@ TEST(DeviceDriver, MapsTheParserSideOntoTheDevice) {
   EXPECT_EQ(message.Kind(), DriverMsg::kQueryUnterminated);
   EXPECT_EQ(device.readHighPriorityWaits, 2);
 }
+
+// Both bus drivers build on the device driver through the GPIB interface.
+static_assert(std::is_base_of_v<vond::DeviceDriver, vond::GpibDeviceDriver>);
+static_assert(std::is_abstract_v<vond::GpibDeviceDriver>);
 
 TEST(DriverDeathTest, InternalErrorsEndTheProcess) {
   ScriptedDevice device;
