@@ -56,6 +56,11 @@ TEST(SearchMinMax, MaskedBuffers) {
   EXPECT_EQ(BufferMinMax(v, {}, 0, 4), (MinMaxResult{1, 2, 1, 9}));  // first of equal extremes
   EXPECT_EQ(BufferMinMax(v, {}, -5, 20), (MinMaxResult{5, 2, 0, 9}));
   EXPECT_EQ(BufferMinMax(v, {}, 6, 5), (MinMaxResult{-1, -1, 0, 0}));
+  EXPECT_EQ(BufferMinMax(v, {}, 12, 20), (MinMaxResult{-1, -1, 0, 0}));
+  // The whole 32-bit range: only the buffer's points count (and it is quick).
+  EXPECT_EQ(BufferMinMax(v, {}, std::numeric_limits<int32_t>::min(),
+                         std::numeric_limits<int32_t>::max()),
+            (MinMaxResult{5, 2, 0, 9}));
   MinMaxResult untouched;
   tavik::MaskedBufGetMinMax(0, v.data(), nullptr, 0, 9, untouched.minIndex, untouched.maxIndex,
                             untouched.minValue, untouched.maxValue);
@@ -169,6 +174,29 @@ TEST(SearchPeaks, MaskedPointsNeitherPeakNorHide) {
   EXPECT_EQ(BufferPeaks({5, 3, 1}, {1, 0, 0}, 0, 2, 2, 1).indexes, (std::vector<int32_t>{1}));
   // An edge point is a peak over its edge fill.
   EXPECT_EQ(BufferPeaks({5, 3, 1}, {}, 0, 2, 2, 2).indexes, (std::vector<int32_t>{0, -1}));
+}
+
+TEST(SearchPeaks, RangesBeyondTheBufferGiveTheBuffersPeaks) {
+  // Equal values: which one wins depends on ring slots, i.e. on the start.
+  std::vector<double> v = {1, 5, 5, 1, 0, 5, 0};
+  const int32_t lowest = std::numeric_limits<int32_t>::min();
+  const int32_t highest = std::numeric_limits<int32_t>::max();
+  for (int32_t start : {-1, -2, -3, -4, -5, -6, lowest, lowest + 1, lowest + 2}) {
+    Peaks far = BufferPeaks(v, {}, start, highest, 1, 3);
+    // The generic search over a short range with the same start modulo 3.
+    int32_t nearStart = static_cast<int32_t>(-1 - ((-1 - int64_t(start)) % 3));
+    tavik::TPeakSeekData data;
+    data.PointCallback = [&](int32_t index, double& value, int32_t& flag) {
+      bool inside = index >= 0 && index < int32_t(v.size());
+      value = inside ? v[size_t(index)] : 0;
+      flag = inside ? 0 : -1;
+    };
+    Peaks near{std::vector<int32_t>(3), std::vector<double>(3)};
+    tavik::SearchPeaks(data, nearStart, 8, 1, 3, near.indexes.data(), near.values.data());
+    EXPECT_EQ(far.indexes, near.indexes) << start;
+    EXPECT_EQ(far.values, near.values) << start;
+  }
+  EXPECT_EQ(BufferPeaks(v, {}, lowest, highest, 1, 3).indexes.size(), 3u);
 }
 
 TEST(SearchPeaks, CountBelowOneTouchesNothing) {
