@@ -375,10 +375,13 @@ def test_bare_name_finds_a_front_elsewhere_when_none_is_beside_the_module(tmp_pa
     assert out == {"result": ["ok", 0], "front": True}
 
 
-def test_removing_the_module_releases_the_front_and_a_new_import_binds_again(with_fake):
+@pytest.mark.parametrize("other_holder", [False, True])
+def test_removing_the_module_releases_the_front_unless_another_holds_it(with_fake, other_holder):
     out = with_fake("""
-import _ctypes
+import _ctypes, os
 _ctypes.dlclose(model._handle)  # the test's own reference to the fake
+if %r:  # another holder of the same front, as a second module would be
+    other = ctypes.CDLL(os.path.join(os.path.dirname(qvDrvPy.__file__), "qvDrvC.so"))
 def mapped():
     maps = open("/proc/self/maps").read()
     return ["qvDrvC.so" in maps, "qvDrvCMzr460.so" in maps]
@@ -389,8 +392,9 @@ gone = mapped()
 import qvDrvPy
 again = [mapped(), qvDrvPy.DrvGetState()]
 print(json.dumps([before, gone, again]))
-""")
-    assert out == [[True, True], [False, False], [[True, True], 0]]
+""" % other_holder)
+    kept = [True, True] if other_holder else [False, False]
+    assert out == [[True, True], kept, [[True, True], 0]]
 
 
 def test_through_the_front_into_the_ktv5210_driver_on_the_simulated_card(tmp_path):
