@@ -4,6 +4,7 @@
 
 #include "driverMsg.h"
 #include "dtoqueue.h"
+#include "statusbytesink.h"
 
 namespace vond {
 
@@ -17,13 +18,13 @@ class BaseDto;
 // wait until their response message has gone out.
 //
 // Used by one parser thread; the base has no lock.
-class Driver {
+class Driver : public StatusByteSink {
  public:
   static constexpr int kHistorySize = 1024;
 
   // value: the integer the concrete driver gives its base.
   explicit Driver(int value) : value_(value) {}
-  virtual ~Driver() = default;
+  ~Driver() override = default;
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 
@@ -46,7 +47,8 @@ class Driver {
   virtual void WriteDirect(const char* data, int length) = 0;
   // Moves a look-ahead that is not a stream element into message; true then.
   virtual bool TakeControlEvent(DriverMsg& message);
-  virtual void UpdateStatusByte(int stb, int sre) = 0;
+  // Publishes the status byte and its service request enable (StatusByteSink).
+  void UpdateStatusByte(int stb, int sre) override = 0;
   virtual void NotifyQuery(int valid) = 0;
   virtual bool EchoMode() { return false; }
   virtual void CheckInvariants() const;
