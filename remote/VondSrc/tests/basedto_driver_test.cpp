@@ -45,6 +45,28 @@ TextDto* NewResponse(DtoTracker* tracker, const char* text, bool arbitrary = fal
   return value;
 }
 
+// The context attached to an error: the newest characters the driver read.
+TEST(FillExtraFromInput, TakesTheDriversRecentInput) {
+  struct Case {
+    std::string received;
+    std::string expected;
+  };
+  std::string many;
+  for (int i = 0; i < 150; ++i) many += static_cast<char>('a' + i % 26);
+  const Case cases[] = {{"FREQ?", "FREQ?"}, {many, many.substr(51)}};
+  for (const Case& c : cases) {
+    ScriptedDevice driver;
+    driver.FeedText(c.received);
+    DriverMsg taken;
+    for (std::size_t i = 0; i < c.received.size(); ++i) driver.Take(taken);
+    EeInfo info;
+    info.SetError(-113, "Undefined header");
+    info.FillExtraFromInput(driver);
+    EXPECT_EQ(info.GetExtraLength(), static_cast<int32_t>(c.expected.size()));
+    EXPECT_STREQ(info.GetExtraText(), c.expected.c_str());
+  }
+}
+
 TEST(CheckEndOfData, Table) {
   struct Case {
     const char* name;
