@@ -32,7 +32,7 @@ bool DeviceDriver::TakeControlEvent(DriverMsg& message) {
   return !message.IsEmpty();
 }
 
-void DeviceDriver::UpdateStatusByte(int stb, int sre) {
+void DeviceDriver::UpdateStatusByte(int32_t stb, int32_t sre) {
   DevSetStatusByte(static_cast<uint16_t>(stb & 0xFFFF), static_cast<uint16_t>(sre & 0xFFFF));
 }
 

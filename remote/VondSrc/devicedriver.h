@@ -28,7 +28,7 @@ class DeviceDriver : public Driver {
   // waiting.
   bool TakeControlEvent(DriverMsg& message) override;
   // Both values cut to 16 bits.
-  void UpdateStatusByte(int stb, int sre) override;
+  void UpdateStatusByte(int32_t stb, int32_t sre) override;
   void NotifyQuery(int valid) override { DevNotifyQuery(valid); }
   bool EchoMode() override { return DevEchoMode(); }
   void WaitControlEvent(DriverMsg& message) override { DevReadHighPriority(message, true); }

@@ -17,6 +17,8 @@ class BaseDto;
 // the last input characters, the marker counter and the response values that
 // wait until their response message has gone out.
 //
+// It is also where the status handler publishes the status byte.
+//
 // Used by one parser thread; the base has no lock.
 class Driver : public StatusByteSink {
  public:
@@ -47,8 +49,7 @@ class Driver : public StatusByteSink {
   virtual void WriteDirect(const char* data, int length) = 0;
   // Moves a look-ahead that is not a stream element into message; true then.
   virtual bool TakeControlEvent(DriverMsg& message);
-  // Publishes the status byte and its service request enable (StatusByteSink).
-  void UpdateStatusByte(int stb, int sre) override = 0;
+  void UpdateStatusByte(int32_t stb, int32_t sre) override = 0;
   virtual void NotifyQuery(int valid) = 0;
   virtual bool EchoMode() { return false; }
   virtual void CheckInvariants() const;

@@ -25,7 +25,7 @@ class SecondaryDriver : public Driver {
   void WriteDirect(const char* data, int length) override;
   // Its own look-ahead first, then the primary's control events.
   bool TakeControlEvent(DriverMsg& message) override;
-  void UpdateStatusByte(int stb, int sre) override { primary_->UpdateStatusByte(stb, sre); }
+  void UpdateStatusByte(int32_t stb, int32_t sre) override { primary_->UpdateStatusByte(stb, sre); }
   void NotifyQuery(int valid) override { primary_->NotifyQuery(valid); }
   bool EchoMode() override { return primary_->EchoMode(); }
   void CheckInvariants() const override;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
+#include "gpibdevicedriver.h"
 #include "headercharclass.h"
 #include "iotesthelpers.h"
 #include "scripteddevice.h"
@@ -47,6 +49,24 @@ TEST(Driver, HistoryHoldsSevenBitCodesAndFewerThanAsked) {
   device.FeedText("ab\xC3");
   ReadChars(device);
   EXPECT_EQ(Recent(device, 99), "abC");
+}
+
+TEST(Driver, ErrorRecordTakesTheRecentInputAsItsExtraText) {
+  ScriptedDevice device;
+  device.FeedText("FREQ?");
+  ReadChars(device);
+  vond::EeInfo result;
+  result.SetError(-113);
+  result.FillExtraFromInput(device);
+  EXPECT_STREQ(result.GetExtraText(), "FREQ?");
+  EXPECT_EQ(result.GetExtraLength(), 5);
+
+  device.Consume();  // the end of file after the first script
+  device.FeedText(std::string(150, 'x') + "END");
+  ReadChars(device);
+  result.FillExtraFromInput(device);
+  EXPECT_EQ(result.GetExtraLength(), 99);
+  EXPECT_EQ(std::string(result.GetExtraText()), std::string(96, 'x') + "END");
 }
 
 TEST(Driver, UngetRemovesTheCharacterFromTheHistoryAndTheNextFetchRecordsItOnce) {
@@ -233,6 +253,10 @@ TEST(DeviceDriver, MapsTheParserSideOntoTheDevice) {
   EXPECT_EQ(message.Kind(), DriverMsg::kQueryUnterminated);
   EXPECT_EQ(device.readHighPriorityWaits, 2);
 }
+
+// Both bus drivers build on the device driver through the GPIB interface.
+static_assert(std::is_base_of_v<vond::DeviceDriver, vond::GpibDeviceDriver>);
+static_assert(std::is_abstract_v<vond::GpibDeviceDriver>);
 
 TEST(DriverDeathTest, InternalErrorsEndTheProcess) {
   ScriptedDevice device;

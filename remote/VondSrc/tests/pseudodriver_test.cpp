@@ -5,6 +5,7 @@
 
 #include "bufferdriver.h"
 #include "headercharclass.h"
+#include "statushand.h"
 #include "iotesthelpers.h"
 #include "scripteddevice.h"
 #include "testdto.h"
@@ -294,6 +295,18 @@ TEST(SecondaryDriver, ForwardsToThePrimary) {
   driver.UpdateStatusByte(0x40, 0x10);
   EXPECT_EQ(primary.statusByte, 0x40);
   driver.CheckInvariants();
+}
+
+TEST(BufferDriver, StatusBytePublishedThroughItReachesTheDevice) {
+  ScriptedDevice primary;
+  BufferDriver driver(&primary, "", -1, true, true);
+  vond::StatusHandler status;
+  vond::EeInfo error;
+  error.SetError(-222);
+  status.PushError(error, driver);
+  EXPECT_EQ(primary.statusByte, status.ReadCondition(vond::StatusHandler::kStatusByte, driver));
+  EXPECT_NE(primary.statusByte, 0);
+  EXPECT_EQ(primary.serviceRequestEnable, status.GetEnable(vond::StatusHandler::kStatusByte));
 }
 
 TEST(PseudoDriverDeathTest, InternalErrorsEndTheProcess) {
