@@ -1,0 +1,37 @@
+#pragma once
+
+// Number <-> text in the class-library forms the whole system writes and
+// reads: picture formats, the general float form and the strict float reader.
+// Never locale dependent: the decimal separator is always ".".
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavik {
+
+// The value formatted by a picture:
+//   "0"  digit placeholder always printed, "#" printed only when significant;
+//   "."  decimal point, left out when no digit follows it;
+//   ","  (in the integer part) thousands separators ",";
+//   "E-" / "E+" / "e-" / "e+" followed by "0"s: scientific notation, the
+//        exponent with at least as many digits as "0"s ("E+" always signs it);
+//   quoted texts ('..' or "..") and any other character are copied;
+//   up to three sections "positive;negative;zero".
+// The value is rounded (half away from zero) to the last placeholder. The
+// empty picture gives the general form (FloatToStr).
+std::string FormatFloat(std::string_view picture, long double x);
+
+// General form: up to 15 significant digits, no trailing zeros, plain notation
+// unless the value has more than 15 integer digits or is below 0.0001 in
+// magnitude, then scientific ("1E-5", "2.5E20"). Not-a-number gives "Nan",
+// infinities "+Inf" and "-Inf".
+std::string FloatToStr(long double x);
+
+// Reads a whole text as a decimal number: optional blanks, sign, digits with
+// an optional "." and an optional exponent ("E" or "e", optional sign,
+// digits), optional trailing blanks. Nothing else; nothing when it does not
+// convert.
+std::optional<long double> TextToFloat(std::string_view text);
+
+}  // namespace tavik
