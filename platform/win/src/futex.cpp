@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <vector>
@@ -43,6 +44,14 @@ bool Deadline::Passed() const {
   if (unlimited) return false;
   timespec now = Now();
   return now.tv_sec > at.tv_sec || (now.tv_sec == at.tv_sec && now.tv_nsec >= at.tv_nsec);
+}
+
+int Deadline::RemainingMs() const {
+  if (unlimited) return -1;
+  timespec now = Now();
+  int64_t ns = (at.tv_sec - now.tv_sec) * 1000000000LL + (at.tv_nsec - now.tv_nsec);
+  if (ns <= 0) return 0;
+  return static_cast<int>(std::min<int64_t>((ns + 999999) / 1000000, INT_MAX));
 }
 
 void WaitOnWords(std::span<std::atomic<uint32_t>* const> words, std::span<const uint32_t> expected,

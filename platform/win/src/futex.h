@@ -15,6 +15,8 @@ struct Deadline {
   bool unlimited = true;
   timespec at{};
   bool Passed() const;
+  // Milliseconds left, rounded up and at most INT_MAX; -1 for no limit.
+  int RemainingMs() const;
 };
 
 // Waits until one of the words no longer holds its expected value, a wake

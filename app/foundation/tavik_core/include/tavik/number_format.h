@@ -18,13 +18,16 @@ namespace tavik {
 //        exponent with at least as many digits as "0"s ("E+" always signs it);
 //   quoted texts ('..' or "..") and any other character are copied;
 //   up to three sections "positive;negative;zero".
-// The value is rounded (half away from zero) to the last placeholder. The
-// empty picture gives the general form (FloatToStr).
+// The value is rounded (half away from zero) to the last placeholder, to at
+// most 17 significant digits; a value with more than 17 integer digits, not a
+// number, infinities and the empty picture give the general form (FloatToStr).
+// A negative value without a negative section is preceded by "-", also when
+// it rounds to zero; the zero section is for an exact zero.
 std::string FormatFloat(std::string_view picture, long double x);
 
 // General form: up to 15 significant digits, no trailing zeros, plain notation
-// unless the value has more than 15 integer digits or is below 0.0001 in
-// magnitude, then scientific ("1E-5", "2.5E20"). Not-a-number gives "Nan",
+// unless the value has more than 15 integer digits or is below 0.00001 in
+// magnitude, then scientific ("9.99E-6", "2.5E20"). Not-a-number gives "Nan",
 // infinities "+Inf" and "-Inf".
 std::string FloatToStr(long double x);
 
