@@ -57,8 +57,12 @@ def qvcmn():
     os.environ["TAVIK_OBJECT_PREFIX"] = OBJECT_PREFIX
     lib = ctypes.CDLL(LIBRARY)
     for name, (restype, argtypes) in SIGNATURES.items():
-        fn = getattr(lib, name, None)
-        if fn is not None:
-            fn.restype = restype
-            fn.argtypes = argtypes
+        fn = getattr(lib, name)
+        fn.restype = restype
+        fn.argtypes = argtypes
     return lib
+
+
+@pytest.fixture(scope="session")
+def library_path():
+    return LIBRARY

@@ -4,8 +4,6 @@ import sys
 
 import pytest
 
-from conftest import LIBRARY
-
 WAIT_OBJECT_0 = 0
 WAIT_ABANDONED = 0x80
 WAIT_TIMEOUT = 0x102
@@ -26,8 +24,8 @@ sys.stdin.readline()
 
 
 @pytest.fixture
-def holder(qvcmn):
-    proc = subprocess.Popen([sys.executable, "-c", HOLDER, LIBRARY], stdin=subprocess.PIPE,
+def holder(qvcmn, library_path):
+    proc = subprocess.Popen([sys.executable, "-c", HOLDER, library_path], stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, text=True)
     assert proc.stdout.readline().strip() == str(WAIT_OBJECT_0)
     yield proc

@@ -3,16 +3,7 @@ import ctypes
 import numpy as np
 import pytest
 
-PD = ctypes.POINTER(ctypes.c_double)
-PI = ctypes.POINTER(ctypes.c_int32)
-
-
-def dp(a):
-    return a.ctypes.data_as(PD)
-
-
-def ip(a):
-    return a.ctypes.data_as(PI)
+from buffers import dp, ip
 
 
 def random_data(n, seed, masked_share=0.3):
