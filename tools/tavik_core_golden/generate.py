@@ -25,6 +25,7 @@ PICTURES = [
     "0.###", "0.##########", "0.#########", "0.######", "0.00", "0", "#",
     "#.##", "0.###E-", "#.###E-00", "0.0E+00", "00.00", "#,##0.00",
     "0.0;(0.0)", "0.0;-0.0;zero", "'x'0.0", "0.#0", "000", "0.000E-0",
+    ".00", "0.0 dB", "0-00", "#,##0", "0.0;;zero", "0.0;", ";0.0",
 ]
 VALUES = [
     0.0, 1.0, -1.0, 0.5, 1234.5678, 999.9999999999999, 0.125, 1.005, 2.5,
@@ -123,11 +124,17 @@ def nonfinite_text(value):
     return "+Inf" if value > 0 else "-Inf"
 
 
+EMPTY_SECTION = "an empty negative or zero section falls back to the first section"
+
+
 def fmt_override(picture, value):
     if (math.isnan(value) or math.isinf(value)):
         return nonfinite_text(value), "not a number and infinities print as in the general form"
     if picture == "0.###E-":
         return part_scientific(picture, value), '"E-" without "0" is scientific notation'
+    if picture in ("0.0;;zero", "0.0;") and value < 0:
+        d = decimal.Decimal(value).quantize(decimal.Decimal("0.1"), rounding=decimal.ROUND_HALF_UP)
+        return "-" + format(abs(d), "f"), EMPTY_SECTION
     return OVERRIDES.get(("fmt", picture, value))
 
 

@@ -188,6 +188,9 @@ std::string Render(const Section& sec, std::string intDigits, const std::string&
         }
         break;
       case Token::kPoint:
+        // Without integer placeholders the integer digits stand before the point.
+        if (sec.intPlaces == 0)
+          for (long long i = 0; i < len; ++i) putIntDigit(i);
         inFraction = true;
         if (!fracDigits.empty()) out += '.';
         break;

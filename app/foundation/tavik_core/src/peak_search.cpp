@@ -192,7 +192,10 @@ void MaskedBufGetMinMax(int32_t n, const double* buffer, const int32_t* mask, in
     value = inside ? buffer[index] : 0;
     flag = inside ? (mask ? mask[index] : 0) : -1;
   };
-  SearchMinMax(data, start, end, minIndex, maxIndex, minValue, maxValue);
+  // Points outside the buffer are masked: searching only the buffer's part
+  // of the range gives the same result without walking a huge range.
+  SearchMinMax(data, std::max(start, 0), std::min(end, n - 1), minIndex, maxIndex, minValue,
+               maxValue);
 }
 
 void MaskedBuf2GetMinMax(int32_t n, const double* minBuffer, const double* maxBuffer,
@@ -206,7 +209,8 @@ void MaskedBuf2GetMinMax(int32_t n, const double* minBuffer, const double* maxBu
     high = inside ? maxBuffer[index] : 0;
     flag = inside ? (mask ? mask[index] : 0) : -1;
   };
-  SearchMinMax(data, start, end, minIndex, maxIndex, minValue, maxValue);
+  SearchMinMax(data, std::max(start, 0), std::min(end, n - 1), minIndex, maxIndex, minValue,
+               maxValue);
 }
 
 void MaskedBufGetPeaks(int32_t n, const double* buffer, const int32_t* mask, int32_t start,
@@ -219,7 +223,20 @@ void MaskedBufGetPeaks(int32_t n, const double* buffer, const int32_t* mask, int
     value = inside ? buffer[index] : 0;
     flag = inside ? (mask ? mask[index] : 0) : -1;
   };
-  SearchPeaks(data, start, end, separation, count, indexes, values);
+  // Points outside the buffer are masked, so a range reaching far beyond it
+  // can be shortened to a masked margin without changing the result: the
+  // start moves by whole ring widths (slot numbers, which break ties, stay
+  // the same) to just before the buffer, the end to just after it, both
+  // keeping the range at least one separation long.
+  int64_t first = start, last = end;
+  if (separation >= 0 && last >= first && last - first >= separation) {
+    const int64_t width = 2 * int64_t(separation) + 1;
+    const int64_t limit = std::min<int64_t>(-1, last - separation);
+    if (first < limit) first += (limit - first) / width * width;
+    last = std::min<int64_t>(last, std::max<int64_t>(n, first + separation));
+  }
+  SearchPeaks(data, static_cast<int32_t>(first), static_cast<int32_t>(last), separation, count,
+              indexes, values);
 }
 
 }  // namespace tavik

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 
 #include "golden_table.h"
+#include "tavik/locale_fix.h"
 #include "tavik/number_format.h"
 
 namespace {
@@ -53,6 +55,17 @@ TEST(FormatFloat, LongPicturesAndManyDigits) {
   // More decimals than a double carries: at most 17 significant digits.
   EXPECT_EQ(tavik::FormatFloat("0.####################", 0.1), "0.10000000000000001");
   EXPECT_EQ(tavik::FormatFloat(std::string(300, '0'), 1.0), std::string(299, '0') + "1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FixLocaleFormats, PutsNumericFormattingBackToC) {
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "C.UTF-8"), nullptr);
+  tavik::FixLocaleFormats();
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  EXPECT_STREQ(std::localeconv()->decimal_point, ".");
 }
 
 }  // namespace

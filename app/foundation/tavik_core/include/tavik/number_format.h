@@ -22,7 +22,9 @@ namespace tavik {
 // most 17 significant digits; a value with more than 17 integer digits, not a
 // number, infinities and the empty picture give the general form (FloatToStr).
 // A negative value without a negative section is preceded by "-", also when
-// it rounds to zero; the zero section is for an exact zero.
+// it rounds to zero; the zero section is for an exact zero; an empty negative
+// or zero section falls back to the first, an empty first section gives the
+// general form.
 std::string FormatFloat(std::string_view picture, long double x);
 
 // General form: up to 15 significant digits, no trailing zeros, plain notation

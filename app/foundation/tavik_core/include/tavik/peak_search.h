@@ -36,9 +36,10 @@ void SearchMinMax(const TPeakSeekData& data, int32_t start, int32_t end, int32_t
                   int32_t& maxIndex, double& minValue, double& maxValue);
 
 // The count highest points over start..end that are the strict maximum of
-// their +-separation neighbourhood (edge points may be peaks), highest first,
-// the rest of indexes[0..count-1] -1. Reads through PointCallback only.
-// Nothing is touched when count < 1.
+// their +-separation neighbourhood (edge points may be peaks; of equal values
+// in one window the one in the lower ring slot wins), highest first, the rest
+// of indexes[0..count-1] -1. Reads through PointCallback only. Nothing is
+// touched when count < 1. An exception of a callback reaches the caller.
 void SearchPeaks(const TPeakSeekData& data, int32_t start, int32_t end, int32_t separation,
                  int32_t count, int32_t* indexes, double* values);
 
@@ -56,7 +57,8 @@ void MaskedBufGetMinMax(int32_t n, const double* buffer, const int32_t* mask, in
 void MaskedBuf2GetMinMax(int32_t n, const double* minBuffer, const double* maxBuffer,
                          const int32_t* mask, int32_t start, int32_t end, int32_t& minIndex,
                          int32_t& maxIndex, double& minValue, double& maxValue);
-// SearchPeaks over buffer[0..n-1]. Nothing happens when n <= 0.
+// SearchPeaks over buffer[0..n-1]. Nothing happens when n <= 0. The window
+// holds 2 * separation + 1 points (std::bad_alloc when that cannot be had).
 void MaskedBufGetPeaks(int32_t n, const double* buffer, const int32_t* mask, int32_t start,
                        int32_t end, int32_t separation, int32_t count, int32_t* indexes,
                        double* values);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/clock.h"
+#include "driver/drive_map.h"
+
+namespace driver {
+
+// The process's millisecond clock and sleep (replaceable by tests through the
+// Windows layer).
+class WinClock final : public Clock {
+ public:
+  uint32_t NowMs() override;
+  void SleepMs(uint32_t ms) override;
+};
+
+// Drive paths through the Windows layer's drive mapping.
+DriveMap WinDriveMap();
+
+// The host program's command-line arguments, the program first.
+std::vector<std::string> HostArguments();
+
+// The host folder (ending in '/') of the library or program that holds this
+// address; empty when the system cannot tell.
+std::string ModuleFolderOf(const void* address);
+
+// The current local date and time as "yyyy/MM/dd H:mm:ss".
+std::string NowText();
+
+}  // namespace driver

@@ -1,0 +1,55 @@
+#include "driver/win_host.h"
+
+#include <dlfcn.h>
+
+#include <ctime>
+#include <fstream>
+#include <iterator>
+
+#include "win/clock.h"
+#include "win/drives.h"
+
+namespace driver {
+
+uint32_t WinClock::NowMs() { return win::timeGetTime(); }
+
+void WinClock::SleepMs(uint32_t ms) { win::Sleep(ms); }
+
+DriveMap WinDriveMap() {
+  return {[](const std::string& path) { return win::MapDrivePath(path).value_or(std::string()); },
+          [](char letter) { return win::GetDriveKind(letter) == win::DriveKind::Fixed; }};
+}
+
+std::vector<std::string> HostArguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> arguments;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\0', start);
+    if (end == std::string::npos) end = text.size();
+    arguments.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return arguments;
+}
+
+std::string ModuleFolderOf(const void* address) {
+  Dl_info info{};
+  if (dladdr(address, &info) == 0 || !info.dli_fname) return {};
+  const std::string file = info.dli_fname;
+  const size_t slash = file.rfind('/');
+  return slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1);
+}
+
+std::string NowText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d/%02d/%02d %d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+}  // namespace driver

@@ -1,0 +1,231 @@
+// The 59 exports of the driver interface, in the order the driver front binds
+// them. Each guards the floating-point control word, hands its arguments to
+// one unit and turns any failure inside into its failure result.
+#include <cstdint>
+
+#include "driver/export_guard.h"
+#include "ktv5210_driver.h"
+
+using driver::Guarded;
+using driver::Ktv5210Driver;
+
+namespace {
+
+template <typename Result, typename Body>
+Result WithDriver(Result failure, Body&& body) noexcept {
+  return Guarded(failure, [&]() -> Result {
+    Ktv5210Driver* d = driver::LoadedDriver();
+    return d ? body(*d) : failure;
+  });
+}
+
+template <typename Body>
+void WithDriver(Body&& body) noexcept {
+  Guarded([&] {
+    if (Ktv5210Driver* d = driver::LoadedDriver()) body(*d);
+  });
+}
+
+// Failure results of the exports whose units (settings, run control,
+// hardware values, persistence engine, frame data) this driver does not have
+// yet: each such export answers as that unit does when it cannot serve.
+constexpr int32_t kNameNotFound = -100;  // settings and hardware values by name
+constexpr int32_t kIdle = 0;             // run state and step code "idle, nothing to do"
+constexpr int32_t kNoFrame = 1;          // frame reads: no valid frame
+constexpr int32_t kSaveFailed = -200;    // saves: no source
+constexpr int32_t kNothing = 0;          // persistence data, header size
+
+// An export that has nothing to do yet still guards the control word.
+void Unserved() noexcept {
+  Guarded([] {});
+}
+int32_t Unserved(int32_t result) noexcept {
+  return Guarded(result, [result] { return result; });
+}
+
+}  // namespace
+
+// Settings.
+DRIVER_EXPORT int32_t DrvSetValue(const char* /*name*/, const char* /*value*/) { return Unserved(kNameNotFound); }
+DRIVER_EXPORT int32_t DrvGetValue(const char* /*name*/, char* value) {
+  return Guarded(kNameNotFound, [&] {
+    driver::CopyText(value, "");
+    return kNameNotFound;
+  });
+}
+DRIVER_EXPORT void DrvSetTriggerMask(double* /*mask*/, int32_t /*n*/) { Unserved(); }
+DRIVER_EXPORT void DrvGetTriggerMask(double* /*mask*/, int32_t /*n*/) { Unserved(); }
+DRIVER_EXPORT void DrvSaveSetup() { Unserved(); }
+DRIVER_EXPORT void DrvRestoreSetup() { Unserved(); }
+
+// Run control.
+DRIVER_EXPORT int32_t DrvGetState() { return Unserved(kIdle); }
+DRIVER_EXPORT int32_t DrvBeat(uint16_t* flags) {
+  return Guarded(kIdle, [&] {
+    if (flags) *flags = 0;
+    return kIdle;
+  });
+}
+DRIVER_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attMax) {
+  return Guarded(0, [&] {
+    for (double* out : {delta, attMin, attMax})
+      if (out) *out = 0.0;
+    return 0;
+  });
+}
+DRIVER_EXPORT void DrvFlushPipeline() { Unserved(); }
+
+// Hardware values.
+DRIVER_EXPORT int32_t DrvSetHWValue(const char* /*name*/, const char* /*value*/) { return Unserved(kNameNotFound); }
+DRIVER_EXPORT int32_t DrvGetHWValue(const char* /*name*/, char* value) {
+  return Guarded(kNameNotFound, [&] {
+    driver::CopyText(value, "");
+    return kNameNotFound;
+  });
+}
+DRIVER_EXPORT void DrvSetSynthe(int32_t /*dc*/, int32_t /*l*/, int32_t /*m*/, int32_t /*n*/, int32_t /*lStep*/) { Unserved(); }
+DRIVER_EXPORT void DrvSyntheScan(int32_t /*scanFreq*/) { Unserved(); }
+
+// Persistence engine.
+DRIVER_EXPORT int32_t DrvGetLuxData(int32_t /*luxDataSize*/, int32_t* /*bitmap*/, int32_t* /*maxTrace*/,
+                                    int32_t* /*minTrace*/, int32_t* /*averageTrace*/, int32_t* /*wfmsPerFrame*/) {
+  return Unserved(kNothing);
+}
+DRIVER_EXPORT int32_t DrvGetLuxData64(int32_t /*luxDataSize*/, int32_t* /*bitmap*/, int32_t* /*maxTrace*/,
+                                      int32_t* /*minTrace*/, int32_t* /*averageHi*/, int32_t* /*averageLo*/,
+                                      double* /*vScale*/, double* /*vOffset*/, int32_t* /*wfmsPerFrame*/) {
+  return Unserved(kNothing);
+}
+DRIVER_EXPORT void DrvClearLuxSimData() { Unserved(); }
+DRIVER_EXPORT void DrvAddLuxSimData(int32_t /*luxDataSize*/, int32_t* /*bitmap*/, int32_t* /*maxTrace*/,
+                                    int32_t* /*minTrace*/, int32_t* /*averageTrace*/, int32_t /*wfmsPerFrame*/) { Unserved(); }
+DRIVER_EXPORT int32_t DrvGetLuxSimDataLength() { return Unserved(kNothing); }
+DRIVER_EXPORT void DrvResetLuxSimDataIndex() { Unserved(); }
+DRIVER_EXPORT void DrvSetCoeffMemory(int32_t* /*rbwReal*/, int32_t* /*rbwImag*/, int32_t* /*vrReal*/,
+                                     int32_t* /*vrImag*/, int32_t* /*wkReal*/, int32_t* /*wkImag*/, int32_t /*n*/) { Unserved(); }
+DRIVER_EXPORT void DrvSetFIRMemory(int32_t* /*filterA*/, int32_t* /*filterB*/, int32_t* /*filterC*/,
+                                   int32_t* /*filterD*/, int32_t /*n*/) { Unserved(); }
+DRIVER_EXPORT void DrvLuxStartRequest() { Unserved(); }
+
+// Card access.
+DRIVER_EXPORT int32_t DrvReadDiagResult(const char* name) {
+  return WithDriver(-1, [&](Ktv5210Driver& d) { return d.Access().ReadDiagResult(driver::TextArg(name)); });
+}
+DRIVER_EXPORT void SlaveWrite16(uint32_t addr68k, uint16_t data16) {
+  WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveWrite16(static_cast<int32_t>(addr68k), static_cast<int16_t>(data16)); });
+}
+DRIVER_EXPORT uint16_t SlaveRead16(uint32_t addr68k) {
+  return WithDriver(uint16_t{0}, [&](Ktv5210Driver& d) { return d.Access().SlaveRead16(static_cast<int32_t>(addr68k)); });
+}
+DRIVER_EXPORT void SlaveSendVRES(uint16_t ad, uint16_t data8) {
+  WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveSendVRES(static_cast<int16_t>(ad), static_cast<int16_t>(data8)); });
+}
+DRIVER_EXPORT void SlaveIOWriteClear() {
+  WithDriver([](Ktv5210Driver& d) { d.Access().SlaveIOWriteClear(); });
+}
+DRIVER_EXPORT void SlaveIOWriteFlush() {
+  WithDriver([](Ktv5210Driver& d) { d.Access().SlaveIOWriteFlush(); });
+}
+DRIVER_EXPORT void SlaveIOWrite(uint32_t addr68k, uint16_t data16) {
+  WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveIOWrite(static_cast<int32_t>(addr68k), static_cast<int16_t>(data16)); });
+}
+DRIVER_EXPORT void KBWriteRegister(uint32_t addrPci, uint32_t data32) {
+  WithDriver([&](Ktv5210Driver& d) { d.Access().KBWriteRegister(static_cast<int32_t>(addrPci), static_cast<int32_t>(data32)); });
+}
+DRIVER_EXPORT uint32_t KBReadRegister(uint32_t addrPci) {
+  return WithDriver(0u, [&](Ktv5210Driver& d) {
+    return static_cast<uint32_t>(d.Access().KBReadRegister(static_cast<int32_t>(addrPci)));
+  });
+}
+DRIVER_EXPORT void PciWrite16(uint32_t addrPci, uint16_t data16) {
+  WithDriver([&](Ktv5210Driver& d) { d.Access().PciWrite16(static_cast<int32_t>(addrPci), static_cast<int16_t>(data16)); });
+}
+DRIVER_EXPORT uint16_t PciRead16(uint32_t addrPci) {
+  return WithDriver(uint16_t{0}, [&](Ktv5210Driver& d) { return d.Access().PciRead16(static_cast<int32_t>(addrPci)); });
+}
+DRIVER_EXPORT void PciWrite32(uint32_t addrPci, uint32_t data32) {
+  WithDriver([&](Ktv5210Driver& d) { d.Access().PciWrite32(static_cast<int32_t>(addrPci), static_cast<int32_t>(data32)); });
+}
+DRIVER_EXPORT uint32_t PciRead32(uint32_t addrPci) {
+  return WithDriver(0u, [&](Ktv5210Driver& d) {
+    return static_cast<uint32_t>(d.Access().PciRead32(static_cast<int32_t>(addrPci)));
+  });
+}
+DRIVER_EXPORT void SlaveSendSerial(uint16_t reg, uint32_t data32) {
+  WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveSendSerial(static_cast<int16_t>(reg), static_cast<int32_t>(data32)); });
+}
+DRIVER_EXPORT void SlaveSendLCD(uint16_t ad, uint16_t data8) {
+  WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveSendLCD(static_cast<int16_t>(ad), static_cast<int16_t>(data8)); });
+}
+DRIVER_EXPORT void SlaveCopyToSdram(uint16_t num, uint16_t beginAddr, uint32_t /*valid*/) {
+  WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveCopyToSdram(num, static_cast<int16_t>(beginAddr)); });
+}
+DRIVER_EXPORT void SlaveCopyFromSdram(uint16_t num, uint16_t beginAddr) {
+  WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveCopyFromSdram(num, static_cast<int16_t>(beginAddr)); });
+}
+DRIVER_EXPORT void SlaveRtToSdram(uint16_t num, uint16_t beginAddr) {
+  WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveRtToSdram(num, static_cast<int16_t>(beginAddr)); });
+}
+DRIVER_EXPORT void SlaveLoadAndGoProg(const char* fileName) {
+  WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveLoadAndGoProg(driver::TextArg(fileName)); });
+}
+
+// Frame data and files. Frame numbers here are 0 for the newest frame and
+// negative for older ones.
+DRIVER_EXPORT void DrvGetHeader(const char* /*sourceName*/, const char* /*formatName*/, const char* /*name*/,
+                                char* value) {
+  Guarded([&] { driver::CopyText(value, ""); });
+}
+DRIVER_EXPORT void DrvGetTriggerPosition(const char* /*sourceName*/, int32_t /*z*/, int32_t* /*trigOutPos*/,
+                                         int32_t* /*trigPos*/) { Unserved(); }
+DRIVER_EXPORT int32_t DrvGetFrameHeader(const char* /*sourceName*/, int32_t /*z*/, uint32_t* ticks, char* dateTime) {
+  return Guarded(kNoFrame, [&] {
+    if (ticks) *ticks = 0;
+    driver::CopyText(dateTime, "");
+    return kNoFrame;
+  });
+}
+DRIVER_EXPORT int32_t DrvGetData(const char* /*sourceName*/, const char* /*formatName*/, int32_t /*z*/,
+                                 double* /*data*/, double* timeStamp) {
+  return Guarded(kNoFrame, [&] {
+    if (timeStamp) *timeStamp = 0.0;
+    return kNoFrame;
+  });
+}
+DRIVER_EXPORT int32_t DrvGetPointsWithMask(const char* /*sourceName*/, const char* /*formatName*/, int32_t /*z*/,
+                                           int32_t /*p0*/, int32_t /*p1*/, int32_t /*minMax*/, int32_t /*pointNum*/,
+                                           int32_t* /*points*/, double* /*dataMin*/, double* /*dataMax*/,
+                                           int32_t* /*mask*/, double* timeStamp) {
+  return Guarded(kNoFrame, [&] {
+    if (timeStamp) *timeStamp = 0.0;
+    return kNoFrame;
+  });
+}
+DRIVER_EXPORT void DrvGetMinMax(const char* /*sourceName*/, const char* /*formatName*/, int32_t /*z*/, int32_t /*n0*/,
+                                int32_t /*n1*/, int32_t* /*nMin*/, int32_t* /*nMax*/, double* /*min*/,
+                                double* /*max*/) { Unserved(); }
+DRIVER_EXPORT void DrvGetEdge(const char* /*sourceName*/, const char* /*formatName*/, int32_t /*z*/, int32_t /*n0*/,
+                              int32_t /*n1*/, int32_t /*fall*/, double /*threshold*/, int32_t* /*nEdge*/,
+                              double* /*edge*/) { Unserved(); }
+DRIVER_EXPORT void DrvGetPeaks(const char* /*sourceName*/, const char* /*formatName*/, int32_t /*z*/, int32_t /*n0*/,
+                               int32_t /*n1*/, int32_t /*separation*/, int32_t /*peakNum*/, int32_t* /*nPeaks*/,
+                               double* /*peaks*/) { Unserved(); }
+DRIVER_EXPORT void DrvGetFlatness(const char* /*sourceName*/, double* /*ampl*/, double* /*phase*/) { Unserved(); }
+DRIVER_EXPORT int32_t DrvGetHeaderSize(const char* /*sourceName*/, int32_t /*beginZ*/, int32_t /*endZ*/) {
+  return Unserved(kNothing);
+}
+DRIVER_EXPORT void DrvSaveHeaderToBuf(const char* /*sourceName*/, char* /*headerBuf*/) { Unserved(); }
+DRIVER_EXPORT int32_t DrvSaveHeader(const char* /*sourceName*/, int32_t /*beginZ*/, int32_t /*endZ*/,
+                                    const char* /*name*/) {
+  return Unserved(kSaveFailed);
+}
+DRIVER_EXPORT int32_t DrvSaveFrame(const char* /*sourceName*/, int32_t /*beginZ*/, int32_t /*endZ*/,
+                                   const char* /*name*/) {
+  return Unserved(kSaveFailed);
+}
+DRIVER_EXPORT int32_t DrvSaveFlatness(const char* /*sourceName*/, const char* /*name*/) { return Unserved(kSaveFailed); }
+DRIVER_EXPORT int32_t DrvSaveDateTime(const char* /*sourceName*/, int32_t /*endZ*/, const char* /*name*/) {
+  return Unserved(kSaveFailed);
+}
+DRIVER_EXPORT void DrvLoadHeader(int32_t* /*beginFrame*/, int32_t* /*endFrame*/, const char* /*name*/) { Unserved(); }
+DRIVER_EXPORT void DrvLoadFrame(int32_t /*beginFrame*/, int32_t /*endFrame*/, const char* /*name*/) { Unserved(); }

@@ -1,0 +1,46 @@
+#include "ktv5210_driver.h"
+
+#include "driver/export_guard.h"
+#include "pci/backend.h"
+
+namespace driver {
+namespace {
+
+Ktv5210Driver* loaded = nullptr;
+
+// Runs when the library is attached to the process.
+__attribute__((constructor)) void LoadLibrary() {
+  Guarded([] { loaded = new Ktv5210Driver(); });
+}
+
+// Runs when the library is detached.
+__attribute__((destructor)) void UnloadLibrary() {
+  Guarded([] {
+    Ktv5210Driver* driver = loaded;
+    loaded = nullptr;
+    delete driver;
+  });
+}
+
+}  // namespace
+
+Ktv5210Driver* LoadedDriver() { return loaded; }
+
+Ktv5210Driver::Ktv5210Driver() {
+  log_ = std::make_unique<DebugLog>(WinDriveMap());
+  log_->Reset("### " + NowText() + " ###");
+  // The system timer already resolves single milliseconds here; nothing to raise.
+  access_ = std::make_unique<TAccess>(AccessHost{&clock_, WinDriveMap(), HostArguments(),
+                                                 ModuleFolderOf(reinterpret_cast<const void*>(&LoadedDriver)),
+                                                 pci::CurrentBackend(), log_.get()});
+  // Creating the persistence-engine unit boots the slave processor; the unit
+  // itself is not part of this driver yet, the boot is.
+  access_->BootSlave(true);
+}
+
+Ktv5210Driver::~Ktv5210Driver() {
+  access_.reset();
+  log_.reset();
+}
+
+}  // namespace driver

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "driver/access.h"
+#include "driver/debug_log.h"
+#include "driver/win_host.h"
+
+namespace driver {
+
+// The units of the KTV5200/KTV5210 driver, created when the library is loaded
+// and freed in reverse order when it is unloaded.
+class Ktv5210Driver {
+ public:
+  Ktv5210Driver();
+  ~Ktv5210Driver();
+  Ktv5210Driver(const Ktv5210Driver&) = delete;
+  Ktv5210Driver& operator=(const Ktv5210Driver&) = delete;
+
+  TAccess& Access() { return *access_; }
+  DebugLog& Log() { return *log_; }
+
+ private:
+  WinClock clock_;
+  std::unique_ptr<DebugLog> log_;
+  std::unique_ptr<TAccess> access_;
+};
+
+// The driver of this process while the library is loaded, else null.
+Ktv5210Driver* LoadedDriver();
+
+}  // namespace driver

@@ -1,0 +1,203 @@
+"""What a caller of qvDrvCKtv5210.so sees: its exports, loading and unloading,
+the debug file, the "/I" switch and card access on the simulated card.
+
+Every scenario runs in a fresh interpreter, because the driver reads its
+environment (drive roots, card backend, command line) when it is loaded."""
+
+import json
+import os
+import re
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+MEASDLL = os.path.join(os.environ["TAVIK_STAGE_DIR"], "python", "mzr400a", "measdll")
+DRIVER = os.path.join(MEASDLL, "qvDrvCKtv5210.so")
+
+# The driver interface in the order the driver front binds it.
+INTERFACE = """
+DrvSetValue DrvGetValue DrvSetTriggerMask DrvGetTriggerMask DrvSaveSetup DrvRestoreSetup
+DrvGetState DrvBeat DrvSelfGainCal DrvFlushPipeline DrvSetHWValue DrvGetHWValue DrvSetSynthe
+DrvSyntheScan DrvGetLuxData DrvGetLuxData64 DrvClearLuxSimData DrvAddLuxSimData
+DrvGetLuxSimDataLength DrvResetLuxSimDataIndex DrvSetCoeffMemory DrvSetFIRMemory
+DrvLuxStartRequest DrvReadDiagResult SlaveWrite16 SlaveRead16 SlaveSendVRES SlaveIOWriteClear
+SlaveIOWriteFlush SlaveIOWrite KBWriteRegister KBReadRegister PciWrite16 PciRead16 PciWrite32
+PciRead32 SlaveSendSerial SlaveSendLCD SlaveCopyToSdram SlaveCopyFromSdram SlaveRtToSdram
+SlaveLoadAndGoProg DrvGetHeader DrvGetTriggerPosition DrvGetFrameHeader DrvGetData
+DrvGetPointsWithMask DrvGetMinMax DrvGetEdge DrvGetPeaks DrvGetFlatness DrvGetHeaderSize
+DrvSaveHeaderToBuf DrvSaveHeader DrvSaveFrame DrvSaveFlatness DrvSaveDateTime DrvLoadHeader
+DrvLoadFrame
+""".split()
+
+PRELUDE = textwrap.dedent(
+    """
+    import ctypes, json, os, sys
+    from ctypes import c_char_p, c_int32, c_uint16, c_uint32
+    DRIVER = %r
+
+    def load():
+        lib = ctypes.CDLL(DRIVER)
+        for name, res, args in [
+            ("DrvReadDiagResult", c_int32, [c_char_p]),
+            ("SlaveWrite16", None, [c_uint32, c_uint16]),
+            ("SlaveRead16", c_uint16, [c_uint32]),
+            ("KBWriteRegister", None, [c_uint32, c_uint32]),
+            ("KBReadRegister", c_uint32, [c_uint32]),
+            ("PciWrite32", None, [c_uint32, c_uint32]),
+            ("PciRead32", c_uint32, [c_uint32]),
+            ("SlaveLoadAndGoProg", None, [c_char_p]),
+            ("DrvGetState", c_int32, []),
+            ("DrvGetValue", c_int32, [c_char_p, c_char_p]),
+            ("DrvSetValue", c_int32, [c_char_p, c_char_p]),
+        ]:
+            f = getattr(lib, name)
+            f.restype, f.argtypes = res, args
+        return lib
+    """
+) % DRIVER
+
+
+@pytest.fixture
+def drives(tmp_path):
+    """Drive C: with a temp folder and a calibration folder holding Option.cal."""
+    root = tmp_path / "drives"
+    (root / "C" / "temp").mkdir(parents=True)
+    (root / "C" / "__VeskCalData__").mkdir()
+    (root / "C" / "__VeskCalData__" / "Option.cal").write_text("Option=1\n")
+    return root
+
+
+def run(code, drives, *args, backend="simulated"):
+    env = dict(os.environ, TAVIK_DRIVES=str(drives), TAVIK_PCI_BACKEND=backend)
+    result = subprocess.run(
+        ["/usr/bin/python3", "-c", PRELUDE + textwrap.dedent(code), *args],
+        env=env, capture_output=True, text=True, timeout=60,
+    )
+    assert result.returncode == 0, result.stderr
+    return json.loads(result.stdout.strip().splitlines()[-1])
+
+
+def debug_file(drives):
+    return (drives / "C" / "temp" / "debugbuf.txt").read_bytes().decode("latin-1")
+
+
+HEADER = re.compile(r"^### \d{4}/\d{2}/\d{2} \d{1,2}:\d{2}:\d{2} ###\r\n")
+
+
+def test_every_interface_name_is_exported(drives):
+    out = run(
+        """
+        lib = load()
+        print(json.dumps([name for name in sys.argv[1:] if not hasattr(lib, name)]))
+        """,
+        drives, *INTERFACE,
+    )
+    assert len(INTERFACE) == 59 and out == []
+
+
+CARD_PROBE = """
+    lib = load()
+    lib.KBWriteRegister(0x2000, 0xCAFEF00D)
+    lib.PciWrite32(0x900, 0x12345678)
+    lib.SlaveWrite16(0x00A00004, 0x1234)
+    print(json.dumps({
+        "version": lib.DrvReadDiagResult(b"Version"),
+        "kb": lib.KBReadRegister(0x2000),
+        "pci": lib.PciRead32(0x900),
+        "slave": lib.SlaveRead16(0x00A00004),
+        "state": lib.DrvGetState(),
+    }))
+"""
+
+
+def test_simulated_card_is_opened_and_the_slave_answers(drives):
+    out = run(CARD_PROBE, drives)
+    # Active hardware access: the slave ran no program yet, so Version reads 0.
+    assert out == {"version": 0, "kb": 0xCAFEF00D, "pci": 0x12345678, "slave": 0x1234, "state": 0}
+
+
+@pytest.mark.parametrize("switch", ["/I", "/i"])
+def test_no_hardware_switch_leaves_the_card_alone(drives, switch):
+    out = run(CARD_PROBE, drives, "-x", switch)
+    assert out == {"version": -1, "kb": 0, "pci": 0, "slave": 0, "state": 0}
+    assert HEADER.match(debug_file(drives))
+
+
+def test_without_option_cal_there_is_no_card(drives):
+    (drives / "C" / "__VeskCalData__" / "Option.cal").unlink()
+    out = run(CARD_PROBE, drives)
+    assert out == {"version": -1, "kb": 0, "pci": 0, "slave": 0, "state": 0}
+
+
+def test_no_card_backend_runs_without_hardware(drives):
+    out = run(CARD_PROBE, drives, backend="none")
+    assert out["version"] == -1 and out["kb"] == 0
+    assert "Create failed error code" in debug_file(drives)
+
+
+def test_slave_program_loaded_through_a_drive_path_reports_its_info_record(drives):
+    (drives / "C" / "prog").mkdir()
+    # One data record (two bytes at 0x400) and the start record.
+    (drives / "C" / "prog" / "TRILOAD.OUT").write_bytes(b"%0D6003400A55A\r\n%0B800500400\r\n")
+    out = run(
+        """
+        lib = load()
+        before = lib.DrvReadDiagResult(b"RomSum")
+        lib.SlaveLoadAndGoProg(b"c:\\\\PROG\\\\triload.out")
+        print(json.dumps({"before": before, "romsum": lib.DrvReadDiagResult(b"romsum"),
+                          "version": lib.DrvReadDiagResult(b"Version"),
+                          "byte": lib.SlaveRead16(0x401), "other": lib.DrvReadDiagResult(b"Serial")}))
+        """,
+        drives,
+    )
+    # The simulated slave program reports RomSum 0x3C5A and Version 0x0210.
+    assert out == {"before": 0, "romsum": 0x3C5A, "version": 0x0210, "byte": 0x5A, "other": -1}
+
+
+def test_load_unload_load_starts_fresh(drives):
+    out = run(
+        """
+        import _ctypes
+        log = os.path.join(os.environ["TAVIK_DRIVES"], "C", "temp", "debugbuf.txt")
+        def mapped():
+            return "qvDrvCKtv5210.so" in open("/proc/self/maps").read()
+        lib = load()
+        first = open(log, "rb").read().decode("latin-1")
+        with open(log, "ab") as f:
+            f.write(b"marker\\r\\n")
+        _ctypes.dlclose(lib._handle)
+        unloaded = not mapped()
+        kept = open(log, "rb").read().decode("latin-1")
+        lib = load()
+        second = open(log, "rb").read().decode("latin-1")
+        print(json.dumps({"first": first, "kept": kept, "unloaded": unloaded, "second": second,
+                          "works": lib.KBReadRegister(0) == 0 and lib.DrvGetState() == 0}))
+        """,
+        drives,
+    )
+    assert HEADER.fullmatch(out["first"])
+    assert out["unloaded"]
+    assert out["kept"].endswith("marker\r\n")
+    assert HEADER.fullmatch(out["second"])
+    assert out["works"]
+
+
+def test_exports_of_later_units_give_their_failure_results(drives):
+    out = run(
+        """
+        lib = load()
+        buf = ctypes.create_string_buffer(b"x" * 1023)
+        r = lib.DrvGetValue(b"Span", buf)
+        print(json.dumps({"get": r, "text": buf.value.decode(), "set": lib.DrvSetValue(b"Span", b"1")}))
+        """,
+        drives,
+    )
+    assert out == {"get": -100, "text": "", "set": -100}
+
+
+def test_debug_file_is_optional(drives):
+    (drives / "C" / "temp").rmdir()
+    out = run(CARD_PROBE, drives)
+    assert out["slave"] == 0x1234

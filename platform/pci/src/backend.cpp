@@ -1,0 +1,69 @@
+#include "pci/backend.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "pci/no_card.h"
+#include "pci/simulated_card.h"
+
+namespace pci {
+namespace {
+
+std::mutex backendMutex;
+std::shared_ptr<Backend> current;
+
+std::vector<std::string> SplitCommas(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    parts.push_back(text.substr(start, comma - start));
+    if (comma == std::string::npos) return parts;
+    start = comma + 1;
+  }
+}
+
+std::shared_ptr<Backend> MakeSimulated(const std::vector<std::string>& options) {
+  auto card = std::make_shared<SimulatedCard>();
+  uint32_t faults = 0;
+  for (const std::string& option : options) {
+    const std::string faultPrefix = "fault=";
+    if (option == "dead") {
+      card->SetDead(true);
+    } else if (option.rfind(faultPrefix, 0) == 0 && FaultByName(option.substr(faultPrefix.size())) != 0) {
+      faults |= FaultByName(option.substr(faultPrefix.size()));
+    } else {
+      std::fprintf(stderr, "pci: unknown option \"%s\" of the simulated card ignored\n", option.c_str());
+    }
+  }
+  return std::make_shared<SimulatedBackend>(card, faults);
+}
+
+}  // namespace
+
+Backend::~Backend() = default;
+
+std::shared_ptr<Backend> MakeBackend(const std::string& setting) {
+  std::vector<std::string> parts = SplitCommas(setting);
+  if (parts.front() == "simulated") return MakeSimulated({parts.begin() + 1, parts.end()});
+  if (!setting.empty() && setting != "none")
+    std::fprintf(stderr, "pci: unknown backend \"%s\", no card\n", setting.c_str());
+  return std::make_shared<NoCardBackend>();
+}
+
+std::shared_ptr<Backend> CurrentBackend() {
+  std::lock_guard lock(backendMutex);
+  if (!current) {
+    const char* setting = std::getenv("TAVIK_PCI_BACKEND");
+    current = MakeBackend(setting ? setting : "");
+  }
+  return current;
+}
+
+void SetCurrentBackend(std::shared_ptr<Backend> backend) {
+  std::lock_guard lock(backendMutex);
+  current = std::move(backend);
+}
+
+}  // namespace pci

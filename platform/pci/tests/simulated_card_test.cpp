@@ -1,0 +1,127 @@
+#include "pci/simulated_card.h"
+
+#include <gtest/gtest.h>
+
+namespace pci {
+namespace {
+
+using mailbox::kCommand;
+using mailbox::Param;
+
+// Writes the parameters the way the drivers do (16-bit stores into the low
+// halves) and the command code into the command word.
+void Send(SimulatedCard& card, uint16_t code, std::vector<uint16_t> params = {}) {
+  for (size_t i = 0; i < params.size(); ++i) card.Write16(Param(static_cast<uint32_t>(i)), params[i]);
+  card.Write32(kCommand, code);
+}
+
+TEST(SimulatedCard, AccessOutsideTheWindowOrMisalignedReadsZeroAndWritesNothing) {
+  SimulatedCard card;
+  struct Case {
+    uint64_t offset;
+    bool fits32;
+    bool fits16;
+  };
+  const Case cases[] = {
+      {0, true, true},
+      {kWindowSize - 4, true, true},
+      {kWindowSize - 2, false, true},
+      {kWindowSize, false, false},
+      {kWindowSize + 4, false, false},
+      {0xFFFFFFFFFFFFFFFCull, false, false},
+      {6, false, true},
+      {1, false, false},
+  };
+  for (const Case& c : cases) {
+    card.ClearRecords();
+    card.Write32(c.offset, 0xA5A5A5A5);
+    card.Write16(c.offset, 0x5A5A);
+    const size_t expected = (c.fits32 ? 1 : 0) + (c.fits16 ? 1 : 0);
+    EXPECT_EQ(card.Writes().size(), expected) << c.offset;
+    EXPECT_EQ(card.Read32(c.offset), c.fits32 ? (c.fits16 ? 0xA5A55A5Au : 0xA5A5A5A5u) : 0u) << c.offset;
+    EXPECT_EQ(card.Read16(c.offset), c.fits16 ? 0x5A5A : 0) << c.offset;
+  }
+}
+
+TEST(SimulatedCard, SixteenBitStoresLeaveTheOtherHalfAndAreRecorded) {
+  SimulatedCard card;
+  card.Write32(0x100, 0x11223344);
+  card.Write16(0x100, 0xBEEF);
+  EXPECT_EQ(card.Read32(0x100), 0x1122BEEFu);
+  card.Write16(0x102, 0xCAFE);
+  EXPECT_EQ(card.Read32(0x100), 0xCAFEBEEFu);
+  EXPECT_EQ(card.Read16(0x102), 0xCAFE);
+  const std::vector<WindowWrite> expected = {
+      {0x100, 0x11223344, 32}, {0x100, 0xBEEF, 16}, {0x102, 0xCAFE, 16}};
+  EXPECT_EQ(card.Writes(), expected);
+}
+
+TEST(SimulatedCard, RegistersHaveReadAndWriteBehaviour) {
+  SimulatedCard card;
+  unsigned reads = 0;
+  card.SetRegister(0x40, {[&](uint32_t stored) { return stored + ++reads; },
+                          [](uint32_t written) { return written & 0xFF; }});
+  card.Write32(0x40, 0x1234);
+  EXPECT_EQ(card.Read32(0x40), 0x34u + 1);
+  EXPECT_EQ(card.Read32(0x40), 0x34u + 2);
+  EXPECT_EQ(card.Writes().back().value, 0x1234u);  // the record keeps what the host wrote
+}
+
+TEST(SimulatedCard, SlaveWritesAndReadsItsAddressSpace) {
+  SimulatedCard card;
+  Send(card, 1, {0x00A0, 0x0004, 0x7E57});
+  EXPECT_EQ(card.Read32(kCommand) & 0xFFFF, 0u);
+  EXPECT_EQ(card.SlaveWord(0xA00004), 0x7E57);
+  Send(card, 2, {0x00A0, 0x0004});
+  EXPECT_EQ(card.Read16(Param(0)), 0x7E57);
+  EXPECT_EQ(card.SlaveWord(slave_reg::kAcqControl) & 0x4000, 0x4000);
+  const std::vector<SlaveCommand> expected = {{1, 0x00A0, 0x0004, 0x7E57}, {2, 0x00A0, 0x0004, 0x7E57}};
+  EXPECT_EQ(card.Commands(), expected);
+}
+
+TEST(SimulatedCard, SlaveRunsTheQueuesCallsAndTemperature) {
+  SimulatedCard card;
+  // Two I/O queue entries, count in P0.
+  const uint32_t entries[2][3] = {{0x0012, 0x3456, 0x0001}, {0x00FF, 0x0000, 0x0002}};
+  for (uint32_t k = 0; k < 2; ++k)
+    for (uint32_t w = 0; w < 3; ++w) card.Write16(mailbox::IoEntry(k) + 4 * w, static_cast<uint16_t>(entries[k][w]));
+  card.Write16(Param(0), 2);
+  card.Write32(kCommand, 11);
+  // A block of three values at 0x200010.
+  for (uint32_t k = 0; k < 3; ++k) card.Write16(mailbox::BlockValue(k), static_cast<uint16_t>(0x10 + k));
+  Send(card, 31, {3, 0x0020, 0x0010});
+  const std::vector<SlaveWrite> expected = {
+      {0x123456, 1}, {0xFF0000, 2}, {0x200010, 0x10}, {0x200011, 0x11}, {0x200012, 0x12}};
+  EXPECT_EQ(card.SlaveWrites(), expected);
+
+  card.SetInfoRecord({1, 2, 3, 4, 5, 6, 7, 0xFFFE});
+  Send(card, 32, {0x0001, 0x8000});
+  EXPECT_EQ(card.Calls(), std::vector<uint32_t>{0x18000});
+  EXPECT_EQ(card.Read32(mailbox::kInfoRecord + 28), 0xFFFEu);
+
+  card.SetTemperature(100, 400);
+  Send(card, 49);
+  EXPECT_EQ(card.Read16(Param(0)), 100);
+  EXPECT_EQ(card.Read16(Param(1)), 400);
+}
+
+TEST(SimulatedCard, DeadSlaveNeverTakesACommand) {
+  SimulatedCard card;
+  card.SetDead(true);
+  Send(card, 255);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(card.Read32(kCommand), 255u);
+  EXPECT_TRUE(card.Commands().empty());
+}
+
+TEST(SimulatedCard, DelayedSlaveTakesTheCommandAfterItsReads) {
+  SimulatedCard card;
+  card.SetResponseDelay(3);
+  card.Write32(kCommand, 0x00010000u | 255);
+  EXPECT_EQ(card.Read32(kCommand) & 0xFFFF, 255u);
+  EXPECT_EQ(card.Read32(kCommand) & 0xFFFF, 255u);
+  // The third read finds the low half cleared; the upper half stays.
+  EXPECT_EQ(card.Read32(kCommand), 0x00010000u);
+}
+
+}  // namespace
+}  // namespace pci

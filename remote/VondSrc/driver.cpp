@@ -1,0 +1,161 @@
+#include "driver.h"
+
+#include "assertfailed.h"
+
+namespace vond {
+
+void Driver::RetainResponseData(BaseDto* value) {
+  VOND_ASSERT(value != nullptr);
+  retained_.Push(value, markerCounter_);
+}
+
+void Driver::PlaceMarker() {
+  const int32_t value = markerCounter_;
+  ++markerCounter_;
+  SendMarker(value);
+}
+
+void Driver::EndResponse() { arbitraryAscii_ = false; }
+
+bool Driver::TakeControlEvent(DriverMsg& message) {
+  if (lookAhead_.IsEmpty() || lookAhead_.IsStreamElement()) return false;
+  // message may be the look-ahead itself: copy before emptying.
+  const DriverMsg taken = lookAhead_;
+  lookAhead_.SetKind(DriverMsg::kEmpty);
+  message = taken;
+  return true;
+}
+
+void Driver::CheckInvariants() const {
+  VOND_ASSERT(historyPosition_ >= 0 && historyPosition_ < kHistorySize);
+  VOND_ASSERT(historyCount_ >= 0 && historyCount_ <= kHistorySize);
+  retained_.CheckInvariants();
+}
+
+void Driver::ReleaseResponseData(int32_t value, BaseDto* keep) { retained_.ReleaseTag(value, keep); }
+
+void Driver::Fetch() {
+  while (lookAhead_.IsEmpty()) {
+    DriverMsg next;
+    NextMessage(next);
+    VOND_ASSERT(!next.IsEmpty());
+    lookAhead_ = next;
+    if (lookAhead_.IsStreamEnd()) streamEnded_ = true;
+    if (lookAhead_.IsChar()) RecordHistory(static_cast<uint8_t>(lookAhead_.GetChar()));
+    if (lookAhead_.IsMarker()) {
+      const int32_t marker = lookAhead_.GetMarker();
+      lookAhead_.SetKind(DriverMsg::kEmpty);
+      ReleaseResponseData(marker, nullptr);
+    }
+  }
+}
+
+const DriverMsg& Driver::Current() {
+  Fetch();
+  return lookAhead_;
+}
+
+void Driver::SkipWhite() {
+  while (Current().IsWhite()) Consume();
+}
+
+void Driver::SkipToEndOfMessage() {
+  while (!Current().IsEvent() && !lookAhead_.IsTerminatorOrStreamEnd()) Consume();
+  arbitraryAscii_ = false;
+}
+
+void Driver::Consume() {
+  VOND_ASSERT(!lookAhead_.IsEmpty());
+  lookAhead_.SetKind(DriverMsg::kEmpty);
+}
+
+void Driver::Take(DriverMsg& message) {
+  Fetch();
+  message = lookAhead_;
+  lookAhead_.SetKind(DriverMsg::kEmpty);
+}
+
+bool Driver::Unget() {
+  if (lookAhead_.IsEmpty()) return true;
+  if (!PushBack(lookAhead_)) return false;
+  if (lookAhead_.IsChar()) ForgetNewestHistory();
+  lookAhead_.SetKind(DriverMsg::kEmpty);
+  return true;
+}
+
+int Driver::ReadBlock(uint8_t* buffer, int maxLength, const uint8_t* classTable, unsigned classMask,
+                      bool acceptAll, bool recordHistory) {
+  VOND_ASSERT(buffer != nullptr && maxLength >= 0);
+  VOND_ASSERT(acceptAll || classTable != nullptr);
+  const bool given = Unget();
+  VOND_ASSERT(given);
+  int total = 0;
+  for (;;) {
+    const int n = ReadRaw(buffer + total, maxLength - total, classTable, classMask, acceptAll, lookAhead_);
+    VOND_ASSERT(n >= 0 && n <= maxLength - total);
+    if (recordHistory) {
+      for (int i = 0; i < n; ++i) RecordHistory(buffer[total + i]);
+    }
+    total += n;
+    if (lookAhead_.IsStreamEnd()) streamEnded_ = true;
+    if (!lookAhead_.IsMarker()) break;
+    const int32_t marker = lookAhead_.GetMarker();
+    lookAhead_.SetKind(DriverMsg::kEmpty);
+    ReleaseResponseData(marker, nullptr);
+  }
+  if (lookAhead_.IsChar()) RecordHistory(static_cast<uint8_t>(lookAhead_.GetChar()));
+  return total;
+}
+
+bool Driver::SetLookAhead(const DriverMsg& message) {
+  if (!Unget()) return false;
+  lookAhead_ = message;
+  return true;
+}
+
+int Driver::RecentInput(char* buffer, int maxCount) const {
+  VOND_ASSERT(buffer != nullptr || maxCount <= 0);
+  const int n = maxCount < historyCount_ ? (maxCount < 0 ? 0 : maxCount) : historyCount_;
+  // The oldest of the n newest characters.
+  int index = (historyPosition_ - n + kHistorySize) % kHistorySize;
+  for (int i = 0; i < n; ++i) {
+    buffer[i] = static_cast<char>(history_[index]);
+    index = (index + 1) % kHistorySize;
+  }
+  return n;
+}
+
+void Driver::ClearHistory() {
+  historyPosition_ = 0;
+  historyCount_ = 0;
+}
+
+bool Driver::WaitForControlOrMarker(DriverMsg& message) {
+  while (TakeControlEvent(message)) {
+    if (!message.IsMarker()) return true;
+    const int32_t marker = message.GetMarker();
+    message.SetKind(DriverMsg::kEmpty);
+    ReleaseResponseData(marker, nullptr);
+  }
+  return false;
+}
+
+void Driver::CheckWrite(const char* data, int length) const {
+  VOND_ASSERT(length >= 0);
+  VOND_ASSERT(data != nullptr || length == 0);
+  VOND_ASSERT(!arbitraryAscii_);
+}
+
+void Driver::RecordHistory(uint8_t byte) {
+  history_[historyPosition_] = byte;
+  historyPosition_ = (historyPosition_ + 1) % kHistorySize;
+  if (historyCount_ < kHistorySize) ++historyCount_;
+}
+
+void Driver::ForgetNewestHistory() {
+  if (historyCount_ == 0) return;
+  --historyCount_;
+  historyPosition_ = (historyPosition_ + kHistorySize - 1) % kHistorySize;
+}
+
+}  // namespace vond

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "eeinfo.h"
+
+namespace vond {
+
+class BaseDto;
+
+// An ordered list of up to 1024 data-type objects, not owned. The same
+// object may stand in the list more than once.
+class DtoList {
+ public:
+  static constexpr int32_t kCapacity = 1024;
+  static constexpr int32_t kTooManyParametersCode = -100;
+  static constexpr const char* kTooManyParametersText = "Too many parameters";
+
+  DtoList() { entries_.fill(nullptr); }
+
+  // Appends value and clears info; on a full list info gets the error -100
+  // "Too many parameters" and the list is unchanged.
+  void Add(BaseDto* value, EeInfo& info);
+  // Removes the first occurrence, keeping the order.
+  void Remove(const BaseDto* value);
+  // Removes one occurrence of each entry of other.
+  void RemoveAll(const DtoList& other);
+  BaseDto* Get(int32_t index) const;
+  int32_t Count() const { return count_; }
+  bool Contains(const BaseDto* value) const;
+  // Writes each distinct object once, in order of first occurrence; returns
+  // their number.
+  int32_t CollectUnique(std::array<BaseDto*, kCapacity>& table) const;
+  // Releases each distinct object once, then clears the list.
+  void ReleaseAll();
+  void Clear();
+  void CheckInvariants() const;
+
+ private:
+  std::array<BaseDto*, kCapacity> entries_;
+  int32_t count_ = 0;
+};
+
+}  // namespace vond

@@ -1,0 +1,118 @@
+#include "eeinfo.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "assertfailed.h"
+#include "errortexts.h"
+
+namespace vond {
+namespace {
+
+// The text forms are built in a buffer of this size.
+constexpr std::size_t kTextFormBuffer = 1024;
+
+const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+}  // namespace
+
+void EeRecord::Clear() { *this = EeRecord(); }
+
+void EeRecord::SetError(int32_t code, const char* detail, const char* extra) {
+  kind_ = kError;
+  code_ = code;
+  detail_ = detail;
+  const std::size_t length = extra != nullptr ? strnlen(extra, kMaxExtraLength) : 0;
+  SetExtraText(extra, static_cast<int32_t>(length));
+}
+
+void EeRecord::SetDriverEvent(int32_t eventValue) {
+  VOND_ASSERT(eventValue != kEmpty && eventValue != 1);
+  kind_ = kDriverEvent;
+  code_ = eventValue;
+  detail_ = nullptr;
+  SetExtraText(nullptr, 0);
+}
+
+void EeRecord::SetExtraText(const char* text, int32_t length) {
+  int32_t n = length < 0 ? 0 : (length > kMaxExtraLength ? kMaxExtraLength : length);
+  if (text == nullptr) n = 0;
+  if (n > 0) std::memcpy(extra_, text, static_cast<std::size_t>(n));
+  extra_[n] = '\0';
+  extraLength_ = n;
+}
+
+int32_t EeRecord::GetCode() const {
+  VOND_ASSERT(kind_ == kError);
+  return code_;
+}
+
+const char* EeRecord::GetStandardText() const {
+  VOND_ASSERT(kind_ == kError);
+  return StandardErrorText(code_);
+}
+
+const char* EeRecord::GetDetail() const {
+  VOND_ASSERT(kind_ == kError);
+  return detail_;
+}
+
+const char* EeRecord::GetExtraText() const {
+  VOND_ASSERT(kind_ == kError);
+  return extraLength_ > 0 ? extra_ : nullptr;
+}
+
+int32_t EeRecord::GetExtraLength() const { return extraLength_; }
+
+int32_t EeRecord::GetEventValue() const {
+  VOND_ASSERT(kind_ == kDriverEvent);
+  return code_;
+}
+
+std::string EeRecord::EntryText() const {
+  char buffer[kTextFormBuffer];
+  std::snprintf(buffer, sizeof buffer, "%s;%s,%s", OrEmpty(GetStandardText()),
+                OrEmpty(GetDetail()), OrEmpty(GetExtraText()));
+  return buffer;
+}
+
+std::string EeRecord::EmptyQueueText() {
+  char buffer[kTextFormBuffer];
+  std::snprintf(buffer, sizeof buffer, "%s;Queue empty - No events to report",
+                OrEmpty(StandardErrorText(0)));
+  return buffer;
+}
+
+void EeRecord::CheckInvariants() const {
+  VOND_ASSERT(kind_ == kEmpty || kind_ == kError || kind_ == kDriverEvent);
+  VOND_ASSERT(kind_ == kError || detail_ == nullptr);
+  VOND_ASSERT(extraLength_ >= 0 && extraLength_ <= kMaxExtraLength);
+  VOND_ASSERT(extra_[extraLength_] == '\0');
+}
+
+void EeInfo::Reset() {
+  record_.Clear();
+  severity_ = kNone;
+}
+
+void EeInfo::SetMismatch(int32_t code, const char* detail, const char* extra) {
+  record_.SetError(code, detail, extra);
+  severity_ = kMismatch;
+}
+
+void EeInfo::SetError(int32_t code, const char* detail, const char* extra) {
+  record_.SetError(code, detail, extra);
+  severity_ = kError;
+}
+
+void EeInfo::SetDriverEvent(int32_t eventValue) {
+  record_.SetDriverEvent(eventValue);
+  severity_ = kError;
+}
+
+void EeInfo::Escalate() {
+  VOND_ASSERT(severity_ == kMismatch);
+  severity_ = kError;
+}
+
+}  // namespace vond

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+
+#include "secondarydriver.h"
+
+namespace vond {
+
+// A secondary driver that reads its input from a byte source of its own
+// (NextByte) instead of the primary. Output, status and control traffic
+// still go to the primary. Unless raw, the source may carry bus events:
+//   0x05 END, 0x07 group execute trigger, 0x18 reset, and after a backslash
+//   "&" and a three-letter name (EOI, GET, RST, CLR, DCL, UNT, INT, DLK, EOF,
+//   EOM), "\\" a backslash, "n" LF, "r" CR, two hex digits that byte.
+// Anything else after a backslash is the backslash itself followed by what
+// came. Markers placed on it come back through its own input and release its
+// own retained values.
+class PseudoDriver : public SecondaryDriver {
+ public:
+  static constexpr int kPushBackCapacity = 5;
+  static constexpr int kMarkerCapacity = 2;
+  static constexpr int kUngetCapacity = 10;
+
+  PseudoDriver(Driver* primary, int value, bool raw, bool endOnClear);
+
+  // Its own marker counter and retained values, not the primary's.
+  void RetainResponseData(BaseDto* value) override { Driver::RetainResponseData(value); }
+  void PlaceMarker() override { Driver::PlaceMarker(); }
+  void ReleaseResponseData(int32_t value, BaseDto* keep) override {
+    Driver::ReleaseResponseData(value, keep);
+  }
+  // Queues the marker on its own input; at most two may be pending.
+  void SendMarker(int32_t value) override;
+  // Its own look-ahead, the primary's control events, then a pending marker.
+  bool TakeControlEvent(DriverMsg& message) override;
+  void NextMessage(DriverMsg& message) override;
+  int ReadRaw(uint8_t* buffer, int maxLength, const uint8_t* classTable, unsigned classMask,
+              bool acceptAll, DriverMsg& message) override;
+  // Up to five messages are taken back.
+  bool PushBack(const DriverMsg& message) override;
+  // A pending marker is taken (and its values released), then the primary
+  // is waited on.
+  void WaitControlEvent(DriverMsg& message) override;
+  void DeviceClearDone() override;
+  void EndProgramMessage() override {}
+  // Clears the arbitrary-ASCII flag and writes the escape form of the end of
+  // a response: backslash, "n", backslash, "&EOI", LF.
+  void EndResponse() override;
+  // Every byte through PutChar.
+  void Write(const char* data, int length) override;
+  void WriteDirect(const char* data, int length) override;
+  void CheckInvariants() const override;
+
+  // The next source byte 0..255, or -1 at the end of the source.
+  virtual int NextByte() = 0;
+
+ private:
+  int32_t TakeMarker();
+  int ReadSourceByte();
+  void UnreadSourceByte(int byte);
+  void ReadFromSource(DriverMsg& message);
+  void ReadEscape(DriverMsg& message, int32_t origin);
+
+  DriverMsg storedEof_ = DriverMsg::MakeEvent(DriverMsg::kEndOfFile);
+  DriverMsg pushBack_[kPushBackCapacity];
+  int pushBackCount_ = 0;
+  int32_t markers_[kMarkerCapacity] = {};
+  int markerWrite_ = 0;
+  int markerCount_ = 0;
+  bool raw_;
+  bool deviceClearSeen_ = false;
+  uint8_t unget_[kUngetCapacity] = {};
+  int ungetCount_ = 0;
+  bool endOnClear_;
+};
+
+}  // namespace vond
