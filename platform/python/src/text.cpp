@@ -1,5 +1,7 @@
 #include "pyengine/text.h"
 
+#include "pyengine/errors.h"
+
 namespace pyengine {
 
 Ref Latin1ToStr(const std::string& text) {
@@ -17,6 +19,12 @@ std::optional<std::string> StrToLatin1(PyObject* object) {
     return std::nullopt;
   }
   return std::string(PyBytes_AS_STRING(encoded.Get()), size_t(PyBytes_GET_SIZE(encoded.Get())));
+}
+
+std::string ObjectText(PyObject* object) {
+  Ref text = Ref::Steal(PyObject_Str(object));
+  if (!text) ThrowPythonError();
+  return StrToLatin1(text.Get()).value_or("");
 }
 
 std::string Latin1ToUtf8(const std::string& text) {

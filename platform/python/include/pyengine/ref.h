@@ -1,7 +1,11 @@
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
+// Qt defines "slots" as a keyword macro, which Python's headers use as a name.
+#pragma push_macro("slots")
+#undef slots
 #include <Python.h>
+#pragma pop_macro("slots")
 
 namespace pyengine {
 

@@ -17,6 +17,9 @@ Ref Latin1ToStr(const std::string& text);
 // bytes object; empty when the object is neither.
 std::optional<std::string> StrToLatin1(PyObject* object);
 
+// str() of any object in Latin-1; a failing str() throws PythonError.
+std::string ObjectText(PyObject* object);
+
 // The Latin-1 text re-encoded as UTF-8, the encoding of script source.
 std::string Latin1ToUtf8(const std::string& text);
 
