@@ -9,10 +9,13 @@ namespace win {
 // A loaded library; null when loading failed.
 using HMODULE = void*;
 
-// Loads a library by file name ("qvCmn.so") through the system's search.
+// Loads a library by path, or by bare name ("qvCmn.so", "qvCmn.dll",
+// "QVCMN"): first from this layer's own folder through the library name map,
+// then through the system's search.
 WIN_API HMODULE LoadLibrary(const std::string& name);
 
-// Loads a library from one folder only.
+// Loads a library from one folder only, the name found through the library
+// name map ("qvDrvC.dll" loads "qvDrvC.so").
 WIN_API HMODULE LoadLibraryFromFolder(const std::string& folder, const std::string& name);
 
 // The address of an exported name, or null.

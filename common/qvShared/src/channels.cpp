@@ -1,0 +1,166 @@
+#include "channels.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace qvshared {
+namespace {
+
+constexpr size_t kTableBytes = kChannelCount * sizeof(int32_t);
+
+// The channel number in decimal between two texts.
+std::string Numbered(const char* before, int bid, const char* after) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s%d%s", before, bid, after);
+  return text;
+}
+
+std::string DataEventName(int bid) { return Numbered("Tavik_Shared", bid, ""); }
+std::string BreakEventName(int bid) { return Numbered("b", bid, "Tavik_Shared"); }
+// OpenSharedBlock puts "Tavik_" before these once more.
+std::string BufferName(int bid) { return Numbered("Tavik_SharedMem", bid, ""); }
+constexpr const char* kCapacityTableName = "Tavik_SizeSharedMem";
+constexpr const char* kStoredTableName = "Tavik_SizeSharedData";
+
+// A table of the sixteen entries; nullptr when it cannot be had, or when a
+// table under that name is too small to hold them.
+int32_t* OpenTable(tavik::SharedBlockHandle& mapping, const char* name) {
+  bool created = false;
+  void* view = tavik::OpenSharedBlock(created, mapping, kTableBytes, name);
+  if (!view || mapping->Size() < kTableBytes) {
+    mapping.reset();
+    return nullptr;
+  }
+  return static_cast<int32_t*>(view);
+}
+
+}  // namespace
+
+Channels::Channels() {
+  for (int bid = 0; bid < kChannelCount; ++bid) {
+    data_[bid] = win::NamedEvent::Create(DataEventName(bid), false, false);
+    break_[bid] = win::NamedEvent::Create(BreakEventName(bid), false, false);
+  }
+  capacity_ = OpenTable(capacityMapping_, kCapacityTableName);
+  stored_ = OpenTable(storedMapping_, kStoredTableName);
+}
+
+Channels::~Channels() {
+  for (int bid = 0; bid < kChannelCount; ++bid) {
+    std::lock_guard lock(buffers_[bid].lock);
+    tavik::CloseSharedBlock(buffers_[bid].mapping, buffers_[bid].view);
+  }
+}
+
+// Table entries are single 32-bit words, read and written in one step.
+int32_t Channels::Capacity(int bid) const {
+  return capacity_ ? std::atomic_ref<int32_t>(capacity_[bid]).load() : 0;
+}
+
+void Channels::SetCapacity(int bid, int32_t value) {
+  if (capacity_) std::atomic_ref<int32_t>(capacity_[bid]).store(value);
+}
+
+int32_t Channels::Stored(int bid) const {
+  return stored_ ? std::atomic_ref<int32_t>(stored_[bid]).load() : 0;
+}
+
+void Channels::SetStored(int bid, int32_t value) {
+  if (stored_) std::atomic_ref<int32_t>(stored_[bid]).store(value);
+}
+
+bool Channels::OpenBuffer(int bid, int32_t size) {
+  Buffer& b = buffers_[bid];
+  bool created = false;
+  b.view = tavik::OpenSharedBlock(created, b.mapping, static_cast<size_t>(size), BufferName(bid));
+  return b.view != nullptr;
+}
+
+void Channels::CloseBuffer(int bid) {
+  Buffer& b = buffers_[bid];
+  if (!b.view && !b.mapping) return;
+  tavik::CloseSharedBlock(b.mapping, b.view);
+  SetCapacity(bid, 0);
+}
+
+int32_t Channels::GetMem(int bid, int32_t size) {
+  if (!Valid(bid)) return kFailed;
+  std::lock_guard lock(buffers_[bid].lock);
+  if (buffers_[bid].view) {
+    CloseBuffer(bid);
+    SetStored(bid, 0);
+  }
+  if (size > 0 && OpenBuffer(bid, size)) {
+    // An existing buffer keeps its creator's size: never promise more than
+    // the bytes this process has mapped.
+    size_t mapped = buffers_[bid].mapping->Size();
+    SetCapacity(bid, static_cast<size_t>(size) <= mapped ? size : static_cast<int32_t>(mapped));
+  }
+  return 0;
+}
+
+int32_t Channels::FreeMem(int bid) {
+  if (!Valid(bid)) return kFailed;
+  std::lock_guard lock(buffers_[bid].lock);
+  CloseBuffer(bid);
+  SetStored(bid, 0);
+  return 0;
+}
+
+int32_t Channels::Write(int bid, int32_t size, const void* buf) {
+  if (!Valid(bid)) return kFailed;
+  {
+    std::lock_guard lock(buffers_[bid].lock);
+    const Buffer& b = buffers_[bid];
+    if (size > 0) {
+      if (!b.view || !buf || size > Capacity(bid) || static_cast<size_t>(size) > b.mapping->Size()) {
+        return kFailed;
+      }
+      std::memcpy(b.view, buf, static_cast<size_t>(size));
+    }
+    SetStored(bid, size);
+  }
+  if (!data_[bid]) return kFailed;
+  data_[bid]->Set();
+  return 0;
+}
+
+int32_t Channels::Wait(int bid, int32_t msTimeout) {
+  if (!Valid(bid) || !data_[bid] || !break_[bid]) return kFailed;
+  // The break comes first, so it wins when both are set.
+  win::NamedEvent* events[] = {break_[bid].get(), data_[bid].get()};
+  win::DWORD timeout = msTimeout < 0 ? win::INFINITE : static_cast<win::DWORD>(msTimeout);
+  if (win::WaitForEvents(events, timeout) != win::WAIT_OBJECT_0 + 1) return kFailed;
+  return Stored(bid);
+}
+
+int32_t Channels::SetBreak(int bid) {
+  if (!Valid(bid)) return kFailed;
+  if (break_[bid]) break_[bid]->Set();
+  return 0;
+}
+
+int32_t Channels::ResetBreak(int bid) {
+  if (!Valid(bid)) return kFailed;
+  if (break_[bid]) break_[bid]->Reset();
+  return 0;
+}
+
+int32_t Channels::Read(int bid, int32_t size, void* buf) {
+  if (!Valid(bid)) return kFailed;
+  if (size <= 0) return 0;
+  if (!buf) return kFailed;
+  int32_t capacity = Capacity(bid);
+  if (size > capacity) return kFailed;
+  std::lock_guard lock(buffers_[bid].lock);
+  Buffer& b = buffers_[bid];
+  // A reader need not ask for the buffer itself: the writer's capacity will do.
+  if (!b.view && capacity > 0 && !OpenBuffer(bid, capacity)) return kFailed;
+  if (!b.view || Stored(bid) < size || static_cast<size_t>(size) > b.mapping->Size()) return kFailed;
+  std::memcpy(buf, b.view, static_cast<size_t>(size));
+  return 0;
+}
+
+}  // namespace qvshared

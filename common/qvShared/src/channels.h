@@ -1,0 +1,59 @@
+#pragma once
+
+// The sixteen shared-memory channels as this process sees them: the two
+// events of each channel, the two shared tables and the buffers this process
+// has opened. Set up when the library is loaded, released when it is unloaded.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "tavik/shared_block.h"
+#include "win/event.h"
+
+namespace qvshared {
+
+inline constexpr int kChannelCount = 16;
+inline constexpr int32_t kFailed = -1;
+
+class Channels {
+ public:
+  Channels();
+  ~Channels();
+
+  int32_t GetMem(int bid, int32_t size);
+  int32_t FreeMem(int bid);
+  int32_t Write(int bid, int32_t size, const void* buf);
+  int32_t Wait(int bid, int32_t msTimeout);
+  int32_t SetBreak(int bid);
+  int32_t ResetBreak(int bid);
+  int32_t Read(int bid, int32_t size, void* buf);
+
+  static bool Valid(int bid) { return bid >= 0 && bid < kChannelCount; }
+
+ private:
+  struct Buffer {
+    std::mutex lock;  // this process's view: opened, used and closed by one thread at a time
+    tavik::SharedBlockHandle mapping;
+    void* view = nullptr;
+  };
+
+  // Opens the channel's buffer in this process; the caller holds its lock.
+  bool OpenBuffer(int bid, int32_t size);
+  // Closes the channel's buffer in this process; the caller holds its lock.
+  void CloseBuffer(int bid);
+  int32_t Capacity(int bid) const;
+  void SetCapacity(int bid, int32_t value);
+  int32_t Stored(int bid) const;
+  void SetStored(int bid, int32_t value);
+
+  std::unique_ptr<win::NamedEvent> data_[kChannelCount];
+  std::unique_ptr<win::NamedEvent> break_[kChannelCount];
+  tavik::SharedBlockHandle capacityMapping_;
+  tavik::SharedBlockHandle storedMapping_;
+  int32_t* capacity_ = nullptr;  // the sixteen buffer sizes, shared by every process
+  int32_t* stored_ = nullptr;    // the sixteen lengths of the last writes
+  Buffer buffers_[kChannelCount];
+};
+
+}  // namespace qvshared
