@@ -12,6 +12,10 @@ constexpr int kUnknownName = -100;
 
 }  // namespace
 
+void TDataModulePython::PostToMainWindow(int eventClass, int value) {
+  win::PostMessage(shell_.MainWindowHandle(), win::WM_USER, win::WPARAM(eventClass), win::LPARAM(value));
+}
+
 void TDataModulePython::ShowPythonError(const std::string& text) {
   if (options_.consoleOutput) {
     std::string line = text + "\n";
@@ -19,17 +23,17 @@ void TDataModulePython::ShowPythonError(const std::string& text) {
     std::fflush(stdout);
   }
   shell_.SetErrorText(text);
-  shell_.PostEvent(kEventClassMessageLine, kShowErrorText);
+  PostToMainWindow(kEventClassMessageLine, kShowErrorText);
 }
 
 void TDataModulePython::ShowNormalMessage(const std::string& text) {
   shell_.SetMessageText(text);
-  shell_.PostEvent(kEventClassMessageLine, kShowMessageText);
+  PostToMainWindow(kEventClassMessageLine, kShowMessageText);
 }
 
-void TDataModulePython::HideErrorMessage() { shell_.PostEvent(kEventClassMessageLine, kHideMessage); }
+void TDataModulePython::HideErrorMessage() { PostToMainWindow(kEventClassMessageLine, kHideMessage); }
 
-void TDataModulePython::HideNormalMessage() { shell_.PostEvent(kEventClassMessageLine, kHideBlueMessage); }
+void TDataModulePython::HideNormalMessage() { PostToMainWindow(kEventClassMessageLine, kHideBlueMessage); }
 
 void TDataModulePython::FollowMainWindow() {
   RunOnGuiThread(shell_, [this] {

@@ -14,12 +14,12 @@ TEST_F(Services, MessageRoutinesStoreTheTextAndPostTheMessageLineEvent) {
   module->ShowNormalMessage("Calibrating");
   module->HideErrorMessage();
   EXPECT_EQ(shell.messageText, "Calibrating");
-  EXPECT_EQ(shell.posted, (Posted{{22, 4}, {22, 5}}));
-  shell.posted.clear();
+  EXPECT_EQ(shell.Posted(), (Posted{{22, 4}, {22, 5}}));
+  shell.ClearPosted();
   module->ShowPythonError("NameError: x");
   module->HideNormalMessage();
   EXPECT_EQ(shell.errorText, "NameError: x");
-  EXPECT_EQ(shell.posted, (Posted{{22, 3}, {22, 6}}));
+  EXPECT_EQ(shell.Posted(), (Posted{{22, 3}, {22, 6}}));
 }
 
 TEST_F(Services, ModuleLevelRoutinesActOnTheCurrentDataModuleOnly) {
@@ -27,11 +27,12 @@ TEST_F(Services, ModuleLevelRoutinesActOnTheCurrentDataModuleOnly) {
   tavik::ShowNormalMessage("m");
   tavik::HideErrorMessage();
   tavik::HideNormalMessage();
-  EXPECT_EQ(shell.posted, (Posted{{22, 3}, {22, 4}, {22, 5}, {22, 6}}));
+  EXPECT_EQ(shell.Posted(), (Posted{{22, 3}, {22, 4}, {22, 5}, {22, 6}}));
   module.reset();
   EXPECT_EQ(TDataModulePython::Current(), nullptr);
   tavik::ShowPythonError("after the end");  // nothing to reach, nothing happens
   EXPECT_EQ(shell.errorText, "e");
+  EXPECT_EQ(shell.Posted().size(), 4u);
 }
 
 TEST_F(Services, FollowMainWindowReplacesEveryFormPresent) {

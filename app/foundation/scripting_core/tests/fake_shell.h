@@ -51,13 +51,20 @@ class FakeForm : public MenuFormAccess {
 // until that thread pumps it.
 class FakeShell : public ShellServices {
  public:
+  // A message posted to the main window wakes PumpUntil.
+  FakeShell() { win::SetWakeCallback([this] { Notify(); }); }
+  ~FakeShell() override {
+    win::SetWakeCallback({});
+    win::DestroyWindowHandle(mainWindow_);
+  }
+
   std::string ProgramFolder() const override { return programFolder; }
   std::string RootFolder() const override { return rootFolder; }
   void SetErrorText(const std::string& text) override { Locked([&] { errorText = text; }); }
   void SetMessageText(const std::string& text) override { Locked([&] { messageText = text; }); }
   void SetPanelLock(bool locked) override { Locked([&] { panelLock = locked; }); }
   MainWindowOrigin MainWindowPlacement() const override { return {}; }
-  void PostEvent(int eventClass, int value) override { Locked([&] { posted.emplace_back(eventClass, value); }); }
+  win::HWND MainWindowHandle() const override { return mainWindow_; }
   void ShowMainWindow() override {
     ++mainWindowShown;
     if (onShowMainWindow) onShowMainWindow();
@@ -110,6 +117,16 @@ class FakeShell : public ShellServices {
     }
   }
 
+  // The events posted to the main window so far, handled on this thread.
+  std::vector<std::pair<int, int>> Posted() {
+    win::DispatchMessages();
+    return posted_;
+  }
+  void ClearPosted() {
+    win::DispatchMessages();
+    posted_.clear();
+  }
+
   // A copy of the recorded fields, taken under the lock.
   template <typename T>
   T Read(const T& field) {
@@ -128,7 +145,6 @@ class FakeShell : public ShellServices {
   std::string errorText;
   std::string messageText;
   bool panelLock = false;
-  std::vector<std::pair<int, int>> posted;
   std::vector<std::string> output;
   int mainWindowShown = 0;
   int hookCalls = 0;
@@ -148,6 +164,10 @@ class FakeShell : public ShellServices {
   }
 
   std::thread::id guiThread_ = std::this_thread::get_id();
+  std::vector<std::pair<int, int>> posted_;
+  win::HWND mainWindow_ = win::CreateWindowHandle("FakeShell main window", [this](const win::MSG& msg) {
+    if (msg.message == win::WM_USER) posted_.emplace_back(int(msg.wParam), int(msg.lParam));
+  });
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::function<void()>> queue_;

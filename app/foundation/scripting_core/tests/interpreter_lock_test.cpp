@@ -26,6 +26,13 @@ PyObject* LockPanel(PyObject*, PyObject* args) {
   Py_RETURN_NONE;
 }
 
+PyObject* Message(PyObject*, PyObject* args) {
+  const char* text = nullptr;
+  if (!PyArg_ParseTuple(args, "s:message", &text)) return nullptr;
+  ShowNormalMessage(text);
+  Py_RETURN_NONE;
+}
+
 class InterpreterLock : public DataModuleTest {
  protected:
   void SetUp() override {
@@ -34,7 +41,8 @@ class InterpreterLock : public DataModuleTest {
     probe = &threadProbe;
     PythonLock lock(*module);
     module->Engine().AddModule({"threadprobe",
-                                {{"tick", Tick, METH_NOARGS, "tick"}, {"lock", LockPanel, METH_VARARGS, "lock"}},
+                                {{"tick", Tick, METH_NOARGS, "tick"}, {"lock", LockPanel, METH_VARARGS, "lock"},
+                                 {"message", Message, METH_VARARGS, "message"}},
                                 {}});
   }
   void TearDown() override {
@@ -108,6 +116,15 @@ TEST_F(InterpreterLock, ScriptThreadReachesTheGuiThreadWithTheInterpreterRelease
   EXPECT_EQ(menu.lockDisplayThread, std::this_thread::get_id());
   EXPECT_EQ(seenByGuiWork, "entered");
   EXPECT_EQ(Eval("inside"), "True");
+}
+
+TEST_F(InterpreterLock, AScriptThreadPostsMessagesWithoutWaitingForTheGuiThread) {
+  Exec(kTickingThread);
+  Exec({"def run():", "    threadprobe.message('from a thread')", "    stop.wait()",
+        "worker = threading.Thread(target=run, daemon=True)", "worker.start()"});
+  EXPECT_TRUE(shell.PumpUntil([&] { return win::QueuedMessageCount(shell.MainWindowHandle()) == 1; }));
+  EXPECT_EQ(shell.Read(shell.messageText), "from a thread");
+  EXPECT_EQ(shell.Posted(), (std::vector<std::pair<int, int>>{{kEventClassMessageLine, kShowMessageText}}));
 }
 
 TEST_F(InterpreterLock, WorkOnTheGuiThreadRunsAtOnceAndPassesFailuresBack) {

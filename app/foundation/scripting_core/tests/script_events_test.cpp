@@ -27,14 +27,14 @@ TEST_F(ScriptEvents, KeyEventResultConvertsOrKeepsTheKey) {
   };
   for (const Case& c : cases) {
     Exec({std::string("meassys.answers['KeyEvent'] = ") + c.answer});
-    shell.posted.clear();
+    shell.ClearPosted();
     shell.errorText.clear();
     EXPECT_EQ(module->CallKeyEvent(312), c.result.value_or(312)) << c.answer;
     if (c.result) {
-      EXPECT_TRUE(shell.posted.empty()) << c.answer;
+      EXPECT_TRUE(shell.Posted().empty()) << c.answer;
     } else {
       EXPECT_EQ(shell.errorText, c.error) << c.answer;
-      EXPECT_EQ(shell.posted, (std::vector<std::pair<int, int>>{{kEventClassMessageLine, kShowErrorText}}));
+      EXPECT_EQ(shell.Posted(), (std::vector<std::pair<int, int>>{{kEventClassMessageLine, kShowErrorText}}));
     }
     EXPECT_EQ(module->PythonNesting(), 0);
   }
@@ -60,7 +60,7 @@ TEST_F(ScriptEvents, EachEventCallsItsScriptFunctionWithItsArguments) {
             "[('KeyEvent', 272), ('ActiveEvent', 4660), ('ModeUserEvent', 1), ('MacroUserEvent', -2), "
             "('RemoteUserEvent', 3), ('RemoteUsbUserEvent', 65535), ('SaveConfig', ''), "
             "('CheckTemperature',), ('ViewActivate',), ('StopThreads',), ('StartThreads',)]");
-  EXPECT_TRUE(shell.posted.empty());
+  EXPECT_TRUE(shell.Posted().empty());
 }
 
 TEST_F(ScriptEvents, AFailingEventIsShownAndTheNextOneStillRuns) {
@@ -70,7 +70,7 @@ TEST_F(ScriptEvents, AFailingEventIsShownAndTheNextOneStillRuns) {
   EXPECT_EQ(shell.errorText, "ValueError: bad code 9");
   module->CallModeUserEvent(4);
   EXPECT_EQ(Eval("meassys.calls[-1]"), "('ModeUserEvent', 4)");
-  EXPECT_EQ(shell.posted.size(), 1u);
+  EXPECT_EQ(shell.Posted().size(), 1u);
 }
 
 TEST_F(ScriptEvents, CheckTemperatureReadsFlagTemperatureAndSixteenBitStatus) {
@@ -95,13 +95,13 @@ TEST_F(ScriptEvents, CheckTemperatureReadsFlagTemperatureAndSixteenBitStatus) {
   Exec({"import numpy"});
   for (const Case& c : cases) {
     Exec({std::string("meassys.answers['CheckTemperature'] = lambda: ") + c.answer});
-    shell.posted.clear();
+    shell.ClearPosted();
     double temperature = 99;
     uint16_t status = 99;
     EXPECT_EQ(module->CallCheckTemperature(temperature, status), c.flag) << c.answer;
     EXPECT_EQ(temperature, c.temperature) << c.answer;
     EXPECT_EQ(status, c.status) << c.answer;
-    EXPECT_EQ(shell.posted.size(), c.fails ? 1u : 0u) << c.answer;
+    EXPECT_EQ(shell.Posted().size(), c.fails ? 1u : 0u) << c.answer;
   }
 }
 
@@ -113,7 +113,7 @@ TEST_F(ScriptEvents, UnboundCheckTemperatureGivesTheDefaults) {
   EXPECT_FALSE(module->CallCheckTemperature(temperature, status));
   EXPECT_EQ(temperature, -273.0);
   EXPECT_EQ(status, 0);
-  EXPECT_TRUE(shell.posted.empty());
+  EXPECT_TRUE(shell.Posted().empty());
 }
 
 TEST_F(ScriptEvents, ShutDownCallsTerminateOnceAndSilencesEveryEvent) {
@@ -167,7 +167,7 @@ TEST_F(ScriptEvents, ReferenceCountsStayFlatOverTenThousandCalls) {
     // A leak of one result or argument per call would add 10,000 here.
     EXPECT_LT(std::stoi(Eval("sys.getrefcount(None) - nones")), 100) << answer;
     EXPECT_LT(std::stoi(Eval("sys.getallocatedblocks() - blocks")), 200) << answer;
-    shell.posted.clear();
+    shell.ClearPosted();
   }
 }
 

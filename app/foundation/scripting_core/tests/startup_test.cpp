@@ -27,7 +27,7 @@ TEST_F(Startup, RunsTheScriptsInOrderAndBindsEveryEntryPoint) {
   EXPECT_EQ(menu.repaints, 1);
   for (ScriptEntry entry : kCalledByExeEntries) EXPECT_TRUE(module->IsBound(entry)) << int(entry);
   EXPECT_TRUE(module->IsBound(ScriptEntry::StackTrace));
-  EXPECT_TRUE(shell.posted.empty());
+  EXPECT_TRUE(shell.Posted().empty());
   EXPECT_EQ(module->PythonNesting(), 0);
   EXPECT_FALSE(pyengine::HoldsInterpreterLock());
 }
@@ -45,7 +45,7 @@ TEST_F(Startup, AFailingStartUpIsShownAndTheStartGoesOn) {
   Exec({"def fail():", "    raise RuntimeError('start failed')", "meassys.answers['StartUp'] = fail"});
   module->RunStartupScript("StartUp()");
   EXPECT_EQ(shell.errorText, "RuntimeError: start failed");
-  EXPECT_EQ(shell.posted, (std::vector<std::pair<int, int>>{{kEventClassMessageLine, kShowErrorText}}));
+  EXPECT_EQ(shell.Posted(), (std::vector<std::pair<int, int>>{{kEventClassMessageLine, kShowErrorText}}));
   EXPECT_EQ(shell.mainWindowShown, 1);
   EXPECT_EQ(Calls(), "[('StartUp',), ('InitStartUp',)]");
   for (ScriptEntry entry : kCalledByExeEntries) EXPECT_TRUE(module->IsBound(entry)) << int(entry);
@@ -62,14 +62,14 @@ TEST_F(Startup, MissingOrUncallableEntryPointsStayEmptyWithoutAMessage) {
   for (int key : {312, 0, -5}) EXPECT_EQ(module->CallKeyEvent(key), key);
   module->CallViewActivate();
   EXPECT_EQ(Calls(), "[('StartUp',), ('InitStartUp',)]");
-  EXPECT_TRUE(shell.posted.empty());
+  EXPECT_TRUE(shell.Posted().empty());
 }
 
 TEST_F(Startup, MissingScriptFolderIsShownAndNothingIsBound) {
   shell.rootFolder = (Root() / "nowhere").string() + "/";
   module->RunStartupScript("StartUp()");
   // Both script parts fail: the import, then the call of the module that is not there.
-  EXPECT_EQ(shell.posted.size(), 2u);
+  EXPECT_EQ(shell.Posted().size(), 2u);
   EXPECT_EQ(shell.errorText, "NameError: name 'startup' is not defined");
   EXPECT_EQ(shell.mainWindowShown, 1);
   for (ScriptEntry entry : kCalledByExeEntries) EXPECT_FALSE(module->IsBound(entry));

@@ -97,6 +97,8 @@ class TDataModulePython {
   bool CallScript(ScriptEntry entry, const std::vector<pyengine::Variant>& arguments,
                   const std::function<void(PyObject*)>& useResult = nullptr);
   void CallWithCode(ScriptEntry entry, int code);
+  // Places WM_USER (eventClass, value) in the main window's queue; returns at once.
+  void PostToMainWindow(int eventClass, int value);
 
   static std::atomic<TDataModulePython*> current_;
 

@@ -7,10 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "win/window.h"
+
 namespace tavik {
 
 // The application event that shows and hides texts on the message line:
-// posted to the main window with this class and one of the values below.
+// WM_USER posted to the main window with this class and one of the values
+// below.
 inline constexpr int kEventClassMessageLine = 22;
 enum MessageLineValue : int {
   kShowErrorText = 3,    // the stored error text, in red
@@ -67,9 +70,9 @@ class ShellServices {
   // The placement origin of floating forms (GUI thread).
   virtual MainWindowOrigin MainWindowPlacement() const = 0;
 
-  // Posts an application event to the main window's queue and returns at
-  // once (any thread).
-  virtual void PostEvent(int eventClass, int value) = 0;
+  // The main window, the target of posted application events (WM_USER with
+  // the event class as first and the value as second parameter).
+  virtual win::HWND MainWindowHandle() const = 0;
 
   // Makes the main window visible and repaints it (GUI thread).
   virtual void ShowMainWindow() = 0;
