@@ -1,8 +1,7 @@
+#include "scratch_folder.h"
 #include "sorrel/SorrelMemory.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -31,23 +30,8 @@ TEST(SorrelAlloc, EveryElementTypeGetsAnAlignedBlock) {
 // Runs each test in a fresh current directory, where the report is written.
 class AllocReport : public testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() / ("sorrel_report_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
-  static std::vector<std::string> ReportLines() {
-    std::ifstream in("SorrelMemoryAllocError.txt");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-  std::filesystem::path previous_, dir_;
+  std::vector<std::string> ReportLines() const { return folder_.Lines("SorrelMemoryAllocError.txt"); }
+  ScratchFolder folder_{"sorrel_report", ScratchFolder::kEnter};
 };
 
 TEST_F(AllocReport, ElevenLinesWithTextInTheirFormats) {

@@ -4,8 +4,8 @@
 
 namespace Sorrel {
 
-class VecCplx32;
-extern template class FloatVector<Cplx32, VecCplx32>;
+class SORREL_API VecCplx32;
+extern template class SORREL_API FloatVector<Cplx32, VecCplx32>;
 
 // Vector of single-precision complex values.
 class SORREL_API VecCplx32 : public FloatVector<Cplx32, VecCplx32> {

@@ -4,8 +4,8 @@
 
 namespace Sorrel {
 
-class VecCplx64;
-extern template class FloatVector<Cplx64, VecCplx64>;
+class SORREL_API VecCplx64;
+extern template class SORREL_API FloatVector<Cplx64, VecCplx64>;
 
 // Vector of double-precision complex values.
 class SORREL_API VecCplx64 : public FloatVector<Cplx64, VecCplx64> {

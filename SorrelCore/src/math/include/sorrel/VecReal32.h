@@ -4,8 +4,8 @@
 
 namespace Sorrel {
 
-class VecReal32;
-extern template class FloatVector<float, VecReal32>;
+class SORREL_API VecReal32;
+extern template class SORREL_API FloatVector<float, VecReal32>;
 
 // Vector of 32-bit floats.
 class SORREL_API VecReal32 : public FloatVector<float, VecReal32> {

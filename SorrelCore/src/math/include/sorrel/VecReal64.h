@@ -4,8 +4,8 @@
 
 namespace Sorrel {
 
-class VecReal64;
-extern template class FloatVector<double, VecReal64>;
+class SORREL_API VecReal64;
+extern template class SORREL_API FloatVector<double, VecReal64>;
 
 // Vector of 64-bit floats.
 class SORREL_API VecReal64 : public FloatVector<double, VecReal64> {
