@@ -51,6 +51,21 @@ TEST(BaseVector, GrowingBeyondCapacityAllocatesExactly) {
   EXPECT_EQ(v.GetCapacity(), 13);
 }
 
+TEST(BaseVector, CreateAllocatesOnceThenFollowsTheGrowthRule) {
+  VecReal32 empty;
+  empty.Create(3);
+  EXPECT_EQ(empty.GetCapacity(), 3);
+  VecReal32 v = Ramp(10);
+  v.Truncate(2, 2);
+  v.Create(4);
+  EXPECT_EQ(v.GetCapacity(), 10);
+  EXPECT_EQ(v.GetSize(), 4);
+  EXPECT_EQ(v[3], 3.0f);
+  v.Create(12);
+  EXPECT_EQ(v.GetCapacity(), 12);
+  EXPECT_EQ(v.GetSize(), 12);
+}
+
 TEST(BaseVector, ViewMovesInsideTheBlockAndResizeResetsIt) {
   struct Case {
     const char* name;

@@ -43,6 +43,9 @@ class SORREL_API BaseVector {
   bool Truncate(int start, int length);
   // Drops the first n elements of the view (0 <= n <= size).
   bool ShiftLeft(int n);
+  // Makes n elements the current view: allocates when the vector holds no
+  // block yet (the constructors' path) and otherwise follows the growth rule.
+  void Create(int n);
 
  protected:
   template <typename>
@@ -53,7 +56,6 @@ class SORREL_API BaseVector {
   virtual void Alloc(int n);
   void Dealloc();   // frees the block, members unchanged
   void Del();       // frees the block and empties the vector
-  void Create(int n);  // Alloc(n), then view = whole block of n
   int GetElementSize() const { return static_cast<int>(sizeof(T)); }
   T* GetPtr() const { return m_data; }
   // The view of another instance (conversions between element types).
@@ -130,8 +132,11 @@ void BaseVector<T>::Del() {
 
 template <typename T>
 void BaseVector<T>::Create(int n) {
-  Alloc(n);
-  m_capacity = n;
+  if (m_block == nullptr || n > m_capacity) {
+    Del();
+    Alloc(n);
+    m_capacity = n;
+  }
   m_size = n;
   m_data = m_block;
 }
