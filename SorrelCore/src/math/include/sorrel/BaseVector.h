@@ -24,7 +24,10 @@ namespace Sorrel {
 template <typename T>
 class SORREL_API BaseVector {
  public:
-  explicit BaseVector(int n = 0);
+  BaseVector() : BaseVector(0) {}
+  // Records n as size and capacity without allocating: the concrete class's
+  // constructor allocates.
+  explicit BaseVector(int n);
   BaseVector(const BaseVector&) = delete;
   BaseVector& operator=(const BaseVector&) = delete;
   virtual ~BaseVector();
