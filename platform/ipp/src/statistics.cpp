@@ -106,31 +106,23 @@ IppStatus ippsMinIndx_64f(const Ipp64f* pSrc, int len, Ipp64f* pMin, int* pIndx)
   return pIndx ? Extremum(pSrc, len, pMin, pIndx, kLess) : ippStsNullPtrErr;
 }
 
-IppStatus ippsSum_32f(const Ipp32f* pSrc, int len, Ipp32f* pSum, IppHintAlgorithm hint) {
-  return Sum<Ipp32f, float>(pSrc, len, pSum, hint);
-}
-IppStatus ippsSum_64f(const Ipp64f* pSrc, int len, Ipp64f* pSum) {
-  return Sum<Ipp64f, double>(pSrc, len, pSum, ippAlgHintAccurate);
-}
-IppStatus ippsSum_32fc(const Ipp32fc* pSrc, int len, Ipp32fc* pSum, IppHintAlgorithm hint) {
-  return Sum<Ipp32fc, float>(pSrc, len, pSum, hint);
-}
-IppStatus ippsSum_64fc(const Ipp64fc* pSrc, int len, Ipp64fc* pSum) {
-  return Sum<Ipp64fc, double>(pSrc, len, pSum, ippAlgHintAccurate);
-}
-
-IppStatus ippsMean_32f(const Ipp32f* pSrc, int len, Ipp32f* pMean, IppHintAlgorithm hint) {
-  return Mean<Ipp32f, float>(pSrc, len, pMean, hint);
-}
-IppStatus ippsMean_64f(const Ipp64f* pSrc, int len, Ipp64f* pMean) {
-  return Mean<Ipp64f, double>(pSrc, len, pMean, ippAlgHintAccurate);
-}
-IppStatus ippsMean_32fc(const Ipp32fc* pSrc, int len, Ipp32fc* pMean, IppHintAlgorithm hint) {
-  return Mean<Ipp32fc, float>(pSrc, len, pMean, hint);
-}
-IppStatus ippsMean_64fc(const Ipp64fc* pSrc, int len, Ipp64fc* pMean) {
-  return Mean<Ipp64fc, double>(pSrc, len, pMean, ippAlgHintAccurate);
-}
+// Single precision takes a hint, double precision always accumulates in double.
+#define IPPS_DEFINE_SUM_MEAN(op, sfx, T, Narrow)                                              \
+  IppStatus ipps##op##_##sfx(const T* pSrc, int len, T* pDst, IppHintAlgorithm hint) {     \
+    return op<T, Narrow>(pSrc, len, pDst, hint);                                           \
+  }
+#define IPPS_DEFINE_SUM_MEAN_WIDE(op, sfx, T)                                                 \
+  IppStatus ipps##op##_##sfx(const T* pSrc, int len, T* pDst) {                            \
+    return op<T, double>(pSrc, len, pDst, ippAlgHintAccurate);                             \
+  }
+IPPS_DEFINE_SUM_MEAN(Sum, 32f, Ipp32f, float)
+IPPS_DEFINE_SUM_MEAN(Sum, 32fc, Ipp32fc, float)
+IPPS_DEFINE_SUM_MEAN(Mean, 32f, Ipp32f, float)
+IPPS_DEFINE_SUM_MEAN(Mean, 32fc, Ipp32fc, float)
+IPPS_DEFINE_SUM_MEAN_WIDE(Sum, 64f, Ipp64f)
+IPPS_DEFINE_SUM_MEAN_WIDE(Sum, 64fc, Ipp64fc)
+IPPS_DEFINE_SUM_MEAN_WIDE(Mean, 64f, Ipp64f)
+IPPS_DEFINE_SUM_MEAN_WIDE(Mean, 64fc, Ipp64fc)
 
 IppStatus ippsStdDev_32f(const Ipp32f* pSrc, int len, Ipp32f* pStdDev, IppHintAlgorithm hint) {
   return hint == ippAlgHintAccurate ? StdDev<Ipp32f, double>(pSrc, len, pStdDev)

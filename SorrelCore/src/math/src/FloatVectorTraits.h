@@ -21,6 +21,13 @@ struct VectorTextFormats {
 template <typename T>
 struct FloatVectorTraits;
 
+// The in-place arithmetic of one platform type suffix.
+#define SORREL_IPP_ARITHMETIC(sfx)                                                                  \
+  static constexpr auto Add = ippsAdd_##sfx##_I, Sub = ippsSub_##sfx##_I, Mul = ippsMul_##sfx##_I, \
+                        Div = ippsDiv_##sfx##_I;                                                    \
+  static constexpr auto AddC = ippsAddC_##sfx##_I, SubC = ippsSubC_##sfx##_I,                       \
+                        MulC = ippsMulC_##sfx##_I, DivC = ippsDivC_##sfx##_I;
+
 template <>
 struct FloatVectorTraits<float> {
   using Platform = Ipp32f;
@@ -28,8 +35,7 @@ struct FloatVectorTraits<float> {
   static constexpr const char* kAllocFailure = "Failed SorrelAllocReal32";
   static constexpr auto Copy = ippsCopy_32f;
   static constexpr auto FromOtherPrecision = ippsConvert_64f32f;  // over parts
-  static constexpr auto Add = ippsAdd_32f_I, Sub = ippsSub_32f_I, Mul = ippsMul_32f_I, Div = ippsDiv_32f_I;
-  static constexpr auto AddC = ippsAddC_32f_I, SubC = ippsSubC_32f_I, MulC = ippsMulC_32f_I, DivC = ippsDivC_32f_I;
+  SORREL_IPP_ARITHMETIC(32f)
   static constexpr auto Max = ippsMax_32f, Min = ippsMin_32f;
   static constexpr auto MaxIndx = ippsMaxIndx_32f, MinIndx = ippsMinIndx_32f;
   static IppStatus Sum(const Ipp32f* p, int n, Ipp32f* r) { return ippsSum_32f(p, n, r, ippAlgHintAccurate); }
@@ -46,8 +52,7 @@ struct FloatVectorTraits<double> {
   static constexpr const char* kAllocFailure = "Failed SorrelAllocReal64";
   static constexpr auto Copy = ippsCopy_64f;
   static constexpr auto FromOtherPrecision = ippsConvert_32f64f;
-  static constexpr auto Add = ippsAdd_64f_I, Sub = ippsSub_64f_I, Mul = ippsMul_64f_I, Div = ippsDiv_64f_I;
-  static constexpr auto AddC = ippsAddC_64f_I, SubC = ippsSubC_64f_I, MulC = ippsMulC_64f_I, DivC = ippsDivC_64f_I;
+  SORREL_IPP_ARITHMETIC(64f)
   static constexpr auto Max = ippsMax_64f, Min = ippsMin_64f;
   static constexpr auto MaxIndx = ippsMaxIndx_64f, MinIndx = ippsMinIndx_64f;
   static constexpr auto Sum = ippsSum_64f, Mean = ippsMean_64f, StdDev = ippsStdDev_64f;
@@ -62,8 +67,7 @@ struct FloatVectorTraits<Cplx32> {
   static constexpr const char* kAllocFailure = "Failed SorrelAllocCplx32";
   static constexpr auto Copy = ippsCopy_32fc;
   static constexpr auto FromOtherPrecision = ippsConvert_64f32f;
-  static constexpr auto Add = ippsAdd_32fc_I, Sub = ippsSub_32fc_I, Mul = ippsMul_32fc_I, Div = ippsDiv_32fc_I;
-  static constexpr auto AddC = ippsAddC_32fc_I, SubC = ippsSubC_32fc_I, MulC = ippsMulC_32fc_I, DivC = ippsDivC_32fc_I;
+  SORREL_IPP_ARITHMETIC(32fc)
   static IppStatus Sum(const Ipp32fc* p, int n, Ipp32fc* r) { return ippsSum_32fc(p, n, r, ippAlgHintAccurate); }
   static IppStatus Mean(const Ipp32fc* p, int n, Ipp32fc* r) { return ippsMean_32fc(p, n, r, ippAlgHintAccurate); }
   static constexpr auto RealToCplx = ippsRealToCplx_32f;
@@ -80,8 +84,7 @@ struct FloatVectorTraits<Cplx64> {
   static constexpr const char* kAllocFailure = "Failed SorrelAllocCplx64";
   static constexpr auto Copy = ippsCopy_64fc;
   static constexpr auto FromOtherPrecision = ippsConvert_32f64f;
-  static constexpr auto Add = ippsAdd_64fc_I, Sub = ippsSub_64fc_I, Mul = ippsMul_64fc_I, Div = ippsDiv_64fc_I;
-  static constexpr auto AddC = ippsAddC_64fc_I, SubC = ippsSubC_64fc_I, MulC = ippsMulC_64fc_I, DivC = ippsDivC_64fc_I;
+  SORREL_IPP_ARITHMETIC(64fc)
   static constexpr auto Sum = ippsSum_64fc, Mean = ippsMean_64fc;
   static constexpr auto RealToCplx = ippsRealToCplx_64f;
   static constexpr auto Real = ippsReal_64fc, Imag = ippsImag_64fc;
@@ -89,5 +92,7 @@ struct FloatVectorTraits<Cplx64> {
   static constexpr VectorTextFormats kText = {"\n [%2d]= %g %g ", "\n [%2d]= %g  %g ", "\n.................",
                                               "%10d    %.16g  %.16g\n", {"%lf", "%lf %lf", "%lf %lf %lf"}};
 };
+
+#undef SORREL_IPP_ARITHMETIC
 
 }  // namespace Sorrel
