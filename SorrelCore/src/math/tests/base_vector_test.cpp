@@ -12,6 +12,7 @@ namespace {
 class Bytes : public BaseVector<unsigned char> {
  public:
   explicit Bytes(int n) : BaseVector(n) { Create(n); }
+  void Release() { Dealloc(); }
 
  protected:
   void Alloc(int n) override {
@@ -108,6 +109,14 @@ TEST(BaseVector, Crc32CoversTheViewBytes) {
   EXPECT_EQ(bytes.ComputeCRC32(), 0xC07A9F32u);
   bytes.Truncate(0, 0);
   EXPECT_EQ(bytes.ComputeCRC32(), 0u);
+}
+
+TEST(BaseVector, ReleasedBlockIsNotFreedAgain) {
+  Bytes bytes(4);
+  bytes.Release();
+  bytes.Create(2);  // allocates anew; the destructor frees only that block
+  EXPECT_EQ(bytes.GetSize(), 2);
+  EXPECT_EQ(bytes.GetCapacity(), 2);
 }
 
 TEST(BaseVector, ZeroElementsAllocateNothing) {

@@ -57,7 +57,7 @@ class SORREL_API BaseVector {
   // Allocates a block of n elements into m_block and nothing else; n = 0
   // allocates nothing. The base version throws: concrete classes provide it.
   virtual void Alloc(int n);
-  void Dealloc();   // frees the block, members unchanged
+  void Dealloc();   // frees the block; view, size and capacity unchanged
   void Del();       // frees the block and empties the vector
   int GetElementSize() const { return static_cast<int>(sizeof(T)); }
   T* GetPtr() const { return m_data; }
@@ -122,6 +122,7 @@ void BaseVector<T>::Alloc(int) {
 template <typename T>
 void BaseVector<T>::Dealloc() {
   SorrelDelete(m_block);
+  m_block = nullptr;  // never freed twice
 }
 
 template <typename T>
