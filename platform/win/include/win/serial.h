@@ -29,7 +29,8 @@ struct SerialLine {
 // them: a read of n bytes ends after n * readTotalMultiplier +
 // readTotalConstant ms at most (fewer bytes then), and returns as soon as n
 // bytes came; readInterval 0 means no limit between bytes. A write ends after
-// n * writeTotalMultiplier + writeTotalConstant ms at most.
+// n * writeTotalMultiplier + writeTotalConstant ms at most. A total of 0
+// sets no limit: the transfer then waits for all n bytes.
 struct SerialTimeouts {
   DWORD readInterval = 0;
   DWORD readTotalMultiplier = 0;
