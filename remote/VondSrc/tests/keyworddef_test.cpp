@@ -203,6 +203,7 @@ TEST(KeywordDef, EqualsAndConflicts) {
       {":POWer", ":POINts", false, false},
       {":ABC", ":ABCDef", false, false},           // ABC, ABCD and ABCDEF differ
       {":AB", ":ABCDef", false, false},
+      {":ABCD", ":ABcdef", false, false},         // ABCD against AB and ABCDEF
       {":ABCDef", ":ABCDefg", false, true},        // short forms equal
       {":ABCDef", ":ABCDef", true, false},
       {":ABcdef", ":ABCDef", false, true},         // long forms equal
