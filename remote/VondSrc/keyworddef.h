@@ -3,6 +3,7 @@
 namespace vond {
 
 class Keyword;
+class StringCursor;
 
 // One keyword of a command's header pattern, such as "[:SENSe]" or
 // ":CALCulate4": its long form in upper case (the short form is its first
@@ -20,6 +21,17 @@ class KeywordDef {
   // suffix a typed keyword may carry (1 when the pattern wrote none).
   void Assign(const char* longText, int shortLength, bool optional, int suffixLimit,
               bool explicitSuffix, bool anySuffix);
+
+  // Reads a mnemonic without prefix that begins with a capital letter, such
+  // as "INTernal", "CALCulate4" or "GSM850xyz": the capitals before the
+  // first small letter (with the digits between them) form the short form,
+  // the whole text the long form; digits at the end are the suffix limit.
+  // The mnemonic ends at the end of the text or at one of ":", "]", "[",
+  // "|", ")" and "(", which stays unread. Returns false, with the definition
+  // cleared, for a text that breaks these rules.
+  bool ParseBare(StringCursor& cursor);
+  // Every field back to the state of a new definition.
+  void Clear();
 
   // A typed keyword matches when its mnemonic is the long or the short form
   // and a typed suffix lies in 1..suffix limit (any suffix when the pattern
