@@ -11,7 +11,7 @@ class CommandContext;
 class Driver;
 class DtoList;
 class EeInfo;
-class ParamGrammar;
+struct ParamGrammar;
 
 // Handlers and functions a command record points at. The processor passes
 // itself first to those that take a CommandContext.

@@ -81,6 +81,12 @@ void KeywordDef::ParseBare(StringCursor& cursor, PtError& error) {
   ParseMnemonic(cursor, error, false);
 }
 
+bool KeywordDef::ParseBare(StringCursor& cursor) {
+  PtError error;
+  ParseBare(cursor, error);
+  return !error.IsError();
+}
+
 // A state machine over the mnemonic: capitals form the short form, small
 // letters extend it to the long form, digits between letters belong to the
 // form they stand in, trailing digits are the suffix limit and a trailing "?"

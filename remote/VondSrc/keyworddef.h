@@ -27,6 +27,9 @@ class KeywordDef {
   // A mnemonic without prefix that begins with a capital letter: the
   // alternatives of an alias and the mnemonics of enumeration tables.
   void ParseBare(StringCursor& cursor, PtError& error);
+  // The same for the mnemonics of enumeration tables: true when one was
+  // read; false leaves the definition cleared.
+  bool ParseBare(StringCursor& cursor);
 
   // Sets every field: longText is the mnemonic without suffix digits (at
   // most 12 characters, stored in upper case); suffixLimit is the highest
