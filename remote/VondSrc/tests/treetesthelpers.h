@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commandtesthelpers.h"
+#include "iab.h"
 #include "iotesthelpers.h"
 #include "parsetree.h"
 #include "pterror.h"
@@ -22,7 +23,10 @@ class TestTree {
     records_.emplace_back(flags, tag);
     const vond::CommandRecord* record = records_.back().Get();
     std::string label = pattern;
-    if (package != 1) label += "@" + std::to_string(package);
+    if (package != 1) {
+      label += '@';
+      label += std::to_string(package);
+    }
     labels_[record] = label;
     vond::PtError error;
     tree.AddCommand(pattern, record, rule, package, error);
