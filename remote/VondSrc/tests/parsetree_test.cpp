@@ -157,6 +157,34 @@ TEST_F(CommandSetTree, BranchNodeIsTheNextToLastKeywordsNode) {
   EXPECT_EQ(tree_.tree.Find(Scan("NOPE:X"), branch), nullptr);
 }
 
+// The handler's header: one long-form keyword per level of the found
+// command's path, with the typed suffixes where they were typed.
+TEST_F(CommandSetTree, FoundCommandsBuildTheirCanonicalHeaders) {
+  struct Row {
+    const char* typed;
+    const char* canonical;
+  };
+  const Row rows[] = {
+      {"FREQ:CENT", "SENSE FREQUENCY CENTER"},
+      {"CALC3:MARK", "CALCULATE#3 MARKER STATE"},
+      {"CALC:MARK2:STAT", "CALCULATE MARKER#2 STATE"},
+      {"INST", "INSTRUMENT SELECT"},
+      {"DISP:SCR:TEXT", "DISPLAY WINDOW TEXT"},
+      {"INP12:COUP", "INPUT#12 COUPLING"},
+      {"*IDN?", "*IDN"},
+  };
+  for (const Row& row : rows) {
+    const CanonicalHead typed = Scan(row.typed);
+    ParseNode* node = tree_.tree.Find(typed);
+    ASSERT_NE(node, nullptr) << row.typed;
+    vond::CommandEntry* entry = node->DefaultCommand();
+    ASSERT_NE(entry, nullptr) << row.typed;
+    CanonicalHead canonical;
+    entry->Path().BuildCanonical(canonical, &typed, true);
+    EXPECT_EQ(vondtest::Keywords(canonical), row.canonical) << row.typed;
+  }
+}
+
 // Each row is registered alone on top of the command set.
 TEST_F(CommandSetTree, RefusalsAndTheirTexts) {
   struct Row {
