@@ -6,7 +6,9 @@
 #include "sorrel/UnitTestRecorder.h"
 #include "sorrel/VecInt16.h"
 
+#include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace Sorrel {
 
@@ -115,6 +117,15 @@ void BitVector::Export(VecInt16& words, int count) const {
   }
 }
 
+namespace {
+// The integer part of a number read from a file; what has none (not finite,
+// or beyond 32 bits) becomes the undefined bit.
+unsigned char BitFromText(float value) {
+  if (!std::isfinite(value) || std::fabs(value) >= 2147483648.0f) return 255;
+  return static_cast<unsigned char>(static_cast<int>(value));
+}
+}  // namespace
+
 void BitVector::Import(const char* path, int columns, bool indexed) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(path ? std::fopen(path, "r") : nullptr, std::fclose);
   if (!file) SORREL_THROW(SORREL_FILE_OPEN_ERROR);
@@ -128,7 +139,7 @@ void BitVector::Import(const char* path, int columns, bool indexed) {
     if (indexed && std::fscanf(file.get(), "%f ", &value) != 1) return false;
     for (int c = 0; c < columns; ++c) {
       if (std::fscanf(file.get(), valueFormat, &value) != 1) return false;
-      if (bits) bits[c] = static_cast<unsigned char>(static_cast<int>(value));
+      if (bits) bits[c] = BitFromText(value);
     }
     return true;
   };

@@ -168,10 +168,12 @@ void MathUtils::Set(VecCplx64& v, Cplx64 value) {
 
 void MathUtils::Convert(VecCplx64& d, const VecCplx32& s) {
   d.Resize(s.GetSize());
-  ippsConvert_32f64f(&Data(s)->re, &Data(d)->re, 2 * s.GetSize());
+  ippsConvert_32f64f(reinterpret_cast<const float*>(Data(s)), reinterpret_cast<double*>(Data(d)), 2 * s.GetSize());
 }
 
-void MathUtils::Mul(VecCplx32& z, const VecReal32& r) { ippsMul_32f_I(Data(r), &Data(z)->re, r.GetSize()); }
+void MathUtils::Mul(VecCplx32& z, const VecReal32& r) {
+  ippsMul_32f_I(Data(r), reinterpret_cast<float*>(Data(z)), r.GetSize());
+}
 
 void MathUtils::Flip(VecReal64& v) { K::InPlace(v, ippsFlip_64f_I); }
 void MathUtils::Flip(VecReal32& v) { K::InPlace(v, ippsFlip_32f_I); }

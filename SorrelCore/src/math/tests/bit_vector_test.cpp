@@ -125,6 +125,9 @@ TEST_F(BitVectorFiles, UndefinedBitsEndTheDataAndBadFilesThrow) {
   BitVector back;
   back.Import(Path("x.txt").c_str(), 2, false);
   EXPECT_EQ(Rows(back), "10");
+  std::ofstream(Path("huge.txt")) << "1e30 nan\n0 1\n";  // numbers without an integer part
+  back.Import(Path("huge.txt").c_str(), 2, false);
+  EXPECT_EQ(Rows(back), "xx 01");
   back.Import(Path("x.txt").c_str(), 0, false);
   EXPECT_EQ(back.GetSize(), 0);
   EXPECT_EQ(ThrownCode([&] { back.Import(Path("missing.txt").c_str(), 2, false); }), SORREL_FILE_OPEN_ERROR);
