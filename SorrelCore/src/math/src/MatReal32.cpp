@@ -6,4 +6,8 @@ namespace Sorrel {
 
 template class RealMatrix<float, MatReal32>;
 
+bool MatReal32::UnitTest(UnitTestRecorder& recorder) {
+  return RunRealMatrixSelfTest<MatReal32, float>(recorder, "MatReal32");
+}
+
 }  // namespace Sorrel

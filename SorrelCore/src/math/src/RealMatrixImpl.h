@@ -143,9 +143,9 @@ void RealMatrix<T, D>::Dump(const char* path) const {
 
 // Self test ----------------------------------------------------------------
 
-template <typename T, typename D>
-bool RealMatrix<T, D>::UnitTest(UnitTestRecorder& recorder) {
-  const char* className = sizeof(T) == 4 ? "MatReal32" : "MatReal64";
+// The built-in checks each real matrix records with its UnitTest.
+template <typename Matrix, typename T>
+bool RunRealMatrixSelfTest(UnitTestRecorder& recorder, const char* className) {
   bool all = true;
   auto record = [&](const char* name, bool passed) {
     recorder.AddTestRecord(className, name, passed);
@@ -153,14 +153,14 @@ bool RealMatrix<T, D>::UnitTest(UnitTestRecorder& recorder) {
   };
   const T values[] = {1, 2, 3, 4};
   const T squares[] = {1, 4, 9, 16};
-  D m, expected;
+  Matrix m, expected;
   m.Import(values, 2, 2);
   expected.Import(squares, 2, 2);
   record("Init", m[1][0] == 3 && m.GetSize() == 4);
-  D product(m);
+  Matrix product(m);
   product *= m;
   record("DotMul", product.IsEqual(expected, T(1e-6)));
-  D copy(m);
+  Matrix copy(m);
   copy[0][0] = 9;
   record("Copy", m[0][0] == 1);
   product /= m;

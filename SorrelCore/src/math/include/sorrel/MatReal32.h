@@ -11,6 +11,8 @@ extern template class SORREL_API RealMatrix<float, MatReal32>;
 class SORREL_API MatReal32 : public RealMatrix<float, MatReal32> {
  public:
   using RealMatrix::RealMatrix;
+
+  static bool UnitTest(UnitTestRecorder& recorder);
 };
 
 }  // namespace Sorrel

@@ -11,6 +11,8 @@ extern template class SORREL_API RealMatrix<double, MatReal64>;
 class SORREL_API MatReal64 : public RealMatrix<double, MatReal64> {
  public:
   using RealMatrix::RealMatrix;
+
+  static bool UnitTest(UnitTestRecorder& recorder);
 };
 
 }  // namespace Sorrel

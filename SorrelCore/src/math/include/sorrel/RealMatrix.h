@@ -51,8 +51,6 @@ class SORREL_API RealMatrix : public BaseMatrix<T> {
   void Dump(int n) const;
   void Dump(const char* path) const;
 
-  static bool UnitTest(UnitTestRecorder& recorder);
-
  protected:
   void Alloc(int n) override;
 };
