@@ -155,8 +155,9 @@ int RunReal(const char* op, const double* a, const double* b, int n, double p, d
 
 template <typename M>
 M BuildMatrix(const double* values, int rows, int cols) {
+  using T = std::remove_reference_t<decltype(M()[0][0])>;
   M m(rows, cols);
-  for (int i = 0; i < rows * cols; ++i) m[i / cols][i % cols] = static_cast<std::remove_reference_t<decltype(m[0][0])>>(values[i]);
+  for (int i = 0; i < rows * cols; ++i) m[i / cols][i % cols] = static_cast<T>(values[i]);
   return m;
 }
 
