@@ -1,18 +1,11 @@
 #include "elementwise.h"
 #include "ipp/ipps.h"
 
-#include <cstring>
 
 using ipp_detail::CheckArgs;
+using ipp_detail::Copy;
 
 namespace {
-
-template <typename T>
-IppStatus Copy(const T* src, T* dst, int len) {
-  if (IppStatus st = CheckArgs(len, src, dst); st != ippStsNoErr) return st;
-  std::memmove(dst, src, sizeof(T) * static_cast<std::size_t>(len));
-  return ippStsNoErr;
-}
 
 template <typename From, typename To>
 IppStatus Convert(const From* src, To* dst, int len) {

@@ -5,6 +5,9 @@
 
 #include "ipp/ipptypes.h"
 
+#include <cstddef>
+#include <cstring>
+
 namespace ipp_detail {
 
 // The checks every operation makes before touching memory: pointers first,
@@ -13,6 +16,21 @@ template <typename... Ptr>
 IppStatus CheckArgs(int len, const Ptr*... ptrs) {
   if (((ptrs == nullptr) || ...)) return ippStsNullPtrErr;
   if (len < 1) return ippStsSizeErr;
+  return ippStsNoErr;
+}
+
+// Copies len elements (the ranges may overlap).
+template <typename T>
+IppStatus Copy(const T* src, T* dst, int len) {
+  if (IppStatus st = CheckArgs(len, src, dst); st != ippStsNoErr) return st;
+  std::memmove(dst, src, sizeof(T) * static_cast<std::size_t>(len));
+  return ippStsNoErr;
+}
+
+template <typename T>
+IppStatus Set(T val, T* dst, int len) {
+  if (IppStatus st = CheckArgs(len, dst); st != ippStsNoErr) return st;
+  for (int i = 0; i < len; ++i) dst[i] = val;
   return ippStsNoErr;
 }
 

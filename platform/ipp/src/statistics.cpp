@@ -93,18 +93,22 @@ IppStatus ippsMax_64f(const Ipp64f* pSrc, int len, Ipp64f* pMax) { return Extrem
 IppStatus ippsMin_32f(const Ipp32f* pSrc, int len, Ipp32f* pMin) { return Extremum(pSrc, len, pMin, nullptr, kLess); }
 IppStatus ippsMin_64f(const Ipp64f* pSrc, int len, Ipp64f* pMin) { return Extremum(pSrc, len, pMin, nullptr, kLess); }
 
-IppStatus ippsMaxIndx_32f(const Ipp32f* pSrc, int len, Ipp32f* pMax, int* pIndx) {
-  return pIndx ? Extremum(pSrc, len, pMax, pIndx, kGreater) : ippStsNullPtrErr;
-}
-IppStatus ippsMaxIndx_64f(const Ipp64f* pSrc, int len, Ipp64f* pMax, int* pIndx) {
-  return pIndx ? Extremum(pSrc, len, pMax, pIndx, kGreater) : ippStsNullPtrErr;
-}
-IppStatus ippsMinIndx_32f(const Ipp32f* pSrc, int len, Ipp32f* pMin, int* pIndx) {
-  return pIndx ? Extremum(pSrc, len, pMin, pIndx, kLess) : ippStsNullPtrErr;
-}
-IppStatus ippsMinIndx_64f(const Ipp64f* pSrc, int len, Ipp64f* pMin, int* pIndx) {
-  return pIndx ? Extremum(pSrc, len, pMin, pIndx, kLess) : ippStsNullPtrErr;
-}
+IppStatus ippsMax_16s(const Ipp16s* pSrc, int len, Ipp16s* pMax) { return Extremum(pSrc, len, pMax, nullptr, kGreater); }
+IppStatus ippsMin_16s(const Ipp16s* pSrc, int len, Ipp16s* pMin) { return Extremum(pSrc, len, pMin, nullptr, kLess); }
+IppStatus ippsMax_32s(const Ipp32s* pSrc, int len, Ipp32s* pMax) { return Extremum(pSrc, len, pMax, nullptr, kGreater); }
+IppStatus ippsMin_32s(const Ipp32s* pSrc, int len, Ipp32s* pMin) { return Extremum(pSrc, len, pMin, nullptr, kLess); }
+
+#define IPPS_DEFINE_EXTREMUM_INDEX(sfx, T)                                                  \
+  IppStatus ippsMaxIndx_##sfx(const T* pSrc, int len, T* pMax, int* pIndx) {               \
+    return pIndx ? Extremum(pSrc, len, pMax, pIndx, kGreater) : ippStsNullPtrErr;          \
+  }                                                                                         \
+  IppStatus ippsMinIndx_##sfx(const T* pSrc, int len, T* pMin, int* pIndx) {               \
+    return pIndx ? Extremum(pSrc, len, pMin, pIndx, kLess) : ippStsNullPtrErr;             \
+  }
+IPPS_DEFINE_EXTREMUM_INDEX(32f, Ipp32f)
+IPPS_DEFINE_EXTREMUM_INDEX(64f, Ipp64f)
+IPPS_DEFINE_EXTREMUM_INDEX(16s, Ipp16s)
+IPPS_DEFINE_EXTREMUM_INDEX(32s, Ipp32s)
 
 // Single precision takes a hint, double precision always accumulates in double.
 #define IPPS_DEFINE_SUM_MEAN(op, sfx, T, Narrow)                                              \

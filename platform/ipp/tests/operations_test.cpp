@@ -1,4 +1,5 @@
 #include "ipp/ipps.h"
+#include "ipp/ippvm.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,66 @@ TEST(IppStatistics, AccurateHintKeepsLongSumsExact) {
   EXPECT_EQ(fast, 16777216.0f);
   EXPECT_EQ(accurate, 16777220.0f);
   EXPECT_EQ(mean, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IppInteger, ScaledResultsRoundTiesToEvenThenSaturate) {
+  struct Case {
+    Ipp32s a, b;
+    int scaleFactor;
+    Ipp32s sum;
+  };
+  const Case cases[] = {
+      {1, 2, 1, 2},   {2, 3, 1, 2},   {-1, -2, 1, -2}, {3, 4, 1, 4},  {5, 6, 2, 3},
+      {3, 4, -1, 14}, {0x40000000, 0, -1, 0x7FFFFFFF}, {-0x40000001, 0, -1, -0x7FFFFFFF - 1},
+  };
+  for (const Case& c : cases) {
+    Ipp32s x[1] = {c.a};
+    const Ipp32s y[1] = {c.b};
+    ASSERT_EQ(ippsAdd_32s_ISfs(y, x, 1, c.scaleFactor), ippStsNoErr);
+    EXPECT_EQ(x[0], c.sum) << c.a << "+" << c.b << " >> " << c.scaleFactor;
+  }
+  const Ipp16s values[3] = {30000, 30000, -100};
+  Ipp16s sum = 0;
+  ippsSum_16s_Sfs(values, 3, &sum, 0);
+  EXPECT_EQ(sum, 32767);
+  ippsSum_16s_Sfs(values, 3, &sum, 2);  // 59900 / 4 = 14975
+  EXPECT_EQ(sum, 14975);
+}
+
+TEST(IppInteger, ChecksComeFirst) {
+  Ipp16s x[2] = {1, 2};
+  EXPECT_EQ(ippsAdd_16s_I(nullptr, x, 2), ippStsNullPtrErr);
+  EXPECT_EQ(ippsMulC_16s_I(3, x, 0), ippStsSizeErr);
+  EXPECT_EQ(x[0], 1);
+  Ipp8u bytes[2] = {1, 0};
+  EXPECT_EQ(ippsAnd_8u(bytes, nullptr, bytes, 2), ippStsNullPtrErr);
+  EXPECT_EQ(ippsSet_8u(7, bytes, -1), ippStsSizeErr);
+  EXPECT_EQ(bytes[0], 1);
+}
+
+TEST(IppFloatElements, StatusesAndArgumentOrder) {
+  const Ipp64f in[2] = {4, -1};
+  Ipp64f out[2] = {};
+  EXPECT_EQ(ippsSqrt_64f(in, out, 2), ippStsSqrtNegArg);
+  EXPECT_EQ(out[0], 2);
+  EXPECT_TRUE(std::isnan(out[1]));
+  const Ipp32f y[1] = {1}, x[1] = {0};
+  Ipp32f angle[1] = {};
+  ippsAtan2_32f_A24(y, x, angle, 1);  // ordinate first
+  EXPECT_FLOAT_EQ(angle[0], 1.5707964f);
+  Ipp32f v[5] = {1, 2, 3, 4, 5};
+  ippsFlip_32f_I(v, 5);
+  EXPECT_EQ(v[0], 5);
+  EXPECT_EQ(v[2], 3);
+  EXPECT_EQ(v[4], 1);
+  const Ipp64f a[3] = {1, 2, 3}, b[3] = {4, 5, 6};
+  Ipp64f dot = 0;
+  ippsDotProd_64f(a, b, 3, &dot);
+  EXPECT_EQ(dot, 32);
 }
 
 }  // namespace

@@ -1,9 +1,17 @@
 #include "ipp/testing.h"
 #include "scratch_folder.h"
+#include "sorrel/BitVector.h"
+#include "sorrel/MatReal32.h"
+#include "sorrel/MatReal64.h"
+#include "sorrel/MathUtils.h"
 #include "sorrel/VecCplx32.h"
 #include "sorrel/VecCplx64.h"
 #include "sorrel/VecReal32.h"
+#include "sorrel/VecInt16.h"
+#include "sorrel/VecInt32.h"
 #include "sorrel/VecReal64.h"
+#include "sorrel/VecUInt32.h"
+#include "sorrel/VecUInt8.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +87,45 @@ TEST_F(AllocationFailure, FailedGrowthOrAssignmentLeavesTheVectorEmpty) {
   EXPECT_EQ(assigned.GetCapacity(), 0);
   grown.Resize(0);  // usable again
   EXPECT_EQ(grown.GetSize(), 0);
+}
+
+template <typename C, typename... Shape>
+int Code(Shape... shape) {
+  try {
+    C c(shape...);
+  } catch (const SorrelException& e) {
+    return e.code;
+  }
+  return 0;
+}
+
+TEST_F(AllocationFailure, IntegerVectorsAndMatricesThrowWithoutReport) {
+  const int codes[] = {Code<VecUInt8>(4),       Code<VecInt16>(4),      Code<VecInt32>(4),
+                       Code<VecUInt32>(4),      Code<MatReal32>(2, 3), Code<MatReal64>(2, 3),
+                       Code<BitVector>(2, 3)};
+  for (int code : codes) EXPECT_EQ(code, SORREL_MEMORY_ALLOCATION_ERROR);
+  EXPECT_FALSE(std::filesystem::exists("SorrelMemoryAllocError.txt"));
+}
+
+TEST_F(AllocationFailure, FailedMatrixGrowthLeavesItEmptyAndInversionReportsExhaustedMemory) {
+  ipp_testing::FailAllocations(false);
+  MatReal64 m(2, 2);
+  m[0][0] = 2;
+  m[0][1] = 0;
+  m[1][0] = 0;
+  m[1][1] = 4;
+  MatReal64 grown(1, 1), result(2, 2);  // the inversion then fails at its pivots
+  ipp_testing::FailAllocations(true);
+  EXPECT_THROW(grown.Resize(3, 3), SorrelException);
+  EXPECT_EQ(grown.GetRows(), 0);
+  EXPECT_EQ(grown.GetSize(), 0);
+  EXPECT_EQ(grown.GetCapacity(), 0);
+  try {
+    MathUtils::Inv(result, m);
+    FAIL() << "nothing thrown";
+  } catch (const SorrelException& e) {
+    EXPECT_EQ(e.code, SORREL_MEMORY_ALLOCATION_ERROR);
+  }
 }
 
 }  // namespace

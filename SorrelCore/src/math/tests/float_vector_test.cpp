@@ -3,6 +3,7 @@
 #include "sorrel/VecCplx64.h"
 #include "sorrel/VecReal32.h"
 #include "sorrel/VecReal64.h"
+#include "vector_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +15,6 @@
 
 namespace Sorrel {
 namespace {
-
-template <typename V, typename T>
-V Make(std::initializer_list<T> values) {
-  V v(static_cast<int>(values.size()));
-  int i = 0;
-  for (const T& x : values) v[i++] = x;
-  return v;
-}
-
-template <typename F>
-std::string Printed(F action) {
-  testing::internal::CaptureStdout();
-  action();
-  return testing::internal::GetCapturedStdout();
-}
-
-int ThrownCode(void (*action)()) {
-  try {
-    action();
-  } catch (const SorrelException& e) {
-    return e.code;
-  }
-  return 0;
-}
 
 // Extrema ------------------------------------------------------------------
 

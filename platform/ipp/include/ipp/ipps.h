@@ -74,3 +74,79 @@ IppStatus ippsMean_32fc(const Ipp32fc* pSrc, int len, Ipp32fc* pMean, IppHintAlg
 IppStatus ippsMean_64fc(const Ipp64fc* pSrc, int len, Ipp64fc* pMean);
 IppStatus ippsStdDev_32f(const Ipp32f* pSrc, int len, Ipp32f* pStdDev, IppHintAlgorithm hint);
 IppStatus ippsStdDev_64f(const Ipp64f* pSrc, int len, Ipp64f* pStdDev);
+
+// Integer and byte vectors. Integer results that do not fit the element type
+// saturate to its range; the _Sfs forms divide the exact result by
+// 2^scaleFactor (rounding to nearest, ties to even) before saturating, and
+// multiply by 2^-scaleFactor for a negative factor.
+IppStatus ippsCopy_8u(const Ipp8u* pSrc, Ipp8u* pDst, int len);
+IppStatus ippsCopy_16s(const Ipp16s* pSrc, Ipp16s* pDst, int len);
+IppStatus ippsSet_8u(Ipp8u val, Ipp8u* pDst, int len);
+IppStatus ippsSet_16s(Ipp16s val, Ipp16s* pDst, int len);
+IppStatus ippsSet_32s(Ipp32s val, Ipp32s* pDst, int len);
+IppStatus ippsConvert_32s64f(const Ipp32s* pSrc, Ipp64f* pDst, int len);
+IppStatus ippsAdd_16s_I(const Ipp16s* pSrc, Ipp16s* pSrcDst, int len);
+IppStatus ippsSub_16s_I(const Ipp16s* pSrc, Ipp16s* pSrcDst, int len);
+IppStatus ippsMul_16s_I(const Ipp16s* pSrc, Ipp16s* pSrcDst, int len);
+IppStatus ippsAddC_16s_I(Ipp16s val, Ipp16s* pSrcDst, int len);
+IppStatus ippsSubC_16s_I(Ipp16s val, Ipp16s* pSrcDst, int len);
+IppStatus ippsMulC_16s_I(Ipp16s val, Ipp16s* pSrcDst, int len);
+IppStatus ippsAdd_32s_ISfs(const Ipp32s* pSrc, Ipp32s* pSrcDst, int len, int scaleFactor);
+IppStatus ippsSub_32s_ISfs(const Ipp32s* pSrc, Ipp32s* pSrcDst, int len, int scaleFactor);
+IppStatus ippsMul_32s_ISfs(const Ipp32s* pSrc, Ipp32s* pSrcDst, int len, int scaleFactor);
+IppStatus ippsAddC_32s_ISfs(Ipp32s val, Ipp32s* pSrcDst, int len, int scaleFactor);
+IppStatus ippsSubC_32s_ISfs(Ipp32s val, Ipp32s* pSrcDst, int len, int scaleFactor);
+IppStatus ippsMax_16s(const Ipp16s* pSrc, int len, Ipp16s* pMax);
+IppStatus ippsMin_16s(const Ipp16s* pSrc, int len, Ipp16s* pMin);
+IppStatus ippsMax_32s(const Ipp32s* pSrc, int len, Ipp32s* pMax);
+IppStatus ippsMin_32s(const Ipp32s* pSrc, int len, Ipp32s* pMin);
+IppStatus ippsMaxIndx_16s(const Ipp16s* pSrc, int len, Ipp16s* pMax, int* pIndx);
+IppStatus ippsMinIndx_16s(const Ipp16s* pSrc, int len, Ipp16s* pMin, int* pIndx);
+IppStatus ippsMaxIndx_32s(const Ipp32s* pSrc, int len, Ipp32s* pMax, int* pIndx);
+IppStatus ippsMinIndx_32s(const Ipp32s* pSrc, int len, Ipp32s* pMin, int* pIndx);
+IppStatus ippsSum_16s_Sfs(const Ipp16s* pSrc, int len, Ipp16s* pSum, int scaleFactor);
+IppStatus ippsSum_32s_Sfs(const Ipp32s* pSrc, int len, Ipp32s* pSum, int scaleFactor);
+
+// Bytewise logic: in place (pSrcDst = pSrcDst op pSrc) or pDst = pSrc1 op pSrc2.
+IppStatus ippsAnd_8u_I(const Ipp8u* pSrc, Ipp8u* pSrcDst, int len);
+IppStatus ippsOr_8u_I(const Ipp8u* pSrc, Ipp8u* pSrcDst, int len);
+IppStatus ippsXor_8u_I(const Ipp8u* pSrc, Ipp8u* pSrcDst, int len);
+IppStatus ippsAnd_8u(const Ipp8u* pSrc1, const Ipp8u* pSrc2, Ipp8u* pDst, int len);
+IppStatus ippsOr_8u(const Ipp8u* pSrc1, const Ipp8u* pSrc2, Ipp8u* pDst, int len);
+IppStatus ippsXor_8u(const Ipp8u* pSrc1, const Ipp8u* pSrc2, Ipp8u* pDst, int len);
+
+// Floating-point element operations.
+IppStatus ippsSet_32f(Ipp32f val, Ipp32f* pDst, int len);
+IppStatus ippsSet_64f(Ipp64f val, Ipp64f* pDst, int len);
+IppStatus ippsSet_32fc(Ipp32fc val, Ipp32fc* pDst, int len);
+IppStatus ippsSet_64fc(Ipp64fc val, Ipp64fc* pDst, int len);
+IppStatus ippsFlip_32f_I(Ipp32f* pSrcDst, int len);
+IppStatus ippsFlip_64f_I(Ipp64f* pSrcDst, int len);
+IppStatus ippsConjFlip_32fc(const Ipp32fc* pSrc, Ipp32fc* pDst, int len);  // pDst[k] = conj(pSrc[len-1-k])
+IppStatus ippsConjFlip_64fc(const Ipp64fc* pSrc, Ipp64fc* pDst, int len);
+IppStatus ippsConj_32fc(const Ipp32fc* pSrc, Ipp32fc* pDst, int len);
+IppStatus ippsConj_32fc_I(Ipp32fc* pSrcDst, int len);
+IppStatus ippsConj_64fc(const Ipp64fc* pSrc, Ipp64fc* pDst, int len);
+IppStatus ippsAbs_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len);
+IppStatus ippsAbs_64f(const Ipp64f* pSrc, Ipp64f* pDst, int len);
+IppStatus ippsAbs_32f_I(Ipp32f* pSrcDst, int len);
+IppStatus ippsAbs_64f_I(Ipp64f* pSrcDst, int len);
+IppStatus ippsMagnitude_32fc(const Ipp32fc* pSrc, Ipp32f* pDst, int len);
+IppStatus ippsMagnitude_64fc(const Ipp64fc* pSrc, Ipp64f* pDst, int len);
+IppStatus ippsSqr_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len);
+IppStatus ippsSqr_64f(const Ipp64f* pSrc, Ipp64f* pDst, int len);
+IppStatus ippsSqr_32f_I(Ipp32f* pSrcDst, int len);
+IppStatus ippsSqr_64f_I(Ipp64f* pSrcDst, int len);
+IppStatus ippsSqr_32fc(const Ipp32fc* pSrc, Ipp32fc* pDst, int len);
+IppStatus ippsSqr_64fc(const Ipp64fc* pSrc, Ipp64fc* pDst, int len);
+// A negative real argument gives NaN and the warning ippStsSqrtNegArg; the
+// complex forms give the principal root.
+IppStatus ippsSqrt_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len);
+IppStatus ippsSqrt_64f(const Ipp64f* pSrc, Ipp64f* pDst, int len);
+IppStatus ippsSqrt_32f_I(Ipp32f* pSrcDst, int len);
+IppStatus ippsSqrt_64f_I(Ipp64f* pSrcDst, int len);
+IppStatus ippsSqrt_32fc(const Ipp32fc* pSrc, Ipp32fc* pDst, int len);
+IppStatus ippsSqrt_64fc(const Ipp64fc* pSrc, Ipp64fc* pDst, int len);
+// Single precision accumulates in double.
+IppStatus ippsDotProd_32f(const Ipp32f* pSrc1, const Ipp32f* pSrc2, int len, Ipp32f* pDp);
+IppStatus ippsDotProd_64f(const Ipp64f* pSrc1, const Ipp64f* pSrc2, int len, Ipp64f* pDp);

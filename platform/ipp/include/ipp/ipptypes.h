@@ -32,6 +32,7 @@ enum IppStatus : int {
   ippStsNullPtrErr = -8,
   ippStsSizeErr = -6,
   ippStsNoErr = 0,
+  ippStsSqrtNegArg = 3,
   ippStsDivByZero = 6,
 };
 

@@ -10,6 +10,10 @@
 
 namespace Sorrel {
 
+template <typename>
+class BaseMatrix;
+class MathUtils;
+
 // Base of every one-dimensional sample container: an aligned storage block
 // (owned) and a view into it (start and length). Concrete classes provide the
 // allocator (Alloc) and their operations; every operation works on the view.
@@ -53,6 +57,9 @@ class SORREL_API BaseVector {
  protected:
   template <typename>
   friend class BaseVector;
+  template <typename>
+  friend class BaseMatrix;  // matrices exchange rows with vectors
+  friend class MathUtils;   // works on the views of vectors directly
 
   // Allocates a block of n elements into m_block and nothing else; n = 0
   // allocates nothing. The base version throws: concrete classes provide it.

@@ -1,0 +1,9 @@
+#include "sorrel/BaseMatrix.h"
+
+namespace Sorrel {
+
+template class BaseMatrix<float>;
+template class BaseMatrix<double>;
+template class BaseMatrix<unsigned char>;
+
+}  // namespace Sorrel

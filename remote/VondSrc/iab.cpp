@@ -1,0 +1,207 @@
+#include "iab.h"
+
+#include <bit>
+
+#include "assertfailed.h"
+#include "eeinfo.h"
+#include "package.h"
+#include "pterror.h"
+
+namespace vond {
+namespace {
+
+constexpr int kLastSlotBit = 13;
+// Bits 1 to 13 and 19 to 31: the bits a record's size counts.
+constexpr uint32_t kSizedBits = 0x3FFEu | 0xFFF80000u;
+
+// Whether a slot holds a non-null pointer of the kind its bit owns.
+bool SlotFits(int bit, const RecordSlot& slot) {
+  const bool present = std::visit([](auto pointer) { return pointer != nullptr; }, slot);
+  if (!present) return false;
+  switch (bit) {
+    case 1:
+    case 2:
+      return std::holds_alternative<const ParamGrammar*>(slot);
+    case 3:
+      return std::holds_alternative<CommandSetFn>(slot);
+    case 5:
+      return std::holds_alternative<CommandQueryFn>(slot);
+    case 7:
+      return std::holds_alternative<CouplingFn>(slot);
+    case 8:
+      return std::holds_alternative<ParameterErrorHookFn>(slot);
+    case 9:
+      return std::holds_alternative<InstanceFn>(slot);
+    case 10:
+      return std::holds_alternative<ParameterCheckFn>(slot);
+    case 11:
+    case 12:
+      return std::holds_alternative<DecisionFn>(slot);
+    case 13:
+      return std::holds_alternative<HelpFn>(slot);
+    default:
+      return true;  // bits 4 and 6, and the never-set high bits
+  }
+}
+
+}  // namespace
+
+int RecordSize(uint32_t flags) { return 1 + std::popcount(flags & kSizedBits); }
+
+CommandAttributes::CommandAttributes(const CommandRecord* record, ConflictRule rule, int packageId)
+    : record_(record), rule_(rule), packageId_(packageId) {
+  VOND_ASSERT(record != nullptr);
+  CheckInvariants();
+}
+
+const RecordSlot* CommandAttributes::Slot(int bit) const {
+  VOND_ASSERT(bit >= 1 && bit <= kLastSlotBit);
+  const uint32_t flag = 1u << bit;
+  if (!Has(flag)) return nullptr;
+  // Bit 0 never owns a slot.
+  const int index = std::popcount(record_->flags & (flag - 1) & ~1u);
+  return &record_->slots[static_cast<std::size_t>(index)];
+}
+
+template <class Pointer>
+Pointer CommandAttributes::SlotAs(int bit) const {
+  const RecordSlot* slot = Slot(bit);
+  if (slot == nullptr) return nullptr;
+  const Pointer* pointer = std::get_if<Pointer>(slot);
+  VOND_ASSERT(pointer != nullptr);
+  return *pointer;
+}
+
+void CommandAttributes::CheckInvariants() const {
+  VOND_ASSERT(record_->flags != 0);
+  VOND_ASSERT(record_->slots.size() == static_cast<std::size_t>(RecordSize(record_->flags) - 1));
+  std::size_t index = 0;
+  for (int bit = 1; bit < 32; ++bit) {
+    if ((record_->flags & kSizedBits & (1u << bit)) == 0) continue;
+    VOND_ASSERT(SlotFits(bit, record_->slots[index]));
+    ++index;
+  }
+}
+
+bool CommandAttributes::SetAllowed(const CanonicalHead&) const { return Has(kFlagSetHandler | kFlagSetAllowed); }
+bool CommandAttributes::QueryAllowed(const CanonicalHead&) const {
+  return Has(kFlagQueryHandler | kFlagQueryAllowed);
+}
+bool CommandAttributes::IsCoupled(const CanonicalHead&) const { return Has(kFlagCoupling); }
+bool CommandAttributes::HasInstanceFunction(const CanonicalHead&) const { return Has(kFlagInstances); }
+bool CommandAttributes::HasHelpFunction(const CanonicalHead&) const { return Has(kFlagHelp); }
+bool CommandAttributes::IsSyncPoint(const CanonicalHead&) const { return Has(kFlagSyncPoint); }
+void* CommandAttributes::UserPointer(const CanonicalHead&) const { return nullptr; }
+
+const ParamGrammar* CommandAttributes::SetGrammarPointer() const { return SlotAs<const ParamGrammar*>(1); }
+const ParamGrammar* CommandAttributes::QueryGrammarPointer() const { return SlotAs<const ParamGrammar*>(2); }
+const ParamGrammar* CommandAttributes::SetGrammar(const CanonicalHead&) const { return SetGrammarPointer(); }
+const ParamGrammar* CommandAttributes::QueryGrammar(const CanonicalHead&) const { return QueryGrammarPointer(); }
+CouplingFn CommandAttributes::CouplingFunction(const CanonicalHead&) const { return SlotAs<CouplingFn>(7); }
+
+void CommandAttributes::CoupleCommand(ProcessorHooks& processor, CanonicalHead& header, EeInfo& result) {
+  if (Has(kFlagCoupling)) {
+    processor.AddCoupledCommand(*this, header, result);
+  } else {
+    result.Reset();
+  }
+}
+
+void CommandAttributes::ExecuteSet(CommandContext& context, DtoList& parameters, Driver& driver,
+                                   CanonicalHead& header, EeInfo& result) {
+  const CommandSetFn handler = SlotAs<CommandSetFn>(3);
+  if (handler == nullptr) {
+    result.Reset();
+    return;
+  }
+  handler(context, parameters, driver, header, result);
+}
+
+void CommandAttributes::ExecuteQuery(CommandContext& context, DtoList& parameters, DtoList& responses,
+                                     Driver& driver, CanonicalHead& header, EeInfo& result) {
+  const CommandQueryFn handler = SlotAs<CommandQueryFn>(5);
+  if (handler == nullptr) {
+    result.Reset();
+    return;
+  }
+  handler(context, parameters, responses, driver, header, result);
+}
+
+void CommandAttributes::ParameterErrorHook(CommandContext& context, CanonicalHead& header, DtoList& parameters) {
+  const ParameterErrorHookFn hook = SlotAs<ParameterErrorHookFn>(8);
+  if (hook != nullptr) hook(context, parameters, header);
+}
+
+void CommandAttributes::SuffixInstances(CommandContext&, CanonicalHead& header, int& instance, int mode,
+                                        EeInfo& result) {
+  const InstanceFn function = SlotAs<InstanceFn>(9);
+  if (function == nullptr) {
+    result.Reset();
+    return;
+  }
+  function(header, instance, mode, result);
+}
+
+void CommandAttributes::CheckParameters(CommandContext&, CanonicalHead& header, EeInfo& result) {
+  const ParameterCheckFn check = SlotAs<ParameterCheckFn>(10);
+  if (check == nullptr) {
+    result.Reset();
+    return;
+  }
+  check(header, result);
+}
+
+bool CommandAttributes::BranchRuleIsDefault(const CanonicalHead&) const {
+  return !Has(kFlagBranchDecision) && !Has(kFlagBranchFixed);
+}
+
+bool CommandAttributes::InBranchQuery(CanonicalHead& header, CommandContext& context) {
+  const DecisionFn decide = SlotAs<DecisionFn>(11);
+  if (decide != nullptr) return decide(header, context);
+  return Has(kFlagBranchFixed) ? Has(kFlagBranchValue) : true;
+}
+
+bool CommandAttributes::LearnRuleIsDefault(const CanonicalHead&) const {
+  return !Has(kFlagLearnDecision) && !Has(kFlagLearnFixed);
+}
+
+bool CommandAttributes::Learnable(CanonicalHead& header, CommandContext& context) {
+  const DecisionFn decide = SlotAs<DecisionFn>(12);
+  if (decide != nullptr) return decide(header, context);
+  return Has(kFlagLearnFixed) ? Has(kFlagLearnValue) : true;
+}
+
+void CommandAttributes::WriteHelp(CommandContext&, CanonicalHead& header, int first, int second, char* buffer,
+                                  int size) {
+  const HelpFn help = SlotAs<HelpFn>(13);
+  if (help != nullptr) help(header, first, second, buffer, size);
+}
+
+void CommandAttributes::RegisterFactories(const GrammarRegistration& registration) const {
+  if (const ParamGrammar* grammar = SetGrammarPointer()) registration(*grammar);
+  if (const ParamGrammar* grammar = QueryGrammarPointer()) registration(*grammar);
+}
+
+CommandEntry* CommandAttributes::Combine(std::unique_ptr<CommandAttributes>& joining, PtError& error) {
+  VOND_ASSERT(joining != nullptr);
+  const ConflictRule joiningRule = joining->Rule();
+  if (joining->PackageId() == packageId_) {
+    error.SetCode(PtError::kPackageIdConflict);
+  } else if (rule_ == ConflictRule::FIXED || joiningRule == ConflictRule::FIXED) {
+    error.SetCode(PtError::kFixedRule);
+  } else if (joiningRule == ConflictRule::INHERIT) {
+    error.SetCode(PtError::kBothInherit);
+  } else if (rule_ != ConflictRule::INHERIT && rule_ != joiningRule) {
+    error.SetCode(PtError::kIncompatibleRules);
+  } else {
+    error.Clear();
+    return PackageGroup::Create(joiningRule, this, std::move(joining)).release();
+  }
+  return nullptr;
+}
+
+CommandEntry* CommandAttributes::RemovePackage(int) {
+  AssertFailed(__FILE__, __LINE__, "RemovePackage on a single command");
+}
+
+}  // namespace vond

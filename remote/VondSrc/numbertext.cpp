@@ -1,0 +1,166 @@
+#include "numbertext.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "assertfailed.h"
+#include "eeinfo.h"
+
+namespace vond {
+namespace {
+
+constexpr int32_t kInvalidNumber = -120;
+constexpr int32_t kNoDigits = -121;
+constexpr int32_t kExponentTooLarge = -123;
+constexpr int32_t kTooManyDigits = -124;
+constexpr int kMaxMantissaDigits = 255;
+constexpr int kMaxExponentDigits = 5;
+constexpr char kLargestExponent[] = "32000";
+
+constexpr double kScpiNan = 9.91E37;
+constexpr double kScpiInfinity = 9.9E37;
+
+bool IsDecimal(char c) { return c >= '0' && c <= '9'; }
+
+template <class Int>
+Int RoundToInteger(double value) {
+  if (std::isnan(value)) return 0;
+  constexpr double kLow = static_cast<double>(std::numeric_limits<Int>::min());
+  // 2^31 or 2^63: the first value above the type's range.
+  constexpr double kHighExclusive = -kLow;
+  if (value <= kLow) return std::numeric_limits<Int>::min();
+  if (value >= kHighExclusive) return std::numeric_limits<Int>::max();
+  const double truncated = std::trunc(value);
+  const double remainder = value - truncated;
+  Int result = static_cast<Int>(truncated);
+  if (value > 0) {
+    if (remainder >= 0.5 && result < std::numeric_limits<Int>::max()) ++result;
+  } else if (remainder <= -0.5 && result > std::numeric_limits<Int>::min()) {
+    --result;
+  }
+  return result;
+}
+
+// Non-finite doubles as the SCPI numbers that stand for them.
+double ScpiFinite(double value) {
+  if (std::isnan(value)) return kScpiNan;
+  if (std::isinf(value)) return value > 0 ? kScpiInfinity : -kScpiInfinity;
+  return value;
+}
+
+}  // namespace
+
+void AcceptNrfText(char* text, int& length, EeInfo& info) {
+  VOND_ASSERT(text != nullptr && length >= 0);
+  const int n = length;
+  int in = 0;
+  int out = 0;
+  auto peek = [&]() { return in < n ? text[in] : '\0'; };
+  auto keep = [&]() { text[out++] = text[in++]; };
+  auto skipSpaces = [&]() {
+    while (peek() == ' ') ++in;
+  };
+  auto reject = [&]() { info.SetError(kInvalidNumber, "Unrecognized NRf data"); };
+
+  if (peek() == '+' || peek() == '-') keep();
+  if (!IsDecimal(peek()) && peek() != '.') return reject();
+  // Leading zeros go, except the last one before a non-digit.
+  while (peek() == '0' && in + 1 < n && IsDecimal(text[in + 1])) ++in;
+  int digits = 0;
+  while (IsDecimal(peek())) {
+    keep();
+    ++digits;
+  }
+  if (peek() == '.') {
+    keep();
+    while (IsDecimal(peek())) {
+      keep();
+      ++digits;
+    }
+  }
+  if (digits == 0) {
+    info.SetError(kNoDigits, "No digits encountered before or after decimal point");
+    return;
+  }
+  if (digits > kMaxMantissaDigits) {
+    info.SetError(kTooManyDigits, "Exceeds 255 characters");
+    return;
+  }
+  skipSpaces();
+  if (peek() == 'E' || peek() == 'e') {
+    text[out++] = 'E';
+    ++in;
+    skipSpaces();
+    if (peek() == '+' || peek() == '-') keep();
+    const int first = in;
+    while (IsDecimal(peek())) keep();
+    const int exponentDigits = in - first;
+    if (exponentDigits == 0) return reject();
+    if (exponentDigits > kMaxExponentDigits ||
+        (exponentDigits == kMaxExponentDigits && std::strncmp(text + first, kLargestExponent, kMaxExponentDigits) > 0)) {
+      info.SetError(kExponentTooLarge, "Exceeds +/-32000");
+      return;
+    }
+    skipSpaces();
+  }
+  if (in != n) return reject();
+  length = out;
+  info.Reset();
+}
+
+bool ConvertNrfText(const char* text, int length, double& value) {
+  VOND_ASSERT(text != nullptr && length >= 0);
+  const char* begin = text;
+  const char* end = text + length;
+  // from_chars takes no plus sign.
+  if (begin != end && *begin == '+') ++begin;
+  double converted = 0.0;
+  const auto [stop, error] = std::from_chars(begin, end, converted, std::chars_format::general);
+  if (stop != end || stop == begin) return false;
+  if (error == std::errc::result_out_of_range) {
+    // A mantissa of at most 255 digits cannot overflow with a negative
+    // exponent nor underflow with a positive one.
+    const char* exponent = static_cast<const char*>(std::memchr(text, 'E', static_cast<std::size_t>(length)));
+    const bool underflow = exponent != nullptr && exponent + 1 < end && exponent[1] == '-';
+    const bool negative = *text == '-';
+    converted = underflow ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+  } else if (error != std::errc()) {
+    return false;
+  }
+  value = converted;
+  return true;
+}
+
+std::string FormatExponential(double value) {
+  value = ScpiFinite(value);
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+  VOND_ASSERT(result.ec == std::errc());
+  const std::string text(buffer, result.ptr);
+  const std::size_t e = text.find('e');
+  VOND_ASSERT(e != std::string::npos);
+  std::string mantissa = text.substr(0, e);
+  const char* exponentText = text.c_str() + e + 1;
+  if (*exponentText == '+') ++exponentText;
+  int exponent = 0;
+  std::from_chars(exponentText, text.c_str() + text.size(), exponent);
+  while (mantissa.size() >= 2 && mantissa.back() == '0' && mantissa[mantissa.size() - 2] != '.') mantissa.pop_back();
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  std::string digits = std::to_string(magnitude);
+  while (digits.size() < 3) digits.insert(digits.begin(), '0');
+  return mantissa + 'E' + (exponent < 0 ? '-' : '+') + digits;
+}
+
+std::string FormatFixed(double value) {
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, ScpiFinite(value), std::chars_format::fixed, 4);
+  VOND_ASSERT(result.ec == std::errc());
+  return std::string(buffer, result.ptr);
+}
+
+int32_t RoundToInt32(double value) { return RoundToInteger<int32_t>(value); }
+int64_t RoundToInt64(double value) { return RoundToInteger<int64_t>(value); }
+
+}  // namespace vond

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vond {
+
+class EeInfo;
+
+// Decimal number texts of the parser, independent of the locale.
+
+// Checks a collected number text in the NRf form of IEEE 488.2 and compacts
+// it in place to [sign]digits[.digits][E[sign]digits]: leading zeros and the
+// spaces (allowed only between mantissa and exponent letter, between
+// exponent letter and exponent, and at the end) are dropped. text holds
+// length characters, all 7-bit, with no character below "!" but the space.
+// On success info is cleared and length is the compacted length; otherwise
+// info holds -120 "Unrecognized NRf data", -121 (no digits), -123 (exponent
+// beyond 32000) or -124 (more than 255 mantissa digits).
+void AcceptNrfText(char* text, int& length, EeInfo& info);
+
+// Converts a compacted NRf text. Returns false when the whole text does not
+// convert. A magnitude beyond the range of a double gives +-HUGE_VAL, one
+// below it 0.
+bool ConvertNrfText(const char* text, int length, double& value);
+
+// "%.14E" with the exponent written with its sign and three digits; when the
+// digit before "E" is 0 the trailing mantissa zeros are dropped, keeping one
+// digit after the point: 1000.0 gives "1.0E+003". A NaN is written as the
+// SCPI NAN 9.91E+037, infinities as +-9.9E+037.
+std::string FormatExponential(double value);
+// "%.4f"; non-finite values as in FormatExponential.
+std::string FormatFixed(double value);
+
+// Rounds to the nearest integer, halves away from zero, saturating at the
+// limits of the type (a NaN gives 0).
+int32_t RoundToInt32(double value);
+int64_t RoundToInt64(double value);
+
+}  // namespace vond

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+#include "basedto.h"
+
+namespace vond {
+
+// A unit suffix with an optional multiplier prefix, such as "MHZ" or "MV",
+// chosen from the object's list of allowed units. It is the second element
+// of a value with units in a parameter grammar: the number keeps it.
+class SuffixDto : public BaseDto {
+ public:
+  static constexpr int kMaxUnits = 6;
+  static constexpr int kMaxNameLength = 12;
+
+  // name1 is required; the names after it are taken up to the first null.
+  // Stored in capitals.
+  explicit SuffixDto(const char* name1, const char* name2 = nullptr, const char* name3 = nullptr,
+                     const char* name4 = nullptr, const char* name5 = nullptr, const char* name6 = nullptr);
+
+  void Parse(Driver& driver, EeInfo& info, SuffixDto* unit) override;
+  int32_t GetTypeCode() const override { return kSuffixType; }
+  void GetTrailingError(int32_t& code, const char*& text) const override;
+  void AppendSyntax(HelpBuffer& help) const override;
+  SuffixDto* AsSuffixDto() override { return this; }
+  void CheckInvariants() const override;
+  // The multiplier's prefix ("MA" for 1E6) and the selected unit's name.
+  void FormatResponse(Driver& driver, EeInfo& info) override;
+
+  // True when a unit is selected and its name equals name in capitals.
+  bool IsUnit(const char* name) const;
+  double GetMultiplier() const { return multiplier_; }
+  // The index of the selected unit, -1 for none.
+  int32_t SelectedUnit() const { return selected_; }
+  int32_t UnitCount() const { return count_; }
+  const char* UnitName(int32_t index) const;
+
+  // Gives back a unit object that a value did not keep: a transient one that
+  // is not bound is deleted; any other is left to its owner. Null is allowed.
+  static void DiscardUnused(SuffixDto* unit);
+
+ private:
+  void AddName(const char* name);
+  int32_t FindUnit(const char* name) const;
+
+  double multiplier_ = 1.0;
+  int32_t selected_ = -1;
+  int32_t count_ = 0;
+  char names_[kMaxUnits][kMaxNameLength + 1] = {};
+  int32_t hzIndex_ = -1;
+  int32_t ohmIndex_ = -1;
+};
+
+}  // namespace vond

@@ -1,0 +1,359 @@
+// Numbers of program data and their responses: NRf numbers, the SCPI
+// numeric value with its keywords, non-decimal numbers and unit suffixes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "dtotesthelpers.h"
+#include "nondecimaldto.h"
+#include "nrfdto.h"
+#include "numbertext.h"
+#include "numericdto.h"
+#include "suffixdto.h"
+
+namespace {
+
+using vond::NonDecimalDto;
+using vond::NrfDto;
+using vond::NumericDto;
+using vond::SuffixDto;
+using vondtest::Outcome;
+using vondtest::ParseText;
+using vondtest::Written;
+
+constexpr char kUnrecognized[] = "error -120 Unrecognized NRf data";
+constexpr char kExceeds[] = "error -120 Number exceeds device capabilities";
+
+TEST(NrfDto, ParsesNumberTexts) {
+  struct Case {
+    std::string text;
+    std::string outcome;
+    double value;      // when ok
+    std::string rest;  // what the parse leaves
+  };
+  const std::string digits255(255, '7');
+  const Case cases[] = {
+      {"1.5E3", "ok", 1500, "<2>"},
+      {"1.5 E 3", "ok", 1500, "<2>"},
+      {"1.5e+3 ", "ok", 1500, "<2>"},
+      {"1.5E Z", kUnrecognized, 0, "Z<2>"},
+      {"1.5EX", "ok", 1.5, "EX<2>"},
+      {"1.5E\n", "ok", 1.5, "E\n<2>"},
+      {"-0", "ok", 0.0, "<2>"},
+      {"+007.25", "ok", 7.25, "<2>"},
+      {".5", "ok", 0.5, "<2>"},
+      {"5.", "ok", 5, "<2>"},
+      {"-.5E-2;", "ok", -0.005, ";<2>"},
+      {"9.9E37", "ok", 9.9E37, "<2>"},
+      {"9.91E37", kExceeds, 0, "<2>"},
+      {"1E38", kExceeds, 0, "<2>"},
+      {"1E32000", kExceeds, 0, "<2>"},
+      {"1E-32000", "ok", 0.0, "<2>"},
+      {"1E32001", "error -123 Exceeds +/-32000", 0, "<2>"},
+      {"1E000001", "error -123 Exceeds +/-32000", 0, "<2>"},
+      {digits255 + "E-250", "ok", 7.7777777777777777e4, "<2>"},
+      {digits255 + "7", "error -124 Exceeds 255 characters", 0, "<2>"},
+      {".", "error -121 No digits encountered before or after decimal point", 0, "<2>"},
+      {"1 2", kUnrecognized, 0, "<2>"},
+      {"+", kUnrecognized, 0, "<2>"},
+      {"+-1", kUnrecognized, 0, "<2>"},
+      {"1.2.3", kUnrecognized, 0, "<2>"},
+      {std::string(400, '1'), kExceeds, 0, std::string(40, '1') + "<2>"},
+      {"abc", "mismatch -104 Unrecognized NRf data", 0, "abc<2>"},
+      {"#H1", "mismatch -104 Unrecognized NRf data", 0, "#H1<2>"},
+  };
+  for (const Case& c : cases) {
+    NrfDto dto;
+    const auto outcome = ParseText(dto, c.text);
+    EXPECT_EQ(Outcome(outcome.info), c.outcome) << c.text;
+    EXPECT_EQ(outcome.rest, c.rest) << c.text;
+    if (c.outcome == "ok") {
+      double value = -1;
+      dto.GetDouble(value);
+      EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+      if (value == 0.0) {
+        EXPECT_FALSE(std::signbit(value)) << c.text << ": zero is stored as +0.0";
+      }
+    }
+  }
+}
+
+TEST(NrfDto, BitSevenAndControlCharactersCount7Bit) {
+  NrfDto dto;
+  // "1" with bit 7 set, then a TAB, then the exponent.
+  const auto outcome = ParseText(dto, std::string("\xb1\t") + "E2");
+  EXPECT_EQ(Outcome(outcome.info), "ok");
+  double value = 0;
+  dto.GetDouble(value);
+  EXPECT_EQ(value, 100.0);
+}
+
+TEST(NrfDto, ADriverEventBecomesTheError) {
+  vondtest::ScriptedDevice driver;
+  driver.FeedEvent(vond::DriverMsg::kDeviceClear);
+  NrfDto dto;
+  vond::EeInfo info;
+  dto.Parse(driver, info, nullptr);
+  EXPECT_EQ(Outcome(info), "event 4");
+}
+
+TEST(NrfDto, IntegerReadsRoundHalvesAwayFromZero) {
+  struct Case {
+    double value;
+    int32_t expected;
+  };
+  const Case cases[] = {{2.5, 3},   {-2.5, -3}, {2.4999, 2}, {-2.4999, -2}, {0.5, 1}, {-0.5, -1},
+                        {0.0, 0},   {1e30, std::numeric_limits<int32_t>::max()},
+                        {-1e30, std::numeric_limits<int32_t>::min()}};
+  for (const Case& c : cases) {
+    NrfDto dto(c.value, NrfDto::kIntegerFormat);
+    int32_t value = 0;
+    dto.GetInt(value);
+    EXPECT_EQ(value, c.expected) << c.value;
+    int64_t wide = 0;
+    dto.GetInt64(wide);
+    if (std::fabs(c.value) < 1e9) {
+      EXPECT_EQ(wide, c.expected) << c.value;
+    }
+  }
+}
+
+TEST(NrfDto, WritesItsFormats) {
+  struct Case {
+    double value;
+    int32_t format;
+    std::string text;
+  };
+  const Case cases[] = {
+      {1000.0, NrfDto::kExponentialFormat, "1.0E+003"},
+      {9.91E37, NrfDto::kExponentialFormat, "9.91E+037"},
+      {-1.5e-7, NrfDto::kExponentialFormat, "-1.5E-007"},
+      {0.0, NrfDto::kExponentialFormat, "0.0E+000"},
+      {1.0 / 3.0, NrfDto::kExponentialFormat, "3.33333333333333E-001"},
+      {1e300, NrfDto::kExponentialFormat, "1.0E+300"},
+      {2.5, NrfDto::kIntegerFormat, "3"},
+      {-2.5, NrfDto::kIntegerFormat, "-3"},
+      {1.23456, NrfDto::kFixedFormat, "1.2346"},
+      {-0.5, NrfDto::kFixedFormat, "-0.5000"},
+      {1e12 + 0.5, NrfDto::kInt64Format, "1000000000001"},
+      {std::numeric_limits<double>::quiet_NaN(), NrfDto::kExponentialFormat, "9.91E+037"},
+      {-std::numeric_limits<double>::infinity(), NrfDto::kExponentialFormat, "-9.9E+037"},
+  };
+  for (const Case& c : cases) {
+    NrfDto dto(c.value, c.format);
+    EXPECT_EQ(Written(dto), c.text) << c.value;
+  }
+}
+
+TEST(NumericDto, ParsesNumbersNonDecimalsAndKeywords) {
+  struct Case {
+    std::string text;
+    std::string outcome;
+    int32_t kind;
+    double value;
+  };
+  const Case cases[] = {
+      {"12.5", "ok", NumericDto::kNumber, 12.5},
+      {"max", "ok", NumericDto::kMaximum, 0},
+      {"Maximum", "ok", NumericDto::kMaximum, 0},
+      {"MAX", "ok", NumericDto::kMaximum, 0},
+      {"MIN", "ok", NumericDto::kMinimum, 0},
+      {"def", "ok", NumericDto::kDefault, 0},
+      {"UP", "ok", NumericDto::kUp, 0},
+      {"down", "ok", NumericDto::kDown, 0},
+      {"NAN", "ok", NumericDto::kNan, 9.91E37},
+      {"INF", "ok", NumericDto::kInfinity, 9.9E37},
+      {"ninfinity", "ok", NumericDto::kNegInfinity, -9.9E37},
+      {"9.9E37", "ok", NumericDto::kInfinity, 9.9E37},
+      {"-9.9E37", "ok", NumericDto::kNegInfinity, -9.9E37},
+      {"#HFF", "ok", NumericDto::kNumber, 255},
+      {"#HFFFFFFFF", "ok", NumericDto::kNumber, -1},
+      {"MAXI", "error -120 Unrecognized numeric character data", NumericDto::kNan, 9.91E37},
+      {"MAXIMUMS", "error -120 Unrecognized numeric character data", NumericDto::kNan, 9.91E37},
+      {"MINIMUMMIN", "error -120 Unrecognized numeric character data", NumericDto::kNan, 9.91E37},
+      {"9.91E37", "error -120 Number exceeds device capabilities", NumericDto::kNan, 9.91E37},
+      {"'x'", "mismatch -104 Unrecognized numeric data", NumericDto::kNan, 9.91E37},
+      {"#H", "error -120 Unexpected termination", NumericDto::kNan, 9.91E37},
+  };
+  for (const Case& c : cases) {
+    NumericDto dto(3.0, NrfDto::kExponentialFormat);
+    const auto outcome = ParseText(dto, c.text);
+    EXPECT_EQ(Outcome(outcome.info), c.outcome) << c.text;
+    EXPECT_EQ(dto.GetKind(), c.kind) << c.text;
+    dto.CheckInvariants();
+    if (c.kind == NumericDto::kNumber) {
+      double value = 0;
+      dto.GetDouble(value);
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+  }
+}
+
+TEST(NumericDto, ReadingAKeywordAsANumberIsAParameterError) {
+  NumericDto dto;
+  ASSERT_EQ(Outcome(ParseText(dto, "MAX").info), "ok");
+  vond::EeInfo info;
+  double value = 7;
+  EXPECT_FALSE(dto.ReadNumber(value, info));
+  EXPECT_TRUE(info.IsError());
+  EXPECT_EQ(info.GetCode(), -141);
+  EXPECT_EQ(value, 7);
+
+  ASSERT_EQ(Outcome(ParseText(dto, "255.5").info), "ok");
+  int32_t rounded = 0;
+  EXPECT_TRUE(dto.ReadNumber(rounded, info));
+  EXPECT_TRUE(info.IsOk());
+  EXPECT_EQ(rounded, 256);
+}
+
+TEST(NumericDto, StartsAsNanAndWritesItsKinds) {
+  NumericDto empty;
+  EXPECT_TRUE(empty.IsNan());
+  EXPECT_EQ(Written(empty), "9.91E+037");
+  NumericDto infinity;
+  infinity.SetKind(NumericDto::kNegInfinity);
+  EXPECT_EQ(Written(infinity), "-9.9E+037");
+  NumericDto integer(41.5, NrfDto::kIntegerFormat);
+  EXPECT_EQ(Written(integer), "42");
+  integer.CheckInvariants();
+}
+
+TEST(NonDecimalDto, ParsesDigitsOfItsBase) {
+  struct Case {
+    std::string text;
+    std::string outcome;
+    int32_t value;
+    std::string rest;
+  };
+  const Case cases[] = {
+      {"#HFF", "ok", 255, "<2>"},
+      {"#hff", "ok", 255, "<2>"},
+      {"#B101", "ok", 5, "<2>"},
+      {"#Q17", "ok", 15, "<2>"},
+      {" #Q178", "ok", 15, "8<2>"},
+      {"#H1FFFFFFFF", "ok", -1, "<2>"},
+      {"#H123456789", "ok", 0x23456789, "<2>"},
+      {"#H", "error -120 Unexpected termination", 0, "<2>"},
+      {"#HG", "error -120 Unexpected termination", 0, "G<2>"},
+      {"#X1", "mismatch -120 Invalid character after number sign", 0, "#X1<2>"},
+      {"#", "mismatch -120 Unexpected termination", 0, "#<2>"},
+      {"#;", "mismatch -120 Unexpected termination", 0, "#;<2>"},
+      {"12", "mismatch -104 Unrecognized non-decimal data", 0, "12<2>"},
+  };
+  for (const Case& c : cases) {
+    NonDecimalDto dto;
+    const auto outcome = ParseText(dto, c.text);
+    EXPECT_EQ(Outcome(outcome.info), c.outcome) << c.text;
+    EXPECT_EQ(outcome.rest, c.rest) << c.text;
+    int32_t value = -7;
+    dto.GetValue(value);
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+}
+
+TEST(NonDecimalDto, AnUngettableNumberSignMakesTheMismatchAnError) {
+  vondtest::ScriptedDevice driver;
+  driver.acceptPushBack = false;
+  driver.FeedText("#X");
+  NonDecimalDto dto;
+  vond::EeInfo info;
+  dto.Parse(driver, info, nullptr);
+  EXPECT_EQ(Outcome(info), "error -120 Invalid character after number sign");
+}
+
+TEST(NonDecimalDto, WritesItsBase) {
+  struct Case {
+    int32_t base;
+    uint32_t value;
+    std::string text;
+  };
+  const Case cases[] = {{16, 31, "#H1F"},
+                        {2, 5, "#B0000000000000101"},
+                        {2, 0x1ffff, "#B11111111111111111"},
+                        {8, 8, "#Q10"},
+                        {16, 0, "#H0"},
+                        {16, 0xffffffff, "#HFFFFFFFF"}};
+  for (const Case& c : cases) {
+    NonDecimalDto dto(c.base, c.value);
+    EXPECT_EQ(Written(dto), c.text);
+  }
+}
+
+// A number with units: the unit objects of the command table's lists.
+TEST(SuffixDto, ScalesTheNumberByItsMultiplier) {
+  struct Case {
+    const char* units;  // "HZ", "V" or "DB|DBM"
+    std::string text;
+    std::string outcome;
+    double value;
+    const char* unit;  // the selected unit, null for none
+  };
+  // The value of an error case is NAN whatever was read before the error.
+  const Case cases[] = {
+      {"HZ", "10MHZ", "ok", 10E6, "HZ"},
+      {"HZ", "10mhz", "ok", 10E6, "HZ"},
+      {"HZ", "10MAHZ", "ok", 10E6, "HZ"},
+      {"HZ", "10KHZ", "ok", 10E3, "HZ"},
+      {"HZ", "10 khz", "ok", 10E3, "HZ"},
+      {"HZ", "10HZ", "ok", 10, "HZ"},
+      {"HZ", "5EXHZ", "ok", 5E18, "HZ"},
+      {"HZ", "10", "ok", 10, nullptr},
+      {"HZ", "10;", "ok", 10, nullptr},
+      {"V", "10MV", "ok", 0.01, "V"},
+      {"V", "10UV", "ok", 10E-6, "V"},
+      {"V", "10XV", "error -102 Invalid Suffix Multiplier", 10, nullptr},
+      {"HZ", "10MKHZ", "error -102 Invalid Suffix Multiplier", 10, nullptr},
+      {"V", "10Q", "error -130 Unrecognized suffix", 10, nullptr},
+      {"V", "10ABCDEFGHIJKLM", "error -134 Too many characters in suffix", 10, nullptr},
+      {"DB|DBM", "-3DBM", "ok", -3, "DBM"},
+      {"DB|DBM", "-3DB", "ok", -3, "DB"},
+      {"DB|DBM", "-3MDB", "ok", -3E-3, "DB"},
+  };
+  for (const Case& c : cases) {
+    auto* unit = std::string(c.units) == "DB|DBM" ? new SuffixDto("DB", "DBM") : new SuffixDto(c.units);
+    unit->MarkTransient();
+    NumericDto dto(0.0, NrfDto::kExponentialFormat);
+    dto.MarkTransient();
+    vond::EeInfo bindInfo;
+    vondtest::ScriptedDevice binder;
+    dto.Acquire(binder, bindInfo);
+    const auto outcome = ParseText(dto, c.text, unit);
+    EXPECT_EQ(Outcome(outcome.info), c.outcome) << c.text;
+    if (outcome.info.IsOk()) {
+      double value = 0;
+      dto.GetDouble(value);
+      EXPECT_NEAR(value, c.value, std::fabs(c.value) * 1e-12) << c.text;
+    } else {
+      EXPECT_TRUE(dto.IsNan()) << c.text;
+    }
+    if (c.unit == nullptr) {
+      EXPECT_EQ(dto.GetUnit(), nullptr) << c.text;
+    } else {
+      ASSERT_NE(dto.GetUnit(), nullptr) << c.text;
+      EXPECT_TRUE(dto.GetUnit()->IsUnit(c.unit)) << c.text;
+      EXPECT_TRUE(dto.GetUnit()->IsBusy()) << c.text;
+    }
+    dto.CheckInvariants();
+    dto.ResetValue();
+    EXPECT_EQ(dto.GetUnit(), nullptr);
+    dto.ClearBusy();
+  }
+}
+
+TEST(SuffixDto, AloneReportsNoSuffixAsAMismatch) {
+  SuffixDto unit("S", "HZ");
+  EXPECT_EQ(Outcome(ParseText(unit, "5").info), "mismatch -130 Unrecognized suffix");
+  EXPECT_EQ(unit.SelectedUnit(), -1);
+  EXPECT_EQ(Outcome(ParseText(unit, "ms").info), "ok");
+  EXPECT_TRUE(unit.IsUnit("s"));
+  EXPECT_FALSE(unit.IsUnit("HZ"));
+  EXPECT_EQ(unit.GetMultiplier(), 1E-3);
+  EXPECT_EQ(Written(unit), "MS");
+  EXPECT_EQ(Outcome(ParseText(unit, "MHZ").info), "ok");
+  EXPECT_EQ(Written(unit), "MAHZ");
+  unit.CheckInvariants();
+}
+
+}  // namespace
