@@ -36,9 +36,12 @@ Ktv5210Driver::Ktv5210Driver() {
   // Creating the persistence-engine unit boots the slave processor; the unit
   // itself is not part of this driver yet, the boot is.
   access_->BootSlave(true);
+  // No run control yet, so a settings change has no run to abort.
+  setup_ = std::make_unique<TSetup>(records_, SetupModel{}, nullptr);
 }
 
 Ktv5210Driver::~Ktv5210Driver() {
+  setup_.reset();
   access_.reset();
   log_.reset();
 }

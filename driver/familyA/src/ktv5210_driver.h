@@ -4,6 +4,8 @@
 
 #include "driver/access.h"
 #include "driver/debug_log.h"
+#include "driver/setup.h"
+#include "driver/setup_record.h"
 #include "driver/win_host.h"
 
 namespace driver {
@@ -19,11 +21,14 @@ class Ktv5210Driver {
 
   TAccess& Access() { return *access_; }
   DebugLog& Log() { return *log_; }
+  TSetup& Setup() { return *setup_; }
 
  private:
   WinClock clock_;
   std::unique_ptr<DebugLog> log_;
   std::unique_ptr<TAccess> access_;
+  SetupRecords records_;
+  std::unique_ptr<TSetup> setup_;
 };
 
 // The driver of this process while the library is loaded, else null.

@@ -184,17 +184,41 @@ def test_load_unload_load_starts_fresh(drives):
     assert out["works"]
 
 
-def test_exports_of_later_units_give_their_failure_results(drives):
+def test_settings_by_name_through_the_exports(drives):
     out = run(
         """
+        from ctypes import c_double
         lib = load()
+        lib.DrvSetTriggerMask.argtypes = lib.DrvGetTriggerMask.argtypes = [ctypes.POINTER(c_double), c_int32]
         buf = ctypes.create_string_buffer(b"x" * 1023)
-        r = lib.DrvGetValue(b"Span", buf)
-        print(json.dumps({"get": r, "text": buf.value.decode(), "set": lib.DrvSetValue(b"Span", b"1")}))
+        def get(name):
+            r = lib.DrvGetValue(name, buf)
+            return [r, buf.value.decode("latin-1")]
+        got = {"span": get(b"Span"), "missing": get(b"NoSuchName"), "count": get(b"_Count_")}
+        got["set"] = [lib.DrvSetValue(b"Span", b"7M"), lib.DrvSetValue(b"Span", None),
+                      lib.DrvSetValue(b"NoSuchName", b"1"), lib.DrvSetValue(b"TriggerSource", b"IF")]
+        got["granted"] = get(b"Span")
+        lib.DrvSaveSetup()
+        lib.DrvSetValue(b"Band", b"Baseband")
+        lib.DrvRestoreSetup()
+        got["restored"] = get(b"Band")
+        mask = (c_double * 1024)(*([5.0, -10.0, -70.0] + [-1.0] * 1021))
+        lib.DrvSetTriggerMask(mask, 1024)
+        back = (c_double * 1024)()
+        lib.DrvGetTriggerMask(back, 1024)
+        lib.DrvGetTriggerMask(None, 1024)
+        got["mask"] = list(back[:4])
+        print(json.dumps(got))
         """,
         drives,
     )
-    assert out == {"get": -100, "text": "", "set": -100}
+    assert out["span"] == [0, "36M"]
+    assert out["missing"] == [-100, ""]
+    assert out["count"] == [0, "135"]
+    assert out["set"] == [0, -220, -100, -220]
+    assert out["granted"] == [0, "5M"]
+    assert out["restored"] == [0, "RF1"]
+    assert out["mask"] == [0.0, -10.0, -60.0, -1.0]
 
 
 def test_debug_file_is_optional(drives):
