@@ -221,6 +221,23 @@ def test_settings_by_name_through_the_exports(drives):
     assert out["mask"] == [0.0, -10.0, -60.0, -1.0]
 
 
+def test_settings_follow_the_model_of_the_calibration_folder(drives):
+    (drives / "C" / "__VeskCalData__" / "Option.cal").write_text("Hardware=MZR410\n")
+    out = run(
+        """
+        lib = load()
+        buf = ctypes.create_string_buffer(1024)
+        got = []
+        for name in (b"_0_", b"Band", b"BlockSize:_Range_"):
+            lib.DrvGetValue(name, buf)
+            got.append(buf.value.decode("latin-1"))
+        print(json.dumps(got))
+        """,
+        drives,
+    )
+    assert out == ["Band:_Items_=Cal100M,Cal25M,IQ,RF,Baseband", "RF", "INT,1,64000"]
+
+
 def test_debug_file_is_optional(drives):
     (drives / "C" / "temp").rmdir()
     out = run(CARD_PROBE, drives)
