@@ -371,5 +371,32 @@ TEST_F(CalTest, NewIfFormatCopiesTheFirstFilter) {
   EXPECT_EQ(cal->Record().Status(CalGroup::IfFlatness).expected, "ABCDEFABCDEF");
 }
 
+TEST_F(CalTest, IfUserFlatnessFromTheSysFolder) {
+  auto cal = Make();
+  std::string old;
+  for (int k = -512; k <= 511; ++k) old += std::to_string(k) + "=" + std::to_string(k) + "e-3\n";
+  WriteSys("IfFineFlatnessWide.cal", old);
+  WriteSys("IfPhaseLinearityNarrow.cal", "0=8\n");
+  cal->ReadIfUserFlatness();
+  const auto& user = cal->Record().ifUserFlatness;
+  EXPECT_DOUBLE_EQ(user[1][1][0], -0.512);            // k = -2048 at the old table's first entry
+  EXPECT_DOUBLE_EQ(user[1][1][2048 + 3], 0.75e-3);     // k = 3 between old 0 and 1
+  EXPECT_DOUBLE_EQ(user[1][1][2048 + 2045], 0.511);    // beyond 511: its value
+  EXPECT_DOUBLE_EQ(user[0][0][2048 - 7], 8);
+  EXPECT_EQ(cal->Record().Status(CalGroup::IfUserFlatness).found, "1");
+
+  WriteCal("If1_400FlatnessWide.cal", "0=1\n");
+  WriteSys("IfUserFlatnessWide.cal", "5=2\n");
+  cal->ReadIfUserFlatness();
+  EXPECT_EQ(user[1][1][0], 2);
+  EXPECT_EQ(user[1][1][4095], 2);
+  EXPECT_EQ(user[0][0][2048], 0);  // the old files are not read any more
+  EXPECT_EQ(cal->Record().Status(CalGroup::IfUserFlatness).found, "A");
+  EXPECT_EQ(cal->Record().Status(CalGroup::IfUserFlatness).missing, "A");
+  cal->DeleteIfUserFlatness();
+  EXPECT_FALSE(SysExists("IfUserFlatnessWide.cal"));
+  EXPECT_FALSE(SysExists("IfFineFlatnessWide.cal"));
+}
+
 }  // namespace
 }  // namespace driver
