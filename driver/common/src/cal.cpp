@@ -144,7 +144,8 @@ void TCal::ReadProductInfo() {
   std::snprintf(version, sizeof version, "%d.%d", (word >> 8) & 0xFF, word & 0xFF);
 
   std::string source = CalHostPath("Option.cal");
-  if (CalFileExists(source)) {
+  const bool fromOptionFile = CalFileExists(source);
+  if (fromOptionFile) {
     r.startupState = std::string(version) == "0.0" ? 1 : 0;
   } else {
     const std::string& program = host_.programFolder;
@@ -181,7 +182,7 @@ void TCal::ReadProductInfo() {
   }
   r.luxEnabled = IsOn(info, "Option:LUX");
   r.luxFrontPanelEnabled = IsOn(info, "Option:LUXFrontPanel");
-  if (r.startupState == 2) {
+  if (!fromOptionFile) {
     const std::string& p = r.product;
     const bool lux = StartsWith(p, "KTV5210B") || StartsWith(p, "KTV5110B") || StartsWith(p, "KTV5120B") ||
                      StartsWith(p, "Trevi");

@@ -162,6 +162,16 @@ TEST_F(CalTest, FrontPanelGivesSerialAndProduct) {
   EXPECT_EQ(cal->Record().serial, "???????");
   EXPECT_EQ(cal->Record().product, "KTV?????,Real-Time Signal Analyzer");
   EXPECT_EQ(cal->Record().startupState, 1);
+
+  // From the product-version file the model follows the panel's product.
+  std::filesystem::remove(drives.Host(std::string(kCal) + "Option.cal"));
+  std::filesystem::create_directories(drives.Root() / "python" / "mzr400a" / "meassys");
+  std::ofstream(drives.Root() / "python" / "mzr400a" / "meassys" / "defaultpk7.ver") << "Hardware=KTV5210\n";
+  link.product = "KTV5110B";
+  cal = Make(0);
+  EXPECT_EQ(cal->Record().startupState, 0);
+  EXPECT_EQ(cal->Record().hardware, "MZR410");
+  EXPECT_EQ(cal->Record().luxEnabled, 1);
 }
 
 TEST_F(CalTest, ProductInformationFromOptionFile) {
