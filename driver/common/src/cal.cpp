@@ -32,6 +32,12 @@ std::string PanelText(PanelLink& panel, bool serial) {
 
 }  // namespace
 
+std::string HardwareVersionText(int32_t word) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d.%d", (word >> 8) & 0xFF, word & 0xFF);
+  return text;
+}
+
 TCal::TCal(CalHost host) : host_(std::move(host)), record_(std::make_unique<CalRecord>()) {
   CalRecord& r = *record_;
   FindFolder();
@@ -139,14 +145,11 @@ void TCal::ReadSerial() {
 
 void TCal::ReadProductInfo() {
   CalRecord& r = *record_;
-  const int32_t word = host_.hardwareState;
-  char version[16];
-  std::snprintf(version, sizeof version, "%d.%d", (word >> 8) & 0xFF, word & 0xFF);
 
   std::string source = CalHostPath("Option.cal");
   const bool fromOptionFile = CalFileExists(source);
   if (fromOptionFile) {
-    r.startupState = std::string(version) == "0.0" ? 1 : 0;
+    r.startupState = HardwareVersionText(host_.hardwareState) == "0.0" ? 1 : 0;
   } else {
     const std::string& program = host_.programFolder;
     std::error_code error;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/export_guard.h"
+#include "driver/instrument_info.h"
 #include "ktv5210_driver.h"
 
 using driver::Guarded;
@@ -94,11 +95,18 @@ DRIVER_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attM
 DRIVER_EXPORT void DrvFlushPipeline() { Unserved(); }
 
 // Hardware values.
+// Of the hardware values only the instrument information is served yet; the
+// board registers and commands answer as unknown names.
 DRIVER_EXPORT int32_t DrvSetHWValue(const char* /*name*/, const char* /*value*/) { return Unserved(kNameNotFound); }
-DRIVER_EXPORT int32_t DrvGetHWValue(const char* /*name*/, char* value) {
+DRIVER_EXPORT int32_t DrvGetHWValue(const char* name, char* value) {
   return Guarded(kNameNotFound, [&] {
     driver::CopyText(value, "");
-    return kNameNotFound;
+    Ktv5210Driver* d = driver::LoadedDriver();
+    if (!d) return kNameNotFound;
+    const auto info = driver::GetInstrumentInfo(driver::TextArg(name), {d->Access(), d->Cal(), d->Records().hardware});
+    if (!info) return kNameNotFound;
+    driver::CopyText(value, *info);
+    return int32_t{0};
   });
 }
 DRIVER_EXPORT void DrvSetSynthe(int32_t /*dc*/, int32_t /*l*/, int32_t /*m*/, int32_t /*n*/, int32_t /*lStep*/) { Unserved(); }

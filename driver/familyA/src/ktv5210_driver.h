@@ -24,6 +24,7 @@ class Ktv5210Driver {
   DebugLog& Log() { return *log_; }
   TCal& Cal() { return *cal_; }
   TSetup& Setup() { return *setup_; }
+  SetupRecords& Records() { return records_; }
 
  private:
   WinClock clock_;

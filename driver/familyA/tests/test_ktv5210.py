@@ -238,6 +238,42 @@ def test_settings_follow_the_model_of_the_calibration_folder(drives):
     assert out == ["Band:_Items_=Cal100M,Cal25M,IQ,RF,Baseband", "RF", "INT,1,64000"]
 
 
+INFO_NAMES = [b"Hardware", b"product", b"Serial", b"CalPath", b"Option:LUX", b"Option:IQInput", b"StartupState",
+              b"Version", b"Band", b"HardwareAccess", b"SlaveResponse:_Items_", b"Options", b"NoSuchValue"]
+
+
+def read_info(drives, *args, backend="simulated"):
+    return run(
+        """
+        lib = load()
+        lib.DrvGetHWValue.restype, lib.DrvGetHWValue.argtypes = c_int32, [c_char_p, c_char_p]
+        buf = ctypes.create_string_buffer(1024)
+        got = {}
+        for name in %r:
+            r = lib.DrvGetHWValue(name, buf)
+            got[name.decode()] = [r, buf.value.decode("latin-1")]
+        print(json.dumps(got))
+        """ % INFO_NAMES,
+        drives, *args, backend=backend,
+    )
+
+
+def test_instrument_information_comes_from_the_calibration_folder(drives):
+    cal = drives / "C" / "__VeskCalData__"
+    (cal / "Option.cal").write_text("Hardware=KTV5200\nProduct=KTV5200A\nOption:LUX=On\nOption=Option:LUX\n")
+    (cal / "Power.cal").write_text("".join(f"{ord(c)}.0\n" for c in "SN42"))
+    out = read_info(drives)
+    assert out == {
+        "Hardware": [0, "KTV5200"], "product": [0, "KTV5200A,Real-Time Spectrum Analyzer"],
+        "Serial": [0, "SN42"], "CalPath": [0, "C:\\__VeskCalData__\\"], "Option:LUX": [0, "On"],
+        "Option:IQInput": [0, "On"], "StartupState": [0, "1"], "Version": [0, "0.0"], "Band": [0, "Baseband"],
+        "HardwareAccess": [0, "On"], "SlaveResponse:_Items_": [0, "Off,On"], "Options": [0, "Option:LUX,On"],
+        "NoSuchValue": [-100, ""],
+    }
+    out = read_info(drives, "/I")
+    assert out["HardwareAccess"] == [0, "Off"] and out["Hardware"] == [0, "KTV5200"]
+
+
 def test_debug_file_is_optional(drives):
     (drives / "C" / "temp").rmdir()
     out = run(CARD_PROBE, drives)

@@ -19,6 +19,9 @@ inline constexpr const char* kDefaultCopyright = "Copyright (C) Tavik instrument
 
 inline constexpr const char* kProductVersionFile = "python\\mzr400a\\meassys\\defaultpk7.ver";
 
+// The hardware version "high.low" of the card's hardware-present word.
+std::string HardwareVersionText(int32_t word);
+
 // What the calibration unit takes from its host.
 struct CalHost {
   DriveMap drives;
