@@ -394,5 +394,34 @@ TEST_F(SetupTest, CalibrationRecordDefaults) {
   EXPECT_EQ(cal.dcCenterFrequency, 100e6);
 }
 
+TEST_F(SetupTest, HostileNumbersStayWithinTheLimits) {
+  const std::vector<std::string> names = {"CenterFrequency", "FrequencyOffset", "Span", "ReferenceLevel",
+                                          "LevelOffset", "BlockSize", "TriggerTimes", "TriggerPosition",
+                                          "RFAtt", "MixerLevel", "IFTriggerLevel", "InternalTriggerLevel",
+                                          "ExternalTriggerLevel"};
+  for (const char* band : {"RF1", "Baseband"})
+    for (const char* manual : {"Mixer", "RFAtt"})
+      for (const char* text : {"1e400", "-1e400", "e", "--", "99999999999", "-99999999999", "1e-400", "$7FFFFFFF"}) {
+        Set("Band", band);
+        Set("Manual", manual);
+        for (const std::string& name : names) {
+          const int32_t result = setup->SetValue(name, text);
+          EXPECT_TRUE(result == 0 || result == -220) << name << "=" << text;
+        }
+        const TSetupRecord& r = setup->Record();
+        EXPECT_GE(r.blockSize, 1);
+        EXPECT_LE(r.blockSize, 64000);
+        EXPECT_GE(r.triggerTimes, 1);
+        EXPECT_GE(r.rfAtt, 0);
+        EXPECT_LE(r.rfAtt, 55);
+        EXPECT_GE(r.referenceLevel, -50);
+        EXPECT_LE(r.referenceLevel, 30);
+        EXPECT_GE(r.span, 100);
+        EXPECT_LE(r.span, 40e6);
+        EXPECT_TRUE(std::isfinite(r.centerFrequency));
+        EXPECT_LE(std::fabs(r.externalTriggerLevel), 1.5);
+      }
+}
+
 }  // namespace
 }  // namespace driver
