@@ -408,5 +408,31 @@ TEST_F(CalTest, IfUserFlatnessFromTheSysFolder) {
   EXPECT_FALSE(SysExists("IfFineFlatnessWide.cal"));
 }
 
+TEST_F(CalTest, FixtureFolder) {
+  std::filesystem::copy(std::filesystem::path(TAVIK_TESTDATA_DIR) / "calibration" / "ktv5210" / "__VeskCalData__",
+                        drives.Root() / "C" / "__VeskCalData__");
+  auto cal = Make();
+  const CalRecord& r = cal->Record();
+  EXPECT_EQ(r.serial, "T5210-001");
+  EXPECT_EQ(r.product, "KTV5210A,Test Analyzer");
+  EXPECT_EQ(r.copyright, "Test fixture");
+  EXPECT_EQ(r.options, "Option:LUX,Off");
+  EXPECT_EQ(r.luxEnabled, 0);
+  EXPECT_EQ(r.ocxoDac, 32100);
+  EXPECT_DOUBLE_EQ(r.ytoOffset, -3.5e-3);
+  EXPECT_EQ(r.ytfOffset, 12);
+  // The generator writes entry n as n mod 64, n mod 7, n mod 251, 1 + n mod 3 every 50 MHz.
+  for (int n : {0, 50, 1750, 3500})
+    EXPECT_EQ(r.synthe[0][size_t(n)],
+              (std::array<uint8_t, 4>{uint8_t(n % 64), uint8_t(n % 7), uint8_t(n % 251), uint8_t(1 + n % 3)}));
+  EXPECT_EQ(r.synthe[0][1], (std::array<uint8_t, 4>{}));
+  EXPECT_EQ(r.gains[1][0].calDac, 0x8123);
+  EXPECT_EQ(r.gains[1][0].calRi, -19.75);
+  EXPECT_EQ(r.Status(CalGroup::GainWide).found, "B");
+  EXPECT_EQ(r.Status(CalGroup::RfFlatness).found, "ABCDE");
+  EXPECT_EQ(r.Status(CalGroup::RfFlatness).missing, "ABCDEABCDE");
+  EXPECT_EQ(r.Status(CalGroup::IfFlatness).found, "112");
+}
+
 }  // namespace
 }  // namespace driver
