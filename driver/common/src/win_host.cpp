@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -17,7 +18,8 @@ void WinClock::SleepMs(uint32_t ms) { win::Sleep(ms); }
 
 DriveMap WinDriveMap() {
   return {[](const std::string& path) { return win::MapDrivePath(path).value_or(std::string()); },
-          [](char letter) { return win::GetDriveKind(letter) == win::DriveKind::Fixed; }};
+          [](char letter) { return win::GetDriveKind(letter) == win::DriveKind::Fixed; },
+          [](char letter) { return win::GetDriveKind(letter) == win::DriveKind::Removable; }};
 }
 
 std::vector<std::string> HostArguments() {
@@ -40,6 +42,13 @@ std::string ModuleFolderOf(const void* address) {
   const std::string file = info.dli_fname;
   const size_t slash = file.rfind('/');
   return slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1);
+}
+
+std::string ProgramFolder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || !program.has_parent_path()) return {};
+  return program.parent_path().string() + "/";
 }
 
 std::string NowText() {

@@ -74,6 +74,9 @@ class TempDrives {
     return {[this](const std::string& p) { return Host(p); },
             [this](char letter) {
               return std::filesystem::is_directory(root_ / std::string(1, letter)) && !removable_.count(letter);
+            },
+            [this](char letter) {
+              return std::filesystem::is_directory(root_ / std::string(1, letter)) && removable_.count(letter) > 0;
             }};
   }
 

@@ -2,8 +2,10 @@
 // them. Each guards the floating-point control word, hands its arguments to
 // one unit and turns any failure inside into its failure result.
 #include <cstdint>
+#include <string>
 
 #include "driver/export_guard.h"
+#include "driver/instrument_info.h"
 #include "ktv5210_driver.h"
 
 using driver::Guarded;
@@ -26,7 +28,7 @@ void WithDriver(Body&& body) noexcept {
   });
 }
 
-// Failure results of the exports whose units (settings, run control,
+// Failure results of the exports whose units (run control,
 // hardware values, persistence engine, frame data) this driver does not have
 // yet: each such export answers as that unit does when it cannot serve.
 constexpr int32_t kNameNotFound = -100;  // settings and hardware values by name
@@ -46,17 +48,34 @@ int32_t Unserved(int32_t result) noexcept {
 }  // namespace
 
 // Settings.
-DRIVER_EXPORT int32_t DrvSetValue(const char* /*name*/, const char* /*value*/) { return Unserved(kNameNotFound); }
-DRIVER_EXPORT int32_t DrvGetValue(const char* /*name*/, char* value) {
-  return Guarded(kNameNotFound, [&] {
-    driver::CopyText(value, "");
-    return kNameNotFound;
+DRIVER_EXPORT int32_t DrvSetValue(const char* name, const char* value) {
+  return WithDriver(kNameNotFound, [&](Ktv5210Driver& d) {
+    return d.Setup().SetValue(driver::TextArg(name), driver::TextArg(value));
   });
 }
-DRIVER_EXPORT void DrvSetTriggerMask(double* /*mask*/, int32_t /*n*/) { Unserved(); }
-DRIVER_EXPORT void DrvGetTriggerMask(double* /*mask*/, int32_t /*n*/) { Unserved(); }
-DRIVER_EXPORT void DrvSaveSetup() { Unserved(); }
-DRIVER_EXPORT void DrvRestoreSetup() { Unserved(); }
+DRIVER_EXPORT int32_t DrvGetValue(const char* name, char* value) {
+  return Guarded(kNameNotFound, [&] {
+    driver::CopyText(value, "");
+    Ktv5210Driver* d = driver::LoadedDriver();
+    if (!d) return kNameNotFound;
+    std::string text;
+    const int32_t result = d->Setup().GetValue(driver::TextArg(name), text);
+    driver::CopyText(value, text);
+    return result;
+  });
+}
+DRIVER_EXPORT void DrvSetTriggerMask(double* mask, int32_t n) {
+  WithDriver([&](Ktv5210Driver& d) { d.Setup().SetTriggerMask(mask, n); });
+}
+DRIVER_EXPORT void DrvGetTriggerMask(double* mask, int32_t n) {
+  WithDriver([&](Ktv5210Driver& d) { d.Setup().GetTriggerMask(mask, n); });
+}
+DRIVER_EXPORT void DrvSaveSetup() {
+  WithDriver([](Ktv5210Driver& d) { d.Setup().SaveSetup(); });
+}
+DRIVER_EXPORT void DrvRestoreSetup() {
+  WithDriver([](Ktv5210Driver& d) { d.Setup().RestoreSetup(); });
+}
 
 // Run control.
 DRIVER_EXPORT int32_t DrvGetState() { return Unserved(kIdle); }
@@ -76,11 +95,18 @@ DRIVER_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attM
 DRIVER_EXPORT void DrvFlushPipeline() { Unserved(); }
 
 // Hardware values.
+// Of the hardware values only the instrument information is served yet; the
+// board registers and commands answer as unknown names.
 DRIVER_EXPORT int32_t DrvSetHWValue(const char* /*name*/, const char* /*value*/) { return Unserved(kNameNotFound); }
-DRIVER_EXPORT int32_t DrvGetHWValue(const char* /*name*/, char* value) {
+DRIVER_EXPORT int32_t DrvGetHWValue(const char* name, char* value) {
   return Guarded(kNameNotFound, [&] {
     driver::CopyText(value, "");
-    return kNameNotFound;
+    Ktv5210Driver* d = driver::LoadedDriver();
+    if (!d) return kNameNotFound;
+    const auto info = driver::GetInstrumentInfo(driver::TextArg(name), {d->Access(), d->Cal(), d->Records().hardware});
+    if (!info) return kNameNotFound;
+    driver::CopyText(value, *info);
+    return int32_t{0};
   });
 }
 DRIVER_EXPORT void DrvSetSynthe(int32_t /*dc*/, int32_t /*l*/, int32_t /*m*/, int32_t /*n*/, int32_t /*lStep*/) { Unserved(); }

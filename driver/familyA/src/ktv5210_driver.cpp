@@ -36,9 +36,21 @@ Ktv5210Driver::Ktv5210Driver() {
   // Creating the persistence-engine unit boots the slave processor; the unit
   // itself is not part of this driver yet, the boot is.
   access_->BootSlave(true);
+  // No front-panel receive thread yet: the calibration folder is searched on
+  // the fixed drives and the identification comes from the files.
+  cal_ = std::make_unique<TCal>(CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(),
+                                        access_->HardwareState(), nullptr, clock_.NowMs()});
+  const CalRecord& cal = cal_->Record();
+  // No run control yet, so a settings change has no run to abort.
+  setup_ = std::make_unique<TSetup>(
+      records_,
+      SetupModel{cal.hardware, static_cast<int32_t>(cal.maxBlockSize), static_cast<int32_t>(cal.acqFrameSlots)},
+      nullptr);
 }
 
 Ktv5210Driver::~Ktv5210Driver() {
+  setup_.reset();
+  cal_.reset();
   access_.reset();
   log_.reset();
 }

@@ -3,7 +3,10 @@
 #include <memory>
 
 #include "driver/access.h"
+#include "driver/cal.h"
 #include "driver/debug_log.h"
+#include "driver/setup.h"
+#include "driver/setup_record.h"
 #include "driver/win_host.h"
 
 namespace driver {
@@ -19,11 +22,17 @@ class Ktv5210Driver {
 
   TAccess& Access() { return *access_; }
   DebugLog& Log() { return *log_; }
+  TCal& Cal() { return *cal_; }
+  TSetup& Setup() { return *setup_; }
+  SetupRecords& Records() { return records_; }
 
  private:
   WinClock clock_;
   std::unique_ptr<DebugLog> log_;
   std::unique_ptr<TAccess> access_;
+  std::unique_ptr<TCal> cal_;
+  SetupRecords records_;
+  std::unique_ptr<TSetup> setup_;
 };
 
 // The driver of this process while the library is loaded, else null.

@@ -184,17 +184,94 @@ def test_load_unload_load_starts_fresh(drives):
     assert out["works"]
 
 
-def test_exports_of_later_units_give_their_failure_results(drives):
+def test_settings_by_name_through_the_exports(drives):
     out = run(
         """
+        from ctypes import c_double
         lib = load()
+        lib.DrvSetTriggerMask.argtypes = lib.DrvGetTriggerMask.argtypes = [ctypes.POINTER(c_double), c_int32]
         buf = ctypes.create_string_buffer(b"x" * 1023)
-        r = lib.DrvGetValue(b"Span", buf)
-        print(json.dumps({"get": r, "text": buf.value.decode(), "set": lib.DrvSetValue(b"Span", b"1")}))
+        def get(name):
+            r = lib.DrvGetValue(name, buf)
+            return [r, buf.value.decode("latin-1")]
+        got = {"span": get(b"Span"), "missing": get(b"NoSuchName"), "count": get(b"_Count_")}
+        got["set"] = [lib.DrvSetValue(b"Span", b"7M"), lib.DrvSetValue(b"Span", None),
+                      lib.DrvSetValue(b"NoSuchName", b"1"), lib.DrvSetValue(b"TriggerSource", b"IF")]
+        got["granted"] = get(b"Span")
+        lib.DrvSaveSetup()
+        lib.DrvSetValue(b"Band", b"Baseband")
+        lib.DrvRestoreSetup()
+        got["restored"] = get(b"Band")
+        mask = (c_double * 1024)(*([5.0, -10.0, -70.0] + [-1.0] * 1021))
+        lib.DrvSetTriggerMask(mask, 1024)
+        back = (c_double * 1024)()
+        lib.DrvGetTriggerMask(back, 1024)
+        lib.DrvGetTriggerMask(None, 1024)
+        got["mask"] = list(back[:4])
+        print(json.dumps(got))
         """,
         drives,
     )
-    assert out == {"get": -100, "text": "", "set": -100}
+    assert out["span"] == [0, "36M"]
+    assert out["missing"] == [-100, ""]
+    assert out["count"] == [0, "135"]
+    assert out["set"] == [0, -220, -100, -220]
+    assert out["granted"] == [0, "5M"]
+    assert out["restored"] == [0, "RF1"]
+    assert out["mask"] == [0.0, -10.0, -60.0, -1.0]
+
+
+def test_settings_follow_the_model_of_the_calibration_folder(drives):
+    (drives / "C" / "__VeskCalData__" / "Option.cal").write_text("Hardware=MZR410\n")
+    out = run(
+        """
+        lib = load()
+        buf = ctypes.create_string_buffer(1024)
+        got = []
+        for name in (b"_0_", b"Band", b"BlockSize:_Range_"):
+            lib.DrvGetValue(name, buf)
+            got.append(buf.value.decode("latin-1"))
+        print(json.dumps(got))
+        """,
+        drives,
+    )
+    assert out == ["Band:_Items_=Cal100M,Cal25M,IQ,RF,Baseband", "RF", "INT,1,64000"]
+
+
+INFO_NAMES = [b"Hardware", b"product", b"Serial", b"CalPath", b"Option:LUX", b"Option:IQInput", b"StartupState",
+              b"Version", b"Band", b"HardwareAccess", b"SlaveResponse:_Items_", b"Options", b"NoSuchValue"]
+
+
+def read_info(drives, *args, backend="simulated"):
+    return run(
+        """
+        lib = load()
+        lib.DrvGetHWValue.restype, lib.DrvGetHWValue.argtypes = c_int32, [c_char_p, c_char_p]
+        buf = ctypes.create_string_buffer(1024)
+        got = {}
+        for name in %r:
+            r = lib.DrvGetHWValue(name, buf)
+            got[name.decode()] = [r, buf.value.decode("latin-1")]
+        print(json.dumps(got))
+        """ % INFO_NAMES,
+        drives, *args, backend=backend,
+    )
+
+
+def test_instrument_information_comes_from_the_calibration_folder(drives):
+    cal = drives / "C" / "__VeskCalData__"
+    (cal / "Option.cal").write_text("Hardware=KTV5200\nProduct=KTV5200A\nOption:LUX=On\nOption=Option:LUX\n")
+    (cal / "Power.cal").write_text("".join(f"{ord(c)}.0\n" for c in "SN42"))
+    out = read_info(drives)
+    assert out == {
+        "Hardware": [0, "KTV5200"], "product": [0, "KTV5200A,Real-Time Spectrum Analyzer"],
+        "Serial": [0, "SN42"], "CalPath": [0, "C:\\__VeskCalData__\\"], "Option:LUX": [0, "On"],
+        "Option:IQInput": [0, "On"], "StartupState": [0, "1"], "Version": [0, "0.0"], "Band": [0, "Baseband"],
+        "HardwareAccess": [0, "On"], "SlaveResponse:_Items_": [0, "Off,On"], "Options": [0, "Option:LUX,On"],
+        "NoSuchValue": [-100, ""],
+    }
+    out = read_info(drives, "/I")
+    assert out["HardwareAccess"] == [0, "Off"] and out["Hardware"] == [0, "KTV5200"]
 
 
 def test_debug_file_is_optional(drives):

@@ -14,4 +14,7 @@ inline constexpr const char* kDefaultCalFolder = "C:\\__VeskCalData__\\";
 // drive holds it.
 std::string FindCalFolderOnFixedDrives(const DriveMap& drives);
 
+// The same search from Z: down to C: over fixed and removable drives.
+std::string FindCalFolderFromZ(const DriveMap& drives);
+
 }  // namespace driver

@@ -7,10 +7,11 @@ namespace driver {
 
 // How the drivers reach drive-letter paths ("C:\temp\debugbuf.txt"): the
 // host path of a drive path (empty when its drive does not exist), and
-// whether a drive letter names a fixed drive.
+// whether a drive letter names a fixed or a removable drive.
 struct DriveMap {
   std::function<std::string(const std::string& drivePath)> hostPath;
   std::function<bool(char letter)> isFixedDrive;
+  std::function<bool(char letter)> isRemovableDrive;
 
   // The host path of a name that is a drive path; other names are host paths
   // already and come back unchanged.

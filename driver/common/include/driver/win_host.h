@@ -26,6 +26,10 @@ std::vector<std::string> HostArguments();
 // address; empty when the system cannot tell.
 std::string ModuleFolderOf(const void* address);
 
+// The host folder (ending in '/') of the running program; empty when the
+// system cannot tell.
+std::string ProgramFolder();
+
 // The current local date and time as "yyyy/MM/dd H:mm:ss".
 std::string NowText();
 

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "driver/cal_record.h"
+#include "driver/drive_map.h"
+#include "driver/panel_link.h"
+
+namespace driver {
+
+// Family descriptions appended to the product text, and the notice reported
+// when the product information names none.
+inline constexpr const char* kSpectrumAnalyzerFamily = "Real-Time Spectrum Analyzer";
+inline constexpr const char* kSignalAnalyzerFamily = "Real-Time Signal Analyzer";
+inline constexpr const char* kDefaultCopyright = "Copyright (C) Tavik instrument software";
+
+inline constexpr const char* kProductVersionFile = "python\\mzr400a\\meassys\\defaultpk7.ver";
+
+// The hardware version "high.low" of the card's hardware-present word.
+std::string HardwareVersionText(int32_t word);
+
+// What the calibration unit takes from its host.
+struct CalHost {
+  DriveMap drives;
+  std::string driverFolder;   // host folder of the driver holding "SYS/", ending in '/'
+  std::string programFolder;  // host folder of the host program, ending in '/'
+  int32_t hardwareState = 0;  // hardware-present word of the card
+  PanelLink* panel = nullptr; // the front panel's texts while its receive thread runs
+  uint32_t startTicks = 0;    // millisecond clock at creation
+};
+
+// The instrument's calibration folder, product identification and every
+// calibration table, read at creation; the reload and write operations
+// serve self calibration. A missing or malformed file leaves defaults.
+class TCal {
+ public:
+  explicit TCal(CalHost host);
+  ~TCal();
+  TCal(const TCal&) = delete;
+  TCal& operator=(const TCal&) = delete;
+
+  CalRecord& Record() { return *record_; }
+  const CalRecord& Record() const { return *record_; }
+
+  // A file of the calibration folder as a drive path.
+  std::string CalFilePath(const std::string& name) const;
+  // A file of the driver's SYS folder as a host path.
+  std::string SysFilePath(const std::string& name) const;
+  // The product text up to its first comma: the main window's title.
+  std::string ProductTitle() const;
+
+  void ReadSerial();
+  void ReadProductInfo();
+  void ReadSyntheTables();
+  void ReadYtoYtf();
+  void DefaultCenterOffset();
+  void ReadCenterOffset();
+  void DefaultDcOffset();
+  void ReadDcOffset();
+  void DefaultIqOffset();
+  void ReadIqOffset();
+  void DefaultGains();
+  void ReadGains();
+  void DefaultBbFlatness();
+  void ReadBbFlatness();
+  void DefaultIqFlatness();
+  void ReadIqFlatness();
+  void DefaultIfFlatness();
+  void ReadIfFlatness();
+  void DefaultIfFineFlatness();
+  void ReadIfUserFlatness();
+  void DefaultRfFlatness();
+  void ReadRfFlatness();
+
+  // Writers of what self calibration changes; failures are ignored.
+  void WriteOcxoDac();
+  void WriteCenterOffset();
+  void WriteDcOffset();
+  void WriteIqOffset();
+  void DeleteCenterOffset();
+  void DeleteDcOffset();
+  void DeleteIqOffset();
+  void DeleteIfUserFlatness();
+
+  // Reads one synthesizer table file into a table with the given base
+  // frequency in MHz; true when it gave the entry of the last frequency.
+  static bool ReadSyntheTableFile(std::array<std::array<uint8_t, 4>, kSyntheEntries>& table, int32_t baseMHz,
+                                  const std::string& hostPath);
+
+ private:
+  std::string CalHostPath(const std::string& name) const { return host_.drives.Resolve(CalFilePath(name)); }
+  bool SingleRfModel() const;
+  bool HighBandModel() const;
+  void FindFolder();
+  // Sets a group's defaults state: switch off, change mark set, no markers.
+  void ResetStatus(CalGroup group);
+  // Looks for a file: its marker goes to expected and to found or missing.
+  bool LookFor(CalGroup group, std::string_view marker, const std::string& hostPath);
+  bool ReadFineTable(CalGroup group, std::string_view marker, const std::string& hostPath, FineTable& table);
+  bool NewIfFormat() const;
+
+  CalHost host_;
+  std::unique_ptr<CalRecord> record_;
+};
+
+}  // namespace driver
