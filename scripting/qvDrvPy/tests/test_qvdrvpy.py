@@ -412,7 +412,10 @@ print(json.dumps({
 }))
 """
     out = ff.run(code, ff.drives(tmp_path, "drives_ktv5210"), backend="simulated")
+    # The driver's named settings answer through the front: found, with a value text.
+    result, text = out.pop("value")
+    assert result == 0 and text != ""
     assert out == {
-        "kb": 0xCAFEF00D - 2**32, "pci": -1, "slave": 65535, "version": 0, "value": [-100, ""],
+        "kb": 0xCAFEF00D - 2**32, "pci": -1, "slave": 65535, "version": 0,
         "lux": ["ValueError", "length of array must be LUX_BITMAP_SIZE or more"], "model": True,
     }
