@@ -63,7 +63,10 @@ std::string Describe(BaseDto* value) {
     const char* data = nullptr;
     int32_t length = 0;
     string->GetText(data, length);
-    return "'" + std::string(data, static_cast<std::size_t>(length)) + "'";
+    std::string quoted = "'";
+    quoted.append(data, static_cast<std::size_t>(length));
+    quoted += '\'';
+    return quoted;
   }
   if (vond::BoolDto* boolean = value->AsBoolDto()) return boolean->GetValue() != 0 ? "1" : "0";
   if (vond::EnumDto* enumeration = value->AsEnumDto()) return enumeration->GetKeyword().Mnemonic();
