@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "assertfailed.h"
+#include "headercharclass.h"
 #include "keywords.h"
 #include "utils.h"
 
@@ -13,7 +14,6 @@ bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
 bool IsDecimal(char c) { return c >= '0' && c <= '9'; }
 bool EndsMnemonic(char c) { return c != '\0' && std::strchr(":][|)(", c) != nullptr; }
-char ToCapital(char c) { return IsSmall(c) ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -48,7 +48,7 @@ bool KeywordDef::ParseBare(StringCursor& cursor) {
     } else if (state == State::kLower) {
       if (IsSmall(c) || c == '_') {
         if (longLength == kMaxLength) return false;
-        buffer[total] = ToCapital(cursor.Next());
+        buffer[total] = ToCapitalChar(cursor.Next());
         longLength = ++total;
       } else if (IsCapital(c)) {
         return false;
