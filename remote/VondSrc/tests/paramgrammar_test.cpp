@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "blockdto.h"
 #include "booldto.h"
+#include "bufferdriver.h"
 #include "chardto.h"
 #include "dtolist.h"
 #include "dtopool.h"
@@ -255,6 +257,32 @@ TEST(ParseParameters, PooledValuesAreReused) {
   pooled->AsNumericDto()->GetDouble(value);
   EXPECT_EQ(value, 2);
   pool.CheckInvariants();
+}
+
+BaseDto* MakeBlock() { return new vond::BlockDto(nullptr, 64, true, true); }
+
+// Text held in memory, read through the layered memory driver.
+TEST(ParseParameters, FromTextHeldInMemory) {
+  const ParamSlot slots[] = {{MakeNumber}, {MakeHertz}, {MakeString}, {MakeBlock}};
+  const char text[] = "1.5E3 KHZ , 'it''s',#15hello\n";
+  ScriptedDevice primary;
+  vond::BufferDriver driver(&primary, text, -1, true, true);
+  DtoList bound;
+  DtoList params;
+  ParamParseState state;
+  state.bound = &bound;
+  EeInfo info;
+  vond::ParseParameters({"Q3Sdddd", slots}, state, driver, params, info);
+  EXPECT_EQ(Outcome(info), "ok");
+  ASSERT_EQ(params.Count(), 3);
+  EXPECT_EQ(Describe(params.Get(0)), "1.5e+06");
+  EXPECT_EQ(Describe(params.Get(1)), "'it's'");
+  vond::BlockDto* block = params.Get(2)->AsBlockDto();
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->GetData()), 5), "hello");
+  EXPECT_TRUE(driver.Current().IsTerminator());
+  params.Clear();
+  bound.ReleaseAll();
 }
 
 TEST(WriteParameterSyntax, Table) {
