@@ -11,7 +11,6 @@
 namespace vond {
 namespace {
 
-char ToCapital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsCharacterDataChar(const DriverMsg& message) {
   return message.IsChar() && (HasCharClass(message.GetChar(), kClassLetter | kClassDigit) || message.GetChar() == '_');
@@ -43,7 +42,7 @@ void CharDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
       info.SetError(-144, "Exceeds 12 characters");
       return;
     }
-    text_[length_++] = ToCapital(driver.Current().GetChar());
+    text_[length_++] = ToCapitalChar(driver.Current().GetChar());
     driver.Consume();
   }
   text_[length_] = '\0';
@@ -77,7 +76,7 @@ void CharDto::SetText(const char* text) {
   VOND_ASSERT(text != nullptr);
   length_ = 0;
   while (length_ < kMaxLength && text[length_] != '\0') {
-    text_[length_] = ToCapital(text[length_]);
+    text_[length_] = ToCapitalChar(text[length_]);
     ++length_;
   }
   text_[length_] = '\0';

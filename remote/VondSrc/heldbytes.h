@@ -7,7 +7,8 @@ namespace vond {
 // The byte buffer of a string, block or arbitrary-ASCII value: either its
 // own (allocated with new[], freed on destruction) or one it refers to,
 // freed by it only when it was handed over as owned (then it must come from
-// new char[]).
+// new char[]). A buffer taken without copy is written by the owner's parse
+// and by a copying Assign, so it must be writable then.
 class HeldBytes {
  public:
   HeldBytes() = default;

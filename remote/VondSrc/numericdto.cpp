@@ -31,7 +31,6 @@ constexpr NumericKeyword kNumericKeywords[] = {
     {"NINFINITY", NumericDto::kNegInfinity},
 };
 
-char ToCapital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -85,7 +84,7 @@ void NumericDto::ParseKeyword(Driver& driver, EeInfo& info) {
       info.SetError(kNumericDataError, kUnrecognizedKeyword);
       return;
     }
-    word[length++] = ToCapital(driver.Current().GetChar());
+    word[length++] = ToCapitalChar(driver.Current().GetChar());
     driver.Consume();
   }
   const DriverMsg& next = driver.Current();

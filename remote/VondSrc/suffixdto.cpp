@@ -28,7 +28,6 @@ constexpr MultiplierPrefix kPrefixes[] = {
 // The units whose lone prefix "M" means mega (megahertz, megohm).
 constexpr double kMega = 1E6;
 
-char ToCapital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -45,7 +44,7 @@ void SuffixDto::AddName(const char* name) {
   const std::size_t length = strnlen(name, kMaxNameLength + 1);
   VOND_ASSERT(length <= static_cast<std::size_t>(kMaxNameLength));
   char* stored = names_[count_];
-  for (std::size_t i = 0; i < length; ++i) stored[i] = ToCapital(name[i]);
+  for (std::size_t i = 0; i < length; ++i) stored[i] = ToCapitalChar(name[i]);
   stored[length] = '\0';
   if (std::strcmp(stored, "HZ") == 0) hzIndex_ = count_;
   if (std::strcmp(stored, "OHM") == 0) ohmIndex_ = count_;
@@ -84,7 +83,7 @@ void SuffixDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
       tooLong = true;
       break;
     }
-    word[length++] = ToCapital(driver.Current().GetChar());
+    word[length++] = ToCapitalChar(driver.Current().GetChar());
     driver.Consume();
   }
   const DriverMsg& next = driver.Current();
@@ -156,7 +155,7 @@ void SuffixDto::FormatResponse(Driver& driver, EeInfo& info) {
 bool SuffixDto::IsUnit(const char* name) const {
   if (selected_ < 0 || name == nullptr) return false;
   char capitals[kMaxNameLength + 2] = {};
-  for (int i = 0; i <= kMaxNameLength && name[i] != '\0'; ++i) capitals[i] = ToCapital(name[i]);
+  for (int i = 0; i <= kMaxNameLength && name[i] != '\0'; ++i) capitals[i] = ToCapitalChar(name[i]);
   return std::strncmp(names_[selected_], capitals, kMaxNameLength + 1) == 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "blockdto.h"
 #include "booldto.h"
 #include "chardto.h"
 #include "dtotesthelpers.h"
@@ -10,7 +11,10 @@
 #include "enumtable.h"
 #include "helpbuffer.h"
 #include "keyworddef.h"
+#include "nondecimaldto.h"
+#include "numericdto.h"
 #include "stringdto.h"
+#include "suffixdto.h"
 #include "utils.h"
 
 namespace {
@@ -266,6 +270,48 @@ TEST(BoolOnceDto, OnceLeavesTheValue) {
   vond::HelpBuffer help;
   dto.AppendSyntax(help);
   EXPECT_STREQ(help.Text(), "<Boolean>|ONCE");
+}
+
+// Values whose written text the output copies are free at once; the others
+// stay busy until their response message is done.
+TEST(FormatResponse, WhichValuesStayBusy) {
+  vond::EeInfo info;
+  EnumDto enumeration(&SourceTable(), "INT");
+  const char bytes[] = "xy";
+  struct Case {
+    const char* name;
+    vond::BaseDto* value;
+    bool staysBusy;
+  };
+  vond::NumericDto number(1.0, vond::NrfDto::kExponentialFormat);
+  vond::NonDecimalDto nonDecimal(16, 255);
+  vond::SuffixDto unit("HZ");
+  BoolDto boolean(1);
+  StringDto string("s", -1, true, true);
+  CharDto word("WORD");
+  vond::BlockDto block(bytes, 2, true, true);
+  vond::BlockDto emptyBlock(nullptr, 0, true, true);
+  const Case cases[] = {
+      {"number", &number, false},          {"enumeration", &enumeration, false}, {"string", &string, false},
+      {"empty block", &emptyBlock, false}, {"non-decimal", &nonDecimal, true},    {"suffix", &unit, true},
+      {"boolean", &boolean, true},         {"character data", &word, true},      {"block", &block, true},
+  };
+  for (const Case& c : cases) {
+    vondtest::ScriptedDevice driver;
+    c.value->Acquire(driver, info);
+    ASSERT_TRUE(c.value->IsBusy()) << c.name;
+    c.value->WriteResponse(driver, info);
+    EXPECT_TRUE(info.IsOk()) << c.name;
+    EXPECT_EQ(c.value->IsBusy(), c.staysBusy) << c.name;
+    if (c.value->IsBusy()) {
+      c.value->Release();
+    } else {
+      c.value->ClearBusy();
+      EXPECT_EQ(c.value->LockCount(), 1) << c.name;
+      c.value->Release();  // gives the lock count back
+    }
+    EXPECT_EQ(c.value->LockCount(), 0) << c.name;
+  }
 }
 
 }  // namespace

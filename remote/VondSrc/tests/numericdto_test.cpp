@@ -208,6 +208,13 @@ TEST(NumericDto, ReadingAKeywordAsANumberIsAParameterError) {
   EXPECT_EQ(rounded, 256);
 }
 
+TEST(NumericDtoDeathTest, ReadingAKeywordDirectlyIsAnInternalFault) {
+  NumericDto dto;
+  dto.SetKind(NumericDto::kMaximum);
+  double value = 0;
+  EXPECT_DEATH(dto.GetDouble(value), "assert failed: kind_ == kNumber");
+}
+
 TEST(NumericDto, StartsAsNanAndWritesItsKinds) {
   NumericDto empty;
   EXPECT_TRUE(empty.IsNan());
