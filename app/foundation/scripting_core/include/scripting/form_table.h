@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+
+#include "scripting/shell_services.h"
+
+namespace tavik {
+
+// The floating forms of the data module by object id: one slot for the menu
+// form, one for the file form, one per Tag from 6 to 25 (view forms 6 to 15,
+// readout forms 16 to 25). Slots hold forms owned elsewhere; all start empty.
+class FormTable {
+ public:
+  static constexpr int kFirstTag = 6;
+  static constexpr int kLastViewTag = 15;
+  static constexpr int kFirstReadoutTag = 16;
+  static constexpr int kLastTag = 25;
+
+  // Stores a form in the slot of its Tag (null empties it); false for a Tag
+  // outside 6 to 25.
+  bool SetForm(int tag, FloatingForm* form);
+  // The form of a Tag; null when empty or outside 6 to 25.
+  FloatingForm* Form(int tag) const;
+
+  void SetMenuForm(MenuFormAccess* form) { menuForm_ = form; }
+  MenuFormAccess* MenuForm() const { return menuForm_; }
+  void SetFileForm(FloatingForm* form) { fileForm_ = form; }
+  FloatingForm* FileForm() const { return fileForm_; }
+
+  // Empties every slot.
+  void Clear();
+
+  // Calls UpdateRelativeBounds of the menu form, the file form and every
+  // form of Tags 6 to 25 present, in that order.
+  void UpdateRelativeBounds() const;
+
+ private:
+  MenuFormAccess* menuForm_ = nullptr;
+  FloatingForm* fileForm_ = nullptr;
+  std::array<FloatingForm*, kLastTag - kFirstTag + 1> tagged_{};
+};
+
+}  // namespace tavik

@@ -1,0 +1,124 @@
+#include "scripting/data_module_python.h"
+
+#include <filesystem>
+
+#include "pyengine/text.h"
+#include "scripting/gui_thread.h"
+#include "tavik/fpu_control.h"
+
+namespace tavik {
+namespace {
+
+constexpr const char* kCalledByExe = "calledbyexe";
+
+std::string WithoutTrailingSeparator(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::string ScriptFolder(const std::string& root) {
+  return (std::filesystem::path(root) / "python" / "mzr400a").string();
+}
+
+}  // namespace
+
+std::atomic<TDataModulePython*> TDataModulePython::current_{nullptr};
+
+TDataModulePython::TDataModulePython(ShellServices& shell, DataModuleOptions options)
+    : shell_(shell), options_(options), engine_(pyengine::CreatePythonEngine()) {
+  if (options_.consoleOutput) {
+    engine_.RestoreConsoleOutput();
+  } else {
+    engine_.RedirectOutput([&shell](const std::string& line) { shell.WriteScriptOutput(line); });
+  }
+  current_ = this;
+}
+
+TDataModulePython::~TDataModulePython() {
+  try {
+    ShutDownScripts();
+  } catch (...) {
+    // Nothing may leave a destructor; the scripts are gone either way.
+  }
+  EnterPython();  // kept for good: nothing runs scripts after this
+  engine_.FlushOutput();
+  engine_.RestoreConsoleOutput();  // the output sink refers to the shell
+  ClearScreenImage();
+  current_ = nullptr;
+}
+
+void TDataModulePython::EnterPython() {
+  std::lock_guard<std::mutex> lock(lockSection_);
+  if (nesting_ == 0 && savedState_) {
+    pyengine::RestoreThread(savedState_);
+    savedState_ = nullptr;
+  }
+  ++nesting_;
+}
+
+void TDataModulePython::LeavePython() {
+  // The interpreter and the libraries it called may have changed the word.
+  Restore8087CW(kLoaded8087CW);
+  std::lock_guard<std::mutex> lock(lockSection_);
+  if (nesting_ > 0 && --nesting_ == 0) savedState_ = pyengine::SaveThread();
+}
+
+int TDataModulePython::PythonNesting() const {
+  std::lock_guard<std::mutex> lock(lockSection_);
+  return nesting_;
+}
+
+void TDataModulePython::RunStartupScript(const std::string& call) {
+  shell_.ExecStackTraceHook();
+  PythonLock lock(*this);
+  callables_.ReleaseAll();
+  try {
+    engine_.SetModulePath({WithoutTrailingSeparator(shell_.ProgramFolder()), ScriptFolder(shell_.RootFolder())});
+    engine_.ExecStrings({"import startup", "startup." + call, "import stacktrace"});
+  } catch (const std::exception& error) {
+    ShowPythonError(error.what());
+  }
+  callables_.Keep(ScriptEntry::StackTrace, engine_.FindFunction("stacktrace", "StackTrace"));
+  RunOnGuiThread(shell_, [this] {
+    shell_.ShowMainWindow();
+    if (FloatingForm* statusLine = shell_.StatusLineForm()) statusLine->Repaint();
+    if (MenuFormAccess* menu = forms_.MenuForm()) menu->Repaint();
+  });
+  try {
+    engine_.ExecStrings({"startup.Init" + call, "import calledbyexe"});
+  } catch (const std::exception& error) {
+    ShowPythonError(error.what());
+  }
+  for (const ScriptEntryRow& row : kScriptEntries) {
+    if (std::string(row.module) == kCalledByExe) {
+      callables_.Keep(row.entry, engine_.FindFunction(row.module, row.name));
+    }
+  }
+}
+
+void TDataModulePython::ShutDownScripts() {
+  {
+    PythonLock lock(*this);
+    for (const ScriptEntryRow& row : kScriptEntries) {
+      if (row.entry != ScriptEntry::Terminate) callables_.Release(row.entry);
+    }
+  }
+  struct ReleaseTerminate {
+    TDataModulePython& module;
+    ~ReleaseTerminate() {
+      PythonLock lock(module);
+      module.callables_.Release(ScriptEntry::Terminate);
+    }
+  } releaseAtEnd{*this};
+  CallScript(ScriptEntry::Terminate, {});
+}
+
+void TDataModulePython::FetchStackTrace() {
+  if (!callables_.Has(ScriptEntry::StackTrace)) return;
+  PythonLock lock(*this);
+  pyengine::Ref noArguments = pyengine::Ref::Steal(PyTuple_New(0));
+  pyengine::Ref result = engine_.Call(callables_.Get(ScriptEntry::StackTrace), noArguments.Get());
+  stackTraceText_ = pyengine::ObjectText(result.Get());
+}
+
+}  // namespace tavik

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_shell.h"
+#include "pyengine/text.h"
+#include "scripting/data_module_python.h"
+
+namespace tavik::testing {
+
+// A data module over the fake shell, with the test scripts of
+// testdata/scripts as the program's script folder (root/python/mzr400a).
+class DataModuleTest : public ::testing::Test {
+ protected:
+  static std::filesystem::path Root() {
+    return std::filesystem::temp_directory_path() / ("scripting_core_test_" + std::to_string(getpid()));
+  }
+  static std::string ScriptFolder() { return (Root() / "python" / "mzr400a").string(); }
+  static std::string ProgramFolder() { return (Root() / "bin").string(); }
+
+  static void SetUpTestSuite() {
+    std::filesystem::create_directories(Root() / "python");
+    std::filesystem::create_directories(Root() / "bin");
+    std::filesystem::create_directory_symlink(std::filesystem::path(TAVIK_TESTDATA_DIR) / "scripts",
+                                              Root() / "python" / "mzr400a");
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(Root()); }
+
+  void SetUp() override {
+    shell.programFolder = ProgramFolder();
+    shell.rootFolder = Root().string() + "/";
+    module = std::make_unique<TDataModulePython>(shell, options);
+    PythonLock lock(*module);
+    module->Engine().SetModulePath({ScriptFolder()});
+    module->Engine().ExecStrings({"import sys", "sys.dont_write_bytecode = True", "import meassys"});
+  }
+
+  void TearDown() override {
+    module.reset();  // the interpreter stays with this thread
+    pyengine::GetPythonEngine().ExecStrings(
+        {"import sys", "for name in ('startup', 'calledbyexe', 'stacktrace', 'meassys'):",
+         "    sys.modules.pop(name, None)", "    globals().pop(name, None)"});
+  }
+
+  // Runs script lines inside the interpreter lock.
+  void Exec(const std::vector<std::string>& lines) {
+    PythonLock lock(*module);
+    module->Engine().ExecStrings(lines);
+  }
+
+  // str() of an expression evaluated in the main module.
+  std::string Eval(const std::string& expression) {
+    PythonLock lock(*module);
+    PyObject* globals = PyModule_GetDict(PyImport_AddModule("__main__"));
+    pyengine::Ref value = pyengine::Ref::Steal(PyRun_String(expression.c_str(), Py_eval_input, globals, globals));
+    if (!value) return "<error " + pyengine::FetchErrorText() + ">";
+    return pyengine::ObjectText(value.Get());
+  }
+
+  // The calls the scripts recorded, as Python prints the list.
+  std::string Calls() { return Eval("meassys.calls"); }
+
+  DataModuleOptions options;
+  FakeShell shell;
+  FakeForm menu;
+  std::unique_ptr<TDataModulePython> module;
+};
+
+}  // namespace tavik::testing
