@@ -228,6 +228,11 @@ void TFormView::FormActivate() {
   module->CallViewActivate();
 }
 
+void TFormView::PaletteChanged() {
+  for (int32_t graph : {2, 1})
+    if (NotesOf(graph)->box->Visible()) DrawNotes(graph);
+}
+
 bool TFormView::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate) FormActivate();
   return TFloatingForm::event(event);

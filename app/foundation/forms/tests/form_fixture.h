@@ -59,6 +59,15 @@ inline PyObject* SetPenColor(PyObject*, PyObject* args) {
   Py_RETURN_NONE;
 }
 
+inline PyObject* State(PyObject*, PyObject* args) {
+  int handle;
+  if (!PyArg_ParseTuple(args, "i", &handle)) return nullptr;
+  ui::TCanvas* canvas = Lookup(handle);
+  if (!canvas) return nullptr;
+  return Py_BuildValue("(ssi)", ui::ColorToName(canvas->pen.color).c_str(),
+                       ui::ColorToName(canvas->brush.color).c_str(), int(canvas->brush.style == ui::BrushStyle::Clear));
+}
+
 inline PyObject* IsLive(PyObject*, PyObject* args) {
   int handle;
   if (!PyArg_ParseTuple(args, "i", &handle)) return nullptr;
@@ -80,7 +89,8 @@ class FormTest : public DataModuleTest {
       module->Engine().AddModule({"canvastest",
                                   {{"FillRect", canvastest::FillRect, METH_VARARGS, nullptr},
                                    {"SetPenColor", canvastest::SetPenColor, METH_VARARGS, nullptr},
-                                   {"IsLive", canvastest::IsLive, METH_VARARGS, nullptr}},
+                                   {"IsLive", canvastest::IsLive, METH_VARARGS, nullptr},
+                                   {"State", canvastest::State, METH_VARARGS, nullptr}},
                                   {}});
       added = true;
     }

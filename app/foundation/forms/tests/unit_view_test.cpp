@@ -14,8 +14,10 @@ class FormViewTest : public FormTest {
         "class Notes:",
         "  def __init__(self):",
         "    self.calls = []",
+        "    self.states = []",
         "  def OnDrawNotes(self, Width, Height, BitmapCanvas):",
         "    self.calls.append((Width, Height, canvastest.IsLive(BitmapCanvas)))",
+        "    self.states.append(canvastest.State(BitmapCanvas))",
         "    self.handle = BitmapCanvas",
         "    canvastest.SetPenColor(BitmapCanvas, 'Red')",
         "    canvastest.FillRect(BitmapCanvas, 0, 0, 5, 5, 'Lime')",
@@ -150,6 +152,21 @@ TEST_F(FormViewTest, InvertColorRedrawsTheNotes) {
   form->InvertColor(false);
   EXPECT_EQ(form->Color(), ui::clBlack);
   EXPECT_EQ(form->PaintBoxNotes1->Font().color, ui::clWhite);
+}
+
+TEST_F(FormViewTest, CanvasStateIsRestoredAfterEveryDrawing) {
+  form->SetTag(6);
+  ASSERT_EQ(form->Bind("notes"), 0);
+  form->SetGraphNum(2);
+  form->SetNotesPixelAlign(1, "Left", 40);
+  form->SetNotesPixelAlign(2, "Left", 40);
+  form->PaletteChanged();  // graph 2, then graph 1
+  form->InvertColor(true);
+  // Each call starts with the pen in the font colour and a solid brush in the
+  // box colour, whatever the call before left.
+  EXPECT_EQ(Eval("notes.states"), "[('White', 'Black', 0), ('White', 'Black', 0), ('White', 'Black', 0), "
+                                  "('White', 'Black', 0), ('Black', 'White', 0), ('Black', 'White', 0)]");
+  EXPECT_EQ(Eval("len(notes.calls)"), "6");
 }
 
 TEST(FormViewPlacement, RelativeToTheMainWindow) {

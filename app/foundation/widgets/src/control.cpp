@@ -41,8 +41,9 @@ TControl* TControl::ParentControl() const {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-  width = std::max(0, width);
-  height = std::max(0, height);
+  // Qt's largest widget size bounds what anyone can ask for.
+  width = std::clamp(width, 0, QWIDGETSIZE_MAX);
+  height = std::clamp(height, 0, QWIDGETSIZE_MAX);
   QRect old = self_->geometry();
   QRect wanted(left, top, width, height);
   if (old == wanted) return;

@@ -56,6 +56,9 @@ class TFormView : public TFloatingForm {
 
   // Runs the Activate script function and the view-activate event.
   void FormActivate();
+  // The screen's palette changed: every visible notes area is drawn again,
+  // graph 2 first.
+  void PaletteChanged();
 
   // The parts of the form.
   ui::TBevel* Bevel1;

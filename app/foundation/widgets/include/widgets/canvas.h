@@ -79,6 +79,7 @@ class TCanvas {
   void Ellipse(int x1, int y1, int x2, int y2);
   // The rectangle (right and bottom edges excluded) in the brush colour.
   void FillRect(const QRect& rect);
+  void FillRect(int x1, int y1, int x2, int y2);
   // A one-pixel frame in the brush colour.
   void FrameRect(const QRect& rect);
   // Text with its cell's top left at (x, y); the pen moves to its right end.
@@ -112,6 +113,8 @@ class TCanvas {
   void Restore(const State& state);
 
  private:
+  bool Drawable() const { return image_ && !image_->isNull(); }
+
   QImage* image_ = nullptr;
   QPoint penPos_;
   const LogicalPalette* palette_ = nullptr;
