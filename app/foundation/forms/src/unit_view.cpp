@@ -4,9 +4,9 @@
 
 #include <exception>
 
+#include "forms/bound_events.h"
 #include "forms/event_call.h"
 #include "forms/script_glue.h"
-#include "pyengine/thread_state.h"
 #include "scripting/data_module_python.h"
 #include "tavik/text_helpers.h"
 #include "widgets/canvas_registry.h"
@@ -75,25 +75,11 @@ TFormView::TFormView(ShellServices& shell, const ui::LogicalPalette* palette)
 }
 
 TFormView::~TFormView() {
-  ReleaseCallable(activate_);
-  ReleaseCallable(drawNotes_);
+  ReleaseScriptReference(activate_);
+  ReleaseScriptReference(drawNotes_);
 }
 
 TDataModulePython* TFormView::Module() { return TDataModulePython::Current(); }
-
-void TFormView::ReleaseCallable(pyengine::Ref& callable) {
-  if (!callable) return;
-  if (TDataModulePython* module = Module()) {
-    PythonLock lock(*module);
-    callable.Release();
-  } else if (pyengine::HoldsInterpreterLock()) {
-    callable.Release();
-  } else {
-    // Without the interpreter lock the reference cannot be dropped safely;
-    // it stays with the interpreter, which lives as long as the process.
-    new pyengine::Ref(std::move(callable));
-  }
-}
 
 std::string TFormView::Prefix() const { return "View" + std::to_string(tag_ - 5); }
 
@@ -215,8 +201,8 @@ int32_t TFormView::Bind(const std::string& objectExpression) {
 
 int32_t TFormView::Unbind() {
   if (!HasViewTag()) return kNotAvailable;
-  ReleaseCallable(activate_);
-  ReleaseCallable(drawNotes_);
+  ReleaseScriptReference(activate_);
+  ReleaseScriptReference(drawNotes_);
   return 0;
 }
 

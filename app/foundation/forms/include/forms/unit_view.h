@@ -79,8 +79,6 @@ class TFormView : public TFloatingForm {
   static TDataModulePython* Module();
   bool HasViewTag() const { return tag_ >= 6 && tag_ <= 15; }
   const ui::LogicalPalette* AppPalette() const { return palette_; }
-  // Releases a kept callable (with the interpreter lock when it can be had).
-  static void ReleaseCallable(pyengine::Ref& callable);
   // The panel of graph 1 or 2.
   ui::TPanel* GraphPanel(int32_t graph) const { return graph == 2 ? PanelGraph2 : PanelGraph1; }
 
