@@ -10,8 +10,9 @@ set(actual "")
 foreach(line IN LISTS nm_lines)
   if(line MATCHES "^([^ ]+) ([TtWwDdBbRrVvi]) ")
     set(sym ${CMAKE_MATCH_1})
-    # Symbols every shared object carries, not part of any interface.
-    if(NOT sym MATCHES "^(_init|_fini|_edata|_end|__bss_start)$")
+    # Symbols every shared object carries (and those a sanitizer build adds),
+    # not part of any interface.
+    if(NOT sym MATCHES "^(_init|_fini|_edata|_end|__bss_start)$|^__odr_asan|^__asan_|^__ubsan_")
       list(APPEND actual ${sym})
     endif()
   endif()

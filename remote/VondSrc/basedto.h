@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "eeinfo.h"
 
 namespace vond {
 
 class Driver;
+class HelpBuffer;
 class ArbAsciiDto;
 class BlockDto;
 class BoolDto;
@@ -58,8 +58,15 @@ class BaseDto {
   // is the allowed-unit object of a value with units, or null.
   virtual void Parse(Driver& driver, EeInfo& info, SuffixDto* unit) = 0;
   virtual int32_t GetTypeCode() const = 0;
+  // After a value: white space is skipped, and a program message terminator,
+  // ";" or "," ends the value without error and stays in place. Any other
+  // character gives the type's trailing error; a driver event is consumed
+  // and becomes the error.
+  virtual void CheckEndOfData(Driver& driver, EeInfo& info);
   // The error for unexpected characters directly after a value of this type.
   virtual void GetTrailingError(int32_t& code, const char*& text) const = 0;
+  // As CheckEndOfData, with the caller's error for unexpected characters.
+  virtual void CheckEndOfDataWith(Driver& driver, EeInfo& info, int32_t code, const char* text);
   // Called when the object is first bound inside a repetition.
   virtual void BeginRepeat() {}
   // Called for every object bound inside a repetition when it ends.
@@ -69,7 +76,7 @@ class BaseDto {
   // Called after a successful Parse, before the end-of-value check.
   virtual void Validate(EeInfo& /*info*/) {}
   // Appends this type's syntax text for the help output, e.g. "<numeric_value>".
-  virtual void AppendSyntax(std::string& help) const = 0;
+  virtual void AppendSyntax(HelpBuffer& help) const = 0;
   // Gives the object back: ResetValue, busy cleared, lock count given back
   // (non-transient), and a transient object deletes itself.
   virtual void Release();
@@ -99,6 +106,15 @@ class BaseDto {
   // for every other type.
   virtual void SetResponseForm(int32_t form);
 
+  // Binds the object for one use and clears info. A non-transient object
+  // that still waits in the output queue from an earlier response is waited
+  // for: the driver's output is processed until the object is released; a
+  // driver event met instead becomes the error in info and nothing is bound.
+  void Acquire(Driver& driver, EeInfo& info);
+  // Writes the value as response data, unless the driver has already sent
+  // arbitrary data in this response message (-440).
+  void WriteResponse(Driver& driver, EeInfo& info);
+
   void MarkTransient() { ownership_ = kTransient; }
   void MarkPooled() { ownership_ = kPooled; }
   Ownership GetOwnership() const { return ownership_; }
@@ -109,8 +125,8 @@ class BaseDto {
   int32_t LockCount() const { return lockCount_; }
 
  protected:
-  // Binds the object: busy, and a lock count for a non-transient object.
-  // The object must not be busy.
+  // Binds an object that is not busy: busy, and a lock count for a
+  // non-transient object.
   void Bind();
   // The rules every data type keeps: a known ownership, a lock count that
   // never went negative.
@@ -123,6 +139,11 @@ class BaseDto {
   // is not held is caught.
   int32_t lockCount_ = 0;
 };
+
+// The error for any value written after arbitrary data in one response message.
+inline constexpr int32_t kAfterArbitraryDataCode = -440;
+inline constexpr const char* kAfterArbitraryDataText =
+    "No further parameters allowed following output of arbitrary data";
 
 // A factory of the command table: makes a new data-type object on the heap,
 // or returns null when memory is exhausted.

@@ -4,6 +4,7 @@
 
 #include "assertfailed.h"
 #include "basedto.h"
+#include "driver.h"
 
 namespace vond {
 
@@ -67,6 +68,31 @@ void DtoList::ReleaseAll() {
 void DtoList::Clear() {
   entries_.fill(nullptr);
   count_ = 0;
+}
+
+void DtoList::WriteResponses(Driver& driver, EeInfo& info, DtoList* bound) {
+  info.Reset();
+  if (count_ == 0) return;
+  for (int32_t i = 0; i < count_; ++i) {
+    if (i > 0) {
+      if (!driver.ArbitraryAsciiClear()) {
+        info.SetError(kAfterArbitraryDataCode, kAfterArbitraryDataText);
+        break;
+      }
+      driver.PutChar(',');
+    }
+    entries_[static_cast<std::size_t>(i)]->WriteResponse(driver, info);
+    if (!info.IsOk()) break;
+  }
+  // Also after a failure: every object is handed over, so that none is lost.
+  std::array<BaseDto*, kCapacity> unique;
+  const int32_t n = CollectUnique(unique);
+  if (bound != nullptr) {
+    for (int32_t i = 0; i < n; ++i) bound->Remove(unique[static_cast<std::size_t>(i)]);
+  }
+  Clear();
+  for (int32_t i = 0; i < n; ++i) driver.RetainResponseData(unique[static_cast<std::size_t>(i)]);
+  driver.PlaceMarker();
 }
 
 void DtoList::CheckInvariants() const {

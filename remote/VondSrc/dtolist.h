@@ -8,6 +8,7 @@
 namespace vond {
 
 class BaseDto;
+class Driver;
 
 // An ordered list of up to 1024 data-type objects, not owned. The same
 // object may stand in the list more than once.
@@ -35,6 +36,12 @@ class DtoList {
   // Releases each distinct object once, then clears the list.
   void ReleaseAll();
   void Clear();
+  // Writes the values as one response unit's data elements, joined by ",";
+  // stops at the first failure. Afterwards every distinct object goes once
+  // to the driver's output queue under the current response number (idle
+  // ones are released there at once) and the unit is marked complete; the
+  // objects leave bound (when given) and this list is cleared.
+  void WriteResponses(Driver& driver, EeInfo& info, DtoList* bound);
   void CheckInvariants() const;
 
  private:

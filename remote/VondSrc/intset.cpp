@@ -17,12 +17,12 @@ IntSet::IntSet(int32_t capacity) {
 }
 
 void IntSet::Clear() {
-  for (Slot_& slot : slots_) slot = Slot_();
+  for (SlotEntry& slot : slots_) slot = SlotEntry();
   CheckInvariants();
 }
 
 bool IntSet::Contains(int32_t value) const {
-  for (const Slot_& slot : slots_) {
+  for (const SlotEntry& slot : slots_) {
     if (!slot.used) break;
     if (slot.low <= value && value <= slot.high) return true;
   }
@@ -31,7 +31,7 @@ bool IntSet::Contains(int32_t value) const {
 
 // Merges [a, b] (a <= b) into a used slot. Ranges touching either end of the
 // int32 range never merge, so low - 1 and high + 1 below cannot overflow.
-bool IntSet::Merge(Slot_& slot, int32_t a, int32_t b) {
+bool IntSet::Merge(SlotEntry& slot, int32_t a, int32_t b) {
   if (slot.low == kMin || slot.high == kMax || a == kMin || b == kMax) return false;
   if (slot.low <= a && b <= slot.high) return true;
   if (a <= slot.low && slot.high <= b) {
@@ -56,19 +56,19 @@ void IntSet::CompactFrom(std::size_t k) {
   std::size_t write = k + 1;
   std::size_t read = k + 1;
   for (; read < slots_.size() && slots_[read].used; ++read) {
-    const Slot_ later = slots_[read];
+    const SlotEntry later = slots_[read];
     if (Merge(slots_[k], later.low, later.high)) continue;
     slots_[write++] = later;
   }
-  for (std::size_t i = write; i < read; ++i) slots_[i] = Slot_();
+  for (std::size_t i = write; i < read; ++i) slots_[i] = SlotEntry();
 }
 
 bool IntSet::AddRange(int32_t a, int32_t b) {
   if (b < a) std::swap(a, b);
   for (std::size_t i = 0; i < slots_.size(); ++i) {
-    Slot_& slot = slots_[i];
+    SlotEntry& slot = slots_[i];
     if (!slot.used) {
-      slot = Slot_{true, a, b};
+      slot = SlotEntry{true, a, b};
       CheckInvariants();
       return true;
     }
@@ -84,7 +84,7 @@ bool IntSet::AddRange(int32_t a, int32_t b) {
 
 std::string IntSet::Print() const {
   std::string text;
-  for (const Slot_& slot : slots_) {
+  for (const SlotEntry& slot : slots_) {
     if (!slot.used) break;
     if (!text.empty()) text += ',';
     text += std::to_string(slot.low);
@@ -96,7 +96,7 @@ std::string IntSet::Print() const {
 void IntSet::CheckInvariants() const {
   VOND_ASSERT(!slots_.empty());
   bool seenFree = false;
-  for (const Slot_& slot : slots_) {
+  for (const SlotEntry& slot : slots_) {
     if (slot.used) {
       VOND_ASSERT(!seenFree);
       VOND_ASSERT(slot.low <= slot.high);
@@ -108,7 +108,7 @@ void IntSet::CheckInvariants() const {
 
 void IntSet::Assign(const IntSet& source) {
   VOND_ASSERT(Capacity() >= source.Capacity());
-  for (Slot_& slot : slots_) slot = Slot_();
+  for (SlotEntry& slot : slots_) slot = SlotEntry();
   for (std::size_t i = 0; i < source.slots_.size() && source.slots_[i].used; ++i) {
     slots_[i] = source.slots_[i];
   }
@@ -123,7 +123,7 @@ int32_t IntSet::UsedCount() const {
 
 IntSet::Range IntSet::Slot(int32_t index) const {
   VOND_ASSERT(index >= 0 && index < UsedCount());
-  const Slot_& slot = slots_[static_cast<std::size_t>(index)];
+  const SlotEntry& slot = slots_[static_cast<std::size_t>(index)];
   return Range{slot.low, slot.high};
 }
 

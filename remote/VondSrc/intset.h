@@ -40,16 +40,16 @@ class IntSet {
   Range Slot(int32_t index) const;  // a used slot
 
  private:
-  struct Slot_ {
+  struct SlotEntry {
     bool used = false;
     int32_t low = 0;
     int32_t high = 0;
   };
 
-  static bool Merge(Slot_& slot, int32_t a, int32_t b);
+  static bool Merge(SlotEntry& slot, int32_t a, int32_t b);
   void CompactFrom(std::size_t k);
 
-  std::vector<Slot_> slots_;
+  std::vector<SlotEntry> slots_;
 };
 
 }  // namespace vond

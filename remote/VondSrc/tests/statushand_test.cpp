@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "scripteddevice.h"
+
 namespace {
 
 using vond::EeInfo;
@@ -300,6 +302,17 @@ TEST(StatusHandler, SerialisesConcurrentCallers) {
   EXPECT_FALSE(sink.overlapped.load());
   EXPECT_EQ(sink.lastStb, 0);
   handler.CheckInvariants();
+}
+
+// The parser I/O driver receives the status byte as a 16-bit pair.
+TEST(StatusHandler, TellsTheParserDriver) {
+  StatusHandler handler;
+  vondtest::ScriptedDevice driver;
+  handler.SetConditionBit(kStb, StatusHandler::kMessageAvailableBit, driver);
+  EXPECT_EQ(driver.statusByte, 0x50);
+  EXPECT_EQ(driver.serviceRequestEnable, 0x7fbf);
+  handler.PushError(Error(-222), driver);
+  EXPECT_EQ(driver.statusByte, 0x74);
 }
 
 TEST(StatusHandlerDeathTest, ProgrammingErrors) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basedto.h"
+#include "helpbuffer.h"
 
 namespace vondtest {
 
@@ -24,7 +25,7 @@ class TestDto : public vond::BaseDto {
     code = -141;
     text = "Unexpected input following character data";
   }
-  void AppendSyntax(std::string& help) const override { help += "<test>"; }
+  void AppendSyntax(vond::HelpBuffer& help) const override { help.AppendText("<test>"); }
   void ResetValue() override {
     if (tracker_ != nullptr) ++tracker_->resets;
   }

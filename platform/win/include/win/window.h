@@ -13,6 +13,7 @@ namespace win {
 // reused while the process runs.
 using HWND = intptr_t;
 
+inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_USER = 0x0400;
 
 // One posted message.

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "sorrel/SorrelApi.h"
+
+#include <list>
+
+namespace Sorrel {
+
+// One self-test result. The texts are the caller's (literals or static
+// buffers) and are not copied.
+struct UTRG {
+  const char* className;
+  const char* testName;
+  bool passed;
+};
+
+// Collects the results of the classes' UnitTest functions, printing each as it
+// arrives, and prints summaries and listings on standard output.
+class SORREL_API UnitTestRecorder {
+ public:
+  UnitTestRecorder();
+  UnitTestRecorder(const UnitTestRecorder& other);
+  UnitTestRecorder& operator=(const UnitTestRecorder& other);
+  virtual ~UnitTestRecorder();
+
+  bool AddTestRecord(const char* className, const char* testName, bool passed);
+  void DisplayRecord(int index, UTRG record);
+  void DisplaySummary();
+  void DisplayBriefSummary();
+  void DumpFailure();
+  void Dump();
+
+  int GetTestCount() const { return m_tests; }
+  int GetFailureCount() const { return m_failures; }
+
+ private:
+  void PrintSummaryHeader();
+
+  std::list<UTRG> m_records;
+  int m_tests;
+  int m_failures;
+};
+
+}  // namespace Sorrel

@@ -1,0 +1,64 @@
+// Millisecond clock, waits, local date and time, thread priority.
+
+#include <cstdint>
+
+#include "cmn/local_time.h"
+#include "cmn/thread_priority.h"
+#include "cmn/wait.h"
+#include "export_support.h"
+#include "win/clock.h"
+
+namespace {
+
+using Field = int32_t cmn::LocalDateTime::*;
+
+// Three fields of the local time now into the caller's variables.
+void putNow(int32_t* a, int32_t* b, int32_t* c, Field fa, Field fb, Field fc) {
+  cmn::Guarded([&] {
+    const cmn::LocalDateTime now = cmn::LocalNow();
+    if (a) *a = now.*fa;
+    if (b) *b = now.*fb;
+    if (c) *c = now.*fc;
+  });
+}
+
+}  // namespace
+
+QVCMN_API void SetCurrentThreadPriority(int32_t nPriority) {
+  try {
+    cmn::SetCurrentThreadPriority(nPriority);
+  } catch (...) {
+  }
+}
+
+QVCMN_API int32_t SetTime(int32_t hour, int32_t minute, int32_t second) {
+  return cmn::Guarded(0, [&] { return cmn::SetLocalTime(hour, minute, second) ? 1 : 0; });
+}
+
+QVCMN_API void GetTime(int32_t* hour, int32_t* minute, int32_t* second) {
+  putNow(hour, minute, second, &cmn::LocalDateTime::hour, &cmn::LocalDateTime::minute,
+         &cmn::LocalDateTime::second);
+}
+
+QVCMN_API int32_t SetDate(int32_t year, int32_t month, int32_t day) {
+  return cmn::Guarded(0, [&] { return cmn::SetLocalDate(year, month, day) ? 1 : 0; });
+}
+
+QVCMN_API void GetDate(int32_t* year, int32_t* month, int32_t* day) {
+  putNow(year, month, day, &cmn::LocalDateTime::year, &cmn::LocalDateTime::month,
+         &cmn::LocalDateTime::day);
+}
+
+QVCMN_API void Sleep(int32_t MilliSecond) {
+  cmn::Guarded([&] {
+    if (MilliSecond >= 0) win::Sleep(win::DWORD(MilliSecond));
+  });
+}
+
+QVCMN_API void WaitMilliSecond(int32_t MilliSecond) {
+  cmn::Guarded([&] { cmn::WaitMilliSecond(MilliSecond); });
+}
+
+QVCMN_API int32_t timeGetTime() {
+  return cmn::Guarded(0, [] { return int32_t(win::timeGetTime()); });
+}

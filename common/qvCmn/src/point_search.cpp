@@ -1,0 +1,247 @@
+#include "cmn/point_search.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace cmn {
+namespace {
+
+constexpr int32_t kMasked = -1;
+constexpr int32_t kSums = -2;
+
+struct Point {
+  double value1 = 0.0;  // minimum side
+  double value2 = 0.0;  // maximum side; kept when a pair reader leaves it
+  int32_t flag = kMasked;
+};
+
+// Reads a point through the pair reader, else the single reader (both sides
+// the same value), else as value 0, masked.
+void readPair(const tavik::TPeakSeekData& data, int64_t index, Point& p) {
+  if (data.PairCallback) {
+    data.PairCallback(int32_t(index), p.value1, p.value2, p.flag);
+  } else if (data.PointCallback) {
+    data.PointCallback(int32_t(index), p.value1, p.flag);
+    p.value2 = p.value1;
+  } else {
+    p.value1 = p.value2 = 0.0;
+    p.flag = kMasked;
+  }
+}
+
+// Reads a point through the single reader; value 0, masked without one.
+void readSingle(const tavik::TPeakSeekData& data, int64_t index, double& value, int32_t& flag) {
+  value = 0.0;
+  flag = kMasked;
+  if (data.PointCallback) data.PointCallback(int32_t(index), value, flag);
+}
+
+struct Reduced {
+  double min = 0.0, max = 0.0;
+  int32_t mask = kMasked;
+};
+
+Reduced firstIndexOnly(const tavik::TPeakSeekData& data, int64_t index) {
+  Point p;
+  readPair(data, index, p);
+  return {p.value1, p.value2, p.flag};
+}
+
+Reduced sums(const tavik::TPeakSeekData& data, int64_t first, int64_t last) {
+  Reduced r{0.0, 0.0, 0};
+  uint32_t maskSum = 0;  // wraps instead of overflowing
+  Point p;
+  for (int64_t i = first; i <= last; ++i) {
+    readPair(data, i, p);
+    maskSum += uint32_t(p.flag);
+    if (p.flag == 0) {
+      r.min += p.value1;
+      r.max += p.value2;
+    }
+  }
+  r.mask = int32_t(maskSum);
+  return r;
+}
+
+// The first valid part starts the extremes (the last part read when none is
+// valid); every later valid part widens them. A reader that does not advance
+// ends the range.
+Reduced extremesByRange(const tavik::TPeakSeekData& data, int32_t first, int32_t last) {
+  Reduced r;
+  bool started = false;
+  while (first <= last) {
+    const int32_t before = first;
+    int32_t minIndex = -1, maxIndex = -1, flag = kMasked;
+    double minValue = 0.0, maxValue = 0.0;
+    data.RangeCallback(first, last, minIndex, maxIndex, minValue, maxValue, flag);
+    if (!started) {
+      r = {minValue, maxValue, flag};
+      started = flag == 0;
+    } else if (flag == 0) {
+      r.min = std::min(r.min, minValue);
+      r.max = std::max(r.max, maxValue);
+    }
+    if (first <= before) break;
+  }
+  return r;
+}
+
+Reduced extremesByPoint(const tavik::TPeakSeekData& data, int64_t first, int64_t last) {
+  Point p;
+  int64_t i = first;
+  readPair(data, i, p);
+  while (p.flag != 0 && i < last) readPair(data, ++i, p);
+  Reduced r{p.value1, p.value2, p.flag};
+  for (++i; i <= last; ++i) {
+    readPair(data, i, p);
+    if (p.flag == 0) {
+      r.min = std::min(r.min, p.value1);
+      r.max = std::max(r.max, p.value2);
+    }
+  }
+  return r;
+}
+
+Reduced reduce(const tavik::TPeakSeekData& data, int32_t minMax, int64_t first, int64_t last) {
+  if (first >= last || minMax == 0) return firstIndexOnly(data, first);
+  if (minMax == kSums) return sums(data, first, last);
+  if (data.RangeCallback) return extremesByRange(data, int32_t(first), int32_t(last));
+  return extremesByPoint(data, first, last);
+}
+
+void store(const Reduced& r, int32_t k, double* dataMin, double* dataMax, int32_t* mask) {
+  dataMin[k] = r.min;
+  dataMax[k] = r.max;
+  mask[k] = r.mask;
+}
+
+}  // namespace
+
+tavik::TPeakSeekData BufferReader(int32_t n, const double* buffer, const int32_t* mask) {
+  tavik::TPeakSeekData data;
+  data.PointCallback = [n, buffer, mask](int32_t i, double& value, int32_t& flag) {
+    if (i < 0 || i >= n) {
+      value = 0.0;
+      flag = kMasked;
+      return;
+    }
+    value = buffer[i];
+    flag = mask ? mask[i] : 0;
+  };
+  return data;
+}
+
+tavik::TPeakSeekData BufferPairReader(int32_t n, const double* minBuffer, const double* maxBuffer,
+                                      const int32_t* mask) {
+  tavik::TPeakSeekData data;
+  data.PairCallback = [n, minBuffer, maxBuffer, mask](int32_t i, double& minValue,
+                                                      double& maxValue, int32_t& flag) {
+    if (i < 0 || i >= n) {
+      minValue = 0.0;
+      flag = kMasked;
+      return;
+    }
+    minValue = minBuffer[i];
+    maxValue = maxBuffer[i];
+    flag = mask ? mask[i] : 0;
+  };
+  return data;
+}
+
+int32_t SearchPointsWithMask(const tavik::TPeakSeekData& data, int32_t p0, int32_t p1,
+                             int32_t minMax, int32_t pointNum, const int32_t* points,
+                             double* dataMin, double* dataMax, int32_t* mask) {
+  if (pointNum <= 0) return 1;
+  if (p1 < p0) {
+    if (p0 >= 0 && p0 < pointNum) store(firstIndexOnly(data, points[p0]), p0, dataMin, dataMax, mask);
+    return 0;
+  }
+  p0 = std::max(p0, 0);
+  p1 = std::min(p1, pointNum - 1);
+  for (int32_t k = p0; k <= p1; ++k) {
+    const int64_t first = points[k];
+    const int64_t last = int64_t(points[k + 1]) - 1;
+    store(reduce(data, minMax, first, last), k, dataMin, dataMax, mask);
+  }
+  return 0;
+}
+
+namespace {
+
+struct EdgeRule {
+  bool rising;
+  double threshold;
+  bool reaches(double v) const { return rising ? v >= threshold : v <= threshold; }
+  bool fallsBack(double v) const { return rising ? v < threshold : v > threshold; }
+};
+
+// Fast path: skips whole parts whose extreme stays short of the threshold.
+// -1 when nothing qualifies.
+int64_t edgeByRange(const tavik::TPeakSeekData& data, int32_t first, int32_t last,
+                    const EdgeRule& rule) {
+  while (first <= last) {
+    const int32_t before = first;
+    int32_t minIndex = -1, maxIndex = -1, flag = kMasked;
+    double minValue = 0.0, maxValue = 0.0;
+    data.RangeCallback(first, last, minIndex, maxIndex, minValue, maxValue, flag);
+    if (first <= before) return -1;
+    if (flag == 0 && rule.reaches(rule.rising ? maxValue : minValue)) {
+      for (int64_t i = before; i < first; ++i) {
+        double value;
+        int32_t pointFlag;
+        readSingle(data, i, value, pointFlag);
+        if (pointFlag == 0 && rule.reaches(value)) return i;
+      }
+      return -1;
+    }
+  }
+  return -1;
+}
+
+// Scans from n0 to n1 in steps of +1 or -1; -1 when nothing qualifies.
+int64_t edgeByPoint(const tavik::TPeakSeekData& data, int64_t n0, int64_t n1, int64_t span,
+                    const EdgeRule& rule) {
+  const int64_t step = n1 >= n0 ? 1 : -1;
+  auto within = [&](int64_t i) { return step > 0 ? i <= n1 : i >= n1; };
+  int64_t i = n0;
+  while (within(i)) {
+    double value;
+    int32_t flag;
+    readSingle(data, i, value, flag);
+    if (flag != 0 || !rule.reaches(value)) {
+      i += step;
+      continue;
+    }
+    // The candidate counts only when no valid point of its window falls back.
+    int64_t restart = -1;
+    for (int64_t j = i; j != i + step * span && within(j); j += step) {
+      readSingle(data, j, value, flag);
+      if (flag == 0 && rule.fallsBack(value)) {
+        restart = j;
+        break;
+      }
+    }
+    if (restart < 0) return i;
+    i = restart;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void SearchEdge(const tavik::TPeakSeekData& data, int32_t n0, int32_t n1, int32_t fall,
+                double threshold, int32_t& edgeIndex, double& edge) {
+  const EdgeRule rule{fall >= 0, threshold};
+  const int64_t span = std::llabs(int64_t(fall));
+  const int64_t found = (n1 >= n0 && span <= 1 && data.RangeCallback)
+                            ? edgeByRange(data, n0, n1, rule)
+                            : edgeByPoint(data, n0, n1, std::max<int64_t>(span, 1), rule);
+  edgeIndex = -1;
+  edge = 0.0;
+  if (found < 0) return;
+  int32_t flag;
+  readSingle(data, found, edge, flag);
+  edgeIndex = int32_t(found);
+}
+
+}  // namespace cmn

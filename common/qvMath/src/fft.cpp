@@ -1,0 +1,102 @@
+// In-place radix-2 complex FFT. The tables for one size are built once and
+// kept until another size is asked for; a transform takes a reference to
+// them under the lock and runs without it.
+
+#include <climits>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "fft_tables.h"
+#include "qvMath.h"
+
+namespace {
+
+struct FftTables {
+  explicit FftTables(int32_t n) : size(n), sine(size_t(n) + n / 4), bitReverse(size_t(n)) {
+    fspMakeSinTable(n, sine.data());
+    fspMakeBitRevTable(n, bitReverse.data());
+  }
+  int32_t size;
+  std::vector<double> sine;
+  std::vector<int32_t> bitReverse;
+};
+
+std::mutex cacheLock;
+std::shared_ptr<const FftTables> cachedTables;
+
+// The tables for n (> 0), built when the cache holds another size; null when
+// they cannot be allocated, which also leaves the cache empty.
+std::shared_ptr<const FftTables> tablesFor(int32_t n) {
+  std::lock_guard<std::mutex> lock(cacheLock);
+  if (cachedTables && cachedTables->size == n) return cachedTables;
+  cachedTables.reset();
+  try {
+    cachedTables = std::make_shared<const FftTables>(n);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return cachedTables;
+}
+
+void releaseTables() {
+  std::lock_guard<std::mutex> lock(cacheLock);
+  cachedTables.reset();
+}
+
+bool isPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+void transform(const FftTables& tables, bool inverse, double* x, double* y) {
+  const int32_t n = tables.size;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t r = tables.bitReverse[size_t(i)];
+    if (i < r) {
+      std::swap(x[i], x[r]);
+      std::swap(y[i], y[r]);
+    }
+  }
+  for (int32_t m = 1; m < n; m *= 2) {
+    const int32_t step = n / (2 * m);
+    for (int32_t j = 0; j < m; ++j) {
+      // For two points the table holds no cosine; the only twiddle is 1.
+      double c = 1.0, s = 0.0;
+      if (n > 2) {
+        c = tables.sine[size_t(n / 4 + j * step)];
+        s = tables.sine[size_t(j * step)];
+      }
+      if (inverse) s = -s;
+      for (int32_t k = j; k < n; k += 2 * m) {
+        const double tRe = c * x[k + m] + s * y[k + m];
+        const double tIm = c * y[k + m] - s * x[k + m];
+        x[k + m] = x[k] - tRe;
+        y[k + m] = y[k] - tIm;
+        x[k] += tRe;
+        y[k] += tIm;
+      }
+    }
+  }
+  if (!inverse) {
+    for (int32_t i = 0; i < n; ++i) {
+      x[i] /= n;
+      y[i] /= n;
+    }
+  }
+}
+
+}  // namespace
+
+QVMATH_API int32_t fft(int32_t n, double* x, double* y) {
+  if (n == 0) {
+    releaseTables();
+    return 0;
+  }
+  if (n == INT32_MIN) return 1;
+  const int32_t size = n < 0 ? -n : n;
+  if (!isPowerOfTwo(size) || !x || !y) return 1;
+  const std::shared_ptr<const FftTables> tables = tablesFor(size);
+  if (!tables) return 1;
+  transform(*tables, n < 0, x, y);
+  return 0;
+}

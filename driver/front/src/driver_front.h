@@ -1,0 +1,11 @@
+#pragma once
+
+#include "driver/driver_interface.h"
+
+namespace front {
+
+// The bound entry point of an interface function; null while unbound (no
+// model driver loaded, or the model driver lacks the name).
+void* Entry(driver::DriverEntry entry);
+
+}  // namespace front

@@ -1,0 +1,29 @@
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/driver_interface.h"
+
+namespace {
+
+// The interface table and the model drivers' export list name the same
+// functions in the same order.
+TEST(DriverInterface, TableMatchesTheExportList) {
+  std::ifstream in(DRIVER_EXPORT_LIST);
+  ASSERT_TRUE(in) << DRIVER_EXPORT_LIST;
+  std::vector<std::string> listed;
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(0, line.find('#'));
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) continue;
+    listed.push_back(line.substr(first, line.find_last_not_of(" \t\r") - first + 1));
+  }
+  ASSERT_EQ(listed.size(), size_t(driver::kDriverEntryCount));
+  for (int i = 0; i < driver::kDriverEntryCount; ++i) EXPECT_EQ(listed[size_t(i)], driver::kDriverEntryNames[i]) << i;
+  EXPECT_EQ(static_cast<int>(driver::DriverEntry::DrvLoadFrame), 58);
+  EXPECT_EQ(static_cast<int>(driver::DriverEntry::SlaveWrite16), 24);
+}
+
+}  // namespace

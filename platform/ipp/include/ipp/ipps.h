@@ -1,0 +1,76 @@
+#pragma once
+
+// One-dimensional signal operations. Every operation checks its pointers
+// (ippStsNullPtrErr) and its length (ippStsSizeErr when len < 1) before it
+// touches anything. In-place forms (_I) write their result over pSrcDst.
+
+#include "ipp/ipptypes.h"
+
+// Memory: blocks aligned to 64 bytes, uninitialised; null when len < 1 or
+// the block cannot be had. ippsFree ignores null.
+Ipp8u* ippsMalloc_8u(int len);
+Ipp8s* ippsMalloc_8s(int len);
+Ipp16s* ippsMalloc_16s(int len);
+Ipp32s* ippsMalloc_32s(int len);
+Ipp32f* ippsMalloc_32f(int len);
+Ipp64f* ippsMalloc_64f(int len);
+Ipp32fc* ippsMalloc_32fc(int len);
+Ipp64fc* ippsMalloc_64fc(int len);
+void ippsFree(void* ptr);
+
+// Copy, set, convert.
+IppStatus ippsCopy_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len);
+IppStatus ippsCopy_64f(const Ipp64f* pSrc, Ipp64f* pDst, int len);
+IppStatus ippsCopy_32fc(const Ipp32fc* pSrc, Ipp32fc* pDst, int len);
+IppStatus ippsCopy_64fc(const Ipp64fc* pSrc, Ipp64fc* pDst, int len);
+IppStatus ippsZero_8u(Ipp8u* pDst, int len);
+IppStatus ippsConvert_64f32f(const Ipp64f* pSrc, Ipp32f* pDst, int len);
+IppStatus ippsConvert_32f64f(const Ipp32f* pSrc, Ipp64f* pDst, int len);
+// A null pSrcIm gives imaginary parts of zero.
+IppStatus ippsRealToCplx_32f(const Ipp32f* pSrcRe, const Ipp32f* pSrcIm, Ipp32fc* pDst, int len);
+IppStatus ippsRealToCplx_64f(const Ipp64f* pSrcRe, const Ipp64f* pSrcIm, Ipp64fc* pDst, int len);
+IppStatus ippsReal_32fc(const Ipp32fc* pSrc, Ipp32f* pDstRe, int len);
+IppStatus ippsReal_64fc(const Ipp64fc* pSrc, Ipp64f* pDstRe, int len);
+IppStatus ippsImag_32fc(const Ipp32fc* pSrc, Ipp32f* pDstIm, int len);
+IppStatus ippsImag_64fc(const Ipp64fc* pSrc, Ipp64f* pDstIm, int len);
+
+// Element-wise arithmetic in place: pSrcDst = pSrcDst (op) pSrc, or (op) val.
+// Div with a zero divisor stores the IEEE quotient and returns the warning
+// ippStsDivByZero; DivC with a zero constant returns ippStsDivByZeroErr and
+// leaves pSrcDst unchanged.
+#define IPPS_DECLARE_ARITHMETIC(sfx, T)                          \
+  IppStatus ippsAdd_##sfx##_I(const T* pSrc, T* pSrcDst, int len); \
+  IppStatus ippsSub_##sfx##_I(const T* pSrc, T* pSrcDst, int len); \
+  IppStatus ippsMul_##sfx##_I(const T* pSrc, T* pSrcDst, int len); \
+  IppStatus ippsDiv_##sfx##_I(const T* pSrc, T* pSrcDst, int len); \
+  IppStatus ippsAddC_##sfx##_I(T val, T* pSrcDst, int len);        \
+  IppStatus ippsSubC_##sfx##_I(T val, T* pSrcDst, int len);        \
+  IppStatus ippsMulC_##sfx##_I(T val, T* pSrcDst, int len);        \
+  IppStatus ippsDivC_##sfx##_I(T val, T* pSrcDst, int len);
+IPPS_DECLARE_ARITHMETIC(32f, Ipp32f)
+IPPS_DECLARE_ARITHMETIC(64f, Ipp64f)
+IPPS_DECLARE_ARITHMETIC(32fc, Ipp32fc)
+IPPS_DECLARE_ARITHMETIC(64fc, Ipp64fc)
+#undef IPPS_DECLARE_ARITHMETIC
+
+// Statistics. Extrema with index report the first occurrence. StdDev is the
+// sample standard deviation (divided by len - 1) and needs len >= 2. The
+// accurate hint accumulates single-precision data in double precision.
+IppStatus ippsMax_32f(const Ipp32f* pSrc, int len, Ipp32f* pMax);
+IppStatus ippsMax_64f(const Ipp64f* pSrc, int len, Ipp64f* pMax);
+IppStatus ippsMin_32f(const Ipp32f* pSrc, int len, Ipp32f* pMin);
+IppStatus ippsMin_64f(const Ipp64f* pSrc, int len, Ipp64f* pMin);
+IppStatus ippsMaxIndx_32f(const Ipp32f* pSrc, int len, Ipp32f* pMax, int* pIndx);
+IppStatus ippsMaxIndx_64f(const Ipp64f* pSrc, int len, Ipp64f* pMax, int* pIndx);
+IppStatus ippsMinIndx_32f(const Ipp32f* pSrc, int len, Ipp32f* pMin, int* pIndx);
+IppStatus ippsMinIndx_64f(const Ipp64f* pSrc, int len, Ipp64f* pMin, int* pIndx);
+IppStatus ippsSum_32f(const Ipp32f* pSrc, int len, Ipp32f* pSum, IppHintAlgorithm hint);
+IppStatus ippsSum_64f(const Ipp64f* pSrc, int len, Ipp64f* pSum);
+IppStatus ippsSum_32fc(const Ipp32fc* pSrc, int len, Ipp32fc* pSum, IppHintAlgorithm hint);
+IppStatus ippsSum_64fc(const Ipp64fc* pSrc, int len, Ipp64fc* pSum);
+IppStatus ippsMean_32f(const Ipp32f* pSrc, int len, Ipp32f* pMean, IppHintAlgorithm hint);
+IppStatus ippsMean_64f(const Ipp64f* pSrc, int len, Ipp64f* pMean);
+IppStatus ippsMean_32fc(const Ipp32fc* pSrc, int len, Ipp32fc* pMean, IppHintAlgorithm hint);
+IppStatus ippsMean_64fc(const Ipp64fc* pSrc, int len, Ipp64fc* pMean);
+IppStatus ippsStdDev_32f(const Ipp32f* pSrc, int len, Ipp32f* pStdDev, IppHintAlgorithm hint);
+IppStatus ippsStdDev_64f(const Ipp64f* pSrc, int len, Ipp64f* pStdDev);
