@@ -1,0 +1,73 @@
+// Pressing and selecting soft keys: the navigation items (sub-menus, select
+// pages, select items and the "Go to page" key) and the knob binding of a
+// scroll item.
+
+#include "menu/tavik_menu.h"
+#include "tavik/text_helpers.h"
+
+namespace tavik {
+
+namespace {
+
+// The sub-page number behind "Go to page " in a caption; 1 when none.
+int32_t GoToPageNumber(std::string_view caption) {
+  static constexpr std::string_view kPrefix = "Go to page ";
+  if (caption.substr(0, kPrefix.size()) != kPrefix) return 1;
+  caption.remove_prefix(kPrefix.size());
+  size_t digits = 0;
+  while (digits < caption.size() && digits < 9 && caption[digits] >= '0' && caption[digits] <= '9') ++digits;
+  return StrToIntDef(caption.substr(0, digits), 1);
+}
+
+}  // namespace
+
+void TTavikMenu::BindKnobToKey(int key) {
+  if (!knobLock_.empty()) return;
+  knob_.tag = 10 * key;
+  knob_.top = layout_.key[size_t(key)].top + 4;
+  knob_.visible = true;
+  Changed(MenuPart::Entry);
+}
+
+void TTavikMenu::ActivateMenuItem(int key, int /*cell*/) {
+  if (busy_) return;
+  const std::string text = PageKeyLine(key);
+  if (text.empty()) return;
+  const MenuLine line = ParseMenuLine(text);
+  const KeyState& state = keys_[size_t(key)];
+  const bool white = state.valueBoxColor == BoxColor::Window;
+  if (SameText(line.type, "TPage")) {
+    CloseEntry();
+    SetStepLines("", "");
+    subPage_ = GoToPageNumber(LastLevel(line.path));
+    RunPage();
+  } else if (SameText(line.type, "TSelectItem")) {
+    std::string item = line.name;
+    std::string valueName;
+    SplitFirst(item, " ", valueName);
+    WriteValue(valueName, item);
+    BackPage();
+    ShowBusyPanel();
+  } else if (SameText(line.type, "TMenu")) {
+    SetPage(line.path);
+  } else if (SameText(line.type, "TSelect") && white) {
+    PrepareBusyPanel(key);
+    SetPage(line.path);
+  }
+}
+
+void TTavikMenu::SelectMenuItem(int key) {
+  if (busy_) return;
+  const std::string text = PageKeyLine(key);
+  if (text.empty()) return;
+  const MenuLine line = ParseMenuLine(text);
+  if (SameText(line.type, "TScroll")) {
+    entry_.visible = false;
+    BindKnobToKey(key);
+    NotifyKnob(line.path, line.type, "", "");
+  } else if (SameText(line.type, "TNumber") || SameText(line.type, "TText")) {
+    ActivateMenuItem(key, 0);
+  }
+}
+
+}  // namespace tavik
