@@ -20,11 +20,6 @@ std::string AfterLastComma(std::string_view line) {
 
 bool HasListText(std::string_view items) { return !items.empty() && items != kNotAvailableItems; }
 
-// A bound given only as minimum counts for the maximum too.
-std::string MaximumOrMinimum(const RangeFields& range) {
-  return range.maximum.empty() ? range.minimum : range.maximum;
-}
-
 }  // namespace
 
 void TTavikMenu::BuildMenuPage() {
@@ -115,13 +110,9 @@ void TTavikMenu::BuildMenuItems(int pageIndex) {
       } else if (SplitRange(ReadValue(MetaKey(line.name, ":_Range_"))).minimum.empty()) {
         continue;
       }
-      std::string choices = ReadValue(MetaKey(line.name, ":_StepRadio_:_Items_"));
-      if (choices.empty()) choices = ReadValue(MetaKey(line.name, ":_StepSelect_:_Items_"));
-      if (SplitItems(choices).size() > 1) stepChoiceWanted = true;
-      const RangeFields step = SplitRange(ReadValue(MetaKey(line.name, ":_Step_:_Range_")));
-      const std::string stepMaximum = MaximumOrMinimum(step);
-      if (!step.minimum.empty() && !stepMaximum.empty() && (stepChoiceWanted || step.minimum != stepMaximum))
-        stepSizeWanted = true;
+      bool radio = false;
+      if (StepChoiceCount(line.name, radio) > 1) stepChoiceWanted = true;
+      if (StepSizeWanted(line.name, stepChoiceWanted)) stepSizeWanted = true;
     } else if (SameText(line.type, "TRadio") || SameText(line.type, "TSelect")) {
       if (SplitItems(listText).empty()) continue;
     }

@@ -70,8 +70,7 @@ void TTavikMenu::FullNumberCell(int key, KeyState& s, const MenuLine& line) {
     SetListColours(s, line, SplitItems(items).size());
   } else {
     const RangeFields range = SplitRange(ReadValue(MetaKey(line.name, ":_Range_")));
-    const std::string maximum = range.maximum.empty() ? range.minimum : range.maximum;
-    s.valueBoxColor = range.minimum != maximum ? BoxColor::Window : BoxColor::Silver;
+    s.valueBoxColor = range.minimum != range.UpperBound() ? BoxColor::Window : BoxColor::Silver;
   }
   SetValueText(s, DisplayedNumber(line));
   FillEntryFromBox(key, s, line);

@@ -53,7 +53,51 @@ void TTavikMenu::ActivateMenuItem(int key, int /*cell*/) {
   } else if (SameText(line.type, "TSelect") && white) {
     PrepareBusyPanel(key);
     SetPage(line.path);
+  } else if ((SameText(line.type, "TNumber") || SameText(line.type, "TText")) && white) {
+    OpenEntry(key, line);
   }
+}
+
+size_t TTavikMenu::StepChoiceCount(const std::string& name, bool& radio) {
+  const std::string radioChoices = ReadValue(MetaKey(name, ":_StepRadio_:_Items_"));
+  radio = !radioChoices.empty();
+  return SplitItems(radio ? radioChoices : ReadValue(MetaKey(name, ":_StepSelect_:_Items_"))).size();
+}
+
+bool TTavikMenu::StepSizeWanted(const std::string& name, bool choiceSet) {
+  const RangeFields step = SplitRange(ReadValue(MetaKey(name, ":_Step_:_Range_")));
+  const std::string& maximum = step.UpperBound();
+  return !step.minimum.empty() && !maximum.empty() && (choiceSet || step.minimum != maximum);
+}
+
+void TTavikMenu::OpenEntry(int key, const MenuLine& line) {
+  entryEdited_ = false;
+  entry_.tag = 10 * key;
+  entry_.text = keys_[size_t(key)].valueText;
+  entry_.selStart = 0;
+  entry_.selLength = static_cast<int>(entry_.text.size());
+  entry_.smallFont = SmallFont(entry_.text);
+  entry_.top = layout_.valueBox[size_t(key)].top;
+  entry_.visible = true;
+  Changed(MenuPart::Entry);
+  BindKnobToKey(key);
+  NotifyKnob(line.path, line.type, entry_.text, line.name);
+  if (SameText(line.type, "TText")) {
+    SetStepLines("", "");
+    return;
+  }
+  // The "Step Size" key itself keeps the step keys it belongs to.
+  if (EndsWithText(line.name, ":_Step_")) return;
+  const std::string oldSize = stepSizeLine_;
+  const std::string oldChoice = stepChoiceLine_;
+  SetStepLines("", "");
+  bool radio = false;
+  if (StepChoiceCount(line.name, radio) > 1)
+    stepChoiceLine_ = LastLevel(line.path) + (radio ? " Step=TRadio," : " Step=TSelect,") + line.name +
+                      (radio ? ":_StepRadio_" : ":_StepSelect_");
+  if (StepSizeWanted(line.name, !stepChoiceLine_.empty()))
+    stepSizeLine_ = line.path + ":Step Size=TNumber," + line.name + ":_Step_";
+  if (stepSizeLine_ != oldSize || stepChoiceLine_ != oldChoice) RunPage();
 }
 
 void TTavikMenu::SelectMenuItem(int key) {

@@ -233,6 +233,7 @@ void TTavikMenu::SetCurrentButton(int32_t key) {
     return;
   }
   if (keys_[size_t(key)].enabled) SelectMenuItem(key);
+  Changed(MenuPart::Foreground);
 }
 
 void TTavikMenu::SetButton(int32_t key) {
@@ -241,6 +242,7 @@ void TTavikMenu::SetButton(int32_t key) {
     return;
   }
   if (keys_[size_t(key)].enabled) ActivateMenuItem(key, 0);
+  Changed(MenuPart::Foreground);
 }
 
 void TTavikMenu::PickItemIndex(int32_t n, bool turn, void (TTavikMenu::*pick)(int32_t)) {

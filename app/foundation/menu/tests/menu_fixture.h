@@ -60,6 +60,11 @@ class MenuProbe : public TTavikMenu {
   using TTavikMenu::ReadValue;
   using TTavikMenu::SelectMenuItem;
   using TTavikMenu::WriteValue;
+  // What typing into the open entry leaves behind.
+  void TypeIntoEntry(const std::string& text) {
+    entry_.text = text;
+    entryEdited_ = true;
+  }
 };
 
 class MenuTest : public ::testing::Test {

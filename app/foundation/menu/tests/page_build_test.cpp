@@ -257,3 +257,80 @@ TEST_F(MenuTest, DisabledKeysAndCaptionColours) {
 
 }  // namespace
 }  // namespace tavik
+
+namespace tavik {
+namespace {
+
+class EntryTest : public MenuTest {
+ protected:
+  EntryTest() {
+    script.values = {{"N", "100"},        {"N:_Range_", "ENG,0,1M"}, {"N:_Step_:_Range_", "ENG,1,1k"},
+                     {"N:_Step_", "10"},  {"N:_Unit_", "Hz"},        {"T", "abc"}};
+    Add({"Main=TMenu", "Main:N=TNumber,N", "Main:T=TText,T", "Main:A=TExecute", "Main:B=TExecute",
+         "Main:Sub=TMenu", "Main:Sub:X=TExecute"});
+    menu.SetPage("Main");
+  }
+};
+
+TEST_F(EntryTest, ANumberEntryBringsItsStepKeys) {
+  EXPECT_EQ(menu.KeysPerPage(), 7);
+  EXPECT_EQ(menu.Key(8).caption, "");
+  menu.SetButton(1);
+  EXPECT_TRUE(menu.Entry().visible);
+  EXPECT_EQ(menu.Entry().tag, 10);
+  EXPECT_EQ(menu.Entry().text, "100");
+  EXPECT_EQ(menu.Entry().selLength, 3);
+  EXPECT_EQ(menu.GetButton(), 1);
+  EXPECT_EQ(menu.StepSizeLine(), "Main:N:Step Size=TNumber,N:_Step_");
+  EXPECT_EQ(menu.StepChoiceLine(), "");
+  // The step key shows the stepped item's caption as its unit.
+  EXPECT_EQ(menu.Key(8).caption, "Step Size\n(N)");
+  EXPECT_EQ(menu.Key(8).valueText, "10");
+  EXPECT_EQ(menu.Key(8).valueBoxColor, BoxColor::Window);
+
+  // A menu page change ends the entry and its step keys.
+  menu.SetPage("Main:Sub");
+  EXPECT_FALSE(menu.Entry().visible);
+  EXPECT_EQ(menu.GetButton(), 0);
+  EXPECT_EQ(menu.StepSizeLine(), "");
+}
+
+TEST_F(EntryTest, StepChoicesStandBelowTheStepSize) {
+  script.values["N:_StepRadio_:_Items_"] = "1,10,100";
+  script.values["N:_StepRadio_"] = "10";
+  menu.RedrawPage();
+  EXPECT_EQ(menu.KeysPerPage(), 6);
+  menu.SetButton(1);
+  EXPECT_EQ(menu.StepChoiceLine(), "N Step=TRadio,N:_StepRadio_");
+  EXPECT_EQ(menu.Key(8).caption, "Step Size\n(N)");
+  EXPECT_EQ(menu.Key(7).caption, "N Step");
+  EXPECT_EQ(menu.Key(7).cells[1].color, BoxColor::Window);
+  EXPECT_EQ(menu.Key(7).cells[2].text, "100");
+}
+
+TEST_F(EntryTest, AnOpenEntryFollowsTheValueUntilDigitsAreTyped) {
+  menu.SetButton(1);
+  script.values["N"] = "200";
+  menu.RedrawPage();
+  EXPECT_EQ(menu.Entry().text, "200");
+  menu.TypeIntoEntry("12");
+  script.values["N"] = "300";
+  menu.RedrawPage();
+  EXPECT_EQ(menu.Key(1).valueText, "300");
+  EXPECT_EQ(menu.Entry().text, "12");
+  EXPECT_TRUE(menu.Entry().visible);
+}
+
+TEST_F(EntryTest, AKeyThatCanNoLongerBeEditedClosesItsEntry) {
+  menu.SetButton(2);  // the text entry
+  EXPECT_TRUE(menu.Entry().visible);
+  EXPECT_EQ(menu.Entry().text, "abc");
+  menu.SetButtonEnable("Main:T", false);
+  menu.UpdatePage();
+  EXPECT_EQ(menu.Key(2).valueBoxColor, BoxColor::Silver);
+  EXPECT_FALSE(menu.Entry().visible);
+  EXPECT_EQ(menu.GetButton(), 0);
+}
+
+}  // namespace
+}  // namespace tavik

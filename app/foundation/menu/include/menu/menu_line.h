@@ -56,6 +56,8 @@ struct RangeFields {
   std::string type;
   std::string minimum;
   std::string maximum;
+  // The maximum, or the minimum when no maximum is given.
+  const std::string& UpperBound() const { return maximum.empty() ? minimum : maximum; }
 };
 RangeFields SplitRange(std::string_view range);
 

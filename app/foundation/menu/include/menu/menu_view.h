@@ -87,8 +87,9 @@ struct TitleState {
   std::string cancelText = "Cancel - Back";
 };
 
-// Which part of the menu a view has to draw again.
-enum class MenuPart { Key, Title, Entry, Busy, Layout };
+// Which part of the menu a view has to draw again; Foreground asks for the
+// window of the component's parent to be brought to the foreground.
+enum class MenuPart { Key, Title, Entry, Busy, Layout, Foreground };
 
 class MenuView {
  public:

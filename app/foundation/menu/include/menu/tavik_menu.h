@@ -150,7 +150,8 @@ class TTavikMenu {
   void PrepareBusyPanel(int key);
   void ShowBusyPanel();
 
-  // Presses or selects a key; the navigation items act here.
+  // Presses or selects a key: navigation items, and the opening of a number
+  // or text entry.
   void ActivateMenuItem(int key, int cell);
   void SelectMenuItem(int key);
 
@@ -199,6 +200,13 @@ class TTavikMenu {
   void ChangePage(std::string_view path, int32_t subPage, bool addHistory);
   void PickItemIndex(int32_t n, bool turn, void (TTavikMenu::*pick)(int32_t));
   void BindKnobToKey(int key);
+  // Opens the number or text entry on a key; a number entry computes its step keys.
+  void OpenEntry(int key, const MenuLine& line);
+  // Step choices of a number (radio when they come from ":_StepRadio_") and
+  // whether it wants a "Step Size" key (a step range with two different
+  // bounds, or any step range when a step choice is wanted as well).
+  size_t StepChoiceCount(const std::string& name, bool& radio);
+  bool StepSizeWanted(const std::string& name, bool choiceSet);
   void DeleteByPath(TMyStringList& table, std::string_view path);
   void RewriteField(std::string_view path, std::string MenuLine::*field, bool clear);
   void RunPage();
