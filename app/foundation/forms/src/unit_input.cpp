@@ -1,0 +1,123 @@
+#include "forms/unit_input.h"
+
+namespace tavik {
+namespace {
+
+constexpr int kDefaultWidth = 688;
+constexpr int kDefaultHeight = 57;
+constexpr int kKnobPictureWidth = 23;
+constexpr int kKnobPictureHeight = 24;
+constexpr int kValue1Width = 41;
+constexpr int kAbcWidth = 39;
+constexpr int kAbcHeight = 19;
+
+ui::TFont StripFont(ui::TColor color, bool bold) {
+  ui::TFont font;
+  font.name = "Tahoma";
+  font.height = -15;
+  font.color = color;
+  font.bold = bold;
+  return font;
+}
+
+ui::TPanel* MakePanel(QWidget* parent, ui::TColor color = ui::clNone) {
+  auto* panel = new ui::TPanel(parent);
+  panel->SetBevelOuter(ui::BevelCut::None);
+  if (color != ui::clNone) panel->SetColor(color);
+  return panel;
+}
+
+ui::TLabel* MakeLabel(QWidget* parent, const std::string& caption, ui::TColor fontColor, bool bold) {
+  auto* label = new ui::TLabel(parent);
+  label->SetFont(StripFont(fontColor, bold));
+  label->SetCaption(caption);
+  return label;
+}
+
+}  // namespace
+
+TFormInput::TFormInput(ShellServices& shell) : TFloatingForm(shell) {
+  SetColor(ui::clNavy);
+  SetFont(StripFont(ui::clWhite, false));
+
+  LabelStatus = MakeLabel(this, "", ui::clYellow, true);
+  LabelStatus->SetBounds(0, 2, 0, 0);
+  LabelModeMeasure = MakeLabel(this, "", ui::clWhite, true);
+  LabelModeMeasure->SetBounds(0, 2, 0, 0);
+
+  PanelEntry = MakePanel(this, ui::clNavy);
+  ImageKnob = new ui::TImage(PanelEntry);
+  ImageKnob->SetBounds(0, 0, kKnobPictureWidth, kKnobPictureHeight);
+  ImageKnob->Hide();
+  LabelKnob0 = MakeLabel(PanelEntry, "   ", ui::clWhite, false);
+  LabelKnob0->anchorRight = true;
+
+  PanelKnob1 = MakePanel(PanelEntry);
+  LabelKnob1Title = MakeLabel(PanelKnob1, "", ui::clWhite, true);
+  LabelKnob1Value1 = MakeLabel(PanelKnob1, "", ui::clWhite, true);
+  LabelKnob1Value1->SetAutoSize(false);
+  LabelKnob1Value1->SetCaptionAlignment(ui::Alignment::Right);
+  LabelKnob1Value1->SetWidth(kValue1Width);
+  LabelKnob1Value2 = MakeLabel(PanelKnob1, "", ui::clWhite, true);
+  for (ui::TLabel* label : {LabelKnob1Title, LabelKnob1Value1, LabelKnob1Value2}) label->SetAlign(ui::Align::Left);
+
+  PanelKnob0 = MakePanel(PanelEntry);
+  LabelKnob0Title = MakeLabel(PanelKnob0, "", ui::clWhite, true);
+  LabelKnob0Value = MakeLabel(PanelKnob0, "", ui::clWhite, true);
+  for (ui::TLabel* label : {LabelKnob0Title, LabelKnob0Value}) label->SetAlign(ui::Align::Left);
+
+  PanelAbc = MakePanel(PanelEntry, ui::clGray);
+  PanelAbc->SetBounds(0, 0, kAbcWidth, kAbcHeight);
+  PanelAbc->anchorRight = true;
+  PanelAbc->Hide();
+  LabelAbc = MakeLabel(PanelAbc, "ABC", ui::clWhite, false);
+  LabelAbc->SetAutoSize(false);
+  LabelAbc->SetCaptionAlignment(ui::Alignment::Center);
+  LabelAbc->SetAlign(ui::Align::Client);
+
+  PanelKnobMessage = MakePanel(this);
+  PanelKnobMessage->SetCaptionAlignment(ui::Alignment::Left);
+  PanelKnobMessage->Hide();
+  LabelKnobMessage = MakeLabel(PanelKnobMessage, "", ui::clYellow, true);
+
+  // Created last, so it covers everything when shown.
+  PanelError = MakePanel(this, ui::clRed);
+  PanelError->SetFont(StripFont(ui::clWhite, true));
+  PanelError->SetCaptionAlignment(ui::Alignment::Left);
+  PanelError->SetAlign(ui::Align::Client);
+  PanelError->Hide();
+
+  OnResize = [this] { FormResize(); };
+  PanelEntry->OnResize = [this] { PanelEntryResize(); };
+  SetClientSize(kDefaultWidth, kDefaultHeight);
+  // The right-anchored parts start at the right edge of the entry area.
+  LabelKnob0->SetLeft(PanelEntry->Width() - LabelKnob0->Width());
+  PanelAbc->SetLeft(PanelEntry->Width() - kAbcWidth);
+}
+
+void TFormInput::FormResize() {
+  int left = ClientWidth() / 2;
+  PanelEntry->SetBounds(left, 0, ClientWidth() - left, ClientHeight());
+  PanelKnobMessage->SetBounds(left, 0, ClientWidth() - left, ClientHeight());
+}
+
+void TFormInput::PanelEntryResize() {
+  int left = ImageKnob->Left() + ImageKnob->Width();
+  PanelKnob0->SetBounds(left, 0, PanelEntry->Width() - left, PanelEntry->Height());
+  PanelKnob1->SetBounds(left, 0, PanelEntry->Width() - left, PanelEntry->Height());
+}
+
+void TFormInput::ShowKnobMessage(const std::string& text) {
+  if (!text.empty()) {
+    if (PanelKnobMessage->Visible()) return;
+    PanelEntry->Hide();
+    LabelKnobMessage->SetCaption(text);
+    PanelKnobMessage->Show();
+  } else if (PanelKnobMessage->Visible()) {
+    PanelKnobMessage->Hide();
+    LabelKnobMessage->SetCaption("");
+    PanelEntry->Show();
+  }
+}
+
+}  // namespace tavik
