@@ -79,7 +79,7 @@ class MenuTest : public ::testing::Test {
   // Captions of keys 1 to 8.
   std::vector<std::string> Captions() const {
     std::vector<std::string> captions;
-    for (int key = 1; key <= kMenuKeyCount; ++key) captions.push_back(menu.Key(key).caption);
+    for (int key = 1; key <= kMenuKeyCount; ++key) captions.push_back(menu.SoftKey(key).caption);
     return captions;
   }
 

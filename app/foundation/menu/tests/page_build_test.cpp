@@ -20,8 +20,8 @@ TEST_F(MenuTest, SubPagesWithTheGoToPageKey) {
   EXPECT_EQ(menu.PageKeys().Get(7), "Go to page 2 \n(of 2)=TPage");
   menu.SetSubPage(2);
   EXPECT_EQ(Captions(), Expected({"I8...", "I9...", "", "", "", "", "", "Go to page 1 \n(of 2)"}));
-  for (int key = 3; key <= 7; ++key) EXPECT_FALSE(menu.Key(key).enabled) << key;
-  EXPECT_TRUE(menu.Key(8).enabled);
+  for (int key = 3; key <= 7; ++key) EXPECT_FALSE(menu.SoftKey(key).enabled) << key;
+  EXPECT_TRUE(menu.SoftKey(8).enabled);
 
   menu.DeleteButtons("Main:I9");
   menu.SetPage("Main");
@@ -67,7 +67,7 @@ TEST_F(MenuTest, CaptionsGoThroughTheEscapeRule) {
   Add({"Main=TMenu", "Main:Temp \\260C=TExecute", "Main:a\\,b=TExecute", "Main:   Blank=TExecute"});
   menu.SetPage("Main");
   EXPECT_EQ(Captions(), Expected({"Temp \xB0" "C", "a,b", "", "", "", "", "", ""}));
-  EXPECT_TRUE(menu.Key(3).enabled);  // a blank caption still has its item
+  EXPECT_TRUE(menu.SoftKey(3).enabled);  // a blank caption still has its item
 }
 
 TEST_F(MenuTest, StepRangeReservesAKey) {
@@ -132,7 +132,7 @@ TEST_F(MenuTest, NumberCellsShowTheValueByTheirRangeType) {
     if (c.range) script.values["N:_Range_"] = c.range;
     if (c.items) script.values["N:_Items_"] = c.items;
     menu.RedrawPage();
-    const KeyState& key = menu.Key(1);
+    const KeyState& key = menu.SoftKey(1);
     EXPECT_TRUE(key.valueBoxVisible) << c.range;
     EXPECT_EQ(key.valueText, c.shown) << c.value;
     EXPECT_EQ(key.valueBoxColor, c.color) << c.value;
@@ -144,7 +144,7 @@ TEST_F(MenuTest, RadioCellsShareTheBoxWidth) {
   script.values = {{"R", "bb"}, {"R:_Items_", "A,BB,CCC"}};
   Add({"Main=TMenu", "Main:R=TRadio,R"});
   menu.SetPage("Main");
-  const KeyState& key = menu.Key(1);
+  const KeyState& key = menu.SoftKey(1);
   const Rect box = menu.Layout().valueBox[1];
   ASSERT_EQ(box.width, 134);
   EXPECT_FALSE(key.valueBoxVisible);
@@ -188,15 +188,15 @@ TEST_F(MenuTest, UnitsAreFittedIntoTheCaption) {
     menu.AddButton(std::string("Main:") + c.caption + "=TNumber,N");
     menu.SetPage("Main");
     const int key = IsPinnedCaption(c.caption) ? 8 : 1;
-    EXPECT_EQ(menu.Key(key).caption, c.shown) << c.caption << " / " << c.unit;
-    EXPECT_EQ(menu.Key(key).captionHeight, 39);
+    EXPECT_EQ(menu.SoftKey(key).caption, c.shown) << c.caption << " / " << c.unit;
+    EXPECT_EQ(menu.SoftKey(key).captionHeight, 39);
   }
   // Without a value box the caption is centred in 68 - 8.
   Add({"Main:Sub=TMenu"});
   menu.SetPage("Main");
-  EXPECT_EQ(menu.Key(2).caption, "Sub...");
-  EXPECT_FALSE(menu.Key(2).captionAtTop);
-  EXPECT_EQ(menu.Key(2).captionHeight, 60);
+  EXPECT_EQ(menu.SoftKey(2).caption, "Sub...");
+  EXPECT_FALSE(menu.SoftKey(2).captionAtTop);
+  EXPECT_EQ(menu.SoftKey(2).captionHeight, 60);
 }
 
 TEST_F(MenuTest, UnchangedKeysKeepTheirDrawing) {
@@ -204,7 +204,7 @@ TEST_F(MenuTest, UnchangedKeysKeepTheirDrawing) {
                    {"M", "x"}, {"M:_Items_", "x,y"}};
   Add({"Main=TMenu", "Main:A=TNumber,A", "Main:B=TNumber,B", "Main:M=TRadio,M", "Main:Go=TExecute,M y"});
   menu.SetPage("Main");
-  EXPECT_FALSE(menu.Key(4).captionUnderlined);
+  EXPECT_FALSE(menu.SoftKey(4).captionUnderlined);
   view.keyDraws.clear();
   menu.UpdatePage();
   menu.RedrawPage();
@@ -213,22 +213,22 @@ TEST_F(MenuTest, UnchangedKeysKeepTheirDrawing) {
   menu.SetValue("B", "7");
   menu.UpdatePage();
   EXPECT_EQ(view.keyDraws, (std::map<int, int>{{2, 1}}));
-  EXPECT_EQ(menu.Key(2).valueText, "7");
+  EXPECT_EQ(menu.SoftKey(2).valueText, "7");
 
   // The script changes a value on its own: a redraw reads it afresh.
   view.keyDraws.clear();
   script.values["M"] = "Y";
   menu.RedrawPage();
   EXPECT_EQ(view.keyDraws, (std::map<int, int>{{3, 1}, {4, 1}}));
-  EXPECT_EQ(menu.Key(3).cells[1].color, BoxColor::Window);
-  EXPECT_TRUE(menu.Key(4).captionUnderlined);
+  EXPECT_EQ(menu.SoftKey(3).cells[1].color, BoxColor::Window);
+  EXPECT_TRUE(menu.SoftKey(4).captionUnderlined);
 
   // A changed range redraws the whole cell.
   view.keyDraws.clear();
   script.values["A:_Range_"] = "INT,1,1";
   menu.RedrawPage();
   EXPECT_EQ(view.keyDraws, (std::map<int, int>{{1, 1}}));
-  EXPECT_EQ(menu.Key(1).valueBoxColor, BoxColor::Silver);
+  EXPECT_EQ(menu.SoftKey(1).valueBoxColor, BoxColor::Silver);
 }
 
 TEST_F(MenuTest, DisabledKeysAndCaptionColours) {
@@ -245,14 +245,14 @@ TEST_F(MenuTest, DisabledKeysAndCaptionColours) {
                              {false, true, BoxColor::BtnFace}, {false, true, BoxColor::BtnFace},
                              {false, false, BoxColor::Silver}, {true, false, BoxColor::Window}};
   for (int key = 1; key <= 6; ++key) {
-    const KeyState& s = menu.Key(key);
+    const KeyState& s = menu.SoftKey(key);
     EXPECT_EQ(s.enabled, expected[key - 1].enabled) << key;
     EXPECT_EQ(s.captionGrey, expected[key - 1].grey) << key;
     if (s.valueBoxVisible) {
       EXPECT_EQ(s.valueBoxColor, expected[key - 1].color) << key;
     }
   }
-  EXPECT_EQ(menu.Key(6).valueText, "abc");
+  EXPECT_EQ(menu.SoftKey(6).valueText, "abc");
 }
 
 }  // namespace
@@ -274,7 +274,7 @@ class EntryTest : public MenuTest {
 
 TEST_F(EntryTest, ANumberEntryBringsItsStepKeys) {
   EXPECT_EQ(menu.KeysPerPage(), 7);
-  EXPECT_EQ(menu.Key(8).caption, "");
+  EXPECT_EQ(menu.SoftKey(8).caption, "");
   menu.SetButton(1);
   EXPECT_TRUE(menu.Entry().visible);
   EXPECT_EQ(menu.Entry().tag, 10);
@@ -284,9 +284,9 @@ TEST_F(EntryTest, ANumberEntryBringsItsStepKeys) {
   EXPECT_EQ(menu.StepSizeLine(), "Main:N:Step Size=TNumber,N:_Step_");
   EXPECT_EQ(menu.StepChoiceLine(), "");
   // The step key shows the stepped item's caption as its unit.
-  EXPECT_EQ(menu.Key(8).caption, "Step Size\n(N)");
-  EXPECT_EQ(menu.Key(8).valueText, "10");
-  EXPECT_EQ(menu.Key(8).valueBoxColor, BoxColor::Window);
+  EXPECT_EQ(menu.SoftKey(8).caption, "Step Size\n(N)");
+  EXPECT_EQ(menu.SoftKey(8).valueText, "10");
+  EXPECT_EQ(menu.SoftKey(8).valueBoxColor, BoxColor::Window);
 
   // A menu page change ends the entry and its step keys.
   menu.SetPage("Main:Sub");
@@ -302,10 +302,10 @@ TEST_F(EntryTest, StepChoicesStandBelowTheStepSize) {
   EXPECT_EQ(menu.KeysPerPage(), 6);
   menu.SetButton(1);
   EXPECT_EQ(menu.StepChoiceLine(), "N Step=TRadio,N:_StepRadio_");
-  EXPECT_EQ(menu.Key(8).caption, "Step Size\n(N)");
-  EXPECT_EQ(menu.Key(7).caption, "N Step");
-  EXPECT_EQ(menu.Key(7).cells[1].color, BoxColor::Window);
-  EXPECT_EQ(menu.Key(7).cells[2].text, "100");
+  EXPECT_EQ(menu.SoftKey(8).caption, "Step Size\n(N)");
+  EXPECT_EQ(menu.SoftKey(7).caption, "N Step");
+  EXPECT_EQ(menu.SoftKey(7).cells[1].color, BoxColor::Window);
+  EXPECT_EQ(menu.SoftKey(7).cells[2].text, "100");
 }
 
 TEST_F(EntryTest, AnOpenEntryFollowsTheValueUntilDigitsAreTyped) {
@@ -316,7 +316,7 @@ TEST_F(EntryTest, AnOpenEntryFollowsTheValueUntilDigitsAreTyped) {
   menu.TypeIntoEntry("12");
   script.values["N"] = "300";
   menu.RedrawPage();
-  EXPECT_EQ(menu.Key(1).valueText, "300");
+  EXPECT_EQ(menu.SoftKey(1).valueText, "300");
   EXPECT_EQ(menu.Entry().text, "12");
   EXPECT_TRUE(menu.Entry().visible);
 }
@@ -327,7 +327,7 @@ TEST_F(EntryTest, AKeyThatCanNoLongerBeEditedClosesItsEntry) {
   EXPECT_EQ(menu.Entry().text, "abc");
   menu.SetButtonEnable("Main:T", false);
   menu.UpdatePage();
-  EXPECT_EQ(menu.Key(2).valueBoxColor, BoxColor::Silver);
+  EXPECT_EQ(menu.SoftKey(2).valueBoxColor, BoxColor::Silver);
   EXPECT_FALSE(menu.Entry().visible);
   EXPECT_EQ(menu.GetButton(), 0);
 }

@@ -128,12 +128,12 @@ TEST_F(PagesTest, SelectPageWritesTheItemAndGoesBack) {
   menu.SetButton(2);  // Mode...
   EXPECT_EQ(menu.GetPage(), "Main:Mode");
   EXPECT_EQ(Captions(), (std::vector<std::string>{"A", "B", "C", "", "", "", "", ""}));
-  EXPECT_TRUE(menu.Key(1).captionUnderlined);
-  EXPECT_FALSE(menu.Key(2).captionUnderlined);
+  EXPECT_TRUE(menu.SoftKey(1).captionUnderlined);
+  EXPECT_FALSE(menu.SoftKey(2).captionUnderlined);
   menu.SetButton(3);
   EXPECT_EQ(script.writes.back(), (std::pair<std::string, std::string>{"Mode", "C"}));
   EXPECT_EQ(menu.GetPage(), "Main");
-  EXPECT_EQ(menu.Key(2).valueText, "C");
+  EXPECT_EQ(menu.SoftKey(2).valueText, "C");
 }
 
 TEST_F(PagesTest, ItemIndexesCountOverAllSubPages) {

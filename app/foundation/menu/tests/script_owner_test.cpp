@@ -78,9 +78,9 @@ TEST_F(ScriptOwnerTest, EachShownValueIsAskedForOnce) {
   EXPECT_EQ(Count("('get', 'Center')"), 1);
   EXPECT_EQ(Count("('get', 'Center:_Range_')"), 1);
   EXPECT_EQ(Count("('get', 'Mode')"), 1);
-  EXPECT_EQ(menu.Key(1).valueText, "1.5k");
-  EXPECT_EQ(menu.Key(1).caption, "Center\n(Hz)");
-  EXPECT_EQ(menu.Key(2).cells[0].color, BoxColor::Window);
+  EXPECT_EQ(menu.SoftKey(1).valueText, "1.5k");
+  EXPECT_EQ(menu.SoftKey(1).caption, "Center\n(Hz)");
+  EXPECT_EQ(menu.SoftKey(2).cells[0].color, BoxColor::Window);
 
   // A new page reads everything afresh, once.
   menu.SetPage("Main");
@@ -98,9 +98,9 @@ TEST_F(ScriptOwnerTest, WritesReachTheScriptCheckedAndAreReadBack) {
             "[('set', 'Mode', 'On'), ('set', 'Center', '10M'), ('set', 'Center', '2.5k'), ('set', 'Unknown', '1')]");
   menu.UpdatePage();
   EXPECT_EQ(Count("('get', 'Mode')"), 2);
-  EXPECT_EQ(menu.Key(1).valueText, "2.5k");
-  EXPECT_EQ(menu.Key(2).cells[1].color, BoxColor::Window);
-  EXPECT_EQ(menu.Key(2).cells[0].color, BoxColor::BtnFace);
+  EXPECT_EQ(menu.SoftKey(1).valueText, "2.5k");
+  EXPECT_EQ(menu.SoftKey(2).cells[1].color, BoxColor::Window);
+  EXPECT_EQ(menu.SoftKey(2).cells[0].color, BoxColor::BtnFace);
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ class TTavikMenu {
   void ClickTitle();
 
   // What the view draws.
-  const KeyState& Key(int key) const { return keys_.at(static_cast<size_t>(key)); }
+  const KeyState& SoftKey(int key) const { return keys_.at(static_cast<size_t>(key)); }
   const TitleState& Title() const { return title_; }
   const EntryState& Entry() const { return entry_; }
   const KnobIndicatorState& KnobIndicator() const { return knob_; }
