@@ -29,33 +29,79 @@ void TTavikMenu::BindKnobToKey(int key) {
   Changed(MenuPart::Entry);
 }
 
-void TTavikMenu::ActivateMenuItem(int key, int /*cell*/) {
+void TTavikMenu::ActivateMenuItem(int key, int cell) {
   if (busy_) return;
   const std::string text = PageKeyLine(key);
   if (text.empty()) return;
   const MenuLine line = ParseMenuLine(text);
   const KeyState& state = keys_[size_t(key)];
   const bool white = state.valueBoxColor == BoxColor::Window;
-  if (SameText(line.type, "TPage")) {
+  const std::string& type = line.type;
+  if (SameText(type, "TPage")) {
     CloseEntry();
     SetStepLines("", "");
     subPage_ = GoToPageNumber(LastLevel(line.path));
     RunPage();
-  } else if (SameText(line.type, "TSelectItem")) {
-    std::string item = line.name;
-    std::string valueName;
-    SplitFirst(item, " ", valueName);
-    WriteValue(valueName, item);
+  } else if (SameText(type, "TSelectItem")) {
+    WriteNameAndValue(line.name);
     BackPage();
     ShowBusyPanel();
-  } else if (SameText(line.type, "TMenu")) {
+  } else if (SameText(type, "TMenu")) {
     SetPage(line.path);
-  } else if (SameText(line.type, "TSelect") && white) {
+  } else if (SameText(type, "TSelect") && white) {
     PrepareBusyPanel(key);
     SetPage(line.path);
-  } else if ((SameText(line.type, "TNumber") || SameText(line.type, "TText")) && white) {
+  } else if (SameText(type, "TRadio") && white) {
+    PrepareBusyPanel(key);
+    WriteValue(line.name, state.cells[size_t(ChosenRadioCell(state, cell) - 1)].text);
+    RunPage();
+    ShowBusyPanel();
+  } else if (SameText(type, "TExecute")) {
+    // The panel covers the key while the script runs the command.
+    PrepareBusyPanel(key);
+    busyPanel_.panelVisible = true;
+    busyPanel_.labelVisible = true;
+    Changed(MenuPart::Busy);
+    WriteNameAndValue(line.name);
+    RunPage();
+    ShowBusyPanel();
+  } else if (SameText(type, "TScroll")) {
+    entry_.visible = false;
+    Changed(MenuPart::Entry);
+    BindKnobToKey(key);
+    NotifyKnob(line.path, type, "", "");
+    SetStepLines("", "");
+    WriteValue(line.name, "0");
+    RunPage();
+  } else if ((SameText(type, "TNumber") || SameText(type, "TText")) && white) {
     OpenEntry(key, line);
   }
+}
+
+void TTavikMenu::WriteNameAndValue(const std::string& field) {
+  std::string value = field;
+  std::string valueName;
+  SplitFirst(value, " ", valueName);
+  WriteValue(valueName, value);
+}
+
+int TTavikMenu::ChosenRadioCell(const KeyState& state, int cell) {
+  int chosen = cell;
+  if (chosen < 1 || chosen > kRadioCellCount) {
+    // The key itself: the cell after the white one, the first after the last.
+    chosen = 1;
+    for (int i = 1; i < kRadioCellCount; ++i)
+      if (state.cells[size_t(i - 1)].color == BoxColor::Window) {
+        chosen = i + 1;
+        break;
+      }
+  }
+  if (state.cells[size_t(chosen - 1)].text.empty()) chosen = 1;
+  return chosen;
+}
+
+void TTavikMenu::ClickRadioCell(int32_t key, int32_t cell) {
+  if (key >= 1 && key <= kMenuKeyCount && cell >= 1 && cell <= kRadioCellCount) ActivateMenuItem(key, cell);
 }
 
 size_t TTavikMenu::StepChoiceCount(const std::string& name, bool& radio) {

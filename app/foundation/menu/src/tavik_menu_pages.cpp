@@ -145,7 +145,7 @@ void TTavikMenu::NotifyKnob(std::string_view path, std::string_view type, std::s
   std::string unitStr = name.empty() ? std::string() : ReadValue(std::string(name) + ":_Unit_");
   std::string valueStr1;
   std::string valueStr2;
-  if (SameText(type, "TNumber")) {
+  if (SameText(type, "TNumber") && !name.empty()) {
     const std::string rangeType = SplitRange(ReadValue(std::string(name) + ":_Range_")).type;
     if (rangeType == "ENG" || rangeType == "STP" || rangeType == "MAG") {
       std::string spaced = IsoSpace(std::string(valueText) + unitStr);

@@ -264,3 +264,71 @@ TEST(MenuLayoutTest, KeysSpreadEvenlyBelowTheTitle) {
 
 }  // namespace
 }  // namespace tavik
+
+namespace tavik {
+namespace {
+
+class PressTest : public MenuTest {
+ protected:
+  PressTest() {
+    script.values = {{"R", "B"}, {"R:_Items_", "A,B,C"}, {"Mode", "x"}, {"Wheel", ""}};
+    Add({"Main=TMenu", "Main:R=TRadio,R", "Main:Go=TExecute,Mode y", "Main:Wheel=TScroll,Wheel"});
+    menu.SetPage("Main");
+  }
+};
+
+TEST_F(PressTest, ARadioKeyChoosesTheNextItem) {
+  struct Case {
+    const char* current;
+    int cell;
+    const char* written;
+  };
+  const Case cases[] = {{"B", 0, "C"}, {"C", 0, "A"}, {"A", 0, "B"}, {"none", 0, "A"}, {"A", 3, "C"}, {"C", 1, "A"}};
+  for (const Case& c : cases) {
+    script.values["R"] = c.current;
+    menu.RedrawPage();
+    script.writes.clear();
+    if (c.cell == 0)
+      menu.SetButton(1);
+    else
+      menu.ClickRadioCell(1, c.cell);
+    ASSERT_EQ(script.writes.size(), 1u) << c.current << " " << c.cell;
+    EXPECT_EQ(script.writes[0].second, c.written) << c.current << " " << c.cell;
+    EXPECT_EQ(menu.SoftKey(1).valueText, c.written);
+  }
+}
+
+TEST_F(PressTest, AnExecuteKeyWritesBehindTheBusyPanel) {
+  bool panelShownDuringWrite = false;
+  auto setter = menu.OnSetValue;
+  menu.OnSetValue = [&](TTavikMenu& m, const std::string& name, const std::string& value, int32_t& code) {
+    panelShownDuringWrite = m.Busy().panelVisible && m.Busy().label == "Go";
+    setter(m, name, value, code);
+  };
+  EXPECT_FALSE(menu.SoftKey(2).captionUnderlined);
+  menu.SetButton(2);
+  EXPECT_EQ(script.writes.back(), (std::pair<std::string, std::string>{"Mode", "y"}));
+  EXPECT_TRUE(panelShownDuringWrite);
+  EXPECT_FALSE(menu.Busy().panelVisible);
+  EXPECT_TRUE(menu.SoftKey(2).captionUnderlined);
+  // A script that stays busy leaves the panel up with its hint.
+  menu.OnSetValue = [&](TTavikMenu& m, const std::string&, const std::string&, int32_t& code) {
+    m.SetBusy(true);
+    code = 0;
+  };
+  menu.SetButton(2);
+  EXPECT_TRUE(menu.Busy().panelVisible);
+  EXPECT_EQ(menu.Busy().label, "Press Cancel to Abort");
+}
+
+TEST_F(PressTest, AScrollKeyTakesTheKnob) {
+  menu.SetButton(3);
+  EXPECT_EQ(script.writes.back(), (std::pair<std::string, std::string>{"Wheel", "0"}));
+  EXPECT_EQ(menu.GetButton(), 3);
+  EXPECT_FALSE(menu.Entry().visible);
+  menu.SetButton(1);  // a radio key leaves the knob where it is
+  EXPECT_EQ(menu.GetButton(), 3);
+}
+
+}  // namespace
+}  // namespace tavik

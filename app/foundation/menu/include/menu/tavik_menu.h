@@ -113,6 +113,8 @@ class TTavikMenu {
   // panel) and the title cell.
   void ClickKey(int32_t key);
   void ClickTitle();
+  // A radio cell (1 to 10) of a key activates its item directly.
+  void ClickRadioCell(int32_t key, int32_t cell);
 
   // What the view draws.
   const KeyState& SoftKey(int key) const { return keys_.at(static_cast<size_t>(key)); }
@@ -150,8 +152,8 @@ class TTavikMenu {
   void PrepareBusyPanel(int key);
   void ShowBusyPanel();
 
-  // Presses or selects a key: navigation items, and the opening of a number
-  // or text entry.
+  // Presses a key (cell 0) or one of its radio cells, or selects a key
+  // without pressing it.
   void ActivateMenuItem(int key, int cell);
   void SelectMenuItem(int key);
 
@@ -202,6 +204,11 @@ class TTavikMenu {
   void BindKnobToKey(int key);
   // Opens the number or text entry on a key; a number entry computes its step keys.
   void OpenEntry(int key, const MenuLine& line);
+  // The radio cell a press chooses: the given cell, or for the key itself
+  // (cell 0) the one after the white cell; cell 1 when that cell is empty.
+  static int ChosenRadioCell(const KeyState& state, int cell);
+  // Writes a name field of the form value name, one blank, value.
+  void WriteNameAndValue(const std::string& field);
   // Step choices of a number (radio when they come from ":_StepRadio_") and
   // whether it wants a "Step Size" key (a step range with two different
   // bounds, or any step range when a step choice is wanted as well).

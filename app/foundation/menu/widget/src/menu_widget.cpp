@@ -91,7 +91,11 @@ void TTavikMenuWidget::PartChanged(MenuPart part, int /*key*/) {
     }
     return;
   }
-  update();
+  // The busy panel shows at once: the script may hold the thread next.
+  if (part == MenuPart::Busy)
+    repaint();
+  else
+    update();
 }
 
 void TTavikMenuWidget::PlaceEntryAndKnob() {
@@ -193,6 +197,11 @@ void TTavikMenuWidget::mousePressEvent(QMouseEvent* event) {
   } else if (ToQRect(menu_.Layout().title).contains(point)) {
     menu_.ClickTitle();
   } else if (const int key = KeyAt(point)) {
+    const KeyState& state = menu_.SoftKey(key);
+    for (int cell = 1; cell <= kRadioCellCount; ++cell) {
+      const RadioCellState& radio = state.cells[size_t(cell - 1)];
+      if (radio.visible && ToQRect(radio.outer).contains(point)) return menu_.ClickRadioCell(key, cell);
+    }
     menu_.ClickKey(key);
   }
 }

@@ -112,3 +112,25 @@ TEST_F(MenuWidgetTest, TheEntryFieldStandsOverTheValueBox) {
 
 }  // namespace
 }  // namespace tavik
+
+namespace tavik {
+namespace {
+
+TEST_F(MenuWidgetTest, APressOnARadioCellChoosesThatItem) {
+  TTavikMenu& menu = widget.Menu();
+  menu.AddValue("R", "A");
+  menu.AddValue("R:_Items_", "A,B,C");
+  menu.AddButton("Main:R=TRadio,R");
+  menu.UpdatePage();
+  int clicks = 0;
+  menu.OnSoftkeyClick = [&](TTavikMenu&, int32_t) { ++clicks; };
+  const Rect cell = menu.SoftKey(4).cells[2].outer;
+  ASSERT_TRUE(menu.SoftKey(4).cells[2].visible);
+  Press(QPoint(cell.left + cell.width / 2, cell.top + cell.height / 2));
+  EXPECT_EQ(menu.ValueTable().Value("R"), "C");
+  EXPECT_EQ(menu.SoftKey(4).cells[2].color, BoxColor::Window);
+  EXPECT_EQ(clicks, 0);
+}
+
+}  // namespace
+}  // namespace tavik
