@@ -277,7 +277,9 @@ void TTavikMenu::ClickTitle() {
 void TTavikMenu::Resize(int width, int height) {
   layout_ = ComputeMenuLayout(width, height, view_->EntryFieldHeight(),
                               view_->CaptionTextHeight(title_.cancelText, width - 8));
-  if (knob_.tag >= 10 && knob_.tag <= 10 * kMenuKeyCount) knob_.top = layout_.key[size_t(knob_.tag / 10)].top + 2;
+  auto keyOfTag = [](int tag) { return tag >= 10 && tag <= 10 * kMenuKeyCount ? tag / 10 : 0; };
+  if (const int key = keyOfTag(knob_.tag)) knob_.top = layout_.key[size_t(key)].top + 2;
+  if (const int key = keyOfTag(entry_.tag)) entry_.top = layout_.valueBox[size_t(key)].top;
   Changed(MenuPart::Layout);
   UpdatePage();
 }

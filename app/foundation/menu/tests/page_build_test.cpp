@@ -334,3 +334,41 @@ TEST_F(EntryTest, AKeyThatCanNoLongerBeEditedClosesItsEntry) {
 
 }  // namespace
 }  // namespace tavik
+
+namespace tavik {
+namespace {
+
+TEST_F(MenuTest, SelectItemsAndValuesGoThroughTheEscapeRule) {
+  script.values = {{"U", "\\260C"}, {"U:_Items_", "\\260C,\\260F,K"}};
+  Add({"Main=TMenu", "Main:Unit=TSelect,U,extra"});
+  menu.SetPage("Main");
+  EXPECT_EQ(menu.SoftKey(1).caption, "Unit...");
+  EXPECT_EQ(menu.SoftKey(1).valueText, "\xB0" "C");
+  menu.SetButton(1);
+  EXPECT_EQ(menu.GetPage(), "Main:Unit");
+  EXPECT_EQ(Captions(), Expected({"\xB0" "C", "\xB0" "F", "K", "", "", "", "", ""}));
+  EXPECT_EQ(menu.PageKeys().Get(1), "Main:Unit:\\260F=TSelectItem,U \\260F,extra");
+  EXPECT_TRUE(menu.SoftKey(1).captionUnderlined);
+  menu.SetButton(2);
+  EXPECT_EQ(script.writes.back(), (std::pair<std::string, std::string>{"U", "\\260F"}));
+  EXPECT_EQ(menu.SoftKey(1).valueText, "\xB0" "F");
+}
+
+TEST_F(MenuTest, ASelectPageOfManyItemsTurnsSubPages) {
+  std::string items;
+  for (int i = 1; i <= 10; ++i) {
+    if (i > 1) items += ",";
+    items += std::to_string(i);
+  }
+  script.values = {{"S", "9"}, {"S:_Items_", items}};
+  Add({"Main=TMenu", "Main:S=TSelect,S"});
+  menu.SetPage("Main:S");
+  EXPECT_EQ(menu.KeysPerPage(), 7);
+  EXPECT_EQ(Captions(), Expected({"1", "2", "3", "4", "5", "6", "7", "Go to page 2 \n(of 2)"}));
+  menu.SetButton(8);
+  EXPECT_EQ(Captions(), Expected({"8", "9", "10", "", "", "", "", "Go to page 1 \n(of 2)"}));
+  EXPECT_TRUE(menu.SoftKey(2).captionUnderlined);
+}
+
+}  // namespace
+}  // namespace tavik
