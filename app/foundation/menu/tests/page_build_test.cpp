@@ -372,3 +372,28 @@ TEST_F(MenuTest, ASelectPageOfManyItemsTurnsSubPages) {
 
 }  // namespace
 }  // namespace tavik
+
+namespace tavik {
+namespace {
+
+TEST_F(MenuTest, APageBuildAsksForEachNameOnce) {
+  script.values = {{"N", "1k"},          {"N:_Range_", "ENG,0,1M"}, {"N:_Unit_", "Hz"}, {"N:_Step_:_Range_", "ENG,1,10"},
+                   {"R", "A"},           {"R:_Items_", "A,B"},      {"S", "X"},         {"S:_Items_", "X,Y"},
+                   {"T", "text"},        {"E", "on"}};
+  Add({"Main=TMenu", "Main:N=TNumber,N", "Main:R=TRadio,R", "Main:S=TSelect,S", "Main:T=TText,T",
+       "Main:E=TExecute,E on", "Main:Sub=TMenu"});
+  menu.SetPage("Main");
+  ASSERT_FALSE(script.reads.empty());
+  for (const auto& [name, count] : script.reads) EXPECT_EQ(count, 1) << name;
+  const size_t names = script.reads.size();
+  menu.UpdatePage();
+  for (const auto& [name, count] : script.reads) EXPECT_EQ(count, 1) << name;
+  menu.RedrawPage();
+  for (const auto& [name, count] : script.reads) EXPECT_EQ(count, 2) << name;
+  EXPECT_EQ(script.reads.size(), names);
+  EXPECT_EQ(script.reads.count("N"), 1u);
+  EXPECT_EQ(script.reads.count(":_Unit_"), 0u);  // items without a name ask for nothing
+}
+
+}  // namespace
+}  // namespace tavik
