@@ -1,0 +1,123 @@
+#pragma once
+
+// A drawing surface with the class library's drawing model: a pen (lines and
+// outlines), a brush (fills and text background), a font and a pen position,
+// with the system's pixel rules: a line leaves out its end point, a rectangle
+// from (x1, y1) to (x2, y2) covers the columns x1 .. x2 − 1 and rows
+// y1 .. y2 − 1. It draws on an RGB32 image through QPainter.
+
+#include <string>
+#include <vector>
+
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include "widgets/colors.h"
+
+namespace tavik::ui {
+
+struct LogicalPalette;
+
+enum class PenStyle { Solid, Dash, Dot, DashDot, DashDotDot, Clear };
+enum class BrushStyle { Solid, Clear };
+
+struct TPen {
+  TColor color = clBlack;
+  int width = 1;
+  PenStyle style = PenStyle::Solid;
+  bool operator==(const TPen&) const = default;
+};
+
+struct TBrush {
+  TColor color = clWhite;
+  BrushStyle style = BrushStyle::Solid;
+  bool operator==(const TBrush&) const = default;
+};
+
+struct TFont {
+  std::string name = "Tahoma";
+  // Pixels: negative is the character height, positive the cell height.
+  int height = -11;
+  TColor color = clWindowText;
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+  bool operator==(const TFont&) const = default;
+
+  // Point size at the screen's 96 pixels per inch, as the class library
+  // converts it.
+  int Size() const;
+  void SetSize(int points);
+};
+
+class TCanvas {
+ public:
+  // Draws on the image, which must be RGB32 and outlive the canvas (or be
+  // replaced through SetImage).
+  explicit TCanvas(QImage* image = nullptr) : image_(image) {}
+  void SetImage(QImage* image) { image_ = image; }
+  QImage* Image() const { return image_; }
+
+  TPen pen;
+  TBrush brush;
+  TFont font;
+  // Text background: opaque fills the text cell with the brush.
+  bool opaqueBackground = true;
+
+  QPoint PenPos() const { return penPos_; }
+  void MoveTo(int x, int y) { penPos_ = QPoint(x, y); }
+  // A line from the pen position to (x, y), without that end point; the pen
+  // moves there.
+  void LineTo(int x, int y);
+  // Lines through the points; every point is drawn except the last.
+  void Polyline(const std::vector<QPoint>& points);
+  // Outline with the pen, inside with the brush.
+  void Rectangle(int x1, int y1, int x2, int y2);
+  void Ellipse(int x1, int y1, int x2, int y2);
+  // The rectangle (right and bottom edges excluded) in the brush colour.
+  void FillRect(const QRect& rect);
+  // A one-pixel frame in the brush colour.
+  void FrameRect(const QRect& rect);
+  // Text with its cell's top left at (x, y); the pen moves to its right end.
+  void TextOut(int x, int y, const std::string& text);
+  int TextWidth(const std::string& text) const;
+  int TextHeight(const std::string& text) const;
+
+  TColor Pixel(int x, int y) const;  // clNone outside the image
+  void SetPixel(int x, int y, TColor color);
+
+  // Draws an image with its top left at (x, y). An index image takes its
+  // colours from the palette selected into this canvas, else from its own
+  // colour table.
+  void Draw(int x, int y, const QImage& image);
+  // Copies the source canvas's rectangle into this canvas's rectangle,
+  // stretched when the sizes differ.
+  void CopyRect(const QRect& dest, const TCanvas& source, const QRect& sourceRect);
+
+  // Selects a palette (null: none) and returns the one selected before.
+  const LogicalPalette* SelectPalette(const LogicalPalette* palette);
+  const LogicalPalette* SelectedPalette() const { return palette_; }
+
+  // Pen, brush and font together, to save and restore around foreign drawing.
+  struct State {
+    TPen pen;
+    TBrush brush;
+    TFont font;
+    bool opaqueBackground = true;
+  };
+  State Save() const { return {pen, brush, font, opaqueBackground}; }
+  void Restore(const State& state);
+
+ private:
+  QImage* image_ = nullptr;
+  QPoint penPos_;
+  const LogicalPalette* palette_ = nullptr;
+};
+
+// The Qt font of a class-library font.
+QFont ToQFont(const TFont& font);
+
+}  // namespace tavik::ui
