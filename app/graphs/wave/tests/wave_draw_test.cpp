@@ -153,3 +153,28 @@ TEST(WaveDraw, ColourBarOnlyWithPersistenceAndRoom) {
 
 }  // namespace
 }  // namespace tavik::graphs
+
+namespace tavik::graphs {
+namespace {
+
+TEST(WaveDraw, ZeroBandForAWideZeroSampleElseAZeroLine) {
+  struct Case {
+    const char* xNum;
+    int column;       // a column inside the zero sample, off the grid lines
+    QRgb colour;
+  } cases[] = {{"10", 260, 0x004040}, {"1000", 250, 0x008080}};
+  for (const Case& c : cases) {
+    WaveFixture f(500, 200);
+    f.Spectrum(1000);
+    f.header1["XNum"] = c.xNum;
+    f.header1["XStart"] = "-500";
+    f.graph->SetMenuValue("Trace1", "Off");
+    f.graph->SetMenuValue("Grid:Y", "Off");
+    f.graph->Open();
+    EXPECT_EQ(f.graph->OutputBitmap().pixel(c.column, 10) & 0xFFFFFF, c.colour) << c.xNum;
+    EXPECT_EQ(f.graph->OutputBitmap().pixel(c.column + 60, 10) & 0xFFFFFF, 0u) << c.xNum;
+  }
+}
+
+}  // namespace
+}  // namespace tavik::graphs

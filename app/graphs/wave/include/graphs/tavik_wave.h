@@ -171,6 +171,8 @@ class TTavikWave : public TTavikGraph {
   ui::TPanel* PanelGraph() const { return panelGraph_; }
   ui::TPanel* PanelMarker() const { return panelMarker_; }
   std::string LabelText(std::string_view name) const;
+  // A label of the graph by its name ("LabelXL", "LabelMarkerTitle2" ...).
+  ui::TLabel* Label(std::string_view name) const;
 
   FetchEvent OnGetPoints;
   FetchEvent OnGetPointsWithMask;
@@ -313,7 +315,6 @@ class TTavikWave : public TTavikGraph {
   ui::TShape* shapeGraph_ = nullptr;
   ui::TShape* shapeTrigger_ = nullptr;
   std::vector<std::pair<std::string, ui::TLabel*>> labels_;
-  ui::TLabel* Label(std::string_view name) const;
 };
 
 }  // namespace tavik::graphs
