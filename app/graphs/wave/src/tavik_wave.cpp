@@ -73,6 +73,12 @@ TTavikWave::TTavikWave(QWidget* parent)
 
 TTavikWave::~TTavikWave() = default;
 
+void TTavikWave::Invalidate() {
+  paintBoxGraph_->Refresh();
+  paintBoxTrigger_->Refresh();
+  update();
+}
+
 void TTavikWave::BuildControls() {
   auto addLabel = [this](QWidget* parent, const char* name) {
     auto* label = new ui::TLabel(parent);

@@ -107,6 +107,9 @@ class TTavikWave : public TTavikGraph {
   virtual void DoChangeBufferSize();
   virtual void DoChangeMenuRange();
 
+  // Repaints the plot, then the trigger area, then the graph itself.
+  void Invalidate();
+
   // Life cycle.
   void Open();
   void Change(bool redraw);
