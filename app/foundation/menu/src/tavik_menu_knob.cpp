@@ -2,6 +2,7 @@
 // numbers (item lists, doubling, the 1-2-5 sequence and linear steps with
 // acceleration), and the knob indicator's arrows.
 
+#include <algorithm>
 #include <cmath>
 
 #include "menu/tavik_menu.h"
