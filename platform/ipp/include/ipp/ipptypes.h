@@ -27,6 +27,8 @@ struct Ipp64fc {
 // Negative values are errors (nothing written), positive values warnings
 // (the operation completed).
 enum IppStatus : int {
+  ippStsFftFlagErr = -16,
+  ippStsFftOrderErr = -15,
   ippStsDivByZeroErr = -10,
   ippStsMemAllocErr = -9,
   ippStsNullPtrErr = -8,
