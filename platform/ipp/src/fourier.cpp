@@ -3,8 +3,10 @@
 // FFTW's planner is not thread-safe, its execution is: every FFTW plan is made
 // under one process-wide lock and kept in a cache for the life of the process,
 // so a second spec of the same length and precision costs no planning at all.
-// Transforms run through FFTW's new-array interface with plans made for
-// unaligned, out-of-place data; in-place calls go through the work buffer.
+// Transforms run through FFTW's new-array interface, out of place (in-place
+// calls go through the work buffer): with FFTW's SIMD plan when both arrays
+// have the alignment of FFTW's own allocations, else with a plan made for
+// unaligned data.
 
 #include "ipp/ipps.h"
 #include "elementwise.h"
@@ -35,6 +37,7 @@ struct Fftw<double> {
   using Complex = fftw_complex;
   static void* Malloc(std::size_t bytes) { return fftw_malloc(bytes); }
   static void Free(void* p) { fftw_free(p); }
+  static int AlignmentOf(const void* p) { return fftw_alignment_of(static_cast<double*>(const_cast<void*>(p))); }
   static Plan C2C(int n, Complex* in, Complex* out, int sign, unsigned flags) {
     return fftw_plan_dft_1d(n, in, out, sign, flags);
   }
@@ -51,6 +54,7 @@ struct Fftw<float> {
   using Complex = fftwf_complex;
   static void* Malloc(std::size_t bytes) { return fftwf_malloc(bytes); }
   static void Free(void* p) { fftwf_free(p); }
+  static int AlignmentOf(const void* p) { return fftwf_alignment_of(static_cast<float*>(const_cast<void*>(p))); }
   static Plan C2C(int n, Complex* in, Complex* out, int sign, unsigned flags) {
     return fftwf_plan_dft_1d(n, in, out, sign, flags);
   }
@@ -63,6 +67,7 @@ struct Fftw<float> {
 
 enum class Shape { kComplex, kReal };
 enum class Direction { kForward, kInverse };
+enum class Alignment { kSimd, kAny };
 
 std::mutex& PlannerLock() {
   static std::mutex lock;
@@ -73,18 +78,19 @@ std::mutex& PlannerLock() {
 // lock) and then shared by every spec that needs it. Null when FFTW cannot
 // make it.
 template <typename R>
-typename Fftw<R>::Plan CachedPlan(Shape shape, Direction dir, int n) {
+typename Fftw<R>::Plan CachedPlan(Shape shape, Direction dir, Alignment alignment, int n) {
   using F = Fftw<R>;
-  using Key = std::tuple<Shape, Direction, int>;
+  using Key = std::tuple<Shape, Direction, Alignment, int>;
   static std::map<Key, typename F::Plan> cache;
 
   std::lock_guard<std::mutex> guard(PlannerLock());
-  const Key key{shape, dir, n};
+  const Key key{shape, dir, alignment, n};
   if (auto it = cache.find(key); it != cache.end()) return it->second;
 
-  // Estimated plans leave the arrays untouched; unaligned plans accept any
-  // arrays at execution.
-  const unsigned flags = FFTW_ESTIMATE | FFTW_UNALIGNED | (dir == Direction::kInverse && shape == Shape::kReal ? FFTW_DESTROY_INPUT : 0u);
+  // Estimated plans leave the arrays untouched. SIMD plans run on arrays
+  // aligned like FFTW's own allocations, unaligned plans on any.
+  const unsigned flags = FFTW_ESTIMATE | (alignment == Alignment::kAny ? FFTW_UNALIGNED : 0u) |
+                         (dir == Direction::kInverse && shape == Shape::kReal ? FFTW_DESTROY_INPUT : 0u);
   const std::size_t complexCount = shape == Shape::kComplex ? static_cast<std::size_t>(n) : static_cast<std::size_t>(n) / 2 + 1;
   auto* in = static_cast<typename F::Complex*>(F::Malloc(sizeof(typename F::Complex) * complexCount));
   auto* out = static_cast<typename F::Complex*>(F::Malloc(sizeof(typename F::Complex) * complexCount));
@@ -106,14 +112,19 @@ typename Fftw<R>::Plan CachedPlan(Shape shape, Direction dir, int n) {
 }  // namespace
 
 // One fixed-length transform: its scaling and the FFTW plans of both
-// directions. The platform's spec types are this record under their names.
+// directions, for aligned and for unaligned arrays. The platform's spec types
+// are this record under their names.
 template <typename R, Shape S>
 struct FourierSpec {
   using Plan = typename Fftw<R>::Plan;
   int length;
   int flag;
-  Plan forward;
-  Plan inverse;
+  Plan plans[2][2];  // [direction][alignment]
+
+  Plan For(Direction dir, const void* in, const void* out) const {
+    const bool simd = Fftw<R>::AlignmentOf(in) == 0 && Fftw<R>::AlignmentOf(out) == 0;
+    return plans[static_cast<int>(dir)][static_cast<int>(simd ? Alignment::kSimd : Alignment::kAny)];
+  }
 };
 
 struct IppsFFTSpec_C_32fc : FourierSpec<float, Shape::kComplex> {};
@@ -156,15 +167,19 @@ IppStatus InitAlloc(Spec** ppSpec, int length, int flag) {
   if (length < 1 || BufferBytes<Spec>(length) > INT_MAX) return ippStsSizeErr;
   if (!ValidFlag(flag)) return ippStsFftFlagErr;
   using R = RealOf<Spec>;
-  auto forward = CachedPlan<R>(ShapeOf<Spec>(), Direction::kForward, length);
-  auto inverse = CachedPlan<R>(ShapeOf<Spec>(), Direction::kInverse, length);
-  if (forward == nullptr || inverse == nullptr) return ippStsMemAllocErr;
   auto* spec = new (std::nothrow) Spec{};
   if (spec == nullptr) return ippStsMemAllocErr;
   spec->length = length;
   spec->flag = flag;
-  spec->forward = forward;
-  spec->inverse = inverse;
+  for (Direction dir : {Direction::kForward, Direction::kInverse})
+    for (Alignment alignment : {Alignment::kSimd, Alignment::kAny}) {
+      auto plan = CachedPlan<R>(ShapeOf<Spec>(), dir, alignment, length);
+      if (plan == nullptr) {
+        delete spec;
+        return ippStsMemAllocErr;
+      }
+      spec->plans[static_cast<int>(dir)][static_cast<int>(alignment)] = plan;
+    }
   *ppSpec = spec;
   return ippStsNoErr;
 }
@@ -232,7 +247,7 @@ IppStatus ComplexTransform(const C* pSrc, C* pDst, const Spec* pSpec, Ipp8u* pBu
     std::memcpy(buffer.get(), pSrc, bytes);
     src = reinterpret_cast<const C*>(buffer.get());
   }
-  F::Run(dir == Direction::kForward ? pSpec->forward : pSpec->inverse,
+  F::Run(pSpec->For(dir, src, pDst),
          reinterpret_cast<typename F::Complex*>(const_cast<C*>(src)), reinterpret_cast<typename F::Complex*>(pDst));
   Scale(reinterpret_cast<R*>(pDst), 2 * static_cast<std::size_t>(n), n, pSpec->flag, dir);
   return ippStsNoErr;
@@ -252,7 +267,7 @@ IppStatus RealForward(const R* pSrc, R* pDst, const Spec* pSpec, Ipp8u* pBuffer)
     std::memcpy(buffer.get(), pSrc, srcBytes);
     src = reinterpret_cast<const R*>(buffer.get());
   }
-  F::Run(pSpec->forward, const_cast<R*>(src), reinterpret_cast<typename F::Complex*>(pDst));
+  F::Run(pSpec->For(Direction::kForward, src, pDst), const_cast<R*>(src), reinterpret_cast<typename F::Complex*>(pDst));
   pDst[1] = 0;
   if (n % 2 == 0) pDst[n + 1] = 0;
   Scale(pDst, dstCount, n, pSpec->flag, Direction::kForward);
@@ -271,7 +286,7 @@ IppStatus RealInverse(const R* pSrc, R* pDst, const Spec* pSpec, Ipp8u* pBuffer)
   std::memcpy(half, pSrc, srcCount * sizeof(R));
   half[1] = 0;
   if (n % 2 == 0) half[n + 1] = 0;
-  F::Run(pSpec->inverse, reinterpret_cast<typename F::Complex*>(half), pDst);
+  F::Run(pSpec->For(Direction::kInverse, half, pDst), reinterpret_cast<typename F::Complex*>(half), pDst);
   Scale(pDst, static_cast<std::size_t>(n), n, pSpec->flag, Direction::kInverse);
   return ippStsNoErr;
 }
