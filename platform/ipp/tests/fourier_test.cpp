@@ -199,4 +199,19 @@ TEST(IppWindow, KaiserMatchesTheBesselFormula) {
   EXPECT_EQ(ippsWinKaiser_32f_I(nullptr, len, alpha), ippStsNullPtrErr);
 }
 
+TEST(IppFirDesign, RefusesShortFiltersAndFrequenciesOutsideTheBand) {
+  std::vector<double> taps(9, -1.0);
+  EXPECT_EQ(ippsFIRGenLowpass_64f(0.1, taps.data(), 4, ippWinHamming, ippTrue), ippStsSizeErr);
+  EXPECT_EQ(ippsFIRGenHighpass_64f(0.5, taps.data(), 9, ippWinHamming, ippTrue), ippStsSizeErr);
+  EXPECT_EQ(ippsFIRGenBandpass_64f(0.3, 0.2, taps.data(), 9, ippWinHamming, ippTrue), ippStsSizeErr);
+  EXPECT_EQ(ippsFIRGenLowpass_64f(0.1, nullptr, 9, ippWinHamming, ippTrue), ippStsNullPtrErr);
+  EXPECT_EQ(taps[0], -1.0);
+  // Normalised low pass: unit gain at 0, the taps add up to 1.
+  ASSERT_EQ(ippsFIRGenLowpass_64f(0.1, taps.data(), 9, ippWinHann, ippTrue), ippStsNoErr);
+  double sum = 0;
+  for (double t : taps) sum += t;
+  EXPECT_NEAR(sum, 1.0, 1e-14);
+  EXPECT_EQ(taps[0], taps[8]);
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include "sorrel/MathUtils.h"
 #include "sorrel/UnitTestRecorder.h"
 
+#include "ipp/ipps.h"
+
 #include "VectorData.h"
 
 #include <algorithm>
@@ -356,6 +358,39 @@ void DSPUtils::CrossCorr2(VecCplx32& out, const VecCplx32& a, const VecCplx32& b
 }
 void DSPUtils::Conv(VecReal32& out, const VecReal32& a, const VecReal32& b) { ConvImpl(out, a, b); }
 void DSPUtils::Conv(VecReal64& out, const VecReal64& a, const VecReal64& b) { ConvImpl(out, a, b); }
+
+namespace {
+
+// Runs a generator into a double vector of taps coefficients.
+template <typename Generate>
+void DesignInto(VecReal64& out, int taps, Generate generate) {
+  out.Resize(taps);
+  if (taps > 0) generate(Data(out));
+}
+template <typename Generate>
+void DesignInto(VecReal32& out, int taps, Generate generate) {
+  VecReal64 wide;
+  DesignInto(wide, taps, generate);
+  out.Resize(taps);
+  for (int i = 0; i < taps; ++i) out[i] = static_cast<float>(wide[i]);
+}
+
+}  // namespace
+
+#define SORREL_FIR_PROTOTYPES(V)                                                                     \
+  void DSPUtils::LowPass(V& out, double cutoff, int taps) {                                          \
+    DesignInto(out, taps, [&](double* t) { ippsFIRGenLowpass_64f(cutoff, t, taps, ippWinHamming, ippTrue); });  \
+  }                                                                                                  \
+  void DSPUtils::HighPass(V& out, double cutoff, int taps) {                                         \
+    DesignInto(out, taps, [&](double* t) { ippsFIRGenHighpass_64f(cutoff, t, taps, ippWinHamming, ippTrue); }); \
+  }                                                                                                  \
+  void DSPUtils::BandPass(V& out, double low, double high, int taps) {                               \
+    DesignInto(out, taps,                                                                            \
+               [&](double* t) { ippsFIRGenBandpass_64f(low, high, t, taps, ippWinHamming, ippTrue); }); \
+  }
+SORREL_FIR_PROTOTYPES(VecReal32)
+SORREL_FIR_PROTOTYPES(VecReal64)
+#undef SORREL_FIR_PROTOTYPES
 
 void DSPUtils::MovingAverage(VecReal32& out, const VecReal32& in, int width) { MovingAverageImpl(out, in, width); }
 void DSPUtils::MovingAverage(VecReal64& out, const VecReal64& in, int width) { MovingAverageImpl(out, in, width); }

@@ -43,3 +43,17 @@ enum IppHintAlgorithm : int {
   ippAlgHintFast = 1,
   ippAlgHintAccurate = 2,
 };
+
+// Windows of the filter-design functions.
+enum IppWinType : int {
+  ippWinBartlett = 0,
+  ippWinBlackman = 1,
+  ippWinHamming = 2,
+  ippWinHann = 3,
+  ippWinRect = 4,
+};
+
+enum IppBool : int {
+  ippFalse = 0,
+  ippTrue = 1,
+};

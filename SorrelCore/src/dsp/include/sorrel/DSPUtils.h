@@ -100,6 +100,16 @@ class SORREL_API DSPUtils {
   static void Conv(VecReal32& out, const VecReal32& a, const VecReal32& b);  // full, len a + len b - 1
   static void Conv(VecReal64& out, const VecReal64& a, const VecReal64& b);
 
+  // FIR prototypes of taps coefficients by the window method with the
+  // Hamming window, normalised to unit gain in the pass band; frequencies
+  // relative to the sampling rate. Single precision is designed in double.
+  static void LowPass(VecReal32& out, double cutoff, int taps);
+  static void LowPass(VecReal64& out, double cutoff, int taps);
+  static void HighPass(VecReal32& out, double cutoff, int taps);
+  static void HighPass(VecReal64& out, double cutoff, int taps);
+  static void BandPass(VecReal32& out, double low, double high, int taps);
+  static void BandPass(VecReal64& out, double low, double high, int taps);
+
   // len - 1 first differences; fewer than two values give an empty out.
   static void Derivative(VecReal32& out, const VecReal32& in);
   static void Derivative(VecReal64& out, const VecReal64& in);

@@ -105,7 +105,8 @@ ORACLE_API int sorrel_oracle_window(int type, int size, double parameter, double
 
 // Two-operand utilities on doubles; *outLen receives the result length.
 // "conv" (double), "corr" (single, real), "ccorr" (single, complex),
-// "unwrap" (double, period in p), "fit" (double: slope, intercept).
+// "unwrap" (double, period in p), "fit" (double: slope, intercept),
+// "lowpass", "highpass", "bandpass" (frequencies in a, nb taps).
 ORACLE_API int sorrel_oracle_dsp(const char* name, const double* a, int na, const double* b, int nb, double p,
                                  double* out, int* outLen) {
   return Guard([&] {
@@ -125,6 +126,25 @@ ORACLE_API int sorrel_oracle_dsp(const char* name, const double* a, int na, cons
       VecReal64 r;
       DSPUtils::Unwrap(r, Build<VecReal64>(a, na), p);
       *outLen = Store(r, out);
+    } else if (std::strcmp(name, "lowpass") == 0 || std::strcmp(name, "highpass") == 0 ||
+               std::strcmp(name, "bandpass") == 0) {
+      // a: the frequencies; nb: the number of taps. Single and double
+      // precision must agree to single precision; the double form is returned.
+      VecReal64 taps;
+      VecReal32 taps32;
+      if (name[0] == 'l') {
+        DSPUtils::LowPass(taps, a[0], nb);
+        DSPUtils::LowPass(taps32, a[0], nb);
+      } else if (name[0] == 'h') {
+        DSPUtils::HighPass(taps, a[0], nb);
+        DSPUtils::HighPass(taps32, a[0], nb);
+      } else {
+        DSPUtils::BandPass(taps, a[0], a[1], nb);
+        DSPUtils::BandPass(taps32, a[0], a[1], nb);
+      }
+      for (int i = 0; i < nb; ++i)
+        if (static_cast<float>(taps[i]) != taps32[i]) SORREL_THROW(SORREL_INVALID_OUTPUT);
+      *outLen = Store(taps, out);
     } else if (std::strcmp(name, "fit") == 0) {
       DSPUtils::LinearLeastSquareFit(out[0], out[1], Build<VecReal64>(a, na), Build<VecReal64>(b, nb));
       *outLen = 2;

@@ -1,6 +1,7 @@
 """DSPUtils against numpy.convolve, numpy.correlate, numpy.unwrap and numpy.polyfit."""
 import numpy
 import pytest
+import scipy.signal
 
 rng = numpy.random.default_rng(77)
 
@@ -58,3 +59,15 @@ def test_line_fit_matches_polyfit(oracle, n):
     want = numpy.polyfit(x, y, 1)
     assert slope == pytest.approx(want[0], rel=1e-9, abs=1e-12)
     assert intercept == pytest.approx(want[1], rel=1e-9, abs=1e-12)
+
+
+@pytest.mark.parametrize("name, frequencies, taps, pass_zero", [
+    ("lowpass", [0.1], 31, True),
+    ("lowpass", [0.23], 64, True),
+    ("highpass", [0.2], 41, False),
+    ("bandpass", [0.1, 0.3], 51, False),
+])
+def test_fir_prototypes_match_firwin(oracle, name, frequencies, taps, pass_zero):
+    got = oracle.dsp(name, numpy.array(frequencies), numpy.zeros(taps))
+    want = scipy.signal.firwin(taps, frequencies, window="hamming", pass_zero=pass_zero, scale=True, fs=1.0)
+    assert numpy.allclose(got, want, atol=1e-12)
