@@ -138,6 +138,36 @@ TEST_F(FormReadoutTest, InteractivePromptRunsStatementsAndBlocks) {
   EXPECT_EQ(Eval("'x' in globals()"), "False");
 }
 
+TEST_F(FormReadoutTest, InvertedFormSwitchesEveryColourAttribute) {
+  TTavikReadout& readout = *form->TavikReadout1;
+  EXPECT_EQ(form->Width(), 236);
+  EXPECT_EQ(form->Height(), 324);
+  readout.SetLabelProperty(4, "Color", "Red,Blue");
+  readout.SetLabelProperty(5, "Caption", "plain");
+  readout.SetConsoleProperty("FontColor", "Yellow,Navy");
+  form->InvertColor(true);
+  EXPECT_EQ(readout.Color(), ui::clWhite);
+  EXPECT_EQ(readout.Font().color, ui::clBlack);
+  EXPECT_EQ(readout.Label(4)->Color(), ui::clBlue);
+  EXPECT_EQ(readout.Label(5)->Color(), ui::clWhite);
+  EXPECT_EQ(readout.Label(5)->Font().color, ui::clBlack);
+  EXPECT_EQ(readout.Console->Font().color, ui::clNavy);
+  form->InvertColor(false);
+  EXPECT_EQ(readout.Label(4)->Color(), ui::clRed);
+  EXPECT_EQ(readout.Console->Font().color, ui::clYellow);
+}
+
+TEST_F(FormReadoutTest, TabReachesTheConsoleOnlyWhileEditable) {
+  TTavikReadout& readout = *form->TavikReadout1;
+  for (bool readOnly : {true, false}) {
+    readout.SetReadOnly(readOnly);
+    readout.SetText("a");
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+    QCoreApplication::sendEvent(readout.Console, &tab);
+    EXPECT_EQ(readout.GetText(), readOnly ? "a" : "a\t") << readOnly;
+  }
+}
+
 TEST(PromptLineTest, WhatTheLastLineAsksFor) {
   using Kind = PromptAction::Kind;
   struct Case {
