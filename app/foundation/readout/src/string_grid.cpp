@@ -16,6 +16,7 @@ void TStringGrid::Resize(int32_t cols, int32_t rows) {
   cols = std::max(cols, 1);
   rows = std::max(rows, 1);
   if (cols == colCount_ && rows == rowCount_) return;
+  if (int64_t(cols) * int64_t(rows) > kMaxCells) return;
   if (OnSizeChanging) OnSizeChanging();
   std::vector<std::string> cells(size_t(cols) * size_t(rows));
   for (int32_t r = 0; r < std::min(rows, rowCount_); ++r)
@@ -140,10 +141,10 @@ void TStringGrid::PaintTo(TCanvas& canvas) {
   canvas.brush.color = clBlack;
   canvas.FillRect(ClientRect());
   canvas.font = Font();
-  for (int32_t row = 0; row < rowCount_; ++row) {
-    for (int32_t col = 0; col < colCount_; ++col) {
-      QRect rect = CellRect(col, row);
-      if (rect.left() >= Width() || rect.top() >= Height()) continue;
+  // Only the cells that begin inside the grid are drawn.
+  for (int32_t row = 0, y = 0; row < rowCount_ && y < Height(); ++row, y += rowHeight_ + kLineWidth) {
+    for (int32_t col = 0, x = 0; col < colCount_ && x < Width(); x += colWidths_[size_t(col)] + kLineWidth, ++col) {
+      QRect rect(x, y, colWidths_[size_t(col)], rowHeight_);
       bool fixed = col < fixedCols_ || row < fixedRows_;
       bool selected = !fixed && selection_.Contains(col, row);
       if (OnDrawCell) {

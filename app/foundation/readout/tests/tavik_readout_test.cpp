@@ -173,6 +173,13 @@ TEST_F(TavikReadoutTest, ShrinkingTheGridFreesCellAttributes) {
   readout->SetRowCount(4);
   EXPECT_EQ(readout->GetCellProperty(0, 1, "FontColor"), "Yellow,Black");
   EXPECT_EQ(readout->GetRowCount(), 4);
+
+  // Sizes a script cannot mean are refused; counts below 1 count as 1.
+  readout->SetRowCount(2000000000);
+  EXPECT_EQ(readout->GetRowCount(), 4);
+  readout->SetColCount(-3);
+  EXPECT_EQ(readout->GetColCount(), 1);
+  EXPECT_EQ(readout->GetFixedCols(), 0);
 }
 
 TEST_F(TavikReadoutTest, ColourChangesReplaceByPositionAndReportBadColours) {

@@ -30,7 +30,9 @@ class TStringGrid : public QWidget, public TControl {
 
   int32_t ColCount() const { return colCount_; }
   int32_t RowCount() const { return rowCount_; }
-  // Counts below 1 count as 1; fixed counts stay below the counts.
+  // Counts below 1 count as 1; fixed counts stay below the counts. A size
+  // of more than kMaxCells cells is refused (nothing changes).
+  static constexpr int64_t kMaxCells = int64_t(1) << 20;
   void SetColCount(int32_t count);
   void SetRowCount(int32_t count);
   int32_t FixedCols() const { return fixedCols_; }
