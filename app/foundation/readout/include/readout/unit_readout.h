@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "forms/floating_form.h"
 #include "pyengine/ref.h"
