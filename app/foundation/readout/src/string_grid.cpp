@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace tavik::ui {
 
@@ -89,6 +90,8 @@ void TStringGrid::ClampCurrent() {
   anchorCol_ = col_;
   anchorRow_ = row_;
   selection_ = {col_, row_, col_, row_};
+  topRow_ = std::clamp(topRow_, fixedRows_, rowCount_ - 1);
+  leftCol_ = std::clamp(leftCol_, fixedCols_, colCount_ - 1);
 }
 
 void TStringGrid::SetCol(int32_t col) {
@@ -114,37 +117,80 @@ void TStringGrid::SelectCell(int32_t col, int32_t row, bool extend) {
     selection_.left = fixedCols_;
     selection_.right = colCount_ - 1;
   }
-  Refresh();
+  ShowCurrent();
+}
+
+std::vector<int32_t> TStringGrid::ShownCols() const {
+  std::vector<int32_t> cols;
+  for (int32_t col = 0, x = 0; col < colCount_ && x < std::max(Width(), 1); ++col) {
+    if (col >= fixedCols_ && col < leftCol_) continue;
+    cols.push_back(col);
+    x += colWidths_[size_t(col)] + kLineWidth;
+  }
+  return cols;
+}
+
+std::vector<int32_t> TStringGrid::ShownRows() const {
+  std::vector<int32_t> rows;
+  for (int32_t row = 0, y = 0; row < rowCount_ && y < std::max(Height(), 1); ++row) {
+    if (row >= fixedRows_ && row < topRow_) continue;
+    rows.push_back(row);
+    y += rowHeight_ + kLineWidth;
+  }
+  return rows;
 }
 
 QRect TStringGrid::CellRect(int32_t col, int32_t row) const {
   if (col < 0 || col >= colCount_ || row < 0 || row >= rowCount_) return QRect();
+  if ((col >= fixedCols_ && col < leftCol_) || (row >= fixedRows_ && row < topRow_)) return QRect();
   int x = 0;
-  for (int32_t c = 0; c < col; ++c) x += colWidths_[size_t(c)] + kLineWidth;
-  int y = row * (rowHeight_ + kLineWidth);
-  return QRect(x, y, colWidths_[size_t(col)], rowHeight_);
+  for (int32_t c = 0; c < col; ++c)
+    if (c < fixedCols_ || c >= leftCol_) x += colWidths_[size_t(c)] + kLineWidth;
+  int rowsAbove = row < fixedRows_ ? row : fixedRows_ + row - topRow_;
+  return QRect(x, rowsAbove * (rowHeight_ + kLineWidth), colWidths_[size_t(col)], rowHeight_);
 }
 
 bool TStringGrid::CellAt(const QPoint& point, int32_t& col, int32_t& row) const {
-  if (point.x() < 0 || point.y() < 0 || rowHeight_ <= 0) return false;
-  row = point.y() / (rowHeight_ + kLineWidth);
-  if (row >= rowCount_) return false;
-  int x = 0;
-  for (col = 0; col < colCount_; ++col) {
-    x += colWidths_[size_t(col)] + kLineWidth;
-    if (point.x() < x) return true;
-  }
+  for (int32_t shownRow : ShownRows())
+    for (int32_t shownCol : ShownCols())
+      if (CellRect(shownCol, shownRow).adjusted(0, 0, kLineWidth, kLineWidth).contains(point)) {
+        col = shownCol;
+        row = shownRow;
+        return true;
+      }
   return false;
+}
+
+void TStringGrid::ScrollTo(int32_t topRow, int32_t leftCol) {
+  topRow_ = std::clamp(topRow, fixedRows_, std::max(rowCount_ - 1, fixedRows_));
+  leftCol_ = std::clamp(leftCol, fixedCols_, std::max(colCount_ - 1, fixedCols_));
+  Refresh();
+}
+
+void TStringGrid::ShowCurrent() {
+  const int32_t pitch = rowHeight_ + kLineWidth;
+  const int32_t rowsShown = std::max(1, (Height() - fixedRows_ * pitch) / std::max(pitch, 1));
+  int32_t top = std::clamp(topRow_, row_ - rowsShown + 1, row_);
+  int32_t left = std::min(leftCol_, col_);
+  // Move right until the current column ends inside the grid.
+  while (left < col_) {
+    int32_t end = 0;
+    for (int32_t c = 0; c <= col_; ++c)
+      if (c < fixedCols_ || c >= left) end += colWidths_[size_t(c)] + kLineWidth;
+    if (end <= Width()) break;
+    ++left;
+  }
+  ScrollTo(top, left);
 }
 
 void TStringGrid::PaintTo(TCanvas& canvas) {
   canvas.brush.color = clBlack;
   canvas.FillRect(ClientRect());
   canvas.font = Font();
-  // Only the cells that begin inside the grid are drawn.
-  for (int32_t row = 0, y = 0; row < rowCount_ && y < Height(); ++row, y += rowHeight_ + kLineWidth) {
-    for (int32_t col = 0, x = 0; col < colCount_ && x < Width(); x += colWidths_[size_t(col)] + kLineWidth, ++col) {
-      QRect rect(x, y, colWidths_[size_t(col)], rowHeight_);
+  const std::vector<int32_t> cols = ShownCols();
+  for (int32_t row : ShownRows()) {
+    for (int32_t col : cols) {
+      QRect rect = CellRect(col, row);
       bool fixed = col < fixedCols_ || row < fixedRows_;
       bool selected = !fixed && selection_.Contains(col, row);
       if (OnDrawCell) {
@@ -182,6 +228,16 @@ void TStringGrid::mouseMoveEvent(QMouseEvent* event) {
   if (!rangeSelect || !(event->buttons() & Qt::LeftButton)) return;
   if (CellAt(event->position().toPoint(), col, row) && col >= fixedCols_ && row >= fixedRows_)
     SelectCell(col, row, true);
+}
+
+void TStringGrid::wheelEvent(QWheelEvent* event) {
+  const int32_t steps = event->angleDelta().y() / 120;
+  if (steps == 0) return;
+  if (event->modifiers() & Qt::ShiftModifier)
+    ScrollTo(topRow_, leftCol_ - steps);
+  else
+    ScrollTo(topRow_ - steps, leftCol_);
+  event->accept();
 }
 
 void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {

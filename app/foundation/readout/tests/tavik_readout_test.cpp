@@ -255,6 +255,34 @@ TEST_F(TavikReadoutTest, CellColoursFollowCellGridAndScheme) {
   EXPECT_FALSE(readout->ColumnSelect());
 }
 
+TEST_F(TavikReadoutTest, GridScrollsToTheCurrentCellAndKeepsFixedRows) {
+  form->SetClientSize(100, 100);  // a title row and three rows of 25 pixels show
+  readout->SetLabelAlign("None", 0);
+  readout->SetRowCount(20);
+  readout->Grid->SetColWidth(1, 60);
+  readout->SetCell(1, 10, "ten");
+  readout->SetCellProperty(1, 9, "Color", "Lime");
+  readout->SetRow(10);
+  ui::TStringGrid& grid = *readout->Grid;
+  EXPECT_EQ(grid.TopRow(), 8);
+  EXPECT_EQ(grid.CellRect(1, 10), QRect(grid.ColWidth(0) + 1, 75, 60, 24));
+  EXPECT_EQ(grid.CellRect(1, 0).top(), 0);  // the title row stays
+  EXPECT_TRUE(grid.CellRect(1, 2).isEmpty());
+  int32_t col = -1, row = -1;
+  ASSERT_TRUE(grid.CellAt(QPoint(grid.ColWidth(0) + 5, 80), col, row));
+  EXPECT_EQ(QPoint(col, row), QPoint(1, 10));
+  QImage image = grid.Render();
+  EXPECT_EQ(ui::FromQRgb(image.pixel(grid.ColWidth(0) + 50, 70)), ui::clLime);  // row 9 lies at 50..74
+
+  grid.ScrollTo(1, 1);
+  EXPECT_GE(grid.CellRect(1, 10).top(), grid.Height());
+  EXPECT_EQ(grid.CellRect(1, 1).top(), 25);
+  grid.ScrollTo(100, 1);  // at most the last row on top
+  EXPECT_EQ(grid.TopRow(), 19);
+  readout->SetRowCount(5);
+  EXPECT_EQ(grid.TopRow(), 4);
+}
+
 TEST_F(TavikReadoutTest, ConsoleWritesRaiseTheLimit) {
   readout->SetGridAlign("None", 0);
   readout->SetLabelAlign("None", 0);

@@ -64,8 +64,16 @@ class TStringGrid : public QWidget, public TControl {
   // A drag extends the selection from the cell where it began.
   bool rangeSelect = false;
 
-  // The cell's rectangle in the grid's coordinates (columns and rows from
-  // the left and top, lines between them).
+  // The first non-fixed row and column shown; the fixed ones always show.
+  // The wheel scrolls rows (with Shift columns); a new current cell is
+  // scrolled into view.
+  int32_t TopRow() const { return topRow_; }
+  int32_t LeftCol() const { return leftCol_; }
+  void ScrollTo(int32_t topRow, int32_t leftCol);
+
+  // The cell's rectangle in the grid's coordinates (fixed columns and rows
+  // first, then the shown ones from LeftCol and TopRow on, lines between
+  // them); empty for a cell scrolled out of view.
   QRect CellRect(int32_t col, int32_t row) const;
   // The cell under a point; false outside every cell.
   bool CellAt(const QPoint& point, int32_t& col, int32_t& row) const;
@@ -92,11 +100,16 @@ class TStringGrid : public QWidget, public TControl {
   void mousePressEvent(class QMouseEvent* event) override;
   void mouseMoveEvent(class QMouseEvent* event) override;
   void mouseDoubleClickEvent(class QMouseEvent* event) override;
+  void wheelEvent(class QWheelEvent* event) override;
 
  private:
   void Resize(int32_t cols, int32_t rows);
   void ClampCurrent();
   void SelectCell(int32_t col, int32_t row, bool extend);
+  void ShowCurrent();
+  // The columns and rows that begin inside the grid, in drawing order.
+  std::vector<int32_t> ShownCols() const;
+  std::vector<int32_t> ShownRows() const;
 
   int32_t colCount_ = 5;
   int32_t rowCount_ = 5;
@@ -110,6 +123,8 @@ class TStringGrid : public QWidget, public TControl {
   int32_t row_ = 1;
   GridRect selection_{1, 1, 1, 1};
   int32_t anchorCol_ = 1, anchorRow_ = 1;
+  int32_t topRow_ = 1;
+  int32_t leftCol_ = 1;
 };
 
 }  // namespace tavik::ui
