@@ -175,10 +175,16 @@ std::string ProcessorSession::Send(const std::string& text) {
   vond::DriverMsg pending;
   while (driver.WaitForControlOrMarker(pending)) {
   }
-  std::string out = primary.output;
+  const std::string& raw = primary.output;
   const std::string escapedEnd = "\\n\\&EOI\n";
-  for (std::size_t at = out.find(escapedEnd); at != std::string::npos; at = out.find(escapedEnd, at + 1)) {
-    out.replace(at, escapedEnd.size(), "\n");
+  std::string out;
+  for (std::size_t i = 0; i < raw.size();) {
+    if (raw.compare(i, escapedEnd.size(), escapedEnd) == 0) {
+      out += '\n';
+      i += escapedEnd.size();
+    } else {
+      out += raw[i++];
+    }
   }
   return out;
 }
