@@ -260,3 +260,19 @@ TEST(CommandProcessor, LearnResponseListsTheSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandProcessor, ProcessOnceStopsAtTheFirstErrorWithoutQueueingIt) {
+  ProcessorSession session;
+  vondtest::TextDriver driver(&session.primary, "*ESE 8;:XY;*ESE 16\n");
+  vond::EeInfo result;
+  session.context->ProcessOnce(driver, result);
+  EXPECT_TRUE(result.IsError());
+  EXPECT_EQ(result.GetCode(), -113);
+  EXPECT_EQ(session.Status().GetEnable(vond::StatusHandler::kStandardEvent), 8);
+  EXPECT_EQ(session.Status().ErrorCount(), 0);
+  session.context->CheckInvariants();
+}
+
+}  // namespace
