@@ -4,6 +4,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
+# Let ccache reuse objects between clones of the tree in different folders.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja \

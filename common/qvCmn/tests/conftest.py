@@ -3,6 +3,8 @@ import os
 
 import pytest
 
+from tavik_testlib import load_library, staged_library_path
+
 D = ctypes.c_double
 PD = ctypes.POINTER(ctypes.c_double)
 I32 = ctypes.c_int32
@@ -45,8 +47,7 @@ SIGNATURES = {
     "Test8087IntP": (I32, [I32, I32]),
 }
 
-LIBRARY = os.path.join(os.environ.get("TAVIK_STAGE_DIR", ""), "python", "mzr400a", "measdll",
-                       "qvCmn.so")
+LIBRARY = staged_library_path("qvCmn.so")
 
 # Named objects of this run apart from any other run's and a running instrument's.
 OBJECT_PREFIX = "qvcmn-test-%d-" % os.getpid()
@@ -55,12 +56,7 @@ OBJECT_PREFIX = "qvcmn-test-%d-" % os.getpid()
 @pytest.fixture(scope="session")
 def qvcmn():
     os.environ["TAVIK_OBJECT_PREFIX"] = OBJECT_PREFIX
-    lib = ctypes.CDLL(LIBRARY)
-    for name, (restype, argtypes) in SIGNATURES.items():
-        fn = getattr(lib, name)
-        fn.restype = restype
-        fn.argtypes = argtypes
-    return lib
+    return load_library(LIBRARY, SIGNATURES)
 
 
 @pytest.fixture(scope="session")

@@ -3,6 +3,8 @@ import os
 
 import pytest
 
+from tavik_testlib import load_library, staged_library_path
+
 D = ctypes.c_double
 PD = ctypes.POINTER(ctypes.c_double)
 I32 = ctypes.c_int32
@@ -44,13 +46,7 @@ SIGNATURES = {
 
 @pytest.fixture(scope="session")
 def qvmath():
-    path = os.path.join(os.environ["TAVIK_STAGE_DIR"], "python", "mzr400a", "measdll", "qvMath.so")
-    lib = ctypes.CDLL(path)
-    for name, (restype, argtypes) in SIGNATURES.items():
-        fn = getattr(lib, name)
-        fn.restype = restype
-        fn.argtypes = argtypes
-    return lib
+    return load_library(staged_library_path("qvMath.so"), SIGNATURES)
 
 
 @pytest.fixture(scope="session")

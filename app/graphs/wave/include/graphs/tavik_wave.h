@@ -1,0 +1,323 @@
+#pragma once
+
+// TTavikWave: the waveform and spectrum graph. Two traces, each drawn from
+// one minimum/maximum pair per plot column that the script hands out on
+// request; an optional persistence picture behind them; header, points and
+// picture are pulled through events (the view form forwards them to the
+// script object it binds).
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <QImage>
+#include <QPoint>
+
+#include "graphs/color_schema.h"
+#include "graphs/frame_update_rate.h"
+#include "graphs/graph_base.h"
+#include "graphs/lux_bitmap.h"
+#include "graphs/trace_polyline.h"
+#include "graphs/wave_coordinates.h"
+#include "widgets/canvas.h"
+#include "widgets/paint_box.h"
+
+namespace tavik::graphs {
+
+// One point fetch: the columns p0 .. p1 of a trace, PointNum the plot width,
+// Points the column table (entry PointNum one past the last column). The
+// handler writes DataMin, DataMax (and Mask, when it is not empty) in place.
+struct PointFetch {
+  int trace = 1;
+  int z = 0;
+  int p0 = 0;
+  int p1 = 0;
+  int minMax = 0;
+  int pointNum = 0;
+  std::span<const int32_t> points;
+  std::span<double> dataMin;
+  std::span<double> dataMax;
+  std::span<int32_t> mask;
+};
+
+// The header the graph read, readable as properties.
+struct WaveHeader {
+  int32_t frameXNum = 0, xNum = 0, multiFrames = 1, multiAddr = 0, updatePosition = 0;
+  std::string partialUpdate;
+  double frameXScale = 0, xScale = 0, spanXScale = 0, xStart = 0, xDiv = 0, xShift = 0;
+  double yScale = 0, yStart = 0, yDiv = 0, yOffset = 0;
+  int32_t zNum = 0, zNum2 = 0, z = 0, z2 = 0;
+  double t = 0;
+  std::string xLeftLabel, xRightLabel, xUnit, xMiddleUnit, yUnit, yMiddleUnit, zUnit;
+  std::string xUnit2, xMiddleUnit2, yUnit2, yMiddleUnit2;
+  std::string xFormat, xLabelFormat, yFormat, yShortFormat;
+};
+
+// The shown part of the data.
+struct WaveView {
+  double areaXScale = 0, areaXStart = 0, areaXScaleRatio = 0, areaXStartRatio = 0;
+  double areaYScale = 0, areaYStart = 0, areaYScaleRatio = 0, areaYStartRatio = 0;
+  int32_t areaFirst = 0, areaCount = 0;
+};
+
+using PropertyValue = std::variant<int32_t, double, std::string>;
+
+class TTavikWave : public TTavikGraph {
+ public:
+  static constexpr int kBufferColumns = kMaxPlotColumns;
+
+  using FetchEvent = std::function<void(TTavikWave& sender, PointFetch& fetch, double& timeStamp,
+                                        int& ret)>;
+  using ModifyEvent = std::function<void(TTavikWave& sender, PointFetch& fetch)>;
+  using MinMaxEvent = std::function<void(TTavikWave& sender, int trace, int z, int n0, int n1,
+                                         int& nMin, int& nMax, double& min, double& max)>;
+  using LuxEvent = std::function<void(TTavikWave& sender, std::span<int32_t> bitmapData, int& ret)>;
+  using WaveNotify = std::function<void(TTavikWave& sender)>;
+  using MarkerXEvent = std::function<void(TTavikWave& sender, int id)>;
+  using HeaderChangeEvent =
+      std::function<void(TTavikWave& sender, bool& changeX, bool& changeY, bool& changeZ)>;
+  using GridEvent =
+      std::function<void(TTavikWave& sender, ui::TCanvas& bitmap, std::span<const int32_t> points)>;
+  using TraceEvent = std::function<void(TTavikWave& sender, bool valid1, bool valid2,
+                                        ui::TCanvas& bitmap, std::span<const int32_t> points)>;
+  using XLabelEvent = std::function<void(TTavikWave& sender, std::string& xLeft,
+                                         std::string& xLeftLabel, std::string& xRight,
+                                         std::string& xRightLabel)>;
+  using YLabelEvent = std::function<void(TTavikWave& sender, std::string& bottom,
+                                         std::string& bottomUnit, std::string& middle,
+                                         std::string& middleUnit, std::string& top,
+                                         std::string& topUnit)>;
+
+  explicit TTavikWave(QWidget* parent = nullptr);
+  ~TTavikWave() override;
+
+  // The graph protocol.
+  void ClearHeader() override;
+  void FillDefaultSettings(TMyStringList& settings) override;
+  void FillHeaderRanges(TMyStringList& settings) override;
+  virtual int DoGetPointsWithMask(PointFetch& fetch, double& timeStamp);
+  virtual void DoModifyPointsWithMask(PointFetch& fetch);
+  virtual void DoGetMinMax(int trace, int z, int n0, int n1, int& nMin, int& nMax, double& min,
+                           double& max);
+  virtual void ResetTraces();
+  virtual void DoChangeBufferSize();
+  virtual void DoChangeMenuRange();
+
+  // Repaints the plot, then the trigger area, then the graph itself.
+  void Invalidate();
+
+  // Life cycle.
+  void Open();
+  void Change(bool redraw);
+  void Open2();
+  void Change2();
+  void Start() { ResetTraces(); }
+  void Release();
+  void Stop();
+  void Monitor(bool erase);
+  void Roll(bool erase);
+  void Block();
+  void BlockDraw(bool erase);
+  void Draw(bool erase);
+  void DrawNew(bool erase);
+  void RedrawArea(int firstIndex, int lastIndex);
+  void Redraw(bool erase);
+  void EndUpdate(bool erase);
+  // Markers and their readout are drawn over the output bitmap here.
+  virtual void DrawMarker() {}
+  void DrawGrid();
+  void DrawXLabels();
+  void DrawYLabels();
+  void DrawColorBar();
+
+  // Transforms.
+  WaveCoordinates Coords() const;
+  int32_t ZeroXToXnFree(double x) const { return Coords().ZeroXToXnFree(x); }
+  int32_t XToXnFree(double x) const { return Coords().XToXnFree(x); }
+  int32_t ZeroXToXn(double x) const { return Coords().ZeroXToXn(x); }
+  int32_t XToXn(double x) const { return Coords().XToXn(x); }
+  double ZeroXnToX(int32_t xn) const { return Coords().ZeroXnToX(xn); }
+  double XnToX(int32_t xn) const { return Coords().XnToX(xn); }
+  int32_t XnToXpFree(int32_t xn) const { return Coords().XnToXpFree(xn); }
+  int32_t XnToXp(int32_t xn) const { return Coords().XnToXp(xn); }
+  int32_t XnToXpClip(int32_t xn) const { return Coords().XnToXpClip(xn); }
+  int32_t XpToXnFree(int32_t xp) const { return Coords().XpToXnFree(xp); }
+  int32_t XpToXn(int32_t xp) const { return Coords().XpToXn(xp); }
+  int32_t XpToXnMax(int32_t xp) const { return Coords().XpToXnMax(xp); }
+  int32_t YToYp(double y) const { return Coords().YToYp(y); }
+  double YpToY(int32_t yp) const { return Coords().YpToY(yp); }
+
+  // Readable properties by name; nothing for an unknown name.
+  std::optional<PropertyValue> GetProperty(std::string_view name) const;
+  static std::span<const char* const> PropertyNames();
+
+  const WaveHeader& Header() const { return header_; }
+  const WaveView& View() const { return view_; }
+  std::span<const int32_t> Points() const { return {points_.data(), size_t(PlotWidth()) + 1}; }
+  const std::vector<FrameColumns>& Frames() const { return frames_; }
+  int PlotWidth() const;
+  int PlotHeight() const;
+  ui::TColor BackgroundColor() const { return backgroundColor_; }
+  ui::TColor TraceColor() const { return traceColor_; }
+  ui::TColor Trace2Color() const { return trace2Color_; }
+  const QImage& OutputBitmap() const { return outputImage_; }
+  const QImage& TriggerBitmap() const { return triggerImage_; }
+  TLuxBitmap& LuxBitmap() { return lux_; }
+  TColorSchema& ColorSchema() { return colorSchema_; }
+  const TLuxFrameUpdateRate& FrameRate() const { return frameRate_; }
+  ui::TPaintBox* PaintBoxGraph() const { return paintBoxGraph_; }
+  ui::TPaintBox* PaintBoxTrigger() const { return paintBoxTrigger_; }
+  ui::TPanel* PanelGraph() const { return panelGraph_; }
+  ui::TPanel* PanelMarker() const { return panelMarker_; }
+  std::string LabelText(std::string_view name) const;
+  // A label of the graph by its name ("LabelXL", "LabelMarkerTitle2" ...).
+  ui::TLabel* Label(std::string_view name) const;
+
+  FetchEvent OnGetPoints;
+  FetchEvent OnGetPointsWithMask;
+  ModifyEvent OnModifyPointsWithMask;
+  MinMaxEvent OnGetMinMax;
+  LuxEvent OnGetLuxBitmap;
+  WaveNotify OnMarkerZChange, OnDeltaZChange, OnDeltaXChange;
+  MarkerXEvent OnMarkerXChange;
+  WaveNotify OnChange, OnChangeBufferSize, OnChangeMenuRange;
+  HeaderChangeEvent OnChangeHeader;
+  GridEvent OnDrawMask, OnDrawGrid;
+  TraceEvent OnRoll, OnBlock, OnDraw;
+  XLabelEvent OnDrawXLabel;
+  YLabelEvent OnDrawYLabel;
+
+ protected:
+  int DispatchMenuValue(const std::string& name, const std::string& value) override;
+  void DefaultsApplied() override;
+  void PaletteChanged() override;
+
+ private:
+  struct TraceBuffers {
+    bool visible = true;
+    Compression compression = Compression::MinMax;
+    bool envelope = false;
+    bool bitmap = false;
+    std::array<double, kBufferColumns> dataMin{};
+    std::array<double, kBufferColumns> dataMax{};
+    std::array<int32_t, kBufferColumns> mask{};
+    int ret = 1;
+    std::vector<QPoint> polyline;
+  };
+  struct SettingRow;
+
+  // Controls and layout.
+  void BuildControls();
+  void LayoutGraphPanel();
+  void LayoutYPanel();
+  void LayoutYMiddlePanel();
+  void LayoutXPanel();
+  void LayoutTriggerPanel();
+  void LayoutMarkerPanel();
+  void LayoutTriggerArea();
+  void ResizeBitmaps();
+
+  // Header.
+  void ReadXGroup();
+  void ReadYGroup();
+  void ComputeXExtent();
+  void ApplyXRanges(bool changeX);
+  void ApplyYRanges(bool changeY);
+  void PlaceMarkersAfterChange(bool xStartChanged, bool changeX, bool xShiftChanged,
+                               double oldXShift, double oldDeltaColumn);
+  void ReapplyXShift(bool always);
+  void WriteZRange(const char* key, int32_t zNum);
+  void RereadZRanges();
+  void FetchTimeStamp();
+  void WriteXStepDefaults();
+  void WriteYStepDefaults();
+  void WriteXRanges(double stepBefore, double markerStepBefore, bool keepSteps);
+  double XWithT(double x) const;
+  double AreaSpanXScale() const;
+  void BuildPointColumns();
+  void ForgetLastDrawn();
+  void TakeSnapshot() { snapshot_ = view_; }
+
+  // Drawing.
+  int FrameZ(int trace) const;
+  bool DrawsTrace2() const;
+  int ReadMultiAddr();
+  void RenewWorkBitmap(bool countFrame);
+  bool Fetch(int trace, int p0, int p1);
+  void DrawTrace(int trace, int start, int last);
+  void FetchAndDrawTraces(int b, int drawFrom, int c, bool testZNum, bool& valid1, bool& valid2);
+  void FireTraceEvent(const TraceEvent& event, bool valid1, bool valid2);
+  void FireGridEvent(const GridEvent& event);
+  void ShowOutput(const QRect* part);
+  void DrawTriggerBlank();
+  int32_t LastColumnOf(int32_t index) const;
+
+  // Persistence.
+  int32_t GetLuxBitmap();
+  void StretchLuxOverWork();
+  void RebuildLuxTables();
+
+  // Settings.
+  static const std::vector<SettingRow>& SettingRows();
+  int SetBackground(const std::string& name, std::string value);
+  int SetColorScale(const std::string& key, std::string value,
+                    void (*apply)(TTavikWave&, const std::string&));
+  void ShiftMarkers(double shift);
+  int SetXStart(std::string value);
+  int SetXScale(std::string value);
+  int FinishXArea(const char* key, const std::string& value);
+  int SetYStart(std::string value);
+  int SetYScale(std::string value);
+  int SetTraceZ(int trace, std::string value);
+  void SetYCenterStop();
+
+  WaveHeader header_;
+  WaveView view_;
+  WaveView snapshot_;
+  std::array<TraceBuffers, 2> traces_;
+  std::array<int32_t, kBufferColumns + 1> points_{};
+  std::vector<FrameColumns> frames_;
+  std::vector<int32_t> luxWords_;
+  TLuxBitmap lux_;
+  TColorSchema colorSchema_;
+  TLuxFrameUpdateRate frameRate_;
+
+  // Markers (placed and read out by the marker code).
+  std::array<double, 2> markerX_{};
+  std::array<double, 2> markerFraction_{};
+  double deltaX_ = 0;
+  int activeMarker_ = 0;
+
+  int frontTrace_ = 1;
+  bool gridX_ = true, gridY_ = true, gridXZero_ = true, gridYZero_ = true;
+  bool luxOn_ = false, luxUpdateRate_ = false, triggerOn_ = false;
+  bool holdYScale_ = false, span_ = false;
+  std::string yBase_ = "Stop";
+  ui::TColor backgroundColor_ = ui::clBlack;
+  ui::TColor traceColor_ = ui::clYellow;
+  ui::TColor trace2Color_ = ui::clLime;
+  int32_t lastMultiAddr_ = -1;
+  int32_t lastUpdatePosition_ = -1;
+
+  QImage gridImage_, workImage_, outputImage_, triggerImage_;
+  ui::TCanvas gridCanvas_, workCanvas_, outputCanvas_, triggerCanvas_;
+
+  ui::TPanel* panelMarker_ = nullptr;
+  ui::TPanel* panelTriggerX_ = nullptr;
+  ui::TPanel* panelTrigger_ = nullptr;
+  ui::TPanel* panelX_ = nullptr;
+  ui::TPanel* panelY_ = nullptr;
+  ui::TPanel* panelYM_ = nullptr;
+  ui::TPanel* panelGraph_ = nullptr;
+  ui::TPaintBox* paintBoxGraph_ = nullptr;
+  ui::TPaintBox* paintBoxTrigger_ = nullptr;
+  ui::TShape* shapeGraph_ = nullptr;
+  ui::TShape* shapeTrigger_ = nullptr;
+  std::vector<std::pair<std::string, ui::TLabel*>> labels_;
+};
+
+}  // namespace tavik::graphs

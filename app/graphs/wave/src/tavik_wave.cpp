@@ -1,0 +1,338 @@
+// TTavikWave: construction, sub-controls and their layout, readable properties.
+
+#include "graphs/tavik_wave.h"
+
+#include <algorithm>
+
+#include "graphs/graph_colors.h"
+#include "tavik/text_helpers.h"
+#include "widgets/app_palette.h"
+
+namespace tavik::graphs {
+namespace {
+
+using ui::Align;
+
+constexpr int kMarkerPanelHeight = 30;
+constexpr int kTriggerAreaLow = 15;
+constexpr int kTriggerAreaHigh = 40;
+constexpr int kTriggerPanelHeight = 25;
+constexpr int kYPanelWidth = 52;
+constexpr int kPlotMargin = 6;
+constexpr int kLabelStep = 15;
+constexpr int kSecondReadoutMinWidth = 454;
+
+ui::TPanel* MakePanel(QWidget* parent, Align align, int size) {
+  auto* panel = new ui::TPanel(parent);
+  panel->SetBevelOuter(ui::BevelCut::None);
+  panel->SetCaption("");
+  if (align == Align::Top || align == Align::Bottom)
+    panel->SetHeight(size);
+  else if (align == Align::Left || align == Align::Right)
+    panel->SetWidth(size);
+  panel->SetAlign(align);
+  return panel;
+}
+
+}  // namespace
+
+ui::TLabel* TTavikWave::Label(std::string_view name) const {
+  for (const auto& [labelName, label] : labels_)
+    if (labelName == name) return label;
+  return nullptr;
+}
+
+std::string TTavikWave::LabelText(std::string_view name) const {
+  ui::TLabel* label = Label(name);
+  return label ? label->Caption() : std::string();
+}
+
+TTavikWave::TTavikWave(QWidget* parent)
+    : TTavikGraph(parent),
+      frames_(1),
+      luxWords_(kLuxWords),
+      gridCanvas_(&gridImage_),
+      workCanvas_(&workImage_),
+      outputCanvas_(&outputImage_),
+      triggerCanvas_(&triggerImage_) {
+  SetCaption("");
+  lux_.Image().setColorTable(ui::CreateAppPalette().ColorTable());
+  for (TraceBuffers& trace : traces_) trace.polyline.reserve(kPolylinePointsPerColumn * kBufferColumns);
+  BuildControls();
+  TakeSnapshot();
+  ApplyDefaults();
+  panelGraph_->OnResize = [this] { LayoutGraphPanel(); };
+  panelY_->OnResize = [this] { LayoutYPanel(); };
+  panelYM_->OnResize = [this] { LayoutYMiddlePanel(); };
+  panelX_->OnResize = [this] { LayoutXPanel(); };
+  panelTrigger_->OnResize = [this] { LayoutTriggerPanel(); };
+  panelMarker_->OnResize = [this] { LayoutMarkerPanel(); };
+  paintBoxGraph_->OnPaint = [this] { paintBoxGraph_->Canvas().Draw(0, 0, outputImage_); };
+  paintBoxTrigger_->OnPaint = [this] { paintBoxTrigger_->Canvas().Draw(0, 0, triggerImage_); };
+}
+
+TTavikWave::~TTavikWave() = default;
+
+void TTavikWave::Invalidate() {
+  paintBoxGraph_->Refresh();
+  paintBoxTrigger_->Refresh();
+  update();
+}
+
+void TTavikWave::BuildControls() {
+  auto addLabel = [this](QWidget* parent, const char* name) {
+    auto* label = new ui::TLabel(parent);
+    label->SetTransparent(true);
+    labels_.emplace_back(name, label);
+    return label;
+  };
+  panelMarker_ = MakePanel(this, Align::Top, kMarkerPanelHeight);
+  for (const char* name : {"LabelMarkerTitle", "LabelDeltaTitle", "LabelMarkerX", "LabelMarkerY",
+                           "LabelMarkerTitle2", "LabelDeltaTitle2", "LabelMarkerX2",
+                           "LabelMarkerY2"})
+    addLabel(panelMarker_, name);
+  for (const char* name : {"LabelDeltaTitle", "LabelDeltaTitle2"}) {
+    ui::TFont font = Label(name)->Font();
+    font.name = "Symbol";
+    Label(name)->SetFont(font);
+  }
+  panelTriggerX_ = MakePanel(this, Align::Bottom, kTriggerAreaLow);
+  panelTrigger_ = MakePanel(panelTriggerX_, Align::Top, kTriggerPanelHeight);
+  panelTrigger_->Hide();
+  ui::TLabel* timing = addLabel(panelTrigger_, "LabelTrigger");
+  timing->SetCaption("Timing:");
+  timing->SetBounds(5, 2, timing->Width(), timing->Height());
+  shapeTrigger_ = new ui::TShape(panelTrigger_);
+  shapeTrigger_->brush.style = ui::BrushStyle::Clear;
+  shapeTrigger_->SetAlign(Align::Client);
+  shapeTrigger_->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+  paintBoxTrigger_ = new ui::TPaintBox(panelTrigger_);
+  paintBoxTrigger_->SetColor(ui::clBlack);
+  paintBoxTrigger_->SetBounds(0, 1, 0, kTriggerPanelHeight - 2);
+  panelX_ = MakePanel(panelTriggerX_, Align::Client, 0);
+  addLabel(panelX_, "LabelXL");
+  addLabel(panelX_, "LabelXR");
+  panelY_ = MakePanel(this, Align::Left, kYPanelWidth);
+  for (const char* name : {"LabelYT", "LabelYTU", "LabelYB", "LabelYBU"}) {
+    ui::TLabel* label = addLabel(panelY_, name);
+    label->SetAutoSize(false);
+    label->SetCaptionAlignment(ui::Alignment::Right);
+  }
+  panelYM_ = MakePanel(panelY_, Align::None, 0);
+  for (const char* name : {"LabelYM", "LabelYMU"}) {
+    ui::TLabel* label = addLabel(panelYM_, name);
+    label->SetAutoSize(false);
+    label->SetCaptionAlignment(ui::Alignment::Right);
+  }
+  panelGraph_ = MakePanel(this, Align::Client, 0);
+  paintBoxGraph_ = new ui::TPaintBox(panelGraph_);
+  paintBoxGraph_->SetColor(ui::clBlack);
+  shapeGraph_ = new ui::TShape(panelGraph_);
+  shapeGraph_->brush.style = ui::BrushStyle::Clear;
+  shapeGraph_->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+  shapeGraph_->Hide();
+}
+
+int TTavikWave::PlotWidth() const { return std::clamp(paintBoxGraph_->Width(), 0, kMaxPlotColumns); }
+int TTavikWave::PlotHeight() const { return std::max(0, paintBoxGraph_->Height()); }
+
+void TTavikWave::ResizeBitmaps() {
+  QSize plot(PlotWidth(), PlotHeight());
+  const BackgroundScheme& scheme = SchemeOfBackground(backgroundColor_);
+  for (auto [image, canvas] : {std::pair{&gridImage_, &gridCanvas_}, {&workImage_, &workCanvas_},
+                               {&outputImage_, &outputCanvas_}}) {
+    *image = QImage(plot, QImage::Format_RGB32);
+    image->fill(ui::ToQColor(backgroundColor_));
+    canvas->SetImage(image);
+    canvas->brush.color = backgroundColor_;
+    canvas->font.color = scheme.font;
+  }
+  triggerImage_ = QImage(paintBoxTrigger_->Width(), paintBoxTrigger_->Height(), QImage::Format_RGB32);
+  triggerImage_.fill(ui::ToQColor(backgroundColor_));
+  triggerCanvas_.SetImage(&triggerImage_);
+  triggerCanvas_.brush.color = backgroundColor_;
+  triggerCanvas_.font.color = scheme.font;
+  shapeTrigger_->pen.color = scheme.font;
+  shapeTrigger_->Refresh();
+}
+
+void TTavikWave::LayoutGraphPanel() {
+  frameRate_.Reset();
+  int width = std::clamp(panelGraph_->Width() - 2 * kPlotMargin, 0, kMaxPlotColumns);
+  int height = std::max(0, panelGraph_->Height() - 2);
+  paintBoxGraph_->SetBounds(kPlotMargin, 1, width, height);
+  shapeGraph_->SetBounds(kPlotMargin - 1, 0, width + 2, height + 2);
+  LayoutTriggerPanel();
+  ResizeBitmaps();
+  SetMenuEntry("PixelWidth", "");
+  SetMenuEntry("PixelHeight", "");
+  rereadForced_ = true;
+  Change(false);
+  {
+    ReasonScope reason(*this, REASON_RESIZE);
+    Draw(true);
+  }
+  DrawColorBar();
+}
+
+void TTavikWave::LayoutTriggerPanel() {
+  int left = panelY_->Width() + kPlotMargin - 5;
+  paintBoxTrigger_->SetBounds(left, 1, PlotWidth() + 10, std::max(0, panelTrigger_->Height() - 2));
+  ResizeBitmaps();
+  if (luxOn_) DrawColorBar();
+}
+
+void TTavikWave::LayoutYPanel() {
+  int h = Label("LabelMarkerTitle")->Height();
+  int w = panelY_->Width();
+  int ph = panelY_->Height();
+  Label("LabelYT")->SetBounds(0, -1, w, h);
+  Label("LabelYTU")->SetBounds(0, -1 + kLabelStep, w, h);
+  Label("LabelYBU")->SetBounds(0, ph - h - 1, w, h);
+  Label("LabelYB")->SetBounds(0, ph - h - 1 - kLabelStep, w, h);
+  Label("LabelXL")->SetLeft(w + kPlotMargin);
+  int top = Label("LabelYTU")->Top() + h;
+  int bottom = Label("LabelYB")->Top();
+  if (bottom - top >= 30) {
+    panelYM_->SetBounds(0, top, w, bottom - top);
+    panelYM_->Show();
+  } else {
+    panelYM_->Hide();
+  }
+}
+
+void TTavikWave::LayoutYMiddlePanel() {
+  int h = Label("LabelMarkerTitle")->Height();
+  int w = panelYM_->Width();
+  int top = (panelYM_->Height() - 30) / 2;
+  Label("LabelYM")->SetBounds(0, top, w, h);
+  Label("LabelYMU")->SetBounds(0, top + kLabelStep, w, h);
+}
+
+void TTavikWave::LayoutXPanel() {
+  ui::TLabel* left = Label("LabelXL");
+  ui::TLabel* right = Label("LabelXR");
+  left->SetTop(-2);
+  right->SetBounds(panelX_->Width() - right->Width(), -2, right->Width(), right->Height());
+}
+
+void TTavikWave::LayoutMarkerPanel() {
+  int half = panelMarker_->Width() / 2;
+  for (const char* name : {"LabelDeltaTitle", "LabelDeltaTitle2"}) {
+    ui::TFont font = Label(name)->Font();
+    font.height = panelMarker_->Font().height;
+    Label(name)->SetFont(font);
+  }
+  auto place = [this](const char* delta, const char* title, const char* x, const char* y, int left) {
+    Label(delta)->SetBounds(left, -2, Label(delta)->Width(), Label(delta)->Height());
+    int titleLeft = left + (Label(delta)->Caption().empty() ? 0 : Label(delta)->Width());
+    Label(title)->SetBounds(titleLeft, -2, Label(title)->Width(), Label(title)->Height());
+    int textLeft = titleLeft + Label(title)->Width();
+    Label(x)->SetBounds(textLeft, -2, Label(x)->Width(), Label(x)->Height());
+    Label(y)->SetBounds(textLeft, -2 + kLabelStep, Label(y)->Width(), Label(y)->Height());
+  };
+  place("LabelDeltaTitle", "LabelMarkerTitle", "LabelMarkerX", "LabelMarkerY", 0);
+  place("LabelDeltaTitle2", "LabelMarkerTitle2", "LabelMarkerX2", "LabelMarkerY2", half);
+  bool second = panelMarker_->Width() >= kSecondReadoutMinWidth;
+  for (const char* name : {"LabelMarkerTitle2", "LabelDeltaTitle2", "LabelMarkerX2", "LabelMarkerY2"})
+    Label(name)->SetVisible(second);
+}
+
+void TTavikWave::LayoutTriggerArea() {
+  bool shown = triggerOn_ || luxOn_;
+  panelTriggerX_->SetHeight(shown ? kTriggerAreaHigh : kTriggerAreaLow);
+  panelTrigger_->SetVisible(shown);
+}
+
+void TTavikWave::PaletteChanged() {
+  if (const ui::LogicalPalette* palette = GetPalette())
+    lux_.Image().setColorTable(palette->ColorTable());
+}
+
+// Readable properties: one row a name.
+namespace {
+
+struct PropertyRow {
+  const char* name;
+  PropertyValue (*read)(const WaveHeader&, const WaveView&, const TTavikWave&);
+};
+
+using H = const WaveHeader&;
+using V = const WaveView&;
+using W = const TTavikWave&;
+
+double WithT(H h, double x) { return SameText(h.xUnit, "s") ? x + h.t : x; }
+
+const PropertyRow kProperties[] = {
+    {"FrameXNum", [](H h, V, W) -> PropertyValue { return h.frameXNum; }},
+    {"XNum", [](H h, V, W) -> PropertyValue { return h.xNum; }},
+    {"MultiFrames", [](H h, V, W) -> PropertyValue { return h.multiFrames; }},
+    {"MultiAddr", [](H h, V, W) -> PropertyValue { return h.multiAddr; }},
+    {"PartialUpdate", [](H h, V, W) -> PropertyValue { return h.partialUpdate; }},
+    {"UpdatePosition", [](H h, V, W) -> PropertyValue { return h.updatePosition; }},
+    {"FrameXScale", [](H h, V, W) -> PropertyValue { return h.frameXScale; }},
+    {"XScale", [](H h, V, W) -> PropertyValue { return h.xScale; }},
+    {"SpanXScale", [](H h, V, W) -> PropertyValue { return h.spanXScale; }},
+    {"XStart", [](H h, V, W) -> PropertyValue { return WithT(h, h.xStart); }},
+    {"XDiv", [](H h, V, W) -> PropertyValue { return h.xDiv; }},
+    {"XShift", [](H h, V, W) -> PropertyValue { return h.xShift; }},
+    {"YScale", [](H h, V, W) -> PropertyValue { return h.yScale; }},
+    {"YStart", [](H h, V, W) -> PropertyValue { return h.yStart; }},
+    {"YDiv", [](H h, V, W) -> PropertyValue { return h.yDiv; }},
+    {"ZNum", [](H h, V, W) -> PropertyValue { return h.zNum; }},
+    {"ZNum2", [](H h, V, W) -> PropertyValue { return h.zNum2; }},
+    {"XLeftLabel", [](H h, V, W) -> PropertyValue { return h.xLeftLabel; }},
+    {"XRightLabel", [](H h, V, W) -> PropertyValue { return h.xRightLabel; }},
+    {"XUnit", [](H h, V, W) -> PropertyValue { return h.xUnit; }},
+    {"XMiddleUnit", [](H h, V, W) -> PropertyValue { return h.xMiddleUnit; }},
+    {"YUnit", [](H h, V, W) -> PropertyValue { return h.yUnit; }},
+    {"YMiddleUnit", [](H h, V, W) -> PropertyValue { return h.yMiddleUnit; }},
+    {"ZUnit", [](H h, V, W) -> PropertyValue { return h.zUnit; }},
+    {"XUnit2", [](H h, V, W) -> PropertyValue { return h.xUnit2; }},
+    {"XMiddleUnit2", [](H h, V, W) -> PropertyValue { return h.xMiddleUnit2; }},
+    {"YUnit2", [](H h, V, W) -> PropertyValue { return h.yUnit2; }},
+    {"YMiddleUnit2", [](H h, V, W) -> PropertyValue { return h.yMiddleUnit2; }},
+    {"XFormat", [](H h, V, W) -> PropertyValue { return h.xFormat; }},
+    {"YFormat", [](H h, V, W) -> PropertyValue { return h.yFormat; }},
+    {"YShortFormat", [](H h, V, W) -> PropertyValue { return h.yShortFormat; }},
+    {"Z", [](H h, V, W) -> PropertyValue { return h.z; }},
+    {"Z2", [](H h, V, W) -> PropertyValue { return h.z2; }},
+    {"T", [](H h, V, W) -> PropertyValue { return h.t; }},
+    {"AreaXScale", [](H, V v, W) -> PropertyValue { return v.areaXScale; }},
+    {"AreaSpanXScale",
+     [](H h, V v, W) -> PropertyValue {
+       return h.xScale == 0 ? v.areaXScale : v.areaXScale * h.spanXScale / h.xScale;
+     }},
+    {"AreaXStart", [](H h, V v, W) -> PropertyValue { return WithT(h, v.areaXStart); }},
+    {"AreaXScaleRatio", [](H, V v, W) -> PropertyValue { return v.areaXScaleRatio; }},
+    {"AreaXStartRatio", [](H, V v, W) -> PropertyValue { return v.areaXStartRatio; }},
+    {"AreaYScale", [](H, V v, W) -> PropertyValue { return v.areaYScale; }},
+    {"AreaYStart", [](H, V v, W) -> PropertyValue { return v.areaYStart; }},
+    {"AreaYScaleRatio", [](H, V v, W) -> PropertyValue { return v.areaYScaleRatio; }},
+    {"AreaYStartRatio", [](H, V v, W) -> PropertyValue { return v.areaYStartRatio; }},
+    {"BackgroundColor",
+     [](H, V, W w) -> PropertyValue { return std::string(SchemeOfBackground(w.BackgroundColor()).name); }},
+    {"ErrorCode", [](H, V, W w) -> PropertyValue { return w.ErrorCode(); }},
+    {"Reason", [](H, V, W w) -> PropertyValue { return w.GetReason(); }},
+};
+
+
+
+}  // namespace
+
+std::span<const char* const> TTavikWave::PropertyNames() {
+  static const std::vector<const char*> names = [] {
+    std::vector<const char*> list;
+    for (const PropertyRow& row : kProperties) list.push_back(row.name);
+    return list;
+  }();
+  return names;
+}
+
+std::optional<PropertyValue> TTavikWave::GetProperty(std::string_view name) const {
+  for (const PropertyRow& row : kProperties)
+    if (SameText(name, row.name)) return row.read(header_, view_, *this);
+  return std::nullopt;
+}
+
+}  // namespace tavik::graphs
