@@ -276,3 +276,24 @@ TEST(CommandProcessor, ProcessOnceStopsAtTheFirstErrorWithoutQueueingIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandProcessor, InEchoModeErrorsAreWrittenNotQueued) {
+  struct Case {
+    const char* input;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"*ESE 300\n", "-222,\"Data out of range; ;\"  "},
+      {":XY;*ESE 8\n", "-113,\"Undefined header; Command not found;\"  "},
+  };
+  for (const Case& c : cases) {
+    ProcessorSession session;
+    session.primary.echoMode = true;
+    EXPECT_EQ(session.Send(c.input), c.output) << c.input;
+    EXPECT_EQ(session.Status().ErrorCount(), 0) << c.input;
+  }
+}
+
+}  // namespace
