@@ -3,7 +3,9 @@
 // one unit and turns any failure inside into its failure result.
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
+#include "driver/driver_interface.h"
 #include "driver/export_guard.h"
 #include "driver/instrument_info.h"
 #include "ktv5210_driver.h"
@@ -255,3 +257,11 @@ DRIVER_EXPORT int32_t DrvSaveDateTime(const char* /*sourceName*/, int32_t /*endZ
 }
 DRIVER_EXPORT void DrvLoadHeader(int32_t* /*beginFrame*/, int32_t* /*endFrame*/, const char* /*name*/) { Unserved(); }
 DRIVER_EXPORT void DrvLoadFrame(int32_t /*beginFrame*/, int32_t /*endFrame*/, const char* /*name*/) { Unserved(); }
+
+// Every export has exactly the signature of its row in the driver interface
+// table, which the driver front forwards through.
+#define TAVIK_CHECK_EXPORT_SIGNATURE(R, Name, Params, Args, Outputs) \
+  static_assert(std::is_same_v<decltype(&::Name), driver::fn::Name>, \
+                #Name " differs from its signature in the driver interface");
+TAVIK_DRIVER_INTERFACE(TAVIK_CHECK_EXPORT_SIGNATURE)
+#undef TAVIK_CHECK_EXPORT_SIGNATURE
