@@ -26,7 +26,7 @@ std::string DefaultYFormat(std::string_view headerFormat, std::string_view yUnit
 // types, else the format itself.
 std::string ShortFormat(std::string_view format);
 
-// The type word of a format specification (the text before ";").
+// The type word of a format text (the text before ";").
 std::string FormatType(std::string_view format);
 
 }  // namespace tavik::graphs
