@@ -29,12 +29,7 @@ void CharDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
   SetText("");
   const DriverMsg& first = driver.Current();
   if (!first.IsChar() || !IsLetterChar(first.GetChar())) {
-    if (first.IsControl()) {
-      SetDriverEvent(info, first);
-      driver.Consume();
-    } else {
-      info.SetMismatch(-104, "Unrecognized character data");
-    }
+    if (!driver.ConsumeEvent(info)) info.SetMismatch(-104, "Unrecognized character data");
     return;
   }
   while (IsCharacterDataChar(driver.Current())) {
@@ -46,11 +41,7 @@ void CharDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
     driver.Consume();
   }
   text_[length_] = '\0';
-  const DriverMsg& next = driver.Current();
-  if (next.IsControl()) {
-    SetDriverEvent(info, next);
-    driver.Consume();
-  }
+  driver.ConsumeEvent(info);
 }
 
 void CharDto::GetTrailingError(int32_t& code, const char*& text) const {

@@ -86,12 +86,8 @@ void Keyword::SetText(const char* text, int length, EeInfo& result) {
 
 void Keyword::ScanCharacterData(Driver& driver, EeInfo& result) {
   driver.SkipWhite();
+  if (driver.ConsumeEvent(result)) return;
   const DriverMsg& first = driver.Current();
-  if (first.IsControl()) {
-    SetDriverEvent(result, first);
-    driver.Consume();
-    return;
-  }
   if (!first.IsChar() || !IsLetterChar(first.GetChar())) {
     result.SetMismatch(kDataTypeError, kUnrecognizedCharacterData);
     return;
@@ -99,12 +95,8 @@ void Keyword::ScanCharacterData(Driver& driver, EeInfo& result) {
   char text[kMaxLength];
   int length = 0;
   for (;;) {
+    if (driver.ConsumeEvent(result)) return;
     const DriverMsg& message = driver.Current();
-    if (message.IsControl()) {
-      SetDriverEvent(result, message);
-      driver.Consume();
-      return;
-    }
     if (!message.IsChar() || !IsMnemonicChar(message.GetChar())) break;
     if (length == kMaxLength) {
       result.SetError(kCharacterDataTooLong, kExceeds12Characters);

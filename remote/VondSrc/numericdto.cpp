@@ -87,12 +87,7 @@ void NumericDto::ParseKeyword(Driver& driver, EeInfo& info) {
     word[length++] = ToCapitalChar(driver.Current().GetChar());
     driver.Consume();
   }
-  const DriverMsg& next = driver.Current();
-  if (next.IsControl()) {
-    SetDriverEvent(info, next);
-    driver.Consume();
-    return;
-  }
+  if (driver.ConsumeEvent(info)) return;
   for (const NumericKeyword& keyword : kNumericKeywords) {
     if (std::strcmp(word, keyword.word) == 0) {
       SetKind(keyword.kind);

@@ -64,12 +64,7 @@ void SuffixDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
   info.Reset();
   const DriverMsg& first = driver.Current();
   if (!first.IsChar() || !IsLetterChar(first.GetChar())) {
-    if (first.IsControl()) {
-      SetDriverEvent(info, first);
-      driver.Consume();
-    } else {
-      info.SetMismatch(kSuffixError, kUnrecognizedSuffix);
-    }
+    if (!driver.ConsumeEvent(info)) info.SetMismatch(kSuffixError, kUnrecognizedSuffix);
     return;
   }
   selected_ = -1;
@@ -86,12 +81,7 @@ void SuffixDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
     word[length++] = ToCapitalChar(driver.Current().GetChar());
     driver.Consume();
   }
-  const DriverMsg& next = driver.Current();
-  if (next.IsControl()) {
-    SetDriverEvent(info, next);
-    driver.Consume();
-    return;
-  }
+  if (driver.ConsumeEvent(info)) return;
   if (tooLong) {
     info.SetError(-134, "Too many characters in suffix");
     return;
