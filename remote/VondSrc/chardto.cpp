@@ -3,21 +3,13 @@
 #include <cstring>
 
 #include "assertfailed.h"
+#include "capitalword.h"
 #include "driver.h"
 #include "driverMsg.h"
 #include "headercharclass.h"
 #include "helpbuffer.h"
 
 namespace vond {
-namespace {
-
-
-bool IsCharacterDataChar(const DriverMsg& message) {
-  return message.IsChar() && (HasCharClass(message.GetChar(), kClassLetter | kClassDigit) || message.GetChar() == '_');
-}
-
-}  // namespace
-
 CharDto::CharDto(const char* text) {
   if (text != nullptr) SetText(text);
 }
@@ -32,13 +24,10 @@ void CharDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
     if (!driver.ConsumeEvent(info)) info.SetMismatch(-104, "Unrecognized character data");
     return;
   }
-  while (IsCharacterDataChar(driver.Current())) {
-    if (length_ == kMaxLength) {
-      info.SetError(-144, "Exceeds 12 characters");
-      return;
-    }
-    text_[length_++] = ToCapitalChar(driver.Current().GetChar());
-    driver.Consume();
+  const bool fits = ReadCapitalWord(driver, text_, kMaxLength, length_, IsCharacterDataChar);
+  if (!fits) {
+    info.SetError(-144, "Exceeds 12 characters");
+    return;
   }
   text_[length_] = '\0';
   driver.ConsumeEvent(info);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "assertfailed.h"
+#include "capitalword.h"
 #include "driver.h"
 #include "driverMsg.h"
 #include "headercharclass.h"
@@ -71,16 +72,8 @@ void SuffixDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
   multiplier_ = 1.0;
   char word[kMaxNameLength + 1] = {};
   int length = 0;
-  bool tooLong = false;
-  while (driver.Current().IsChar() && IsLetterChar(driver.Current().GetChar())) {
-    if (length == kMaxNameLength) {
-      driver.Consume();  // the thirteenth letter
-      tooLong = true;
-      break;
-    }
-    word[length++] = ToCapitalChar(driver.Current().GetChar());
-    driver.Consume();
-  }
+  const bool tooLong = !ReadCapitalWord(driver, word, kMaxNameLength, length, IsLetterChar);
+  if (tooLong) driver.Consume();  // the thirteenth letter
   if (driver.ConsumeEvent(info)) return;
   if (tooLong) {
     info.SetError(-134, "Too many characters in suffix");
