@@ -24,12 +24,8 @@ void BlockDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
   info.Reset();
   bytes_.SetLength(0);
   driver.SkipWhite();
+  if (driver.ConsumeEvent(info)) return;
   const DriverMsg& first = driver.Current();
-  if (first.IsControl()) {
-    SetDriverEvent(info, first);
-    driver.Consume();
-    return;
-  }
   if (!first.IsChar('#')) {
     info.SetMismatch(-104, "Unrecognized block data");
     return;
@@ -59,14 +55,8 @@ void BlockDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
     // The number sign may begin another data type.
     if (!driver.SetLookAhead(numberSign)) info.Escalate();
   }
-  if (info.IsError()) {
-    // A driver event met here is reported rather than the block's error.
-    const DriverMsg& next = driver.Current();
-    if (next.IsControl()) {
-      SetDriverEvent(info, next);
-      driver.Consume();
-    }
-  }
+  // A driver event met here is reported rather than the block's error.
+  if (info.IsError()) driver.ConsumeEvent(info);
 }
 
 void BlockDto::ReadLengthField(Driver& driver, EeInfo& info, int digits, int32_t& length) {

@@ -3,21 +3,13 @@
 #include <cstring>
 
 #include "assertfailed.h"
+#include "capitalword.h"
 #include "driver.h"
 #include "driverMsg.h"
 #include "headercharclass.h"
 #include "helpbuffer.h"
 
 namespace vond {
-namespace {
-
-
-bool IsCharacterDataChar(const DriverMsg& message) {
-  return message.IsChar() && (HasCharClass(message.GetChar(), kClassLetter | kClassDigit) || message.GetChar() == '_');
-}
-
-}  // namespace
-
 CharDto::CharDto(const char* text) {
   if (text != nullptr) SetText(text);
 }
@@ -29,28 +21,16 @@ void CharDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
   SetText("");
   const DriverMsg& first = driver.Current();
   if (!first.IsChar() || !IsLetterChar(first.GetChar())) {
-    if (first.IsControl()) {
-      SetDriverEvent(info, first);
-      driver.Consume();
-    } else {
-      info.SetMismatch(-104, "Unrecognized character data");
-    }
+    if (!driver.ConsumeEvent(info)) info.SetMismatch(-104, "Unrecognized character data");
     return;
   }
-  while (IsCharacterDataChar(driver.Current())) {
-    if (length_ == kMaxLength) {
-      info.SetError(-144, "Exceeds 12 characters");
-      return;
-    }
-    text_[length_++] = ToCapitalChar(driver.Current().GetChar());
-    driver.Consume();
+  const bool fits = ReadCapitalWord(driver, text_, kMaxLength, length_, IsCharacterDataChar);
+  if (!fits) {
+    info.SetError(-144, "Exceeds 12 characters");
+    return;
   }
   text_[length_] = '\0';
-  const DriverMsg& next = driver.Current();
-  if (next.IsControl()) {
-    SetDriverEvent(info, next);
-    driver.Consume();
-  }
+  driver.ConsumeEvent(info);
 }
 
 void CharDto::GetTrailingError(int32_t& code, const char*& text) const {

@@ -69,6 +69,14 @@ void Driver::Consume() {
   lookAhead_.SetKind(DriverMsg::kEmpty);
 }
 
+bool Driver::ConsumeEvent(EeInfo& info) {
+  const DriverMsg& message = Current();
+  if (!message.IsControl()) return false;
+  SetDriverEvent(info, message);
+  Consume();
+  return true;
+}
+
 void Driver::Take(DriverMsg& message) {
   Fetch();
   message = lookAhead_;

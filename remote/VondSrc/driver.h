@@ -81,6 +81,10 @@ class Driver : public StatusByteSink {
   void SkipToEndOfMessage();
   // Marks the (non-empty) look-ahead as used.
   void Consume();
+  // When the look-ahead (fetched if needed) is a driver event rather than a
+  // character, terminator or stream end: takes it into info as the error,
+  // consumes it and answers true. Otherwise leaves both alone.
+  bool ConsumeEvent(EeInfo& info);
   // Moves the look-ahead (fetched if needed) into message; never a marker.
   void Take(DriverMsg& message);
   // Pushes the look-ahead back to the device; false when it cannot take it.

@@ -4,11 +4,10 @@
 
 #include "assertfailed.h"
 #include "eeinfo.h"
+#include "headercharclass.h"
 
 namespace vond {
 namespace {
-
-char FoldToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsAlnum7(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -78,7 +77,7 @@ int32_t DriverMsg::GetMarker() const {
 }
 
 bool DriverMsg::IsCharNoCase(char c) const {
-  return IsChar() && FoldToUpper(GetChar()) == FoldToUpper(static_cast<char>(c & 0x7F));
+  return IsChar() && ToCapitalChar(GetChar()) == ToCapitalChar(static_cast<char>(c & 0x7F));
 }
 
 bool DriverMsg::IsWhite() const {

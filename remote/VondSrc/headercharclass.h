@@ -40,6 +40,8 @@ inline constexpr std::array<uint8_t, 256> HeaderCharClass = BuildHeaderCharClass
 inline bool HasCharClass(char c, unsigned mask) { return (HeaderCharClass[static_cast<uint8_t>(c)] & mask) != 0; }
 inline bool IsLetterChar(char c) { return HasCharClass(c, kClassLetter); }
 inline bool IsDigitChar(char c) { return HasCharClass(c, kClassDigit); }
+// Letters, digits and "_": the characters of character data.
+inline bool IsCharacterDataChar(char c) { return HasCharClass(c, kClassLetter | kClassDigit) || c == '_'; }
 // a to z as A to Z; every other character as it is.
 inline char ToCapitalChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 

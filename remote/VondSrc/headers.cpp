@@ -53,12 +53,8 @@ void CanonicalHead::Scan(Driver& driver, EeInfo& result) {
   char text[kHeaderBufferSize];
   for (int i = 0; i < length; ++i) text[i] = static_cast<char>(run[i] & 0x7F);
 
+  if (driver.ConsumeEvent(result)) return;
   const DriverMsg& next = driver.Current();
-  if (next.IsControl()) {
-    SetDriverEvent(result, next);
-    driver.Consume();
-    return;
-  }
   if (!IsEndOfHeader(next)) {
     result.SetError(kHeaderError, kIllegalCharacterInHeader);
     return;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "assertfailed.h"
+#include "headercharclass.h"
 #include "helpbuffer.h"
 #include "keywords.h"
 #include "pterror.h"
@@ -14,7 +15,6 @@ namespace {
 bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char ToUpper(char c) { return IsSmall(c) ? static_cast<char>(c - 'a' + 'A') : c; }
 char ToLower(char c) { return IsCapital(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Characters that may follow a mnemonic in a pattern.
@@ -31,7 +31,7 @@ void KeywordDef::Assign(const char* longText, int shortLength, bool optional, in
   const int length = static_cast<int>(strnlen(longText, kMaxLength + 1));
   VOND_ASSERT(length <= kMaxLength);
   VOND_ASSERT(shortLength >= 0 && shortLength <= length);
-  for (int i = 0; i < length; ++i) text_[i] = ToUpper(longText[i]);
+  for (int i = 0; i < length; ++i) text_[i] = ToCapitalChar(longText[i]);
   text_[length] = '\0';
   shortLength_ = shortLength;
   optional_ = optional ? 1 : 0;
@@ -102,7 +102,7 @@ void KeywordDef::ParseMnemonic(StringCursor& cursor, PtError& error, bool allowS
   int any = 0;
   const auto take = [&](int position, char c) {
     cursor.Next();
-    buffer[position] = ToUpper(c);
+    buffer[position] = ToCapitalChar(c);
   };
   State state = State::kStart;
   while (state != State::kStop) {

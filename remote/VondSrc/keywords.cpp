@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "assertfailed.h"
+#include "capitalword.h"
 #include "driver.h"
 #include "eeinfo.h"
 #include "headercharclass.h"
@@ -25,11 +26,6 @@ constexpr char kSuffixTooLong[] = "Suffix too long";
 constexpr char kUnrecognizedCharacterData[] = "Unrecognized character data";
 constexpr char kExceeds12Characters[] = "Exceeds 12 characters";
 
-// Letters, digits and "_": the characters of character data.
-bool IsMnemonicChar(char c) { return HasCharClass(c, kClassLetter | kClassDigit) || c == '_'; }
-
-char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 void Keyword::Scan(StringCursor& cursor, EeInfo& result) {
@@ -45,7 +41,7 @@ void Keyword::Scan(StringCursor& cursor, EeInfo& result) {
   int length = 0;
   while (!cursor.AtEnd() && cursor.Peek() != ':' && cursor.Peek() != '?') {
     const char c = cursor.Peek();
-    if (!IsMnemonicChar(c) && c != '*') {
+    if (!IsCharacterDataChar(c) && c != '*') {
       result.SetError(kSyntaxError, kIllegalCharacterInKeyword);
       return;
     }
@@ -86,32 +82,19 @@ void Keyword::SetText(const char* text, int length, EeInfo& result) {
 
 void Keyword::ScanCharacterData(Driver& driver, EeInfo& result) {
   driver.SkipWhite();
+  if (driver.ConsumeEvent(result)) return;
   const DriverMsg& first = driver.Current();
-  if (first.IsControl()) {
-    SetDriverEvent(result, first);
-    driver.Consume();
-    return;
-  }
   if (!first.IsChar() || !IsLetterChar(first.GetChar())) {
     result.SetMismatch(kDataTypeError, kUnrecognizedCharacterData);
     return;
   }
   char text[kMaxLength];
   int length = 0;
-  for (;;) {
-    const DriverMsg& message = driver.Current();
-    if (message.IsControl()) {
-      SetDriverEvent(result, message);
-      driver.Consume();
-      return;
-    }
-    if (!message.IsChar() || !IsMnemonicChar(message.GetChar())) break;
-    if (length == kMaxLength) {
-      result.SetError(kCharacterDataTooLong, kExceeds12Characters);
-      return;
-    }
-    text[length++] = ToUpper(message.GetChar());
-    driver.Consume();
+  const bool fits = ReadCapitalWord(driver, text, kMaxLength, length, IsCharacterDataChar);
+  if (driver.ConsumeEvent(result)) return;
+  if (!fits) {
+    result.SetError(kCharacterDataTooLong, kExceeds12Characters);
+    return;
   }
   SetText(text, length, result);
 }
@@ -170,7 +153,7 @@ void Keyword::CheckInvariants() const {
 
 void Keyword::SetMnemonic(const char* text, int length) {
   VOND_ASSERT(length >= 0 && length <= kMaxLength);
-  for (int i = 0; i < length; ++i) mnemonic_[i] = ToUpper(text[i]);
+  for (int i = 0; i < length; ++i) mnemonic_[i] = ToCapitalChar(text[i]);
   mnemonic_[length] = '\0';
 }
 

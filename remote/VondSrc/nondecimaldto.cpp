@@ -47,12 +47,8 @@ void NonDecimalDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
   info.Reset();
   value_ = 0;
   driver.SkipWhite();
+  if (driver.ConsumeEvent(info)) return;
   const DriverMsg& first = driver.Current();
-  if (first.IsControl()) {
-    SetDriverEvent(info, first);
-    driver.Consume();
-    return;
-  }
   if (!first.IsChar('#')) {
     info.SetMismatch(-104, "Unrecognized non-decimal data");
     return;
@@ -62,11 +58,7 @@ void NonDecimalDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
   const DriverMsg& letter = driver.Current();
   const BaseRow* row = FindBase(letter);
   if (row == nullptr) {
-    if (letter.IsControl()) {
-      SetDriverEvent(info, letter);
-      driver.Consume();
-      return;
-    }
+    if (driver.ConsumeEvent(info)) return;
     const bool ended = letter.IsTerminatorOrStreamEnd() || letter.IsChar(';');
     info.SetMismatch(kNumericDataError, ended ? kUnexpectedTermination : "Invalid character after number sign");
     // The number sign may begin another data type.
@@ -81,12 +73,7 @@ void NonDecimalDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
     ++digits;
     driver.Consume();
   }
-  const DriverMsg& next = driver.Current();
-  if (next.IsControl()) {
-    SetDriverEvent(info, next);
-    driver.Consume();
-    return;
-  }
+  if (driver.ConsumeEvent(info)) return;
   if (digits == 0) {
     info.SetError(kNumericDataError, kUnexpectedTermination);
     return;

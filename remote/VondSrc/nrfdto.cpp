@@ -79,12 +79,8 @@ void NrfDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
 
 void NrfDto::ParseNumber(Driver& driver, EeInfo& info) {
   info.Reset();
+  if (driver.ConsumeEvent(info)) return;
   const DriverMsg& first = driver.Current();
-  if (first.IsControl()) {
-    SetDriverEvent(info, first);
-    driver.Consume();
-    return;
-  }
   if (!IsNumberStart(first)) {
     info.SetMismatch(kDataTypeError, kUnrecognizedNrf);
     return;
@@ -95,12 +91,8 @@ void NrfDto::ParseNumber(Driver& driver, EeInfo& info) {
   driver.Consume();
   bool room = Collect(driver, text, length);
   if (room) {
+    if (driver.ConsumeEvent(info)) return;
     const DriverMsg& next = driver.Current();
-    if (next.IsControl()) {
-      SetDriverEvent(info, next);
-      driver.Consume();
-      return;
-    }
     if (next.IsCharNoCase('E')) {
       const DriverMsg letter = next;
       driver.Consume();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "assertfailed.h"
+#include "capitalword.h"
 #include "driver.h"
 #include "driverMsg.h"
 #include "headercharclass.h"
@@ -79,20 +80,11 @@ void NumericDto::ParseKeyword(Driver& driver, EeInfo& info) {
   }
   char word[kMaxKeywordLength + 1] = {};
   int length = 0;
-  while (driver.Current().IsChar() && IsLetterChar(driver.Current().GetChar())) {
-    if (length == kMaxKeywordLength) {
-      info.SetError(kNumericDataError, kUnrecognizedKeyword);
-      return;
-    }
-    word[length++] = ToCapitalChar(driver.Current().GetChar());
-    driver.Consume();
-  }
-  const DriverMsg& next = driver.Current();
-  if (next.IsControl()) {
-    SetDriverEvent(info, next);
-    driver.Consume();
+  if (!ReadCapitalWord(driver, word, kMaxKeywordLength, length, IsLetterChar)) {
+    info.SetError(kNumericDataError, kUnrecognizedKeyword);
     return;
   }
+  if (driver.ConsumeEvent(info)) return;
   for (const NumericKeyword& keyword : kNumericKeywords) {
     if (std::strcmp(word, keyword.word) == 0) {
       SetKind(keyword.kind);

@@ -165,11 +165,7 @@ class ParameterParser {
       return;
     }
     state_.separator = ParamParseState::kValueStored;
-    if (current.IsControl()) {
-      SetDriverEvent(info, current);
-      driver_.Consume();
-      return;
-    }
+    if (driver_.ConsumeEvent(info)) return;
     if (separator == ParamParseState::kValueStored) {
       info.SetError(-109, "Comma not found");
     } else {
@@ -196,12 +192,9 @@ class ParameterParser {
     }
     value->Parse(driver_, info, nullptr);
     if (info.IsMismatch()) {
-      const DriverMsg& next = driver_.Current();
-      if (next.IsControl()) {
-        SetDriverEvent(info, next);
-        driver_.Consume();
-      } else if (next.IsChar() && !next.IsDataStart()) {
-        info.SetError(-101, "Unexpected character found");
+      if (!driver_.ConsumeEvent(info)) {
+        const DriverMsg& next = driver_.Current();
+        if (next.IsChar() && !next.IsDataStart()) info.SetError(-101, "Unexpected character found");
       }
     }
     if (!info.IsOk()) return;

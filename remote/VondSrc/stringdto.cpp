@@ -57,12 +57,8 @@ void StringDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
   VOND_ASSERT(unit == nullptr);
   info.Reset();
   driver.SkipWhite();
+  if (driver.ConsumeEvent(info)) return;
   const DriverMsg& first = driver.Current();
-  if (first.IsControl()) {
-    SetDriverEvent(info, first);
-    driver.Consume();
-    return;
-  }
   if (!first.IsChar('\'') && !first.IsChar('"')) {
     info.SetMismatch(-104, "Unrecognized string data");
     return;

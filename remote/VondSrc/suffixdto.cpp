@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "assertfailed.h"
+#include "capitalword.h"
 #include "driver.h"
 #include "driverMsg.h"
 #include "headercharclass.h"
@@ -64,34 +65,16 @@ void SuffixDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
   info.Reset();
   const DriverMsg& first = driver.Current();
   if (!first.IsChar() || !IsLetterChar(first.GetChar())) {
-    if (first.IsControl()) {
-      SetDriverEvent(info, first);
-      driver.Consume();
-    } else {
-      info.SetMismatch(kSuffixError, kUnrecognizedSuffix);
-    }
+    if (!driver.ConsumeEvent(info)) info.SetMismatch(kSuffixError, kUnrecognizedSuffix);
     return;
   }
   selected_ = -1;
   multiplier_ = 1.0;
   char word[kMaxNameLength + 1] = {};
   int length = 0;
-  bool tooLong = false;
-  while (driver.Current().IsChar() && IsLetterChar(driver.Current().GetChar())) {
-    if (length == kMaxNameLength) {
-      driver.Consume();  // the thirteenth letter
-      tooLong = true;
-      break;
-    }
-    word[length++] = ToCapitalChar(driver.Current().GetChar());
-    driver.Consume();
-  }
-  const DriverMsg& next = driver.Current();
-  if (next.IsControl()) {
-    SetDriverEvent(info, next);
-    driver.Consume();
-    return;
-  }
+  const bool tooLong = !ReadCapitalWord(driver, word, kMaxNameLength, length, IsLetterChar);
+  if (tooLong) driver.Consume();  // the thirteenth letter
+  if (driver.ConsumeEvent(info)) return;
   if (tooLong) {
     info.SetError(-134, "Too many characters in suffix");
     return;
