@@ -236,7 +236,25 @@ const std::vector<TTavikWave::SettingRow>& TTavikWave::SettingRows() {
   return rows;
 }
 
-int TTavikWave::DispatchMenuValue(const std::string& name, const std::string& value) {
+// Step and scroll entries are written as given, without check or event; the
+// markers and the reference marker share the entries of marker 1.
+static int WriteStepEntry(TMyStringList& settings, const std::string& name, const std::string& value) {
+  std::string key = name;
+  for (const char* suffix : {":_Step_", ":_Scroll_"})
+    for (const char* alias : {"Marker:X", "Marker:DeltaX"})
+      if (SameText(name, std::string(alias) + suffix)) key = std::string("Marker1:X") + suffix;
+  settings.SetValue(key, value);
+  return kMenuDone;
+}
+
+int TTavikWave::DispatchMenuValue(const std::string& requested, const std::string& value) {
+  auto endsWith = [&](std::string_view suffix) {
+    return requested.size() >= suffix.size() &&
+           SameText(std::string_view(requested).substr(requested.size() - suffix.size()), suffix);
+  };
+  if (endsWith(":_Step_") || endsWith(":_Scroll_")) return WriteStepEntry(settings_, requested, value);
+  std::string_view alias = WaveAliasTarget(requested);
+  const std::string name = alias.empty() ? requested : std::string(alias);
   for (const SettingRow& row : SettingRows())
     if (SameText(name, row.key)) {
       if (row.apply) return row.apply(*this, row.key, value);
@@ -248,8 +266,11 @@ int TTavikWave::DispatchMenuValue(const std::string& name, const std::string& va
       }
       return result;
     }
-  // Keys of the table whose behaviour lives with the markers and the
-  // readout are kept as plain settings until their setters take them over.
+  bool known = false;
+  int markerResult = DispatchMarkerKey(name, value, known);
+  if (known) return markerResult;
+  // The remaining keys of the table ("BorderColor", "Scale:Color:FullScale"
+  // and the Y/X commands are not handled here yet) are kept as plain settings.
   if (!name.empty() && !IsMetaKey(name) && settings_.IndexOfName(name) >= 0) {
     std::string stored = value;
     std::string key = settings_.Name(settings_.IndexOfName(name));
