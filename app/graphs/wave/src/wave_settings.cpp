@@ -146,6 +146,11 @@ const std::vector<TTavikWave::SettingRow>& TTavikWave::SettingRows() {
       {"Grid:Y", [](W& g) { return &g.gridY_; }, draw, nullptr},
       {"Grid:XZero", [](W& g) { return &g.gridXZero_; }, draw, nullptr},
       {"Grid:YZero", [](W& g) { return &g.gridYZero_; }, draw, nullptr},
+      {"BorderColor", nullptr, nullptr, [](W& g, const std::string&, std::string v) { return g.SetBorderColorKey(v); }},
+      {"Scale:FullScale", nullptr, nullptr, [](W& g, const std::string&, std::string) { return g.FullScale(); }},
+      {"Scale:FullYScale", nullptr, nullptr, [](W& g, const std::string&, std::string) { return g.FullYScale(); }},
+      {"Scale:AutoYScale", nullptr, nullptr, [](W& g, const std::string&, std::string) { return g.AutoYScale(); }},
+      {"Scale:Color:FullScale", nullptr, nullptr, [](W& g, const std::string&, std::string) { return g.ColorFullScale(); }},
       {"BackgroundColor", nullptr, nullptr, [](W& g, const std::string& k, std::string v) { return g.SetBackground(k, v); }},
       {"Trigger", [](W& g) { return &g.triggerOn_; }, [](W& g) { g.LayoutTriggerArea(); }, nullptr},
       {"Trace:Front", nullptr, nullptr, [](W& g, const std::string& k, std::string v) { int r = g.StoreMenuValue(k, v); if (r == 0) g.frontTrace_ = StrToIntDef(v, 1); return r; }},
@@ -269,8 +274,7 @@ int TTavikWave::DispatchMenuValue(const std::string& requested, const std::strin
   bool known = false;
   int markerResult = DispatchMarkerKey(name, value, known);
   if (known) return markerResult;
-  // The remaining keys of the table ("BorderColor", "Scale:Color:FullScale"
-  // and the Y/X commands are not handled here yet) are kept as plain settings.
+  // Any other line of the table is kept as a plain setting.
   if (!name.empty() && !IsMetaKey(name) && settings_.IndexOfName(name) >= 0) {
     std::string stored = value;
     std::string key = settings_.Name(settings_.IndexOfName(name));

@@ -323,6 +323,14 @@ class TTavikWave : public TTavikGraph {
   int SetYScale(std::string value);
   int SetTraceZ(int trace, std::string value);
   void SetYCenterStop();
+  int SetBorderColorKey(std::string value);
+  void ApplyFullYScale();
+  int FullYScale();
+  int FullScale();
+  int AutoYScale();
+  int ColorFullScale();
+  // "Scale:YStart", its centre and stop, the Y ratios and their keys.
+  void WriteYViewKeys();
 
   WaveHeader header_;
   WaveView view_;
@@ -412,6 +420,10 @@ class TTavikWave : public TTavikGraph {
   ui::TPaintBox* paintBoxGraph_ = nullptr;
   ui::TPaintBox* paintBoxTrigger_ = nullptr;
   ui::TShape* shapeGraph_ = nullptr;
+ public:
+  const ui::TShape* ShapeGraph() const { return shapeGraph_; }
+
+ private:
   ui::TShape* shapeTrigger_ = nullptr;
   std::vector<std::pair<std::string, ui::TLabel*>> labels_;
 };
