@@ -1,6 +1,7 @@
 // TTavikWave: marker Y values, the marker readout, sprites, the delta cross,
 // marked points and the mouse on the plot.
 
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -350,6 +351,35 @@ void TTavikWave::MouseUp(int x, int y) {
   if (activeMarker_ == 0) SetMenuValue("Marker1", "On");
   if (edit_ && activeMarker_ != 0) SetMenuValue("Edit:Y", FloatToEng(markerY_[activeMarker_ - 1]));
   UpdateMenu();
+}
+
+bool TTavikWave::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != paintBoxGraph_) return TTavikGraph::eventFilter(watched, event);
+  auto* mouse = dynamic_cast<QMouseEvent*>(event);
+  if (!mouse) return false;
+  QPoint at = mouse->position().toPoint();
+  bool modifiers = mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      Qt::MouseButtons held = mouse->buttons();
+      MouseButton button = held == Qt::LeftButton    ? MouseButton::Left
+                           : held == Qt::RightButton ? MouseButton::Right
+                                                     : MouseButton::Middle;
+      MouseDown(button, modifiers, at.x(), at.y());
+      return true;
+    }
+    case QEvent::MouseMove:
+      MouseMove(mouse->buttons() == Qt::LeftButton && !modifiers, at.x(), at.y());
+      return true;
+    case QEvent::MouseButtonRelease:
+      MouseUp(at.x(), at.y());
+      return true;
+    case QEvent::MouseButtonDblClick:
+      DoubleClick();
+      return true;
+    default:
+      return false;
+  }
 }
 
 void TTavikWave::DoubleClick() {

@@ -455,14 +455,7 @@ int TTavikWave::SetYScale(std::string value) {
   if (view_.areaYStart + view_.areaYScale > h.yStart + 2 * h.yScale)
     view_.areaYStart = h.yStart + 2 * h.yScale - view_.areaYScale;
   if (view_.areaYStart < h.yStart - h.yScale) view_.areaYStart = h.yStart - h.yScale;
-  SetMenuEntry("Scale:YStart", FloatToEng(view_.areaYStart));
-  SetYCenterStop();
-  if (h.yScale > 0) {
-    view_.areaYScaleRatio = view_.areaYScale / h.yScale;
-    SetMenuEntry("Scale:YScale:Ratio", FloatToStr(view_.areaYScaleRatio));
-    view_.areaYStartRatio = (view_.areaYStart - h.yStart) / h.yScale;
-    SetMenuEntry("Scale:YStart:Ratio", FloatToStr(view_.areaYStartRatio));
-  }
+  WriteYViewKeys();
   DrawYLabels();
   Draw(true);
   SetMenuEntry("Scale:YScale", value);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "tavik/eng_format.h"
 #include "wave_fixture.h"
 
 namespace tavik::graphs {
@@ -199,6 +202,27 @@ TEST(WaveMarkers, ActiveMarkerBeyondTwoEdgesIsTheCornerArrow) {
   f.Set("Marker1", "On");
   f.Set("Link:Marker1:X", "100");
   EXPECT_EQ(f.graph->MarkerPos(1), QPoint(5, 5));
+}
+
+// Mouse events on the plot's paint box, in plot pixels.
+void SendMouse(TTavikWave& graph, QEvent::Type type, int x, int y, Qt::MouseButtons buttons) {
+  Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, QPointF(x, y), QPointF(x, y), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(graph.PaintBoxGraph(), &event);
+}
+
+TEST(WaveMarkers, LeftButtonOnThePlotPlacesTheMarkerAndEditsY) {
+  MarkerFixture f;  // two indices a column
+  SendMouse(*f.graph, QEvent::MouseButtonPress, 100, 50, Qt::LeftButton);
+  EXPECT_EQ(f.graph->Settings().Value("Marker1"), "On");
+  EXPECT_DOUBLE_EQ(f.graph->MarkerX(1), 200);
+  f.Set("Edit", "On");
+  SendMouse(*f.graph, QEvent::MouseMove, 150, 120, Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(f.graph->MarkerX(1), 300);
+  EXPECT_EQ(f.Get("Edit:Y"), FloatToEng(f.graph->YpToY(120)));
+  EXPECT_DOUBLE_EQ(f.graph->MarkerY(1), EngToFloat(FloatToEng(f.graph->YpToY(120))));
+  SendMouse(*f.graph, QEvent::MouseMove, 300, 10, Qt::NoButton);  // no button: nothing moves
+  EXPECT_DOUBLE_EQ(f.graph->MarkerX(1), 300);
 }
 
 TEST(WaveMarkers, MarkedPoints) {

@@ -192,5 +192,55 @@ TEST_F(WaveFormTest, ScriptDrawsASpectrumThroughTheGlue) {
   EXPECT_EQ(Eval("spectrum.seen"), "[]");
 }
 
+// A spectrum over a persistence picture that the script hands as 8-bit cells.
+TEST_F(WaveFormTest, PersistencePictureFromTheScript) {
+  Exec({
+      "import numpy",
+      "class Lux:",
+      "  def __init__(self): self.answer = 1; self.sizes = []",
+      "  def __getattr__(self, name):  # every other event: a no-op",
+      "    if name in ('OnGetHeader', 'OnGetLuxBitmap') or not name.startswith('On'): raise AttributeError(name)",
+      "    return lambda *args: None",
+      "  def OnGetHeader(self, Trace, Name):",
+      "    return {'XNum': 1000, 'XScale': 1000, 'XStart': 0, 'XUnit': 'Hz', 'YScale': 100,",
+      "            'YStart': -100, 'YUnit': 'dBm', 'ZNum': 1}.get(Name, '')",
+      "  def OnGetLuxBitmap(self, Bitmap):",
+      "    self.sizes.append((len(Bitmap), Bitmap.dtype.name, int(Bitmap.any())))",
+      "    Bitmap[:] = -1",
+      "    return self.answer",
+      "  def OnDrawMarkerText(self, t1, x1, y1, t2, x2, y2): return (x1, y1, x2, y2)",
+      "  def OnDrawXLabel(self, *texts): return texts",
+      "  def OnDrawYLabel(self, *texts): return texts",
+      "  def OnSetMarkerTextColor(self, n, color): return color",
+      "  def OnChangeHeader(self, x, y, z): return (x, y, z)",
+      "  def OnGetMinMax(self, Trace, Z, n0, n1): return (n0, n0, 0.0, 0.0)",
+      "lux = Lux()",
+  });
+  ASSERT_EQ(form->Bind("lux"), 0);
+  TTavikWave& g = *form->TavikWave1;
+  g.Open();
+  g.SetMenuValue("Lux", "On");
+  g.SetMenuValue("Trace1:Bitmap", "On");
+  g.Draw(true);
+  EXPECT_EQ(Eval("lux.sizes[-1]"), "(50351, 'int32', 0)");  // a fresh zero array each time
+  const QImage& cells = g.LuxBitmap().Image();
+  int full = g.LuxBitmap().T8(0)[255];
+  EXPECT_EQ(cells.constScanLine(graphs::kLuxRows - 1)[0], full);
+  EXPECT_EQ(cells.constScanLine(0)[graphs::kLuxColumns - 1], full);
+  // The picture fills the plot behind the (empty) traces.
+  const QImage& output = g.OutputBitmap();
+  int background = 0;
+  for (int y = 0; y < g.PlotHeight(); ++y)
+    for (int x = 0; x < g.PlotWidth(); ++x)
+      if ((output.pixel(x, y) & 0xFFFFFF) == 0) ++background;
+  EXPECT_LT(background, g.PlotWidth() * g.PlotHeight() / 4);
+  // Answer 0: no new picture; 3: nothing copied either.
+  for (const char* answer : {"0", "3"}) {
+    Exec({std::string("lux.answer = ") + answer});
+    g.Draw(true);
+    EXPECT_EQ(cells.constScanLine(graphs::kLuxRows - 1)[0], full) << answer;
+  }
+}
+
 }  // namespace
 }  // namespace tavik::testing

@@ -241,6 +241,8 @@ class TTavikWave : public TTavikGraph {
   int SelectedMarkedPoint() const { return selectedPoint_; }
 
  protected:
+  // Mouse events of the plot's paint box go to the marker mouse handling.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   int DispatchMenuValue(const std::string& name, const std::string& value) override;
   void DefaultsApplied() override;
   void PaletteChanged() override;
