@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QPointingDevice>
 
 #include <algorithm>
 #include <cmath>
@@ -206,8 +207,13 @@ TEST(WaveMarkers, ActiveMarkerBeyondTwoEdgesIsTheCornerArrow) {
 
 // Mouse events on the plot's paint box, in plot pixels.
 void SendMouse(TTavikWave& graph, QEvent::Type type, int x, int y, Qt::MouseButtons buttons) {
+  // A device of the test's own: the application's default one does not
+  // survive the end of the process cleanly without a running event loop.
+  static QPointingDevice* mouse = new QPointingDevice(
+      "test mouse", 1, QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
+      QInputDevice::Capability::Position, 1, 3);
   Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent event(type, QPointF(x, y), QPointF(x, y), button, buttons, Qt::NoModifier);
+  QMouseEvent event(type, QPointF(x, y), QPointF(x, y), QPointF(x, y), button, buttons, Qt::NoModifier, mouse);
   QApplication::sendEvent(graph.PaintBoxGraph(), &event);
 }
 

@@ -13,6 +13,21 @@ namespace {
 
 using graphs::TTavikWave;
 
+// Script lines of a base class whose handlers answer every event that
+// expects an answer with what the graph passed (or the preset), and ignore the rest.
+const std::vector<std::string> kQuietBase = {
+    "class Quiet:",
+    "  def __getattr__(self, name):",
+    "    if not name.startswith('OnMg') or name[4:] in ('GetHeader', 'GetLuxBitmap'): raise AttributeError(name)",
+    "    return lambda *args: None",
+    "  def OnDrawMarkerText(self, t1, x1, y1, t2, x2, y2): return (x1, y1, x2, y2)",
+    "  def OnDrawXLabel(self, *texts): return texts",
+    "  def OnDrawYLabel(self, *texts): return texts",
+    "  def OnSetMarkerTextColor(self, n, color): return color",
+    "  def OnChangeHeader(self, x, y, z): return (x, y, z)",
+    "  def OnGetMinMax(self, Trace, Z, n0, n1): return (n0, n0, 0.0, 0.0)",
+};
+
 // A waveform view of two graphs, both fed the same spectrum header.
 class WaveFormTest : public FormTest {
  protected:
@@ -128,19 +143,11 @@ TEST_F(WaveFormTest, BindOutsideTheViewSlotsIsRefused) {
 // A script object serves the header and the points; its arrays are NumPy
 // arrays checked before they are copied back.
 TEST_F(WaveFormTest, ScriptDrawsASpectrumThroughTheGlue) {
+  Exec(kQuietBase);
   Exec({
       "import numpy",
-      "class Spectrum:",
+      "class Spectrum(Quiet):",
       "  def __init__(self): self.mode = 'fill'; self.seen = []",
-      "  def __getattr__(self, name):  # every other event: a no-op",
-      "    if name == 'OnGetHeader' or not name.startswith('On'): raise AttributeError(name)",
-      "    return lambda *args: None",
-      "  def OnDrawMarkerText(self, t1, x1, y1, t2, x2, y2): return (x1, y1, x2, y2)",
-      "  def OnDrawXLabel(self, *texts): return texts",
-      "  def OnDrawYLabel(self, *texts): return texts",
-      "  def OnSetMarkerTextColor(self, n, color): return color",
-      "  def OnChangeHeader(self, x, y, z): return (x, y, z)",
-      "  def OnGetMinMax(self, Trace, Z, n0, n1): return (n0, n0, 0.0, 0.0)",
       "  def OnMgGetHeader(self, Graph, Trace, Name):",
       "    return {'XNum': 1000, 'XScale': 1000, 'XStart': 0, 'XUnit': 'Hz', 'YScale': 100,",
       "            'YStart': -100, 'YUnit': 'dBm', 'ZNum': 1}.get(Name, '')",
@@ -194,13 +201,11 @@ TEST_F(WaveFormTest, ScriptDrawsASpectrumThroughTheGlue) {
 
 // A spectrum over a persistence picture that the script hands as 8-bit cells.
 TEST_F(WaveFormTest, PersistencePictureFromTheScript) {
+  Exec(kQuietBase);
   Exec({
       "import numpy",
-      "class Lux:",
+      "class Lux(Quiet):",
       "  def __init__(self): self.answer = 1; self.sizes = []",
-      "  def __getattr__(self, name):  # every other event: a no-op",
-      "    if name in ('OnGetHeader', 'OnGetLuxBitmap') or not name.startswith('On'): raise AttributeError(name)",
-      "    return lambda *args: None",
       "  def OnGetHeader(self, Trace, Name):",
       "    return {'XNum': 1000, 'XScale': 1000, 'XStart': 0, 'XUnit': 'Hz', 'YScale': 100,",
       "            'YStart': -100, 'YUnit': 'dBm', 'ZNum': 1}.get(Name, '')",
@@ -208,12 +213,6 @@ TEST_F(WaveFormTest, PersistencePictureFromTheScript) {
       "    self.sizes.append((len(Bitmap), Bitmap.dtype.name, int(Bitmap.any())))",
       "    Bitmap[:] = -1",
       "    return self.answer",
-      "  def OnDrawMarkerText(self, t1, x1, y1, t2, x2, y2): return (x1, y1, x2, y2)",
-      "  def OnDrawXLabel(self, *texts): return texts",
-      "  def OnDrawYLabel(self, *texts): return texts",
-      "  def OnSetMarkerTextColor(self, n, color): return color",
-      "  def OnChangeHeader(self, x, y, z): return (x, y, z)",
-      "  def OnGetMinMax(self, Trace, Z, n0, n1): return (n0, n0, 0.0, 0.0)",
       "lux = Lux()",
   });
   ASSERT_EQ(form->Bind("lux"), 0);
