@@ -154,7 +154,15 @@ const std::vector<TTavikWave::SettingRow>& TTavikWave::SettingRows() {
       {"BackgroundColor", nullptr, nullptr, [](W& g, const std::string& k, std::string v) { return g.SetBackground(k, v); }},
       {"Trigger", [](W& g) { return &g.triggerOn_; }, [](W& g) { g.LayoutTriggerArea(); }, nullptr},
       {"Trace:Front", nullptr, nullptr, [](W& g, const std::string& k, std::string v) { int r = g.StoreMenuValue(k, v); if (r == 0) g.frontTrace_ = StrToIntDef(v, 1); return r; }},
-      {"Trace1", [](W& g) { return &g.traces_[0].visible; }, drawVisible, nullptr},
+      {"Trace1", [](W& g) { return &g.traces_[0].visible; }, [](W& g) {
+         // The markers read trace 2 while trace 1 is hidden.
+         int trace = g.traces_[0].visible ? 1 : 2;
+         for (int n = 1; n <= 2; ++n) {
+           g.markerTrace_[n - 1] = trace;
+           g.SetMenuEntry("Marker" + std::to_string(n) + ":Trace", std::to_string(trace));
+         }
+         ReasonScope reason(g, REASON_VISIBLE);
+         g.Draw(true); }, nullptr},
       {"Trace2", [](W& g) { return &g.traces_[1].visible; }, drawVisible, nullptr},
       {"Trace1:Compression", nullptr, nullptr, [](W& g, const std::string& k, std::string v) { int r = g.StoreMenuValue(k, v); if (r == 0) { g.traces_[0].compression = CompressionByName(v); g.Draw(true); } return r; }},
       {"Trace2:Compression", nullptr, nullptr, [](W& g, const std::string& k, std::string v) { int r = g.StoreMenuValue(k, v); if (r == 0) { g.traces_[1].compression = CompressionByName(v); g.Draw(true); } return r; }},

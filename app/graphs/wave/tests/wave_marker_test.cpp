@@ -136,6 +136,25 @@ TEST(WaveMarkers, SettingEdgeCases) {
   EXPECT_NE(f.Get("Marker2:X:_Step_"), "7");
 }
 
+TEST(WaveMarkers, HidingTrace1MovesBothMarkersToTrace2) {
+  MarkerFixture f;
+  std::vector<int> reasons;
+  f.graph->OnDraw = [&](TTavikWave& g, bool, bool, ui::TCanvas&, std::span<const int32_t>) {
+    reasons.push_back(g.GetReason());
+  };
+  f.echoes.clear();
+  EXPECT_EQ(f.Set("Trace1", "Off"), 0);
+  for (const char* key : {"Marker1:Trace", "Marker2:Trace"}) {
+    EXPECT_EQ(f.graph->Settings().Value(key), "2");
+    EXPECT_NE(std::find(f.echoes.begin(), f.echoes.end(), std::pair<std::string, std::string>(key, "2")),
+              f.echoes.end());
+  }
+  ASSERT_FALSE(reasons.empty());
+  EXPECT_EQ(reasons.back(), REASON_VISIBLE);
+  f.Set("Trace1", "On");
+  EXPECT_EQ(f.graph->Settings().Value("Marker2:Trace"), "1");
+}
+
 TEST(WaveMarkers, MarkerMovedBeyondTheRightEdgeScrollsTheView) {
   MarkerFixture f;
   f.Set("Scale:XScale", "500");  // one index a column
