@@ -61,3 +61,25 @@ function(tavik_stage_program target)
     RUNTIME_OUTPUT_DIRECTORY ${TAVIK_STAGE_BIN}
     BUILD_RPATH "$ORIGIN/../python/mzr400a/measdll")
 endfunction()
+
+# tavik_export_only(<target> <list-file>)
+# Links a shared library with a version script that keeps exactly the names of
+# <list-file> (one per line, '#' starts a comment) global, so nothing of the
+# C++ run time it instantiates (type information, template statics) leaks into
+# its dynamic symbols. The script is rewritten only when the list changes.
+function(tavik_export_only target list_file)
+  file(STRINGS ${list_file} lines)
+  set(names "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line)
+      string(APPEND names "    ${line};\n")
+    endif()
+  endforeach()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  file(CONFIGURE OUTPUT ${script} CONTENT "{\n  global:\n${names}  local: *;\n};\n")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+  target_link_options(${target} PRIVATE -Wl,--version-script=${script})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+endfunction()

@@ -13,12 +13,12 @@ function(tavik_add_gtest target)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# tavik_add_pytest(<name> [DIRECTORY <dir>] [DEPENDS <targets...>])
+# tavik_add_pytest(<name> [DIRECTORY <dir>])
 # One CTest entry that runs pytest over a folder with the stage tree's measdll
 # folder and the shared test helpers (testdata/python) on PYTHONPATH.
 # Always Debian's interpreter, never one found on PATH.
 function(tavik_add_pytest name)
-  cmake_parse_arguments(ARG "" "DIRECTORY" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIRECTORY" "" ${ARGN})
   if(NOT ARG_DIRECTORY)
     set(ARG_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   endif()

@@ -56,6 +56,23 @@ inline vond::CanonicalHead Scan(const char* text) {
   return header;
 }
 
+// A pseudo driver over a text held in memory (with the escape notation of
+// the memory drivers: "\\&GET", "\\&DLK" ...) whose output reaches its
+// primary driver.
+class TextDriver : public vond::PseudoDriver {
+ public:
+  TextDriver(vond::Driver* primary, std::string text)
+      : PseudoDriver(primary, 3, false, false), text_(std::move(text)) {}
+  int NextByte() override {
+    if (position_ >= text_.size()) return -1;
+    return static_cast<unsigned char>(text_[position_++]);
+  }
+
+ private:
+  std::string text_;
+  std::size_t position_ = 0;
+};
+
 // A response value, bound for output and retained by a driver under the
 // marker the driver places next.
 struct RetainedValue {

@@ -236,24 +236,9 @@ TEST(PseudoDriver, ReadBlockReadsByteByByteUpToTheFirstRejectedByte) {
   EXPECT_EQ(std::string(recent, static_cast<std::size_t>(driver.RecentInput(recent, 32))), "FREQ:CENT");
 }
 
-// A pseudo driver over a text whose output reaches the primary.
-class ForwardingPseudoDriver : public vond::PseudoDriver {
- public:
-  ForwardingPseudoDriver(vond::Driver* primary, std::string text)
-      : PseudoDriver(primary, 3, false, false), text_(std::move(text)) {}
-  int NextByte() override {
-    if (position_ >= text_.size()) return -1;
-    return static_cast<unsigned char>(text_[position_++]);
-  }
-
- private:
-  std::string text_;
-  std::size_t position_ = 0;
-};
-
 TEST(PseudoDriver, WritesByteByByteAndEndsAResponseInTheEscapeForm) {
   ScriptedDevice primary;
-  ForwardingPseudoDriver driver(&primary, "");
+  vondtest::TextDriver driver(&primary, "");
   driver.Write("1,2", 3);
   driver.WriteDirect(";", 1);
   driver.SetArbitraryAscii();

@@ -38,6 +38,7 @@ class ScriptedDevice : public vond::DeviceDriver {
   std::vector<vond::DriverMsg> pushedBack;
   bool acceptPushBack = true;
   bool deliverEmpty = false;
+  bool echoMode = false;
 
   std::string written;        // DevWrite
   std::string written2;       // DevWrite2
@@ -110,7 +111,7 @@ class ScriptedDevice : public vond::DeviceDriver {
     statusByte = stb;
     serviceRequestEnable = sre;
   }
-  bool DevEchoMode() override { return false; }
+  bool DevEchoMode() override { return echoMode; }
   int32_t DevCharAttribute() override { return charAttribute; }
 };
 

@@ -1,6 +1,12 @@
 #include "sorrel/SorrelTimer.h"
 
+#include "sorrel/FT.h"
+#include "sorrel/UnitTestRecorder.h"
+
 #include "ipp/ippcore.h"
+
+#include <cstdio>
+#include <random>
 
 namespace Sorrel {
 
@@ -43,6 +49,29 @@ std::uint64_t SorrelTimer::MeasOverhead() {
     total += static_cast<std::uint32_t>(second) - static_cast<std::uint32_t>(first);
   }
   return total / 10;
+}
+
+bool SorrelTimer::UnitTest(UnitTestRecorder& recorder) {
+  const int n = 1024, count = 100;
+  std::minstd_rand gen(1024);
+  std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+  VecReal32 re(n), im(n);
+  for (int i = 0; i < n; ++i) {
+    re[i] = uniform(gen);
+    im[i] = uniform(gen);
+  }
+  VecCplx32 block(re, im), spectrum;
+  FT ft;
+  ft.Forward(spectrum, block);  // plans outside the timing
+  SorrelTimer timer;
+  timer.StartTimer();
+  for (int i = 0; i < count; ++i) ft.Forward(spectrum, block);
+  const std::uint64_t cycles = timer.GetElapsedTimeInCycle() / count;
+  char text[96];
+  std::snprintf(text, sizeof text, "%dK FFT %d cycles or %.3f in us", 1, static_cast<int>(cycles),
+                static_cast<double>(timer.ConvertTimeToUs(cycles)));
+  recorder.AddTestRecord("SorrelTimer", UnitTestRecorder::KeepText(text), true);
+  return true;
 }
 
 }  // namespace Sorrel

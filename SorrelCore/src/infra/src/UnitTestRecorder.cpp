@@ -1,5 +1,8 @@
 #include "sorrel/UnitTestRecorder.h"
 
+#include <cstring>
+#include <mutex>
+
 #include <cstdio>
 
 namespace Sorrel {
@@ -19,6 +22,22 @@ UnitTestRecorder& UnitTestRecorder::operator=(const UnitTestRecorder& other) {
 }
 
 UnitTestRecorder::~UnitTestRecorder() = default;
+
+const char* UnitTestRecorder::KeepText(const char* text) {
+  // A chain of copies reachable from here for the life of the process.
+  struct Kept {
+    Kept* next;
+    char* text;
+  };
+  static std::mutex lock;
+  static Kept* kept = nullptr;
+  const std::size_t length = std::strlen(text);
+  char* copy = new char[length + 1];
+  std::memcpy(copy, text, length + 1);
+  std::lock_guard<std::mutex> guard(lock);
+  kept = new Kept{kept, copy};
+  return copy;
+}
 
 bool UnitTestRecorder::AddTestRecord(const char* className, const char* testName, bool passed) {
   UTRG record{className, testName, passed};

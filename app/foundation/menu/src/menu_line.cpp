@@ -1,5 +1,8 @@
 #include "menu/menu_line.h"
 
+#include "tavik/eng_format.h"
+#include "tavik/number_format.h"
+#include "tavik/rounding.h"
 #include "tavik/text_helpers.h"
 
 namespace tavik {
@@ -108,6 +111,27 @@ RangeFields SplitRange(std::string_view range) {
 
 bool EndsWithText(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && SameText(text.substr(text.size() - suffix.size()), suffix);
+}
+
+long double ClampToRange(long double x, const RangeFields& range) {
+  if (!range.minimum.empty() && EngToFloatDef(range.minimum, 0) > x) x = EngToFloatDef(range.minimum, 0);
+  if (!range.maximum.empty() && EngToFloatDef(range.maximum, 0) < x) x = EngToFloatDef(range.maximum, 0);
+  return x;
+}
+
+long double ClampToItems(long double x, const std::vector<std::string>& items) {
+  if (items.empty()) return x;
+  const long double last = EngToFloatDef(items.back(), 0);
+  const long double first = EngToFloatDef(items.front(), 0);
+  if (last > x) return last;
+  if (x > first) return first;
+  return x;
+}
+
+std::string RangeValueText(std::string_view type, long double x) {
+  if (SameText(type, "INT") || SameText(type, "HEX")) return std::to_string(RoundHalfAway(x));
+  if (SameText(type, "FLT")) return FormatFloat("0.##########", x);
+  return FloatToEng(x);
 }
 
 }  // namespace tavik

@@ -275,6 +275,8 @@ void TTavikMenu::ClickTitle() {
 // ---- Layout -----------------------------------------------------------------
 
 void TTavikMenu::Resize(int width, int height) {
+  width_ = width;
+  height_ = height;
   layout_ = ComputeMenuLayout(width, height, view_->EntryFieldHeight(),
                               view_->CaptionTextHeight(title_.cancelText, width - 8));
   auto keyOfTag = [](int tag) { return tag >= 10 && tag <= 10 * kMenuKeyCount ? tag / 10 : 0; };

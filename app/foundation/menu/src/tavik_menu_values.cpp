@@ -102,12 +102,7 @@ int32_t TTavikMenu::NormalizeValue(std::string_view name, std::string& value) {
     const long double maximum = EngToFloatDef(bounds.maximum, 0);
     if (minimum > x) x = minimum;
     if (x > maximum) x = maximum;
-    if (SameText(bounds.type, "INT") || SameText(bounds.type, "HEX"))
-      value = std::to_string(RoundHalfAway(x));
-    else if (SameText(bounds.type, "FLT"))
-      value = FormatFloat("0.##########", x);
-    else
-      value = FloatToEng(x);
+    value = RangeValueText(bounds.type, x);
     return kMenuDone;
   }
   if (!items.empty()) {
@@ -117,15 +112,7 @@ int32_t TTavikMenu::NormalizeValue(std::string_view name, std::string& value) {
     if (!range.empty()) {
       // Numeric lists run from the largest value to the smallest: the value
       // is clamped between the last and the first item.
-      long double x = EngToFloatDef(value, 0);
-      if (!list.empty()) {
-        const long double last = EngToFloatDef(list.back(), 0);
-        const long double first = EngToFloatDef(list.front(), 0);
-        if (last > x)
-          x = last;
-        else if (x > first)
-          x = first;
-      }
+      const long double x = ClampToItems(EngToFloatDef(value, 0), list);
       value = FloatToEng(x);
       return kMenuDone;
     }

@@ -150,3 +150,16 @@ IppStatus ippsSqrt_64fc(const Ipp64fc* pSrc, Ipp64fc* pDst, int len);
 // Single precision accumulates in double.
 IppStatus ippsDotProd_32f(const Ipp32f* pSrc1, const Ipp32f* pSrc2, int len, Ipp32f* pDp);
 IppStatus ippsDotProd_64f(const Ipp64f* pSrc1, const Ipp64f* pSrc2, int len, Ipp64f* pDp);
+
+// FIR prototypes by the window method: the ideal response (sinc terms centred
+// on (tapsLen - 1) / 2, frequencies relative to the sampling rate, 0 < f <
+// 0.5) times the window. With doNormal the taps are scaled to unit gain at 0
+// (low pass), at half the sampling rate (high pass) or at the centre of the
+// band (band pass). Refused with ippStsSizeErr (nothing written): tapsLen
+// below 5, a frequency outside (0, 0.5), a band with low >= high.
+IppStatus ippsFIRGenLowpass_64f(Ipp64f rFreq, Ipp64f* taps, int tapsLen, IppWinType winType, IppBool doNormal);
+IppStatus ippsFIRGenHighpass_64f(Ipp64f rFreq, Ipp64f* taps, int tapsLen, IppWinType winType, IppBool doNormal);
+IppStatus ippsFIRGenBandpass_64f(Ipp64f rLowFreq, Ipp64f rHighFreq, Ipp64f* taps, int tapsLen, IppWinType winType,
+                                 IppBool doNormal);
+
+#include "ipp/ippsft.h"

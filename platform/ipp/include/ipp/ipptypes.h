@@ -27,6 +27,8 @@ struct Ipp64fc {
 // Negative values are errors (nothing written), positive values warnings
 // (the operation completed).
 enum IppStatus : int {
+  ippStsFftFlagErr = -16,
+  ippStsFftOrderErr = -15,
   ippStsDivByZeroErr = -10,
   ippStsMemAllocErr = -9,
   ippStsNullPtrErr = -8,
@@ -40,4 +42,18 @@ enum IppHintAlgorithm : int {
   ippAlgHintNone = 0,
   ippAlgHintFast = 1,
   ippAlgHintAccurate = 2,
+};
+
+// Windows of the filter-design functions.
+enum IppWinType : int {
+  ippWinBartlett = 0,
+  ippWinBlackman = 1,
+  ippWinHamming = 2,
+  ippWinHann = 3,
+  ippWinRect = 4,
+};
+
+enum IppBool : int {
+  ippFalse = 0,
+  ippTrue = 1,
 };

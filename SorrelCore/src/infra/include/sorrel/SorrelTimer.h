@@ -6,6 +6,8 @@
 
 namespace Sorrel {
 
+class UnitTestRecorder;
+
 // Measures processing steps in processor cycles and microseconds on the
 // platform's cycle counter, net of the cost of one clock reading.
 class SORREL_API SorrelTimer {
@@ -18,6 +20,10 @@ class SORREL_API SorrelTimer {
   std::uint64_t GetElapsedTimeInCycle();
   float ConvertTimeToUs(std::uint64_t cycles) const;
   float GetCPUFreq() const;  // whole MHz
+
+  // Times 100 forward transforms of 1024 complex points and records the
+  // cycles and microseconds per transform (always passed).
+  static bool UnitTest(UnitTestRecorder& recorder);
 
  private:
   std::uint64_t MeasOverhead();

@@ -31,6 +31,10 @@ class SORREL_API UnitTestRecorder {
   void Dump();
 
   int GetTestCount() const { return m_tests; }
+
+  // Records keep the text pointers they are given: a formatted case name is
+  // copied here and kept for the life of the process (thread-safe).
+  static const char* KeepText(const char* text);
   int GetFailureCount() const { return m_failures; }
 
  private:

@@ -1,6 +1,7 @@
 // A C interface over VectorCore for the Python reference tests: builds a
 // vector of the requested class from doubles and runs one operation on it.
 
+#include "oracle_vector.h"
 #include "sorrel/Checksum.h"
 #include "sorrel/MathUtils.h"
 #include "sorrel/VecCplx32.h"
@@ -18,19 +19,6 @@ namespace Sorrel {
 namespace {
 
 enum Kind { kReal32 = 0, kReal64 = 1, kCplx32 = 2, kCplx64 = 3 };
-
-// values holds n numbers, or n (re, im) pairs for the complex classes.
-template <typename V>
-V Build(const double* values, int n) {
-  V v(n);
-  for (int i = 0; i < n; ++i) {
-    if constexpr (V::kComplex)
-      v[i] = {static_cast<typename V::Part>(values[2 * i]), static_cast<typename V::Part>(values[2 * i + 1])};
-    else
-      v[i] = static_cast<typename V::Part>(values[i]);
-  }
-  return v;
-}
 
 // Runs action on the vector of the kind; returns 0, the code of a thrown
 // SorrelException, or -1 for an unknown kind.

@@ -61,6 +61,17 @@ struct RangeFields {
 };
 RangeFields SplitRange(std::string_view range);
 
+// A number limited by a range: a present minimum above it replaces it, then a
+// present maximum below it.
+long double ClampToRange(long double x, const RangeFields& range);
+// A number limited by an item list that runs from the largest value to the
+// smallest: below the last item it becomes the last, above the first the first.
+long double ClampToItems(long double x, const std::vector<std::string>& items);
+// A number as the range's type word writes it (any case): "INT" and "HEX"
+// the rounded decimal integer, "FLT" up to ten decimals, any other type in
+// engineering notation.
+std::string RangeValueText(std::string_view type, long double x);
+
 // A meta key of a value: the name followed by a suffix such as ":_Range_".
 inline std::string MetaKey(std::string_view name, std::string_view suffix) {
   return std::string(name) + std::string(suffix);

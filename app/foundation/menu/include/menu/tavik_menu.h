@@ -116,6 +116,24 @@ class TTavikMenu {
   // A radio cell (1 to 10) of a key activates its item directly.
   void ClickRadioCell(int32_t key, int32_t cell);
 
+  // One front-panel key code (soft keys, keypad, unit keys, ENT, ESC, arrows
+  // and knob detents).
+  void Key(int32_t code);
+  // The entry field's key press (13 ENT, 27 ESC, any other character typed);
+  // a character the menu consumes becomes 0.
+  void EntryKeyPress(char& character);
+  // The entry field's text changed by the user: the view reports the new
+  // text and selection, then the change is handled.
+  void EntryTextChanged(std::string_view text, int selStart, int selLength);
+  // The user moved the caret or the selection of the entry field.
+  void SetEntrySelection(int selStart, int selLength);
+  // One knob step of n (signed; negative increases a number) asked for by the
+  // key code (arrows 221 and 211, knob 222 and 212).
+  void KnobStep(int32_t n, int32_t code);
+  // The knob indicator's arrows: the position never moves, the step is taken.
+  void UpDownChanging(bool& allowChange, int32_t newValue, bool up);
+  void UpDownMouseMove(int x, int y);
+
   // What the view draws.
   const KeyState& SoftKey(int key) const { return keys_.at(static_cast<size_t>(key)); }
   const TitleState& Title() const { return title_; }
@@ -151,6 +169,8 @@ class TTavikMenu {
   // Busy panel around a change made from a key.
   void PrepareBusyPanel(int key);
   void ShowBusyPanel();
+  // A change the knob makes, bracketed by the scroll markers.
+  void WriteScrollValue(std::string_view name, std::string_view value);
 
   // Presses a key (cell 0) or one of its radio cells, or selects a key
   // without pressing it.
@@ -190,6 +210,8 @@ class TTavikMenu {
   bool entryEdited_ = false;
   std::string knobLock_;
 
+  int width_ = 0;
+  int height_ = 0;
   std::array<KeyState, kMenuKeyCount + 1> keys_;
   TitleState title_;
   EntryState entry_;
@@ -217,6 +239,26 @@ class TTavikMenu {
   void DeleteByPath(TMyStringList& table, std::string_view path);
   void RewriteField(std::string_view path, std::string MenuLine::*field, bool clear);
   void RunPage();
+
+  // Value entry and knob parts.
+  void EditEntry(int32_t code, const MenuLine& line);
+  void EditNumber(int32_t code, const MenuLine& line);
+  void EditText(int32_t code, const MenuLine& line);
+  void FlipLetterCase(const MenuLine& line);
+  void NextLetter(int32_t code, const MenuLine& line);
+  void AppendUnitLetter(int32_t code, const MenuLine& line);
+  void DeleteBackwards(const MenuLine& line);
+  std::string LetterList(int32_t code, const std::string& name);
+  void ReplaceSelection(std::string_view text);
+  void SelectAllOfEntry();
+  void NotifyEntry(const MenuLine& line);
+  // The entry field's text changed: a text is written as it is typed.
+  void EntryChange();
+  void CommitNumber(int key, const MenuLine& line);
+  void RefillEntry(const MenuLine& line, bool hex);
+  void StepNumber(int32_t n, int32_t code, const MenuLine& line);
+  std::string KnobStepSize(const std::string& name, int32_t code);
+  bool ItemsListed(const std::string& name, std::vector<std::string>& items);
 
   // Page build parts; each works on a copy of one key's state.
   void BuildSelectPage(const MenuLine& page);

@@ -1,6 +1,7 @@
 #include "menu/menu_widget.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -57,6 +58,47 @@ TTavikMenuWidget::TTavikMenuWidget(QWidget* parent)
   knobIndicator_->Max = 31;
   knobIndicator_->Increment = -1;
   knobIndicator_->Hide();
+
+  // Typing into the entry field goes to the menu: ENT and ESC and every
+  // character first as a key press, then the changed text and selection.
+  entryField_->installEventFilter(this);
+  QObject::connect(entryField_, &QLineEdit::textEdited, this, [this](const QString&) {
+    if (!placing_) menu_.EntryTextChanged(entryField_->Text(), entryField_->SelStart(), entryField_->SelLength());
+  });
+  QObject::connect(entryField_, &QLineEdit::selectionChanged, this, [this] {
+    if (!placing_) menu_.SetEntrySelection(entryField_->SelStart(), entryField_->SelLength());
+  });
+  QObject::connect(entryField_, &QLineEdit::cursorPositionChanged, this, [this](int, int) {
+    if (!placing_) menu_.SetEntrySelection(entryField_->SelStart(), entryField_->SelLength());
+  });
+  // The indicator's arrows step the knob; its position never moves.
+  knobIndicator_->OnChanging = [this](int newPosition, ui::UpDownDirection direction) {
+    bool allow = true;
+    menu_.UpDownChanging(allow, newPosition, direction == ui::UpDownDirection::Up);
+    return allow;
+  };
+  knobIndicator_->installEventFilter(this);
+}
+
+bool TTavikMenuWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == entryField_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    char character = 0;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+      character = 13;
+    else if (key->key() == Qt::Key_Escape)
+      character = 27;
+    else if (!key->text().isEmpty())
+      character = key->text().toLatin1().at(0);
+    if (character != 0) {
+      menu_.EntryKeyPress(character);
+      if (character == 0) return true;  // consumed by the menu
+    }
+  } else if (watched == knobIndicator_ && event->type() == QEvent::MouseMove) {
+    const QPoint point = static_cast<QMouseEvent*>(event)->position().toPoint();
+    menu_.UpDownMouseMove(point.x(), point.y());
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 QFont TTavikMenuWidget::CaptionFont() const {
@@ -99,6 +141,7 @@ void TTavikMenuWidget::PartChanged(MenuPart part, int /*key*/) {
 }
 
 void TTavikMenuWidget::PlaceEntryAndKnob() {
+  placing_ = true;
   const EntryState& entry = menu_.Entry();
   const MenuLayout& layout = menu_.Layout();
   entryField_->SetBounds(layout.entryLeft, entry.top, layout.entryWidth, EntryFieldHeight());
@@ -111,6 +154,7 @@ void TTavikMenuWidget::PlaceEntryAndKnob() {
   knobIndicator_->SetBounds(layout.knobLeft, knob.top, layout.knobWidth, layout.knobHeight);
   knobIndicator_->setEnabled(knob.enabled);
   knobIndicator_->SetVisible(knob.visible);
+  placing_ = false;
 }
 
 void TTavikMenuWidget::Resized() { menu_.Resize(Width(), Height()); }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "menu/menu_widget.h"
@@ -130,6 +131,33 @@ TEST_F(MenuWidgetTest, APressOnARadioCellChoosesThatItem) {
   EXPECT_EQ(menu.ValueTable().Value("R"), "C");
   EXPECT_EQ(menu.SoftKey(4).cells[2].color, BoxColor::Window);
   EXPECT_EQ(clicks, 0);
+}
+
+// Keys typed into the entry field and the indicator's arrows reach the menu.
+TEST_F(MenuWidgetTest, TypedKeysAndIndicatorArrowsReachTheMenu) {
+  TTavikMenu& menu = widget.Menu();
+  menu.SetButton(1);
+  ASSERT_TRUE(widget.EntryField()->isVisibleTo(&widget));
+  ASSERT_EQ(widget.EntryField()->Text(), "5");
+  auto type = [&](int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget.EntryField(), &press);
+  };
+  type(Qt::Key_7, "7");
+  EXPECT_EQ(menu.Entry().text, "7");
+  type(Qt::Key_Return, "\r");
+  EXPECT_EQ(menu.GetValue("Open"), "7");
+  // The up arrow steps the value; the indicator's position stays.
+  menu.AddValue("Open:_Scroll_", "1");
+  menu.RedrawPage();
+  widget.KnobIndicator()->Click(ui::UpDownDirection::Up);
+  EXPECT_EQ(menu.GetValue("Open"), "8");
+  EXPECT_EQ(widget.KnobIndicator()->Position(), 0);
+  widget.KnobIndicator()->Click(ui::UpDownDirection::Down);
+  EXPECT_EQ(menu.GetValue("Open"), "7");
+  // ESC with the shown value goes back: nothing to go back to, entry stays.
+  type(Qt::Key_Escape, "\x1b");
+  EXPECT_EQ(menu.GetPage(), "Main");
 }
 
 }  // namespace

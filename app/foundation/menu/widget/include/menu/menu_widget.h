@@ -34,6 +34,8 @@ class TTavikMenuWidget : public QWidget, public ui::TControl, public MenuView {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void Resized() override;
+  // The entry field's keys and the knob indicator's mouse moves.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QFont CaptionFont() const;
@@ -42,6 +44,9 @@ class TTavikMenuWidget : public QWidget, public ui::TControl, public MenuView {
   // The key (1 to 8) whose frame holds the point, 0 for none.
   int KeyAt(QPoint point) const;
 
+  // Set while the field is placed from the menu's state: its signals then
+  // report nothing back.
+  bool placing_ = false;
   ui::TEdit* entryField_;
   ui::TUpDown* knobIndicator_;
   TTavikMenu menu_;

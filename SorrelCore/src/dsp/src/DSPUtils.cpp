@@ -1,0 +1,499 @@
+#include "sorrel/DSPUtils.h"
+
+#include "sorrel/MathUtils.h"
+#include "sorrel/UnitTestRecorder.h"
+
+#include "ipp/ipps.h"
+
+#include "VectorData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <type_traits>
+
+namespace Sorrel {
+
+namespace {
+
+using Extended = long double;
+
+template <typename V>
+using Elem = std::remove_cvref_t<decltype(std::declval<V&>()[0])>;
+
+float Conj(float v) { return v; }
+Cplx32 Conj(Cplx32 v) { return {v.re, -v.im}; }
+template <typename C>
+double Norm2(C v) {
+  if constexpr (std::is_arithmetic_v<C>)
+    return static_cast<double>(v) * v;
+  else
+    return static_cast<double>(v.re) * v.re + static_cast<double>(v.im) * v.im;
+}
+
+template <typename V>
+void DownsampleImpl(V& out, const V& in, int factor, int phase) {
+  const int len = in.GetSize();
+  const int count = std::max(0, (factor + len - phase - 1) / factor);
+  out.Resize(count);
+  for (int k = 0; k < count; ++k) out[k] = in[phase + k * factor];
+}
+
+template <typename V>
+void UpsampleImpl(V& out, const V& in, int factor, int phase) {
+  const int len = in.GetSize();
+  out.Resize(factor * len);
+  out.SetZero();
+  for (int k = 0; k < len; ++k) out[k * factor + phase] = in[k];
+}
+
+template <typename V>
+void DuplicateImpl(V& out, const V& in, int count) {
+  const int len = in.GetSize();
+  out.Resize(count * len);
+  for (int k = 0; k < len; ++k)
+    for (int c = 0; c < count; ++c) out[k * count + c] = in[k];
+}
+
+template <typename V, typename T>
+void RampImpl(V& out, int n, T offset, T slope) {
+  out.Resize(n);
+  for (int i = 0; i < n; ++i) out[i] = offset + slope * static_cast<T>(i);
+}
+
+template <typename V>
+void CumSumImpl(V& out, const V& in) {
+  const int len = in.GetSize();
+  out.Resize(len);
+  Extended sum = 0;
+  for (int i = 0; i < len; ++i) {
+    sum += in[i];
+    out[i] = static_cast<Elem<V>>(sum);
+  }
+}
+
+// out[i] = f(in[i]) over the length of in.
+template <typename Out, typename In, typename F>
+void Map(Out& out, const In& in, F f) {
+  const int len = in.GetSize();
+  out.Resize(len);
+  for (int i = 0; i < len; ++i) out[i] = static_cast<Elem<Out>>(f(in[i]));
+}
+
+template <typename V>
+void FFTShiftImpl(V& out, const V& in) {
+  const int len = in.GetSize();
+  const int c = (len + 1) / 2;
+  out.Resize(len);
+  for (int i = 0; i < len; ++i) out[i] = in[(c + i) % len];
+}
+
+template <typename V, typename T>
+void MapPhaseImpl(V& v, T pi, T twoPi) {
+  const double rpi = 3.14159265358979;
+  for (int i = 0; i < v.GetSize(); ++i) {
+    T x = v[i];
+    if (x > 0) x -= static_cast<T>(2 * rpi * std::floor(x / (2 * rpi)));
+    if (x < 0) x += static_cast<T>(2 * rpi * std::floor(-x / (2 * rpi)));
+    if (x > pi) x -= twoPi;
+    if (x < -pi) x += twoPi;
+    v[i] = x;
+  }
+}
+
+template <typename V, typename T>
+void UnwrapImpl(V& out, const V& in, T period) {
+  const int len = in.GetSize();
+  out.Resize(len);
+  if (len == 0) return;
+  out[0] = in[0];
+  T correction = 0;
+  for (int i = 1; i < len; ++i) {
+    const T d = in[i] - in[i - 1];
+    if (std::fabs(d) > period / 2) correction += d > 0 ? -period : period;
+    out[i] = in[i] + correction;
+  }
+}
+
+template <typename V, typename T>
+void FitImpl(T& slope, T& intercept, const V& x, const V& y) {
+  const int n = x.GetSize();
+  Extended sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (int i = 0; i < n; ++i) {
+    sx += x[i];
+    sy += y[i];
+    sxx += static_cast<Extended>(x[i]) * x[i];
+    sxy += static_cast<Extended>(x[i]) * y[i];
+  }
+  const double d = static_cast<double>(1.0L / (n * sxx - sx * sx));
+  slope = static_cast<T>((n * sxy - sx * sy) * d);
+  intercept = static_cast<T>((sy * sxx - sx * sxy) * d);
+}
+
+// dst[k] = sum_i conj(src1[i]) * src2[k + lowLag + i], terms outside src2
+// taken as zero.
+template <typename T>
+void CorrelateRaw(const T* src1, int len1, const T* src2, int len2, T* dst, int dstLen, int lowLag) {
+  for (int k = 0; k < dstLen; ++k) {
+    T sum{};
+    for (int i = 0; i < len1; ++i) {
+      const int j = k + lowLag + i;
+      if (j >= 0 && j < len2) {
+        if constexpr (std::is_arithmetic_v<T>)
+          sum += src1[i] * src2[j];
+        else
+          sum = sum + Conj(src1[i]) * src2[j];
+      }
+    }
+    dst[k] = sum;
+  }
+}
+
+template <typename V>
+void CrossCorrImpl(V& out, const V& a, const V& b) {
+  const int la = a.GetSize(), lb = b.GetSize();
+  const int m = std::max(la, lb);
+  out.Resize(std::max(0, 2 * m - 1));
+  if (la == 0 || lb == 0) {
+    out.SetZero();
+    return;
+  }
+  if (la >= lb) {
+    CorrelateRaw(ConstData(b), lb, ConstData(a), la, Data(out), 2 * m - 1, 1 - la);
+    return;
+  }
+  CorrelateRaw(ConstData(a), la, ConstData(b), lb, Data(out), 2 * m - 1, 1 - lb);
+  for (int i = 0, j = 2 * m - 2; i < j; ++i, --j) std::swap(out[i], out[j]);
+  for (int i = 0; i < 2 * m - 1; ++i) out[i] = Conj(out[i]);
+}
+
+template <typename V>
+void ConvImpl(V& out, const V& a, const V& b) {
+  const int la = a.GetSize(), lb = b.GetSize();
+  if (la == 0 || lb == 0) {
+    out.Resize(0);
+    return;
+  }
+  out.Resize(la + lb - 1);
+  out.SetZero();
+  for (int i = 0; i < la; ++i)
+    for (int j = 0; j < lb; ++j) out[i + j] += a[i] * b[j];
+}
+
+template <typename V>
+void DerivativeImpl(V& out, const V& in) {
+  const int len = in.GetSize();
+  out.Resize(len < 2 ? 0 : len - 1);
+  for (int i = 0; i + 1 < len; ++i) out[i] = in[i + 1] - in[i];
+}
+
+template <typename V>
+void MovingAverageImpl(V& out, const V& in, int width) {
+  const int len = in.GetSize();
+  out = in;
+  if (width < 1 || width > len) return;
+  const int half = width % 2 == 1 ? (width - 1) / 2 : width / 2;
+  const int last = width % 2 == 1 ? len - half - 1 : len - half;
+  for (int i = half; i <= last && i - half + width <= len; ++i) {
+    Extended sum = 0;
+    for (int j = i - half; j < i - half + width; ++j) sum += in[j];
+    out[i] = static_cast<Elem<V>>(sum / width);
+  }
+}
+
+// Tone e^(j (2 pi frequency n + phase)), conjugated for a downward shift.
+void MultiplyTone(VecCplx32& v, double frequency, double phase, bool up) {
+  const double twoPi = 6.283185307179586;
+  for (int n = 0; n < v.GetSize(); ++n) {
+    const double a = std::fmod(twoPi * frequency * n + phase, twoPi);
+    const Cplx32 tone{static_cast<float>(std::cos(a)), static_cast<float>(up ? std::sin(a) : -std::sin(a))};
+    v[n] = v[n] * tone;
+  }
+}
+
+// out = taps / max(taps).
+void NormaliseToPeak(VecReal32& out, const VecReal32& taps) {
+  const float peak = taps.GetSize() > 0 ? taps.Max() : 1.0f;
+  Map(out, taps, [peak](float t) { return t / peak; });
+}
+
+}  // namespace
+
+#define SORREL_FOR_FLOAT_VECTORS(X) X(VecReal32) X(VecReal64) X(VecCplx32) X(VecCplx64)
+#define SORREL_RESAMPLE(V)                                                                                      \
+  void DSPUtils::Downsample(V& out, const V& in, int factor, int phase) { DownsampleImpl(out, in, factor, phase); } \
+  void DSPUtils::Upsample(V& out, const V& in, int factor, int phase) { UpsampleImpl(out, in, factor, phase); }     \
+  void DSPUtils::Duplicate(V& out, const V& in, int count) { DuplicateImpl(out, in, count); }                      \
+  void DSPUtils::Derivative(V& out, const V& in) { DerivativeImpl(out, in); }
+SORREL_FOR_FLOAT_VECTORS(SORREL_RESAMPLE)
+#undef SORREL_RESAMPLE
+#undef SORREL_FOR_FLOAT_VECTORS
+
+void DSPUtils::Ramp(VecReal32& out, int n, float offset, float slope) { RampImpl(out, n, offset, slope); }
+void DSPUtils::Ramp(VecReal64& out, int n, double offset, double slope) { RampImpl(out, n, offset, slope); }
+
+void DSPUtils::Rand(VecReal32& out, int n, float low, float high) {
+  std::minstd_rand gen(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&out)));
+  std::uniform_real_distribution<float> uniform(low, high);
+  out.Resize(n);
+  for (int i = 0; i < n; ++i) out[i] = uniform(gen);
+}
+
+void DSPUtils::CumSum(VecReal32& out, const VecReal32& in) { CumSumImpl(out, in); }
+void DSPUtils::CumSum(VecReal64& out, const VecReal64& in) { CumSumImpl(out, in); }
+
+void DSPUtils::Mag(VecReal32& out, const VecCplx32& in) { Map(out, in, [](Cplx32 z) { return std::hypot(z.re, z.im); }); }
+void DSPUtils::Mag(VecReal64& out, const VecCplx64& in) { Map(out, in, [](Cplx64 z) { return std::hypot(z.re, z.im); }); }
+void DSPUtils::Mag(VecReal32& out, const VecReal32& re, const VecReal32& im) {
+  out.Resize(re.GetSize());
+  for (int i = 0; i < re.GetSize(); ++i) out[i] = std::sqrt(re[i] * re[i] + im[i] * im[i]);
+}
+void DSPUtils::MagSqr(VecReal32& out, const VecCplx32& in) { Map(out, in, [](Cplx32 z) { return z.re * z.re + z.im * z.im; }); }
+void DSPUtils::MagSqr(VecReal64& out, const VecCplx64& in) { Map(out, in, [](Cplx64 z) { return z.re * z.re + z.im * z.im; }); }
+void DSPUtils::MagdB(VecReal32& out, const VecCplx32& in) {
+  Map(out, in, [](Cplx32 z) { return 10.0f * std::log10(z.re * z.re + z.im * z.im); });
+}
+void DSPUtils::MagdB(VecReal64& out, const VecCplx64& in) {
+  Map(out, in, [](Cplx64 z) { return 10.0 * std::log10(z.re * z.re + z.im * z.im); });
+}
+
+float DSPUtils::PeakToAve(const VecReal32& in) { return in.Max() / in.Mean(); }
+
+float DSPUtils::Norm(const VecReal32& in) {
+  double sum = 0;
+  for (int i = 0; i < in.GetSize(); ++i) sum += Norm2(in[i]);
+  return static_cast<float>(std::sqrt(sum));
+}
+double DSPUtils::Norm(const VecCplx32& in) {
+  double sum = 0;
+  for (int i = 0; i < in.GetSize(); ++i) sum += Norm2(in[i]);
+  return std::sqrt(sum);
+}
+double DSPUtils::Norm(const VecCplx64& in) {
+  double sum = 0;
+  for (int i = 0; i < in.GetSize(); ++i) sum += Norm2(in[i]);
+  return std::sqrt(sum);
+}
+
+void DSPUtils::FFTShift(VecReal32& out, const VecReal32& in) { FFTShiftImpl(out, in); }
+void DSPUtils::FFTShift(VecReal64& out, const VecReal64& in) { FFTShiftImpl(out, in); }
+void DSPUtils::FFTShift(VecInt32& out, const VecInt32& in) { FFTShiftImpl(out, in); }
+
+void DSPUtils::CartToPolar(VecReal32& mag, VecReal32& phase, const VecCplx32& in) {
+  Mag(mag, in);
+  Phase(phase, in);
+}
+void DSPUtils::PolarToCart(VecCplx32& out, const VecReal32& mag, const VecReal32& phase) {
+  out.Resize(mag.GetSize());
+  for (int i = 0; i < mag.GetSize(); ++i) out[i] = {mag[i] * std::cos(phase[i]), mag[i] * std::sin(phase[i])};
+}
+void DSPUtils::Phase(VecReal32& out, const VecCplx32& in) { Map(out, in, [](Cplx32 z) { return std::atan2(z.im, z.re); }); }
+void DSPUtils::Phase(VecReal64& out, const VecCplx64& in) { Map(out, in, [](Cplx64 z) { return std::atan2(z.im, z.re); }); }
+
+void DSPUtils::MapPhase(VecReal32& inout) { MapPhaseImpl(inout, 3.1415927f, 6.2831855f); }
+void DSPUtils::MapPhase(VecReal64& inout) { MapPhaseImpl(inout, 3.14159265358979, 6.28318530717958); }
+
+void DSPUtils::Unwrap(VecReal32& out, const VecReal32& in, float period) { UnwrapImpl(out, in, period); }
+void DSPUtils::Unwrap(VecReal64& out, const VecReal64& in, double period) { UnwrapImpl(out, in, period); }
+
+void DSPUtils::Unwrap(VecReal32& v, int index, float reference, float period) {
+  const float h = period / 2;
+  auto pass = [&](int from, int to, int step) {
+    float previous = reference, correction = 0;
+    for (int i = from; i != to; i += step) {
+      const float x = v[i];
+      float m = x - previous;
+      while (m > h) {
+        m -= period;
+        correction -= period;
+      }
+      while (m < -h) {
+        m += period;
+        correction += period;
+      }
+      v[i] = x + correction;
+      previous = x;
+    }
+  };
+  pass(index, v.GetSize(), 1);
+  pass(index - 1, -1, -1);
+}
+
+void DSPUtils::LinearLeastSquareFit(float& slope, float& intercept, const VecReal32& x, const VecReal32& y) {
+  FitImpl(slope, intercept, x, y);
+}
+void DSPUtils::LinearLeastSquareFit(double& slope, double& intercept, const VecReal64& x, const VecReal64& y) {
+  FitImpl(slope, intercept, x, y);
+}
+void DSPUtils::LinearLeastSquareFit(double& slope, double& intercept, VecReal64& residual, const VecReal64& x,
+                                    const VecReal64& y) {
+  FitImpl(slope, intercept, x, y);
+  residual.Resize(y.GetSize());
+  for (int i = 0; i < y.GetSize(); ++i) residual[i] = y[i] - intercept - i * slope;
+}
+
+void DSPUtils::RotatePhase(VecCplx32& inout, float angle) {
+  const Cplx32 turn{std::cos(angle), std::sin(angle)};
+  for (int i = 0; i < inout.GetSize(); ++i) inout[i] = inout[i] * turn;
+}
+
+void DSPUtils::ShiftFreq(VecCplx32& out, const VecCplx32& in, double frequency, double phase) {
+  out = in;
+  MultiplyTone(out, frequency, phase, true);
+}
+void DSPUtils::ShiftFreq(VecCplx32& inout, double frequency, double phase, bool up) {
+  MultiplyTone(inout, frequency, phase, up);
+}
+
+void DSPUtils::CrossCorr(VecReal32& out, const VecReal32& a, const VecReal32& b) { CrossCorrImpl(out, a, b); }
+void DSPUtils::CrossCorr(VecCplx32& out, const VecCplx32& a, const VecCplx32& b) { CrossCorrImpl(out, a, b); }
+void DSPUtils::CrossCorr2(VecCplx32& out, const VecCplx32& a, const VecCplx32& b) {
+  if (out.GetSize() == 0) return;
+  if (a.GetSize() == 0 || b.GetSize() == 0) {
+    out.SetZero();
+    return;
+  }
+  CorrelateRaw(ConstData(b), b.GetSize(), ConstData(a), a.GetSize(), Data(out), out.GetSize(), 0);
+}
+void DSPUtils::Conv(VecReal32& out, const VecReal32& a, const VecReal32& b) { ConvImpl(out, a, b); }
+void DSPUtils::Conv(VecReal64& out, const VecReal64& a, const VecReal64& b) { ConvImpl(out, a, b); }
+
+namespace {
+
+// Runs a generator into a double vector of taps coefficients.
+template <typename Generate>
+void DesignInto(VecReal64& out, int taps, Generate generate) {
+  out.Resize(taps);
+  if (taps > 0) generate(Data(out));
+}
+template <typename Generate>
+void DesignInto(VecReal32& out, int taps, Generate generate) {
+  VecReal64 wide;
+  DesignInto(wide, taps, generate);
+  out.Resize(taps);
+  for (int i = 0; i < taps; ++i) out[i] = static_cast<float>(wide[i]);
+}
+
+}  // namespace
+
+#define SORREL_FIR_PROTOTYPES(V)                                                                     \
+  void DSPUtils::LowPass(V& out, double cutoff, int taps) {                                          \
+    DesignInto(out, taps, [&](double* t) { ippsFIRGenLowpass_64f(cutoff, t, taps, ippWinHamming, ippTrue); });  \
+  }                                                                                                  \
+  void DSPUtils::HighPass(V& out, double cutoff, int taps) {                                         \
+    DesignInto(out, taps, [&](double* t) { ippsFIRGenHighpass_64f(cutoff, t, taps, ippWinHamming, ippTrue); }); \
+  }                                                                                                  \
+  void DSPUtils::BandPass(V& out, double low, double high, int taps) {                               \
+    DesignInto(out, taps,                                                                            \
+               [&](double* t) { ippsFIRGenBandpass_64f(low, high, t, taps, ippWinHamming, ippTrue); }); \
+  }
+SORREL_FIR_PROTOTYPES(VecReal32)
+SORREL_FIR_PROTOTYPES(VecReal64)
+#undef SORREL_FIR_PROTOTYPES
+
+void DSPUtils::MovingAverage(VecReal32& out, const VecReal32& in, int width) { MovingAverageImpl(out, in, width); }
+void DSPUtils::MovingAverage(VecReal64& out, const VecReal64& in, int width) { MovingAverageImpl(out, in, width); }
+
+void DSPUtils::Detect(VecReal32& out, const VecReal32& in, int g, DetectorType type) {
+  const int len = in.GetSize();
+  if (g < 1 || len < g) {
+    out.Resize(0);
+    return;
+  }
+  if (g == 1) {
+    out = in;
+    return;
+  }
+  if (type < DETECTOR_AVERAGE || type > DETECTOR_SAMPLE) return;
+  const int groups = len / g;
+  out.Resize(type == DETECTOR_MAX_MIN ? 2 * groups : groups);
+  for (int k = 0; k < groups; ++k) {
+    const int start = k * g;
+    double sum = 0, squares = 0;
+    float hi = in[start], lo = in[start];
+    for (int i = start; i < start + g; ++i) {
+      sum += in[i];
+      squares += static_cast<double>(in[i]) * in[i];
+      hi = std::max(hi, in[i]);
+      lo = std::min(lo, in[i]);
+    }
+    switch (type) {
+      case DETECTOR_AVERAGE: out[k] = static_cast<float>(sum / g); break;
+      case DETECTOR_MAXIMUM: out[k] = hi; break;
+      case DETECTOR_MINIMUM: out[k] = lo; break;
+      case DETECTOR_MAX_MIN:
+        out[2 * k] = hi;
+        out[2 * k + 1] = lo;
+        break;
+      case DETECTOR_RMS: out[k] = static_cast<float>(std::sqrt(squares) / std::sqrt(static_cast<double>(g))); break;
+      case DETECTOR_SAMPLE: out[k] = in[start]; break;
+    }
+  }
+}
+
+namespace {
+
+// The smallest power of two >= ceil(s).
+float PowerOfTwoAbove(double s) { return static_cast<float>(MathUtils::NextPowOf2(static_cast<int>(std::ceil(s)))); }
+
+}  // namespace
+
+void DSPUtils::GetFPGAGain(VecReal32& out, float& gain, const VecReal32& taps) {
+  NormaliseToPeak(out, taps);
+  double s = 0;
+  for (int i = 0; i < out.GetSize(); ++i) s += out[i];
+  const float p = PowerOfTwoAbove(s);
+  if (s == p) {
+    gain = p;
+    return;
+  }
+  gain = p / 2;
+  const float f = static_cast<float>((p / 2) / s);
+  for (int i = 0; i < out.GetSize(); ++i) out[i] *= f;
+}
+
+void DSPUtils::GetFPGAGain(VecReal32& out, float& gain, const VecReal32& taps, double frequency) {
+  NormaliseToPeak(out, taps);
+  VecCplx32 shifted(out);
+  ShiftFreq(shifted, frequency, 0.0, true);
+  double re = 0, im = 0;
+  for (int i = 0; i < shifted.GetSize(); ++i) {
+    re += shifted[i].re;
+    im += shifted[i].im;
+  }
+  const double s = std::hypot(re, im);
+  const float p = PowerOfTwoAbove(s);
+  if (s == p) {
+    gain = p;
+    return;
+  }
+  gain = p / 2;
+  float f = static_cast<float>((p / 2) / s);
+  if (f > 1) {
+    const float q = PowerOfTwoAbove(f);
+    f /= q;
+    gain /= q;
+  }
+  for (int i = 0; i < out.GetSize(); ++i) out[i] *= f;
+}
+
+bool DSPUtils::UnitTest(UnitTestRecorder& recorder) {
+  VecReal32 in(5), out;
+  for (int i = 0; i < 5; ++i) in[i] = static_cast<float>(i);
+  FFTShift(out, in);
+  recorder.AddTestRecord("DSPUtils", "FFTShift",
+                         out.GetSize() == 5 && out[0] == 3 && out[1] == 4 && out[2] == 0 && out[4] == 2);
+  VecReal32 x(3), y(3);
+  for (int i = 0; i < 3; ++i) {
+    x[i] = static_cast<float>(i);
+    y[i] = static_cast<float>(2 * i + 1);
+  }
+  float slope = 0, intercept = 0;
+  LinearLeastSquareFit(slope, intercept, x, y);
+  recorder.AddTestRecord("DSPUtils", "LinearLeastSquareFit",
+                         std::fabs(slope - 2) < 1e-6f && std::fabs(intercept - 1) < 1e-6f);
+  return true;
+}
+
+}  // namespace Sorrel

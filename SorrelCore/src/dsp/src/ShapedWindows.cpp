@@ -1,0 +1,153 @@
+#include "sorrel/ShapedWindows.h"
+
+#include "ipp/ipps.h"
+#include "VectorData.h"
+
+#include <cmath>
+#include <vector>
+
+namespace Sorrel {
+
+namespace {
+
+using Extended = long double;
+
+// One row per cosine-sum window: a0 - a1 cos t + a2 cos 2t - a3 cos 3t + a4 cos 4t.
+struct CosineSum {
+  Extended a[5];
+  float scaling;
+};
+constexpr CosineSum kBlackmanHarris{{0.35875L, 0.48829L, 0.14128L, 0.01168L, 0.0L}, 1.9f};
+constexpr CosineSum kFlatTop{{0.213283237831627L, 0.414006058783449L, 0.279055911943775L, 0.0861666667911267L,
+                              0.00748812465002295L},
+                             3.77f};
+constexpr CosineSum kHann{{0.5L, 0.5L, 0.0L, 0.0L, 0.0L}, 1.44f};
+
+constexpr float kGaussAlpha = 3.5f;
+constexpr float kGaussScaling = 1.86f;
+
+// Fills the symmetric halves of w from value(k) for k < ceil(size / 2).
+template <typename Value>
+void Symmetric(VecReal32& w, int size, Value value) {
+  w.Resize(size);
+  for (int k = 0; k < (size + 1) / 2; ++k) w[k] = w[size - 1 - k] = static_cast<float>(value(k));
+}
+
+// Angles step by 2 pi / (size - 1), 2 pi from the single-precision pi; a
+// single coefficient is 1.
+void CosineSumCoefficients(VecReal32& w, int size, const CosineSum& shape) {
+  const Extended twoPi = static_cast<Extended>(3.1415927f) * 2;
+  Symmetric(w, size, [&](int k) -> Extended {
+    if (size < 2) return 1.0L;
+    const Extended t = twoPi * k / (size - 1);
+    Extended v = 0;
+    for (int i = 0; i < 5; ++i) v += (i % 2 == 0 ? 1 : -1) * shape.a[i] * std::cos(i * t);
+    return v;
+  });
+}
+
+}  // namespace
+
+#define SORREL_COSINE_SUM_WINDOW(Class, shape)                                        \
+  Class::Class() : Window() { m_scaling = shape.scaling; }                            \
+  Class::Class(int size) : Window(size, 0) {                                          \
+    m_scaling = shape.scaling;                                                        \
+    Class::SetParameters(size);                                                       \
+  }                                                                                   \
+  void Class::SetParameters(int size) {                                               \
+    m_size = size;                                                                    \
+    VecReal32 w;                                                                      \
+    CosineSumCoefficients(w, size, shape);                                            \
+    SetTable(w);                                                                      \
+  }                                                                                   \
+  void Class::SetParameters(int size, float) {                                        \
+    m_parameter = 0;                                                                  \
+    SetParameters(size);                                                              \
+  }
+SORREL_COSINE_SUM_WINDOW(BlackmanHarrisWindow, kBlackmanHarris)
+SORREL_COSINE_SUM_WINDOW(FlatTopWindow, kFlatTop)
+SORREL_COSINE_SUM_WINDOW(HannWindow, kHann)
+#undef SORREL_COSINE_SUM_WINDOW
+
+GaussWindow::GaussWindow() : Window() {
+  m_parameter = kGaussAlpha;
+  m_scaling = kGaussScaling;
+}
+
+GaussWindow::GaussWindow(int size) : Window(size, 0) {
+  m_parameter = kGaussAlpha;
+  m_scaling = kGaussScaling;
+  GaussWindow::SetParameters(size, kGaussAlpha);
+}
+
+void GaussWindow::SetParameters(int size) {
+  m_parameter = kGaussAlpha;
+  SetParameters(size, kGaussAlpha);
+}
+
+void GaussWindow::SetParameters(int size, float alpha) {
+  m_size = size;
+  m_parameter = alpha;
+  const float c = -2.0f * alpha * alpha;
+  VecReal32 w;
+  Symmetric(w, size, [&](int k) -> Extended {
+    const Extended h = (k - (size - 1) * 0.5L) / size;
+    return std::pow(static_cast<Extended>(2.7182817f), c * h * h);
+  });
+  SetTable(w);
+}
+
+namespace {
+struct KaiserPreset {
+  float beta;
+  float scaling;
+};
+constexpr KaiserPreset kKaiserPresets[] = {{16.71f, 2.2292f}, {14.6f, 2.0859f}};
+}  // namespace
+
+void KaiserWindow::SetMode(KaiserWindowModeTag mode) {
+  m_mode = mode;
+  const KaiserPreset& preset = kKaiserPresets[mode == KAISER_WINDOW_MODE_1 ? 1 : 0];
+  m_parameter = preset.beta;
+  m_scaling = preset.scaling;
+}
+
+KaiserWindow::KaiserWindow(KaiserWindowModeTag mode) : Window() {
+  SetMode(mode);
+  m_parameter = 0;
+}
+
+KaiserWindow::KaiserWindow(int size) : KaiserWindow(size, KAISER_WINDOW_MODE_0) {}
+
+KaiserWindow::KaiserWindow(int size, float beta) : Window(size, 0), m_mode(KAISER_WINDOW_MODE_0) {
+  KaiserWindow::SetParameters(size, beta);
+}
+
+KaiserWindow::KaiserWindow(int size, KaiserWindowModeTag mode) : Window(size, 0) {
+  SetMode(mode);
+  KaiserWindow::SetParameters(size, m_parameter);
+}
+
+void KaiserWindow::SetParameters(int size) { SetParameters(size, KAISER_WINDOW_MODE_0); }
+
+void KaiserWindow::SetParameters(int size, KaiserWindowModeTag mode) {
+  SetMode(mode);
+  SetParameters(size, m_parameter);
+}
+
+void KaiserWindow::SetParameters(int size, float beta) {
+  m_size = size;
+  m_parameter = beta;
+  VecReal32 w(size);
+  for (int k = 0; k < size; ++k) w[k] = 1.0f;
+  // The platform's per-sample shape parameter for the classic window of beta.
+  const float a = static_cast<float>((beta / (size - 1)) * 2);
+  if (size > 0 && ippsWinKaiser_32f_I(Data(w), size, a) != ippStsNoErr) {
+    std::vector<double> wide(size, 1.0);
+    ippsWinKaiser_64f_I(wide.data(), size, a);
+    for (int k = 0; k < size; ++k) w[k] = static_cast<float>(wide[k]);
+  }
+  SetTable(w);
+}
+
+}  // namespace Sorrel

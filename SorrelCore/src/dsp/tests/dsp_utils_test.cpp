@@ -1,0 +1,154 @@
+// DSPUtils on small worked cases; NumPy comparisons in oracle/.
+
+#include "sorrel/DSPUtils.h"
+#include "sorrel/UnitTestRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+namespace Sorrel {
+namespace {
+
+VecReal32 R32(std::initializer_list<float> values) {
+  VecReal32 v(static_cast<int>(values.size()));
+  int i = 0;
+  for (float x : values) v[i++] = x;
+  return v;
+}
+
+std::vector<float> Values(const VecReal32& v) {
+  std::vector<float> out;
+  for (int i = 0; i < v.GetSize(); ++i) out.push_back(v[i]);
+  return out;
+}
+
+TEST(DSPUtils, DetectorsOverGroups) {
+  const VecReal32 in = R32({1, 5, 3, -2, 4, 0, 9});  // the 7th value is a partial group
+  struct Row {
+    DetectorType type;
+    int group;
+    std::vector<float> want;
+  };
+  const Row rows[] = {
+      {DETECTOR_AVERAGE, 3, {3, 2.0f / 3}},
+      {DETECTOR_MAXIMUM, 3, {5, 4}},
+      {DETECTOR_MINIMUM, 3, {1, -2}},
+      {DETECTOR_MAX_MIN, 3, {5, 1, 4, -2}},
+      {DETECTOR_RMS, 3, {std::sqrt(35.0f / 3), std::sqrt(20.0f / 3)}},
+      {DETECTOR_SAMPLE, 3, {1, -2}},
+      {DETECTOR_MAX_MIN, 1, {1, 5, 3, -2, 4, 0, 9}},
+      {DETECTOR_AVERAGE, 8, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.type << " group " << row.group);
+    VecReal32 out;
+    DSPUtils::Detect(out, in, row.group, row.type);
+    const auto got = Values(out);
+    ASSERT_EQ(got.size(), row.want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], row.want[i], 1e-5);
+  }
+  VecReal32 untouched = R32({42});
+  DSPUtils::Detect(untouched, in, 3, static_cast<DetectorType>(9));
+  EXPECT_EQ(Values(untouched), std::vector<float>{42});
+}
+
+TEST(DSPUtils, ShiftsPhasesAndDifferences) {
+  VecReal32 out;
+  DSPUtils::FFTShift(out, R32({0, 1, 2, 3, 4}));
+  EXPECT_EQ(Values(out), (std::vector<float>{3, 4, 0, 1, 2}));
+  DSPUtils::FFTShift(out, R32({0, 1, 2, 3}));
+  EXPECT_EQ(Values(out), (std::vector<float>{2, 3, 0, 1}));
+
+  VecReal32 phases = R32({3.5f, -7.0f, 1.0f});
+  DSPUtils::MapPhase(phases);
+  EXPECT_NEAR(phases[0], 3.5 - 2 * M_PI, 1e-6);
+  EXPECT_NEAR(phases[1], -7.0 + 2 * M_PI, 1e-6);
+  EXPECT_FLOAT_EQ(phases[2], 1.0f);
+
+  DSPUtils::Unwrap(out, R32({3.0f, -3.0f}), static_cast<float>(2 * M_PI));
+  EXPECT_FLOAT_EQ(out[0], 3.0f);
+  EXPECT_NEAR(out[1], -3.0 + 2 * M_PI, 1e-6);
+
+  DSPUtils::Derivative(out, R32({4}));
+  EXPECT_EQ(out.GetSize(), 0);
+  DSPUtils::Derivative(out, R32({4, 1, 3}));
+  EXPECT_EQ(Values(out), (std::vector<float>{-3, 2}));
+}
+
+TEST(DSPUtils, AnchoredUnwrapRunsBothWaysFromTheIndex) {
+  const float twoPi = static_cast<float>(2 * M_PI);
+  VecReal32 v = R32({-3.0f, 3.0f, -3.0f, 3.0f});
+  DSPUtils::Unwrap(v, 2, -3.0f, twoPi);
+  EXPECT_FLOAT_EQ(v[2], -3.0f);
+  EXPECT_NEAR(v[3], 3.0f - twoPi, 1e-5);
+  EXPECT_NEAR(v[1], 3.0f - twoPi, 1e-5);
+  EXPECT_NEAR(v[0], -3.0f, 1e-5);
+}
+
+TEST(DSPUtils, LineFitAndResidualAgainstTheIndex) {
+  VecReal64 x(3), y(3), residual;
+  for (int i = 0; i < 3; ++i) {
+    x[i] = i;
+    y[i] = 2 * i + 1;
+  }
+  double slope = 0, intercept = 0;
+  DSPUtils::LinearLeastSquareFit(slope, intercept, residual, x, y);
+  EXPECT_NEAR(slope, 2, 1e-12);
+  EXPECT_NEAR(intercept, 1, 1e-12);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(residual[i], 0, 1e-12);
+}
+
+TEST(DSPUtils, ResamplingKeepsDoublePrecision) {
+  VecCplx64 in(2), out;
+  in[0] = {0.1, 1e-12};
+  in[1] = {-0.3, 1.0 / 3};
+  DSPUtils::Upsample(out, in, 2);
+  ASSERT_EQ(out.GetSize(), 4);
+  EXPECT_EQ(out[0].im, 1e-12);
+  EXPECT_EQ(out[2].im, 1.0 / 3);
+  EXPECT_EQ(out[1].re, 0.0);
+  EXPECT_EQ(out[3].im, 0.0);
+
+  VecReal32 down;
+  DSPUtils::Downsample(down, R32({0, 1, 2, 3, 4, 5, 6}), 3, 1);
+  EXPECT_EQ(Values(down), (std::vector<float>{1, 4}));
+  DSPUtils::Duplicate(down, R32({1, 2}), 3);
+  EXPECT_EQ(Values(down), (std::vector<float>{1, 1, 1, 2, 2, 2}));
+}
+
+TEST(DSPUtils, FpgaGainNormalisesToAPowerOfTwo) {
+  VecReal32 out;
+  float gain = 0;
+  DSPUtils::GetFPGAGain(out, gain, R32({1, 1, 1, 1}));
+  EXPECT_EQ(gain, 4);
+  EXPECT_EQ(Values(out), (std::vector<float>{1, 1, 1, 1}));
+  DSPUtils::GetFPGAGain(out, gain, R32({1, 1, 1}));
+  EXPECT_EQ(gain, 2);
+  for (float t : Values(out)) EXPECT_NEAR(t, 2.0 / 3, 1e-6);
+  // At frequency 0 the shifted sum is the plain sum.
+  DSPUtils::GetFPGAGain(out, gain, R32({2, 2, 2}), 0.0);
+  EXPECT_EQ(gain, 2);
+  for (float t : Values(out)) EXPECT_NEAR(t, 2.0 / 3, 1e-6);
+}
+
+TEST(DSPUtils, MovingAverageKeepsTheEdges) {
+  VecReal32 out;
+  DSPUtils::MovingAverage(out, R32({1, 2, 3, 4, 10}), 3);
+  EXPECT_EQ(Values(out), (std::vector<float>{1, 2, 3, 17.0f / 3, 10}));
+  DSPUtils::MovingAverage(out, R32({1, 2, 3, 4, 10}), 2);  // positions 1 .. 4
+  EXPECT_EQ(Values(out), (std::vector<float>{1, 1.5f, 2.5f, 3.5f, 7}));
+  DSPUtils::MovingAverage(out, R32({1, 2}), 3);
+  EXPECT_EQ(Values(out), (std::vector<float>{1, 2}));
+}
+
+TEST(DSPUtils, SelfTestRecordsOnlyPasses) {
+  UnitTestRecorder recorder;
+  EXPECT_TRUE(DSPUtils::UnitTest(recorder));
+  EXPECT_EQ(recorder.GetFailureCount(), 0);
+}
+
+}  // namespace
+}  // namespace Sorrel
