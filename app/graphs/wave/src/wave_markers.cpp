@@ -149,7 +149,10 @@ void TTavikWave::WriteReadout() {
   } else if (OnSetMarkerTextColor) {
     std::string colorStr = ui::ColorToName(Font().color);
     OnSetMarkerTextColor(*this, index, colorStr);
-    color = ui::IdentToColor(ColorNameToIdent(colorStr)).value_or(Font().color);
+    // A colour name ("Red"), else any identifier or number the colour
+    // conversion takes ("clLime", "$0000FF").
+    std::optional<ui::TColor> named = ui::IdentToColor(ColorNameToIdent(colorStr));
+    color = named ? *named : ui::IdentToColor(colorStr).value_or(Font().color);
   }
   for (const char* name : kReadoutLabels) Label(name)->SetFontColor(color);
 

@@ -80,6 +80,33 @@ TEST(WaveMarkers, ReadoutTexts) {
   }
 }
 
+TEST(WaveMarkers, ReadoutColour) {
+  struct Case {
+    int ret;
+    const char* scriptColour;  // nullptr: no colour handler
+    ui::TColor expected;
+  } cases[] = {{1, "Red", ui::clGray},  {8, "Lime", ui::clRed},   {0, "Red", ui::clRed},
+               {0, "clLime", ui::clLime}, {0, "no colour", -1}, {0, nullptr, -1}};
+  for (const Case& c : cases) {
+    MarkerFixture f;
+    auto fetch = f.graph->OnGetPointsWithMask;
+    f.graph->OnGetPointsWithMask = [&, fetch](TTavikWave& g, PointFetch& p, double& t, int& ret) {
+      fetch(g, p, t, ret);
+      if (p.pointNum == 1) ret = c.ret;  // the readout's one-point fetch
+    };
+    std::string offered;
+    if (c.scriptColour)
+      f.graph->OnSetMarkerTextColor = [&](TTavikWave&, int, std::string& colour) {
+        offered = colour;
+        colour = c.scriptColour;
+      };
+    f.Set("Marker1", "On");
+    ui::TColor expected = c.expected == -1 ? f.graph->Font().color : c.expected;
+    EXPECT_EQ(f.graph->Label("LabelMarkerY2")->Font().color, expected) << c.ret << " " << (c.scriptColour ? c.scriptColour : "-");
+    if (c.scriptColour && c.ret == 0) EXPECT_EQ(offered, ui::ColorToName(f.graph->Font().color));
+  }
+}
+
 TEST(WaveMarkers, ReadoutGreyWithoutValidData) {
   MarkerFixture f;
   f.graph->OnGetPointsWithMask = nullptr;
