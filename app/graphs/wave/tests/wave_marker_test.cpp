@@ -226,6 +226,42 @@ TEST(WaveMarkers, PeakWalk) {
   EXPECT_EQ(f.Get("Marker:SearchSeparation"), "20");
 }
 
+TEST(WaveMarkers, SearchMinFromTheLeftEdgeOrFromAGivenX) {
+  MarkerFixture f;
+  f.value = [](int, int n) { return 10 + std::abs(n - 600) / 10.0; };
+  f.graph->Draw(true);
+  EXPECT_EQ(f.Set("Marker:SearchMin", ""), -200);  // no active marker
+  f.Set("Marker1", "On");
+  struct Case {
+    const char* from;
+    double x;
+  } cases[] = {{"", 600}, {"100", 600}, {"700", 700}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(f.Set("Marker:SearchMin", c.from), 0);
+    EXPECT_DOUBLE_EQ(f.graph->MarkerX(1), c.x) << c.from;
+  }
+}
+
+TEST(WaveMarkers, ToggleDeltaSwapsMarkerAndReference) {
+  MarkerFixture f;
+  f.value = [](int, int n) { return n / 10.0; };
+  f.Set("Trace1:Compression", "Sample");
+  f.Set("Marker1", "On");
+  f.Set("Marker1:X", "400");
+  f.Set("Marker:DeltaMarker", "On");
+  f.Set("Marker1:X", "100");
+  std::vector<std::string> events;
+  f.graph->OnMarkerXChange = [&](TTavikWave&, int id) { events.push_back("marker" + std::to_string(id)); };
+  f.graph->OnDeltaXChange = [&](TTavikWave&) { events.push_back("delta"); };
+  EXPECT_EQ(f.Set("Marker:ToggleDelta", ""), 0);
+  EXPECT_DOUBLE_EQ(f.graph->MarkerX(1), 400);
+  EXPECT_DOUBLE_EQ(f.graph->DeltaX(), 100);
+  EXPECT_EQ(f.Get("Marker:DeltaX"), "100");
+  EXPECT_EQ(f.Get("Marker:X"), "400");
+  EXPECT_EQ(f.Get("Marker:DeltaY"), "10");
+  EXPECT_EQ(events, (std::vector<std::string>{"marker1", "delta"}));
+}
+
 TEST(WaveMarkers, RightClickTogglesTheDeltaMarker) {
   MarkerFixture f;
   f.value = [](int, int n) { return n / 10.0; };
