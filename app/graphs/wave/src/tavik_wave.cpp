@@ -126,6 +126,7 @@ void TTavikWave::BuildControls() {
   }
   panelGraph_ = MakePanel(this, Align::Client, 0);
   paintBoxGraph_ = new ui::TPaintBox(panelGraph_);
+  paintBoxGraph_->installEventFilter(this);
   paintBoxGraph_->SetColor(ui::clBlack);
   shapeGraph_ = new ui::TShape(panelGraph_);
   shapeGraph_->brush.style = ui::BrushStyle::Clear;

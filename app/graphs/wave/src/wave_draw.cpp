@@ -171,6 +171,7 @@ void TTavikWave::RenewWorkBitmap(bool countFrame) {
 
 void TTavikWave::Draw(bool erase) {
   if (DrawingHeld()) return;
+  peakCursor_ = -1;
   if (erase) {
     DrawGrid();
     RenewWorkBitmap(false);
@@ -194,6 +195,7 @@ void TTavikWave::DrawNew(bool erase) {
     DrawMarker();
     return;
   }
+  peakCursor_ = -1;
   int reason = GetReason();
   bool blockStyle = reason == REASON_BLOCK || reason == REASON_MONITOR;
   if (blockStyle && erase) RenewWorkBitmap(true);

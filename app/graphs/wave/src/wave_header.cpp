@@ -523,7 +523,14 @@ void TTavikWave::DoModifyPointsWithMask(PointFetch& fetch) {
 
 void TTavikWave::DoGetMinMax(int trace, int z, int n0, int n1, int& nMin, int& nMax, double& min,
                              double& max) {
-  if (OnGetMinMax) OnGetMinMax(*this, trace, z, n0, n1, nMin, nMax, min, max);
+  if (OnGetMinMax) {
+    OnGetMinMax(*this, trace, z, n0, n1, nMin, nMax, min, max);
+    return;
+  }
+  nMin = n0;
+  nMax = n0;
+  min = 0;
+  max = 0;
 }
 
 }  // namespace tavik::graphs

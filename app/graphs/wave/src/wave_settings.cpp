@@ -146,10 +146,23 @@ const std::vector<TTavikWave::SettingRow>& TTavikWave::SettingRows() {
       {"Grid:Y", [](W& g) { return &g.gridY_; }, draw, nullptr},
       {"Grid:XZero", [](W& g) { return &g.gridXZero_; }, draw, nullptr},
       {"Grid:YZero", [](W& g) { return &g.gridYZero_; }, draw, nullptr},
+      {"BorderColor", nullptr, nullptr, [](W& g, const std::string&, std::string v) { return g.SetBorderColorKey(v); }},
+      {"Scale:FullScale", nullptr, nullptr, [](W& g, const std::string&, std::string) { return g.FullScale(); }},
+      {"Scale:FullYScale", nullptr, nullptr, [](W& g, const std::string&, std::string) { return g.FullYScale(); }},
+      {"Scale:AutoYScale", nullptr, nullptr, [](W& g, const std::string&, std::string) { return g.AutoYScale(); }},
+      {"Scale:Color:FullScale", nullptr, nullptr, [](W& g, const std::string&, std::string) { return g.ColorFullScale(); }},
       {"BackgroundColor", nullptr, nullptr, [](W& g, const std::string& k, std::string v) { return g.SetBackground(k, v); }},
       {"Trigger", [](W& g) { return &g.triggerOn_; }, [](W& g) { g.LayoutTriggerArea(); }, nullptr},
       {"Trace:Front", nullptr, nullptr, [](W& g, const std::string& k, std::string v) { int r = g.StoreMenuValue(k, v); if (r == 0) g.frontTrace_ = StrToIntDef(v, 1); return r; }},
-      {"Trace1", [](W& g) { return &g.traces_[0].visible; }, drawVisible, nullptr},
+      {"Trace1", [](W& g) { return &g.traces_[0].visible; }, [](W& g) {
+         // The markers read trace 2 while trace 1 is hidden.
+         int trace = g.traces_[0].visible ? 1 : 2;
+         for (int n = 1; n <= 2; ++n) {
+           g.markerTrace_[n - 1] = trace;
+           g.SetMenuEntry("Marker" + std::to_string(n) + ":Trace", std::to_string(trace));
+         }
+         ReasonScope reason(g, REASON_VISIBLE);
+         g.Draw(true); }, nullptr},
       {"Trace2", [](W& g) { return &g.traces_[1].visible; }, drawVisible, nullptr},
       {"Trace1:Compression", nullptr, nullptr, [](W& g, const std::string& k, std::string v) { int r = g.StoreMenuValue(k, v); if (r == 0) { g.traces_[0].compression = CompressionByName(v); g.Draw(true); } return r; }},
       {"Trace2:Compression", nullptr, nullptr, [](W& g, const std::string& k, std::string v) { int r = g.StoreMenuValue(k, v); if (r == 0) { g.traces_[1].compression = CompressionByName(v); g.Draw(true); } return r; }},
@@ -236,7 +249,25 @@ const std::vector<TTavikWave::SettingRow>& TTavikWave::SettingRows() {
   return rows;
 }
 
-int TTavikWave::DispatchMenuValue(const std::string& name, const std::string& value) {
+// Step and scroll entries are written as given, without check or event; the
+// markers and the reference marker share the entries of marker 1.
+static int WriteStepEntry(TMyStringList& settings, const std::string& name, const std::string& value) {
+  std::string key = name;
+  for (const char* suffix : {":_Step_", ":_Scroll_"})
+    for (const char* alias : {"Marker:X", "Marker:DeltaX"})
+      if (SameText(name, std::string(alias) + suffix)) key = std::string("Marker1:X") + suffix;
+  settings.SetValue(key, value);
+  return kMenuDone;
+}
+
+int TTavikWave::DispatchMenuValue(const std::string& requested, const std::string& value) {
+  auto endsWith = [&](std::string_view suffix) {
+    return requested.size() >= suffix.size() &&
+           SameText(std::string_view(requested).substr(requested.size() - suffix.size()), suffix);
+  };
+  if (endsWith(":_Step_") || endsWith(":_Scroll_")) return WriteStepEntry(settings_, requested, value);
+  std::string_view alias = WaveAliasTarget(requested);
+  const std::string name = alias.empty() ? requested : std::string(alias);
   for (const SettingRow& row : SettingRows())
     if (SameText(name, row.key)) {
       if (row.apply) return row.apply(*this, row.key, value);
@@ -248,8 +279,10 @@ int TTavikWave::DispatchMenuValue(const std::string& name, const std::string& va
       }
       return result;
     }
-  // Keys of the table whose behaviour lives with the markers and the
-  // readout are kept as plain settings until their setters take them over.
+  bool known = false;
+  int markerResult = DispatchMarkerKey(name, value, known);
+  if (known) return markerResult;
+  // Any other line of the table is kept as a plain setting.
   if (!name.empty() && !IsMetaKey(name) && settings_.IndexOfName(name) >= 0) {
     std::string stored = value;
     std::string key = settings_.Name(settings_.IndexOfName(name));
@@ -430,14 +463,7 @@ int TTavikWave::SetYScale(std::string value) {
   if (view_.areaYStart + view_.areaYScale > h.yStart + 2 * h.yScale)
     view_.areaYStart = h.yStart + 2 * h.yScale - view_.areaYScale;
   if (view_.areaYStart < h.yStart - h.yScale) view_.areaYStart = h.yStart - h.yScale;
-  SetMenuEntry("Scale:YStart", FloatToEng(view_.areaYStart));
-  SetYCenterStop();
-  if (h.yScale > 0) {
-    view_.areaYScaleRatio = view_.areaYScale / h.yScale;
-    SetMenuEntry("Scale:YScale:Ratio", FloatToStr(view_.areaYScaleRatio));
-    view_.areaYStartRatio = (view_.areaYStart - h.yStart) / h.yScale;
-    SetMenuEntry("Scale:YStart:Ratio", FloatToStr(view_.areaYStartRatio));
-  }
+  WriteYViewKeys();
   DrawYLabels();
   Draw(true);
   SetMenuEntry("Scale:YScale", value);

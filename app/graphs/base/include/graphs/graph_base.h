@@ -63,7 +63,7 @@ class TTavikGraph : public ui::TPanel {
   virtual void DoGetHeader(int trace, const std::string& name, std::string& value);
 
   // The table's value of a key: 0 when the line is there, -100 when not.
-  int GetMenuValue(const std::string& name, std::string& value) const;
+  virtual int GetMenuValue(const std::string& name, std::string& value) const;
   // Stores a setting under its meta keys' rules (items, range) and echoes
   // the possibly rewritten value through OnChangeMenuValue, also when it is
   // refused. 0, -100 (empty name) or -220 (empty or not among the items).

@@ -66,6 +66,9 @@ struct WaveView {
 
 using PropertyValue = std::variant<int32_t, double, std::string>;
 
+// The key an alias key stands for ("XGridVisible" -> "Grid:X"), or empty.
+std::string_view WaveAliasTarget(std::string_view name);
+
 class TTavikWave : public TTavikGraph {
  public:
   static constexpr int kBufferColumns = kMaxPlotColumns;
@@ -87,6 +90,18 @@ class TTavikWave : public TTavikGraph {
   using XLabelEvent = std::function<void(TTavikWave& sender, std::string& xLeft,
                                          std::string& xLeftLabel, std::string& xRight,
                                          std::string& xRightLabel)>;
+  using MarkerTextEvent = std::function<void(TTavikWave& sender, std::string& type1,
+                                             std::string& x1, std::string& y1, std::string& type2,
+                                             std::string& x2, std::string& y2)>;
+  using MarkerColorEvent =
+      std::function<void(TTavikWave& sender, int markerXn, std::string& colorStr)>;
+  using ReadoutEvent = std::function<void(TTavikWave& sender, ui::TCanvas& eraseBitmap,
+                                          ui::TCanvas& bitmap, ui::TPaintBox* paintBox)>;
+  using TriggerDrawEvent = std::function<void(TTavikWave& sender, ui::TCanvas& bitmap,
+                                              ui::TPaintBox* paintBox, int offset)>;
+  using MarkedPointAddEvent = std::function<void(TTavikWave& sender, double x, double y)>;
+  using MarkedPointChangeEvent =
+      std::function<void(TTavikWave& sender, int index, double x, double y)>;
   using YLabelEvent = std::function<void(TTavikWave& sender, std::string& bottom,
                                          std::string& bottomUnit, std::string& middle,
                                          std::string& middleUnit, std::string& top,
@@ -127,8 +142,22 @@ class TTavikWave : public TTavikGraph {
   void RedrawArea(int firstIndex, int lastIndex);
   void Redraw(bool erase);
   void EndUpdate(bool erase);
-  // Markers and their readout are drawn over the output bitmap here.
-  virtual void DrawMarker() {}
+  // Marker Y values, readout, sprites, delta cross and the readout and
+  // trigger events, drawn over the output bitmap.
+  virtual void DrawMarker();
+  // Fires OnDrawTrigger alone.
+  void DrawTrigger();
+  void DrawMarkedPoints();
+  // The settings table's value of a key, with the aliases and the marker
+  // keys that are read from the graph's state.
+  int GetMenuValue(const std::string& name, std::string& value) const override;
+
+  // The mouse on the plot (x, y in plot pixels).
+  enum class MouseButton { Left, Right, Middle };
+  void MouseDown(MouseButton button, bool modifiers, int x, int y);
+  void MouseMove(bool leftOnly, int x, int y);
+  void MouseUp(int x, int y);
+  void DoubleClick();
   void DrawGrid();
   void DrawXLabels();
   void DrawYLabels();
@@ -190,8 +219,30 @@ class TTavikWave : public TTavikGraph {
   TraceEvent OnRoll, OnBlock, OnDraw;
   XLabelEvent OnDrawXLabel;
   YLabelEvent OnDrawYLabel;
+  MarkerTextEvent OnDrawMarkerText;
+  MarkerColorEvent OnSetMarkerTextColor;
+  ReadoutEvent OnEraseReadout, OnDrawReadout;
+  TriggerDrawEvent OnEraseTrigger, OnDrawTrigger;
+  MarkedPointAddEvent OnMarkedPointsAdd;
+  MarkedPointChangeEvent OnMarkedPointsChange;
+
+  // One marked point; scaling mode 0 an axis value, 1 a fraction.
+  struct MarkedPoint {
+    double x = 0, y = 0;
+    int valid = 0, scalingModeX = 0, scalingModeY = 0, sprite = 0;
+  };
+  const std::vector<MarkedPoint>& MarkedPoints() const { return markedPoints_; }
+  int ActiveMarker() const { return activeMarker_; }
+  double MarkerX(int n) const { return markerX_[n - 1]; }
+  double MarkerY(int n) const { return markerY_[n - 1]; }
+  QPoint MarkerPos(int n) const { return markerPos_[n - 1]; }
+  double DeltaX() const { return deltaX_; }
+  double DeltaY() const { return deltaY_; }
+  int SelectedMarkedPoint() const { return selectedPoint_; }
 
  protected:
+  // Mouse events of the plot's paint box go to the marker mouse handling.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   int DispatchMenuValue(const std::string& name, const std::string& value) override;
   void DefaultsApplied() override;
   void PaletteChanged() override;
@@ -274,6 +325,14 @@ class TTavikWave : public TTavikGraph {
   int SetYScale(std::string value);
   int SetTraceZ(int trace, std::string value);
   void SetYCenterStop();
+  int SetBorderColorKey(std::string value);
+  void ApplyFullYScale();
+  int FullYScale();
+  int FullScale();
+  int AutoYScale();
+  int ColorFullScale();
+  // "Scale:YStart", its centre and stop, the Y ratios and their keys.
+  void WriteYViewKeys();
 
   WaveHeader header_;
   WaveView view_;
@@ -286,11 +345,58 @@ class TTavikWave : public TTavikGraph {
   TColorSchema colorSchema_;
   TLuxFrameUpdateRate frameRate_;
 
-  // Markers (placed and read out by the marker code).
+  // Markers.
+  int DataTrace(int n) const;
+  Compression MarkerCompression(int n) const;
+  double ReadY(double x, int dataTrace, Compression compression);
+  void ComputeMarkerY();
+  void WriteReadout();
+  void ClearReadout();
+  void PlaceMarkers();
+  void FireReadoutEvents();
+  void DrawSprites();
+  void DrawDeltaCross();
+  QPoint MarkedPointPixel(const MarkedPoint& point) const;
+  std::pair<double, double> MarkedPointValue(const MarkedPoint& point, int x, int y) const;
+  void EraseMarkedPoint(const MarkedPoint& point);
+  int DispatchMarkerKey(const std::string& name, const std::string& value, bool& known);
+  int SetMarkerActive(std::string value);
+  int SetMarkerOn(int n, std::string value);
+  int SetMarkerTrace(int n, std::string value);
+  int SetMarkerX(int n, std::string value);
+  int SetDeltaMarker(std::string value);
+  int SetDeltaX(std::string value);
+  int ResetDelta();
+  int ToggleDelta();
+  int SetEdit(const std::string& key, std::string value);
+  int PeakCommand(const std::string& key, const std::string& value);
+  int SearchMin(const std::string& value);
+  int MoveActiveToColumn(int column, bool useMin);
+  void RebuildPeakTable();
+  int SetMarkedPointKey(const std::string& name, const std::string& value, bool& known);
+  void NotifyMarkerAliases();
+  void DrawMarkerErased();
+
   std::array<double, 2> markerX_{};
+  std::array<double, 2> markerY_{};
+  std::array<bool, 2> markerOn_{};
+  std::array<int, 2> markerTrace_{1, 1};
+  std::array<QPoint, 2> markerPos_{};
   std::array<double, 2> markerFraction_{};
-  double deltaX_ = 0;
+  double deltaX_ = 0, deltaY_ = 0;
+  QPoint deltaPos_;
+  bool deltaMarker_ = false;
+  bool edit_ = false;
+  double yOffset_ = 0;
   int activeMarker_ = 0;
+  std::vector<MarkedPoint> markedPoints_;
+  bool markedPtEdit_ = false, addArmed_ = false;
+  int selectedPoint_ = -1;
+  static constexpr int kPeakCount = 100;
+  std::array<int32_t, kPeakCount> peaksFound_{};
+  std::array<int32_t, kPeakCount> peaksByColumn_{};
+  std::array<double, kPeakCount> peakLevels_{};
+  int peakCursor_ = -1;
 
   int frontTrace_ = 1;
   bool gridX_ = true, gridY_ = true, gridXZero_ = true, gridYZero_ = true;
@@ -316,6 +422,10 @@ class TTavikWave : public TTavikGraph {
   ui::TPaintBox* paintBoxGraph_ = nullptr;
   ui::TPaintBox* paintBoxTrigger_ = nullptr;
   ui::TShape* shapeGraph_ = nullptr;
+ public:
+  const ui::TShape* ShapeGraph() const { return shapeGraph_; }
+
+ private:
   ui::TShape* shapeTrigger_ = nullptr;
   std::vector<std::pair<std::string, ui::TLabel*>> labels_;
 };

@@ -1,0 +1,399 @@
+// TTavikWave: marker Y values, the marker readout, sprites, the delta cross,
+// marked points and the mouse on the plot.
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "graphs/marker_sprites.h"
+#include "graphs/readout_titles.h"
+#include "graphs/tavik_wave.h"
+#include "tavik/color_names.h"
+#include "tavik/eng_format.h"
+#include "tavik/text_helpers.h"
+#include "widgets/colors.h"
+
+namespace tavik::graphs {
+namespace {
+
+constexpr const char* kReadoutLabels[] = {"LabelDeltaTitle",  "LabelMarkerTitle", "LabelMarkerX",
+                                          "LabelMarkerY",     "LabelDeltaTitle2", "LabelMarkerTitle2",
+                                          "LabelMarkerX2",    "LabelMarkerY2"};
+
+const std::string& FirstNonEmpty(const std::string& a, const std::string& b) {
+  return a.empty() ? b : a;
+}
+
+// Copies a square (or any rectangle) from the work bitmap into the output.
+void Restore(QImage& output, const QImage& work, const QRect& rect) {
+  QRect r = rect.intersected(output.rect());
+  if (r.isEmpty()) return;
+  QPainter painter(&output);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(r.topLeft(), work, r);
+}
+
+QRect SpriteSquare(QPoint centre) {
+  return QRect(centre.x() - kSpriteSize / 2, centre.y() - kSpriteSize / 2, kSpriteSize, kSpriteSize);
+}
+
+}  // namespace
+
+int TTavikWave::DataTrace(int n) const {
+  bool second = markerTrace_[n - 1] == 2 && header_.xUnit2 == header_.xUnit &&
+                header_.yUnit2 == header_.yUnit;
+  return second ? 2 : 1;
+}
+
+Compression TTavikWave::MarkerCompression(int n) const {
+  return traces_[markerTrace_[n - 1] == 2 ? 1 : 0].compression;
+}
+
+// The Y value at X as a marker reads it: the drawn column value for "Max" and
+// "Min" inside the plot, else the data through DoGetMinMax.
+double TTavikWave::ReadY(double x, int dataTrace, Compression compression) {
+  const TraceBuffers& buffers = traces_[dataTrace - 1];
+  int z = FrameZ(dataTrace);
+  int nMin = 0, nMax = 0;
+  double min = 0, max = 0;
+  if (compression == Compression::Max || compression == Compression::Min) {
+    int32_t c = XnToXp(ZeroXToXnFree(x));
+    if (c == XnToXpClip(ZeroXToXnFree(x)) && c >= 0 && c < kBufferColumns)
+      return compression == Compression::Max ? buffers.dataMax[c] : buffers.dataMin[c];
+    DoGetMinMax(dataTrace, z, XpToXn(c), XpToXnMax(c), nMin, nMax, min, max);
+    return compression == Compression::Max ? max : min;
+  }
+  int32_t a = ZeroXToXn(x);
+  DoGetMinMax(dataTrace, z, a, a, nMin, nMax, min, max);
+  return max;
+}
+
+void TTavikWave::ComputeMarkerY() {
+  for (int n = 1; n <= 2; ++n) {
+    markerY_[n - 1] = ReadY(markerX_[n - 1], DataTrace(n), MarkerCompression(n));
+    SetMenuEntry("Marker" + std::to_string(n) + ":Y", FloatToEng(markerY_[n - 1]));
+  }
+  SetMenuEntry("Marker:Y", "");
+}
+
+void TTavikWave::ClearReadout() {
+  for (const char* name : kReadoutLabels) {
+    Label(name)->SetCaption("");
+    Label(name)->SetFontColor(Font().color);
+  }
+}
+
+void TTavikWave::WriteReadout() {
+  const WaveHeader& h = header_;
+  int a = activeMarker_;
+  int trace = DataTrace(a);
+  int32_t index = ZeroXToXn(markerX_[a - 1]);
+
+  int ret = 1;
+  {
+    TimestampScope stamp(*this);
+    std::array<int32_t, 2> points{index, index + 1};
+    std::array<double, 1> dataMin{}, dataMax{};
+    std::array<int32_t, 1> mask{};
+    PointFetch fetch;
+    fetch.trace = trace;
+    fetch.z = FrameZ(trace);
+    fetch.pointNum = 1;
+    fetch.points = points;
+    fetch.dataMin = dataMin;
+    fetch.dataMax = dataMax;
+    fetch.mask = mask;
+    double timeStamp = 0;
+    ret = DoGetPointsWithMask(fetch, timeStamp);
+  }
+
+  auto xText = [&](double v) { return FormatBySpec(h.xFormat, v); };
+  auto yText = [&](double v) { return FormatBySpec(h.yFormat, v); };
+  const std::string& xu = FirstNonEmpty(h.xMiddleUnit, h.xUnit);
+  const std::string& yUnit = trace == 2 ? h.yUnit2 : h.yUnit;
+  const std::string& yu = FirstNonEmpty(trace == 2 ? h.yMiddleUnit2 : h.yMiddleUnit, yUnit);
+  double markerX = markerX_[a - 1], markerY = markerY_[a - 1];
+  std::string absoluteX =
+      (SameText(h.xUnit, "s") ? FormatBySpecAuto(h.xFormat, markerX + h.t) : xText(markerX)) + h.xUnit;
+
+  std::string type1, x1, y1, type2, x2, y2;
+  if (deltaMarker_) {
+    type1 = std::to_string(a) + "-R";
+    x1 = IsoSpace(xText(markerX - deltaX_) + xu);
+    y1 = IsoSpace(yText(markerY - deltaY_) + yu);
+    type2 = "R";
+    x2 = IsoSpace(xText(deltaX_) + xu);
+    y2 = IsoSpace(yText(deltaY_) + yu);
+  } else if (markerOn_[0] && markerOn_[1]) {
+    type1 = "1-2";
+    x1 = IsoSpace(xText(markerX_[0] - markerX_[1]) + xu);
+    y1 = IsoSpace(yText(markerY_[0] - markerY_[1]) + yu);
+    type2 = std::to_string(a);
+    x2 = IsoSpace(absoluteX);
+    y2 = IsoSpace(yText(markerY) + yUnit);
+  } else {
+    type1 = std::to_string(a);
+    x1 = IsoSpace(absoluteX);
+    y1 = IsoSpace(yText(markerY) + yUnit);
+    if (yOffset_ != 0) y1 += " [" + IsoSpace(yText(markerY + yOffset_) + yUnit) + "]";
+  }
+  if (OnDrawMarkerText) OnDrawMarkerText(*this, type1, x1, y1, type2, x2, y2);
+  if (luxOn_ && luxUpdateRate_) x1 = frameRate_.RateText() + " frames/s; " + x1;
+
+  ui::TColor color = Font().color;
+  if (ret & 1) {
+    color = backgroundColor_ == ui::clBlack ? ui::clGray : ui::clSilver;
+  } else if (ret & 8) {
+    color = ui::clRed;
+  } else if (OnSetMarkerTextColor) {
+    std::string colorStr = ui::ColorToName(Font().color);
+    OnSetMarkerTextColor(*this, index, colorStr);
+    // A colour name ("Red"), else any identifier or number the colour
+    // conversion takes ("clLime", "$0000FF").
+    std::optional<ui::TColor> named = ui::IdentToColor(ColorNameToIdent(colorStr));
+    color = named ? *named : ui::IdentToColor(colorStr).value_or(Font().color);
+  }
+  for (const char* name : kReadoutLabels) Label(name)->SetFontColor(color);
+
+  ReadoutTitles titles = MakeReadoutTitles(type1, type2);
+  const std::pair<const char*, const std::string*> captions[] = {
+      {"LabelDeltaTitle", &titles.deltaTitle}, {"LabelMarkerTitle", &titles.markerTitle},
+      {"LabelMarkerX", &x1},                   {"LabelMarkerY", &y1},
+      {"LabelMarkerTitle2", &titles.title2},   {"LabelMarkerX2", &x2},
+      {"LabelMarkerY2", &y2}};
+  for (const auto& [name, text] : captions) Label(name)->SetCaption(*text);
+  LayoutMarkerPanel();
+}
+
+void TTavikWave::PlaceMarkers() {
+  for (int n = 1; n <= 2; ++n) {
+    QPoint pos(XnToXp(ZeroXToXnFree(markerX_[n - 1])), YToYp(markerY_[n - 1]));
+    markerPos_[n - 1] = pos;
+  }
+  deltaPos_ = QPoint(XnToXp(ZeroXToXnFree(deltaX_)), YToYp(deltaY_));
+}
+
+void TTavikWave::FireReadoutEvents() {
+  const ui::LogicalPalette* palette = GetPalette();
+  auto guarded = [palette](ui::TCanvas& canvas, ui::TPaintBox* box, auto&& call) {
+    ui::TCanvas::State saved = canvas.Save();
+    canvas.opaqueBackground = true;
+    const ui::LogicalPalette* before = box->Canvas().SelectPalette(palette);
+    call();
+    box->Canvas().SelectPalette(before);
+    canvas.Restore(saved);
+  };
+  if (OnEraseReadout)
+    guarded(outputCanvas_, paintBoxGraph_, [&] { OnEraseReadout(*this, workCanvas_, outputCanvas_, paintBoxGraph_); });
+  if (OnDrawReadout)
+    guarded(outputCanvas_, paintBoxGraph_, [&] { OnDrawReadout(*this, workCanvas_, outputCanvas_, paintBoxGraph_); });
+  if (OnEraseTrigger)
+    guarded(triggerCanvas_, paintBoxTrigger_, [&] { OnEraseTrigger(*this, triggerCanvas_, paintBoxTrigger_, 5); });
+  DrawTrigger();
+}
+
+void TTavikWave::DrawTrigger() {
+  if (!OnDrawTrigger) return;
+  ui::TCanvas::State saved = triggerCanvas_.Save();
+  triggerCanvas_.opaqueBackground = true;
+  OnDrawTrigger(*this, triggerCanvas_, paintBoxTrigger_, 5);
+  triggerCanvas_.Restore(saved);
+  if (QImage* shown = paintBoxTrigger_->Canvas().Image())
+    Restore(*shown, triggerImage_, triggerImage_.rect());
+  paintBoxTrigger_->Refresh();
+}
+
+void TTavikWave::DrawSprites() {
+  int width = PlotWidth(), height = PlotHeight();
+  for (int n = 1; n <= 2; ++n) {
+    if (!markerOn_[n - 1]) continue;
+    if (n != activeMarker_) {
+      DrawSprite(outputImage_, "TAVIKWAVEMKRD", markerPos_[n - 1]);
+      continue;
+    }
+    ActiveSprite sprite = ActiveMarkerSprite(markerPos_[n - 1], width, height);
+    DrawSprite(outputImage_, sprite.name, sprite.position);
+    markerPos_[n - 1] = sprite.position;
+  }
+}
+
+void TTavikWave::DrawDeltaCross() {
+  if (!deltaMarker_) return;
+  QPainter painter(&outputImage_);
+  painter.setPen(backgroundColor_ == ui::clWhite ? Qt::black : Qt::white);
+  painter.drawLine(deltaPos_.x(), 0, deltaPos_.x(), PlotHeight());
+  painter.drawLine(0, deltaPos_.y(), PlotWidth(), deltaPos_.y());
+}
+
+void TTavikWave::DrawMarker() {
+  if (DrawingHeld()) return;
+  if (header_.xNum == 0) {
+    ClearReadout();
+    return;
+  }
+  if (!edit_) ComputeMarkerY();
+  if (activeMarker_ != 0)
+    WriteReadout();
+  else
+    ClearReadout();
+  // The output is the work bitmap with everything of this function on top:
+  // what an earlier call drew goes with the copy.
+  Restore(outputImage_, workImage_, outputImage_.rect());
+  PlaceMarkers();
+  FireReadoutEvents();
+  DrawMarkedPoints();
+  DrawSprites();
+  DrawDeltaCross();
+  ShowOutput(nullptr);
+}
+
+// Marked points.
+
+QPoint TTavikWave::MarkedPointPixel(const MarkedPoint& point) const {
+  int x = 0, y = 0;
+  if (point.scalingModeX == 0)
+    x = XnToXp(ZeroXToXnFree(point.x));
+  else if (point.scalingModeX == 1)
+    x = XnToXp(static_cast<int32_t>(std::clamp(header_.xNum * point.x, -2e9, 2e9)));
+  if (point.scalingModeY == 0)
+    y = YToYp(point.y);
+  else if (point.scalingModeY == 1)
+    y = static_cast<int>(std::clamp(PlotHeight() * point.y, -2e9, 2e9));
+  return QPoint(x, std::max(y, 0));
+}
+
+std::pair<double, double> TTavikWave::MarkedPointValue(const MarkedPoint& point, int x, int y) const {
+  double vx = 0, vy = 0;
+  if (point.scalingModeX == 0)
+    vx = XnToX(XpToXnFree(x));
+  else if (point.scalingModeX == 1 && header_.xNum != 0)
+    vx = double(XpToXnFree(x)) / header_.xNum;
+  if (point.scalingModeY == 0)
+    vy = YpToY(y);
+  else if (point.scalingModeY == 1 && PlotHeight() != 0)
+    vy = double(y) / PlotHeight();
+  return {vx, vy};
+}
+
+void TTavikWave::DrawMarkedPoints() {
+  for (const MarkedPoint& point : markedPoints_)
+    if (point.valid == 1)
+      DrawSprite(outputImage_, point.sprite == 0 ? "TAVIKWAVEMKPT0" : "TAVIKWAVEMKPT1",
+                 MarkedPointPixel(point));
+}
+
+void TTavikWave::EraseMarkedPoint(const MarkedPoint& point) {
+  if (point.valid != 1) return;
+  Restore(outputImage_, workImage_, SpriteSquare(MarkedPointPixel(point)));
+}
+
+// The mouse.
+
+void TTavikWave::MouseDown(MouseButton button, bool modifiers, int x, int y) {
+  if (header_.xNum == 0) return;
+  if (markedPtEdit_) {
+    if (addArmed_) {
+      if (OnMarkedPointsAdd) OnMarkedPointsAdd(*this, XnToX(XpToXnFree(x)), YpToY(y));
+      return;
+    }
+    selectedPoint_ = -1;
+    long best = 100;
+    for (size_t i = 0; i < markedPoints_.size(); ++i) {
+      QPoint p = MarkedPointPixel(markedPoints_[i]);
+      long dx = p.x() - x, dy = p.y() - y;
+      if (dx * dx + dy * dy < best) {
+        best = dx * dx + dy * dy;
+        selectedPoint_ = static_cast<int>(i);
+      }
+    }
+    return;
+  }
+  if (modifiers || button == MouseButton::Middle) return;
+  if (activeMarker_ == 0) SetMenuValue("Marker1", "On");
+  if (button == MouseButton::Left) {
+    MouseMove(true, x, y);
+    UpdateMenu();
+    return;
+  }
+  if (deltaMarker_) {
+    SetMenuValue("Marker:DeltaMarker", "Off");
+  } else {
+    SetMenuValue("Marker:DeltaMarker", "On");
+  }
+  DrawMarker();
+}
+
+void TTavikWave::MouseMove(bool leftOnly, int x, int y) {
+  if (header_.xNum == 0) return;
+  if (markedPtEdit_) {
+    if (!addArmed_ && selectedPoint_ >= 0 && selectedPoint_ < int(markedPoints_.size())) {
+      auto [vx, vy] = MarkedPointValue(markedPoints_[selectedPoint_], x, y);
+      if (OnMarkedPointsChange) OnMarkedPointsChange(*this, selectedPoint_, vx, vy);
+    }
+    return;
+  }
+  if (!leftOnly) return;
+  if (activeMarker_ == 0) SetMenuValue("Marker1", "On");
+  if (edit_) SetMenuValue("Edit:Y", FloatToEng(YpToY(y)));
+  int32_t n = std::clamp(XpToXnFree(x), 0, header_.xNum - 1);
+  SetMenuValue("Marker:X", FloatToEng(XWithT(ZeroXnToX(n))));
+}
+
+void TTavikWave::MouseUp(int x, int y) {
+  if (header_.xNum == 0) return;
+  if (markedPtEdit_) {
+    if (addArmed_) {
+      addArmed_ = false;
+    } else if (selectedPoint_ >= 0) {
+      MouseMove(false, x, y);
+      selectedPoint_ = -1;
+    }
+    return;
+  }
+  if (activeMarker_ == 0) SetMenuValue("Marker1", "On");
+  if (edit_ && activeMarker_ != 0) SetMenuValue("Edit:Y", FloatToEng(markerY_[activeMarker_ - 1]));
+  UpdateMenu();
+}
+
+bool TTavikWave::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != paintBoxGraph_) return TTavikGraph::eventFilter(watched, event);
+  auto* mouse = dynamic_cast<QMouseEvent*>(event);
+  if (!mouse) return false;
+  QPoint at = mouse->position().toPoint();
+  bool modifiers = mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      Qt::MouseButtons held = mouse->buttons();
+      MouseButton button = held == Qt::LeftButton    ? MouseButton::Left
+                           : held == Qt::RightButton ? MouseButton::Right
+                                                     : MouseButton::Middle;
+      MouseDown(button, modifiers, at.x(), at.y());
+      return true;
+    }
+    case QEvent::MouseMove:
+      MouseMove(mouse->buttons() == Qt::LeftButton && !modifiers, at.x(), at.y());
+      return true;
+    case QEvent::MouseButtonRelease:
+      MouseUp(at.x(), at.y());
+      return true;
+    case QEvent::MouseButtonDblClick:
+      DoubleClick();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TTavikWave::DoubleClick() {
+  if (header_.xNum == 0) return;
+  if (markedPtEdit_) {
+    addArmed_ = true;
+    return;
+  }
+  if (activeMarker_ == 0) SetMenuValue("Marker1", "On");
+  SetMenuValue("Marker:ResetDelta", "");
+  UpdateMenu();
+}
+
+}  // namespace tavik::graphs

@@ -1,0 +1,328 @@
+// TFormWave: graphs, glue, event handlers and linking.
+
+#include "graphs/unit_wave.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "forms/event_call.h"
+#include "graphs/lux_bitmap.h"
+#include "graphs/wave_link.h"
+#include "pyengine/variant_conversion.h"
+#include "scripting/data_module_python.h"
+#include "tavik/text_helpers.h"
+#include "widgets/canvas_registry.h"
+
+namespace tavik {
+namespace {
+
+using graphs::PointFetch;
+using graphs::TTavikGraph;
+using graphs::TTavikWave;
+
+// The glue table: one generated function a row, in this order.
+enum Row {
+  kChange, kChangeBufferSize, kChangeHeader, kChangeMenuRange, kChangeMenuValue, kDebugPrint,
+  kDeltaXChange, kDeltaZChange, kDraw, kDrawGrid, kDrawMarkerText, kDrawMask, kDrawReadout,
+  kDrawTrigger, kDrawXLabel, kDrawYLabel, kEraseReadout, kEraseTrigger, kGetHeader, kGetMinMax,
+  kGetPointsWithMask, kMarkerXChange, kMarkerZChange, kModifyPointsWithMask, kSetMarkerTextColor,
+  kUpdateMenu, kMarkedPointsChange, kMarkedPointsAdd, kGetLuxBitmap,
+};
+
+const std::vector<std::string> kPointArgs = {"Trace", "Z", "p0", "p1", "MinMax", "PointNum",
+                                             "Points", "DataMin", "DataMax", "Mask"};
+
+std::vector<GlueEvent> GlueTable() {
+  return {
+      {"Change", {}, false},
+      {"ChangeBufferSize", {}, false},
+      {"ChangeHeader", {"ChangeXFlag", "ChangeYFlag", "ChangeZFlag"}, true},
+      {"ChangeMenuRange", {}, false},
+      {"ChangeMenuValue", {"Name", "Value"}, false},
+      {"DebugPrint", {"msg"}, false},
+      {"DeltaXChange", {"XUnit", "DeltaX"}, false},
+      {"DeltaZChange", {"Z2"}, false},
+      {"Draw", {"Valid1", "Valid2", "Width", "Height", "BitmapCanvas", "Points"}, false},
+      {"DrawGrid", {"Width", "Height", "BitmapCanvas", "Points"}, false},
+      {"DrawMarkerText", {"type1", "X1", "Y1", "type2", "X2", "Y2"}, true},
+      {"DrawMask", {"Width", "Height", "BitmapCanvas", "Points"}, false},
+      {"DrawReadout", {"Width", "Height", "EraseBitmapCanvas", "BitmapCanvas", "PaintBoxCanvas"}, false},
+      {"DrawTrigger", {"Width", "Height", "BitmapCanvas", "PaintBoxCanvas", "Offset"}, false},
+      {"DrawXLabel", {"XLeft", "XLeftLabel", "XRight", "XRightLabel"}, true},
+      {"DrawYLabel", {"YBottom", "YBottomUnit", "YMiddle", "YMiddleUnit", "YTop", "YTopUnit"}, true},
+      {"EraseReadout", {"Width", "Height", "EraseBitmapCanvas", "BitmapCanvas", "PaintBoxCanvas"}, false},
+      {"EraseTrigger", {"Width", "Height", "BitmapCanvas", "PaintBoxCanvas", "Offset"}, false},
+      {"GetHeader", {"Trace", "Name"}, true},
+      {"GetMinMax", {"Trace", "Z", "n0", "n1"}, true},
+      {"GetPointsWithMask", kPointArgs, true},
+      {"MarkerXChange", {"Id", "ActiveMarker", "XUnit", "MarkerX"}, false},
+      {"MarkerZChange", {"Z"}, false},
+      {"ModifyPointsWithMask", kPointArgs, false},
+      {"SetMarkerTextColor", {"markerXn", "colorStr"}, true},
+      {"UpdateMenu", {}, false},
+      {"MarkedPointsChange", {"index", "x", "y"}, false},
+      {"MarkedPointsAdd", {"x", "y"}, false},
+      {"GetLuxBitmap", {"Bitmap"}, true},
+  };
+}
+
+int32_t BitmapWidth(const ui::TCanvas& canvas) { return canvas.Image() ? canvas.Image()->width() : 0; }
+int32_t BitmapHeight(const ui::TCanvas& canvas) { return canvas.Image() ? canvas.Image()->height() : 0; }
+
+pyengine::Variant ToVariant(PyObject* result) { return pyengine::ToVariant(result); }
+
+// Writes the texts of a sequence result one by one into the targets.
+void WriteTexts(PyObject* result, std::initializer_list<std::string*> targets) {
+  pyengine::Variant v = ToVariant(result);
+  size_t i = 0;
+  for (std::string* target : targets) *target = v.Item(i++).AsString();
+}
+
+double WithT(const TTavikWave& g, double x) {
+  return SameText(g.Header().xUnit, "s") ? x + g.Header().t : x;
+}
+
+}  // namespace
+
+TFormWave::TFormWave(ShellServices& shell, const ui::LogicalPalette* palette)
+    : TFormView(shell, palette), events_(GlueTable()) {
+  setWindowTitle("FormWave");
+  TavikWave1 = new TTavikWave(PanelGraph1);
+  TavikWave1->SetAlign(ui::Align::Client);
+  graphs_[0] = TavikWave1;
+  BindEvents(*TavikWave1);
+  TavikWave1->SetPalette(palette);
+}
+
+TFormWave::~TFormWave() { events_.Release(); }
+
+int32_t TFormWave::GraphIndex(const TTavikGraph& sender) const {
+  return graphs_[1] != nullptr && &sender == graphs_[1] ? 2 : 1;
+}
+
+void TFormWave::BindEvents(TTavikWave& graph) {
+  auto call = [this](Row row, const TTavikGraph& sender, std::vector<EventArgument> args,
+                     const std::function<void(PyObject*)>& use = nullptr, bool arrays = false) {
+    TDataModulePython* module = Module();
+    PyObject* callable = events_.Callable(row);
+    if (!module || !callable || (arrays && !events_.Zeros())) return false;
+    args.insert(args.begin(), GraphIndex(sender));
+    return CallScriptEvent(*module, callable, events_.Zeros(), args, use);
+  };
+  auto notify = [call](Row row) {
+    return [call, row](TTavikGraph& sender) { call(row, sender, {}); };
+  };
+  graph.OnChange = [notify](TTavikWave& g) { notify(kChange)(g); };
+  graph.OnChangeBufferSize = [notify](TTavikWave& g) { notify(kChangeBufferSize)(g); };
+  graph.OnChangeMenuRange = [notify](TTavikWave& g) { notify(kChangeMenuRange)(g); };
+  graph.OnUpdateMenu = notify(kUpdateMenu);
+  graph.OnChangeHeader = [call](TTavikWave& g, bool& x, bool& y, bool& z) {
+    call(kChangeHeader, g, {int32_t(x), int32_t(y), int32_t(z)}, [&](PyObject* result) {
+      pyengine::Variant v = ToVariant(result);
+      bool nx = v.Item(0).AsInteger() != 0, ny = v.Item(1).AsInteger() != 0,
+           nz = v.Item(2).AsInteger() != 0;
+      x = nx;
+      y = ny;
+      z = nz;
+    });
+  };
+  graph.OnChangeMenuValue = [this, call](TTavikGraph& g, const std::string& name, const std::string& value) {
+    LinkSetting(g, name, value);
+    call(kChangeMenuValue, g, {name, value});
+  };
+  graph.OnDebugPrint = [call](TTavikGraph& g, const std::string& msg) { call(kDebugPrint, g, {msg}); };
+  graph.OnDeltaXChange = [call](TTavikWave& g) {
+    call(kDeltaXChange, g, {g.Header().xUnit, WithT(g, g.DeltaX())});
+  };
+  graph.OnDeltaZChange = [call](TTavikWave& g) { call(kDeltaZChange, g, {g.Header().z2}); };
+  graph.OnMarkerZChange = [call](TTavikWave& g) { call(kMarkerZChange, g, {g.Header().z}); };
+  graph.OnMarkerXChange = [call](TTavikWave& g, int id) {
+    call(kMarkerXChange, g, {int32_t(id), int32_t(g.ActiveMarker()), g.Header().xUnit, WithT(g, g.MarkerX(id))});
+  };
+  auto trace = [call](TTavikWave& g, bool valid1, bool valid2, ui::TCanvas& bitmap,
+                      std::span<const int32_t> points) {
+    std::vector<int32_t> columns(points.begin(), points.end());
+    columns.resize(size_t(std::max(0, BitmapWidth(bitmap))) + 1, 0);
+    ui::CanvasHandle handle(bitmap);
+    call(kDraw, g, {int32_t(valid1), int32_t(valid2), BitmapWidth(bitmap), BitmapHeight(bitmap), handle.Value(),
+                    std::span<int32_t>(columns)}, nullptr, true);
+  };
+  graph.OnDraw = trace;
+  graph.OnRoll = trace;
+  graph.OnBlock = trace;
+  auto grid = [call](Row row) {
+    return [call, row](TTavikWave& g, ui::TCanvas& bitmap, std::span<const int32_t> points) {
+      std::vector<int32_t> columns(points.begin(), points.end());
+      columns.resize(size_t(std::max(0, BitmapWidth(bitmap))) + 1, 0);
+      ui::CanvasHandle handle(bitmap);
+      call(row, g, {BitmapWidth(bitmap), BitmapHeight(bitmap), handle.Value(), std::span<int32_t>(columns)}, nullptr, true);
+    };
+  };
+  graph.OnDrawGrid = grid(kDrawGrid);
+  graph.OnDrawMask = grid(kDrawMask);
+  graph.OnDrawMarkerText = [call](TTavikWave& g, std::string& t1, std::string& x1, std::string& y1,
+                                  std::string& t2, std::string& x2, std::string& y2) {
+    call(kDrawMarkerText, g, {t1, x1, y1, t2, x2, y2},
+         [&](PyObject* result) { WriteTexts(result, {&x1, &y1, &x2, &y2}); });
+  };
+  auto readout = [call](Row row) {
+    return [call, row](TTavikWave& g, ui::TCanvas& erase, ui::TCanvas& bitmap, ui::TPaintBox* box) {
+      ui::CanvasHandle eraseHandle(erase), bitmapHandle(bitmap), boxHandle(box->Canvas());
+      call(row, g, {BitmapWidth(bitmap), BitmapHeight(bitmap), eraseHandle.Value(), bitmapHandle.Value(), boxHandle.Value()});
+    };
+  };
+  graph.OnEraseReadout = readout(kEraseReadout);
+  graph.OnDrawReadout = readout(kDrawReadout);
+  auto trigger = [call](Row row) {
+    return [call, row](TTavikWave& g, ui::TCanvas& bitmap, ui::TPaintBox* box, int offset) {
+      ui::CanvasHandle bitmapHandle(bitmap), boxHandle(box->Canvas());
+      call(row, g, {BitmapWidth(bitmap), BitmapHeight(bitmap), bitmapHandle.Value(), boxHandle.Value(), int32_t(offset)});
+    };
+  };
+  graph.OnEraseTrigger = trigger(kEraseTrigger);
+  graph.OnDrawTrigger = trigger(kDrawTrigger);
+  graph.OnDrawXLabel = [call](TTavikWave& g, std::string& a, std::string& b, std::string& c, std::string& d) {
+    call(kDrawXLabel, g, {a, b, c, d}, [&](PyObject* result) { WriteTexts(result, {&a, &b, &c, &d}); });
+  };
+  graph.OnDrawYLabel = [call](TTavikWave& g, std::string& a, std::string& b, std::string& c,
+                              std::string& d, std::string& e, std::string& f) {
+    call(kDrawYLabel, g, {a, b, c, d, e, f},
+         [&](PyObject* result) { WriteTexts(result, {&a, &b, &c, &d, &e, &f}); });
+  };
+  graph.OnGetHeader = [call](TTavikGraph& g, int trace, const std::string& name, std::string& value) {
+    value.clear();
+    call(kGetHeader, g, {int32_t(trace), name}, [&](PyObject* result) { value = ToVariant(result).AsString(); });
+  };
+  graph.OnGetMinMax = [call](TTavikWave& g, int trace, int z, int n0, int n1, int& nMin, int& nMax,
+                             double& min, double& max) {
+    nMin = n0;
+    nMax = n0;
+    min = 0;
+    max = 0;
+    call(kGetMinMax, g, {int32_t(trace), int32_t(z), int32_t(n0), int32_t(n1)}, [&](PyObject* result) {
+      pyengine::Variant v = ToVariant(result);
+      nMin = v.Item(0).AsInteger();
+      nMax = v.Item(1).AsInteger();
+      min = v.Item(2).AsDouble();
+      max = v.Item(3).AsDouble();
+    });
+  };
+  // The point events: the four arrays are copied in from the graph's buffers
+  // and, after a normal return, DataMin, DataMax and Mask back into them.
+  auto points = [call](Row row, TTavikWave& g, PointFetch& f, const std::function<void(PyObject*)>& use) {
+    size_t n = size_t(std::max(0, f.pointNum));
+    if (n > f.dataMin.size() || n > f.dataMax.size() || n + 1 > f.points.size()) return;
+    std::vector<int32_t> columns(f.points.begin(), f.points.begin() + n + 1);
+    std::vector<int32_t> spareMask(n, 0);
+    std::span<int32_t> mask = f.mask.size() >= n ? f.mask.first(n) : std::span<int32_t>(spareMask);
+    call(row, g, {int32_t(f.trace), int32_t(f.z), int32_t(f.p0), int32_t(f.p1), int32_t(f.minMax),
+                  int32_t(f.pointNum), std::span<int32_t>(columns), f.dataMin.first(n), f.dataMax.first(n), mask},
+         use, true);
+  };
+  graph.OnGetPointsWithMask = [points](TTavikWave& g, PointFetch& f, double& timeStamp, int& ret) {
+    timeStamp = 0;
+    ret = 1;
+    points(kGetPointsWithMask, g, f, [&](PyObject* result) {
+      // A result that does not convert is shown, but the arrays still count.
+      try {
+        pyengine::Variant v = ToVariant(result);
+        ret = v.Item(0).AsInteger();
+        timeStamp = v.Item(1).AsDouble();
+      } catch (const std::exception& error) {
+        ShowPythonError(error.what());
+      }
+    });
+  };
+  graph.OnModifyPointsWithMask = [points](TTavikWave& g, PointFetch& f) {
+    points(kModifyPointsWithMask, g, f, nullptr);
+  };
+  graph.OnSetMarkerTextColor = [call](TTavikWave& g, int markerXn, std::string& colorStr) {
+    call(kSetMarkerTextColor, g, {int32_t(markerXn), colorStr},
+         [&](PyObject* result) { colorStr = ToVariant(result).AsString(); });
+  };
+  graph.OnMarkedPointsChange = [call](TTavikWave& g, int index, double x, double y) {
+    call(kMarkedPointsChange, g, {int32_t(index), x, y});
+  };
+  graph.OnMarkedPointsAdd = [call](TTavikWave& g, double x, double y) { call(kMarkedPointsAdd, g, {x, y}); };
+  graph.OnGetLuxBitmap = [call](TTavikWave& g, std::span<int32_t> cells, int& ret) {
+    std::vector<int32_t> words(graphs::kLuxWords, 0);
+    int32_t answer = 0;
+    bool done = call(kGetLuxBitmap, g, {std::span<int32_t>(words)},
+                     [&](PyObject* result) { answer = ToVariant(result).AsInteger(); }, true);
+    if (!done) return;
+    ret = answer;
+    size_t count = (answer & 15) == 1 ? size_t(25176) : (answer & 15) == 2 ? words.size() : 0;
+    count = std::min(count, cells.size());
+    std::copy_n(words.begin(), count, cells.begin());
+  };
+}
+
+void TFormWave::LinkSetting(TTavikGraph& sender, const std::string& name, const std::string& value) {
+  if (GraphNum() <= 1) return;
+  int32_t s = GraphIndex(sender);
+  for (int32_t g = std::min<int32_t>(GraphNum(), 2); g >= 1; --g) {
+    TTavikWave* target = Graph(g);
+    if (g == s || !target) continue;
+    std::optional<std::string> key = LinkedKey(*Graph(s), *target, name);
+    if (!key) continue;
+    std::string current;
+    target->GetMenuValue(name, current);
+    if (current != value) target->SetMenuValue(*key, value);
+  }
+}
+
+void TFormWave::SetGraphNum(int32_t count) {
+  TFormView::SetGraphNum(count);
+  LayoutGraphs();
+  if (count == 2 && !graphs_[1]) {
+    auto* second = new TTavikWave(PanelGraph2);
+    second->SetAlign(ui::Align::Client);
+    graphs_[1] = second;
+    BindEvents(*second);
+    second->SetPalette(AppPalette());
+    std::string border;
+    TavikWave1->GetMenuValue("BorderColor", border);
+    second->SetMenuValue("BorderColor", border);
+  }
+}
+
+void TFormWave::LayoutGraphs() {
+  if (GraphNum() != 2) return;
+  int height = (PanelBorder->ClientRect().height() + 15) / 2;
+  PanelGraph1->SetAlign(ui::Align::Top);
+  PanelGraph1->SetHeight(height);
+  PanelGraph2->SetAlign(ui::Align::Bottom);
+  PanelGraph2->SetHeight(height);
+}
+
+void TFormWave::SetBorderColor(const std::string& colorName) {
+  TFormView::SetBorderColor(colorName);
+  for (int32_t g : {2, 1})
+    if (Graph(g)) Graph(g)->SetMenuValue("BorderColor", colorName);
+}
+
+void TFormWave::InvertColor(bool inverted) {
+  SetColor(inverted ? ui::clWhite : ui::clBlack);
+  SetFontColor(inverted ? ui::clBlack : ui::clWhite);
+  for (int32_t g : {2, 1})
+    if (Graph(g)) Graph(g)->SetMenuValue("BackgroundColor", inverted ? "White" : "Black");
+  TFormView::InvertColor(inverted);
+}
+
+int32_t TFormWave::Bind(const std::string& objectExpression) {
+  int32_t result = TFormView::Bind(objectExpression);
+  if (result != 0) return result;
+  if (!HasViewTag()) return kNotAvailable;
+  if (TDataModulePython* module = Module()) events_.Bind(*module, Prefix(), objectExpression);
+  return 0;
+}
+
+int32_t TFormWave::Unbind() {
+  int32_t result = TFormView::Unbind();
+  if (result != 0) return result;
+  if (!HasViewTag()) return kNotAvailable;
+  events_.Release();
+  return 0;
+}
+
+}  // namespace tavik
