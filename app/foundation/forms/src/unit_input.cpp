@@ -11,15 +11,6 @@ constexpr int kValue1Width = 41;
 constexpr int kAbcWidth = 39;
 constexpr int kAbcHeight = 19;
 
-ui::TFont StripFont(ui::TColor color, bool bold) {
-  ui::TFont font;
-  font.name = "Tahoma";
-  font.height = -15;
-  font.color = color;
-  font.bold = bold;
-  return font;
-}
-
 ui::TPanel* MakePanel(QWidget* parent, ui::TColor color = ui::clNone) {
   auto* panel = new ui::TPanel(parent);
   panel->SetBevelOuter(ui::BevelCut::None);
@@ -29,7 +20,7 @@ ui::TPanel* MakePanel(QWidget* parent, ui::TColor color = ui::clNone) {
 
 ui::TLabel* MakeLabel(QWidget* parent, const std::string& caption, ui::TColor fontColor, bool bold) {
   auto* label = new ui::TLabel(parent);
-  label->SetFont(StripFont(fontColor, bold));
+  label->SetFont(FormFont(fontColor, bold));
   label->SetCaption(caption);
   return label;
 }
@@ -38,7 +29,7 @@ ui::TLabel* MakeLabel(QWidget* parent, const std::string& caption, ui::TColor fo
 
 TFormInput::TFormInput(ShellServices& shell) : TFloatingForm(shell) {
   SetColor(ui::clNavy);
-  SetFont(StripFont(ui::clWhite, false));
+  SetFont(FormFont(ui::clWhite, false));
 
   LabelStatus = MakeLabel(this, "", ui::clYellow, true);
   LabelStatus->SetBounds(0, 2, 0, 0);
@@ -82,7 +73,7 @@ TFormInput::TFormInput(ShellServices& shell) : TFloatingForm(shell) {
 
   // Created last, so it covers everything when shown.
   PanelError = MakePanel(this, ui::clRed);
-  PanelError->SetFont(StripFont(ui::clWhite, true));
+  PanelError->SetFont(FormFont(ui::clWhite, true));
   PanelError->SetCaptionAlignment(ui::Alignment::Left);
   PanelError->SetAlign(ui::Align::Client);
   PanelError->Hide();

@@ -19,14 +19,6 @@ constexpr int kDefaultWidth = 427;
 constexpr int kDefaultHeight = 273;
 constexpr int kNotesWidth = 33;
 
-ui::TFont FormFont(ui::TColor color) {
-  ui::TFont font;
-  font.name = "Tahoma";
-  font.height = -15;
-  font.color = color;
-  return font;
-}
-
 }  // namespace
 
 TFormView::TFormView(ShellServices& shell, const ui::LogicalPalette* palette)

@@ -18,14 +18,6 @@ constexpr int32_t kNotAvailable = -200;
 constexpr int32_t kFirstReadoutTag = 16;
 constexpr int32_t kLastReadoutTag = 25;
 
-ui::TFont FormFont(ui::TColor color) {
-  ui::TFont font;
-  font.name = "Tahoma";
-  font.height = -15;
-  font.color = color;
-  return font;
-}
-
 // Runs compiled code or a script in the main module; a failure prints its
 // traceback to the script's error output, which the console shows.
 void RunInMain(PyObject* code) {

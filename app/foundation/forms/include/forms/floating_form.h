@@ -8,6 +8,16 @@
 
 namespace tavik {
 
+// The font the application's forms are designed with (Tahoma, 15 pixels).
+inline ui::TFont FormFont(ui::TColor color = ui::clWindowText, bool bold = false) {
+  ui::TFont font;
+  font.name = "Tahoma";
+  font.height = -15;
+  font.color = color;
+  font.bold = bold;
+  return font;
+}
+
 class TFloatingForm : public ui::TForm, public FloatingForm {
  public:
   explicit TFloatingForm(ShellServices& shell) : shell_(shell) {}

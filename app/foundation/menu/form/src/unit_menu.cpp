@@ -22,10 +22,7 @@ constexpr int kDesignHeight = 598;
 TFormMenu::TFormMenu(ShellServices& shell, TFormInput* statusLine)
     : TFloatingForm(shell), statusLine_(statusLine) {
   setWindowTitle("FormMenu");
-  ui::TFont font;
-  font.name = "Tahoma";
-  font.height = -15;
-  SetFont(font);
+  SetFont(FormFont());
   SetClientSize(kDesignWidth, kDesignHeight);
   TavikMenu1 = new TTavikMenuWidget(this);
   TavikMenu1->SetBounds(0, 0, kDesignWidth, kDesignHeight);
