@@ -182,16 +182,26 @@ void MakePointArray(int32_t start, int32_t span, int32_t count, int32_t* indexes
   std::copy(result.begin(), result.end(), indexes);
 }
 
+namespace {
+
+// Reads the points of a buffer of n values: a mask entry of 0 marks a valid
+// point, and every point outside the buffer is masked.
+TPeakSeekData::PointFn MaskedBufferPoints(int32_t n, const double* buffer, const int32_t* mask) {
+  return [=](int32_t index, double& value, int32_t& flag) {
+    bool inside = index >= 0 && index < n;
+    value = inside ? buffer[index] : 0;
+    flag = inside ? (mask ? mask[index] : 0) : -1;
+  };
+}
+
+}  // namespace
+
 void MaskedBufGetMinMax(int32_t n, const double* buffer, const int32_t* mask, int32_t start,
                         int32_t end, int32_t& minIndex, int32_t& maxIndex, double& minValue,
                         double& maxValue) {
   if (n <= 0 || !buffer) return;
   TPeakSeekData data;
-  data.PointCallback = [&](int32_t index, double& value, int32_t& flag) {
-    bool inside = index >= 0 && index < n;
-    value = inside ? buffer[index] : 0;
-    flag = inside ? (mask ? mask[index] : 0) : -1;
-  };
+  data.PointCallback = MaskedBufferPoints(n, buffer, mask);
   // Points outside the buffer are masked: searching only the buffer's part
   // of the range gives the same result without walking a huge range.
   SearchMinMax(data, std::max(start, 0), std::min(end, n - 1), minIndex, maxIndex, minValue,
@@ -218,11 +228,7 @@ void MaskedBufGetPeaks(int32_t n, const double* buffer, const int32_t* mask, int
                        double* values) {
   if (n <= 0 || !buffer) return;
   TPeakSeekData data;
-  data.PointCallback = [&](int32_t index, double& value, int32_t& flag) {
-    bool inside = index >= 0 && index < n;
-    value = inside ? buffer[index] : 0;
-    flag = inside ? (mask ? mask[index] : 0) : -1;
-  };
+  data.PointCallback = MaskedBufferPoints(n, buffer, mask);
   // Points outside the buffer are masked, so a range reaching far beyond it
   // can be shortened to a masked margin without changing the result: the
   // start moves by whole ring widths (slot numbers, which break ties, stay
