@@ -6,4 +6,4 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/tools/build.sh"
 export QT_QPA_PLATFORM=offscreen
 cd "$root/build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure -j "${TAVIK_JOBS:-$(nproc)}" "$@"

@@ -13,4 +13,4 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_BUILD_TYPE=Release \
     -DPython3_EXECUTABLE=/usr/bin/python3
 fi
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${TAVIK_JOBS:-$(nproc)}"
