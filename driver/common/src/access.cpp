@@ -163,12 +163,18 @@ void TAccess::Copy(pci::Window* window, CopyKind kind, int32_t sourceOffset, int
   const int64_t words = byteCount / 4;
   const int64_t first = destOffset / 4;
   if (first < 0 || first + words > static_cast<int64_t>(destination.size())) return;
+  std::span<uint32_t> out = destination.subspan(static_cast<size_t>(first), static_cast<size_t>(words));
   const int64_t source = static_cast<int64_t>(sourceOffset / 4) * 4;
-  for (int64_t i = 0; i < words; ++i) {
-    const int64_t at = kind == CopyKind::Fifo ? source : source + 4 * i;
-    const uint32_t word = at < 0 ? 0 : window->Read32(static_cast<uint64_t>(at));
-    destination[first + i] = kind == CopyKind::Swapped ? (word << 16) | (word >> 16) : word;
+  if (kind == CopyKind::Fifo) {
+    window->ReadRepeated32(source < 0 ? UINT64_MAX : static_cast<uint64_t>(source), out);
+    return;
   }
+  // Words before the window's start read 0, like those past its end.
+  const int64_t before = source < 0 ? std::min<int64_t>(words, -source / 4) : 0;
+  std::fill_n(out.begin(), before, 0u);
+  window->ReadBlock32(static_cast<uint64_t>(source + 4 * before), out.subspan(static_cast<size_t>(before)));
+  if (kind == CopyKind::Swapped)
+    for (uint32_t& word : out) word = (word << 16) | (word >> 16);
 }
 
 void TAccess::CopyWords(int32_t s, int32_t n, int32_t d, std::span<uint32_t> dest) {

@@ -4,7 +4,7 @@
 
 #include "fake_host.h"
 #include "pci/card_layout.h"
-#include "pci/simulated_card.h"
+#include "pci/simulated_backend.h"
 
 namespace driver {
 namespace {

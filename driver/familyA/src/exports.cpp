@@ -2,6 +2,9 @@
 // them. Each guards the floating-point control word, hands its arguments to
 // one unit and turns any failure inside into its failure result.
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 
@@ -30,14 +33,27 @@ void WithDriver(Body&& body) noexcept {
   });
 }
 
-// Failure results of the exports whose units (run control,
-// hardware values, persistence engine, frame data) this driver does not have
+// Failure results of the exports whose units (run control, board
+// values, persistence frames, frame data) this driver does not have
 // yet: each such export answers as that unit does when it cannot serve.
 constexpr int32_t kNameNotFound = -100;  // settings and hardware values by name
 constexpr int32_t kIdle = 0;             // run state and step code "idle, nothing to do"
 constexpr int32_t kNoFrame = 1;          // frame reads: no valid frame
 constexpr int32_t kSaveFailed = -200;    // saves: no source
 constexpr int32_t kNothing = 0;          // persistence data, header size
+
+// A caller's arrays of a common length n as spans; false (nothing to do)
+// when any of them is missing while n is above 0. A negative n counts as 0.
+template <size_t N>
+bool CallerArrays(std::initializer_list<const int32_t*> arrays, int32_t n, std::span<const int32_t> (&out)[N]) {
+  const size_t length = n > 0 ? static_cast<size_t>(n) : 0;
+  size_t i = 0;
+  for (const int32_t* array : arrays) {
+    if (!array && length > 0) return false;
+    out[i++] = std::span<const int32_t>(array, array ? length : 0);
+  }
+  return true;
+}
 
 // An export that has nothing to do yet still guards the control word.
 void Unserved() noexcept {
@@ -97,17 +113,29 @@ DRIVER_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attM
 DRIVER_EXPORT void DrvFlushPipeline() { Unserved(); }
 
 // Hardware values.
-// Of the hardware values only the instrument information is served yet; the
-// board registers and commands answer as unknown names.
-DRIVER_EXPORT int32_t DrvSetHWValue(const char* /*name*/, const char* /*value*/) { return Unserved(kNameNotFound); }
+// Of the hardware values the instrument information and the persistence
+// engine's values are served yet; the board registers and commands answer as
+// unknown names.
+DRIVER_EXPORT int32_t DrvSetHWValue(const char* name, const char* value) {
+  return WithDriver(kNameNotFound, [&](Ktv5210Driver& d) {
+    int32_t status = kNameNotFound;
+    d.Lux().SetValue(driver::TextArg(name), driver::TextArg(value), status);
+    return status;
+  });
+}
 DRIVER_EXPORT int32_t DrvGetHWValue(const char* name, char* value) {
   return Guarded(kNameNotFound, [&] {
     driver::CopyText(value, "");
     Ktv5210Driver* d = driver::LoadedDriver();
     if (!d) return kNameNotFound;
-    const auto info = driver::GetInstrumentInfo(driver::TextArg(name), {d->Access(), d->Cal(), d->Records().hardware});
-    if (!info) return kNameNotFound;
-    driver::CopyText(value, *info);
+    const std::string key = driver::TextArg(name);
+    std::optional<std::string> text = driver::GetInstrumentInfo(key, {d->Access(), d->Cal(), d->Records().hardware});
+    if (!text) {
+      std::string lux;
+      if (d->Lux().GetValue(key, lux)) text = lux;
+    }
+    if (!text) return kNameNotFound;
+    driver::CopyText(value, *text);
     return int32_t{0};
   });
 }
@@ -129,11 +157,25 @@ DRIVER_EXPORT void DrvAddLuxSimData(int32_t /*luxDataSize*/, int32_t* /*bitmap*/
                                     int32_t* /*minTrace*/, int32_t* /*averageTrace*/, int32_t /*wfmsPerFrame*/) { Unserved(); }
 DRIVER_EXPORT int32_t DrvGetLuxSimDataLength() { return Unserved(kNothing); }
 DRIVER_EXPORT void DrvResetLuxSimDataIndex() { Unserved(); }
-DRIVER_EXPORT void DrvSetCoeffMemory(int32_t* /*rbwReal*/, int32_t* /*rbwImag*/, int32_t* /*vrReal*/,
-                                     int32_t* /*vrImag*/, int32_t* /*wkReal*/, int32_t* /*wkImag*/, int32_t /*n*/) { Unserved(); }
-DRIVER_EXPORT void DrvSetFIRMemory(int32_t* /*filterA*/, int32_t* /*filterB*/, int32_t* /*filterC*/,
-                                   int32_t* /*filterD*/, int32_t /*n*/) { Unserved(); }
-DRIVER_EXPORT void DrvLuxStartRequest() { Unserved(); }
+DRIVER_EXPORT void DrvSetCoeffMemory(int32_t* rbwReal, int32_t* rbwImag, int32_t* vrReal, int32_t* vrImag,
+                                     int32_t* wkReal, int32_t* wkImag, int32_t n) {
+  WithDriver([&](Ktv5210Driver& d) {
+    std::span<const int32_t> streams[6];
+    if (!CallerArrays({rbwReal, rbwImag, vrReal, vrImag, wkReal, wkImag}, n, streams)) return;
+    d.Lux().SetCoeffMemory(streams[0], streams[1], streams[2], streams[3], streams[4], streams[5]);
+  });
+}
+DRIVER_EXPORT void DrvSetFIRMemory(int32_t* filterA, int32_t* filterB, int32_t* filterC, int32_t* filterD,
+                                   int32_t n) {
+  WithDriver([&](Ktv5210Driver& d) {
+    std::span<const int32_t> banks[4];
+    if (!CallerArrays({filterA, filterB, filterC, filterD}, n, banks)) return;
+    d.Lux().SetFIRMemory(banks[0], banks[1], banks[2], banks[3]);
+  });
+}
+DRIVER_EXPORT void DrvLuxStartRequest() {
+  WithDriver([](Ktv5210Driver& d) { d.Lux().RequestStart(); });
+}
 
 // Card access.
 DRIVER_EXPORT int32_t DrvReadDiagResult(const char* name) {

@@ -33,13 +33,13 @@ Ktv5210Driver::Ktv5210Driver() {
   access_ = std::make_unique<TAccess>(AccessHost{&clock_, WinDriveMap(), HostArguments(),
                                                  ModuleFolderOf(reinterpret_cast<const void*>(&LoadedDriver)),
                                                  pci::CurrentBackend(), log_.get()});
-  // Creating the persistence-engine unit boots the slave processor; the unit
-  // itself is not part of this driver yet, the boot is.
-  access_->BootSlave(true);
+  // Probes the persistence engine and boots the slave processor.
+  lux_ = std::make_unique<TLux>(*access_, clock_);
   // No front-panel receive thread yet: the calibration folder is searched on
   // the fixed drives and the identification comes from the files.
   cal_ = std::make_unique<TCal>(CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(),
                                         access_->HardwareState(), nullptr, clock_.NowMs()});
+  StartPersistenceEngine();
   const CalRecord& cal = cal_->Record();
   // No run control yet, so a settings change has no run to abort.
   setup_ = std::make_unique<TSetup>(
@@ -48,9 +48,22 @@ Ktv5210Driver::Ktv5210Driver() {
       nullptr);
 }
 
+// The engine's start-up checks; when they fail the driver goes on without
+// hardware access.
+void Ktv5210Driver::StartPersistenceEngine() {
+  if (!lux_->Present()) return;
+  if (lux_->InitHardware()) {
+    lux_->Stop();
+    lux_->ResetIqClock();
+  } else {
+    access_->CloseWindow();
+  }
+}
+
 Ktv5210Driver::~Ktv5210Driver() {
   setup_.reset();
   cal_.reset();
+  lux_.reset();
   access_.reset();
   log_.reset();
 }

@@ -5,6 +5,7 @@
 #include "driver/access.h"
 #include "driver/cal.h"
 #include "driver/debug_log.h"
+#include "driver/lux.h"
 #include "driver/setup.h"
 #include "driver/setup_record.h"
 #include "driver/win_host.h"
@@ -21,15 +22,19 @@ class Ktv5210Driver {
   Ktv5210Driver& operator=(const Ktv5210Driver&) = delete;
 
   TAccess& Access() { return *access_; }
+  TLux& Lux() { return *lux_; }
   DebugLog& Log() { return *log_; }
   TCal& Cal() { return *cal_; }
   TSetup& Setup() { return *setup_; }
   SetupRecords& Records() { return records_; }
 
  private:
+  void StartPersistenceEngine();
+
   WinClock clock_;
   std::unique_ptr<DebugLog> log_;
   std::unique_ptr<TAccess> access_;
+  std::unique_ptr<TLux> lux_;
   std::unique_ptr<TCal> cal_;
   SetupRecords records_;
   std::unique_ptr<TSetup> setup_;

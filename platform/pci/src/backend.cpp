@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "pci/no_card.h"
-#include "pci/simulated_card.h"
+#include "pci/simulated_backend.h"
 
 namespace pci {
 namespace {
@@ -27,17 +27,23 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 std::shared_ptr<Backend> MakeSimulated(const std::vector<std::string>& options) {
   auto card = std::make_shared<SimulatedCard>();
   uint32_t faults = 0;
+  bool withEngine = true;
+  SimulatedEngine::Options engine;
   for (const std::string& option : options) {
     const std::string faultPrefix = "fault=";
     if (option == "dead") {
       card->SetDead(true);
+    } else if (option == "engine=absent") {
+      withEngine = false;
+    } else if (option == "engine=unlocked") {
+      engine.clocksLock = false;
     } else if (option.rfind(faultPrefix, 0) == 0 && FaultByName(option.substr(faultPrefix.size())) != 0) {
       faults |= FaultByName(option.substr(faultPrefix.size()));
     } else {
       std::fprintf(stderr, "pci: unknown option \"%s\" of the simulated card ignored\n", option.c_str());
     }
   }
-  return std::make_shared<SimulatedBackend>(card, faults);
+  return std::make_shared<SimulatedBackend>(card, faults, withEngine ? SimulatedEngine::Attach(*card, engine) : nullptr);
 }
 
 }  // namespace

@@ -1,26 +1,47 @@
 #include "pci/simulated_card.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pci {
 namespace {
 
 constexpr uint32_t kLowHalf = 0x0000FFFF;
+constexpr size_t kWindowWords = kWindowSize / 4;
 
 // What the slave program writes into its info record when it starts.
 const std::vector<uint32_t> kDefaultInfoRecord = {0x0101, 0x3C5A, 0x5555, 0xAAAA,
                                                   0x0000, 0x0055, 0x00AA, 0x0210};
 
+// Status bits of the slave side that host writes do not change: the SDRAM is
+// ready and no transfer is busy, and both start flags are raised.
+constexpr uint16_t kAcqControlStatus = 0x4000;
+constexpr uint16_t kAcqControlStatusMask = 0x5000;
+constexpr uint16_t kAcqStartFlags = 0x0180;
+
 }  // namespace
 
-SimulatedCard::SimulatedCard() : infoRecord_(kDefaultInfoRecord) {
-  slaveMemory_[slave_reg::kAcqControl] = 0x4000;  // SDRAM ready, no transfer busy
-  slaveMemory_[slave_reg::kAcqStatus] = 0x0180;   // both start flags raised
+SimulatedCard::SimulatedCard()
+    : memory_(static_cast<uint32_t*>(std::calloc(kWindowWords, sizeof(uint32_t)))), infoRecord_(kDefaultInfoRecord) {
+  if (!memory_) throw std::bad_alloc();
+  slaveMemory_[slave_reg::kAcqControl] = kAcqControlStatus;
+  slaveRegisters_[slave_reg::kAcqControl] = {
+      nullptr, [](uint16_t written) {
+        return static_cast<uint16_t>((written & ~kAcqControlStatusMask) | kAcqControlStatus);
+      }};
+  slaveMemory_[slave_reg::kAcqStatus] = kAcqStartFlags;
+  slaveRegisters_[slave_reg::kAcqStatus] = {nullptr,
+                                            [](uint16_t written) { return static_cast<uint16_t>(written | kAcqStartFlags); }};
 }
 
 void SimulatedCard::SetRegister(uint32_t offset, Register behaviour) {
   std::lock_guard lock(mutex_);
   registers_[offset & ~3u] = std::move(behaviour);
+}
+
+void SimulatedCard::SetSlaveRegister(uint32_t address, SlaveRegister behaviour) {
+  std::lock_guard lock(mutex_);
+  slaveRegisters_[address] = std::move(behaviour);
 }
 
 void SimulatedCard::SetDead(bool dead) {
@@ -58,30 +79,35 @@ void SimulatedCard::SetInfoRecord(const std::vector<uint32_t>& words) {
 
 std::vector<WindowWrite> SimulatedCard::Writes() const {
   std::lock_guard lock(mutex_);
-  return writes_;
+  return writes_.Entries();
 }
 
 std::vector<SlaveCommand> SimulatedCard::Commands() const {
   std::lock_guard lock(mutex_);
-  return commands_;
+  return commands_.Entries();
 }
 
 std::vector<SlaveWrite> SimulatedCard::SlaveWrites() const {
   std::lock_guard lock(mutex_);
-  return slaveWrites_;
+  return slaveWrites_.Entries();
 }
 
 std::vector<uint32_t> SimulatedCard::Calls() const {
   std::lock_guard lock(mutex_);
-  return calls_;
+  return calls_.Entries();
+}
+
+DroppedRecords SimulatedCard::Dropped() const {
+  std::lock_guard lock(mutex_);
+  return {writes_.Dropped(), commands_.Dropped(), slaveWrites_.Dropped(), calls_.Dropped()};
 }
 
 void SimulatedCard::ClearRecords() {
   std::lock_guard lock(mutex_);
-  writes_.clear();
-  commands_.clear();
-  slaveWrites_.clear();
-  calls_.clear();
+  writes_.Clear();
+  commands_.Clear();
+  slaveWrites_.Clear();
+  calls_.Clear();
 }
 
 uint32_t SimulatedCard::DoRead32(uint32_t offset) {
@@ -105,9 +131,30 @@ void SimulatedCard::DoWrite16(uint32_t offset, uint16_t value) {
   WriteWord(offset & ~3u, static_cast<uint32_t>(value) << shift, kLowHalf << shift, 16);
 }
 
-uint32_t SimulatedCard::Stored(uint32_t offset) const {
-  auto it = memory_.find(offset);
-  return it == memory_.end() ? 0 : it->second;
+void SimulatedCard::DoReadBlock32(uint32_t offset, std::span<uint32_t> words) {
+  std::lock_guard lock(mutex_);
+  const uint32_t end = offset + 4 * static_cast<uint32_t>(words.size());
+  if (!HasBehaviour(offset, end)) {
+    std::memcpy(words.data(), &Stored(offset), words.size_bytes());
+    return;
+  }
+  for (size_t i = 0; i < words.size(); ++i) words[i] = ReadWord(offset + 4 * static_cast<uint32_t>(i));
+}
+
+void SimulatedCard::DoReadRepeated32(uint32_t offset, std::span<uint32_t> words) {
+  std::lock_guard lock(mutex_);
+  if (!HasBehaviour(offset, offset + 4)) {
+    std::fill(words.begin(), words.end(), Stored(offset));
+    return;
+  }
+  for (uint32_t& word : words) word = ReadWord(offset);
+}
+
+// Whether a word in [first, end) reads other than its stored value.
+bool SimulatedCard::HasBehaviour(uint32_t first, uint32_t end) const {
+  if (mailbox::kCommand >= first && mailbox::kCommand < end) return true;
+  auto reg = registers_.lower_bound(first);
+  return reg != registers_.end() && reg->first < end;
 }
 
 uint32_t SimulatedCard::ReadWord(uint32_t offset) {
@@ -120,11 +167,11 @@ uint32_t SimulatedCard::ReadWord(uint32_t offset) {
 
 void SimulatedCard::WriteWord(uint32_t offset, uint32_t value, uint32_t mask, int width) {
   const uint32_t shift = width == 16 && mask != kLowHalf ? 16 : 0;
-  writes_.push_back({offset + (shift ? 2u : 0u), value >> shift, width});
+  writes_.Push({offset + (shift ? 2u : 0u), value >> shift, width});
   uint32_t merged = (Stored(offset) & ~mask) | (value & mask);
   auto reg = registers_.find(offset);
   if (reg != registers_.end() && reg->second.onWrite) merged = reg->second.onWrite(merged);
-  memory_[offset] = merged;
+  Stored(offset) = merged;
   if (offset == mailbox::kCommand) CommandWritten();
 }
 
@@ -145,13 +192,21 @@ uint16_t SimulatedCard::Param(uint32_t i) const {
 }
 
 void SimulatedCard::SetParam(uint32_t i, uint16_t value) {
-  const uint32_t at = mailbox::Param(i);
-  memory_[at] = (Stored(at) & ~kLowHalf) | value;
+  uint32_t& slot = Stored(mailbox::Param(i));
+  slot = (slot & ~kLowHalf) | value;
+}
+
+uint16_t SimulatedCard::SlaveLoad(uint32_t address) {
+  auto it = slaveMemory_.find(address);
+  const uint16_t stored = it == slaveMemory_.end() ? 0 : it->second;
+  auto reg = slaveRegisters_.find(address);
+  return reg != slaveRegisters_.end() && reg->second.onRead ? reg->second.onRead(stored) : stored;
 }
 
 void SimulatedCard::SlaveStore(uint32_t address, uint16_t value) {
-  slaveMemory_[address] = value;
-  slaveWrites_.push_back({address, value});
+  slaveWrites_.Push({address, value});
+  auto reg = slaveRegisters_.find(address);
+  slaveMemory_[address] = reg != slaveRegisters_.end() && reg->second.onWrite ? reg->second.onWrite(value) : value;
 }
 
 // Carries out the command in the command word and clears its low half, as the
@@ -161,17 +216,15 @@ void SimulatedCard::RunCommand() {
   const uint32_t word = Stored(mailbox::kCommand);
   const uint16_t code = static_cast<uint16_t>(word);
   const uint16_t p0 = Param(0), p1 = Param(1), p2 = Param(2);
-  commands_.push_back({code, p0, p1, p2});
+  commands_.Push({code, p0, p1, p2});
   const auto address = [](uint16_t hi, uint16_t lo) { return (uint32_t{hi} << 16) | lo; };
   switch (code) {
     case 1:
       SlaveStore(address(p0, p1), p2);
       break;
-    case 2: {
-      auto it = slaveMemory_.find(address(p0, p1));
-      SetParam(0, it == slaveMemory_.end() ? 0 : it->second);
+    case 2:
+      SetParam(0, SlaveLoad(address(p0, p1)));
       break;
-    }
     case 11:
       for (uint32_t k = 0; k < std::min<uint32_t>(p0, mailbox::kIoQueueEntries); ++k) {
         const uint32_t entry = mailbox::IoEntry(k);
@@ -184,8 +237,8 @@ void SimulatedCard::RunCommand() {
         SlaveStore(address(p1, p2) + k, static_cast<uint16_t>(Stored(mailbox::BlockValue(k))));
       break;
     case 32:
-      calls_.push_back(address(p0, p1));
-      for (uint32_t k = 0; k < infoRecord_.size(); ++k) memory_[mailbox::kInfoRecord + 4 * k] = infoRecord_[k];
+      calls_.Push(address(p0, p1));
+      for (uint32_t k = 0; k < infoRecord_.size(); ++k) Stored(mailbox::kInfoRecord + 4 * k) = infoRecord_[k];
       break;
     case 49:
       SetParam(0, tempCount_);
@@ -194,187 +247,7 @@ void SimulatedCard::RunCommand() {
     default:  // serial, VRES, LCD, ping and unknown codes: taken, nothing more
       break;
   }
-  memory_[mailbox::kCommand] = word & ~kLowHalf;
-}
-
-namespace {
-
-struct FaultName {
-  const char* name;
-  Fault fault;
-};
-
-constexpr FaultName kFaultNames[] = {
-    {"kit-open", Fault::KitOpen},         {"kit-version", Fault::KitVersion},
-    {"scan-status", Fault::ScanStatus},   {"no-card", Fault::NoCard},
-    {"card-info", Fault::CardInfo},       {"register", Fault::Register},
-    {"no-items", Fault::NoItems},         {"no-window-item", Fault::NoWindowItem},
-    {"direct-create", Fault::DirectCreate}, {"direct-config", Fault::DirectConfig},
-    {"direct-map", Fault::DirectMap},
-};
-
-struct StatusName {
-  uint32_t status;
-  const char* text;
-};
-
-constexpr StatusName kStatusTexts[] = {
-    {0, "Success"},
-    {kSimScanStatus, "Invalid parameter"},
-    {kSimInfoStatus, "Card not found"},
-    {kSimRegisterStatus, "Resource overlap"},
-};
-
-constexpr uint32_t kSimHandle = 1;
-constexpr uint64_t kBigItemSize = 0x10000000;
-
-}  // namespace
-
-uint32_t FaultByName(const std::string& name) {
-  for (const auto& row : kFaultNames)
-    if (name == row.name) return static_cast<uint32_t>(row.fault);
-  return 0;
-}
-
-SimulatedBackend::SimulatedBackend(std::shared_ptr<SimulatedCard> card, uint32_t faults)
-    : card_(std::move(card)), faults_(faults) {}
-
-void SimulatedBackend::SetFaults(uint32_t faults) {
-  std::lock_guard lock(mutex_);
-  faults_ = faults;
-}
-
-std::vector<ResourceItem> SimulatedBackend::CardResources() {
-  return {
-      {kItemInterrupt, 0, 11, 0},
-      {kItemMemory, 0, 0xF0000000, 0x80},
-      {kItemIo, 1, 0xD000, 0x80},
-      {kItemMemory, 2, 0xC0000000, kBigItemSize},
-      {kItemMemory, 3, kSimWindowAddress, kWindowSize},
-  };
-}
-
-bool SimulatedBackend::KitOpen() const {
-  std::lock_guard lock(mutex_);
-  return kitOpen_;
-}
-
-bool SimulatedBackend::Registered() const {
-  std::lock_guard lock(mutex_);
-  return handle_ != 0;
-}
-
-bool SimulatedBackend::DirectDeviceHeld() const {
-  std::lock_guard lock(mutex_);
-  return directHeld_;
-}
-
-std::vector<ResourceItem> SimulatedBackend::RegisteredItems() const {
-  std::lock_guard lock(mutex_);
-  return registered_;
-}
-
-unsigned SimulatedBackend::KitOpens() const {
-  std::lock_guard lock(mutex_);
-  return kitOpens_;
-}
-
-bool SimulatedBackend::OpenKit() {
-  std::lock_guard lock(mutex_);
-  if (Has(Fault::KitOpen)) return false;
-  kitOpen_ = true;
-  ++kitOpens_;
-  return true;
-}
-
-void SimulatedBackend::CloseKit() {
-  std::lock_guard lock(mutex_);
-  kitOpen_ = false;
-}
-
-uint32_t SimulatedBackend::KitVersion() {
-  std::lock_guard lock(mutex_);
-  return Has(Fault::KitVersion) ? 602 : 1001;
-}
-
-ScanResult SimulatedBackend::ScanCards(uint32_t vendor, uint32_t device) {
-  std::lock_guard lock(mutex_);
-  if (Has(Fault::ScanStatus)) return {kSimScanStatus, {}};
-  if (Has(Fault::NoCard) || vendor != kCardVendor || device != kCardDevice) return {};
-  return {0, {CardSlot{1, 2, 0}}};
-}
-
-CardInfo SimulatedBackend::GetCardInfo(const CardSlot&) {
-  std::lock_guard lock(mutex_);
-  if (Has(Fault::CardInfo)) return {kSimInfoStatus, {}};
-  if (Has(Fault::NoItems)) return {};
-  auto items = CardResources();
-  if (Has(Fault::NoWindowItem)) items.back().size = kWindowSize / 2;
-  return {0, items};
-}
-
-Registration SimulatedBackend::RegisterCard(const CardSlot&, const std::vector<ResourceItem>& items, bool) {
-  std::lock_guard lock(mutex_);
-  if (Has(Fault::Register)) return {kSimRegisterStatus, 0};
-  handle_ = kSimHandle;
-  registered_ = items;
-  return {0, handle_};
-}
-
-void SimulatedBackend::UnregisterCard(uint32_t handle) {
-  std::lock_guard lock(mutex_);
-  if (handle == handle_) handle_ = 0;
-}
-
-std::shared_ptr<Window> SimulatedBackend::MapItem(uint32_t handle, size_t itemIndex) {
-  std::lock_guard lock(mutex_);
-  if (handle == 0 || handle != handle_ || itemIndex >= registered_.size()) return nullptr;
-  const ResourceItem& item = registered_[itemIndex];
-  if (item.type != kItemMemory || item.address != kSimWindowAddress || item.size != kWindowSize) return nullptr;
-  return card_;
-}
-
-std::string SimulatedBackend::StatusText(uint32_t status) {
-  for (const auto& row : kStatusTexts)
-    if (row.status == status) return row.text;
-  return "Unrecognized error code";
-}
-
-bool SimulatedBackend::CreateDirectDevice(int number, uint32_t& error) {
-  std::lock_guard lock(mutex_);
-  if (Has(Fault::DirectCreate) || number != 0) {
-    error = kSimDirectError;
-    return false;
-  }
-  directHeld_ = true;
-  return true;
-}
-
-bool SimulatedBackend::GetDirectConfiguration(DirectConfiguration& config, uint32_t& error) {
-  std::lock_guard lock(mutex_);
-  if (!directHeld_ || Has(Fault::DirectConfig)) {
-    error = kSimDirectError;
-    return false;
-  }
-  config.major = 4;
-  config.minor = 5;
-  config.ports = {{0xD000, 0x80}};
-  config.memory = {{0xF0000000, 0x80}, {kSimWindowAddress, kWindowSize}};
-  return true;
-}
-
-std::shared_ptr<Window> SimulatedBackend::MapPhysical(uint64_t address, uint64_t length, uint32_t& error) {
-  std::lock_guard lock(mutex_);
-  if (!directHeld_ || Has(Fault::DirectMap) || address != kSimWindowAddress || length != kWindowSize) {
-    error = kSimDirectError;
-    return nullptr;
-  }
-  return card_;
-}
-
-void SimulatedBackend::FreeDirectDevice() {
-  std::lock_guard lock(mutex_);
-  directHeld_ = false;
+  Stored(mailbox::kCommand) = word & ~kLowHalf;
 }
 
 }  // namespace pci

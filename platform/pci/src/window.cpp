@@ -1,5 +1,7 @@
 #include "pci/window.h"
 
+#include <algorithm>
+
 namespace pci {
 namespace {
 
@@ -25,6 +27,28 @@ uint16_t Window::Read16(uint64_t offset) {
 
 void Window::Write16(uint64_t offset, uint16_t value) {
   if (Fits(offset, 2, Size())) DoWrite16(static_cast<uint32_t>(offset), value);
+}
+
+void Window::ReadBlock32(uint64_t offset, std::span<uint32_t> words) {
+  const uint64_t size = Size();
+  const uint64_t inside = offset % 4 == 0 && offset < size ? std::min<uint64_t>(words.size(), (size - offset) / 4) : 0;
+  if (inside > 0) DoReadBlock32(static_cast<uint32_t>(offset), words.first(inside));
+  std::fill(words.begin() + static_cast<ptrdiff_t>(inside), words.end(), 0u);
+}
+
+void Window::ReadRepeated32(uint64_t offset, std::span<uint32_t> words) {
+  if (Fits(offset, 4, Size()) && !words.empty())
+    DoReadRepeated32(static_cast<uint32_t>(offset), words);
+  else
+    std::fill(words.begin(), words.end(), 0u);
+}
+
+void Window::DoReadBlock32(uint32_t offset, std::span<uint32_t> words) {
+  for (size_t i = 0; i < words.size(); ++i) words[i] = DoRead32(offset + 4 * static_cast<uint32_t>(i));
+}
+
+void Window::DoReadRepeated32(uint32_t offset, std::span<uint32_t> words) {
+  for (uint32_t& word : words) word = DoRead32(offset);
 }
 
 }  // namespace pci

@@ -4,7 +4,7 @@
 
 #include "pci/backend.h"
 #include "pci/no_card.h"
-#include "pci/simulated_card.h"
+#include "pci/simulated_backend.h"
 
 namespace pci {
 namespace {

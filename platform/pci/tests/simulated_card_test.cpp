@@ -56,6 +56,49 @@ TEST(SimulatedCard, SixteenBitStoresLeaveTheOtherHalfAndAreRecorded) {
   EXPECT_EQ(card.Writes(), expected);
 }
 
+TEST(SimulatedCard, BlockReadsGiveWhatWordReadsGive) {
+  SimulatedCard card;
+  for (uint32_t i = 0; i < 64; ++i) card.Write32(0x1000 + 4 * i, 0x01000000u * i + i);
+  for (uint32_t i = 0; i < 4; ++i) card.Write32(kWindowSize - 16 + 4 * i, 0xF0 + i);
+  unsigned reads = 0;
+  card.SetRegister(0x1020, {[&](uint32_t stored) { return stored + 1000 * ++reads; }, nullptr});
+  struct Case {
+    uint64_t offset;
+    size_t words;
+  };
+  const Case cases[] = {
+      {0x1000, 8},              // plain memory only
+      {0x1000, 64},             // across the register: it reads through its behaviour
+      {kWindowSize - 16, 4},    // up to the window's end
+      {kWindowSize - 8, 6},     // past it: zeros
+      {kWindowSize, 3},         // outside
+      {0x1002, 4},              // misaligned
+      {mailbox::Param(0), 2},   // mailbox words
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> expected(c.words);
+    for (size_t i = 0; i < c.words; ++i) expected[i] = c.offset % 4 ? 0 : card.Read32(c.offset + 4 * i);
+    reads = 0;  // the block read sees the register's reads anew
+    std::vector<uint32_t> block(c.words, 0xDEADBEEF);
+    card.ReadBlock32(c.offset, block);
+    EXPECT_EQ(block, expected) << std::hex << c.offset;
+  }
+}
+
+TEST(SimulatedCard, RepeatedReadsReadTheOneWordEveryTime) {
+  SimulatedCard card;
+  card.Write32(0x2000, 77);
+  std::vector<uint32_t> words(5);
+  card.ReadRepeated32(0x2000, words);
+  EXPECT_EQ(words, std::vector<uint32_t>(5, 77));
+  uint32_t next = 0;
+  card.SetRegister(0x2004, {[&](uint32_t) { return ++next; }, nullptr});
+  card.ReadRepeated32(0x2004, words);
+  EXPECT_EQ(words, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  card.ReadRepeated32(kWindowSize, words);
+  EXPECT_EQ(words, std::vector<uint32_t>(5, 0));
+}
+
 TEST(SimulatedCard, RegistersHaveReadAndWriteBehaviour) {
   SimulatedCard card;
   unsigned reads = 0;
@@ -103,6 +146,55 @@ TEST(SimulatedCard, SlaveRunsTheQueuesCallsAndTemperature) {
   Send(card, 49);
   EXPECT_EQ(card.Read16(Param(0)), 100);
   EXPECT_EQ(card.Read16(Param(1)), 400);
+}
+
+TEST(SimulatedCard, SlaveRegistersHaveBehaviour) {
+  SimulatedCard card;
+  unsigned reads = 0;
+  card.SetSlaveRegister(0xE50004, {[&](uint16_t stored) { return static_cast<uint16_t>(stored + ++reads); },
+                                   [](uint16_t written) { return static_cast<uint16_t>(written & 0x00FF); }});
+  Send(card, 1, {0x00E5, 0x0004, 0x1234});
+  EXPECT_EQ(card.SlaveWord(0xE50004), 0x34);  // stored through the write behaviour
+  EXPECT_EQ(card.SlaveWrites().back(), (SlaveWrite{0xE50004, 0x1234}));  // the record keeps what the host sent
+  Send(card, 2, {0x00E5, 0x0004});
+  EXPECT_EQ(card.Read16(Param(0)), 0x35);
+  Send(card, 2, {0x00E5, 0x0004});
+  EXPECT_EQ(card.Read16(Param(0)), 0x36);
+
+  // By default host writes leave the SDRAM ready, no transfer busy and both
+  // start flags raised; other bits are stored.
+  Send(card, 1, {0x00FE, 0x0000, 0x1003});
+  EXPECT_EQ(card.SlaveWord(slave_reg::kAcqControl), 0x4003);
+  Send(card, 1, {0x00FD, 0x0000, 0x0000});
+  EXPECT_EQ(card.SlaveWord(slave_reg::kAcqStatus), 0x0180);
+}
+
+TEST(SimulatedCard, RecordsKeepTheirNewestEntriesAndCountTheRest) {
+  SimulatedCard card;
+  constexpr uint32_t kWrites = 1000000;
+  for (uint32_t i = 0; i < kWrites; ++i) card.Write32(0x100, i);
+  Send(card, 1, {0, 1, 2});
+  const std::vector<WindowWrite> writes = card.Writes();
+  ASSERT_EQ(writes.size(), SimulatedCard::kRecordCapacity);
+  // The newest kept: the parameters and the command of the last command.
+  const uint32_t firstKept = kWrites + 4 - SimulatedCard::kRecordCapacity;
+  EXPECT_EQ(writes.front(), (WindowWrite{0x100, firstKept, 32}));
+  EXPECT_EQ(writes[writes.size() - 5], (WindowWrite{0x100, kWrites - 1, 32}));
+  EXPECT_EQ(writes.back(), (WindowWrite{mailbox::kCommand, 1, 32}));
+  EXPECT_EQ(card.Dropped(), (DroppedRecords{firstKept, 0, 0, 0}));
+  EXPECT_EQ(card.Commands().size(), 1u);
+  card.ClearRecords();
+  EXPECT_TRUE(card.Writes().empty());
+  EXPECT_EQ(card.Dropped(), DroppedRecords{});
+}
+
+TEST(RecordLog, WrapsOldestFirst) {
+  RecordLog<int> log(3);
+  for (int i = 1; i <= 2; ++i) log.Push(i);
+  EXPECT_EQ(log.Entries(), (std::vector<int>{1, 2}));
+  for (int i = 3; i <= 7; ++i) log.Push(i);
+  EXPECT_EQ(log.Entries(), (std::vector<int>{5, 6, 7}));
+  EXPECT_EQ(log.Dropped(), 4u);
 }
 
 TEST(SimulatedCard, DeadSlaveNeverTakesACommand) {

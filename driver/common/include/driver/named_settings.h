@@ -26,6 +26,14 @@ inline constexpr int32_t kSettingNotFound = -100;
 inline constexpr int32_t kSettingRejected = -220;
 
 inline constexpr const char* kUserPrefix = "User:";
+// Meta-query suffixes of the named-value protocol: name + suffix asks for
+// the named value's type and limits, step, limits of the step, scroll step,
+// unit, accepted values and full list of values.
+inline constexpr const char* kRangeSuffix = ":_Range_";
+inline constexpr const char* kStepSuffix = ":_Step_";
+inline constexpr const char* kStepRangeSuffix = ":_Step_:_Range_";
+inline constexpr const char* kScrollSuffix = ":_Scroll_";
+inline constexpr const char* kUnitSuffix = ":_Unit_";
 inline constexpr const char* kItemsSuffix = ":_Items_";
 inline constexpr const char* kFullItemsSuffix = ":_FullItems_";
 // An item list that offers nothing in the present state.

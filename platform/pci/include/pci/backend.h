@@ -91,8 +91,11 @@ PCI_API std::shared_ptr<Backend> CurrentBackend();
 PCI_API void SetCurrentBackend(std::shared_ptr<Backend> backend);
 
 // Makes a backend from a setting text: "none" (also empty or unknown) or
-// "simulated" followed by comma-separated options ("dead", "fault=<name>",
-// see simulated_card.h). Unknown options are ignored.
+// "simulated" followed by comma-separated options: "dead" (the slave never
+// answers), "fault=<name>" (a discovery failure, see simulated_backend.h),
+// "engine=absent" (no persistence engine on the card), "engine=unlocked"
+// (its clocks never lock). The simulated card carries a persistence engine
+// unless told otherwise. Unknown options are ignored.
 PCI_API std::shared_ptr<Backend> MakeBackend(const std::string& setting);
 
 }  // namespace pci

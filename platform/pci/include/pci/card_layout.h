@@ -27,4 +27,49 @@ inline constexpr uint32_t kTransferStart = 0xF80000;
 inline constexpr uint32_t kTransferEnd = 0xF70000;
 }  // namespace slave_reg
 
+// Registers of the persistence engine in the card window (byte offsets).
+namespace engine_reg {
+inline constexpr uint32_t kProbe = 0x4000;
+inline constexpr uint32_t kStatus = 0x4008;
+inline constexpr uint32_t kTest = 0x4010;
+inline constexpr uint32_t kFrameFifo = 0x4024;
+inline constexpr uint32_t kCoeffAddress = 0x402C;
+inline constexpr uint32_t kCoeffData0 = 0x4030;  // ports 0..3 at +4 each
+inline constexpr uint32_t kG1 = 0x4040;
+inline constexpr uint32_t kG2 = 0x4044;
+inline constexpr uint32_t kWaveformRate = 0x4048;
+inline constexpr uint32_t kFrameControl = 0x404C;
+inline constexpr uint32_t kFirControl = 0x4050;
+inline constexpr uint32_t kFirData = 0x4054;
+inline constexpr uint32_t kControl = 0x4058;
+inline constexpr uint32_t kDpScale = 0x405C;
+inline constexpr uint32_t kRunControl = 0x4060;
+inline constexpr uint32_t kTestMode = 0x4064;
+inline constexpr uint32_t kDecayFactor = 0x4068;
+inline constexpr uint32_t kVerticalScale = 0x406C;
+inline constexpr uint32_t kVerticalOffset = 0x4070;
+inline constexpr uint32_t kPhaseIncrement = 0x4080;
+inline constexpr uint32_t kPhaseStepSize = 0x4084;
+inline constexpr uint32_t kWindowGain = 0x4088;
+inline constexpr uint32_t kPhaseStepCount = 0x4098;
+inline constexpr uint32_t kDigitalGainLow = 0x40B0;
+inline constexpr uint32_t kDigitalGainHigh = 0x40B4;
+
+// Status bits.
+inline constexpr uint32_t kFrameDataAvailable = 1u << 0;
+inline constexpr uint32_t kSystemClockUnlocked = 1u << 2;
+inline constexpr uint32_t kIqClockUnlocked = 1u << 3;
+inline constexpr uint32_t kLocalBusClockUnlocked = 1u << 5;
+inline constexpr uint32_t k102MHzClockUnlocked = 1u << 6;
+inline constexpr uint32_t kOverflow = 1u << 9;
+// Control bits.
+inline constexpr uint32_t kSystemClockReset = 1u << 2;
+inline constexpr uint32_t kIqClockReset = 1u << 3;
+inline constexpr uint32_t kSwapIq = 1u << 10;
+// Run control bits.
+inline constexpr uint32_t kRun = 1u << 3;
+inline constexpr uint32_t kMaxMinHold = 1u << 4;
+inline constexpr uint32_t kFlushFrame = 1u << 8;
+}  // namespace engine_reg
+
 }  // namespace pci

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "pci/export.h"
 
@@ -22,6 +23,13 @@ class PCI_API Window {
   uint16_t Read16(uint64_t offset);
   void Write16(uint64_t offset, uint16_t value);
 
+  // A block read: words[i] := the word at offset + 4 i, in rising order.
+  // Words outside the window read 0; a misaligned offset reads all 0.
+  void ReadBlock32(uint64_t offset, std::span<uint32_t> words);
+  // A FIFO read: the one word at offset, read words.size() times, each
+  // reading stored in turn.
+  void ReadRepeated32(uint64_t offset, std::span<uint32_t> words);
+
   // Size of this window in bytes.
   virtual uint64_t Size() const { return kWindowSize; }
 
@@ -32,6 +40,10 @@ class PCI_API Window {
   virtual void DoWrite32(uint32_t offset, uint32_t value) = 0;
   virtual uint16_t DoRead16(uint32_t offset) = 0;
   virtual void DoWrite16(uint32_t offset, uint16_t value) = 0;
+  // Called with every word inside the window. By default one DoRead32 a
+  // word; a window that can do better overrides them.
+  virtual void DoReadBlock32(uint32_t offset, std::span<uint32_t> words);
+  virtual void DoReadRepeated32(uint32_t offset, std::span<uint32_t> words);
 };
 
 }  // namespace pci

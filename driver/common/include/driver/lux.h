@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "driver/access.h"
+#include "driver/check_frame_count.h"
+#include "driver/clock.h"
+#include "driver/lux_overflow.h"
+#include "driver/register_values.h"
+
+namespace driver {
+
+// The persistence engine's control: probe and start-up checks, clock resets,
+// run control, overflow flags, the coefficient and FIR memories and the
+// "LUX:" values. Every register access goes through the card window's KB
+// register operations; without an engine each one is skipped and reads 0.
+class TLux {
+ public:
+  // Choices of the model that drives the engine.
+  struct Policy {
+    // A clock-lock wait gives up once more whole seconds than this passed.
+    uint32_t lockLimitSeconds = 5;
+    // How long a clock reset bit is held.
+    uint32_t resetPulseMs = 210;
+  };
+
+  // Status of "LUX:Reset" and "LUX:ResetAndStart" when the reset failed.
+  static constexpr int32_t kResetFailed = -200;
+
+  // Probes the engine and boots the slave processor.
+  TLux(TAccess& access, Clock& clock, Policy policy);
+  TLux(TAccess& access, Clock& clock) : TLux(access, clock, Policy{}) {}
+  TLux(const TLux&) = delete;
+  TLux& operator=(const TLux&) = delete;
+
+  bool Present() const { return present_; }
+
+  // The start-up checks: the test register, the system clock reset and the
+  // three clock locks. A failure is a driver error (level 0); false then, and
+  // false without an engine.
+  bool InitHardware();
+  // Resets the I/Q clock and waits for its lock; a timeout is a warning.
+  bool ResetIqClock();
+  void Start();
+  void Stop();
+  void FlushFrame();
+  // ResetIqClock, then Start; false (no start) when the reset failed.
+  bool ResetAndStart();
+  // Frame data waiting; an overflow seen on the way sets overflow B.
+  bool IsFrameDataAvailable();
+  void SetSwapIQ(bool on);
+
+  TLuxOverflow& Overflow() { return overflow_; }
+  const TLuxOverflow& Overflow() const { return overflow_; }
+  TCheckFrameCount& FrameCountChecker() { return frameCount_; }
+
+  // DrvLuxStartRequest: the request is taken without hardware access or
+  // with an engine.
+  void RequestStart();
+  bool StartRequested() const { return startRequested_ != 0; }
+  void ClearStartRequest() { startRequested_ = 0; }
+  bool IqClockResetPending() const { return iqClockResetPending_ != 0; }
+  void SetIqClockResetPending(bool pending) { iqClockResetPending_ = pending ? 1 : 0; }
+  int32_t ErrorCount() const { return errorCount_; }
+  // One more self-test failure; the count stops at the largest int32.
+  void CountError();
+
+  // The coefficient memory: six streams of n values (each array holds n).
+  void SetCoeffMemory(std::span<const int32_t> rbwReal, std::span<const int32_t> rbwImag,
+                      std::span<const int32_t> vrReal, std::span<const int32_t> vrImag,
+                      std::span<const int32_t> wkReal, std::span<const int32_t> wkImag);
+  // The four FIR banks, one array each.
+  void SetFIRMemory(std::span<const int32_t> filterA, std::span<const int32_t> filterB,
+                    std::span<const int32_t> filterC, std::span<const int32_t> filterD);
+
+  // The "LUX:" values (names without regard to case). False when the name is
+  // not one of them.
+  bool GetValue(const std::string& name, std::string& value);
+  bool SetValue(const std::string& name, const std::string& value, int32_t& status);
+  const RegisterValues& Values() const { return values_; }
+
+  // Engine registers.
+  void WriteRegister(uint32_t offset, uint32_t value);
+  uint32_t ReadRegister(uint32_t offset);
+  // new = (old AND NOT mask) OR (value << shift); the value is not masked.
+  void WriteField(uint32_t offset, uint32_t mask, uint32_t shift, uint32_t value);
+  // (register AND mask) >> shift.
+  uint32_t ReadField(uint32_t offset, uint32_t mask, uint32_t shift);
+
+ private:
+  bool Probe();
+  void WriteBit(uint32_t offset, uint32_t bit, bool on);
+  bool ReadBit(uint32_t offset, uint32_t bit);
+  void PulseBit(uint32_t offset, uint32_t bit);
+  bool WaitWhileStatus(uint32_t bit);
+  void LoadCoefficients(uint32_t port, uint32_t start, std::span<const int32_t> values);
+  RegisterValues BuildValues();
+
+  // Conversions of the "LUX:" values.
+  double FrameRate();
+  void SetFrameRate(double rate);
+  double DecayTime();
+  void SetDecayTime(double seconds);
+  double VerticalOffset();
+  void SetVerticalOffset(double dB);
+  double VerticalScale();
+  void SetVerticalScale(double dB);
+  double DigitalGain();
+  void SetDigitalGain(double gain);
+
+  TAccess& access_;
+  Clock& clock_;
+  Policy policy_;
+  bool present_ = false;
+  TCheckFrameCount frameCount_;
+  TLuxOverflow overflow_;
+  uint8_t startRequested_ = 0;
+  uint8_t iqClockResetPending_ = 1;
+  int32_t errorCount_ = 0;
+  RegisterValues values_;
+};
+
+}  // namespace driver
