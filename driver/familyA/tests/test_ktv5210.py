@@ -31,11 +31,26 @@ DrvSaveHeaderToBuf DrvSaveHeader DrvSaveFrame DrvSaveFlatness DrvSaveDateTime Dr
 DrvLoadFrame
 """.split()
 
+HOST_PROBE = os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], "driver_host_probe.so")
+
 PRELUDE = textwrap.dedent(
     """
     import ctypes, json, os, sys
-    from ctypes import c_char_p, c_int32, c_uint16, c_uint32
+    from ctypes import c_char_p, c_int32, c_uint16, c_uint32, c_uint64
     DRIVER = %r
+    # Time passes on a stand-in clock, one millisecond a reading: the driver's
+    # waits at load end without waiting.
+    probe = ctypes.CDLL(%r)
+    probe.HostProbeClockNow.restype = c_uint64
+    probe.HostProbeCardWrites.restype = c_int32
+    probe.HostProbeCardWrites.argtypes = [c_uint32, c_uint32, ctypes.POINTER(c_uint32), ctypes.POINTER(c_uint32),
+                                          c_int32]
+    probe.HostProbeUseSteppingClock(1)
+
+    def card_writes(first, last):
+        offsets, values = (c_uint32 * 4096)(), (c_uint32 * 4096)()
+        n = probe.HostProbeCardWrites(first, last, offsets, values, 4096)
+        return [[offsets[i], values[i]] for i in range(min(n, 4096))]
 
     def load():
         lib = ctypes.CDLL(DRIVER)
@@ -51,12 +66,16 @@ PRELUDE = textwrap.dedent(
             ("DrvGetState", c_int32, []),
             ("DrvGetValue", c_int32, [c_char_p, c_char_p]),
             ("DrvSetValue", c_int32, [c_char_p, c_char_p]),
+            ("DrvGetHWValue", c_int32, [c_char_p, c_char_p]),
+            ("DrvSetHWValue", c_int32, [c_char_p, c_char_p]),
+            ("DrvSetFIRMemory", None, [ctypes.POINTER(c_int32)] * 4 + [c_int32]),
+            ("DrvSetCoeffMemory", None, [ctypes.POINTER(c_int32)] * 6 + [c_int32]),
         ]:
             f = getattr(lib, name)
             f.restype, f.argtypes = res, args
         return lib
     """
-) % DRIVER
+) % (DRIVER, HOST_PROBE)
 
 
 @pytest.fixture
@@ -246,7 +265,6 @@ def read_info(drives, *args, backend="simulated"):
     return run(
         """
         lib = load()
-        lib.DrvGetHWValue.restype, lib.DrvGetHWValue.argtypes = c_int32, [c_char_p, c_char_p]
         buf = ctypes.create_string_buffer(1024)
         got = {}
         for name in %r:
@@ -278,3 +296,85 @@ def test_debug_file_is_optional(drives):
     (drives / "C" / "temp").rmdir()
     out = run(CARD_PROBE, drives)
     assert out["slave"] == 0x1234
+
+
+def test_fir_memory_is_streamed_bank_by_bank(drives):
+    banks = [[1, 2, 3], [-4, 5, 6], [7, 8, 9], [10, 11, -12]]
+    out = run(
+        """
+        lib = load()
+        A = c_int32 * 3
+        banks = [A(*b) for b in %r]
+        probe.HostProbeClearRecords()
+        lib.DrvSetFIRMemory(*banks, 3)
+        streamed = card_writes(0x4050, 0x4054)
+        probe.HostProbeClearRecords()
+        lib.DrvSetFIRMemory(banks[0], None, banks[2], banks[3], 3)
+        print(json.dumps({"streamed": streamed, "missing": card_writes(0x4000, 0x40FF)}))
+        """ % banks,
+        drives,
+    )
+    expected = []
+    for k, bank in enumerate(banks):
+        expected += [[0x4050, 16 * k + 2], [0x4050, 16 * k]] + [[0x4054, v % 2**32] for v in bank]
+    expected += [[0x4050, 1], [0x4050, 0]]
+    assert out["streamed"] == expected
+    assert out["missing"] == []  # a missing array: nothing is written
+
+
+def test_coefficient_memory_streams_six_arrays(drives):
+    streams = [[10 * i + j for j in range(4)] for i in range(6)]
+    streams[1][2] = -7
+    out = run(
+        """
+        lib = load()
+        A = c_int32 * 4
+        probe.HostProbeClearRecords()
+        lib.DrvSetCoeffMemory(*[A(*s) for s in %r], 4)
+        print(json.dumps(card_writes(0x402C, 0x403C)))
+        """ % streams,
+        drives,
+    )
+    expected = []
+    for stream, port, start in zip(streams, [0x4030, 0x4034, 0x4038, 0x403C, 0x4038, 0x403C],
+                                   [0, 0, 0, 0, 1024, 1024]):
+        expected += [[0x402C, start]] + [[port, v % 2**32] for v in stream]
+    assert out == expected
+
+
+LUX_PROBE = """
+    lib = load()
+    loaded_at = probe.HostProbeClockNow()
+    buf = ctypes.create_string_buffer(1024)
+    def get(name):
+        r = lib.DrvGetHWValue(name, buf)
+        return [r, buf.value.decode("latin-1")]
+    got = {"access": get(b"HardwareAccess"), "error": get(b"StartupErrorMessage"), "loaded_at": loaded_at,
+           "fps": [lib.DrvSetHWValue(b"LUX:FramesPerSecond", b"200"), get(b"lux:framespersecond")],
+           "unknown": [lib.DrvSetHWValue(b"LUX:NoSuchValue", b"1"), get(b"LUX:NoSuchValue")],
+           "reset": lib.DrvSetHWValue(b"LUX:Reset", b"")}
+    print(json.dumps(got))
+"""
+
+
+def test_persistence_engine_starts_at_load(drives):
+    out = run(LUX_PROBE, drives)
+    assert out["access"] == [0, "On"] and out["error"] == [0, ""]
+    assert out["fps"] == [0, [0, "100"]]
+    assert out["unknown"] == [-100, [-100, ""]]
+    assert out["reset"] == 0
+
+
+def test_engine_whose_clocks_never_lock_turns_hardware_access_off(drives):
+    out = run(LUX_PROBE, drives, backend="simulated,engine=unlocked")
+    assert out["access"] == [0, "Off"]
+    assert out["error"] == [0, "SX35 CK102M did not lock (DCM_SYS_CLK_UNLOCKED)"]
+    assert out["loaded_at"] > 1000 + 210 + 6000  # the lock wait ended after more than 5 s on the clock
+    assert out["reset"] == -200  # the engine is still there, its I/Q clock does not lock either
+
+
+def test_without_an_engine_the_driver_keeps_hardware_access(drives):
+    out = run(LUX_PROBE, drives, backend="simulated,engine=absent")
+    assert out["access"] == [0, "On"] and out["error"] == [0, ""]
+    assert out["fps"] == [0, [0, "0"]]
+    assert out["reset"] == -200

@@ -1,0 +1,68 @@
+// What a test of the staged driver needs of the process it loads the driver
+// into, under C names: a stand-in clock for the Windows layer (so the
+// driver's waits pass without waiting) and the write record of the process's
+// simulated card. Loaded before the driver, from the stage tree's libraries.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "pci/backend.h"
+#include "pci/simulated_backend.h"
+#include "win/clock.h"
+
+namespace {
+
+// Moves by its step at every reading and by the time slept.
+class SteppingClock final : public win::Clock {
+ public:
+  uint64_t Milliseconds() override { return now_ += step_; }
+  void SleepMilliseconds(win::DWORD milliseconds) override { now_ += milliseconds; }
+  uint64_t Peek() const { return now_; }
+  void SetStep(uint32_t step) { step_ = step; }
+
+ private:
+  std::atomic<uint64_t> now_{1000};
+  std::atomic<uint32_t> step_{1};
+};
+
+SteppingClock steppingClock;
+
+std::shared_ptr<pci::SimulatedCard> Card() {
+  auto backend = std::dynamic_pointer_cast<pci::SimulatedBackend>(pci::CurrentBackend());
+  return backend ? backend->Card() : nullptr;
+}
+
+}  // namespace
+
+#define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
+
+// Installs the stepping clock for the whole process (step ms a reading).
+PROBE_EXPORT void HostProbeUseSteppingClock(uint32_t step) {
+  steppingClock.SetStep(step);
+  win::SetClock(&steppingClock);
+}
+
+// The stepping clock's time in ms.
+PROBE_EXPORT uint64_t HostProbeClockNow() { return steppingClock.Peek(); }
+
+PROBE_EXPORT void HostProbeClearRecords() {
+  if (auto card = Card()) card->ClearRecords();
+}
+
+// The recorded window writes at offsets first..last (inclusive), up to n, in
+// order; their count, or -1 without a simulated card.
+PROBE_EXPORT int32_t HostProbeCardWrites(uint32_t first, uint32_t last, uint32_t* offsets, uint32_t* values,
+                                         int32_t n) {
+  auto card = Card();
+  if (!card) return -1;
+  int32_t count = 0;
+  for (const pci::WindowWrite& w : card->Writes()) {
+    if (w.offset < first || w.offset > last) continue;
+    if (count < n) {
+      offsets[count] = w.offset;
+      values[count] = w.value;
+    }
+    ++count;
+  }
+  return count;
+}
