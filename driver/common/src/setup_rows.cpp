@@ -29,7 +29,7 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
   std::vector<Row> rows;
 
   Row band{.name = "Band",
-           .lines = {{":_Items_", std::string("Cal100M,Cal25M,IQ,") + (single ? "RF," : "RF3,RF2,RF1,") + "Baseband"}},
+           .lines = {{kItemsSuffix, std::string("Cal100M,Cal25M,IQ,") + (single ? "RF," : "RF3,RF2,RF1,") + "Baseband"}},
            .defaultValue = rf,
            .alsoAccepted = {"RF", "RF1"},
            .codes = {{"Baseband", kBandBaseband}, {rf, kBandRf1}, {"RF2", kBandRf2}, {"RF3", kBandRf3},
@@ -42,19 +42,19 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
   rows.push_back(std::move(band));
 
   rows.push_back({.name = "InputCoupling",
-                  .lines = {{":_FullItems_", "AC,DC"}},
+                  .lines = {{kFullItemsSuffix, "AC,DC"}},
                   .defaultValue = "AC",
                   .codes = {{"AC", 0}, {"DC", 1}},
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.inputCoupling; }});
 
   rows.push_back({.name = "FFTPoints",
-                  .lines = {{":_Range_", "INT,1024,1024"}, {":_Items_", "1024"}},
+                  .lines = {{kRangeSuffix, "INT,1024,1024"}, {kItemsSuffix, "1024"}},
                   .defaultValue = "1024",
                   .grant = [](TSetup&, const std::string&) { return std::string("1024"); },
                   .store = [](TSetup& s, const std::string&) { s.records_.setup.fftPoints = 1024; }});
 
   rows.push_back({.name = "CenterFrequency",
-                  .lines = {{":_Step_", "100.0e3"}, {":_Unit_", "Hz"}},
+                  .lines = {{kStepSuffix, "100.0e3"}, {kUnitSuffix, "Hz"}},
                   .defaultValue = "1.5G",
                   .grant = [](TSetup& s, const std::string& t) { return s.GrantCenterFrequency(t); },
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.centerFrequency = Number(t); },
@@ -64,18 +64,18 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                       }});
 
   rows.push_back({.name = "FrequencyOffset",
-                  .lines = {{":_Range_", "ENG,-100G,100G"},
-                            {":_Step_:_Range_", "ENG,0.1,1G"},
-                            {":_Step_", "1G"},
-                            {":_Unit_", "Hz"}},
+                  .lines = {{kRangeSuffix, "ENG,-100G,100G"},
+                            {kStepRangeSuffix, "ENG,0.1,1G"},
+                            {kStepSuffix, "1G"},
+                            {kUnitSuffix, "Hz"}},
                   .defaultValue = "0",
                   .accept = Acceptance::EngNumber,
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.frequencyOffset = Number(t); }});
 
   rows.push_back({.name = "Span",
-                  .lines = {{":_Range_", "ENG,100,36e6"},
-                            {":_Items_", "36M,20M,10M,5M,2M,1M,500k,200k,100k,50k,20k,10k,5k,2k,1k,500,200,100"},
-                            {":_Unit_", "Hz"}},
+                  .lines = {{kRangeSuffix, "ENG,100,36e6"},
+                            {kItemsSuffix, "36M,20M,10M,5M,2M,1M,500k,200k,100k,50k,20k,10k,5k,2k,1k,500,200,100"},
+                            {kUnitSuffix, "Hz"}},
                   .defaultValue = "36M",
                   .accept = Acceptance::Anything,
                   .grant = [](TSetup& s, const std::string& t) { return s.GrantSpan(t); },
@@ -83,7 +83,7 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                   .followUp = [](TSetup& s) { s.SpanChanged(); }});
 
   rows.push_back({.name = "ReferenceLevel",
-                  .lines = {{":_Unit_", "dBm"}},
+                  .lines = {{kUnitSuffix, "dBm"}},
                   .defaultValue = "0",
                   .grant = [](TSetup& s, const std::string& t) { return s.GrantReferenceLevel(t); },
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.referenceLevel = Integer(t); },
@@ -93,34 +93,34 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                       }});
 
   rows.push_back({.name = "LevelOffset",
-                  .lines = {{":_Range_", "FLT,-200,200"},
-                            {":_Step_:_Range_", "FLT,1,1"},
-                            {":_Step_", "1"},
-                            {":_Scroll_", "0.1"},
-                            {":_Unit_", "dB"}},
+                  .lines = {{kRangeSuffix, "FLT,-200,200"},
+                            {kStepRangeSuffix, "FLT,1,1"},
+                            {kStepSuffix, "1"},
+                            {kScrollSuffix, "0.1"},
+                            {kUnitSuffix, "dB"}},
                   .defaultValue = "0",
                   .accept = Acceptance::EngNumber,
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.levelOffset = Number(t); }});
 
   rows.push_back({.name = "ReferenceOsc",
-                  .lines = {{":_Items_", "Int,Ext"}},
+                  .lines = {{kItemsSuffix, "Int,Ext"}},
                   .defaultValue = "Int",
                   .codes = {{"Int", 0}, {"Ext", 1}},
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.referenceOsc; }});
 
   rows.push_back({.name = "FrameUpdate",
-                  .lines = {{":_Items_", "Max,Min"}},
+                  .lines = {{kItemsSuffix, "Max,Min"}},
                   .defaultValue = "Max",
                   .codes = {{"Max", 1}, {"Min", 0}},
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.frameUpdate; },
                   .followUp = [](TSetup& s) { s.DeriveFramePeriod(s.records_.setup, true); }});
 
   rows.push_back({.name = "BlockSize",
-                  .lines = {{":_Range_", "INT,1," + std::to_string(model_.maxBlockSize)},
-                            {":_Step_:_Range_", "INT,10,10"},
-                            {":_Step_", "10"},
-                            {":_Scroll_", "1"},
-                            {":_Unit_", "frame"}},
+                  .lines = {{kRangeSuffix, "INT,1," + std::to_string(model_.maxBlockSize)},
+                            {kStepRangeSuffix, "INT,10,10"},
+                            {kStepSuffix, "10"},
+                            {kScrollSuffix, "1"},
+                            {kUnitSuffix, "frame"}},
                   .defaultValue = "1",
                   .grant = [](TSetup& s, const std::string& t) { return s.GrantBlockSize(t); },
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.blockSize = Integer(t); },
@@ -131,7 +131,7 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                       }});
 
   rows.push_back({.name = "TriggerSource",
-                  .lines = {{":_FullItems_", "Ext,IQ"}},
+                  .lines = {{kFullItemsSuffix, "Ext,IQ"}},
                   .defaultValue = "IQ",
                   .codes = {{"IF", 0}, {"Ext", 1}, {"IQ", 2}},
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.triggerSource; },
@@ -147,7 +147,7 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                       }});
 
   rows.push_back({.name = "Trigger",
-                  .lines = {{":_Items_", "Auto,Normal,Never"}},
+                  .lines = {{kItemsSuffix, "Auto,Normal,Never"}},
                   .defaultValue = "Auto",
                   .codes = {{"Auto", 0}, {"Normal", 1}, {"Never", 2}},
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.triggerMode; },
@@ -164,21 +164,21 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                       }});
 
   rows.push_back({.name = "TriggerCount",
-                  .lines = {{":_Items_", "Off,On"}},
+                  .lines = {{kItemsSuffix, "Off,On"}},
                   .defaultValue = "On",
                   .codes = {{"Off", 0}, {"On", 1}},
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.triggerCount; },
                   .followUp = [](TSetup& s) { s.WriteTriggerTimesRange(); }});
 
   rows.push_back({.name = "TriggerTimes",
-                  .lines = {{":_Range_", "INT,1,500"}, {":_Step_:_Range_", "INT,10,10"}, {":_Step_", "10"},
-                            {":_Scroll_", "1"}},
+                  .lines = {{kRangeSuffix, "INT,1,500"}, {kStepRangeSuffix, "INT,10,10"}, {kStepSuffix, "10"},
+                            {kScrollSuffix, "1"}},
                   .defaultValue = "1",
                   .grant = [](TSetup& s, const std::string& t) { return s.GrantTriggerTimes(t); },
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.triggerTimes = Integer(t); }});
 
   rows.push_back({.name = "TriggerDomain",
-                  .lines = {{":_FullItems_", "Freq,Time"}},
+                  .lines = {{kFullItemsSuffix, "Freq,Time"}},
                   .defaultValue = "Time",
                   .codes = {{"Freq", 0}, {"Time", 1}},
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.triggerDomain; },
@@ -189,32 +189,32 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                   .followUp = [](TSetup& s) { s.WriteInternalTriggerLevelRange(); }});
 
   rows.push_back({.name = "TriggerSlope",
-                  .lines = {{":_FullItems_", "Rise,Fall,Rise/Fall,Fall/Rise"}},
+                  .lines = {{kFullItemsSuffix, "Rise,Fall,Rise/Fall,Fall/Rise"}},
                   .defaultValue = "Rise",
                   .codes = {{"Rise", 0}, {"Fall", 1}, {"Rise/Fall", 2}, {"Fall/Rise", 3}},
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.triggerSlope; }});
 
   rows.push_back({.name = "TriggerPosition",
-                  .lines = {{":_Step_:_Range_", "FLT,10,10"}, {":_Step_", "10"}, {":_Scroll_", "1"}, {":_Unit_", "%"}},
+                  .lines = {{kStepRangeSuffix, "FLT,10,10"}, {kStepSuffix, "10"}, {kScrollSuffix, "1"}, {kUnitSuffix, "%"}},
                   .defaultValue = "50",
                   .grant = [](TSetup&, const std::string& t) { return tavik::FloatToEng(std::clamp(Number(t), 0.0, 100.0)); },
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.triggerPosition = Number(t); }});
 
   rows.push_back({.name = "FrequencyReverse",
-                  .lines = {{":_Items_", "Off,On"}},
+                  .lines = {{kItemsSuffix, "Off,On"}},
                   .defaultValue = "Off",
                   .codes = {{"Off", 0}, {"On", 1}},
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.frequencyReverse; }});
 
   rows.push_back({.name = "Manual",
-                  .lines = {{":_FullItems_", "Mixer,RFAtt"}},
+                  .lines = {{kFullItemsSuffix, "Mixer,RFAtt"}},
                   .defaultValue = "Mixer",
                   .codes = {{"Mixer", 1}, {"RFAtt", 0}},
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.manualMode; },
                   .followUp = [](TSetup& s) { s.ManualChanged(); }});
 
   rows.push_back({.name = "RFAtt",
-                  .lines = {{":_FullItems_", "50,45,40,35,30,25,20,15,10,5,0"}, {":_Unit_", "dB"}},
+                  .lines = {{kFullItemsSuffix, "50,45,40,35,30,25,20,15,10,5,0"}, {kUnitSuffix, "dB"}},
                   .defaultValue = "25",
                   .accept = Acceptance::Anything,
                   .grant = [](TSetup& s, const std::string& t) { return s.GrantRfAtt(t); },
@@ -222,7 +222,7 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                   .followUp = [](TSetup& s) { s.RfAttChanged(); }});
 
   rows.push_back({.name = "MixerLevel",
-                  .lines = {{":_Range_", "INT,-25,0"}, {":_Items_", "0,-5,-10,-15,-20,-25"}, {":_Unit_", "dBm Nominal"}},
+                  .lines = {{kRangeSuffix, "INT,-25,0"}, {kItemsSuffix, "0,-5,-10,-15,-20,-25"}, {kUnitSuffix, "dBm Nominal"}},
                   .defaultValue = "-25",
                   .accept = Acceptance::Anything,
                   .grant = [](TSetup& s, const std::string& t) { return s.GrantMixerLevel(t); },
@@ -230,19 +230,19 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                   .followUp = [](TSetup& s) { s.MixerLevelChanged(); }});
 
   rows.push_back({.name = "IFTriggerLevel",
-                  .lines = {{":_Step_:_Range_", "INT,10,10"}, {":_Step_", "10"}, {":_Scroll_", "1"}, {":_Unit_", "%"}},
+                  .lines = {{kStepRangeSuffix, "INT,10,10"}, {kStepSuffix, "10"}, {kScrollSuffix, "1"}, {kUnitSuffix, "%"}},
                   .defaultValue = "10",
                   .grant = [](TSetup&, const std::string& t) { return RoundedWithin(t, 1, 100); },
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.ifTriggerLevel = Integer(t); }});
 
   rows.push_back({.name = "InternalTriggerLevel",
-                  .lines = {{":_Step_:_Range_", "INT,10,10"}, {":_Step_", "10"}, {":_Scroll_", "1"}, {":_Unit_", "dBfs"}},
+                  .lines = {{kStepRangeSuffix, "INT,10,10"}, {kStepSuffix, "10"}, {kScrollSuffix, "1"}, {kUnitSuffix, "dBfs"}},
                   .defaultValue = "-40",
                   .grant = [](TSetup&, const std::string& t) { return RoundedWithin(t, -40, 0); },
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.internalTriggerLevel = Integer(t); }});
 
   rows.push_back({.name = "ExternalTriggerLevel",
-                  .lines = {{":_Step_:_Range_", "FLT,0.1,0.1"}, {":_Step_", "0.1"}, {":_Scroll_", "0.1"}, {":_Unit_", "V"}},
+                  .lines = {{kStepRangeSuffix, "FLT,0.1,0.1"}, {kStepSuffix, "0.1"}, {kScrollSuffix, "0.1"}, {kUnitSuffix, "V"}},
                   .defaultValue = "1.4",
                   .grant =
                       [](TSetup&, const std::string& t) {
@@ -252,7 +252,7 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.externalTriggerLevel = Number(t); }});
 
   rows.push_back({.name = "IFBandWidth",
-                  .lines = {{":_Items_", "Auto,Narrow,Wide"}},
+                  .lines = {{kItemsSuffix, "Auto,Narrow,Wide"}},
                   .defaultValue = "Auto",
                   .codes = {{"Auto", 0}, {"Narrow", 1}, {"Wide", 2}},
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.ifBandWidth; }});
