@@ -203,7 +203,7 @@ TEST_F(LuxTest, StartRequestIsTakenWithoutHardwareAccessOrWithAnEngine) {
 
 TEST_F(LuxTest, RunControlBits) {
   auto lux = Make();
-  lux->Overflow().SetA();
+  lux->SetOverflowA();
   uint16_t expected = 0;
   lux->FrameCountChecker().Check(41, expected);
   lux->Start();
@@ -234,6 +234,11 @@ TEST_F(LuxTest, FrameDataAndOverflowComeFromTheStatus) {
   engine->SetOverflow(true);
   EXPECT_TRUE(lux->IsFrameDataAvailable());
   EXPECT_TRUE(lux->Overflow().CurrentB());
+  lux->TakeOverflow();
+  EXPECT_FALSE(lux->OverflowB());
+  lux->Overflow().Latch();
+  EXPECT_TRUE(lux->OverflowB());
+  EXPECT_FALSE(lux->OverflowA());
 }
 
 TEST(LuxOverflow, FlagsAreTakenThenLatched) {

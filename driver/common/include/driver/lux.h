@@ -52,6 +52,12 @@ class TLux {
   bool IsFrameDataAvailable();
   void SetSwapIQ(bool on);
 
+  // The overflow flags: A is set by the acquisition run, B by the engine's
+  // status; the reported ones are those latched with the last frame.
+  void SetOverflowA() { overflow_.SetA(); }
+  void TakeOverflow() { overflow_.Take(); }
+  bool OverflowA() const { return overflow_.ReportedA(); }
+  bool OverflowB() const { return overflow_.ReportedB(); }
   TLuxOverflow& Overflow() { return overflow_; }
   const TLuxOverflow& Overflow() const { return overflow_; }
   TCheckFrameCount& FrameCountChecker() { return frameCount_; }
