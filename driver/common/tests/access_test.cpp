@@ -445,6 +445,16 @@ TEST_F(AccessTest, CopiesReadWordsSwappedOrFromOneFifoWord) {
   access->KBReadFifo(0x104, 12, 0, dest);
   EXPECT_EQ(dest[0], 0x22220001u);
   EXPECT_EQ(dest[2], 0x22220001u);
+  // A FIFO register gives its next word at every read.
+  uint32_t next = 0;
+  card->SetRegister(0x4024, {[&](uint32_t) { return ++next; }, nullptr});
+  access->KBReadFifo(0x4024, 12, 4, dest);
+  EXPECT_EQ(std::vector<uint32_t>(dest.begin() + 1, dest.begin() + 4), (std::vector<uint32_t>{1, 2, 3}));
+  // Words before the window's start read 0.
+  card->Write32(0, 0xABCD);
+  std::vector<uint32_t> edge(3, 0xDEAD);
+  access->CopyWords(-8, 12, 0, edge);
+  EXPECT_EQ(edge, (std::vector<uint32_t>{0, 0, 0xABCD}));
   // A copy that does not fit the destination does nothing.
   std::vector<uint32_t> small(2, 7);
   access->CopyWords(0x100, 12, 0, small);
