@@ -44,7 +44,7 @@ double SixDecibels() { return 20.0 * std::log10(2.0); }
 // not-a-number gives 0.
 int64_t RoundToInt64(double x) {
   if (std::isnan(x)) return 0;
-  const double r = std::nearbyint(x);
+  const double r = std::fabs(x - std::trunc(x)) == 0.5 ? 2 * std::round(x / 2) : std::round(x);
   if (r >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
   if (r <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
   return static_cast<int64_t>(r);

@@ -188,7 +188,8 @@ def test_gains_in_units_of_two_to_the_minus_14(engine, name, offset, value):
     assert engine.get(name) == picture(w / 16384, 5)
 
 
-@pytest.mark.parametrize("value", ["1", "0.001", "1000000.123", "67108863.998", "-2", "1e12", "3.3"])
+@pytest.mark.parametrize("value", ["1", "0.001", "1000000.123", "67108863.998", "-2", "1e12", "3.3", "0.0009765625",
+                                   "0.0029296875", "-0.0029296875"])
 def test_digital_gain_low_word_then_high_word(engine, value):
     engine.set("LUX:DigitalGain", value)
     v = round(float(value) * 512)
