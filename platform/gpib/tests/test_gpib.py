@@ -3,6 +3,9 @@ calls the application's GPIB client makes), a peer process is the device
 (the calls the remote-control server's GPIB driver makes)."""
 
 import os
+import signal
+import socket
+import struct
 import threading
 import time
 
@@ -223,3 +226,48 @@ def test_device_killed_mid_query_gives_the_controller_enol(device, ud):
 def test_calls_this_system_never_makes_report_no_capability():
     result = GPIB.call("ibrsc", 0, 1)
     assert result["sta"] & ERR and result["err"] == ECAP
+
+
+def bus_socket(prefix):
+    folders = [os.environ.get("XDG_RUNTIME_DIR", ""), f"/tmp/tavik-{os.getuid()}"]
+    for folder in folders:
+        path = os.path.join(folder, f"tavik-{os.getuid()}-{prefix}gpibbus.sock")
+        if folder and os.path.exists(path):
+            return path
+    return None
+
+
+def wait_for(condition, timeout=20.0):
+    """Whether the condition came true within the time, looked at every 10 ms."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.01)
+    return True
+
+
+def test_bus_ends_with_its_last_client(peer_factory):
+    prefix = PREFIX + "alone_"
+    only = peer_factory(prefix)
+    ok(only.call("ibfind", "GPIB0"))
+    assert bus_socket(prefix)
+    only.close()
+    assert wait_for(lambda: bus_socket(prefix) is None)
+
+
+def test_a_crashed_bus_is_replaced(peer_factory):
+    prefix = PREFIX + "crash_"
+    user = peer_factory(prefix)
+    ok(user.call("ibfind", "GPIB0"))
+    with socket.socket(socket.AF_UNIX) as s:
+        s.connect(bus_socket(prefix))
+        pid, _, _ = struct.unpack("3i", s.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED, 12))
+    os.kill(pid, signal.SIGKILL)
+
+    lost = user.call("ibpad", 0, 3)
+    assert lost["sta"] & ERR and lost["err"] == ENOL
+    # The old descriptors are gone with the bus; a new bus serves a new find.
+    assert user.call("ibpad", 0, 3)["sta"] & ERR
+    assert ok(user.call("ibfind", "GPIB0"))["ret"] == 0
+    assert ok(user.call("ibpad", 0, 3))["err"] == 0
