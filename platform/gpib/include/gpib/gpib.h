@@ -13,6 +13,19 @@
 // status has ERR, and after the settings calls that report the previous value
 // there (ibtmo, ibpad, ibsad, ibeot, ibeos, ibconfig). Only transfers (ibrd,
 // ibwrt) set the byte count.
+//
+// The bus behaves as a handshaken one: a write ends when the listener has
+// taken its last byte, a read when its count is full or a byte ends it (EOI,
+// or the EOS byte when REOS is set); bytes a read leaves stay with the talker
+// for the next read. A device call to an address where no board is online
+// fails at once with ENOL, and so does a transfer whose peer leaves the bus
+// (its process ends, or it goes offline). Device clear aborts the device's
+// transfer with EABO. Time limits are the descriptor's code; code 0, and a
+// wait whose mask lacks TIMO, wait without limit, as the caller asked, until
+// the condition comes or the bus goes.
+//
+// ibrsc, ibrdfA, ibwrtfA and the IEEE 488.2 calls are exported for binding
+// only: the system never calls them, and they report ERR with ECAP.
 
 #include <cstdint>
 
