@@ -262,6 +262,20 @@ TEST_F(SimulatedBusTest, AddressingFollowsTheControllersTransfers) {
   EXPECT_FALSE(Result(read));
 }
 
+TEST_F(SimulatedBusTest, OneBoardWaitsAndWritesFromTwoThreadsAtOnce) {
+  // The server's reader idles in a wait while its writer's response waits to be read.
+  CallId idle = Start(device_, Req(Op::Wait, 0, TIMO | LOK | TACS | LACS | DTAS | DCAS));
+  CallId write = Start(device_, Req(Op::Write, 0, 0, 0, "RESP\n"));
+  EXPECT_FALSE(Result(idle));
+  std::optional<Reply> read = Now(controller_, Req(Op::Read, ud_, 100));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->data, "RESP\n");
+  ASSERT_TRUE(Result(idle));
+  EXPECT_EQ(Result(idle)->status & (TACS | TIMO), TACS);
+  ASSERT_TRUE(Result(write));
+  EXPECT_EQ(Result(write)->count, 5);
+}
+
 TEST_F(SimulatedBusTest, APeerThatLeavesEndsTheTransferWithEnol) {
   Start(device_, Req(Op::Eot, 0, 0));
   CallId read = Start(controller_, Req(Op::Read, ud_, 100));
