@@ -86,7 +86,12 @@ int Find(const char* name) {
     return -1;
   }
   Request request = Make(Op::Find, 0);
-  request.data = name;
+  try {
+    request.data = name;
+  } catch (const std::exception&) {
+    Apply(Failure(gpib::EDVR, false));
+    return -1;
+  }
   Reply reply = Exchange(request);
   Apply(reply);
   return (reply.status & gpib::ERR) ? -1 : reply.value;

@@ -207,6 +207,15 @@ TEST_F(SimulatedBusTest, SettingsReportThePreviousValueAndRefuseBadOnes) {
   EXPECT_EQ(Now(controller_, Req(Op::Read, 999, 1))->error, EDVR);
 }
 
+TEST_F(SimulatedBusTest, SecondaryAddressMustMatchToo) {
+  ASSERT_TRUE(Now(device_, Req(Op::Sad, 0, 0x62)));
+  EXPECT_EQ(Now(controller_, Req(Op::Poll, ud_))->error, ENOL);
+  ASSERT_TRUE(Now(controller_, Req(Op::Sad, ud_, 0x62)));
+  EXPECT_FALSE(Now(controller_, Req(Op::Poll, ud_))->status & ERR);
+  ASSERT_TRUE(Now(controller_, Req(Op::Pad, ud_, 6)));
+  EXPECT_EQ(Now(controller_, Req(Op::Poll, ud_))->error, ENOL);
+}
+
 TEST_F(SimulatedBusTest, SerialPollShowsRequestForServiceUntilPolled) {
   CallId wait = Start(controller_, Req(Op::Wait, ud_, RQS | TIMO));
   EXPECT_FALSE(Result(wait));
