@@ -1,11 +1,9 @@
 import os
-import selectors
-import signal
-import subprocess
 import sys
 import uuid
 
 import pytest
+from tavik_peer import LinePeer
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -20,47 +18,23 @@ import qvshared_lib  # noqa: E402
 ANSWER_TIMEOUT = 15.0
 
 
-class Peer:
+class Peer(LinePeer):
     """A second process with qvShared.so loaded, driven line by line."""
 
     def __init__(self, prefix=PREFIX):
         env = dict(os.environ, TAVIK_OBJECT_PREFIX=prefix, PYTHONPATH=HERE)
-        self.process = subprocess.Popen(
-            [sys.executable, os.path.join(HERE, "peer.py")],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True, bufsize=1)
-        self.selector = selectors.DefaultSelector()
-        self.selector.register(self.process.stdout, selectors.EVENT_READ)
+        super().__init__(os.path.join(HERE, "peer.py"), env)
         assert self.answer() == "ready"
-
-    def send(self, command):
-        self.process.stdin.write(command + "\n")
-        self.process.stdin.flush()
 
     def answer(self, timeout=ANSWER_TIMEOUT):
         """The next answer line; None when none came within the time."""
-        if not self.selector.select(timeout):
-            return None
-        line = self.process.stdout.readline()
-        return line.strip() if line else None
+        return super().answer(timeout)
 
     def call(self, command, timeout=ANSWER_TIMEOUT):
-        self.send(command)
-        return self.answer(timeout)
-
-    def kill(self):
-        self.process.send_signal(signal.SIGKILL)
-        self.process.wait(timeout=ANSWER_TIMEOUT)
+        return super().call(command, timeout)
 
     def close(self):
-        if self.process.poll() is None:
-            try:
-                self.send("exit")
-                self.process.wait(timeout=ANSWER_TIMEOUT)
-            except (BrokenPipeError, subprocess.TimeoutExpired):
-                self.kill()
-        self.selector.close()
-        self.process.stdin.close()
-        self.process.stdout.close()
+        super().close("exit", ANSWER_TIMEOUT)
 
 
 @pytest.fixture(scope="session")
