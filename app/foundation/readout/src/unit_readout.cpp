@@ -6,6 +6,7 @@
 
 #include "forms/bound_events.h"
 #include "forms/event_call.h"
+#include "pyengine/errors.h"
 #include "readout/console_prompt.h"
 #include "scripting/data_module_python.h"
 
@@ -19,17 +20,19 @@ constexpr int32_t kFirstReadoutTag = 16;
 constexpr int32_t kLastReadoutTag = 25;
 
 // Runs compiled code or a script in the main module; a failure prints its
-// traceback to the script's error output, which the console shows.
+// traceback to the script's error output, which the console shows. A
+// SystemExit ("exit()") is such a failure too: the console never ends the
+// instrument.
 void RunInMain(PyObject* code) {
   PyObject* globals = PyModule_GetDict(PyImport_AddModule("__main__"));
   pyengine::Ref result = pyengine::Ref::Steal(PyEval_EvalCode(code, globals, globals));
-  if (!result) PyErr_Print();
+  if (!result) pyengine::PrintPendingError();
 }
 
 void RunScriptInMain(const std::string& script) {
   PyObject* globals = PyModule_GetDict(PyImport_AddModule("__main__"));
   pyengine::Ref result = pyengine::Ref::Steal(PyRun_String(script.c_str(), Py_file_input, globals, globals));
-  if (!result) PyErr_Print();
+  if (!result) pyengine::PrintPendingError();
 }
 
 }  // namespace
@@ -151,7 +154,7 @@ void TFormReadout::RunPromptLine(TDataModulePython& module) {
             break;
           case StatementState::Invalid:
             // The syntax error shows between the prompts; the prompt stays.
-            PyErr_Print();
+            pyengine::PrintPendingError();
             break;
         }
         break;
