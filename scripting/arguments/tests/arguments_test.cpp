@@ -50,7 +50,9 @@ TEST_F(Arguments, TextsAreLatin1WithoutZeroBytes) {
     frame::Text text;
     EXPECT_EQ(frame::Text::Convert(object, &text), c.bytes ? 1 : 0);
     EXPECT_EQ(Raised(), c.error);
-    if (c.bytes) EXPECT_STREQ(text.c_str(), c.bytes);
+    if (c.bytes) {
+      EXPECT_STREQ(text.c_str(), c.bytes);
+    }
     Py_DECREF(object);
   }
 }
@@ -84,7 +86,9 @@ TEST_F(Arguments, WordsAndDoubleWordsAreCheckedForTheirRange) {
     const int accepted = c.convert(object, isWord ? static_cast<void*>(&word) : static_cast<void*>(&dword));
     EXPECT_EQ(accepted, *c.error ? 0 : 1);
     EXPECT_EQ(Raised(), c.error);
-    if (accepted) EXPECT_EQ(isWord ? word : dword, c.value);
+    if (accepted) {
+      EXPECT_EQ(isWord ? word : dword, c.value);
+    }
     Py_DECREF(object);
   }
 }

@@ -57,9 +57,10 @@ TEST(GuardedCall, InnerGuardCatchesItsOwnFault) {
 
 // Each frame keeps a page of its own, so the recursion reaches the end of the
 // stack quickly and cannot be turned into a loop.
-int Deeper(volatile int depth) {
+int Deeper(int depth) {
   volatile char page[4096];
   page[0] = char(depth);
+  if (depth == INT32_MAX) return 0;  // never reached: the stack ends long before
   return Deeper(depth + 1) + page[0];
 }
 

@@ -133,8 +133,9 @@ TEST_F(GlueBindingTest, AScriptWorkerBindsAndUnbindsThroughTheGuiThread) {
                                  {"unbind", UnbindFromWorker, METH_NOARGS, "unbind"}},
                                 {}});
   }
-  Exec({"import threading, formprobe", "answers = []",
+  Exec({"import threading, formprobe, fakeshell", "answers = []",
         "def run():", "    answers.append(formprobe.bind('single'))", "    answers.append(formprobe.unbind())",
+        "    fakeshell.notify()",
         "worker = threading.Thread(target=run)", "worker.start()"});
   // A worker taking the GUI thread's interpreter state hangs here for good.
   EXPECT_TRUE(shell.PumpUntil([&] { return Eval("len(answers)") == "2"; }));

@@ -179,21 +179,26 @@ TEST_F(InterpreterLock, TheGuiThreadsLockIsRefusedOnAnotherThread) {
 
 // The worker reads a menu value while the GUI thread waits for it in a script.
 const std::vector<std::string> kMenuReader = {
-    "import threading, threadprobe",
+    "import threading, threadprobe, fakeshell",
     "stop = threading.Event()",
     "result = []",
     "def run():",
     "    result.append(threadprobe.menu('Span'))",
+    "    fakeshell.notify()",
     "worker = threading.Thread(target=run)",
 };
 
-class InterpreterLockShortWait : public InterpreterLock {
+// The same with another limit for the GUI thread's answer.
+template <long long LimitMilliseconds>
+class InterpreterLockWaiting : public InterpreterLock {
  protected:
   void SetUp() override {
-    options.guiWaitLimit = std::chrono::milliseconds(100);
+    options.guiWaitLimit = std::chrono::milliseconds(LimitMilliseconds);
     InterpreterLock::SetUp();
   }
 };
+using InterpreterLockShortWait = InterpreterLockWaiting<100>;
+using InterpreterLockLongWait = InterpreterLockWaiting<3600 * 1000>;
 
 TEST_F(InterpreterLockShortWait, AGuiThreadScriptJoiningAMenuReaderEndsWithTheUnknownAnswer) {
   module->Forms().SetMenuForm(&menu);
@@ -206,14 +211,6 @@ TEST_F(InterpreterLockShortWait, AGuiThreadScriptJoiningAMenuReaderEndsWithTheUn
   EXPECT_TRUE(shell.PumpUntil([&] { return Eval("len(result)") == "2"; }));
   EXPECT_EQ(Eval("result[1]"), "(0, '10 MHz')");
 }
-
-class InterpreterLockLongWait : public InterpreterLock {
- protected:
-  void SetUp() override {
-    options.guiWaitLimit = std::chrono::hours(1);
-    InterpreterLock::SetUp();
-  }
-};
 
 TEST_F(InterpreterLockLongWait, TerminateJoiningAMenuReaderIsNotKeptWaiting) {
   module->Forms().SetMenuForm(&menu);

@@ -105,8 +105,9 @@ void TFormWave::BindEvents(TTavikWave& graph) {
     TDataModulePython* module = Module();
     PyObject* callable = Glue().Event(row);
     if (!module || !callable || (arrays && !Glue().Zeros())) return false;
-    args.insert(args.begin(), GraphIndex(sender));
-    return CallScriptEvent(*module, callable, Glue().Zeros(), args, use);
+    std::vector<EventArgument> withGraph{GraphIndex(sender)};
+    withGraph.insert(withGraph.end(), args.begin(), args.end());
+    return CallScriptEvent(*module, callable, Glue().Zeros(), withGraph, use);
   };
   auto notify = [call](Row row) {
     return [call, row](TTavikGraph& sender) { call(row, sender, {}); };
