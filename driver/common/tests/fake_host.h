@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -21,10 +22,12 @@ class FakeClock final : public Clock {
   uint32_t NowMs() override { return now_ += step_; }
   void SleepMs(uint32_t ms) override {
     now_ += ms;
+    slept.push_back(ms);
     if (onSleep) onSleep();
   }
   uint32_t Peek() const { return now_; }
   std::function<void()> onSleep;
+  std::vector<uint32_t> slept;  // every sleep's length, in order
 
  private:
   uint32_t now_;
