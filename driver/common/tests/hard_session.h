@@ -40,9 +40,9 @@ struct HardSession {
   HardSession() {
     drives.AddDrive('C');
     drives.WriteFile("C:\\__VeskCalData__\\Option.cal", "x=1\n");
-    std::filesystem::create_directories(drives.Root() / "measdll" / "SYS");
+    std::filesystem::create_directories(drives.Root() / "C" / "measdll" / "SYS");
     access = std::make_unique<TAccess>(
-        AccessHost{&clock, drives.Map(), {"test"}, (drives.Root() / "measdll").string() + "/", backend, nullptr});
+        AccessHost{&clock, drives.Map(), {"test"}, (drives.Root() / "C" / "measdll").string() + "/", backend, nullptr});
     lux = std::make_unique<TLux>(*access, clock);
     cal = std::make_unique<TCal>(CalHost{drives.Map(), access->DriverFolder(), "", access->HardwareState(), nullptr, 0});
     hard = std::make_unique<THard>(HardHost{*access, *lux, *cal, records, clock});

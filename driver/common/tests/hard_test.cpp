@@ -402,6 +402,14 @@ TEST(Hard, RunCommandsGoThroughTheRunControl) {
   EXPECT_EQ(s.Get("StartFlag"), "On");
 }
 
+TEST(Hard, PathsInDriveFormAndTheOptionListCut) {
+  HardSession s;
+  EXPECT_EQ(s.Get("DllPath"), "C:\\measdll\\");
+  EXPECT_EQ(s.Get("SysPath"), "C:\\measdll\\SYS\\");
+  s.cal->Record().options = std::string(1500, 'o');
+  EXPECT_EQ(s.Get("Options"), std::string(1023, 'o'));
+}
+
 TEST(Hard, BandFunctions) {
   EXPECT_EQ(THard::IfPathOf(kBandRf1, 1), 0);
   EXPECT_EQ(THard::IfPathOf(kBandCal100M, 1), 0);
