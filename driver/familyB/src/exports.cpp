@@ -6,7 +6,6 @@
 // drivers but do nothing at all.
 #include <cstdint>
 #include <string>
-#include <type_traits>
 
 #include "driver/driver_interface.h"
 #include "driver/export_guard.h"

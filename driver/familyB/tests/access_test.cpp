@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_host.h"
+#include "card_test_host.h"
 #include "object_prefix.h"
 #include "pci/card_layout.h"
 #include "pci/simulated_backend.h"
@@ -10,37 +10,17 @@
 namespace driver::familyb {
 namespace {
 
-using driver::testing::FakeClock;
-using driver::testing::TempDrives;
-
-class FamilyBAccessTest : public ::testing::Test {
+class FamilyBAccessTest : public ::testing::Test, protected driver::testing::CardTestHost {
  protected:
-  FamilyBAccessTest() : log(drives.Map()) {
-    testing::UseOwnObjectPrefix("access");
-    drives.AddDrive('C');
-    drives.WriteFile("C:\\temp\\keep", "");
-    moduleFolder = (drives.Root() / "measdll").string() + "/";
-    std::filesystem::create_directories(moduleFolder + "SYS");
-  }
+  FamilyBAccessTest() { testing::UseOwnObjectPrefix("access"); }
 
   std::unique_ptr<TAccess> Make(std::vector<std::string> arguments = {"prog"}) {
-    return std::make_unique<TAccess>(AccessHost{&clock, drives.Map(), arguments, moduleFolder, backend, &log});
+    return std::make_unique<TAccess>(Host(std::move(arguments)));
   }
-
-  void WithOptionCal() { drives.WriteFile("C:\\__VeskCalData__\\Option.cal", "x=1\n"); }
 
   void WithProgram(const std::string& text) {
     std::ofstream(moduleFolder + "SYS/MZRLOAD.OUT", std::ios::binary) << text;
   }
-
-  std::string LogText() { return testing::ReadFile(drives.Host(DebugLog::kFile)); }
-
-  FakeClock clock;
-  TempDrives drives;
-  DebugLog log;
-  std::string moduleFolder;
-  std::shared_ptr<pci::SimulatedCard> card = std::make_shared<pci::SimulatedCard>();
-  std::shared_ptr<pci::SimulatedBackend> backend = std::make_shared<pci::SimulatedBackend>(card);
 };
 
 TEST_F(FamilyBAccessTest, CardWindowOnlyWithOptionCalAndWithoutNoHardwareSwitch) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 // The driver interface that every model driver exports and the driver front
 // forwards: one row per function, in the order the front binds them.
