@@ -19,17 +19,12 @@ namespace {
 
 template <typename Result, typename Body>
 Result WithDriver(Result failure, Body&& body) noexcept {
-  return Guarded(failure, [&]() -> Result {
-    Ktv5210Driver* d = driver::LoadedDriver();
-    return d ? body(*d) : failure;
-  });
+  return driver::WithLoaded(driver::LoadedDriver(), failure, std::forward<Body>(body));
 }
 
 template <typename Body>
 void WithDriver(Body&& body) noexcept {
-  Guarded([&] {
-    if (Ktv5210Driver* d = driver::LoadedDriver()) body(*d);
-  });
+  driver::WithLoaded(driver::LoadedDriver(), std::forward<Body>(body));
 }
 
 // Failure results of the exports whose units (run control, persistence
@@ -295,8 +290,4 @@ DRIVER_EXPORT void DrvLoadFrame(int32_t /*beginFrame*/, int32_t /*endFrame*/, co
 
 // Every export has exactly the signature of its row in the driver interface
 // table, which the driver front forwards through.
-#define TAVIK_CHECK_EXPORT_SIGNATURE(R, Name, Params, Args, Outputs) \
-  static_assert(std::is_same_v<decltype(&::Name), driver::fn::Name>, \
-                #Name " differs from its signature in the driver interface");
-TAVIK_DRIVER_INTERFACE(TAVIK_CHECK_EXPORT_SIGNATURE)
-#undef TAVIK_CHECK_EXPORT_SIGNATURE
+TAVIK_CHECK_DRIVER_EXPORTS()

@@ -24,14 +24,32 @@ std::vector<std::string> SplitCommas(const std::string& text) {
   }
 }
 
+// The card of the options: its window storage is the named mapping of a
+// "shared=<name>" option (one card for every process that names it), else
+// private. A mapping that cannot be made leaves the storage private.
+std::shared_ptr<SimulatedCard> MakeCard(const std::vector<std::string>& options) {
+  const std::string sharedPrefix = "shared=";
+  for (const std::string& option : options) {
+    if (option.rfind(sharedPrefix, 0) != 0) continue;
+    try {
+      return std::make_shared<SimulatedCard>(option.substr(sharedPrefix.size()));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "pci: %s; the simulated card keeps its window to itself\n", e.what());
+    }
+  }
+  return std::make_shared<SimulatedCard>();
+}
+
 std::shared_ptr<Backend> MakeSimulated(const std::vector<std::string>& options) {
-  auto card = std::make_shared<SimulatedCard>();
+  auto card = MakeCard(options);
   uint32_t faults = 0;
   bool withEngine = true;
   SimulatedEngine::Options engine;
   for (const std::string& option : options) {
     const std::string faultPrefix = "fault=";
-    if (option == "dead") {
+    if (option.rfind("shared=", 0) == 0) {
+      continue;
+    } else if (option == "dead") {
       card->SetDead(true);
     } else if (option == "engine=absent") {
       withEngine = false;

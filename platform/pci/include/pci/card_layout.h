@@ -9,6 +9,11 @@ namespace mailbox {
 inline constexpr uint32_t kParam0 = 0xC00C00;   // P0, P1, P2 at +4 each
 inline constexpr uint32_t kInfoRecord = 0xC00F00;
 inline constexpr uint32_t kCommand = 0xC00FF8;
+// The slave's status word: its low half is the slave's state (6 idle, 12 a
+// block running with its trigger seen).
+inline constexpr uint32_t kStatus = 0xC00FFC;
+inline constexpr uint16_t kSlaveIdle = 6;
+inline constexpr uint16_t kSlaveTriggered = 12;
 inline constexpr uint32_t kIoQueueEntries = 42;
 inline constexpr uint32_t kBlockValues = 125;
 constexpr uint32_t Param(uint32_t i) { return kParam0 + 4 * i; }

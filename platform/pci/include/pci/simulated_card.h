@@ -55,6 +55,13 @@ struct DroppedRecords {
 // writes, commands, slave writes and calls are recorded for tests, each
 // record keeping its newest kRecordCapacity entries. Thread-safe: one lock
 // per access, also per block or FIFO read.
+//
+// The window's flat storage is private to the card, or kept in a named file
+// mapping so that every process that makes a card of that name sees one
+// window. The slave's own address space, its behaviour and the records stay
+// with each process's card: a command is carried out, and recorded, by the
+// card of the process that wrote it. Processes are not locked against each
+// other.
 class PCI_API SimulatedCard final : public Window {
  public:
   static constexpr size_t kRecordCapacity = 65536;
@@ -74,6 +81,10 @@ class PCI_API SimulatedCard final : public Window {
   };
 
   SimulatedCard();
+  // A card whose window storage is the named file mapping (created, or opened
+  // when another process holds it). Throws std::runtime_error when the
+  // mapping cannot be made or is not the window's size.
+  explicit SimulatedCard(const std::string& storageName);
 
   void SetRegister(uint32_t offset, Register behaviour);
   void SetSlaveRegister(uint32_t address, SlaveRegister behaviour);
@@ -94,6 +105,9 @@ class PCI_API SimulatedCard final : public Window {
   // The text of one 128-byte block that the A40 board puts into its data
   // window (one character a word, ending with a 0 word) at its text command.
   void SetA40Text(unsigned block, const std::string& text);
+  // The status word's low half, as the slave sets it: idle after command 9
+  // (end the block), triggered after command 5 (start a block).
+  void SetSlaveStatus(uint16_t status);
 
   // Recorded traffic, oldest first.
   std::vector<WindowWrite> Writes() const;
@@ -112,10 +126,6 @@ class PCI_API SimulatedCard final : public Window {
   void DoReadRepeated32(uint32_t offset, std::span<uint32_t> words) override;
 
  private:
-  struct FreeWords {
-    void operator()(uint32_t* words) const { std::free(words); }
-  };
-
   uint32_t& Stored(uint32_t offset) { return memory_[offset / 4]; }
   uint32_t Stored(uint32_t offset) const { return memory_[offset / 4]; }
   bool HasBehaviour(uint32_t first, uint32_t end) const;
@@ -132,8 +142,11 @@ class PCI_API SimulatedCard final : public Window {
   uint16_t A40Status(uint16_t stored);
   void A40CommandWritten(uint16_t word);
 
+  void InstallSlave();
+
   mutable std::mutex mutex_;
-  std::unique_ptr<uint32_t[], FreeWords> memory_;  // the whole window, zeroed
+  std::shared_ptr<void> storage_;  // owns the window's storage
+  uint32_t* memory_ = nullptr;     // the whole window, zeroed when made
   std::map<uint32_t, Register> registers_;
   std::map<uint32_t, uint16_t> slaveMemory_;
   std::map<uint32_t, SlaveRegister> slaveRegisters_;
