@@ -80,7 +80,8 @@ class WIN_API Pipefile {
   // Writes all bytes in pieces of at most kPipefileMaxChunk, setting the
   // read event after each; while the pipe is full, sleeps on the write event.
   // False when a write failed or an abort came (last error
-  // ERROR_OPERATION_ABORTED); written tells how many bytes went in.
+  // ERROR_OPERATION_ABORTED); written tells how many bytes went into the
+  // pipe, those of the piece during which the abort came included.
   bool Write(const void* data, size_t length, size_t& written);
 
   // Reads exactly length bytes, sleeping on the read event while none wait
@@ -88,7 +89,8 @@ class WIN_API Pipefile {
   // PIPEFILE_ABORTED (last error ERROR_OPERATION_ABORTED, abort flag
   // cleared) when Abort ended it; got tells how many bytes were read. A
   // failed step waits for the read event again, so only Abort ends a read
-  // whose other side has gone.
+  // whose other side has gone. A channel that is not open gives
+  // PIPEFILE_FAILED (last error ERROR_INVALID_HANDLE) at once.
   int Read(void* buffer, size_t length, size_t& got);
 
   // Sets the abort flag and both events, so that a blocked Read or Write

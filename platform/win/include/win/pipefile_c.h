@@ -22,7 +22,8 @@ WIN_API void* PipefileAttach(const char* channelName);
 // 1 when all bytes were written, else 0; *written gets the count.
 WIN_API int PipefileWrite(void* channel, const void* data, size_t length, size_t* written);
 
-// Reads exactly length bytes: 0 done, 3 aborted; *got gets the count.
+// Reads exactly length bytes: 0 done, 3 aborted, 2 for a channel that is
+// not open; *got gets the count.
 WIN_API int PipefileRead(void* channel, void* buffer, size_t length, size_t* got);
 
 WIN_API void PipefileAbort(void* channel);

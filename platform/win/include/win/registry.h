@@ -43,7 +43,9 @@ struct RegistryValue {
 class WIN_API RegistryKey {
  public:
   // Opens the key, creating it (and its folders) when it does not exist;
-  // existed tells which. nullptr on failure (LastRegistryError says why).
+  // existed tells which. nullptr on failure (LastRegistryError says why),
+  // also when the registry's folder is open to other users or the key's
+  // record is damaged (it is left as it is).
   static std::unique_ptr<RegistryKey> Create(const std::string& path, bool* existed = nullptr);
 
   // Opens an existing key; nullptr when there is none.
