@@ -1,6 +1,7 @@
 #include "win/registry.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,10 @@ constexpr const char* kStringTag = "string";
 constexpr const char* kKeyFileEnding = ".key";
 constexpr const char* kLockFileName = ".lock";
 constexpr size_t kMaxRecordBytes = 16 << 20;
+// A change holds the lock for one small write; a holder that keeps it for
+// 10 s is stuck, and the waiting change fails rather than wait for ever.
+constexpr int kLockAttempts = 10000;
+constexpr int kLockPauseMs = 1;
 
 thread_local std::string registryError;
 
@@ -107,13 +112,19 @@ class ChangeLock {
       FailErrno("cannot open \"" + path + "\"", errno);
       return;
     }
-    while (flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        FailErrno("cannot lock \"" + path + "\"", errno);
+    for (int attempt = 0; flock(fd_, LOCK_EX | LOCK_NB) != 0; ++attempt) {
+      const bool held = errno == EWOULDBLOCK || errno == EINTR;
+      if (!held || attempt == kLockAttempts) {
+        if (held) {
+          Fail("another process keeps \"" + path + "\" locked");
+        } else {
+          FailErrno("cannot lock \"" + path + "\"", errno);
+        }
         close(fd_);
         fd_ = -1;
         return;
       }
+      poll(nullptr, 0, kLockPauseMs);
     }
   }
   ~ChangeLock() {
