@@ -163,7 +163,9 @@ void Pipefile::CloseAll() {
   writeEvent_.reset();
 }
 
-bool Pipefile::IsOpen() const { return readEvent_ && writeEvent_ && readEnd_ >= 0 && writeEnd_ >= 0; }
+bool Pipefile::IsOpen() const {
+  return !failed_ && readEvent_ && writeEvent_ && readEnd_ >= 0 && writeEnd_ >= 0;
+}
 
 bool Pipefile::TakeAbort() { return abort_.exchange(false); }
 
