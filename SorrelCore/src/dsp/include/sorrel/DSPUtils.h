@@ -24,6 +24,14 @@ enum DetectorType {
 // Stateless signal utilities. Every function resizes its output ("out",
 // the first argument) to the result length; inputs are not checked against
 // each other (mismatched lengths are the caller's error).
+//
+// In place: every function may be given the same vector as its output and
+// as any of its inputs, and then gives what a separate output would receive.
+// The element-wise ones (Downsample, Derivative, CumSum, Mag, MagSqr, MagdB,
+// Phase, Unwrap, ShiftFreq, Detect, the fit's residual) work in the output's
+// block without allocating; Upsample, Duplicate, FFTShift, CrossCorr,
+// CrossCorr2, Conv and MovingAverage first copy the input that is also the
+// output.
 class SORREL_API DSPUtils {
  public:
   // in[phase + k * factor], ceil((len - phase) / factor) values.
