@@ -28,6 +28,7 @@ struct PlanEntry {
   PlanKey key;
   Plan first = nullptr;                  // made on request
   std::atomic<Plan> measured{nullptr};  // made in the background, when asked for
+  mutable std::atomic<int> runs{0};      // transforms run while not yet measured
   int holders = 0;                       // specs and the measuring queue
   bool idle = false;
   typename std::list<PlanEntry*>::iterator idlePosition;
@@ -37,6 +38,12 @@ namespace {
 
 // Unheld plans kept per precision beyond those the specs hold.
 constexpr std::size_t kIdlePlans = 32;
+// Transforms an unmeasured plan runs before its measurement is queued: a
+// size used once is never measured, and one-off sizes never keep the planner
+// busy.
+constexpr int kRunsBeforeMeasuring = 16;
+// Sizes waiting for their measurement at most.
+constexpr std::size_t kQueuedMeasurements = 16;
 // Upper bound of one background measurement, in seconds.
 constexpr double kMeasureSeconds = 1.0;
 
@@ -87,18 +94,28 @@ class PlanCache {
     }
     if (entry->first == nullptr) entry->first = Make(key, FFTW_ESTIMATE);
     if (entry->first == nullptr) return nullptr;
+    if (!measureLater) entry->runs.store(-1, std::memory_order_relaxed);  // nothing to measure
 
     std::lock_guard<std::mutex> guard(m_lock);
     Entry* e = entry.get();
     e->holders = 1;
     m_entries.emplace(key, std::move(entry));
-    if (measureLater) {
-      ++e->holders;  // the queue holds it until it is measured
-      m_queue.push_back(e);
-      StartMeasuring();
-      m_wake.notify_one();
-    }
     return e;
+  }
+
+  // Queues the entry's measurement. A full queue takes no more: the entry
+  // asks again after as many runs, and the queue never holds plans without
+  // bound.
+  void RequestMeasurement(Entry* e) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_queue.size() >= kQueuedMeasurements || m_stop) {
+      e->runs.store(0, std::memory_order_relaxed);
+      return;
+    }
+    ++e->holders;  // the queue holds it until it is measured
+    m_queue.push_back(e);
+    StartMeasuring();
+    m_wake.notify_one();
   }
 
   void Release(Entry* e) {
@@ -176,7 +193,8 @@ class PlanCache {
     Plan measured = e->measured.load(std::memory_order_acquire);
     if (measured != nullptr && measured != e->first) victims.push_back(measured);
     victims.push_back(e->first);
-    m_entries.erase(e->key);
+    const PlanKey key = e->key;  // the entry goes with its map node
+    m_entries.erase(key);
   }
 
   // Destroys the plans now, or, while a measurement holds the planner, the
@@ -319,7 +337,13 @@ void ReleasePlan(PlanEntry<R>* entry) {
 template <typename R>
 typename Fftw<R>::Plan PlanOf(const PlanEntry<R>* entry) {
   typename Fftw<R>::Plan measured = entry->measured.load(std::memory_order_acquire);
-  return measured != nullptr ? measured : entry->first;
+  if (measured != nullptr) return measured;
+  // Entries that need no measurement count from -1 downwards, never reaching
+  // the threshold.
+  if (entry->runs.load(std::memory_order_relaxed) >= 0 &&
+      entry->runs.fetch_add(1, std::memory_order_relaxed) == kRunsBeforeMeasuring)
+    PlanCache<R>::Instance().RequestMeasurement(const_cast<PlanEntry<R>*>(entry));
+  return entry->first;
 }
 
 template PlanEntry<float>* AcquirePlan<float>(const PlanKey&);

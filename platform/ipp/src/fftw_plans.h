@@ -10,8 +10,9 @@
 // least recently used beyond a small number being destroyed.
 //
 // A request for a measured plan is answered at once: from FFTW wisdom when
-// the size was measured before on this machine, else with an estimated plan
-// while a background thread measures the size; the measured plan replaces the
+// the size was measured before on this machine, else with an estimated plan.
+// Once an estimated plan has run a few transforms, a background thread
+// measures its size (within a time limit); the measured plan replaces the
 // estimated one for every holder as soon as it exists, and the wisdom is
 // saved. Wisdom lives per user in "$TAVIK_FFTW_WISDOM_DIR", else
 // "$XDG_CACHE_HOME/tavik", else "$HOME/.cache/tavik", as "fftw3.wisdom"
