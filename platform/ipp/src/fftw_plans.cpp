@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -262,7 +261,9 @@ class PlanCache {
     std::filesystem::create_directories(folder, ec);
     const std::filesystem::path file = folder / Fftw<R>::kWisdomFile;
     std::filesystem::path temp = file;
-    temp += ".tmp" + std::to_string(getpid());
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".tmp%ld", static_cast<long>(getpid()));
+    temp += suffix;
     if (Fftw<R>::Export(temp.c_str()))
       std::filesystem::rename(temp, file, ec);
     if (ec || std::filesystem::exists(temp, ec)) std::filesystem::remove(temp, ec);
