@@ -7,6 +7,7 @@
 
 #include "ipp/ipps.h"
 #include "ipp/testing.h"
+#include "fftw_plans.h"
 
 #include <fftw3.h>
 
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -29,8 +31,23 @@ double BestSeconds(int runs, F f) {
   return best;
 }
 
-// The two precisions' layer calls and FFTW calls.
+// A plain FFTW plan of the rigor on the arrays (their contents kept), timed.
+template <typename R, typename C>
+double PlainFftw(C* x, C* y, int n, unsigned rigor, int runs) {
+  using F = ipp_fft::Fftw<R>;
+  auto* in = reinterpret_cast<typename F::Complex*>(x);
+  auto* out = reinterpret_cast<typename F::Complex*>(y);
+  std::vector<C> saved(x, x + n);
+  typename F::Plan plan = F::C2C(n, in, out, FFTW_FORWARD, rigor);
+  std::copy(saved.begin(), saved.end(), x);
+  const double s = BestSeconds(runs, [&] { F::Run(plan, in, out); });
+  F::Destroy(plan);
+  return s;
+}
+
+// The layer's calls of the two precisions.
 struct Single {
+  using R = float;
   using C = Ipp32fc;
   using Spec = IppsDFTSpec_C_32fc;
   static const char* Name() { return "single"; }
@@ -38,21 +55,10 @@ struct Single {
   static void Init(Spec** s, int n, IppHintAlgorithm hint) { ippsDFTInitAlloc_C_32fc(s, n, IPP_FFT_NODIV_BY_ANY, hint); }
   static void Free(Spec* s) { ippsDFTFree_C_32fc(s); }
   static void Forward(const C* x, C* y, Spec* s) { ippsDFTFwd_CToC_32fc(x, y, s, nullptr); }
-  static double Fftw(C* x, C* y, int n, unsigned rigor, int runs) {
-    auto* in = reinterpret_cast<fftwf_complex*>(x);
-    auto* out = reinterpret_cast<fftwf_complex*>(y);
-    fftwf_complex* saved = fftwf_alloc_complex(n);
-    std::memcpy(saved, in, sizeof(fftwf_complex) * n);
-    fftwf_plan plan = fftwf_plan_dft_1d(n, in, out, FFTW_FORWARD, rigor);
-    std::memcpy(in, saved, sizeof(fftwf_complex) * n);
-    const double s = BestSeconds(runs, [&] { fftwf_execute(plan); });
-    fftwf_destroy_plan(plan);
-    fftwf_free(saved);
-    return s;
-  }
 };
 
 struct Double {
+  using R = double;
   using C = Ipp64fc;
   using Spec = IppsDFTSpec_C_64fc;
   static const char* Name() { return "double"; }
@@ -60,18 +66,6 @@ struct Double {
   static void Init(Spec** s, int n, IppHintAlgorithm hint) { ippsDFTInitAlloc_C_64fc(s, n, IPP_FFT_NODIV_BY_ANY, hint); }
   static void Free(Spec* s) { ippsDFTFree_C_64fc(s); }
   static void Forward(const C* x, C* y, Spec* s) { ippsDFTFwd_CToC_64fc(x, y, s, nullptr); }
-  static double Fftw(C* x, C* y, int n, unsigned rigor, int runs) {
-    auto* in = reinterpret_cast<fftw_complex*>(x);
-    auto* out = reinterpret_cast<fftw_complex*>(y);
-    fftw_complex* saved = fftw_alloc_complex(n);
-    std::memcpy(saved, in, sizeof(fftw_complex) * n);
-    fftw_plan plan = fftw_plan_dft_1d(n, in, out, FFTW_FORWARD, rigor);
-    std::memcpy(in, saved, sizeof(fftw_complex) * n);
-    const double s = BestSeconds(runs, [&] { fftw_execute(plan); });
-    fftw_destroy_plan(plan);
-    fftw_free(saved);
-    return s;
-  }
 };
 
 template <typename P>
@@ -89,7 +83,7 @@ void Compare(int n) {
     const double layer = BestSeconds(runs, [&] { P::Forward(x, y, spec); });
     P::Free(spec);
     const unsigned rigor = hint == ippAlgHintAccurate ? FFTW_MEASURE : FFTW_ESTIMATE;
-    const double plain = P::Fftw(x, y, n, rigor, runs);
+    const double plain = PlainFftw<typename P::R>(x, y, n, rigor, runs);
     std::printf("%-6s %8d %-9s layer %10.2f us  FFTW %10.2f us  ratio %.3f\n", P::Name(), n,
                 hint == ippAlgHintAccurate ? "accurate" : "fast", layer * 1e6, plain * 1e6, layer / plain);
   }

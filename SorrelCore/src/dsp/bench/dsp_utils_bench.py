@@ -1,5 +1,6 @@
 """ShiftFreq and CrossCorr beside their NumPy/SciPy counterparts, as ratios
-(ours / NumPy, below 1 is faster). Usage: dsp_utils_bench.py <build folder>"""
+(ours / NumPy, below 1 is faster).
+Usage: /usr/bin/python3 dsp_utils_bench.py <build folder>"""
 import ctypes
 import os
 import sys
