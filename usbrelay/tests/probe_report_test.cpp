@@ -1,31 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cstring>
+#include <algorithm>
 
 #include "probe_report.h"
+#include "report_builders.h"
 
 namespace tarnwick {
 namespace {
 
-// A descriptor report of channel A with the given amplitude scale, made by
-// hand (not by BuildDefaultReport), with a right or a wrong check byte.
-std::vector<uint8_t> DescriptorReport(char channel, float amplScale, bool rightCheck = true) {
-  std::vector<uint8_t> body = {0, 7};  // L (filled in), probe type code
-  uint32_t bits = std::bit_cast<uint32_t>(amplScale);
-  for (int i = 0; i < 4; ++i) body.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-  for (int f = 0; f < 4; ++f)
-    for (int i = 0; i < 4; ++i) body.push_back(0);
-  for (const char* text : {"V", "Probe", "On"}) body.insert(body.end(), text, text + std::strlen(text) + 1);
-  body[0] = static_cast<uint8_t>(body.size() + 2);  // L: the check byte is byte L
-  uint8_t check = ProbeCheckByte(body.data(), body.size());
-  body.push_back(rightCheck ? check : static_cast<uint8_t>(check + 1));
-  body.push_back(0);
-  std::vector<uint8_t> report = {kDescriptorReport, static_cast<uint8_t>(channel)};
-  report.insert(report.end(), body.begin(), body.end());
-  report.resize(kReportBufferSize, 0);
-  return report;
-}
+using test::DescriptorReport;
+using test::InBuffer;
 
 TEST(ProbeChecksum, FollowsTheRotateAndAddRule) {
   // s = b + rotl8(s): 0x80 -> 0x80; then 0x01 + rotl8(0x80) = 0x01 + 0x01 = 0x02.
@@ -124,7 +108,7 @@ TEST(ProbeDecoder, GivesTheAmplitudeOffsetOfAValidDescriptor) {
   RelayLog log(false);
   ProbeDecoder decoder(log);
   for (const OffsetCase& c : cases) {
-    std::vector<uint8_t> report = DescriptorReport(kChannelA, c.amplScale);
+    std::vector<uint8_t> report = InBuffer(DescriptorReport(kChannelA, c.amplScale));
     char channel = 0;
     float value = 99;
     decoder.DecodeProbeReport(report.data(), channel, value);
@@ -146,7 +130,7 @@ TEST(ProbeDecoder, FailedChecksumsAndUnknownChannelsGiveZero) {
   char channel = 0;
   float value = 99;
 
-  std::vector<uint8_t> bad = DescriptorReport(kChannelB, 2.0f, false);
+  std::vector<uint8_t> bad = InBuffer(DescriptorReport(kChannelB, 2.0f, false));
   decoder.DecodeProbeReport(bad.data(), channel, value);
   EXPECT_EQ(channel, kChannelB);
   EXPECT_EQ(value, 0.0f);
@@ -154,7 +138,7 @@ TEST(ProbeDecoder, FailedChecksumsAndUnknownChannelsGiveZero) {
   EXPECT_EQ(decoder.Descriptor(kChannelB)->amplScale, 0.1f);  // left at its default
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Bad probe descriptor checksum"), lines.end());
 
-  std::vector<uint8_t> unknown = DescriptorReport('C', 2.0f);
+  std::vector<uint8_t> unknown = InBuffer(DescriptorReport('C', 2.0f));
   value = 99;
   decoder.DecodeProbeReport(unknown.data(), channel, value);
   EXPECT_EQ(channel, 'C');

@@ -46,6 +46,11 @@ bool SimulatedDevice::WaitForPendingRead(int timeoutMs) const {
   return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return readWaiting_; });
 }
 
+bool SimulatedDevice::WaitForBytesRead(size_t size, int timeoutMs) const {
+  std::unique_lock<std::mutex> guard(lock_);
+  return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return bytesRead_ >= size; });
+}
+
 size_t SimulatedDevice::BytesRead() const {
   std::lock_guard<std::mutex> guard(lock_);
   return bytesRead_;

@@ -29,8 +29,10 @@ class SimulatedDevice : public std::enable_shared_from_this<SimulatedDevice> {
   bool WaitForWritten(size_t size, int timeoutMs) const;
   // Waits until the host has a read waiting for data.
   bool WaitForPendingRead(int timeoutMs) const;
-  // How many bytes the host's reads have taken so far.
+  // How many bytes the host's reads have taken so far, and a wait until
+  // they are at least size.
   size_t BytesRead() const;
+  bool WaitForBytesRead(size_t size, int timeoutMs) const;
 
   // Counts of the host's calls.
   int Purges() const;
