@@ -21,6 +21,15 @@ class D2xxTest : public ::testing::Test {
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED | FT_OPEN_BY_DESCRIPTION, nullptr);
   }
 
+  FT_HANDLE PlugAndOpenAdapter() {
+    bus_.Plug(adapter_);
+    return OpenAdapter();
+  }
+
+  // The read record with its manual-reset event.
+  std::unique_ptr<win::NamedEvent> event_ = win::NamedEvent::Create("", true, false);
+  OVERLAPPED record_ = {0, 0, 0, 0, event_.get()};
+
   SimulatedBus bus_;
   std::shared_ptr<SimulatedDevice> adapter_ = SimulatedBus::MakeDevice(kAdapterId, "Probe Adapter", "PA1");
   std::shared_ptr<SimulatedDevice> other_ = SimulatedBus::MakeDevice(kFtdiId, "FT232R USB UART", "OT1");
@@ -58,8 +67,7 @@ TEST_F(D2xxTest, ListsOpensAndDescribesDevicesByIndex) {
 TEST_F(D2xxTest, CreateFileFindsTheDeviceByDescriptionOnly) {
   bus_.Plug(other_);
   EXPECT_EQ(OpenAdapter(), INVALID_HANDLE_VALUE);
-  bus_.Plug(adapter_);
-  FT_HANDLE handle = OpenAdapter();
+  FT_HANDLE handle = PlugAndOpenAdapter();
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
   EXPECT_EQ(bus_.OpenHandles(), 1);
   EXPECT_TRUE(FT_W32_CloseHandle(handle));
@@ -70,75 +78,63 @@ TEST_F(D2xxTest, CreateFileFindsTheDeviceByDescriptionOnly) {
 }
 
 TEST_F(D2xxTest, OverlappedReadPendsUntilTheBytesComeAndSetsTheEvent) {
-  bus_.Plug(adapter_);
-  FT_HANDLE handle = OpenAdapter();
-  auto event = win::NamedEvent::Create("", true, false);
-  OVERLAPPED record;
-  record.hEvent = event.get();
+  FT_HANDLE handle = PlugAndOpenAdapter();
   uint8_t buffer[4] = {};
   DWORD got = 0;
-  EXPECT_FALSE(FT_W32_ReadFile(handle, buffer, 3, &got, &record));
+  EXPECT_FALSE(FT_W32_ReadFile(handle, buffer, 3, &got, &record_));
   EXPECT_EQ(FT_W32_GetLastError(handle), ERROR_IO_PENDING);
-  EXPECT_FALSE(FT_W32_GetOverlappedResult(handle, &record, &got, false));
+  EXPECT_FALSE(FT_W32_GetOverlappedResult(handle, &record_, &got, false));
   EXPECT_EQ(FT_W32_GetLastError(handle), ERROR_IO_INCOMPLETE);
-  EXPECT_EQ(event->Wait(0), win::WAIT_TIMEOUT);
+  EXPECT_EQ(event_->Wait(0), win::WAIT_TIMEOUT);
 
   adapter_->Send({1, 2});
-  EXPECT_EQ(event->Wait(0), win::WAIT_TIMEOUT);
+  EXPECT_EQ(event_->Wait(0), win::WAIT_TIMEOUT);
   adapter_->Send({3, 4});
-  EXPECT_EQ(event->Wait(0), win::WAIT_OBJECT_0);
-  ASSERT_TRUE(FT_W32_GetOverlappedResult(handle, &record, &got, false));
+  EXPECT_EQ(event_->Wait(0), win::WAIT_OBJECT_0);
+  ASSERT_TRUE(FT_W32_GetOverlappedResult(handle, &record_, &got, false));
   EXPECT_EQ(got, 3u);
   EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 4), (std::vector<uint8_t>{1, 2, 3, 0}));
 
   // The byte left over completes the next read at once, which resets the event first.
-  EXPECT_TRUE(FT_W32_ReadFile(handle, buffer, 1, &got, &record));
+  EXPECT_TRUE(FT_W32_ReadFile(handle, buffer, 1, &got, &record_));
   EXPECT_EQ(got, 1u);
   EXPECT_EQ(buffer[0], 4);
   EXPECT_TRUE(FT_W32_CloseHandle(handle));
 }
 
 TEST_F(D2xxTest, PurgeAbortEndsTheReadAndClearsWhatWaits) {
-  bus_.Plug(adapter_);
-  FT_HANDLE handle = OpenAdapter();
-  auto event = win::NamedEvent::Create("", true, false);
-  OVERLAPPED record;
-  record.hEvent = event.get();
+  FT_HANDLE handle = PlugAndOpenAdapter();
   uint8_t buffer[8] = {};
   DWORD got = 0;
-  EXPECT_FALSE(FT_W32_ReadFile(handle, buffer, 8, &got, &record));
+  EXPECT_FALSE(FT_W32_ReadFile(handle, buffer, 8, &got, &record_));
   adapter_->Send({9, 9});
   EXPECT_TRUE(FT_W32_PurgeComm(handle, PURGE_RXABORT | PURGE_RXCLEAR));
   EXPECT_EQ(adapter_->Purges(), 1);
-  EXPECT_EQ(event->Wait(0), win::WAIT_OBJECT_0);
-  ASSERT_TRUE(FT_W32_GetOverlappedResult(handle, &record, &got, false));
+  EXPECT_EQ(event_->Wait(0), win::WAIT_OBJECT_0);
+  ASSERT_TRUE(FT_W32_GetOverlappedResult(handle, &record_, &got, false));
   EXPECT_EQ(got, 0u);
   EXPECT_EQ(buffer[0], 0);
 
   // The cleared bytes are gone: a new read waits for new ones.
-  EXPECT_FALSE(FT_W32_ReadFile(handle, buffer, 1, &got, &record));
+  EXPECT_FALSE(FT_W32_ReadFile(handle, buffer, 1, &got, &record_));
   adapter_->Send({7});
-  ASSERT_TRUE(FT_W32_GetOverlappedResult(handle, &record, &got, true));
+  ASSERT_TRUE(FT_W32_GetOverlappedResult(handle, &record_, &got, true));
   EXPECT_EQ(buffer[0], 7);
   EXPECT_TRUE(FT_W32_CloseHandle(handle));
 }
 
 TEST_F(D2xxTest, ClosingAbandonsTheReadAndStoppedInputHoldsItBack) {
-  bus_.Plug(adapter_);
-  FT_HANDLE handle = OpenAdapter();
-  auto event = win::NamedEvent::Create("", true, false);
-  OVERLAPPED record;
-  record.hEvent = event.get();
+  FT_HANDLE handle = PlugAndOpenAdapter();
   uint8_t buffer[2] = {};
   DWORD got = 0;
   EXPECT_EQ(FT_StopInTask(handle), FT_OK);
-  EXPECT_FALSE(FT_W32_ReadFile(handle, buffer, 1, &got, &record));
+  EXPECT_FALSE(FT_W32_ReadFile(handle, buffer, 1, &got, &record_));
   adapter_->Send({5});
-  EXPECT_EQ(event->Wait(0), win::WAIT_TIMEOUT);
+  EXPECT_EQ(event_->Wait(0), win::WAIT_TIMEOUT);
   EXPECT_EQ(FT_RestartInTask(handle), FT_OK);
-  EXPECT_EQ(event->Wait(0), win::WAIT_OBJECT_0);
+  EXPECT_EQ(event_->Wait(0), win::WAIT_OBJECT_0);
 
-  EXPECT_FALSE(FT_W32_ReadFile(handle, buffer + 1, 1, &got, &record));
+  EXPECT_FALSE(FT_W32_ReadFile(handle, buffer + 1, 1, &got, &record_));
   EXPECT_TRUE(FT_W32_CloseHandle(handle));
   adapter_->Send({6});
   EXPECT_EQ(buffer[1], 0);
@@ -146,26 +142,25 @@ TEST_F(D2xxTest, ClosingAbandonsTheReadAndStoppedInputHoldsItBack) {
 }
 
 TEST_F(D2xxTest, WritesReachTheDeviceAndFailuresReadAsFalse) {
-  bus_.Plug(adapter_);
-  FT_HANDLE handle = OpenAdapter();
+  FT_HANDLE handle = PlugAndOpenAdapter();
   OVERLAPPED record;
   const uint8_t block[3] = {0xA5, 0x00, 0x5A};
   DWORD written = 0;
-  EXPECT_TRUE(FT_W32_WriteFile(handle, block, 3, &written, &record));
+  EXPECT_TRUE(FT_W32_WriteFile(handle, block, 3, &written, &record_));
   EXPECT_EQ(written, 3u);
   EXPECT_EQ(adapter_->Written(), (std::vector<uint8_t>{0xA5, 0x00, 0x5A}));
 
   adapter_->SetWritesFail(true);
-  EXPECT_FALSE(FT_W32_WriteFile(handle, block, 3, &written, &record));
+  EXPECT_FALSE(FT_W32_WriteFile(handle, block, 3, &written, &record_));
   EXPECT_NE(FT_W32_GetLastError(handle), ERROR_IO_PENDING);
   EXPECT_EQ(FT_ResetDevice(handle), FT_OK);
   EXPECT_EQ(adapter_->Resets(), 1);
 
   bus_.Unplug(adapter_);
   adapter_->SetWritesFail(false);
-  EXPECT_FALSE(FT_W32_WriteFile(handle, block, 3, &written, &record));
+  EXPECT_FALSE(FT_W32_WriteFile(handle, block, 3, &written, &record_));
   EXPECT_TRUE(FT_W32_CloseHandle(handle));
-  EXPECT_FALSE(FT_W32_WriteFile(handle, block, 3, &written, &record));
+  EXPECT_FALSE(FT_W32_WriteFile(handle, block, 3, &written, &record_));
 }
 
 TEST_F(D2xxTest, WatchersHearArrivalsAndRemovalsAfterTheListChanged) {
