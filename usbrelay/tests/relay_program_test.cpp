@@ -70,6 +70,7 @@ TEST_F(RelayProgramTest, ReportsBecomeValuesAndOffTextsAndShownLines) {
            DescriptorReport(kChannelA, 2.0f, false),  // bad checksum: 0.00
            DescriptorReport(kChannelA, 2.0f),       // 6.02
            TextReport("Probe hello"),
+           std::vector<uint8_t>{kTextReport, kChannelA, 4, 'a', 'b', 'c'},  // no zero byte: L-1 bytes
            std::vector<uint8_t>{kTextReport, kChannelA, 1},
            std::vector<uint8_t>{kTextReport, kChannelA, 0},
            std::vector<uint8_t>{9, kChannelA, 0},
@@ -81,11 +82,23 @@ TEST_F(RelayProgramTest, ReportsBecomeValuesAndOffTextsAndShownLines) {
   Terminate();
   EXPECT_EQ(instrument_->AllBytesAfterClose(), "StartAck$\0-20.00\0Off$\0Off$\0 0.00\0 6.02\0TermAck$\0"s);
   // Only lines of level 20 were shown, in order.
-  EXPECT_EQ(view_.lines, (std::vector<std::string>{"OnInit Device Arrived/Detected", "Probe hello",
+  EXPECT_EQ(view_.lines, (std::vector<std::string>{"OnInit Device Arrived/Detected", "Probe hello", "abc",
                                                    "NULL Text Message from probe adapter",
                                                    "NULL Text Message from probe adapter",
                                                    "Unknown message type from probe adapter"}));
   EXPECT_EQ(bus_.OpenHandles(), 0);  // the device thread closed the adapter
+}
+
+TEST_F(RelayProgramTest, AFailedIdentificationIsShownAndReportsAreReadAllTheSame) {
+  auto adapter = NewAdapter();
+  adapter->SetWritesFail(true);
+  bus_.Plug(adapter);
+  StartServed({"v"});
+  EXPECT_EQ(instrument_->NextText(), "StartAck$");
+  adapter->Send(DescriptorReport(kChannelA, 2.0f));
+  EXPECT_EQ(instrument_->NextText(), " 6.02");
+  Terminate();
+  EXPECT_EQ(view_.lines, (std::vector<std::string>{"OnInit Device Arrived/Detected", "  Error retrieval failure"}));
 }
 
 TEST_F(RelayProgramTest, RestartPurgesResetsAcknowledgesAndIdentifiesAgain) {
