@@ -32,9 +32,11 @@ void StatusReg::UpdateSummary() {
   }
 }
 
-void StatusReg::Clear() {
-  condition_ = 0;
-  event_ = 0;
+void StatusReg::Clear() { ClearAllBut(0); }
+
+void StatusReg::ClearAllBut(uint16_t kept) {
+  condition_ &= kept;
+  event_ &= kept;
   UpdateSummary();
 }
 
@@ -119,6 +121,10 @@ void StatusByteReg::WatchEnable(Operation operation) {
 
 void StatusByteReg::Clear() {
   WatchCondition([this] { StatusReg::Clear(); });
+}
+
+void StatusByteReg::ClearKeeping(uint16_t kept) {
+  WatchCondition([this, kept] { ClearAllBut(kept); });
 }
 
 void StatusByteReg::SetConditionBit(int32_t bit) {

@@ -52,7 +52,11 @@ TEST(NrfDto, ParsesNumberTexts) {
       {"1E32000", kExceeds, 0, "<2>"},
       {"1E-32000", "ok", 0.0, "<2>"},
       {"1E32001", "error -123 Exceeds +/-32000", 0, "<2>"},
-      {"1E000001", "error -123 Exceeds +/-32000", 0, "<2>"},
+      // The limit is on the exponent's value, not on its digits.
+      {"1E000001", "ok", 10.0, "<2>"},
+      {"-2.5e-0000", "ok", -2.5, "<2>"},
+      {"1E0000032000", kExceeds, 0, "<2>"},
+      {"1E-0000032001", "error -123 Exceeds +/-32000", 0, "<2>"},
       {digits255 + "E-250", "ok", 7.7777777777777777e4, "<2>"},
       {digits255 + "7", "error -124 Exceeds 255 characters", 0, "<2>"},
       {".", "error -121 No digits encountered before or after decimal point", 0, "<2>"},
