@@ -105,11 +105,14 @@ StatusByteReg::StatusByteReg() {
   ResetChanged();
 }
 
+// The flag records the net change: a summary that falls and rises again
+// inside one operation (the virtual calls of the summary nest) is none.
 template <class Operation>
 void StatusByteReg::WatchCondition(Operation operation) {
   const uint16_t before = GetCondition();
+  const bool changedBefore = conditionChanged_;
   operation();
-  if (GetCondition() != before) conditionChanged_ = true;
+  conditionChanged_ = changedBefore || GetCondition() != before;
 }
 
 template <class Operation>

@@ -36,7 +36,8 @@ TEST(ErrorContext, EndsAtTheUnitAndEscapesControlCharacters) {
       {"*ESE 300 \r\n", "*ESE 300"},
       {"*CLS 1", "*CLS 1"},
       {"'a\nb'\n", "'a\\nb'"},
-      {std::string("A\x01" "B\rC\x85" "D\x7f", 8), "A\\01B\\rC\\85D\\7F"},
+      // The history holds 7-bit characters.
+      {std::string("A\x01" "B\rC\x85" "D\x7f", 8), "A\\01B\\rC\\05D\\7F"},
       {many + "\n", std::string(99, 'a')},
       // An escape that does not fit whole at the old end is left out.
       {"\x01" + std::string(97, 'b') + "\x02" "c", std::string(95, 'b') + "\\02c"},

@@ -108,7 +108,9 @@ TEST(Registration, RefusesMalformedParameterGrammars) {
     const auto [code, text] = Register(row.grammar);
     const char* shown = row.grammar.text != nullptr ? row.grammar.text : "(null)";
     EXPECT_EQ(code, row.code) << shown;
-    if (row.code != 0) EXPECT_EQ(text, "Illegal parameter grammar - In Package 1,  at  :TEST:X\n") << shown;
+    if (row.code != 0) {
+      EXPECT_EQ(text, "Illegal parameter grammar - In Package 1,  at  :TEST:X\n") << shown;
+    }
   }
 }
 
