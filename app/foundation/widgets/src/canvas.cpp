@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "widgets/app_palette.h"
+#include "widgets/line_clip.h"
 
 namespace tavik::ui {
 namespace {
@@ -51,31 +53,57 @@ QPoint ClampPoint(const QPoint& point) {
                 std::clamp(point.y(), -kCoordinateLimit, kCoordinateLimit));
 }
 
-// Cuts the line from start to end to the rectangle (Liang-Barsky). False
-// when nothing of it lies inside. The cut points are rounded to pixels;
-// cutEnd tells that the end point was moved (so it must be drawn).
-bool ClipLine(const QRect& area, QPoint& start, QPoint& end, bool& cutEnd) {
-  double x0 = start.x(), y0 = start.y();
-  double dx = double(end.x()) - x0, dy = double(end.y()) - y0;
-  double t0 = 0, t1 = 1;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x0 - area.left(), area.right() - x0, y0 - area.top(), area.bottom() - y0};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
+// The smallest rectangle that holds both points.
+QRect Bound(QPoint a, QPoint b) {
+  return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+               QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+// Writes the pixels of a one-pixel solid line from start to end straight
+// into the image's rows, by Bresenham's walk: the end point only when
+// drawEnd. Pixels off the image are skipped; the points lie at most one
+// pixel outside it (the line was cut to that border).
+void WalkLine(uchar* bits, qsizetype bytesPerLine, int width, int height, QPoint start, QPoint end,
+              bool drawEnd, QRgb rgb) {
+  auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * bytesPerLine); };
+  int x0 = start.x(), y0 = start.y(), x1 = end.x(), y1 = end.y();
+  if (y0 == y1 || x0 == x1) {
+    // Horizontal and vertical lines: a run of pixels from the start point
+    // towards the end point, cut to the image.
+    bool horizontal = y0 == y1;
+    int from = horizontal ? x0 : y0, to = horizontal ? x1 : y1;
+    if (!drawEnd) to += from < to ? -1 : (from > to ? 1 : 0);
+    if (!drawEnd && from == (horizontal ? x1 : y1)) return;  // a line of no length
+    int low = std::max(std::min(from, to), 0);
+    int high = std::min(std::max(from, to), (horizontal ? width : height) - 1);
+    int fixed = horizontal ? y0 : x0;
+    if (low > high || fixed < 0 || fixed >= (horizontal ? height : width)) return;
+    if (horizontal) {
+      std::fill(row(fixed) + low, row(fixed) + high + 1, rgb);
+    } else {
+      for (int y = low; y <= high; ++y) row(y)[fixed] = rgb;
     }
-    double t = q[i] / p[i];
-    if (p[i] < 0)
-      t0 = std::max(t0, t);
-    else
-      t1 = std::min(t1, t);
+    return;
   }
-  if (t0 > t1) return false;
-  cutEnd = t1 < 1;
-  if (t0 > 0) start = QPoint(int(std::lround(x0 + t0 * dx)), int(std::lround(y0 + t0 * dy)));
-  if (cutEnd) end = QPoint(int(std::lround(x0 + t1 * dx)), int(std::lround(y0 + t1 * dy)));
-  return true;
+  int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+  int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+  int error = dx + dy;
+  int px = x0, py = y0;
+  while (true) {
+    bool atEnd = px == x1 && py == y1;
+    if (atEnd && !drawEnd) break;
+    if (unsigned(px) < unsigned(width) && unsigned(py) < unsigned(height)) row(py)[px] = rgb;
+    if (atEnd) break;
+    int twice = 2 * error;
+    if (twice >= dy) {
+      error += dy;
+      px += sx;
+    }
+    if (twice <= dx) {
+      error += dx;
+      py += sy;
+    }
+  }
 }
 
 }  // namespace
@@ -105,50 +133,47 @@ void TCanvas::LineTo(int x, int y) {
   if (pen.width > 1 || pen.style != PenStyle::Solid) {
     // Wide and patterned pens: Qt's line, with coordinates kept where its
     // arithmetic is exact.
+    QPoint a = ClampPoint(from), b = ClampPoint(QPoint(x, y));
     Painter painter(image_);
     painter.setPen(ToQPen(pen));
-    painter.drawLine(ClampPoint(from), ClampPoint(QPoint(x, y)));
+    painter.drawLine(a, b);
+    int reach = std::max(1, pen.width);
+    Touch(Bound(a, b).adjusted(-reach, -reach, reach, reach));
     return;
   }
-  QPoint start = from, end = QPoint(x, y);
+  DrawThinLine(from, QPoint(x, y), ToQColor(pen.color).rgb());
+}
+
+void TCanvas::DrawThinLine(QPoint start, QPoint end, QRgb rgb) {
+  // The line is cut to the image with one pixel to spare, so that the walk
+  // from the cut point takes the steps the whole line would take there.
+  QRect area = image_->rect().adjusted(-1, -1, 1, 1);
   bool drawEnd = false;
-  if (!ClipLine(image_->rect().adjusted(-1, -1, 1, 1), start, end, drawEnd)) return;
-  // Bresenham from the start point, stopping before the end point (which is
-  // drawn only when the line was cut short, so it is not the real end).
-  QRgb rgb = ToQColor(pen.color).rgb();
-  int dx = std::abs(end.x() - start.x()), sx = start.x() < end.x() ? 1 : -1;
-  int dy = -std::abs(end.y() - start.y()), sy = start.y() < end.y() ? 1 : -1;
-  int error = dx + dy;
-  int px = start.x(), py = start.y();
-  while (true) {
-    bool atEnd = px == end.x() && py == end.y();
-    if (atEnd && !drawEnd) break;
-    if (image_->rect().contains(px, py)) image_->setPixel(px, py, rgb);
-    if (atEnd) break;
-    int twice = 2 * error;
-    if (twice >= dy) {
-      error += dy;
-      px += sx;
-    }
-    if (twice <= dx) {
-      error += dx;
-      py += sy;
-    }
-  }
+  if (!(area.contains(start) && area.contains(end)) && !ClipLine(area, start, end, drawEnd)) return;
+  WalkLine(image_->bits(), image_->bytesPerLine(), image_->width(), image_->height(), start, end, drawEnd,
+           rgb);
+  Touch(Bound(start, end));
 }
 
 void TCanvas::Polyline(const std::vector<QPoint>& points) {
   if (points.empty()) return;
   QPoint saved = penPos_;
-  MoveTo(points[0].x(), points[0].y());
-  for (size_t i = 1; i < points.size(); ++i) LineTo(points[i].x(), points[i].y());
+  if (Drawable() && pen.style == PenStyle::Solid && pen.width <= 1) {
+    QRgb rgb = ToQColor(pen.color).rgb();
+    for (size_t i = 1; i < points.size(); ++i) DrawThinLine(points[i - 1], points[i], rgb);
+  } else {
+    MoveTo(points[0].x(), points[0].y());
+    for (size_t i = 1; i < points.size(); ++i) LineTo(points[i].x(), points[i].y());
+  }
   penPos_ = saved;
 }
 
 void TCanvas::FillRect(const QRect& rect) {
   if (!Drawable() || rect.isEmpty()) return;
+  QRect area = rect.intersected(image_->rect());
   Painter painter(image_);
-  painter.fillRect(rect.intersected(image_->rect()), ToQColor(brush.color));
+  painter.fillRect(area, ToQColor(brush.color));
+  Touch(area);
 }
 
 void TCanvas::FillRect(int x1, int y1, int x2, int y2) {
@@ -169,6 +194,7 @@ void TCanvas::FrameRect(const QRect& rect) {
   painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), color);
   painter.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), color);
   painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), color);
+  Touch(rect);
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
@@ -181,6 +207,8 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
   y2 = std::clamp(y2, -margin, image_->height() + margin);
   if (x2 <= x1 || y2 <= y1) return;
   QRect area(x1, y1, x2 - x1, y2 - y1);
+  int reach = std::max(1, pen.width);
+  Touch(area.adjusted(-reach, -reach, reach, reach));
   Painter painter(image_);
   if (brush.style == BrushStyle::Solid) painter.fillRect(area, ToQColor(brush.color));
   if (pen.style == PenStyle::Clear) return;
@@ -204,6 +232,8 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
   QPoint topLeft = ClampPoint(QPoint(x1, y1)), bottomRight = ClampPoint(QPoint(x2, y2));
   x1 = topLeft.x(), y1 = topLeft.y(), x2 = bottomRight.x(), y2 = bottomRight.y();
   if (x2 <= x1 || y2 <= y1) return;
+  int reach = std::max(1, pen.width);
+  Touch(QRect(x1, y1, x2 - x1, y2 - y1).adjusted(-reach, -reach, reach, reach));
   Painter painter(image_);
   painter.setPen(ToQPen(pen));
   if (brush.style == BrushStyle::Solid)
@@ -225,6 +255,10 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
   painter.setFont(qfont);
   painter.setPen(ToQColor(font.color));
   painter.drawText(x, y + metrics.ascent(), QString::fromLatin1(text.data(), qsizetype(text.size())));
+  // Glyphs may reach beyond their cell (italics, overhangs): a cell's height
+  // to spare on every side.
+  int spare = metrics.height();
+  Touch(QRect(x - spare, y - spare, width + 2 * spare, 3 * spare));
 }
 
 int TCanvas::TextWidth(const std::string& text) const {
@@ -239,11 +273,14 @@ TColor TCanvas::Pixel(int x, int y) const {
 }
 
 void TCanvas::SetPixel(int x, int y, TColor color) {
-  if (Drawable() && image_->rect().contains(x, y)) image_->setPixel(x, y, ToQColor(color).rgb());
+  if (!Drawable() || !image_->rect().contains(x, y)) return;
+  image_->setPixel(x, y, ToQColor(color).rgb());
+  Touch(QRect(x, y, 1, 1));
 }
 
 void TCanvas::Draw(int x, int y, const QImage& image) {
   if (!Drawable() || image.isNull()) return;
+  Touch(QRect(QPoint(x, y), image.size()));
   Painter painter(image_);
   if (image.format() == QImage::Format_Indexed8 && palette_) {
     QImage mapped = image;
@@ -260,7 +297,12 @@ void TCanvas::CopyRect(const QRect& dest, const TCanvas& source, const QRect& so
   QImage part = source.image_->copy(sourceRect);
   Painter painter(image_);
   painter.drawImage(dest, part, part.rect());
+  Touch(dest);
 }
+
+void TCanvas::Touch(const QRect& area) { touched_ |= area.intersected(image_->rect()); }
+
+QRect TCanvas::TakeTouched() { return std::exchange(touched_, QRect()); }
 
 const LogicalPalette* TCanvas::SelectPalette(const LogicalPalette* palette) {
   const LogicalPalette* previous = palette_;

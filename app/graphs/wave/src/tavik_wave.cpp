@@ -148,6 +148,10 @@ void TTavikWave::ResizeBitmaps() {
     canvas->brush.color = backgroundColor_;
     canvas->font.color = scheme.font;
   }
+  // New pictures, and the plot shows its old picture at the new size: all
+  // of it is to be copied again.
+  stale_.Clear();
+  stale_.Add(outputImage_.rect());
   triggerImage_ = QImage(paintBoxTrigger_->Width(), paintBoxTrigger_->Height(), QImage::Format_RGB32);
   triggerImage_.fill(ui::ToQColor(backgroundColor_));
   triggerCanvas_.SetImage(&triggerImage_);

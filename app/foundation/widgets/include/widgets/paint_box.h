@@ -22,6 +22,7 @@ class TPaintBox : public QWidget, public TControl {
   const QImage& BackingImage() const { return backing_; }
   // Shows the backing image again (after drawing outside OnPaint).
   void Refresh() { update(); }
+  void Refresh(const QRect& area) { update(area); }
 
   // Called at every paint, before the backing image is shown.
   std::function<void()> OnPaint;
