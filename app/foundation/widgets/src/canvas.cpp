@@ -59,52 +59,83 @@ QRect Bound(QPoint a, QPoint b) {
                QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
-// Writes the pixels of a one-pixel solid line from start to end straight
-// into the image's rows, by Bresenham's walk: the end point only when
-// drawEnd. Pixels off the image are skipped; the points lie at most one
-// pixel outside it (the line was cut to that border).
-void WalkLine(uchar* bits, qsizetype bytesPerLine, int width, int height, QPoint start, QPoint end,
-              bool drawEnd, QRgb rgb) {
-  auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * bytesPerLine); };
-  int x0 = start.x(), y0 = start.y(), x1 = end.x(), y1 = end.y();
-  if (y0 == y1 || x0 == x1) {
-    // Horizontal and vertical lines: a run of pixels from the start point
-    // towards the end point, cut to the image.
-    bool horizontal = y0 == y1;
-    int from = horizontal ? x0 : y0, to = horizontal ? x1 : y1;
-    if (!drawEnd) to += from < to ? -1 : (from > to ? 1 : 0);
-    if (!drawEnd && from == (horizontal ? x1 : y1)) return;  // a line of no length
-    int low = std::max(std::min(from, to), 0);
-    int high = std::min(std::max(from, to), (horizontal ? width : height) - 1);
-    int fixed = horizontal ? y0 : x0;
-    if (low > high || fixed < 0 || fixed >= (horizontal ? height : width)) return;
+// One-pixel solid lines in one colour, written straight into the image's
+// rows. Each line leaves out its end point and is walked by Bresenham's
+// rule; a line that leaves the image is first cut to it with a pixel to
+// spare (so that the walk takes the steps the whole line would take there),
+// and pixels off the image are skipped.
+class ThinLines {
+ public:
+  ThinLines(QImage& image, QRgb rgb)
+      : bits_(image.bits()), bytesPerLine_(image.bytesPerLine()), width_(image.width()),
+        height_(image.height()), rgb_(rgb) {}
+
+  void Draw(QPoint start, QPoint end) {
+    bool drawEnd = false;
+    if (!(InArea(start) && InArea(end))) {
+      QRect area(-1, -1, width_ + 2, height_ + 2);
+      if (!ClipLine(area, start, end, drawEnd)) return;
+    }
+    if (start.y() == end.y() || start.x() == end.x())
+      Straight(start, end, drawEnd);
+    else
+      Walk(start, end, drawEnd);
+  }
+
+ private:
+  bool InArea(QPoint p) const {
+    return unsigned(p.x()) + 1u <= unsigned(width_) + 1u && unsigned(p.y()) + 1u <= unsigned(height_) + 1u;
+  }
+  QRgb* Row(int y) const { return reinterpret_cast<QRgb*>(bits_ + y * bytesPerLine_); }
+
+  // Horizontal and vertical lines: a run of pixels from the start point
+  // towards the end point, cut to the image.
+  void Straight(QPoint start, QPoint end, bool drawEnd) {
+    bool horizontal = start.y() == end.y();
+    int from = horizontal ? start.x() : start.y(), last = horizontal ? end.x() : end.y();
+    if (!drawEnd) {
+      if (from == last) return;  // a line of no length
+      last += from < last ? -1 : 1;
+    }
+    int fixed = horizontal ? start.y() : start.x();
+    int length = horizontal ? width_ : height_, across = horizontal ? height_ : width_;
+    int low = std::max(std::min(from, last), 0), high = std::min(std::max(from, last), length - 1);
+    if (low > high || fixed < 0 || fixed >= across) return;
     if (horizontal) {
-      std::fill(row(fixed) + low, row(fixed) + high + 1, rgb);
+      std::fill(Row(fixed) + low, Row(fixed) + high + 1, rgb_);
     } else {
-      for (int y = low; y <= high; ++y) row(y)[fixed] = rgb;
-    }
-    return;
-  }
-  int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-  int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-  int error = dx + dy;
-  int px = x0, py = y0;
-  while (true) {
-    bool atEnd = px == x1 && py == y1;
-    if (atEnd && !drawEnd) break;
-    if (unsigned(px) < unsigned(width) && unsigned(py) < unsigned(height)) row(py)[px] = rgb;
-    if (atEnd) break;
-    int twice = 2 * error;
-    if (twice >= dy) {
-      error += dy;
-      px += sx;
-    }
-    if (twice <= dx) {
-      error += dx;
-      py += sy;
+      for (int y = low; y <= high; ++y) Row(y)[fixed] = rgb_;
     }
   }
-}
+
+  void Walk(QPoint start, QPoint end, bool drawEnd) {
+    const int x1 = end.x(), y1 = end.y();
+    const int dx = std::abs(x1 - start.x()), sx = start.x() < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - start.y()), sy = start.y() < y1 ? 1 : -1;
+    int error = dx + dy;
+    int px = start.x(), py = start.y();
+    while (true) {
+      bool atEnd = px == x1 && py == y1;
+      if (atEnd && !drawEnd) break;
+      if (unsigned(px) < unsigned(width_) && unsigned(py) < unsigned(height_)) Row(py)[px] = rgb_;
+      if (atEnd) break;
+      int twice = 2 * error;
+      if (twice >= dy) {
+        error += dy;
+        px += sx;
+      }
+      if (twice <= dx) {
+        error += dx;
+        py += sy;
+      }
+    }
+  }
+
+  uchar* bits_;
+  qsizetype bytesPerLine_;
+  int width_, height_;
+  QRgb rgb_;
+};
 
 }  // namespace
 
@@ -145,22 +176,26 @@ void TCanvas::LineTo(int x, int y) {
 }
 
 void TCanvas::DrawThinLine(QPoint start, QPoint end, QRgb rgb) {
-  // The line is cut to the image with one pixel to spare, so that the walk
-  // from the cut point takes the steps the whole line would take there.
-  QRect area = image_->rect().adjusted(-1, -1, 1, 1);
-  bool drawEnd = false;
-  if (!(area.contains(start) && area.contains(end)) && !ClipLine(area, start, end, drawEnd)) return;
-  WalkLine(image_->bits(), image_->bytesPerLine(), image_->width(), image_->height(), start, end, drawEnd,
-           rgb);
-  Touch(Bound(start, end));
+  ThinLines lines(*image_, rgb);
+  lines.Draw(start, end);
+  TouchSpan(std::min(start.x(), end.x()), std::min(start.y(), end.y()), std::max(start.x(), end.x()),
+            std::max(start.y(), end.y()));
 }
 
 void TCanvas::Polyline(const std::vector<QPoint>& points) {
   if (points.empty()) return;
   QPoint saved = penPos_;
   if (Drawable() && pen.style == PenStyle::Solid && pen.width <= 1) {
-    QRgb rgb = ToQColor(pen.color).rgb();
-    for (size_t i = 1; i < points.size(); ++i) DrawThinLine(points[i - 1], points[i], rgb);
+    ThinLines lines(*image_, ToQColor(pen.color).rgb());
+    int left = points[0].x(), right = left, top = points[0].y(), bottom = top;
+    for (size_t i = 1; i < points.size(); ++i) {
+      lines.Draw(points[i - 1], points[i]);
+      left = std::min(left, points[i].x());
+      right = std::max(right, points[i].x());
+      top = std::min(top, points[i].y());
+      bottom = std::max(bottom, points[i].y());
+    }
+    if (points.size() > 1) TouchSpan(left, top, right, bottom);
   } else {
     MoveTo(points[0].x(), points[0].y());
     for (size_t i = 1; i < points.size(); ++i) LineTo(points[i].x(), points[i].y());
@@ -280,7 +315,7 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
 
 void TCanvas::Draw(int x, int y, const QImage& image) {
   if (!Drawable() || image.isNull()) return;
-  Touch(QRect(QPoint(x, y), image.size()));
+  TouchSpan(x, y, int64_t(x) + image.width() - 1, int64_t(y) + image.height() - 1);
   Painter painter(image_);
   if (image.format() == QImage::Format_Indexed8 && palette_) {
     QImage mapped = image;
@@ -301,6 +336,14 @@ void TCanvas::CopyRect(const QRect& dest, const TCanvas& source, const QRect& so
 }
 
 void TCanvas::Touch(const QRect& area) { touched_ |= area.intersected(image_->rect()); }
+
+void TCanvas::TouchSpan(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  // Cut to the image first, so that far-away corners make no overflowing
+  // rectangle.
+  auto cut = [](int64_t v, int size) { return int(std::clamp<int64_t>(v, -1, size)); };
+  int w = image_->width(), h = image_->height();
+  Touch(QRect(QPoint(cut(left, w), cut(top, h)), QPoint(cut(right, w), cut(bottom, h))));
+}
 
 QRect TCanvas::TakeTouched() { return std::exchange(touched_, QRect()); }
 

@@ -6,6 +6,7 @@
 // from (x1, y1) to (x2, y2) covers the columns x1 .. x2 − 1 and rows
 // y1 .. y2 − 1. It draws on an RGB32 image through QPainter.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,7 @@ class TCanvas {
   // A one-pixel solid line without its end point.
   void DrawThinLine(QPoint start, QPoint end, QRgb rgb);
   void Touch(const QRect& area);
+  void TouchSpan(int64_t left, int64_t top, int64_t right, int64_t bottom);
 
   QImage* image_ = nullptr;
   QPoint penPos_;
