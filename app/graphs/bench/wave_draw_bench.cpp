@@ -152,10 +152,12 @@ struct PlainWave {
   void Unpack() {
     uchar* bits = cells.bits();
     const qsizetype line = cells.bytesPerLine();
-    for (int k = 0; k < kLuxColumns * kLuxRows; ++k) {
-      uint32_t cell = (uint32_t(words[size_t(k) / 4]) >> (24 - 8 * (k % 4))) & 0xFF;
-      bits[(kLuxRows - 1 - k % kLuxRows) * line + k / kLuxRows] = table[cell];
-    }
+    size_t k = 0;
+    for (int column = 0; column < kLuxColumns; ++column)
+      for (int row = kLuxRows - 1; row >= 0; --row, ++k) {
+        uint32_t cell = (uint32_t(words[k >> 2]) >> (24 - 8 * (k & 3))) & 0xFF;
+        bits[row * line + column] = table[cell];
+      }
   }
 
   void Stretch() {

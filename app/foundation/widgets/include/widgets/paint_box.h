@@ -26,6 +26,8 @@ class TPaintBox : public QWidget, public TControl {
 
   // Called at every paint, before the backing image is shown.
   std::function<void()> OnPaint;
+  // The part of the box being painted while OnPaint runs, else all of it.
+  QRect PaintArea() const { return paintArea_.isNull() ? rect() : paintArea_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -34,6 +36,7 @@ class TPaintBox : public QWidget, public TControl {
  private:
   QImage backing_;
   TCanvas canvas_;
+  QRect paintArea_;
 };
 
 }  // namespace tavik::ui
