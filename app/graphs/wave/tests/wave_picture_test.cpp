@@ -33,9 +33,11 @@ struct Twin : WaveFixture {
       nMin = nMax = n0;
       min = max = value(trace, n0);
     };
-    // A handler that draws outside the new columns: a dot at the top left.
-    auto trace = [wholeEachTime](TTavikWave&, bool, bool, ui::TCanvas& bitmap, std::span<const int32_t>) {
-      bitmap.SetPixel(3, 3, ui::clRed);
+    // A handler that draws outside the new columns: a dot near the top left
+    // that moves and changes colour at every call.
+    auto trace = [this, wholeEachTime](TTavikWave&, bool, bool, ui::TCanvas& bitmap, std::span<const int32_t>) {
+      bitmap.SetPixel(3 + dots % 40, 3, dots % 2 ? ui::clRed : ui::clBlue);
+      ++dots;
       if (wholeEachTime) TouchAll(bitmap);
     };
     graph->OnDraw = trace;
@@ -49,6 +51,7 @@ struct Twin : WaveFixture {
     graph->Open();
   }
   double phase = 0;
+  int dots = 0;
 };
 
 TEST(WavePicture, PartialCopiesGiveThePictureOfWholeCopies) {
