@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -38,9 +39,10 @@ void PlainLine(QImage& image, int x0, int y0, int x1, int y1, QRgb rgb) {
 }
 
 void PlainCopy(QImage& target, const QImage& source, int left, int width) {
-  for (int y = 0; y < target.height(); ++y)
-    std::copy_n(reinterpret_cast<const QRgb*>(source.constScanLine(y)) + left, width,
-                reinterpret_cast<QRgb*>(target.scanLine(y)) + left);
+  uchar* to = target.bits() + left * 4;
+  const uchar* from = source.constBits() + left * 4;
+  const qsizetype toLine = target.bytesPerLine(), fromLine = source.bytesPerLine();
+  for (int y = 0; y < target.height(); ++y, to += toLine, from += fromLine) std::memcpy(to, from, size_t(width) * 4);
 }
 
 namespace {

@@ -9,7 +9,8 @@
 namespace tavik::graphs {
 
 // The part of rect that lies in both images is copied from source into
-// target at the same place.
+// target at the same place. Target and source are two different images (not
+// for use in place).
 void CopyPixels(QImage& target, const QImage& source, const QRect& rect);
 
 }  // namespace tavik::graphs

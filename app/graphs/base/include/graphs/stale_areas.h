@@ -16,9 +16,11 @@ namespace tavik::graphs {
 
 class StaleAreas {
  public:
-  // Adds a rectangle (an empty one is ignored). One that lies inside a kept
-  // rectangle adds nothing; kept rectangles inside the new one are dropped;
-  // when the list is full, everything merges into one bounding rectangle.
+  // Adds a rectangle (an empty one is ignored); the kept rectangles always
+  // cover every one added. One that lies inside a kept rectangle adds
+  // nothing; one that overlaps or borders a kept one so that their bound is
+  // hardly larger than both merges with it; when the list is full,
+  // everything merges into one bounding rectangle.
   void Add(const QRect& rect);
   void Add(const StaleAreas& other);
   std::span<const QRect> Rects() const { return {rects_.data(), count_}; }
