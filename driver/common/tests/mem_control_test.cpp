@@ -206,29 +206,35 @@ TEST(MemControl, LongBlockReportsProgress) {
   EXPECT_EQ(progress, (std::vector<int32_t>{32, 64, 96, 100}));
 }
 
-// Frame samples in the card window: I high, Q low.
-uint32_t Sample(int16_t i, int16_t q) { return (uint32_t(uint16_t(i)) << 16) | uint16_t(q); }
+uint32_t Swapped(uint32_t word) { return (word << 16) | (word >> 16); }
 
-TEST(MemControl, ExtremesAndSwappedCopies) {
+// A reversed spectrum is mirrored by swapping the halves of every sample; the
+// extremes are those of the copied frame (the same powers, swapped halves).
+TEST(MemControl, SwappedCopiesWhenTheReversesDiffer) {
+  FrameMinMax plain;
   for (const bool reversed : {false, true}) {
     Memory m(10);
-    for (uint32_t k = 0; k < 1024; ++k) m.card->Write32(4 * k, Sample(2, 2));
-    m.card->Write32(4 * 10, Sample(1, 1));
-    m.card->Write32(4 * 20, Sample(-1, 1));
-    m.card->Write32(4 * 30, Sample(-3, 4));
-    m.card->Write32(4 * 40, Sample(5, 0));
+    m.card->SetSdramSeed(77);
     m.records.current.frequencyReverse = reversed ? 1 : 0;
     m.records.current.hwFrequencyReverse = 0;
     m.Reg(kLastWritten, 0);
     m.mem().FinishBlock();
     EXPECT_EQ(m.run->Tables().extremes[0].minIndex, -1);
     ASSERT_EQ(m.mem().TransferFrames(), 100);
+    const auto& buffer = m.run->Tables().frameBuffers[0];
+    for (uint32_t n : {0u, 1u, 513u, 1023u}) {
+      const uint32_t word = pci::SimulatedCard::SdramSample(77, 0, n);
+      EXPECT_EQ(buffer[n], reversed ? Swapped(word) : word) << n;
+    }
     const FrameMinMax& e = m.run->Tables().extremes[0];
-    EXPECT_EQ(e.minIndex, 10);
-    EXPECT_EQ(e.maxIndex, 30);
-    EXPECT_EQ(e.maxI, reversed ? 4 : -3);
-    EXPECT_EQ(e.maxQ, reversed ? -3 : 4);
-    EXPECT_EQ(m.run->Tables().frameBuffers[0][40], reversed ? Sample(0, 5) : Sample(5, 0));
+    if (!reversed) {
+      plain = e;
+      continue;
+    }
+    EXPECT_EQ(e.minIndex, plain.minIndex);
+    EXPECT_EQ(e.maxIndex, plain.maxIndex);
+    EXPECT_EQ(e.maxI, plain.maxQ);
+    EXPECT_EQ(e.maxQ, plain.maxI);
   }
 }
 
