@@ -278,7 +278,6 @@ void TRun::TakeOverflowFlags() {
 }
 
 void TRun::ReadTemperatureAfterInterval() {
-  if (!HasAccess()) return;
   CalRecord& cal = Cal();
   const uint32_t now = host_.clock.NowMs();
   if (now < cal.calStartTicks) cal.calStartTicks = now;
