@@ -241,7 +241,15 @@ int32_t TRun::AcquiringStep(int32_t slaveStatus) {
     if (!HasAccess() && host_.start.State().triggerMode == kTriggerNever) slaveStatus = kBlockEnded;
   }
   SetFlag(kTriggered, (a.SlaveRead16(acq_reg::kAcqStatus) & acq_reg::kStatusTriggered) != 0);
-  if (slaveStatus != kBlockEnded && BlockOverdue()) a.SetWarning(1, kBlockTimeout);
+  if (slaveStatus != kBlockEnded && BlockOverdue()) {
+    // Still no end after the abort had the block ended: the run stops
+    // without it rather than wait for ever.
+    if (r.abortRequest) {
+      r.state = kRunStopping;
+      return kStepWarning;
+    }
+    a.SetWarning(1, kBlockTimeout);
+  }
   uint8_t level = 0;
   if (a.TakeWarning(level)) {
     if (level < kSevereWarnings) Operate(RunOperation::Abort);

@@ -237,6 +237,10 @@ TEST(Run, FreeRunningBlockThatNeverEndsAbortsAfterItsLimit) {
       EXPECT_EQ(code, 8) << int(mode);
       EXPECT_EQ(s.State().abortRequest, 1);
       EXPECT_EQ(s.access->GetWarningText(), TRun::kBlockTimeout);
+      EXPECT_EQ(s.Beat(), 8) << "still no end: the run stops without the block";
+      EXPECT_EQ(s.run->GetState(), kRunStopping);
+      EXPECT_EQ(s.Beat(), 2);
+      EXPECT_EQ(s.run->GetState(), kRunIdle);
     }
   }
 }
@@ -418,6 +422,39 @@ TEST(Run, SimulationFileFollowsSlashS) {
   EXPECT_EQ(SimulationFileOf({"prog", "/S", "a", "/s", "b.dat", "/s", "c"}), "b.dat");
   EXPECT_EQ(SimulationFileOf({"prog", "/s"}), "");
   EXPECT_EQ(SimulationFileOf({"prog"}), "");
+}
+
+}  // namespace
+}  // namespace driver
+
+namespace driver {
+namespace {
+
+TEST(Run, BlockEndsWhenTheCardReportsIt) {
+  RunSession s;
+  s.card->SetAcquisitionPolicy({pci::AcquisitionPolicy::End::AfterPolls, 3});
+  Start(s);
+  s.BeatUntil(kRunAcquiring);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(s.Beat(), 19) << i;
+    EXPECT_FALSE(s.lastFlags & run_flag::kSettled) << "the card is settling";
+  }
+  EXPECT_EQ(s.Beat(), 21);
+  EXPECT_TRUE(s.lastFlags & run_flag::kSettled);
+}
+
+TEST(Run, StopEndsABlockThatEndsOnlyWhenSettled) {
+  RunSession s;
+  s.card->SetAcquisitionPolicy({pci::AcquisitionPolicy::End::OnSettleOnly, 0});
+  Start(s);
+  s.BeatUntil(kRunAcquiring);
+  EXPECT_EQ(s.Beat(), 19);
+  Stop(s);
+  EXPECT_EQ(s.Beat(), 19) << "settled now; the end shows at the next beat";
+  EXPECT_EQ(s.Beat(), 21);
+  EXPECT_EQ(s.run->Tables().blocks[0].lastWritten, 4) << "the first half of the block";
+  EXPECT_EQ(s.Beat(), 5);
+  EXPECT_EQ(s.Beat(), 2);
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ struct RunHost {
 // commands as request flags the next beat acts on, the status flag word, the
 // block ring's tables and its memory control. A block in trigger mode Auto or
 // Never that has not ended 10 s plus ten block durations after its start
-// raises a severe warning, which aborts the run.
+// raises a severe warning, which aborts the run; when the block has still not
+// ended at the next beat the run stops without it.
 class TRun final : public RunControl {
  public:
   static constexpr uint32_t kPrepareWaitMs = 100;
