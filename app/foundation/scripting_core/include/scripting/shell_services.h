@@ -30,6 +30,9 @@ class FloatingForm {
   // when it was never placed).
   virtual void UpdateRelativeBounds() = 0;
   virtual void Repaint() = 0;
+  // Frees the form once the event being handled is done (a form cannot go
+  // while one of its own handlers may still be on the stack).
+  virtual void DisposeLater() { delete this; }
 };
 
 // What the interpreter core uses of the soft-key menu form.
