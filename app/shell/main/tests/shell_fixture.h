@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "pyengine/text.h"
+#include "shell/main_application.h"
+#include "shell/main_window.h"
+#include "forms/unit_input.h"
+#include "tavik/key_codes.h"
 #include "scripting/data_module_python.h"
 
 namespace tavik::testing {
@@ -71,5 +75,37 @@ inline void ForgetScripts(TDataModulePython& module) {
   Exec(module, {"import sys", "for name in ('startup', 'calledbyexe', 'stacktrace', 'meassys'):",
                 "    sys.modules.pop(name, None)", "    globals().pop(name, None)"});
 }
+
+// The application as the program starts it, with the test scripts, after
+// the start-up script ran.
+class MainApplicationTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { TestApplication(); }
+
+  void SetUp() override {
+    MainApplicationOptions options;
+    options.programFolder = root.ProgramFolder();
+    app = std::make_unique<MainApplication>(options);
+    app->RunStartupScript();
+    Pump();
+  }
+  void TearDown() override {
+    app->DataModule().Forms().Clear();
+    ForgetScripts(app->DataModule());
+    app.reset();
+  }
+
+  TForm1& Main() { return app->MainWindow(); }
+  TFormInput& Line() { return app->StatusLine(); }
+  void Post(win::UINT message, int eventClass, int value) {
+    ASSERT_TRUE(win::PostMessage(Main().Handle(), message, win::WPARAM(eventClass), win::LPARAM(value)));
+  }
+  void Key(int value) { Post(win::WM_USER, kEventClassKey, value); }
+  std::string Calls() { return Eval(app->DataModule(), "__import__('meassys').calls"); }
+  void ClearCalls() { Exec(app->DataModule(), {"__import__('meassys').calls.clear()"}); }
+
+  ScriptRoot root;
+  std::unique_ptr<MainApplication> app;
+};
 
 }  // namespace tavik::testing

@@ -7,7 +7,6 @@
 #include "forms/unit_input.h"
 #include "readout/unit_readout.h"
 #include "shell/app_shell.h"
-#include "shell/main_application.h"
 #include "shell/main_window.h"
 #include "shell_fixture.h"
 #include "tavik/key_codes.h"
@@ -15,35 +14,7 @@
 namespace tavik::testing {
 namespace {
 
-class ShellEvents : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { TestApplication(); }
-
-  void SetUp() override {
-    MainApplicationOptions options;
-    options.programFolder = root.ProgramFolder();
-    app = std::make_unique<MainApplication>(options);
-    app->RunStartupScript();
-    Pump();
-  }
-  void TearDown() override {
-    app->DataModule().Forms().Clear();
-    ForgetScripts(app->DataModule());
-    app.reset();
-  }
-
-  TForm1& Main() { return app->MainWindow(); }
-  TFormInput& Line() { return app->StatusLine(); }
-  void Post(win::UINT message, int eventClass, int value) {
-    ASSERT_TRUE(win::PostMessage(Main().Handle(), message, win::WPARAM(eventClass), win::LPARAM(value)));
-  }
-  void Key(int value) { Post(win::WM_USER, kEventClassKey, value); }
-  std::string Calls() { return Eval(app->DataModule(), "__import__('meassys').calls"); }
-  void ClearCalls() { Exec(app->DataModule(), {"__import__('meassys').calls.clear()"}); }
-
-  ScriptRoot root;
-  std::unique_ptr<MainApplication> app;
-};
+class ShellEvents : public MainApplicationTest {};
 
 TEST_F(ShellEvents, StartUpRunsTheScriptsInOrderAndShowsTheMainWindow) {
   EXPECT_EQ(Calls(), "[('StartUp',), ('InitStartUp',)]");
