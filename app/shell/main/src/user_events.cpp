@@ -189,7 +189,10 @@ void TForm1::SynthesizeKey(int qtKey, int32_t key) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (keyboardEventMode_ && event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+  // A dialog in front keeps its own Return and Escape (a synthesized one
+  // included), as a system dialog would.
+  if (keyboardEventMode_ && event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+      !QApplication::activeModalWidget()) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       DispatchShortcut(KEY_ENT);

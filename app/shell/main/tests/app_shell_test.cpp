@@ -1,11 +1,13 @@
 #include "shell/app_shell.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <thread>
 #include <vector>
 
+#include "readout/unit_readout.h"
 #include "shell_fixture.h"
 
 namespace tavik::testing {
@@ -67,6 +69,17 @@ TEST_F(ShellServicesTest, ThePaletteIsTheApplicationsAndTheHookFetchesTheStackTr
   app->Shell().ExecStackTraceHook();
   EXPECT_EQ(Calls(), "[('StackTrace',)]");
   EXPECT_EQ(app->DataModule().StackTraceText(), "no stack trace");
+}
+
+TEST_F(ShellServicesTest, AReleasedFormGoesOnceTheCurrentEventIsHandled) {
+  auto* created = new TFormReadout(app->Shell(), &Main().Palette());
+  QPointer<TFormReadout> form(created);
+  ASSERT_TRUE(app->DataModule().Forms().Adopt(17, std::unique_ptr<FloatingForm>(created)));
+  ASSERT_TRUE(app->DataModule().Forms().Release(17));
+  EXPECT_EQ(app->DataModule().Forms().Form(17), nullptr);
+  EXPECT_FALSE(form.isNull());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(form.isNull());
 }
 
 TEST_F(ShellServicesTest, TheInstallationRootAndTheInstrumentSwitchReachTheMainWindow) {

@@ -1,5 +1,7 @@
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <stdexcept>
 
@@ -60,6 +62,36 @@ TEST_F(ShellEvents, AFocusedWidgetGetsTheSynthesizedKeystroke) {
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(&edit, &press);
   EXPECT_EQ(Calls(), "[('KeyEvent', 272)]");
+}
+
+TEST_F(ShellEvents, ADialogInFrontGetsTheFrontPanelsReturnAndEscape) {
+  QDialog dialog;
+  QLineEdit edit(&dialog);
+  QPushButton ok("OK", &dialog);
+  ok.setDefault(true);
+  QObject::connect(&ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  dialog.setModal(true);
+  dialog.show();
+  dialog.activateWindow();
+  edit.setFocus();
+  Pump();
+  if (QApplication::focusWidget() != &edit) GTEST_SKIP() << "this platform gives no widget the focus";
+  ClearCalls();
+  Key(KEY_ENT);
+  Pump();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(Calls(), "[]");
+
+  dialog.show();
+  dialog.activateWindow();
+  edit.setFocus();
+  Pump();
+  Key(KEY_ESC);
+  Pump();
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(Calls(), "[('KeyEvent', 1003)]");  // the help request still follows
 }
 
 TEST_F(ShellEvents, DirectCodesGiveThePlainKeyWhateverTheMode) {
