@@ -75,6 +75,10 @@ void AppShell::ShowMainWindow() {
 
 FloatingForm* AppShell::StatusLineForm() { return statusLine_; }
 
+const ui::LogicalPalette* AppShell::AppPalette() const {
+  return mainWindow_ ? &mainWindow_->Palette() : nullptr;
+}
+
 QList<QRgb> AppShell::CreateAppPalette() { return ui::CreateAppPalette().ColorTable(); }
 
 QImage AppShell::GrabScreen() {

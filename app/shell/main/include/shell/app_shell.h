@@ -50,6 +50,7 @@ class AppShell : public ShellServices {
   win::HWND MainWindowHandle() const override;
   void ShowMainWindow() override;
   FloatingForm* StatusLineForm() override;
+  const ui::LogicalPalette* AppPalette() const override;
   QList<QRgb> CreateAppPalette() override;
   // The screen with the application's visible windows in their places.
   QImage GrabScreen() override;
