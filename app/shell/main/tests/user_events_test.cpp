@@ -7,6 +7,7 @@
 
 #include "fake_shell.h"
 #include "forms/unit_input.h"
+#include "forms/unit_view.h"
 #include "readout/unit_readout.h"
 #include "shell/app_shell.h"
 #include "shell/main_window.h"
@@ -208,6 +209,26 @@ TEST_F(ShellEvents, AMovedMainWindowTakesTheFloatingFormsAlong) {
   Pump();
   EXPECT_GE(follower.updates, 1);
   app->DataModule().Forms().Clear();
+}
+
+TEST_F(ShellEvents, APaletteChangeRedrawsTheNotesOfTheViews) {
+  Exec(app->DataModule(), {"class Notes:", "  def __init__(self):", "    self.calls = 0",
+                           "  def OnDrawNotes(self, Width, Height, BitmapCanvas):", "    self.calls += 1",
+                           "notes = Notes()"});
+  TFormView view(app->Shell(), &Main().Palette());
+  view.SetTag(6);
+  ASSERT_EQ(view.Bind("notes"), 0);
+  view.SetNotesPixelAlign(1, "Left", 40);  // shows the notes area and draws it once
+  app->DataModule().Forms().SetForm(6, &view);
+  ASSERT_EQ(Eval(app->DataModule(), "notes.calls"), "1");
+  const QPalette before = QApplication::palette();
+  QApplication::setPalette(QPalette(Qt::darkCyan));
+  Pump();
+  EXPECT_EQ(Eval(app->DataModule(), "notes.calls"), "2");
+  QApplication::setPalette(before);
+  Pump();
+  app->DataModule().Forms().Clear();
+  view.Unbind();
 }
 
 // A main window whose own status display fails.
