@@ -40,6 +40,7 @@ void TCal::Initialise() {
   r.MaxFrameSlots = model_.maxFrameSlots;
   r.MaxBlockSize = model_.maxBlockSize;
   r.StartupState = kNoProductSource;
+  r.Lux = r.LuxFrontPanel = model_.luxOptions;
   r.SyntheTableSwitch = {0, 1};
   r.YtoChanged = r.CalDacChanged = r.YtfChanged = 1;
   for (CalSwitch* s : {&r.DcOffsetSwitch, &r.IqOffsetSwitch, &r.GainOffsetSwitch, &r.BbFlatnessSwitch,

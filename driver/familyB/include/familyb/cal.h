@@ -44,11 +44,20 @@ struct CalModel {
   bool ocxoDac;                 // "Dac.cal" carries OcxoDac; gain resets mark the calibrator DAC
   bool fpgaVp30;                // "Option:FpgaVp30" sets FpgaVp30
   bool panelFolderSearch;       // with the front-panel link the folder search runs from Z: over removable drives too
+  bool luxOptions;              // the Lux and Lux front-panel options are present
 };
 
 // MZR410/MZR460.
-inline constexpr CalModel kMzr460Cal{true, "MZR460", "MZR460A", 64006, 64000, -340, 300, {1, 2, 3, 4, 5, 6},
-                                     false, false, false, false};
+inline constexpr CalModel kMzr460Cal{true,  "MZR460", "MZR460A", 64006, 64000, -340, 300, {1, 2, 3, 4, 5, 6},
+                                     false, false,    false,     false, false};
+// KTV410/KTV460: wider IF tables, the short acquisition memory.
+inline constexpr CalModel kKtv460Cal{true,  "KTV460", "KTV460A", 500,  500,  -480, 400, {1, 2, 3, 4, 5, 6},
+                                     false, false,    false,     false, false};
+// MZR410/MZR460 with the newer board set: a record per process in the
+// family-A band rows without a Cal copy, offset files that never survive a
+// load, the OCXO DAC value and the programmable-logic option.
+inline constexpr CalModel kMzr460NewCal{false, "MZR460", "MZR460A", 64000, 64000, -340, 300, {0, 1, 2, 3, 4, -1},
+                                        true,  true,     true,      true,  true};
 
 // The calibration object of the family-B drivers: the instrument's
 // calibration folder, product identification and calibration tables in one
