@@ -76,6 +76,18 @@ FileLetters ReadSyntheTable(int n, std::span<SyntheEntry> table, bool highPart,
   return letters;
 }
 
+std::optional<DacFile> ReadDacFile(const std::string& hostPath) {
+  KeyedCalFile file;
+  if (!file.Load(hostPath)) return std::nullopt;
+  DacFile dac;
+  dac.ytoGain = file.Real("YtoGain", 0);
+  dac.ytoOffset = file.Real("YtoOffset", 0);
+  dac.ytfGain = file.Real("YtfGain", 0);
+  dac.ytfOffset = file.Real("YtfOffset", 0);
+  if (file.Has("OcxoDac")) dac.ocxoDac = tavik::TextToInt(file.Text("OcxoDac"));
+  return dac;
+}
+
 bool ReadInt16(std::string_view text, int16_t& entry) {
   const std::optional<int32_t> value = tavik::TextToInt(text);
   if (!value || *value < std::numeric_limits<int16_t>::min() || *value > std::numeric_limits<int16_t>::max())
@@ -109,23 +121,26 @@ std::optional<int32_t> HexAfter0x(std::string_view text) {
 
 bool ReadOffsetTable(const std::string& hostPath, int32_t first, std::span<int16_t> table) {
   const int32_t last = first + static_cast<int32_t>(table.size()) - 1;
-  return ReadIndexedLines(hostPath, first, last, [&](int32_t index, std::string_view value) {
-           return ReadInt16(value, table[size_t(index - first)]);
-         }).has_value();
+  return ReadIndexedLines(
+             hostPath, first, last,
+             [&](int32_t index, std::string_view value) { return ReadInt16(value, table[size_t(index - first)]); })
+      .has_value();
 }
 
 bool ReadIqOffsetTables(const std::string& hostPath, int32_t first, std::span<int16_t> i, std::span<int16_t> q) {
   const int32_t last = first + static_cast<int32_t>(std::min(i.size(), q.size())) - 1;
-  return ReadIndexedLines(hostPath, first, last, [&](int32_t index, std::string_view value) {
-           const size_t comma = value.find(',');
-           int16_t iValue = 0, qValue = 0;
-           if (comma == std::string_view::npos || !ReadInt16(value.substr(0, comma), iValue) ||
-               !ReadInt16(value.substr(comma + 1), qValue))
-             return false;
-           i[size_t(index - first)] = iValue;
-           q[size_t(index - first)] = qValue;
-           return true;
-         }).has_value();
+  return ReadIndexedLines(hostPath, first, last,
+                          [&](int32_t index, std::string_view value) {
+                            const size_t comma = value.find(',');
+                            int16_t iValue = 0, qValue = 0;
+                            if (comma == std::string_view::npos || !ReadInt16(value.substr(0, comma), iValue) ||
+                                !ReadInt16(value.substr(comma + 1), qValue))
+                              return false;
+                            i[size_t(index - first)] = iValue;
+                            q[size_t(index - first)] = qValue;
+                            return true;
+                          })
+      .has_value();
 }
 
 std::vector<std::string> CenterOffsetLines(const std::array<double, 8>& values) {

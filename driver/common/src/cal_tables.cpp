@@ -83,14 +83,13 @@ void TCal::ReadYtoYtf() {
   for (CalGroup group : {CalGroup::Yto, CalGroup::Ytf, CalGroup::Ocxo}) ResetStatus(group);
   r.ytoGain = r.ytoOffset = r.ytfGain = r.ytfOffset = 0;
   r.ocxoDac = 0;
-  KeyedCalFile file;
-  if (!file.Load(CalHostPath("Dac.cal"))) return;
-  r.ytoGain = file.Real("YtoGain", r.ytoGain);
-  r.ytoOffset = file.Real("YtoOffset", r.ytoOffset);
-  r.ytfGain = file.Real("YtfGain", r.ytfGain);
-  r.ytfOffset = file.Real("YtfOffset", r.ytfOffset);
-  const int32_t dac = file.Integer("OcxoDac", r.ocxoDac);
-  if (dac >= 0 && dac <= 0xFFFF) r.ocxoDac = static_cast<uint16_t>(dac);
+  const std::optional<DacFile> dac = ReadDacFile(CalHostPath("Dac.cal"));
+  if (!dac) return;
+  r.ytoGain = dac->ytoGain;
+  r.ytoOffset = dac->ytoOffset;
+  r.ytfGain = dac->ytfGain;
+  r.ytfOffset = dac->ytfOffset;
+  if (dac->ocxoDac && *dac->ocxoDac >= 0 && *dac->ocxoDac <= 0xFFFF) r.ocxoDac = static_cast<uint16_t>(*dac->ocxoDac);
   for (CalGroup group : {CalGroup::Yto, CalGroup::Ytf, CalGroup::Ocxo}) r.Status(group).on = 1;
 }
 

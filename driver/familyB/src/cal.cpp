@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
+#include "cal_status.h"
 #include "driver/cal_files.h"
 #include "driver/calibration_folder.h"
 #include "driver/product_info.h"
-#include "cal_status.h"
 #include "tavik/text_helpers.h"
 
 namespace driver::familyb {
@@ -50,7 +50,7 @@ void TCal::Initialise() {
   r.CalDacValue = 0x4000;
   r.CalRefLevel = -20.0;
   r.TemperatureTime = host_.nowMs;
-  r.Temperature = -273.0;   // no reading yet
+  r.Temperature = -273.0;     // no reading yet
   r.CalTemperature = -279.0;  // never calibrated
   r.CalAutoCal = 1;
   r.CalTrigDelayComp = 1;
@@ -121,14 +121,14 @@ void TCal::ReadSerial() {
 
 void TCal::ReadProductInfo() {
   CalRecord& r = *record_;
-  const ProductInfo info =
-      driver::ReadProductInfo(CalHostPath("Option.cal"), host_.programFolder, host_.hardwareState, OptionList::EndsAtEmptyName);
+  const ProductInfo info = driver::ReadProductInfo(CalHostPath("Option.cal"), host_.programFolder, host_.hardwareState,
+                                                   OptionList::EndsAtEmptyName);
   r.StartupState = info.startupState;
   if (info.startupState == kNoProductSource) return;
   if (!info.hardware.empty()) SetText(r.Hardware, info.hardware);
   const char* family = FamilyTitle(info.hardware);
-  const std::string product = info.product.empty() ? TextOf(r.Hardware) + "A," + family
-                                                   : ProductWithTitle(info.product, family);
+  const std::string product =
+      info.product.empty() ? TextOf(r.Hardware) + "A," + family : ProductWithTitle(info.product, family);
   SetText(r.Product, product);
   if (info.startupState == kProductFromVersionFile) SetText(r.Hardware, HardwareOfProduct(product));
   if (host_.setPanelTitle) host_.setPanelTitle(ProductTitle(product));
@@ -145,13 +145,14 @@ void TCal::ReadYtoYtf() {
   if (!model_.ocxoDac) r.CalDacChanged = 1;
   r.YtoGain = r.YtoOffset = r.YtfGain = r.YtfOffset = 0;
   if (model_.ocxoDac) r.OcxoDac = 0;
-  KeyedCalFile file;
-  if (!file.Load(CalHostPath("Dac.cal"))) return;
-  r.YtoGain = file.Real("YtoGain", r.YtoGain);
-  r.YtoOffset = file.Real("YtoOffset", r.YtoOffset);
-  r.YtfGain = file.Real("YtfGain", r.YtfGain);
-  r.YtfOffset = file.Real("YtfOffset", r.YtfOffset);
-  if (model_.ocxoDac) r.OcxoDac = static_cast<uint16_t>(file.Integer("OcxoDac", r.OcxoDac));
+  const std::optional<DacFile> dac = ReadDacFile(CalHostPath("Dac.cal"));
+  if (!dac) return;
+  r.YtoGain = dac->ytoGain;
+  r.YtoOffset = dac->ytoOffset;
+  r.YtfGain = dac->ytfGain;
+  r.YtfOffset = dac->ytfOffset;
+  // Stored as 16 bits; an unreadable value keeps the current one.
+  if (model_.ocxoDac && dac->ocxoDac) r.OcxoDac = static_cast<uint16_t>(*dac->ocxoDac);
 }
 
 // ---- Centre offsets ----
@@ -188,9 +189,7 @@ void TCal::ReadDcOffset() {
   DefaultDcOffset();
   record_->DcOffsetFiles = {};
   const std::string path = CalHostPath("DcOffset.cal");
-  const bool exists = CalFileExists(path);
-  NoteFile(record_->DcOffsetFiles, "@", exists);
-  if (exists) ReadOffsetTable(path, kDcOffsetFirst, record_->DcOffsetTable);
+  if (LookFor(record_->DcOffsetFiles, "@", path)) ReadOffsetTable(path, kDcOffsetFirst, record_->DcOffsetTable);
   record_->DcOffsetSwitch.On = 1;
 }
 
@@ -210,9 +209,8 @@ void TCal::ReadIqOffset() {
   DefaultIqOffset();
   record_->IqOffsetFiles = {};
   const std::string path = CalHostPath("IqOffset.cal");
-  const bool exists = CalFileExists(path);
-  NoteFile(record_->IqOffsetFiles, "@", exists);
-  if (exists) ReadIqOffsetTables(path, kIqOffsetFirst, record_->IqOffsetTableI, record_->IqOffsetTableQ);
+  if (LookFor(record_->IqOffsetFiles, "@", path))
+    ReadIqOffsetTables(path, kIqOffsetFirst, record_->IqOffsetTableI, record_->IqOffsetTableQ);
   record_->IqOffsetSwitch.On = 1;
 }
 

@@ -66,8 +66,8 @@ std::optional<IndexSpan> ReadRfFile(const std::string& path, int shift, double (
 
 // RF3 files written for the band from 500 on give indexes up to 3000 only.
 int Rf3Shift(const std::string& path) {
-  const auto above = ReadIndexedLines(path, 3001, std::numeric_limits<int32_t>::max(),
-                                      [](int32_t, std::string_view) { return true; });
+  const auto above =
+      ReadIndexedLines(path, 3001, std::numeric_limits<int32_t>::max(), [](int32_t, std::string_view) { return true; });
   return above && above->any ? 0 : 500;
 }
 
@@ -82,10 +82,10 @@ void TCal::ReadSyntheTables() {
   SyntheEntry* tables[3] = {r.SyntheTable1, r.SyntheTable2, r.SyntheTable3};
   const int count = SingleRfModel() ? 1 : 3;
   for (int n = 1; n <= count; ++n) {
-    const FileLetters letters =
-        ReadSyntheTable(n, std::span<SyntheEntry>(tables[n - 1], kSynthePoints), n == 1 && HighBandModel(),
-                        [this](const std::string& name) { return SysFilePath(name); },
-                        [this](const std::string& name) { return CalHostPath(name); });
+    const FileLetters letters = ReadSyntheTable(
+        n, std::span<SyntheEntry>(tables[n - 1], kSynthePoints), n == 1 && HighBandModel(),
+        [this](const std::string& name) { return SysFilePath(name); },
+        [this](const std::string& name) { return CalHostPath(name); });
     AppendText(r.SyntheTableFiles.Expected, letters.expected);
     AppendText(r.SyntheTableFiles.Loaded, letters.loaded);
     AppendText(r.SyntheTableFiles.Missing, letters.missing);
@@ -163,16 +163,12 @@ void TCal::ReadGains() {
   for (const GainFiles& files : kGainFiles) {
     if (!counts(files)) continue;
     const std::string path = CalHostPath(files.file);
-    const bool exists = CalFileExists(path);
-    NoteFile(r.GainOffsetFiles, files.letter, exists);
-    if (exists) ReadGainFile(model_.rows.*files.row, path);
+    if (LookFor(r.GainOffsetFiles, files.letter, path)) ReadGainFile(model_.rows.*files.row, path);
   }
   for (const GainFiles& files : kGainFiles) {
     if (!files.supplement || !counts(files)) continue;
     const std::string path = CalHostPath(files.supplement);
-    const bool exists = CalFileExists(path);
-    NoteFile(r.GainOffsetAFiles, files.letter, exists);
-    if (exists) ReadGainSupplement(model_.rows.*files.row, path);
+    if (LookFor(r.GainOffsetAFiles, files.letter, path)) ReadGainSupplement(model_.rows.*files.row, path);
   }
   if (model_.rows.cal >= 0) {
     const int from = model_.rows.rf1, to = model_.rows.cal;
@@ -202,9 +198,7 @@ void TCal::ReadBbFlatness() {
   DefaultBbFlatness();
   r.BbFlatnessFiles = {};
   const std::string path = CalHostPath("BbFlatness.cal");
-  const bool exists = CalFileExists(path);
-  NoteFile(r.BbFlatnessFiles, "@", exists);
-  if (exists) ReadIndexedTable(path, 0, r.BbFlatnessTable, true);
+  if (LookFor(r.BbFlatnessFiles, "@", path)) ReadIndexedTable(path, 0, r.BbFlatnessTable, true);
   r.BbFlatnessSwitch.On = 1;
 }
 
@@ -221,9 +215,8 @@ void TCal::ReadIfFlatness() {
     const int row = model_.rows.*band.row;
     if (SingleRfModel() && band.letter != '1') continue;
     const std::string path = CalHostPath(std::string("IF") + band.letter + "Flatness.cal");
-    const bool exists = CalFileExists(path);
-    NoteFile(r.IfFlatnessFiles, std::string(1, band.letter), exists);
-    if (exists) ReadIndexedTable(path, model_.ifFirst, IfRange(r.IfFlatnessTable[row]), true);
+    if (LookFor(r.IfFlatnessFiles, std::string(1, band.letter), path))
+      ReadIndexedTable(path, model_.ifFirst, IfRange(r.IfFlatnessTable[row]), true);
   }
   if (model_.rows.cal >= 0)
     std::copy(std::begin(r.IfFlatnessTable[model_.rows.rf1]), std::end(r.IfFlatnessTable[model_.rows.rf1]),
@@ -241,9 +234,8 @@ void TCal::ReadIfPhaseLinearity() {
   DefaultIfPhaseLinearity();
   r.IfPhaseLinearityFiles = {};
   const std::string path = CalHostPath("IfPhaseLinearity.cal");
-  const bool exists = CalFileExists(path);
-  NoteFile(r.IfPhaseLinearityFiles, "@", exists);
-  if (exists) ReadIndexedTable(path, model_.ifFirst, IfRange(r.IfPhaseLinearityTable), true);
+  if (LookFor(r.IfPhaseLinearityFiles, "@", path))
+    ReadIndexedTable(path, model_.ifFirst, IfRange(r.IfPhaseLinearityTable), true);
   r.IfPhaseLinearitySwitch.On = 1;
 }
 
@@ -304,17 +296,14 @@ void TCal::ReadRfFlatness() {
     const std::string n(1, band.letter);
     for (int q = 1; q < kRfAttRows; ++q) {
       const std::string path = CalHostPath("RF" + n + "Flatness" + std::to_string(10 * q) + ".cal");
-      const bool exists = CalFileExists(path);
-      NoteFile(r.RfAttFiles, row, std::string(1, char('A' + q - 1)), exists);
-      if (exists) ReadRfFile(path, shiftOf(band, path), r.RfFlatnessTable[row][q]);
+      if (LookFor(r.RfAttFiles, row, std::string(1, char('A' + q - 1)), path))
+        ReadRfFile(path, shiftOf(band, path), r.RfFlatnessTable[row][q]);
     }
     if (band.letter != '1') continue;
     for (int f = 1; f < kRfFineRows; ++f) {
       const std::string step = std::to_string(2 * f);
       const std::string path = CalHostPath("RF1Flatness" + step + ".cal");
-      const bool exists = CalFileExists(path);
-      NoteFile(r.RfFineFiles, row, step, exists);
-      if (exists) ReadRfFile(path, 0, r.RfFineFlatnessTable[row][f]);
+      if (LookFor(r.RfFineFiles, row, step, path)) ReadRfFile(path, 0, r.RfFineFlatnessTable[row][f]);
     }
   }
 

@@ -166,8 +166,9 @@ TEST_F(FamilyBCalTest, TextsLongerThanTheirFieldsAreCut) {
 }
 
 TEST_F(FamilyBCalTest, GainFilesWithSupplementsAndCombinedAttenuators) {
-  WriteCal("RF1Gain.cal", "CALDAC=set 0x4a00\nRI=-25m\nR0=1.5\nIQATT_30=3\nRFATT_20=1.0\nRFFINEATT_4=0.5\n"
-                          "IFATT_0.5=0.1\nIFSTEPAMP_50=7\nBBSTEPAMP_20=2\n");
+  WriteCal("RF1Gain.cal",
+           "CALDAC=set 0x4a00\nRI=-25m\nR0=1.5\nIQATT_30=3\nRFATT_20=1.0\nRFFINEATT_4=0.5\n"
+           "IFATT_0.5=0.1\nIFSTEPAMP_50=7\nBBSTEPAMP_20=2\n");
   WriteCal("RF2Gain.cal", "IFATT_1.5=0.2\n");
   WriteCal("BBGainA.cal", "RFATT_0=9\nRFATT_58=8\n");
   auto cal = Make();
@@ -219,11 +220,11 @@ TEST_F(FamilyBCalTest, Rf3FlatnessUpTo3000IsShiftedBy500) {
   EXPECT_EQ(row[499], 0.0);
   EXPECT_EQ(row[500], 1.0);
   EXPECT_EQ(row[3500], double(3000 % 7 + 1));
-  EXPECT_EQ(r.RfFlatnessTable[4][1][501], 2.0);       // the copy of row 0
+  EXPECT_EQ(r.RfFlatnessTable[4][1][501], 2.0);  // the copy of row 0
   EXPECT_EQ(r.RfFineFlatnessTable[4][4][3500], row[3500]);
-  EXPECT_EQ(r.RfFlatnessTable[4][3][3001], 4.0);      // unshifted file
+  EXPECT_EQ(r.RfFlatnessTable[4][3][3001], 4.0);  // unshifted file
   EXPECT_EQ(r.RfFlatnessTable[4][3][10], 6.0);
-  EXPECT_EQ(r.RfFlatnessTable[3][0][5], 2.0);         // RF2 never shifted
+  EXPECT_EQ(r.RfFlatnessTable[3][0][5], 2.0);  // RF2 never shifted
   EXPECT_EQ(TextOf(r.RfAttFiles.Loaded[4]), "C");
   EXPECT_EQ(Status(r.RfFlatnessFiles), "1H23,23,1H");
 }

@@ -44,6 +44,16 @@ FileLetters ReadSyntheTable(int n, std::span<SyntheEntry> table, bool highPart,
 // Synthesizer table n's frequency of entry 0 in MHz.
 int32_t SyntheTableBaseMHz(int n);
 
+// The DAC coefficients of "Dac.cal": YTO and YTF gain and offset (0 when
+// absent or unreadable), and the OCXO DAC value when the file gives a whole
+// number for it.
+struct DacFile {
+  double ytoGain = 0, ytoOffset = 0, ytfGain = 0, ytfOffset = 0;
+  std::optional<int32_t> ocxoDac;
+};
+// None when the file cannot be read.
+std::optional<DacFile> ReadDacFile(const std::string& hostPath);
+
 // A whole number that fits a 16-bit entry; anything else leaves the entry.
 bool ReadInt16(std::string_view text, int16_t& entry);
 
@@ -52,9 +62,9 @@ bool ReadInt16(std::string_view text, int16_t& entry);
 std::optional<int32_t> HexAfter0x(std::string_view text);
 
 // The keys of the centre offset file in file order.
-inline constexpr std::array<const char*, 8> kCenterOffsetKeys = {
-    "IOffset1M",   "QOffset1M",   "IOffset500k",   "QOffset500k",
-    "IqIOffset1M", "IqQOffset1M", "IqIOffset500k", "IqQOffset500k"};
+inline constexpr std::array<const char*, 8> kCenterOffsetKeys = {"IOffset1M",     "QOffset1M",    "IOffset500k",
+                                                                 "QOffset500k",   "IqIOffset1M",  "IqQOffset1M",
+                                                                 "IqIOffset500k", "IqQOffset500k"};
 
 // Reads "<index>=<value>" lines of the indices first .. first + size - 1;
 // false when the file cannot be read.

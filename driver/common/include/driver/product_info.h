@@ -16,7 +16,7 @@ inline constexpr const char* kDefaultCopyright = "Copyright (C) Tavik instrument
 inline constexpr const char* kProductVersionFile = "python\\mzr400a\\meassys\\defaultpk7.ver";
 
 // Where the product information came from.
-inline constexpr int32_t kProductFromOptionFile = 0;      // "Option.cal" with a card opened
+inline constexpr int32_t kProductFromOptionFile = 0;  // "Option.cal" with a card opened
 inline constexpr int32_t kProductFromOptionFileNoCard = 1;
 inline constexpr int32_t kProductFromVersionFile = 2;
 inline constexpr int32_t kNoProductSource = -1;

@@ -33,31 +33,52 @@ struct CalBandRows {
 
 // What the models of the family-B calibration differ in.
 struct CalModel {
-  bool sharedRecord;            // the record in the block CalState, else in this process
-  const char* hardware;         // model name at creation
-  const char* productName;      // product text before the family title at creation
-  int32_t maxFrameSlots;
-  int32_t maxBlockSize;
-  int ifFirst, ifLast;          // index range of the IF flatness and phase files
-  CalBandRows rows;
-  bool deleteOffsetFiles;       // creation deletes the three offset files first
-  bool ocxoDac;                 // "Dac.cal" carries OcxoDac; gain resets mark the calibrator DAC
-  bool fpgaVp30;                // "Option:FpgaVp30" sets FpgaVp30
-  bool panelFolderSearch;       // with the front-panel link the folder search runs from Z: over removable drives too
-  bool luxOptions;              // the Lux and Lux front-panel options are present
+  bool sharedRecord = true;        // the record in the block CalState, else in this process
+  const char* hardware = "";       // model name at creation
+  const char* productName = "";    // product text before the family title at creation
+  int32_t maxFrameSlots = 0;
+  int32_t maxBlockSize = 0;
+  int ifFirst = 0, ifLast = 0;     // index range of the IF flatness and phase files
+  CalBandRows rows{};
+  bool deleteOffsetFiles = false;  // creation deletes the three offset files first
+  bool ocxoDac = false;            // "Dac.cal" carries OcxoDac; gain resets mark the calibrator DAC
+  bool fpgaVp30 = false;           // "Option:FpgaVp30" sets FpgaVp30
+  bool panelFolderSearch = false;  // with the front-panel link the folder search runs from Z: over removable drives
+  bool luxOptions = false;         // the Lux and Lux front-panel options are present
 };
 
 // MZR410/MZR460.
-inline constexpr CalModel kMzr460Cal{true,  "MZR460", "MZR460A", 64006, 64000, -340, 300, {1, 2, 3, 4, 5, 6},
-                                     false, false,    false,     false, false};
+inline constexpr CalModel kMzr460Cal{.hardware = "MZR460",
+                                     .productName = "MZR460A",
+                                     .maxFrameSlots = 64006,
+                                     .maxBlockSize = 64000,
+                                     .ifFirst = -340,
+                                     .ifLast = 300,
+                                     .rows = {1, 2, 3, 4, 5, 6}};
 // KTV410/KTV460: wider IF tables, the short acquisition memory.
-inline constexpr CalModel kKtv460Cal{true,  "KTV460", "KTV460A", 500,  500,  -480, 400, {1, 2, 3, 4, 5, 6},
-                                     false, false,    false,     false, false};
+inline constexpr CalModel kKtv460Cal{.hardware = "KTV460",
+                                     .productName = "KTV460A",
+                                     .maxFrameSlots = 500,
+                                     .maxBlockSize = 500,
+                                     .ifFirst = -480,
+                                     .ifLast = 400,
+                                     .rows = {1, 2, 3, 4, 5, 6}};
 // MZR410/MZR460 with the newer board set: a record per process in the
 // family-A band rows without a Cal copy, offset files that never survive a
 // load, the OCXO DAC value and the programmable-logic option.
-inline constexpr CalModel kMzr460NewCal{false, "MZR460", "MZR460A", 64000, 64000, -340, 300, {0, 1, 2, 3, 4, -1},
-                                        true,  true,     true,      true,  true};
+inline constexpr CalModel kMzr460NewCal{.sharedRecord = false,
+                                        .hardware = "MZR460",
+                                        .productName = "MZR460A",
+                                        .maxFrameSlots = 64000,
+                                        .maxBlockSize = 64000,
+                                        .ifFirst = -340,
+                                        .ifLast = 300,
+                                        .rows = {0, 1, 2, 3, 4, -1},
+                                        .deleteOffsetFiles = true,
+                                        .ocxoDac = true,
+                                        .fpgaVp30 = true,
+                                        .panelFolderSearch = true,
+                                        .luxOptions = true};
 
 // The calibration object of the family-B drivers: the instrument's
 // calibration folder, product identification and calibration tables in one

@@ -13,11 +13,11 @@ namespace driver::familyb {
 // Band rows of the band-indexed calibration tables: 0 none, 1 Baseband,
 // 2 RF1, 3 RF2, 4 RF3, 5 IQ, 6 Cal (a copy of RF1).
 inline constexpr int kCalBands = 7;
-inline constexpr int kSynthePoints = 3501;   // one entry per MHz above the table's base
-inline constexpr int kRfPoints = 3501;       // RF flatness points
-inline constexpr int kRfAttRows = 6;         // RF attenuator 0 .. 50 dB in 10-dB steps
-inline constexpr int kRfFineRows = 5;        // fine attenuator 0 .. 8 dB in 2-dB steps
-inline constexpr int kIfAttEntries = 63;     // IF attenuator 0.0 .. 31.0 dB in 0.5-dB steps
+inline constexpr int kSynthePoints = 3501;  // one entry per MHz above the table's base
+inline constexpr int kRfPoints = 3501;      // RF flatness points
+inline constexpr int kRfAttRows = 6;        // RF attenuator 0 .. 50 dB in 10-dB steps
+inline constexpr int kRfFineRows = 5;       // fine attenuator 0 .. 8 dB in 2-dB steps
+inline constexpr int kIfAttEntries = 63;    // IF attenuator 0.0 .. 31.0 dB in 0.5-dB steps
 inline constexpr int kBbFlatnessEntries = 801;
 inline constexpr int kDcOffsetFirst = -30, kDcOffsetEntries = 51;
 inline constexpr int kIqOffsetFirst = -10, kIqOffsetEntries = 31;
@@ -101,9 +101,9 @@ struct CalRecord {
   double YtoGain, YtoOffset;
   double YtfGain, YtfOffset;
   uint16_t OcxoDac;
-  double CenterOffsetTable[8];  // in the order of the centre offset file's keys
-  int16_t DcOffsetTable[kDcOffsetEntries];    // index -30 .. 20
-  int16_t IqOffsetTableI[kIqOffsetEntries];   // index -10 .. 20
+  double CenterOffsetTable[8];               // in the order of the centre offset file's keys
+  int16_t DcOffsetTable[kDcOffsetEntries];   // index -30 .. 20
+  int16_t IqOffsetTableI[kIqOffsetEntries];  // index -10 .. 20
   int16_t IqOffsetTableQ[kIqOffsetEntries];
   char CalDacText[kValueText];
   int32_t CalDacValue;
@@ -111,13 +111,13 @@ struct CalRecord {
   double CalRefLevel;
   double GainCorrection;
   double GainR0[kCalBands];
-  double GainIqAtt[kCalBands][4];        // 0, 10, 20, 30 dB
-  double GainBbStepAmp[kCalBands][3];    // 0, 10, 20 dB
+  double GainIqAtt[kCalBands][4];      // 0, 10, 20, 30 dB
+  double GainBbStepAmp[kCalBands][3];  // 0, 10, 20 dB
   double GainRfAtt[kCalBands][kRfAttRows][kRfFineRows];
-  double GainIfStepAmp[kCalBands][6];    // 0 .. 50 dB
+  double GainIfStepAmp[kCalBands][6];  // 0 .. 50 dB
   double GainIfAtt[kCalBands][kIfAttEntries];
   double BbFlatnessTable[kBbFlatnessEntries];
-  double IfFlatnessTable[kCalBands][kIfTableEntries];   // index -480 .. 400
+  double IfFlatnessTable[kCalBands][kIfTableEntries];  // index -480 .. 400
   double IfPhaseLinearityTable[kIfTableEntries];
   double RfFlatnessTable[kCalBands][kRfAttRows][kRfPoints];
   double RfFineFlatnessTable[kCalBands][kRfFineRows][kRfPoints];

@@ -10,9 +10,8 @@
 // drive mapping, puts the given offsets into it and writes the three offset
 // files. 0 when done, -1 on failure.
 extern "C" __attribute__((visibility("default"))) int32_t FbCalProbeWriteOffsets(const double* center,
-                                                                                  const int16_t* dc,
-                                                                                  const int16_t* i,
-                                                                                  const int16_t* q) {
+                                                                                 const int16_t* dc, const int16_t* i,
+                                                                                 const int16_t* q) {
   using namespace driver::familyb;
   try {
     CalModel model = kMzr460Cal;
