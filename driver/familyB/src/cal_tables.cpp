@@ -71,6 +71,15 @@ int Rf3Shift(const std::string& path) {
   return above && above->any ? 0 : 500;
 }
 
+// A table of one file with edge filling: the file's letter is "@", and the
+// table is in use whether or not the file exists.
+void ReadFilledTableFile(const std::string& path, int32_t first, std::span<double> table, CalFileStatus& files,
+                         CalSwitch& tableSwitch) {
+  files = {};
+  if (LookFor(files, "@", path)) ReadIndexedTable(path, first, table, true);
+  tableSwitch.On = 1;
+}
+
 }  // namespace
 
 // ---- Synthesizer tables ----
@@ -196,10 +205,7 @@ void TCal::DefaultBbFlatness() {
 void TCal::ReadBbFlatness() {
   CalRecord& r = *record_;
   DefaultBbFlatness();
-  r.BbFlatnessFiles = {};
-  const std::string path = CalHostPath("BbFlatness.cal");
-  if (LookFor(r.BbFlatnessFiles, "@", path)) ReadIndexedTable(path, 0, r.BbFlatnessTable, true);
-  r.BbFlatnessSwitch.On = 1;
+  ReadFilledTableFile(CalHostPath("BbFlatness.cal"), 0, r.BbFlatnessTable, r.BbFlatnessFiles, r.BbFlatnessSwitch);
 }
 
 void TCal::DefaultIfFlatness() {
@@ -232,11 +238,8 @@ void TCal::DefaultIfPhaseLinearity() {
 void TCal::ReadIfPhaseLinearity() {
   CalRecord& r = *record_;
   DefaultIfPhaseLinearity();
-  r.IfPhaseLinearityFiles = {};
-  const std::string path = CalHostPath("IfPhaseLinearity.cal");
-  if (LookFor(r.IfPhaseLinearityFiles, "@", path))
-    ReadIndexedTable(path, model_.ifFirst, IfRange(r.IfPhaseLinearityTable), true);
-  r.IfPhaseLinearitySwitch.On = 1;
+  ReadFilledTableFile(CalHostPath("IfPhaseLinearity.cal"), model_.ifFirst, IfRange(r.IfPhaseLinearityTable),
+                      r.IfPhaseLinearityFiles, r.IfPhaseLinearitySwitch);
 }
 
 // ---- RF flatness ----
