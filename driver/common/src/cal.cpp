@@ -142,8 +142,8 @@ void TCal::ReadSerial() {
 
 void TCal::ReadProductInfo() {
   CalRecord& r = *record_;
-  const ProductInfo info =
-      driver::ReadProductInfo(CalHostPath("Option.cal"), host_.programFolder, host_.hardwareState, OptionList::SkipsEmptyNames);
+  const ProductInfo info = driver::ReadProductInfo(CalHostPath("Option.cal"), host_.programFolder,
+                                                   host_.hardwareState, OptionList::SkipsEmptyNames);
   if (info.startupState == kNoProductSource) {
     r.startupState = 255;
     return;

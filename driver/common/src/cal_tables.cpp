@@ -161,7 +161,8 @@ void TCal::ReadIqOffset() {
 }
 
 void TCal::WriteIqOffset() {
-  WriteCalLines(SysFilePath("IqOffset.cal"), IqOffsetTableLines(kIqOffsetFirst, record_->iqOffsetI, record_->iqOffsetQ));
+  WriteCalLines(SysFilePath("IqOffset.cal"),
+                IqOffsetTableLines(kIqOffsetFirst, record_->iqOffsetI, record_->iqOffsetQ));
 }
 
 void TCal::DeleteIqOffset() { DeleteCalFile(SysFilePath("IqOffset.cal")); }
