@@ -65,7 +65,9 @@ void TForm1::UpdateStatusWord(uint16_t status) {
   const uint32_t now = win::timeGetTime();
 
   const std::string input = (status & kStatusInputCal) ? "INPUT: CAL" : (status & kStatusInputIq) ? "INPUT: IQ" : "";
-  if (input != LabelInput->Caption()) {
+  // The panel starts hidden with the caption "INPUT: CAL": its visibility is
+  // compared too, or a first calibration-input status would stay unseen.
+  if (input != LabelInput->Caption() || PanelInput->Visible() == input.empty()) {
     PanelInput->SetVisible(!input.empty());
     LabelInput->SetCaption(input);
     PanelInput->Widget()->repaint();

@@ -70,6 +70,17 @@ TEST_F(StatusDisplay, StatusWordsSetCaptionsColoursAndVisibility) {
   EXPECT_EQ(Main().LabelOverDG->Caption(), "DIGITAL GAIN OVERFLOW");
 }
 
+TEST_F(StatusDisplay, TheFirstCalibrationInputStatusShowsItsPanel) {
+  ASSERT_EQ(Main().LabelInput->Caption(), "INPUT: CAL");
+  ASSERT_FALSE(Main().PanelInput->Visible());
+  Main().UpdateStatusWord(128);
+  EXPECT_TRUE(Main().PanelInput->Visible());
+  EXPECT_EQ(Main().LabelInput->Caption(), "INPUT: CAL");
+  Main().UpdateStatusWord(0);
+  EXPECT_FALSE(Main().PanelInput->Visible());
+  EXPECT_EQ(Main().LabelInput->Caption(), "");
+}
+
 TEST_F(StatusDisplay, TheAbortHintShowsAtOnceLaterOrIsCleared) {
   Main().UpdateStatusWord(0);
   EXPECT_EQ(Main().AbortHint(), kAbortHint);
