@@ -3,7 +3,9 @@
 #include "InPlace.h"
 #include "VectorData.h"
 #include "ipp/ipps.h"
+#include "sorrel/DSPUtils.h"
 #include "sorrel/SorrelException.h"
+#include "sorrel/UnitTestRecorder.h"
 
 namespace Sorrel {
 
@@ -123,6 +125,28 @@ void SFIRFilter::GetFilterState(VecReal32& re, VecReal32& im) const {
 void SFIRFilter::SetFilterState(const VecReal32& re, const VecReal32& im) {
   SetFilterState(re);
   ippsFIRSetDlyLine_32f(m_imagState, ConstData(im));
+}
+
+bool SFIRFilter::UnitTest(UnitTestRecorder& recorder) {
+  VecReal32 taps(3);
+  taps[0] = 0.11f;
+  taps[1] = 0.3f;
+  taps[2] = 0.13f;
+  SFIRFilter filter(taps);
+  VecReal32 first, second, whole, a, b, all, again;
+  DSPUtils::Ramp(first, 5, 0, 1);
+  DSPUtils::Ramp(second, 5, 5, 1);
+  DSPUtils::Ramp(whole, 10, 0, 1);
+  filter.Apply(a, first, false);
+  filter.Apply(b, second, false);
+  filter.Flush();
+  filter.Apply(all, whole, false);
+  filter.Flush();
+  filter.Apply(again, whole, false);
+  bool ok = all.GetSize() == 10 && again.GetSize() == 10;
+  for (int i = 0; ok && i < 5; ++i) ok = a[i] == all[i] && b[i] == all[i + 5];
+  for (int i = 0; ok && i < 10; ++i) ok = again[i] == all[i];
+  return recorder.AddTestRecord("SFIRFilter", "BlocksEqualOneCall", ok);
 }
 
 }  // namespace Sorrel

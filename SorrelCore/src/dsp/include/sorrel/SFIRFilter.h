@@ -8,6 +8,8 @@ struct IppsFIRState_32f;
 
 namespace Sorrel {
 
+class UnitTestRecorder;
+
 // Streaming FIR filter: the delay lines persist between calls, so a signal
 // filtered in consecutive blocks gives the values of one call over the
 // whole signal; Flush starts afresh. Complex data use one delay line for the
@@ -33,6 +35,8 @@ class SORREL_API SFIRFilter {
   void Flush();  // both delay lines back to zeros
 
   int GetNofTaps() const { return m_nofTaps; }
+
+  static bool UnitTest(UnitTestRecorder& recorder);
 
  private:
   void Init(const VecReal32& taps);

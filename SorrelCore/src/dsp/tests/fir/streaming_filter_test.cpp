@@ -258,6 +258,7 @@ TEST(StreamingSelfTests, AllPass) {
   UnitTestRecorder recorder;
   EXPECT_TRUE(RBWFilter::UnitTest(recorder));
   EXPECT_TRUE(DecimationFilter::UnitTest(recorder));
+  EXPECT_TRUE(SFIRFilter::UnitTest(recorder));
 }
 
 }  // namespace
