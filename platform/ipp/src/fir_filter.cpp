@@ -26,12 +26,15 @@ void FilterChunk(IppsFIRState_32f& s, const Ipp32f* src, Ipp32f* dst, int n) {
   Ipp32f* w = s.work.data();
   std::copy(s.history.begin(), s.history.end(), w);
   std::copy(src, src + n, w + past);
-  const Ipp32f* h = s.taps.data();
-  for (int i = 0; i < n; ++i) {
-    const Ipp32f* x = w + i;
-    Ipp32f acc = 0.0f;
-    for (int k = 0; k < len; ++k) acc += h[k] * x[k];
-    dst[i] = acc;
+  // One tap at a time over the whole chunk: contiguous multiply-adds the
+  // compiler vectorises. dst never overlaps the state's own buffers.
+  const Ipp32f* __restrict h = s.taps.data();
+  const Ipp32f* __restrict x = w;
+  Ipp32f* __restrict y = dst;
+  std::fill(y, y + n, 0.0f);
+  for (int k = 0; k < len; ++k) {
+    const Ipp32f hk = h[k];
+    for (int i = 0; i < n; ++i) y[i] += hk * x[i + k];
   }
   std::copy(w + n, w + n + past, s.history.begin());
 }
