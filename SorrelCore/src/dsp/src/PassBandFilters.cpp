@@ -1,6 +1,7 @@
 #include "sorrel/PassBandFilters.h"
 
 #include "sorrel/DSPUtils.h"
+#include "sorrel/SorrelException.h"
 #include "sorrel/UnitTestRecorder.h"
 
 #include <cmath>
@@ -24,11 +25,18 @@ bool ImpulseGivesTaps(FIRBaseFilter& filter) {
   return ok;
 }
 
+// The window method needs 5 taps and edges inside (0, fs / 2); anything
+// else is refused before the filter changes, rather than designing nothing.
+void CheckDesign(float fs, int n, float edge) {
+  if (n < 5 || !(edge > 0) || !(static_cast<double>(edge) < fs / 2.0)) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
+}
+
 }  // namespace
 
 void LowPassFilter::SetParameters(float fs, float cutoff, float, int n) { SetParameters(fs, cutoff, n); }
 
 void LowPassFilter::SetParameters(float fs, float cutoff, int n) {
+  CheckDesign(fs, n, cutoff);
   VecReal32 taps;
   DSPUtils::LowPass(taps, static_cast<double>(cutoff) / fs, n);
   m_samplingFrequency = fs;
@@ -45,6 +53,7 @@ bool LowPassFilter::UnitTest(UnitTestRecorder& recorder) {
 void HighPassFilter::SetParameters(float fs, float cutoff, float, int n) { SetParameters(fs, cutoff, n); }
 
 void HighPassFilter::SetParameters(float fs, float cutoff, int n) {
+  CheckDesign(fs, n, cutoff);
   VecReal32 taps;
   DSPUtils::HighPass(taps, static_cast<double>(cutoff) / fs, n);
   m_samplingFrequency = fs;
@@ -59,6 +68,9 @@ bool HighPassFilter::UnitTest(UnitTestRecorder& recorder) {
 }
 
 void BandPassFilter::SetParameters(float fs, float low, float high, int n) {
+  CheckDesign(fs, n, low);
+  CheckDesign(fs, n, high);
+  if (!(low < high)) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
   VecReal32 taps;
   DSPUtils::BandPass(taps, static_cast<double>(low) / fs, static_cast<double>(high) / fs, n);
   m_samplingFrequency = fs;

@@ -8,7 +8,9 @@ class UnitTestRecorder;
 
 // Window-method filters over DSPUtils LowPass, HighPass and BandPass, with
 // frequencies in the units of the sampling frequency. They recommend 0 taps:
-// callers always choose the tap count (at least 5, the design's minimum).
+// callers always choose the tap count. A design the window method cannot
+// make (fewer than 5 taps, an edge outside (0, fs / 2), a band with low >=
+// high) throws SorrelException 8005 and leaves the filter unchanged.
 
 // The four-argument form ignores its third float.
 class SORREL_API LowPassFilter : public FIRBaseFilter {

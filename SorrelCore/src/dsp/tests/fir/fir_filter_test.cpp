@@ -194,6 +194,20 @@ TEST(FilterDesigns, PassBandFiltersReturnTheirTapsForAnAlignedImpulse) {
   ExpectImpulseGivesTaps(rc, 101);
 }
 
+TEST(FilterDesigns, PassBandDesignsTheWindowMethodCannotMakeAreRefused) {
+  LowPassFilter low;
+  low.SetParameters(1000.0f, 100.0f, 11);
+  HighPassFilter high;
+  BandPassFilter band;
+  EXPECT_THROW(low.SetParameters(1000.0f, 100.0f, 4), SorrelException);
+  EXPECT_THROW(low.SetParameters(1000.0f, 500.0f, 11), SorrelException);
+  EXPECT_THROW(high.SetParameters(1000.0f, 0.0f, 11), SorrelException);
+  EXPECT_THROW(band.SetParameters(1000.0f, 200.0f, 100.0f, 11), SorrelException);
+  EXPECT_THROW(band.SetParameters(1000.0f, 100.0f, 600.0f, 11), SorrelException);
+  EXPECT_EQ(low.GetNofTaps(), 11);  // the earlier design stays
+  EXPECT_EQ(high.GetNofTaps(), 0);
+}
+
 TEST(FilterDesigns, PulseShapingFiltersHaveUnitDcGain) {
   const TapCase cases[] = {{"rc", Make<RaisedCosineFilter>, 8, 2, 0.35f, {}},
                            {"rrc", Make<RootRaisedCosineFilter>, 8, 2, 0.35f, {}},
