@@ -36,13 +36,14 @@ void KillAtStep(ObjectStep) {
 }
 
 void PauseAtStep(ObjectStep step) {
-  if (step != pauseAt) return;
+  if (step != pauseAt || !pauseReport) return;
   pauseReport->Send('p');
   pauseResume->Receive();
+  pauseReport = nullptr;  // only the first time
 }
 
-// A child that runs the body, stopping at the step until resumed; it sends
-// 'p' on report when it stops.
+// A child that runs the body, stopping the first time it reaches the step
+// until resumed; it sends 'p' on report when it stops.
 pid_t StartChildPausingAt(ObjectStep step, wintest::Pipe& report, wintest::Pipe& resume,
                           const std::function<int()>& body) {
   return wintest::StartChild([&] {
