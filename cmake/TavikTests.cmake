@@ -1,8 +1,17 @@
+# In a sanitizer build every test program carries the list of outside
+# libraries whose memory the leak check at exit leaves out.
+if(TAVIK_SANITIZE)
+  add_library(tavik_lsan_suppressions OBJECT ${CMAKE_SOURCE_DIR}/cmake/sanitizer/lsan_suppressions.cpp)
+endif()
+
 # tavik_add_gtest(<target> SOURCES <files...> [LIBS <libs...>])
 # A GoogleTest binary whose tests CTest discovers one by one.
 function(tavik_add_gtest target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  if(TAVIK_SANITIZE)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:tavik_lsan_suppressions>)
+  endif()
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
   target_compile_definitions(${target} PRIVATE
     TAVIK_STAGE_MEASDLL="${TAVIK_STAGE_MEASDLL}"
