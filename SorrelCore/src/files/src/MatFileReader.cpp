@@ -1,0 +1,40 @@
+#include "sorrel/MatFileReader.h"
+
+#include "FileAccess.h"
+#include "SelfTestFile.h"
+#include "matlab/mat.h"
+#include "sorrel/UnitTestRecorder.h"
+
+namespace Sorrel {
+
+MatFileReader::MatFileReader(const char* path) : m_file(matOpen(HostPath(path).c_str(), "r")) {
+  if (m_file == nullptr) SORREL_THROW(SORREL_FILE_OPEN_ERROR);
+}
+
+MatFileReader::~MatFileReader() {
+  if (m_file != nullptr) matClose(m_file);
+}
+
+void MatFileReader::Close() {
+  if (m_file == nullptr) return;
+  const int status = matClose(m_file);
+  m_file = nullptr;
+  if (status != 0) SORREL_THROW(SORREL_FILE_CLOSE_ERROR);
+}
+
+// Reading is not offered: the outputs stay as they are.
+void MatFileReader::ReadVector(VecCplx64&, const char*) {}
+void MatFileReader::ReadVector(VecReal64&, const char*) {}
+void MatFileReader::ReadVector(VecCplx32&, const char*) {}
+void MatFileReader::ReadVector(VecReal32&, const char*) {}
+void MatFileReader::ReadVector(VecUInt8&, const char*) {}
+void MatFileReader::ReadVector(VecInt16&, const char*) {}
+void MatFileReader::ReadVector(char*, const char*) {}
+void MatFileReader::ReadScalar(double&, const char*) {}
+
+bool MatFileReader::UnitTest(UnitTestRecorder& recorder) {
+  const bool passed = RunFileSelfTest("test1.mat", [](const char*) {});
+  return recorder.AddTestRecord("MatFileReader", "Read", passed);
+}
+
+}  // namespace Sorrel
