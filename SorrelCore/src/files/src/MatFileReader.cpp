@@ -1,26 +1,16 @@
 #include "sorrel/MatFileReader.h"
 
-#include "FileAccess.h"
 #include "SelfTestFile.h"
 #include "matlab/mat.h"
 #include "sorrel/UnitTestRecorder.h"
 
 namespace Sorrel {
 
-MatFileReader::MatFileReader(const char* path) : m_file(matOpen(HostPath(path).c_str(), "r")) {
-  if (m_file == nullptr) SORREL_THROW(SORREL_FILE_OPEN_ERROR);
-}
+MatFileReader::MatFileReader(const char* path) : m_file(path, "r") {}
 
-MatFileReader::~MatFileReader() {
-  if (m_file != nullptr) matClose(m_file);
-}
+MatFileReader::~MatFileReader() = default;
 
-void MatFileReader::Close() {
-  if (m_file == nullptr) return;
-  const int status = matClose(m_file);
-  m_file = nullptr;
-  if (status != 0) SORREL_THROW(SORREL_FILE_CLOSE_ERROR);
-}
+void MatFileReader::Close() { m_file.Close(); }
 
 // Reading is not offered: the outputs stay as they are.
 void MatFileReader::ReadVector(VecCplx64&, const char*) {}

@@ -1,6 +1,5 @@
 #include "sorrel/MatFileWriter.h"
 
-#include "FileAccess.h"
 #include "SelfTestFile.h"
 #include "matlab/mat.h"
 #include "sorrel/UnitTestRecorder.h"
@@ -46,23 +45,14 @@ Array RealColumn(const V& v, mxClassID classId) {
 
 }  // namespace
 
-MatFileWriter::MatFileWriter(const char* path) : m_file(matOpen(HostPath(path).c_str(), "w")) {
-  if (m_file == nullptr) SORREL_THROW(SORREL_FILE_OPEN_ERROR);
-}
+MatFileWriter::MatFileWriter(const char* path) : m_file(path, "w") {}
 
-MatFileWriter::~MatFileWriter() {
-  if (m_file != nullptr) matClose(m_file);
-}
+MatFileWriter::~MatFileWriter() = default;
 
-void MatFileWriter::Close() {
-  if (m_file == nullptr) return;
-  const int status = matClose(m_file);
-  m_file = nullptr;
-  if (status != 0) SORREL_THROW(SORREL_FILE_CLOSE_ERROR);
-}
+void MatFileWriter::Close() { m_file.Close(); }
 
 // A variable the file refuses is left out; the writer goes on.
-#define PUT(name, array) (void)matPutVariable(m_file, (name), (array).get())
+#define PUT(name, array) (void)matPutVariable(m_file.get(), (name), (array).get())
 
 void MatFileWriter::WriteVector(const char* name, const VecCplx64& v) { PUT(name, ComplexColumn<double>(v, mxDOUBLE_CLASS)); }
 void MatFileWriter::WriteVector(const char* name, const VecReal64& v) { PUT(name, RealColumn<double>(v, mxDOUBLE_CLASS)); }

@@ -20,20 +20,6 @@
 namespace Sorrel {
 namespace {
 
-// Writes the vector to out (interleaved when complex); returns its length.
-template <typename V>
-int Store(const V& v, double* out) {
-  for (int i = 0; i < v.GetSize(); ++i) {
-    if constexpr (V::kComplex) {
-      out[2 * i] = v[i].re;
-      out[2 * i + 1] = v[i].im;
-    } else {
-      out[i] = v[i];
-    }
-  }
-  return v.GetSize();
-}
-
 template <typename F>
 int Guard(F f) {
   try {

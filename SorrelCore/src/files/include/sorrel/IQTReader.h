@@ -1,17 +1,12 @@
 #pragma once
 
 #include "sorrel/SorrelApi.h"
+#include "sorrel/VectorClasses.h"
 
 #include <string>
 #include <vector>
 
 namespace Sorrel {
-
-class UnitTestRecorder;
-class VecCplx32;
-class VecCplx64;
-class VecReal32;
-class VecReal64;
 
 // The 24-byte record in front of every frame, copied out unchanged.
 struct FrameHeader {

@@ -1,18 +1,9 @@
 #pragma once
 
-#include "sorrel/SorrelApi.h"
-
-struct MATFile;
+#include "sorrel/MatFileHandle.h"
+#include "sorrel/VectorClasses.h"
 
 namespace Sorrel {
-
-class UnitTestRecorder;
-class VecCplx32;
-class VecCplx64;
-class VecReal32;
-class VecReal64;
-class VecUInt8;
-class VecInt16;
 
 // Opens a MAT file for reading. Its read operations do nothing: the vector,
 // text or value they are given is left unchanged. One object per file; not
@@ -41,7 +32,7 @@ class SORREL_API MatFileReader {
   static bool UnitTest(UnitTestRecorder& recorder);
 
  private:
-  MATFile* m_file;
+  MatFileHandle m_file;
 };
 
 }  // namespace Sorrel

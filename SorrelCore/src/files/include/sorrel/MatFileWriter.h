@@ -1,18 +1,9 @@
 #pragma once
 
-#include "sorrel/SorrelApi.h"
-
-struct MATFile;
+#include "sorrel/MatFileHandle.h"
+#include "sorrel/VectorClasses.h"
 
 namespace Sorrel {
-
-class UnitTestRecorder;
-class VecCplx32;
-class VecCplx64;
-class VecReal32;
-class VecReal64;
-class VecUInt8;
-class VecInt16;
 
 // Writes vectors (as n x 1 columns), texts and scalars as variables of a new
 // MAT file. One object per file; not copyable.
@@ -44,7 +35,7 @@ class SORREL_API MatFileWriter {
   static bool UnitTest(UnitTestRecorder& recorder);
 
  private:
-  MATFile* m_file;
+  MatFileHandle m_file;
 };
 
 }  // namespace Sorrel

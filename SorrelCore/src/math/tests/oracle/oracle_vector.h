@@ -17,4 +17,18 @@ V Build(const double* values, int n) {
   return v;
 }
 
+// Writes the vector to out (interleaved when complex); returns its length.
+template <typename V>
+int Store(const V& v, double* out) {
+  for (int i = 0; i < v.GetSize(); ++i) {
+    if constexpr (V::kComplex) {
+      out[2 * i] = v[i].re;
+      out[2 * i + 1] = v[i].im;
+    } else {
+      out[i] = v[i];
+    }
+  }
+  return v.GetSize();
+}
+
 }  // namespace Sorrel
