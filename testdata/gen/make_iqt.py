@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes saved-frame ('.iqt') I/Q records for the reader's tests.
 
 Layout: one digit d, the header length in d digits, the key=value header

@@ -1,8 +1,9 @@
 #include "matlab/mat.h"
 
+#include "matlab/engine_text.h"
+
 #include <matio.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,14 +49,6 @@ const ClassRow* FindClass(mxClassID id) {
   return nullptr;
 }
 
-// A MATLAB variable name: a letter, then letters, digits and underscores.
-bool IsVariableName(const char* name) {
-  if (name == nullptr || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
-  for (const char* c = name; *c; ++c)
-    if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '_') return false;
-  return std::strlen(name) <= 63;
-}
-
 mxArray* CreateArray(std::size_t rows, std::size_t columns, mxClassID classId, mxComplexity complexity) {
   const ClassRow* row = FindClass(classId);
   if (row == nullptr) return nullptr;
@@ -92,7 +85,7 @@ MATFile* matOpen(const char* path, const char* mode) {
 }
 
 int matPutVariable(MATFile* file, const char* name, const mxArray* array) {
-  if (file == nullptr || array == nullptr || !file->writable || !IsVariableName(name)) return 1;
+  if (file == nullptr || array == nullptr || !file->writable || !matlab::IsVariableName(name)) return 1;
   const ClassRow* row = FindClass(array->classId);
   std::size_t dims[2] = {array->rows, array->columns};
   // matio reads the data through non-const pointers but does not change it.
@@ -105,6 +98,38 @@ int matPutVariable(MATFile* file, const char* name, const mxArray* array) {
   const int status = Mat_VarWrite(file->mat, var, MAT_COMPRESSION_NONE);
   Mat_VarFree(var);  // the data stays with the array
   return status == 0 ? 0 : 1;
+}
+
+mxArray* matGetVariable(MATFile* file, const char* name) {
+  if (file == nullptr || name == nullptr) return nullptr;
+  matvar_t* var = Mat_VarRead(file->mat, name);
+  if (var == nullptr) return nullptr;
+  mxArray* array = nullptr;
+  const bool isDouble = var->class_type == MAT_C_DOUBLE && var->data_type == MAT_T_DOUBLE;
+  const bool isText = var->class_type == MAT_C_CHAR && !var->isComplex &&
+                      (var->data_type == MAT_T_UINT8 || var->data_type == MAT_T_UTF8 || var->data_type == MAT_T_UINT16 ||
+                       var->data_type == MAT_T_UTF16);
+  if (var->rank == 2 && (isDouble || isText) && (var->data != nullptr || var->dims[0] * var->dims[1] == 0)) {
+    const std::size_t n = var->dims[0] * var->dims[1];
+    array = CreateArray(var->dims[0], var->dims[1], isDouble ? mxDOUBLE_CLASS : mxCHAR_CLASS,
+                        var->isComplex ? mxCOMPLEX : mxREAL);
+    if (array != nullptr && n > 0) {
+      if (isDouble && var->isComplex) {
+        const auto* split = static_cast<const mat_complex_split_t*>(var->data);
+        std::memcpy(array->re.data(), split->Re, n * sizeof(double));
+        std::memcpy(array->im.data(), split->Im, n * sizeof(double));
+      } else if (isDouble) {
+        std::memcpy(array->re.data(), var->data, n * sizeof(double));
+      } else {
+        // Characters wider than a byte keep their low byte (Latin-1 texts).
+        for (std::size_t i = 0; i < n; ++i)
+          array->re[i] = var->data_size == 2 ? static_cast<unsigned char>(static_cast<const std::uint16_t*>(var->data)[i])
+                                             : static_cast<const unsigned char*>(var->data)[i];
+      }
+    }
+  }
+  Mat_VarFree(var);
+  return array;
 }
 
 int matClose(MATFile* file) {

@@ -24,7 +24,8 @@ void MatFileReader::ReadScalar(double&, const char*) {}
 
 bool MatFileReader::UnitTest(UnitTestRecorder& recorder) {
   const bool passed = RunFileSelfTest("test1.mat", [](const char*) {});
-  return recorder.AddTestRecord("MatFileReader", "Read", passed);
+  recorder.AddTestRecord("MatFileReader", "Read", passed);
+  return passed;
 }
 
 }  // namespace Sorrel

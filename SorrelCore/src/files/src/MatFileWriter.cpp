@@ -74,7 +74,8 @@ bool MatFileWriter::UnitTest(UnitTestRecorder& recorder) {
     writer.WriteScalar("scalar", 1.5);
     writer.Close();
   });
-  return recorder.AddTestRecord("MatFileWriter", "Write", passed);
+  recorder.AddTestRecord("MatFileWriter", "Write", passed);
+  return passed;
 }
 
 }  // namespace Sorrel

@@ -36,7 +36,8 @@ bool VSAFileWriter::UnitTest(UnitTestRecorder& recorder) {
     writer.WriteFile(1e9, 1e8, tone);
     writer.Close();
   });
-  return recorder.AddTestRecord("VSAFileWriter", "Write", passed);
+  recorder.AddTestRecord("VSAFileWriter", "Write", passed);
+  return passed;
 }
 
 }  // namespace Sorrel

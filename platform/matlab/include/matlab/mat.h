@@ -24,6 +24,9 @@ MATFile* matOpen(const char* path, const char* mode);
 // Writes the array as variable name; 0 on success, 1 on failure (a file
 // opened for reading, a name that is empty or no identifier).
 int matPutVariable(MATFile* file, const char* name, const mxArray* array);
+// A two-dimensional double or char variable of a file opened for reading, as
+// a new array the caller destroys; null when there is none of these.
+mxArray* matGetVariable(MATFile* file, const char* name);
 // Closes the file and frees the handle (always); 0 on success, EOF when the
 // file could not be completed.
 int matClose(MATFile* file);
