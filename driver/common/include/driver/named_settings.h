@@ -108,6 +108,8 @@ class NamedSettings {
 
   bool Changed() const { return changed_; }
   void ClearChanged() { changed_ = false; }
+  // For rules that change more than their own line.
+  void MarkChanged() { changed_ = true; }
 
   const SettingRow<Owner>* Find(const std::string& name) const {
     for (const SettingRow<Owner>& row : rows_)
