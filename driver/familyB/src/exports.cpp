@@ -5,7 +5,6 @@
 // register and program-load names are kept for callers built for the other
 // drivers but do nothing at all.
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "driver/driver_interface.h"
@@ -50,13 +49,14 @@ DRIVER_EXPORT int32_t DrvSetValue(const char* name, const char* value) {
   return WithDriver(kNameNotFound,
                     [&](Mzr460Driver& d) { return d.Setup().SetValue(TextArg(name), TextArg(value)); });
 }
-// The caller's buffer must hold the answer and its NUL.
 DRIVER_EXPORT int32_t DrvGetValue(const char* name, char* value) {
   return Guarded(kNameNotFound, [&] {
-    std::string answer;
+    CopyText(value, "");
     Mzr460Driver* d = LoadedDriver();
-    const int32_t result = d ? d->Setup().GetValue(TextArg(name), answer) : kNameNotFound;
-    if (value) std::memcpy(value, answer.c_str(), answer.size() + 1);
+    if (!d) return kNameNotFound;
+    std::string answer;
+    const int32_t result = d->Setup().GetValue(TextArg(name), answer);
+    CopyText(value, answer);
     return result;
   });
 }

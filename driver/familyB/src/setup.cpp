@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "driver/setting_lines.h"
 #include "driver/setup_record.h"
 #include "driver/value_helpers.h"
 #include "familyb/load_lock.h"
@@ -21,7 +22,6 @@ constexpr const char* kFineRfAttItems = "50,48,46,44,42,40,38,36,34,32,30,28,26,
 constexpr const char* kCoarseRfAttItems = "50,40,30,20,10,0";
 constexpr const char* kFineMixerLevelItems = "-5,-10,-15,-20,-25";
 constexpr const char* kCoarseMixerLevelItems = "-5,-15,-25";
-constexpr const char* kSlopeItems = "Rise,Fall,Rise/Fall,Fall/Rise";
 
 constexpr uint8_t kTriggerAuto = 0, kTriggerNormal = 1, kTriggerQuick = 2, kTriggerDelayed = 3,
                   kTriggerQuickDelayed = 4, kTriggerTimeout = 5, kTriggerInterval = 6, kTriggerQuickInterval = 7,
@@ -477,24 +477,12 @@ void TSetup::BandChanged() {
   r.HwFrequencyReverse = r.Band == kBandRf3 ? 1 : 0;
   settings_.Write("HwFrequencyReverse", r.HwFrequencyReverse ? "On" : "Off");
   settings_.Apply("InputCoupling", r.Band == kBandIq ? "DC" : "AC");
-  LevelsChanged();
+  setting_lines::ReapplyLevels(settings_, MixerMode());
   UpdateSpanItems();
   settings_.Reapply("Span");
   settings_.Reapply("CenterFrequency");
   UpdateRanges();
   UpdateCenterFrequencyStep();
-}
-
-// The mode's level rules, each on its requested value.
-void TSetup::LevelsChanged() {
-  if (MixerMode()) {
-    settings_.Reapply("MixerLevel");
-    settings_.Reapply("ReferenceLevel");
-    settings_.Reapply("RFAtt");
-  } else {
-    settings_.Reapply("RFAtt");
-    settings_.Reapply("ReferenceLevel");
-  }
 }
 
 void TSetup::SpanChanged() {
@@ -599,7 +587,7 @@ void TSetup::UpdateTriggerItems() {
   const bool positioned = mode == kTriggerNormal || mode == kTriggerQuick || mode == kTriggerTimeout;
   const bool delayed = mode == kTriggerDelayed || mode == kTriggerQuickDelayed;
   const bool interval = mode == kTriggerInterval || mode == kTriggerQuickInterval;
-  settings_.Write("TriggerSlope:_Items_", sloped && r.TriggerSource != kSourceIf ? kSlopeItems : kNothingOffered);
+  settings_.Write("TriggerSlope:_Items_", sloped && r.TriggerSource != kSourceIf ? setting_lines::kSlopeItems : kNothingOffered);
   settings_.Write("TriggerPosition:_Range_", positioned ? "FLT,0,100" : "FLT");
   settings_.Write("TriggerTimeout:_Range_", mode == kTriggerTimeout ? "ENG,0,60" : "ENG");
   settings_.Write("TriggerDelayed:_Range_", delayed ? "ENG,0,60" : "ENG");

@@ -2,6 +2,7 @@
 // added to the setting table.
 #include <algorithm>
 
+#include "driver/setting_lines.h"
 #include "familyb/setup.h"
 #include "tavik/eng_format.h"
 #include "tavik/rounding.h"
@@ -15,8 +16,6 @@ using Field = uint8_t& (*)(TSetup&);
 
 double Number(const std::string& text) { return static_cast<double>(tavik::EngToFloatDef(text, 0)); }
 int32_t Integer(const std::string& text) { return tavik::StrToIntDef(text, 0); }
-
-const std::vector<SettingCode> kOffOn = {{"Off", 0}, {"On", 1}};
 
 }  // namespace
 
@@ -42,7 +41,7 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
   rows.push_back({.name = "InputCoupling",
                   .lines = {{kFullItemsSuffix, "AC,DC"}},
                   .defaultValue = "AC",
-                  .codes = {{"AC", 0}, {"DC", 1}},
+                  .codes = setting_lines::InputCouplingCodes(),
                   .codeField = FIELD(InputCoupling)});
   rows.push_back({.name = "FFTPoints",
                   .lines = {{kRangeSuffix, "INT,1024,1024"}, {kItemsSuffix, "1024"}},
@@ -57,10 +56,7 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                   .grant = [](TSetup& s, const std::string& t) { return s.GrantCenterFrequency(t); },
                   .store = STORE_NUMBER(CenterFrequency)});
   rows.push_back({.name = "FrequencyOffset",
-                  .lines = {{kRangeSuffix, "ENG,-100G,100G"},
-                            {kStepRangeSuffix, "ENG,0.1,1G"},
-                            {kStepSuffix, "1G"},
-                            {kUnitSuffix, "Hz"}},
+                  .lines = setting_lines::FrequencyOffset(),
                   .defaultValue = "0",
                   .accept = Acceptance::EngNumber,
                   .store = STORE_NUMBER(FrequencyOffset)});
@@ -86,23 +82,19 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                         if (s.MixerMode() && s.R().Band >= kBandRf1 && s.R().Band != kBandIq) s.settings_.Reapply("RFAtt");
                       }});
   rows.push_back({.name = "LevelOffset",
-                  .lines = {{kRangeSuffix, "FLT,-200,200"},
-                            {kStepRangeSuffix, "FLT,1,1"},
-                            {kStepSuffix, "1"},
-                            {kScrollSuffix, "0.1"},
-                            {kUnitSuffix, "dB"}},
+                  .lines = setting_lines::LevelOffset(),
                   .defaultValue = "0",
                   .accept = Acceptance::EngNumber,
                   .store = STORE_NUMBER(LevelOffset)});
   rows.push_back({.name = "ReferenceOsc",
                   .lines = {{kItemsSuffix, "Int,Ext"}},
                   .defaultValue = "Int",
-                  .codes = {{"Int", 0}, {"Ext", 1}},
+                  .codes = setting_lines::ReferenceOscCodes(),
                   .codeField = FIELD(ReferenceOsc)});
   rows.push_back({.name = "FrameUpdate",
                   .lines = {{kItemsSuffix, "Max,Min"}},
                   .defaultValue = "Max",
-                  .codes = {{"Max", 1}, {"Min", 0}},
+                  .codes = setting_lines::FrameUpdateCodes(),
                   .codeField = FIELD(FrameUpdate),
                   .followUp =
                       [](TSetup& s) {
@@ -110,11 +102,7 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                         s.WriteTimingLines();
                       }});
   rows.push_back({.name = "BlockSize",
-                  .lines = {{kRangeSuffix, "INT,1," + std::to_string(p.maxBlockSize)},
-                            {kStepRangeSuffix, "INT,10,10"},
-                            {kStepSuffix, "10"},
-                            {kScrollSuffix, "1"},
-                            {kUnitSuffix, "frame"}},
+                  .lines = setting_lines::BlockSize(p.maxBlockSize),
                   .defaultValue = "1",
                   .accept = Acceptance::Anything,
                   .grant = [](TSetup& s, const std::string& t) { return s.GrantBlockSize(t); },
@@ -123,7 +111,7 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
   rows.push_back({.name = "TriggerSource",
                   .lines = {{kFullItemsSuffix, p.iqTrigger ? "Ext,IF,IQ" : "Ext,IF"}},
                   .defaultValue = "IF",
-                  .codes = {{"IF", 0}, {"Ext", 1}, {"IQ", 2}},
+                  .codes = setting_lines::TriggerSourceCodes(),
                   .codeField = FIELD(TriggerSource),
                   .followUp =
                       [](TSetup& s) {
@@ -145,19 +133,17 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
   rows.push_back({.name = "TriggerCount",
                   .lines = {{kItemsSuffix, "Off,On"}},
                   .defaultValue = "On",
-                  .codes = kOffOn,
+                  .codes = setting_lines::OffOnCodes(),
                   .codeField = FIELD(TriggerCount),
                   .followUp = [](TSetup& s) { s.UpdateTriggerTimesRange(); }});
   rows.push_back({.name = "TriggerTimes",
-                  .lines = {{kRangeSuffix, "INT,1,500"}, {kStepRangeSuffix, "INT,10,10"}, {kStepSuffix, "10"},
-                            {kScrollSuffix, "1"}},
+                  .lines = setting_lines::TriggerTimes(),
                   .defaultValue = "1",
                   .accept = Acceptance::Anything,
                   .grant = [](TSetup& s, const std::string& t) { return s.GrantTriggerTimes(t); },
                   .store = STORE_INTEGER(TriggerTimes)});
   rows.push_back({.name = "TriggerInterval",
-                  .lines = {{kStepRangeSuffix, "INT,10,10"}, {kStepSuffix, "10"}, {kScrollSuffix, "1"},
-                            {kUnitSuffix, "s"}},
+                  .lines = setting_lines::TenSteps("INT", "s"),
                   .defaultValue = "60",
                   .accept = Acceptance::Anything,
                   .grant =
@@ -169,7 +155,7 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
   rows.push_back({.name = "TriggerDomain",
                   .lines = {{kFullItemsSuffix, "Freq,Time"}},
                   .defaultValue = "Freq",
-                  .codes = {{"Freq", 0}, {"Time", 1}},
+                  .codes = setting_lines::TriggerDomainCodes(),
                   .codeField = FIELD(TriggerDomain),
                   .grant =
                       [](TSetup& s, const std::string& t) {
@@ -177,13 +163,12 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                       },
                   .followUp = [](TSetup& s) { s.UpdateTriggerItems(); }});
   rows.push_back({.name = "TriggerSlope",
-                  .lines = {{kFullItemsSuffix, "Rise,Fall,Rise/Fall,Fall/Rise"}},
+                  .lines = {{kFullItemsSuffix, setting_lines::kSlopeItems}},
                   .defaultValue = "Rise",
-                  .codes = {{"Rise", 0}, {"Fall", 1}, {"Rise/Fall", 2}, {"Fall/Rise", 3}},
+                  .codes = setting_lines::TriggerSlopeCodes(),
                   .codeField = FIELD(TriggerSlope)});
   rows.push_back({.name = "TriggerPosition",
-                  .lines = {{kStepRangeSuffix, "FLT,10,10"}, {kStepSuffix, "10"}, {kScrollSuffix, "1"},
-                            {kUnitSuffix, "%"}},
+                  .lines = setting_lines::TenSteps("FLT", "%"),
                   .defaultValue = "50",
                   .accept = Acceptance::Anything,
                   .grant =
@@ -215,17 +200,17 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
     rows.push_back({.name = name,
                     .lines = {{kItemsSuffix, "Off,On"}},
                     .defaultValue = std::string(name) == "FrequencyReverse" ? "Off" : "On",
-                    .codes = kOffOn,
+                    .codes = setting_lines::OffOnCodes(),
                     .codeField = field});
   rows.push_back({.name = "Manual",
                   .lines = {{kFullItemsSuffix, "Mixer,RFAtt"}},
                   .defaultValue = "Mixer",
-                  .codes = {{"Mixer", 1}, {"RFAtt", 0}},
+                  .codes = setting_lines::ManualCodes(),
                   .codeField = FIELD(Manual),
                   .followUp =
                       [](TSetup& s) {
                         if (s.MixerMode()) {
-                          s.LevelsChanged();
+                          setting_lines::ReapplyLevels(s.settings_, true);
                         } else {
                           // The attenuation Mixer mode derived is kept.
                           s.settings_.Apply("RFAtt", std::to_string(s.R().RFAtt));
@@ -263,19 +248,17 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
   rows.push_back({.name = "SyntheShift",
                   .lines = {{kItemsSuffix, "Off,On"}},
                   .defaultValue = "Off",
-                  .codes = kOffOn,
+                  .codes = setting_lines::OffOnCodes(),
                   .codeField = FIELD(SyntheShift),
                   .followUp = [](TSetup& s) { s.settings_.Reapply("CenterFrequency"); }});
   rows.push_back({.name = "IFTriggerLevel",
-                  .lines = {{kStepRangeSuffix, "INT,10,10"}, {kStepSuffix, "10"}, {kScrollSuffix, "1"},
-                            {kUnitSuffix, "%"}},
+                  .lines = setting_lines::TenSteps("INT", "%"),
                   .defaultValue = "10",
                   .accept = Acceptance::Anything,
                   .grant = [](TSetup&, const std::string& t) { return std::to_string(RoundedWithin(t, 1, 100)); },
                   .store = STORE_INTEGER(IFTriggerLevel)});
   rows.push_back({.name = "InternalTriggerLevel",
-                  .lines = {{kStepRangeSuffix, "INT,10,10"}, {kStepSuffix, "10"}, {kScrollSuffix, "1"},
-                            {kUnitSuffix, "dBfs"}},
+                  .lines = setting_lines::TenSteps("INT", "dBfs"),
                   .defaultValue = "-40",
                   .accept = Acceptance::Anything,
                   .grant = [](TSetup&, const std::string& t) { return std::to_string(RoundedWithin(t, -40, 0)); },

@@ -115,7 +115,6 @@ class TSetup {
   // Follow-up steps.
   void BandChanged();
   void SpanChanged();
-  void LevelsChanged();
   void WriteTimingLines();
 
   // Meta lines that follow the band, mode and trigger.
