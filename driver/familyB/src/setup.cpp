@@ -108,8 +108,7 @@ TSetup::TSetup(SetupHost host)
   if (state_.Created()) {
     *state_ = 0;
     InitSettings();
-    BumpSetupChangeCount();
-    Publish();
+    PublishChange();
   } else {
     SyncChangeCount();
   }
@@ -162,13 +161,17 @@ void TSetup::SyncChangeCount() {
   if (localCount_ == *state_) return;
   LoadLock lock;
   if (!lock.Held()) return;
-  settings_.Table().SetCommaText(ReadText(lines_));
   localCount_ = *state_;
+  settings_.Table().SetCommaText(ReadText(lines_));
 }
 
-void TSetup::Publish() {
+// The text first, then the counter that tells the other processes to re-read
+// it, both while the lock is held, so that no process takes over the new
+// count with the old text.
+void TSetup::PublishChange() {
   LoadLock lock;
   if (lock.Held()) WriteText(lines_, settings_.Table().CommaText());
+  BumpSetupChangeCount();
 }
 
 // ---- Interface ----
@@ -176,8 +179,7 @@ void TSetup::Publish() {
 int32_t TSetup::SetValue(const std::string& name, const std::string& value) {
   if (tavik::SameText(name, "Initialize")) {
     InitSettings();
-    BumpSetupChangeCount();
-    Publish();
+    PublishChange();
     if (host_.abortRun) host_.abortRun();
     return kSettingOk;
   }
@@ -191,8 +193,7 @@ int32_t TSetup::SetValue(const std::string& name, const std::string& value) {
     R() = record;
     return kSettingRejected;
   }
-  BumpSetupChangeCount();
-  Publish();
+  PublishChange();
   if (settings_.Changed() && host_.abortRun) host_.abortRun();
   return kSettingOk;
 }
@@ -237,19 +238,20 @@ void TSetup::GetTriggerMask(double* mask, int32_t n) const {
 
 void TSetup::SaveSetup() {
   SyncChangeCount();
+  LoadLock lock;
   WriteText(savedLines_, settings_.Table().CommaText());
   *host_.save = R();
 }
 
 void TSetup::RestoreSetup() {
   SyncChangeCount();
+  LoadLock lock;
   const std::string text = ReadText(savedLines_);
   // A slot never written holds no table: the settings stay as they are.
   if (text.empty()) return;
   R() = *host_.save;
   settings_.Table().SetCommaText(text);
-  BumpSetupChangeCount();
-  Publish();
+  PublishChange();
 }
 
 void TSetup::InitSetupRecord(TSetupRecord& r) const {

@@ -246,6 +246,14 @@ TEST_F(SetupTest, RefusedRequestsChangeNothing) {
   EXPECT_EQ(aborts_, 0);
 }
 
+TEST_F(SetupTest, NarrowModelOffersNoIqTrigger) {
+  TSetup& s = Open(Ktv460SetupProfile("KTV460", 500, 500));
+  EXPECT_EQ(s.SetValue("Trigger", "Normal"), 0);
+  EXPECT_EQ(s.SetValue("TriggerSource", "IQ"), -220);
+  EXPECT_EQ(Get(s, "TriggerSource:_Items_"), "Ext,IF");
+  EXPECT_EQ(Get(s, "BlockSize:_Range_"), "INT,1,500");
+}
+
 TEST_F(SetupTest, FixedAnswersAndBandNames) {
   TSetup& s = OpenMzr460();
   EXPECT_EQ(Get(s, "Hardware"), "MZR460");

@@ -98,7 +98,7 @@ class TSetup {
   void InitSettings();
   void BumpSetupChangeCount();
   void SyncChangeCount();
-  void Publish();
+  void PublishChange();
 
   // Rules.
   std::string GrantCenterFrequency(const std::string& requested);
