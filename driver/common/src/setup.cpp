@@ -208,16 +208,7 @@ std::string TSetup::GrantCenterFrequency(const std::string& requested) const {
 }
 
 std::string TSetup::GrantSpan(const std::string& requested) const {
-  const double wanted = Number(requested);
-  const std::string items = settings_.Value("Span:_Items_");
-  std::string last;
-  size_t start = 0;
-  while (start <= items.size()) {
-    size_t end = std::min(items.find(',', start), items.size());
-    last = items.substr(start, end - start);
-    if (Number(last) <= wanted) return last;
-    start = end + 1;
-  }
+  const std::string last = named_settings::FirstEntryAtMost(settings_.Value("Span:_Items_"), Number(requested));
   return last.empty() ? settings_.Value("Span") : last;
 }
 

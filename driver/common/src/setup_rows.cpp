@@ -4,6 +4,7 @@
 
 #include "driver/setting_lines.h"
 #include "driver/setup.h"
+#include "driver/value_helpers.h"
 #include "tavik/eng_format.h"
 #include "tavik/rounding.h"
 #include "tavik/text_helpers.h"
@@ -18,8 +19,8 @@ double Number(const std::string& text) { return static_cast<double>(tavik::EngTo
 int32_t Integer(const std::string& text) { return tavik::StrToIntDef(text, 0); }
 
 // A whole number: rounded, ties to even, then limited.
-std::string RoundedWithin(const std::string& requested, int32_t low, int32_t high) {
-  return std::to_string(std::clamp(tavik::RoundHalfEven(tavik::EngToFloatDef(requested, 0)), low, high));
+std::string RoundedText(const std::string& requested, int32_t low, int32_t high) {
+  return std::to_string(RoundedWithin(tavik::EngToFloatDef(requested, 0), low, high));
 }
 
 }  // namespace
@@ -221,13 +222,13 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
   rows.push_back({.name = "IFTriggerLevel",
                   .lines = setting_lines::TenSteps("INT", "%"),
                   .defaultValue = "10",
-                  .grant = [](TSetup&, const std::string& t) { return RoundedWithin(t, 1, 100); },
+                  .grant = [](TSetup&, const std::string& t) { return RoundedText(t, 1, 100); },
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.ifTriggerLevel = Integer(t); }});
 
   rows.push_back({.name = "InternalTriggerLevel",
                   .lines = setting_lines::TenSteps("INT", "dBfs"),
                   .defaultValue = "-40",
-                  .grant = [](TSetup&, const std::string& t) { return RoundedWithin(t, -40, 0); },
+                  .grant = [](TSetup&, const std::string& t) { return RoundedText(t, -40, 0); },
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.internalTriggerLevel = Integer(t); }});
 
   rows.push_back({.name = "ExternalTriggerLevel",

@@ -31,28 +31,9 @@ constexpr uint8_t kSourceIf = 0, kSourceIq = 2;
 long double Number(const std::string& text) { return tavik::EngToFloatDef(text, 0); }
 std::string Eng(long double x) { return tavik::FloatToEng(x); }
 
-bool IsRf(uint8_t band) { return band == kBandRf1 || band == kBandRf2 || band == kBandRf3 || band == kBandCal; }
-bool IsRf23(uint8_t band) { return band == kBandRf2 || band == kBandRf3; }
-// Bands without the RF section's attenuator and mixer.
-bool NoRfPath(uint8_t band) { return band == kBandBaseband || band == kBandIq; }
-
 std::string Range(const char* type, int32_t low, int32_t high) {
   return std::string(type) + "," + std::to_string(low) + "," + std::to_string(high);
 }
-
-// Frame length and the frame period with FrameUpdate Min, by span; any
-// other span takes the last row.
-struct FrameTiming {
-  double span, length, minPeriod;
-};
-constexpr FrameTiming kFrameTimings[] = {
-    {20e6, 40e-6, 40e-6},  {15e6, 40e-6, 40e-6},    {10e6, 80e-6, 40e-6},   {5e6, 160e-6, 40e-6},
-    {2e6, 320e-6, 40e-6},  {1e6, 640e-6, 40e-6},    {500e3, 1.28e-3, 40e-6}, {200e3, 3.2e-3, 50e-6},
-    {100e3, 6.4e-3, 100e-6}, {50e3, 12.8e-3, 200e-6}, {20e3, 32e-3, 500e-6},  {10e3, 64e-3, 1e-3},
-    {5e3, 128e-3, 2e-3},   {2e3, 320e-3, 5e-3},     {1e3, 640e-3, 10e-3},   {500, 1.28, 20e-3},
-    {200, 3.2, 50e-3},
-};
-constexpr FrameTiming kSlowestFrame = {100, 6.4, 100e-3};
 
 int32_t UnitsPerFrame(const TSetupRecord& r) {
   return static_cast<int32_t>(DivideNano(r.UnitPeriod, r.UnitPeriod / 2 + r.FramePeriod));
@@ -73,11 +54,6 @@ void WriteText(SharedBlock& block, const std::string& text) {
 
 }  // namespace
 
-int32_t TSetup::RoundedWithin(const std::string& text, int32_t low, int32_t high) {
-  const long double x = std::clamp<long double>(Number(text), low - 1.0L, high + 1.0L);
-  return std::clamp(tavik::RoundHalfEven(x), low, high);
-}
-
 SetupProfile Mzr460SetupProfile(std::string hardware, int32_t maxBlockSize, int32_t maxFrameSlots) {
   SetupProfile p;
   p.hardware = std::move(hardware);
@@ -88,12 +64,7 @@ SetupProfile Mzr460SetupProfile(std::string hardware, int32_t maxBlockSize, int3
 
 SetupProfile Ktv460SetupProfile(std::string hardware, int32_t maxBlockSize, int32_t maxFrameSlots) {
   SetupProfile p = Mzr460SetupProfile(std::move(hardware), maxBlockSize, maxFrameSlots);
-  p.rfSpanRange = "ENG,100,10e6";
-  p.rfSpanItems = "10M,5M,2M,1M,500k,200k,100k,50k,20k,10k,5k,2k,1k,500,200,100";
-  p.rf1Offset = 10e6;
-  p.tuningFloor = 15e6;
-  p.coarseRfEverywhere = true;
-  p.basebandLevelStep = 10;
+  p.receiver = receiver::NarrowRfProfile();
   p.iqTrigger = false;
   p.slotsPerBlockReserve = 0;
   return p;
@@ -120,10 +91,6 @@ std::string TSetup::BandName(uint8_t band) const {
   return band < std::size(kNames) ? kNames[band] : "";
 }
 
-bool TSetup::Coarse() const {
-  return IsRf23(R().Band) || (host_.profile.coarseRfEverywhere && !NoRfPath(R().Band));
-}
-
 void TSetup::InitSettings() {
   TSetupRecord& r = R();
   settings_.Table().Clear();
@@ -136,7 +103,9 @@ void TSetup::InitSettings() {
   UpdateTriggerTimesRange();
   UpdateTriggerItems();
   UpdateCenterFrequencyStep();
-  SplitCenterFrequency(r, r.DCCenterFrequency, r.BBCenterFrequency);
+  const receiver::Tuning tuning = receiver::SplitCenterFrequency(host_.profile.receiver, Band(), r.CenterFrequency, false);
+  r.DCCenterFrequency = tuning.dc;
+  r.BBCenterFrequency = tuning.bb;
   r.HwFrequencyReverse = 0;
   r.BBSpan = r.Span;
   settings_.Write("DCCenterFrequency", Eng(r.DCCenterFrequency));
@@ -304,14 +273,9 @@ void TSetup::InitSetupRecord(TSetupRecord& r) const {
 }
 
 void TSetup::UpdateDerived(TSetupRecord& r) {
-  const FrameTiming* timing = &kSlowestFrame;
-  for (const FrameTiming& row : kFrameTimings)
-    if (CompareCoarse(r.BBSpan, row.span) == 0) {
-      timing = &row;
-      break;
-    }
-  r.FrameLength = timing->length;
-  r.FramePeriod = r.FrameUpdate == 1 ? timing->length : timing->minPeriod;
+  const receiver::FrameTiming timing = receiver::FrameTimingFor(r.BBSpan, r.FrameUpdate == 1);
+  r.FrameLength = timing.length;
+  r.FramePeriod = timing.period;
   r.UnitPeriod = r.FramePeriod;
 }
 
@@ -325,129 +289,39 @@ void TSetup::WriteTimingLines() {
 
 std::string TSetup::GrantCenterFrequency(const std::string& requested) {
   TSetupRecord& r = R();
-  const double half = r.Span / 2;
-  double v = 0;
-  switch (r.Band) {
-    case kBandIq: v = 0; break;
-    case kBandRf1: v = std::clamp<double>(Number(requested), half + host_.profile.rf1Offset, 3.5e9); break;
-    case kBandRf2: v = std::clamp<double>(Number(requested), 3.5e9, 6.5e9); break;
-    case kBandRf3: v = std::clamp<double>(Number(requested), 5e9, 8e9); break;
-    case kBandCal: v = 50e6; break;
-    default: {  // Baseband and None
-      v = static_cast<double>(Number(requested));
-      if (v < half)
-        v = half;
-      else if (v > 20e6 - half)
-        v = 20e6 - half;
-    }
-  }
-  if (IsRf(r.Band)) {
-    TSetupRecord probe = r;
-    probe.CenterFrequency = v;
-    double dc = 0, bb = 0;
-    SplitCenterFrequency(probe, dc, bb);
-    if (dc != r.DCCenterFrequency || bb != r.BBCenterFrequency) {
+  const double v = receiver::CenterFrequencyWithin(host_.profile.receiver, Band(), r.Span, Number(requested));
+  if (receiver::IsRf(Band())) {
+    const receiver::Tuning t = receiver::SplitCenterFrequency(host_.profile.receiver, Band(), v, r.SyntheShift == 1);
+    if (t.dc != r.DCCenterFrequency || t.bb != r.BBCenterFrequency) {
       settings_.MarkChanged();
-      r.DCCenterFrequency = dc;
-      r.BBCenterFrequency = bb;
-      settings_.Write("DCCenterFrequency", Eng(dc));
-      settings_.Write("BBCenterFrequency", Eng(bb));
+      r.DCCenterFrequency = t.dc;
+      r.BBCenterFrequency = t.bb;
+      settings_.Write("DCCenterFrequency", Eng(t.dc));
+      settings_.Write("BBCenterFrequency", Eng(t.bb));
     }
   }
   return Eng(v);
 }
 
-// The whole-MHz tuning frequency and the rest for the baseband.
-void TSetup::SplitCenterFrequency(TSetupRecord& r, double& dc, double& bb) const {
-  double f = r.CenterFrequency;
-  if (r.Band == kBandRf2) f -= 3.5e9;
-  if (r.Band == kBandRf3) f -= 4.5e9;
-  const double mhz = (f + 1e6) / 1e6;
-  dc = std::trunc(mhz) * 1e6;
-  bb = (mhz - std::trunc(mhz)) * 1e6 - 1e6;
-  if ((r.SyntheShift == 1 && CompareCoarse(bb, -1e6) == 0) || CompareCoarse(dc, 3.5e9) < 0) {
-    dc -= 1e6;
-    bb += 1e6;
-  }
-  const double floor = host_.profile.tuningFloor;
-  if ((r.Band == kBandRf1 || r.Band == kBandCal) && CompareCoarse(dc, floor) >= 0) {
-    bb += dc - (floor + 1e6);
-    dc = floor + 1e6;
-  }
-  if (r.Band == kBandRf3) {
-    dc -= 1e6;
-    bb = -(bb + 1e6) + 0.0;
-  }
-}
-
 std::string TSetup::GrantSpan(const std::string& requested) {
   oldBBSpan_ = settings_.Value("BBSpan");
-  const long double wanted = Number(requested);
-  const std::string items = settings_.Value("Span:_Items_");
-  std::string item;
-  size_t start = 0;
-  while (start <= items.size()) {
-    const size_t end = std::min(items.find(',', start), items.size());
-    item = items.substr(start, end - start);
-    if (Number(item) <= wanted) break;
-    start = end + 1;
-  }
+  const std::string item = named_settings::FirstEntryAtMost(settings_.Value("Span:_Items_"), Number(requested));
   return item.empty() ? settings_.Value("Span") : item;
 }
 
-int32_t TSetup::ReferenceLevelFloor() const {
-  const int32_t mixer = R().MixerLevel;
-  if (Coarse()) return mixer == -5 ? -9 : mixer == -15 ? -19 : -50;
-  switch (mixer) {
-    case -5: return -1;
-    case -10: return -5;
-    case -15: return -11;
-    case -20: return -15;
-    default: return -51;
-  }
-}
-
 std::string TSetup::GrantReferenceLevel(const std::string& requested) const {
-  const TSetupRecord& r = R();
-  if (r.Band == kBandIq) return std::to_string(RoundedWithin(requested, -10, 20) / 10 * 10);
-  if (!IsRf(r.Band)) {
-    const int32_t step = host_.profile.basebandLevelStep;
-    return std::to_string(RoundedWithin(requested, -30, 20) / step * step);
-  }
-  const int32_t low = MixerMode() ? ReferenceLevelFloor() : r.RFAtt - 50;
-  const int32_t high = MixerMode() ? 30 : std::min(r.RFAtt - 5, 30);
-  return std::to_string(std::min(std::max(RoundedWithin(requested, -1000, 1000), low), high));
+  return std::to_string(receiver::ReferenceLevelWithin(host_.profile.receiver, Band(), Levels(), Number(requested)));
 }
 
+// Nothing happens in the bands without the RF section.
 std::string TSetup::GrantRfAtt(const std::string& requested) const {
-  const TSetupRecord& r = R();
-  if (NoRfPath(r.Band)) return settings_.Value("RFAtt");
-  if (!MixerMode()) {
-    const int32_t step = Coarse() ? 10 : 2;
-    return std::to_string(step * CeilChecked(RoundedWithin(requested, 0, 50) / double(step)));
-  }
-  const int32_t d = r.ReferenceLevel, c = r.MixerLevel;
-  if (Coarse()) {
-    static constexpr int32_t kThresholds[] = {21, 11, 1, -9, -19};
-    const int32_t top = c >= -5 ? 30 : c >= -15 ? 40 : 50;
-    int32_t att = top;
-    for (int32_t threshold : kThresholds) {
-      if (d >= threshold) break;
-      att = std::max(att - 10, 0);
-    }
-    return std::to_string(att);
-  }
-  const int32_t k = c >= -5 ? 1 : c >= -10 ? 5 : c >= -15 ? 11 : c >= -20 ? 15 : 21;
-  if (k == 21 && d < -21) return "0";
-  return std::to_string(2 * ((d + k) / 2));
+  if (receiver::NoRfPath(Band())) return settings_.Value("RFAtt");
+  return std::to_string(receiver::RfAttFor(host_.profile.receiver, Band(), Levels(), Number(requested)));
 }
 
 std::string TSetup::GrantMixerLevel(const std::string& requested) const {
-  if (NoRfPath(R().Band)) return settings_.Value("MixerLevel");
-  int32_t m = 5 * tavik::FloorChecked(RoundedWithin(requested, -25, -5) / 5.0L);
-  if (Coarse() && m == -20) m = -25;
-  if (Coarse() && m == -10) m = -15;
-  return std::to_string(m);
+  if (receiver::NoRfPath(Band())) return settings_.Value("MixerLevel");
+  return std::to_string(receiver::MixerLevelWithin(host_.profile.receiver, Band(), Number(requested)));
 }
 
 std::string TSetup::GrantBlockSize(const std::string& requested) const {
@@ -509,10 +383,10 @@ void TSetup::SpanChanged() {
 void TSetup::UpdateRanges() {
   const TSetupRecord& r = R();
   const uint8_t band = r.Band;
-  const bool rfPath = !NoRfPath(band);
+  const bool rfPath = !receiver::NoRfPath(Band());
   settings_.Write("InputCoupling:_Items_", band == kBandIq ? "AC,DC" : kNothingOffered);
   if (band == kBandBaseband || band == kBandIq) {
-    const int32_t step = band == kBandIq ? 10 : host_.profile.basebandLevelStep;
+    const int32_t step = band == kBandIq ? 10 : host_.profile.receiver.basebandLevelStep;
     settings_.Write("ReferenceLevel:_Range_", band == kBandIq ? "INT,-10,20" : "INT,-30,20");
     settings_.Write("ReferenceLevel:_Step_:_Range_", Range("INT", step, step));
     settings_.Write("ReferenceLevel:_Step_", std::to_string(step));
@@ -521,9 +395,7 @@ void TSetup::UpdateRanges() {
     int32_t low = r.RFAtt - 50, high = std::min(r.RFAtt - 5, 30);
     if (MixerMode()) {
       high = 30;
-      const int32_t m = r.MixerLevel;
-      low = IsRf23(band) ? (m == -5 ? -9 : m == -15 ? -19 : -50)
-                         : (m == -5 ? -1 : m == -10 ? -5 : m == -15 ? -11 : m == -20 ? -15 : -51);
+      low = receiver::MixerModeLevelFloorShown(Band(), r.MixerLevel);
     }
     settings_.Write("ReferenceLevel:_Range_", Range("INT", low, high));
     settings_.Write("ReferenceLevel:_Step_:_Range_", "INT,1,1");
@@ -550,17 +422,17 @@ void TSetup::UpdateRanges() {
     settings_.Write("RFAtt:_Items_", std::to_string(r.RFAtt));
   } else {
     settings_.Write("RFAtt:_Range_", "INT,0,50");
-    settings_.Write("RFAtt:_Items_", Coarse() ? kCoarseRfAttItems : kFineRfAttItems);
+    settings_.Write("RFAtt:_Items_", receiver::Coarse(host_.profile.receiver, Band()) ? kCoarseRfAttItems : kFineRfAttItems);
   }
   const bool mixer = rfPath && MixerMode();
   settings_.Write("MixerLevel:_Range_", mixer ? "INT,-25,-5" : "INT");
-  settings_.Write("MixerLevel:_Items_", !mixer ? kNothingOffered : Coarse() ? kCoarseMixerLevelItems : kFineMixerLevelItems);
+  settings_.Write("MixerLevel:_Items_", !mixer ? kNothingOffered : receiver::Coarse(host_.profile.receiver, Band()) ? kCoarseMixerLevelItems : kFineMixerLevelItems);
 }
 
 void TSetup::UpdateSpanItems() {
-  const bool wide = NoRfPath(R().Band);
-  settings_.Write("Span:_Range_", wide ? kWideSpanRange : host_.profile.rfSpanRange);
-  settings_.Write("Span:_Items_", wide ? kWideSpanItems : host_.profile.rfSpanItems);
+  const bool wide = receiver::NoRfPath(Band());
+  settings_.Write("Span:_Range_", wide ? kWideSpanRange : host_.profile.receiver.rfSpanRange);
+  settings_.Write("Span:_Items_", wide ? kWideSpanItems : host_.profile.receiver.rfSpanItems);
 }
 
 void TSetup::UpdateTriggerTimesRange() {

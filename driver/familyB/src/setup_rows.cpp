@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "driver/setting_lines.h"
+#include "driver/value_helpers.h"
 #include "familyb/setup.h"
 #include "tavik/eng_format.h"
 #include "tavik/rounding.h"
@@ -61,8 +62,8 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                   .accept = Acceptance::EngNumber,
                   .store = STORE_NUMBER(FrequencyOffset)});
   rows.push_back({.name = "Span",
-                  .lines = {{kRangeSuffix, p.rfSpanRange}, {kItemsSuffix, p.rfSpanItems}, {kUnitSuffix, "Hz"}},
-                  .defaultValue = p.rfSpanItems.substr(0, p.rfSpanItems.find(',')),
+                  .lines = {{kRangeSuffix, p.receiver.rfSpanRange}, {kItemsSuffix, p.receiver.rfSpanItems}, {kUnitSuffix, "Hz"}},
+                  .defaultValue = p.receiver.rfSpanItems.substr(0, p.receiver.rfSpanItems.find(',')),
                   .accept = Acceptance::Anything,
                   .grant = [](TSetup& s, const std::string& t) { return s.GrantSpan(t); },
                   .store =
@@ -231,7 +232,7 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                       }});
   rows.push_back({.name = "MixerLevel",
                   .lines = {{kRangeSuffix, "INT,-25,-5"},
-                            {kItemsSuffix, p.coarseRfEverywhere ? "-5,-15,-25" : "-5,-10,-15,-20,-25"},
+                            {kItemsSuffix, p.receiver.coarseRfEverywhere ? "-5,-15,-25" : "-5,-10,-15,-20,-25"},
                             {kUnitSuffix, "dBm Nominal"}},
                   .defaultValue = "-25",
                   .accept = Acceptance::Anything,
@@ -255,13 +256,13 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                   .lines = setting_lines::TenSteps("INT", "%"),
                   .defaultValue = "10",
                   .accept = Acceptance::Anything,
-                  .grant = [](TSetup&, const std::string& t) { return std::to_string(RoundedWithin(t, 1, 100)); },
+                  .grant = [](TSetup&, const std::string& t) { return std::to_string(RoundedWithin(tavik::EngToFloatDef(t, 0), 1, 100)); },
                   .store = STORE_INTEGER(IFTriggerLevel)});
   rows.push_back({.name = "InternalTriggerLevel",
                   .lines = setting_lines::TenSteps("INT", "dBfs"),
                   .defaultValue = "-40",
                   .accept = Acceptance::Anything,
-                  .grant = [](TSetup&, const std::string& t) { return std::to_string(RoundedWithin(t, -40, 0)); },
+                  .grant = [](TSetup&, const std::string& t) { return std::to_string(RoundedWithin(tavik::EngToFloatDef(t, 0), -40, 0)); },
                   .store = STORE_INTEGER(InternalTriggerLevel)});
   return rows;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/named_settings.h"
+#include "driver/receiver_rules.h"
 #include "familyb/setup_table.h"
 #include "familyb/shared_block.h"
 
@@ -17,18 +18,7 @@ struct SetupProfile {
   std::string hardware;  // the model name; "KTV410" and "MZR410" call RF1 "RF"
   int32_t maxBlockSize = 1000;
   int32_t maxFrameSlots = 1000;
-  // Span list of the RF bands (Baseband and IQ always reach 20 MHz).
-  std::string rfSpanRange = "ENG,100,15e6";
-  std::string rfSpanItems = "15M,10M,5M,2M,1M,500k,200k,100k,50k,20k,10k,5k,2k,1k,500,200,100";
-  // RF1's lowest centre frequency lies this far above half the span; the
-  // tuning frequency of RF1 and Cal is raised above tuningFloor.
-  double rf1Offset = 15e6;
-  double tuningFloor = 20e6;
-  // The 10-dB attenuator, three mixer levels and their level limits of RF2
-  // and RF3 on every RF band.
-  bool coarseRfEverywhere = false;
-  // Step of the reference level in the baseband.
-  int32_t basebandLevelStep = 2;
+  receiver::Profile receiver;
   bool iqTrigger = true;
   // Frame slots each block keeps beside its frames.
   int32_t slotsPerBlockReserve = 6;
@@ -88,12 +78,10 @@ class TSetup {
 
  private:
   std::vector<SettingRow<TSetup>> BuildRows() const;
-  // A number rounded to the nearest integer (ties to even) and limited; a
-  // request far outside the limits gives the nearest limit.
-  static int32_t RoundedWithin(const std::string& text, int32_t low, int32_t high);
   TSetupRecord& R() const { return *host_.setup; }
   bool MixerMode() const { return R().Manual == 1; }
-  bool Coarse() const;  // 10-dB attenuator rules on the present band
+  receiver::Band Band() const { return static_cast<receiver::Band>(R().Band <= kBandCal ? R().Band : 0); }
+  receiver::Levels Levels() const { return {MixerMode(), R().ReferenceLevel, R().MixerLevel, R().RFAtt}; }
 
   void InitSettings();
   void BumpSetupChangeCount();
@@ -109,8 +97,6 @@ class TSetup {
   std::string GrantBlockSize(const std::string& requested) const;
   std::string GrantTriggerTimes(const std::string& requested) const;
   std::string GrantQuantisedTime(const char* name, double period, const std::string& requested);
-  void SplitCenterFrequency(TSetupRecord& r, double& dc, double& bb) const;
-  int32_t ReferenceLevelFloor() const;
 
   // Follow-up steps.
   void BandChanged();
