@@ -1,5 +1,7 @@
 #include "mzr460_driver.h"
 
+#include <cstring>
+
 #include "driver/export_guard.h"
 #include "familyb/load_lock.h"
 #include "pci/backend.h"
@@ -74,7 +76,12 @@ void Mzr460Driver::Open(DebugLog& log) {
   start_ = std::make_unique<TStart>(clock_.NowMs());
   run_ = std::make_unique<TRun>(RunHost{&Record(kCurrent), access_->HasCardWindow(), cal_->Record().MaxFrameSlots,
                                         NowDateTime(), SimulationFileArgument(HostArguments())});
-  setup_ = std::make_unique<TSetup>();
+  const CalRecord& info = cal_->Record();
+  setup_ = std::make_unique<TSetup>(
+      SetupHost{&Record(kSetup), &Record(kSave),
+                Mzr460SetupProfile(std::string(info.Hardware, strnlen(info.Hardware, sizeof info.Hardware)),
+                                   info.MaxBlockSize, info.MaxFrameSlots),
+                [this] { run_->Abort(); }});
   data_ = std::make_unique<TData66>();
 }
 

@@ -8,6 +8,7 @@
 #include "familyb/access.h"
 #include "familyb/cal.h"
 #include "familyb/run.h"
+#include "familyb/setup.h"
 #include "familyb/setup_table.h"
 #include "familyb/state_blocks.h"
 
@@ -31,6 +32,7 @@ class Mzr460Driver {
   TAccess& Access() { return *access_; }
   TCal& Cal() { return *cal_; }
   TRun& Run() { return *run_; }
+  TSetup& Setup() { return *setup_; }
 
  private:
   void Open(DebugLog& log);

@@ -51,21 +51,6 @@ class TStart {
   SharedRecord<StartRecord> state_;
 };
 
-// Setting table: the setting lines, the save slot's lines and SetupState;
-// the creator is the process that created SetupState.
-class TSetup {
- public:
-  static constexpr size_t kLinesSize = 8192;
-
-  TSetup() : lines_("DrvSU", kLinesSize), savedLines_("DrvSaveSU", kLinesSize), state_("SetupState", 4) {}
-  bool CreatedState() const { return state_.Created(); }
-
- private:
-  SharedBlock lines_;
-  SharedBlock savedLines_;
-  SharedBlock state_;
-};
-
 // Frame data: the data source and current frame in Data66State.
 class TData66 {
  public:
