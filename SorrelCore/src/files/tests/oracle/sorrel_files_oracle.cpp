@@ -29,16 +29,6 @@ namespace {
 enum Kind { kReal32 = 0, kReal64 = 1, kCplx32 = 2, kCplx64 = 3 };
 
 template <typename Action>
-int Guard(Action action) {
-  try {
-    action();
-  } catch (const SorrelException& e) {
-    return e.code;
-  }
-  return 0;
-}
-
-template <typename Action>
 int WithKind(int kind, Action action) {
   switch (kind) {
     case kReal32: return action(VecReal32());
