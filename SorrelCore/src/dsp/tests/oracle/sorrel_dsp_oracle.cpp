@@ -3,6 +3,7 @@
 // (re, im) doubles. Every entry returns 0, or the code of a SorrelException.
 
 #include "in_place_rows.h"
+#include "oracle_exchange.h"
 #include "oracle_vector.h"
 #include "sorrel/ChirpZ.h"
 #include "sorrel/DSPUtils.h"
@@ -15,34 +16,9 @@
 #include <memory>
 #include <vector>
 
-#define ORACLE_API extern "C" __attribute__((visibility("default")))
-
 namespace Sorrel {
 namespace {
 
-// Writes the vector to out (interleaved when complex); returns its length.
-template <typename V>
-int Store(const V& v, double* out) {
-  for (int i = 0; i < v.GetSize(); ++i) {
-    if constexpr (V::kComplex) {
-      out[2 * i] = v[i].re;
-      out[2 * i + 1] = v[i].im;
-    } else {
-      out[i] = v[i];
-    }
-  }
-  return v.GetSize();
-}
-
-template <typename F>
-int Guard(F f) {
-  try {
-    f();
-  } catch (const SorrelException& e) {
-    return e.code;
-  }
-  return 0;
-}
 
 // kind: 0 complex forward, 1 complex inverse, 2 real forward, 3 real inverse.
 template <typename Real, typename Cplx>
