@@ -3,8 +3,6 @@
 #include "Decibels.h"
 #include "InPlace.h"
 #include "OwnedWindow.h"
-#include "sorrel/DSPUtils.h"
-#include "sorrel/MathUtils.h"
 #include "sorrel/UnitTestRecorder.h"
 
 #include <cmath>
@@ -17,8 +15,7 @@ Spectrum::Spectrum(int size, WindowType type, float parameter)
       m_ft(std::make_unique<FT>()),
       m_unit(POWER_UNIT_DB),
       m_windowed(size),
-      m_transform(size),
-      m_magnitude(size) {
+      m_transform(size) {
   m_window = NewWindow(m_factory, type, size, parameter);
 }
 
@@ -29,19 +26,51 @@ Spectrum::~Spectrum() = default;
 void Spectrum::Apply(VecReal32& out, const VecCplx32& in) {
   m_window->Apply(m_windowed, in);
   m_ft->Forward(m_transform, m_windowed);
-  MathUtils::Abs(m_magnitude, m_transform);
   Rotate(out);
 }
 
 void Spectrum::Apply(VecReal32& out, const VecReal32& in) {
   m_window->Apply(m_windowedReal, in);
   m_ft->Forward(m_transform, m_windowedReal);
-  DSPUtils::Mag(m_magnitude, m_transform);
   Rotate(out);
 }
 
+namespace {
+
+// |z| in single precision: the loop vectorises. Right while |z|^2 stays far
+// from the ends of the float range, which FixMagnitudes checks.
+inline float FastMagnitude(Cplx32 z) { return std::sqrt(z.re * z.re + z.im * z.im); }
+
+float ExactMagnitude(Cplx32 z) { return static_cast<float>(std::hypot(static_cast<double>(z.re), z.im)); }
+
+// Magnitudes of n values z whose squares may have under- or overflowed,
+// taken again without that risk (a float transform's noise floor makes
+// such bins common, zeros included).
+void FixMagnitudes(float* r, const Cplx32* z, int n) {
+  constexpr float kLow = 1e-15f, kHigh = 1e15f;
+  int outside = 0;
+  for (int i = 0; i < n; ++i) outside |= static_cast<int>(!(r[i] >= kLow)) | static_cast<int>(!(r[i] <= kHigh));
+  if (outside == 0) return;
+  for (int i = 0; i < n; ++i)
+    if (!(r[i] >= kLow && r[i] <= kHigh)) r[i] = ExactMagnitude(z[i]);
+}
+
+}  // namespace
+
+// Magnitudes of the transform, rotated as they are formed (bin c = ceil(n/2)
+// first), then the unit.
 void Spectrum::Rotate(VecReal32& out) {
-  DSPUtils::FFTShift(m_rotated, m_magnitude);
+  const int n = m_transform.GetSize();
+  const int c = (n + 1) / 2;
+  m_rotated.Resize(n);
+  if (n > 0) {
+    const Cplx32* x = &m_transform[0];
+    float* r = &m_rotated[0];
+    for (int i = 0; i < n - c; ++i) r[i] = FastMagnitude(x[c + i]);
+    for (int i = 0; i < c; ++i) r[n - c + i] = FastMagnitude(x[i]);
+    FixMagnitudes(r, x + c, n - c);
+    FixMagnitudes(r + n - c, x, c);
+  }
   if (m_unit != POWER_UNIT_DB) {
     CopyView(out, m_rotated);
     return;

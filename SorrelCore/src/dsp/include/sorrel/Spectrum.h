@@ -36,7 +36,7 @@ class SORREL_API Spectrum {
   static bool UnitTest(UnitTestRecorder& recorder);
 
  private:
-  void Rotate(VecReal32& out);  // magnitudes to out, shifted and in the unit
+  void Rotate(VecReal32& out);  // magnitudes of the transform to out, shifted and in the unit
 
   int m_size;
   OwnedCopy<Window> m_window;
@@ -46,7 +46,6 @@ class SORREL_API Spectrum {
   VecCplx32 m_windowed;
   VecReal32 m_windowedReal;
   VecCplx32 m_transform;
-  VecReal32 m_magnitude;
   VecReal32 m_rotated;
   WindowFactory m_factory;
 };
