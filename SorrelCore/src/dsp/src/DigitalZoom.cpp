@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kMinPoints = 1001;
 constexpr double kBandTolerance = 1e-6;
+constexpr double kMaxLength = 1e9;  // beyond it no block could be held
 
 }  // namespace
 
@@ -81,20 +82,29 @@ int DigitalZoom::SetParameters(double center, double span, double rbw, WindowTyp
   return m_requiredLength;
 }
 
+// The new plan is formed in locals and taken over only once it is
+// complete, so a refused request keeps the previous one.
 void DigitalZoom::Rebuild(double span, double rbw, WindowType window, double windowParameter) {
+  if (!(rbw > 0)) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
   std::unique_ptr<Window> made = NewWindow(m_factory, window);
-  m_transform.reset();
+  const int stages = HalfBandStageCount(m_sourceFs, span);
+  double rate = m_sourceFs / std::ldexp(1.0, stages);
+  const bool finalStage = span != m_sourceSpan && span / rate <= 0.4;
+  if (finalStage) rate /= 2;
+  const double length = rate / rbw * made->GetEffectiveRBWScaling() + 0.5;
+  const double points = span / rbw + 1;
+  if (!(length < kMaxLength && points < kMaxLength)) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
+  const int windowLength = std::max(2, static_cast<int>(length));
+  const int m = std::max(kMinPoints, static_cast<int>(points));
+  m_transform.reset(new ChirpZ(windowLength, rate, m, -span / 2, span / (m - 1), false));
   m_window = std::move(made);
-  m_stages = HalfBandStageCount(m_sourceFs, span);
-  m_decimatedFs = m_sourceFs / std::ldexp(1.0, m_stages);
-  m_finalStage = span != m_sourceSpan && span / m_decimatedFs <= 0.4;
-  if (m_finalStage) m_decimatedFs /= 2;
-  const double k = m_window->GetEffectiveRBWScaling();
-  m_windowLength = std::max(2, static_cast<int>(m_decimatedFs / rbw * k + 0.5));
-  m_points = std::max(kMinPoints, static_cast<int>(span / rbw + 1));
-  m_transform.reset(new ChirpZ(m_windowLength, m_decimatedFs, m_points, -span / 2, span / (m_points - 1), false));
-  m_requiredLength = HalfBandInputLength(m_windowLength, m_stages, m_finalStage);
-  m_factory.SetParameters(m_window.get(), m_windowLength, static_cast<float>(windowParameter));
+  m_stages = stages;
+  m_decimatedFs = rate;
+  m_finalStage = finalStage;
+  m_windowLength = windowLength;
+  m_points = m;
+  m_requiredLength = HalfBandInputLength(windowLength, stages, finalStage);
+  m_factory.SetParameters(m_window.get(), windowLength, static_cast<float>(windowParameter));
 }
 
 void DigitalZoom::Apply(VecReal32& out, double& binSpacing, const VecCplx32& source) {

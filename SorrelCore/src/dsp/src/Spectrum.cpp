@@ -3,14 +3,24 @@
 #include "Decibels.h"
 #include "InPlace.h"
 #include "OwnedWindow.h"
+#include "sorrel/SorrelException.h"
 #include "sorrel/UnitTestRecorder.h"
 
 #include <cmath>
 
 namespace Sorrel {
 
+namespace {
+
+int CheckedSize(int size) {
+  if (size < 1) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
+  return size;
+}
+
+}  // namespace
+
 Spectrum::Spectrum(int size, WindowType type, float parameter)
-    : m_size(size),
+    : m_size(CheckedSize(size)),
       m_parameter(parameter),
       m_ft(std::make_unique<FT>()),
       m_unit(POWER_UNIT_DB),

@@ -48,6 +48,19 @@ TEST(DigitalZoomTest, BandOutsideTheSourceIsRefusedAndKeepsThePlan) {
   EXPECT_EQ(zoom.GetWindowLength(), 2969);
 }
 
+TEST(DigitalZoomTest, UnusableRbwOrWindowIsRefusedAndKeepsThePlan) {
+  DigitalZoom zoom(1e9, 1e7, 2.5e7);
+  ASSERT_EQ(zoom.SetParameters(1.003e9, 1e6, 1000, WINDOW_BLACKMAN_HARRIS, 0), 48086);
+  EXPECT_THROW(zoom.SetParameters(1.003e9, 1e6, 0, WINDOW_BLACKMAN_HARRIS, 0), SorrelException);
+  EXPECT_THROW(zoom.SetParameters(1.003e9, 1e6, 1e-9, WINDOW_BLACKMAN_HARRIS, 0), SorrelException);
+  EXPECT_THROW(zoom.SetParameters(1.003e9, 1e6, 2000, static_cast<WindowType>(7), 0), SorrelException);
+  EXPECT_EQ(zoom.GetWindowLength(), 2969);
+  VecReal32 out;
+  double spacing = 0;
+  zoom.Apply(out, spacing, Noise(48086));
+  EXPECT_EQ(out.GetSize(), 1001);
+}
+
 TEST(DigitalZoomTest, FullSpanNeverAddsTheFinalStage) {
   DigitalZoom zoom(1e9, 1e7, 2.5e7);
   EXPECT_GT(zoom.SetParameters(1e9, 1e7, 1e4, WINDOW_HANN, 0), 0);

@@ -64,12 +64,18 @@ TEST(SpectrumTest, ZerosReadMinus800AndUnitChangesOnlyTheLastStep) {
   for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(real[i], linear[i]);
 }
 
-TEST(SpectrumTest, UnknownWindowTypeIsRefused) {
-  try {
-    Spectrum spectrum(8, static_cast<WindowType>(9), 0);
-    FAIL() << "no exception";
-  } catch (const SorrelException& e) {
-    EXPECT_EQ(e.code, SORREL_INVALID_INPUT_PARAMETER);
+TEST(SpectrumTest, UnknownWindowTypeAndEmptySizeAreRefused) {
+  const struct {
+    int size;
+    int type;
+  } rows[] = {{8, 9}, {8, -1}, {0, 1}, {-4, 1}};
+  for (const auto& row : rows) {
+    try {
+      Spectrum spectrum(row.size, static_cast<WindowType>(row.type), 0);
+      ADD_FAILURE() << "no exception for size " << row.size << " type " << row.type;
+    } catch (const SorrelException& e) {
+      EXPECT_EQ(e.code, SORREL_INVALID_INPUT_PARAMETER);
+    }
   }
 }
 

@@ -31,7 +31,10 @@ class SORREL_API DigitalZoom {
 
   void SetSource(double center, double span, double fs);
   // The required source length, or -1 when the band leaves the source band
-  // (more than 1e-6 outside); then nothing else changes.
+  // (more than 1e-6 outside); then nothing else changes. An RBW that is not
+  // positive, or so fine that no block could hold the window or the points,
+  // and an unknown window type are refused (SORREL_INVALID_INPUT_PARAMETER),
+  // the previous plan kept.
   int SetParameters(double center, double span, double rbw, WindowType window, double windowParameter);
   void SetUnit(PowerUnit unit) { m_unit = unit; }
   void Apply(VecReal32& out, double& binSpacing, const VecCplx32& source);

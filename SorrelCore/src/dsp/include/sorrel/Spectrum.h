@@ -18,7 +18,9 @@ class UnitTestRecorder;
 // The work vectors keep their storage, so repeated calls of one size do not
 // allocate. In place: the real-block Apply may be given one vector as out
 // and in (the block is read whole before out is written). A copy holds its
-// own window and transform. One thread at a time per object.
+// own window and transform. A size below 1 or an unknown window type is
+// refused with SORREL_INVALID_INPUT_PARAMETER. One thread at a time per
+// object.
 class SORREL_API Spectrum {
  public:
   Spectrum(int size, WindowType type, float parameter);

@@ -21,8 +21,11 @@ namespace Sorrel {
 //
 // Apply and Apply1 need a plan made without the external-spectra flag (else
 // SORREL_INVALID_INPUT_PARAMETER), a step inside the plan and a block of at
-// least the window length; Apply2 needs a plan and a step inside it. A plan
-// whose window length comes out below 2 is refused by Init the same way.
+// least the window length; Apply2 needs a plan and a step inside it. Init
+// refuses the same way a plan whose window length comes out below 2, fewer
+// than 2 trace points, a step bandwidth that is not positive and unknown
+// window or detector types; the object then has no plan until the next
+// successful Init.
 // Work vectors and the transform persist, so repeated sweeps of one plan
 // allocate nothing. out is never an input of the same call: Apply2 may be
 // given one vector as out and powers (the powers are read first). A copy
