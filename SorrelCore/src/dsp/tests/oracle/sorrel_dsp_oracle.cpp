@@ -3,7 +3,6 @@
 // (re, im) doubles. Every entry returns 0, or the code of a SorrelException.
 
 #include "in_place_rows.h"
-#include "oracle_exchange.h"
 #include "oracle_vector.h"
 #include "sorrel/ChirpZ.h"
 #include "sorrel/DSPUtils.h"
@@ -16,9 +15,10 @@
 #include <memory>
 #include <vector>
 
+#define ORACLE_API extern "C" __attribute__((visibility("default")))
+
 namespace Sorrel {
 namespace {
-
 
 // kind: 0 complex forward, 1 complex inverse, 2 real forward, 3 real inverse.
 template <typename Real, typename Cplx>

@@ -2,13 +2,14 @@
 // reference tests. Complex data travel as interleaved (re, im) doubles.
 // Every entry returns 0, or the code of a SorrelException.
 
-#include "oracle_exchange.h"
 #include "oracle_vector.h"
 #include "sorrel/CorvidKelmSupport.h"
 #include "sorrel/DigitalSource.h"
 #include "sorrel/DigitalZoom.h"
 #include "sorrel/SorrelException.h"
 #include "sorrel/Spectrum.h"
+
+#define ORACLE_API extern "C" __attribute__((visibility("default")))
 
 namespace Sorrel {
 namespace {
