@@ -7,22 +7,14 @@ import json
 import os
 import subprocess
 import sys
-import time
 
 import numpy
 import scipy.signal
 
+from bench_timing import best
+
 TAPS = 101
 SAMPLES = 1 << 20
-
-
-def best(repeats, f):
-    times = []
-    for _ in range(repeats):
-        t0 = time.perf_counter()
-        f()
-        times.append(time.perf_counter() - t0)
-    return min(times)
 
 
 def ours(build):
