@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "graphs/canvas_state_guard.h"
 #include "graphs/graph_colors.h"
 #include "graphs/graph_formats.h"
 #include "graphs/pixel_copy.h"
@@ -14,22 +15,6 @@
 
 namespace tavik::graphs {
 namespace {
-
-// Restores a canvas after a handler drew on it (also when it throws).
-class CanvasStateGuard {
- public:
-  explicit CanvasStateGuard(ui::TCanvas& canvas) : canvas_(canvas), saved_(canvas.Save()) {}
-  ~CanvasStateGuard() {
-    canvas_.Restore(saved_);
-    canvas_.opaqueBackground = true;
-  }
-  CanvasStateGuard(const CanvasStateGuard&) = delete;
-  CanvasStateGuard& operator=(const CanvasStateGuard&) = delete;
-
- private:
-  ui::TCanvas& canvas_;
-  ui::TCanvas::State saved_;
-};
 
 bool IsIntFormat(const std::string& format) { return SameText(FormatType(format), "INT"); }
 
@@ -84,7 +69,7 @@ void TTavikWave::DrawTrace(int trace, int start, int last) {
   workCanvas_.pen.color = trace == 1 ? traceColor_ : trace2Color_;
   workCanvas_.pen.style = ui::PenStyle::Solid;
   workCanvas_.pen.width = 1;
-  WaveCoordinates coords = Coords();
+  PlotCoordinates coords = Coords();
   auto run = [&](Compression mode) {
     int from = start;
     while (from <= last) {

@@ -32,8 +32,8 @@ void TTavikWave::ClearHeader() {
     headerCache_.Forget(key);
 }
 
-WaveCoordinates TTavikWave::Coords() const {
-  WaveCoordinates c;
+PlotCoordinates TTavikWave::Coords() const {
+  PlotCoordinates c;
   c.xNum = header_.xNum;
   c.xScale = header_.xScale;
   c.xStart = header_.xStart;
@@ -74,7 +74,7 @@ void TTavikWave::ComputeXExtent() {
 
 void TTavikWave::BuildPointColumns() {
   if (header_.xNum <= 0) return;
-  WaveCoordinates c = Coords();
+  PlotCoordinates c = Coords();
   BuildColumnTable(c, points_);
   int32_t frameLength = span_ ? header_.frameXNum - 1 : header_.frameXNum;
   BuildFrameTable(frameLength, span_, points_, c.width, frames_);
@@ -159,7 +159,7 @@ void TTavikWave::ApplyXRanges(bool changeX) {
 
 void TTavikWave::PlaceMarkersAfterChange(bool xStartChanged, bool changeX, bool xShiftChanged,
                                          double oldXShift, double oldDeltaColumn) {
-  WaveCoordinates c = Coords();
+  PlotCoordinates c = Coords();
   auto columnValue = [&](double column) {
     int32_t index = c.width == 0 ? 0
                                  : c.areaFirst + c.ColumnOffset(double(c.areaCount) / c.width * column);
@@ -257,7 +257,7 @@ void TTavikWave::Change(bool redraw) {
   WaveHeader& h = header_;
   settling_ = false;
   double oldXShift = h.xShift;
-  WaveCoordinates c = Coords();
+  PlotCoordinates c = Coords();
   double oldDeltaColumn = (c.areaCount == 0 || c.width == 0)
                               ? 0
                               : (double(c.ZeroXToXnFree(deltaX_)) - c.areaFirst) * c.width / c.areaCount;

@@ -361,7 +361,7 @@ int TTavikWave::SetTraceZ(int trace, std::string value) {
 namespace {
 
 // The left edge kept inside the data and on a data index.
-double LimitAndSnapXStart(const WaveCoordinates& c, const WaveHeader& h, double areaXStart,
+double LimitAndSnapXStart(const PlotCoordinates& c, const WaveHeader& h, double areaXStart,
                           double areaXScale) {
   if (areaXStart + areaXScale > h.xStart + h.spanXScale + h.xShift)
     areaXStart = h.xStart + h.spanXScale + h.xShift - areaXScale;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The waveform graph's coordinate transforms between axis values (X, Y),
+// A graph's coordinate transforms between axis values (X, Y),
 // data indices (Xn) and pixel columns and rows of the plot (Xp, Yp), and the
 // column table that maps every plot column to its first data index. Free:
 // not clipped; Clip: clipped to the plot; Zero: without the time stamp T
@@ -17,7 +17,7 @@ namespace tavik::graphs {
 // The plot is at most this many columns wide (the size of the per-column buffers).
 inline constexpr int kMaxPlotColumns = 2048;
 
-struct WaveCoordinates {
+struct PlotCoordinates {
   // Header.
   int32_t xNum = 0;
   double xScale = 0;
@@ -58,7 +58,7 @@ struct WaveCoordinates {
 // Fills points[0 .. width] from the view (persistence off: floor, on:
 // nearest, ties to even). Nothing is written when width is outside
 // 0 .. points.size() - 1.
-void BuildColumnTable(const WaveCoordinates& c, std::span<int32_t> points);
+void BuildColumnTable(const PlotCoordinates& c, std::span<int32_t> points);
 
 // Four integers a frame: first data index, last data index, first column,
 // last column.
