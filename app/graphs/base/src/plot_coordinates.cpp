@@ -143,4 +143,22 @@ void BuildFrameTable(int32_t frameLength, bool span, std::span<const int32_t> po
   }
 }
 
+XExtent ComputeXExtent(int32_t frameXNum, int32_t multiFrames, double frameXScale, bool span,
+                       int64_t maxXNum) {
+  XExtent e;
+  if (frameXNum == 0) return e;
+  int64_t frame = frameXNum;
+  int64_t xNum = span ? (frame - 1) * multiFrames + 1 : frame * multiFrames;
+  e.xNum = static_cast<int32_t>(std::clamp<int64_t>(xNum, 0, maxXNum));
+  e.xScale = frameXScale / frameXNum * e.xNum;
+  e.spanXScale = span ? frameXScale / frameXNum * (e.xNum - 1) : e.xScale;
+  return e;
+}
+
+int XScaleZoomExponent(int32_t xNum) {
+  int k = std::min(25, static_cast<int>(std::floor(std::log2(static_cast<double>(std::max(xNum, 1))))));
+  if (k > 3) k -= 4;
+  return std::max(k, 3);
+}
+
 }  // namespace tavik::graphs

@@ -116,14 +116,14 @@ const std::vector<TTavikColor::Setter>& TTavikColor::Setters() {
       {"ZGap", &C::SetZGap},
       {"Scale:XStart", &C::SetXStart},
       {"Scale:XScale", &C::SetXScale},
-      {"Scale:XStart:Ratio", &C::SetXRatio},
-      {"Scale:XScale:Ratio", &C::SetXRatio},
+      {"Scale:XStart:Ratio", &C::SetRatio},
+      {"Scale:XScale:Ratio", &C::SetRatio},
       {"Scale:YStart", &C::SetYStart},
       {"Scale:YCenter", &C::SetYStartAt},
       {"Scale:YStop", &C::SetYStartAt},
       {"Scale:YScale", &C::SetYScale},
-      {"Scale:YStart:Ratio", &C::SetYRatio},
-      {"Scale:YScale:Ratio", &C::SetYRatio},
+      {"Scale:YStart:Ratio", &C::SetRatio},
+      {"Scale:YScale:Ratio", &C::SetRatio},
       {"Scale:YScale:Base", &C::SetItem},
       {"Scale:ZStart", &C::SetZStart},
       {"Scale:ZScale", &C::SetZScale},
@@ -285,16 +285,6 @@ int TTavikColor::SetXScale(const std::string& key, std::string value) {
   return result;
 }
 
-int TTavikColor::SetXRatio(const std::string& key, std::string value) {
-  const bool scale = SameText(key, "Scale:XScale:Ratio");
-  double ratio = static_cast<double>(EngToFloatDef(value, scale ? 1 : 0));
-  (scale ? view_.areaXScaleRatio : view_.areaXStartRatio) = ratio;
-  int result = scale ? SetXScale("Scale:XScale", FloatToEng(header_.spanXScale * ratio))
-                     : SetXStart("Scale:XStart", FloatToEng(header_.spanXScale * ratio + header_.xStart));
-  SetMenuEntry(key, FloatToStr(scale ? view_.areaXScaleRatio : view_.areaXStartRatio));
-  return result;
-}
-
 // --- Y view: only the palette changes -------------------------------------------
 
 void TTavikColor::LimitAreaYStart() {
@@ -355,16 +345,6 @@ int TTavikColor::SetYScale(const std::string& key, std::string value) {
   return result;
 }
 
-int TTavikColor::SetYRatio(const std::string& key, std::string value) {
-  const bool scale = SameText(key, "Scale:YScale:Ratio");
-  double ratio = static_cast<double>(EngToFloatDef(value, scale ? 1 : 0));
-  (scale ? view_.areaYScaleRatio : view_.areaYStartRatio) = ratio;
-  int result = scale ? SetYScale("Scale:YScale", FloatToEng(header_.yScale * ratio))
-                     : SetYStart("Scale:YStart", FloatToEng(header_.yScale * ratio + header_.yStart));
-  SetMenuEntry(key, FloatToStr(scale ? view_.areaYScaleRatio : view_.areaYStartRatio));
-  return result;
-}
-
 int TTavikColor::SetFullYScale(const std::string&, std::string) {
   if (header_.xNum == 0) return kMenuNotAvailable;
   view_.areaYScale = header_.yScale;
@@ -419,6 +399,23 @@ int TTavikColor::SetFullScale(const std::string&, std::string) {
   SetMenuEntry("Scale:ZStart", "0");
   Draw();
   return kMenuDone;
+}
+
+// The four ratio keys: the start or extent key runs with the ratio of the
+// header's extent, then the ratio is reported.
+int TTavikColor::SetRatio(const std::string& key, std::string value) {
+  const bool y = SameText(std::string_view(key).substr(0, 7), "Scale:Y");
+  const bool scale = SameText(key, y ? "Scale:YScale:Ratio" : "Scale:XScale:Ratio");
+  double& ratio = y ? (scale ? view_.areaYScaleRatio : view_.areaYStartRatio)
+                    : (scale ? view_.areaXScaleRatio : view_.areaXStartRatio);
+  ratio = Eng(value, scale ? 1 : 0);
+  const double extent = y ? header_.yScale : header_.spanXScale;
+  const double origin = y ? header_.yStart : header_.xStart;
+  const std::string target = FloatToEng(scale ? extent * ratio : extent * ratio + origin);
+  int result = y ? (scale ? SetYScale("Scale:YScale", target) : SetYStart("Scale:YStart", target))
+                 : (scale ? SetXScale("Scale:XScale", target) : SetXStart("Scale:XStart", target));
+  SetMenuEntry(key, FloatToStr(ratio));
+  return result;
 }
 
 // --- Z view -------------------------------------------------------------------

@@ -65,11 +65,10 @@ void TTavikWave::Release() { ForgetLastDrawn(); }
 
 void TTavikWave::ComputeXExtent() {
   WaveHeader& h = header_;
-  int64_t frame = h.frameXNum;
-  int64_t xNum = span_ ? (frame - 1) * h.multiFrames + 1 : frame * h.multiFrames;
-  h.xNum = static_cast<int32_t>(std::clamp<int64_t>(xNum, 0, kMaxXNum));
-  h.xScale = h.frameXScale / h.frameXNum * h.xNum;
-  h.spanXScale = span_ ? h.frameXScale / h.frameXNum * (h.xNum - 1) : h.xScale;
+  XExtent e = graphs::ComputeXExtent(h.frameXNum, h.multiFrames, h.frameXScale, span_, kMaxXNum);
+  h.xNum = e.xNum;
+  h.xScale = e.xScale;
+  h.spanXScale = e.spanXScale;
 }
 
 void TTavikWave::BuildPointColumns() {
@@ -133,10 +132,8 @@ void TTavikWave::WriteXRanges(double stepBefore, double markerStepBefore, bool k
 void TTavikWave::ApplyXRanges(bool changeX) {
   const WaveHeader& h = header_;
   if (changeX) {
-    int k = std::min(25, static_cast<int>(std::floor(std::log2(static_cast<double>(h.xNum)))));
-    if (k > 3) k -= 4;
-    k = std::max(k, 3);
-    WriteMenuRange("Scale:XScale", kRangeMag, h.spanXScale / std::ldexp(1.0, k), h.spanXScale);
+    WriteMenuRange("Scale:XScale", kRangeMag, h.spanXScale / std::ldexp(1.0, XScaleZoomExponent(h.xNum)),
+                   h.spanXScale);
     SetMenuEntry("Scale:XScale:_Unit_", h.xMiddleUnit.empty() ? h.xUnit : h.xMiddleUnit);
   }
   WriteXRanges(0, 0, false);
@@ -501,20 +498,7 @@ void TTavikWave::DoChangeMenuRange() {
 }
 
 int TTavikWave::DoGetPointsWithMask(PointFetch& fetch, double& timeStamp) {
-  if (fetch.pointNum < 1) return 1;
-  int ret = 1;
-  if (OnGetPointsWithMask) {
-    OnGetPointsWithMask(*this, fetch, timeStamp, ret);
-    return ret;
-  }
-  if (OnGetPoints) {
-    PointFetch withoutMask = fetch;
-    withoutMask.mask = {};
-    OnGetPoints(*this, withoutMask, timeStamp, ret);
-  }
-  for (int c = std::max(0, fetch.p0); c <= fetch.p1 && c < int(fetch.mask.size()); ++c)
-    fetch.mask[c] = 0;
-  return ret;
+  return FetchPoints(*this, OnGetPointsWithMask, OnGetPoints, fetch, timeStamp);
 }
 
 void TTavikWave::DoModifyPointsWithMask(PointFetch& fetch) {

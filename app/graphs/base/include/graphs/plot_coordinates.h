@@ -74,4 +74,21 @@ struct FrameColumns {
 void BuildFrameTable(int32_t frameLength, bool span, std::span<const int32_t> points,
                      int32_t width, std::vector<FrameColumns>& frames);
 
+// A row of MultiFrames sub-frames of FrameXNum points: XNum = FrameXNum ×
+// MultiFrames, or (FrameXNum - 1) × MultiFrames + 1 when the span is shown
+// (limited to 0 .. maxXNum); XScale the extent of XNum points; SpanXScale
+// from the first to the last point with span, else XScale. All 0 while
+// FrameXNum is 0.
+struct XExtent {
+  int32_t xNum = 0;
+  double xScale = 0;
+  double spanXScale = 0;
+};
+XExtent ComputeXExtent(int32_t frameXNum, int32_t multiFrames, double frameXScale, bool span,
+                       int64_t maxXNum);
+
+// The zoom depth of "Scale:XScale": its range runs from SpanXScale / 2^k to
+// SpanXScale, k = min(25, floor(log2 XNum)), less 4 when above 3, at least 3.
+int XScaleZoomExponent(int32_t xNum);
+
 }  // namespace tavik::graphs

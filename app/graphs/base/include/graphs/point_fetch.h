@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -20,5 +21,26 @@ struct PointFetch {
   std::span<double> dataMax;
   std::span<int32_t> mask;
 };
+
+// A frame fetch through a graph's events: the masked event when it is
+// assigned, else the plain one (without mask) with the mask entries of the
+// columns cleared. Ret 1 (no data) without a handler or without columns.
+template <class Graph, class Event>
+int FetchPoints(Graph& graph, const Event& withMask, const Event& plain, PointFetch& fetch,
+                double& timeStamp) {
+  if (fetch.pointNum < 1) return 1;
+  int ret = 1;
+  if (withMask) {
+    withMask(graph, fetch, timeStamp, ret);
+    return ret;
+  }
+  if (plain) {
+    PointFetch withoutMask = fetch;
+    withoutMask.mask = {};
+    plain(graph, withoutMask, timeStamp, ret);
+  }
+  for (int c = std::max(0, fetch.p0); c <= fetch.p1 && c < int(fetch.mask.size()); ++c) fetch.mask[c] = 0;
+  return ret;
+}
 
 }  // namespace tavik::graphs

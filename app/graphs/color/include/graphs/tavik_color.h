@@ -160,11 +160,10 @@ class TTavikColor : public TTavikGraph {
   int SetZGap(const std::string& name, std::string value);
   int SetXStart(const std::string& name, std::string value);
   int SetXScale(const std::string& name, std::string value);
-  int SetXRatio(const std::string& name, std::string value);
   int SetYStart(const std::string& name, std::string value);
   int SetYStartAt(const std::string& name, std::string value);
   int SetYScale(const std::string& name, std::string value);
-  int SetYRatio(const std::string& name, std::string value);
+  int SetRatio(const std::string& name, std::string value);
   int SetZStart(const std::string& name, std::string value);
   int SetZScale(const std::string& name, std::string value);
   int SetZRetain(const std::string& name, std::string value);
