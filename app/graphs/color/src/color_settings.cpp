@@ -442,7 +442,7 @@ int TTavikColor::SetZStart(const std::string& key, std::string value) {
 
 // From the step defaults on, shared by "Scale:ZScale" and "Scale:ZSize".
 void TTavikColor::ApplyZScale(int32_t zScale) {
-  view_.zScale = std::max(1, zScale);
+  view_.zScale = zScale;
   WriteZStepDefaults();
   LimitZStart();
   SetMenuEntry("Scale:ZStart", std::to_string(view_.zStart));

@@ -1,1 +1,146 @@
+#include <gtest/gtest.h>
 
+#include "color_fixture.h"
+#include "graphs/reasons.h"
+
+namespace tavik::graphs {
+namespace {
+
+using testing::ColorFixture;
+
+std::string Value(TTavikColor& g, const std::string& key) {
+  std::string value;
+  g.GetMenuValue(key, value);
+  return value;
+}
+
+TEST(ColorSettingsTest, DefaultTableInItsOrder) {
+  ColorFixture f(100, 40);
+  const TMyStringList& s = f.graph->Settings();
+  ASSERT_GE(s.Count(), 8);
+  EXPECT_EQ(s.Get(0), "BorderColor:_Items_=None,Aqua,Black,Blue,DkGray,Fuchsia,Gray,Green,Lime,"
+                          "LtGray,Maroon,Navy,Olive,Purple,Red,Silver,Teal,White,Yellow");
+  EXPECT_EQ(s.Get(1), "BorderColor=None");
+  int zGap = s.IndexOfName("ZGap");
+  ASSERT_GT(zGap, 0);
+  EXPECT_EQ(s.Get(zGap - 1), "ZGap:_Range_=INT,1,20");
+  EXPECT_EQ(s.Get(zGap + 1), "ZGap:_Step_:_Range_=INT,1,10");
+  EXPECT_EQ(s.Get(zGap + 3), "ZGap:_Unit_=pixel");
+  EXPECT_EQ(s.IndexOfName("Monochrome"), s.IndexOfName("Marker:SearchSeparation:_Unit_") + 2);
+  EXPECT_EQ(Value(*f.graph, "Scale:ZSize"), "0") << "no rows of frames while the graph is empty";
+}
+
+TEST(ColorSettingsTest, ClampsAndRewrites) {
+  ColorFixture f(100, 40);
+  f.Header(100, 100);
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"ZGap", "25", "20"},          {"ZGap", "0", "1"},
+      {"Scale:ZStart", "-150", "-99"}, {"Scale:ZStart", "5", "0"},
+      {"Scale:XScale", "20", "20"},  {"Scale:XStart", "95", "80"},
+      {"Scale:XStart", "-5", "0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(f.graph->SetMenuValue(c.key, c.value), kMenuDone) << c.key << "=" << c.value;
+    EXPECT_EQ(Value(*f.graph, c.key), c.stored) << c.key << "=" << c.value;
+  }
+  f.graph->SetMenuValue("Scale:XStart", "95");
+  EXPECT_EQ(Value(*f.graph, "Scale:XStart:Ratio"), "0.8");
+  f.graph->SetMenuValue("Scale:XScale:Ratio", "0.5");
+  EXPECT_DOUBLE_EQ(f.graph->View().areaXScale, 50);
+  EXPECT_EQ(f.graph->SetMenuValue("NoSuchKey", "1"), kMenuUnknownKey);
+}
+
+TEST(ColorSettingsTest, YScaleKeepsItsBase) {
+  struct Case {
+    const char* base;
+    double start;
+  };
+  for (const Case& c : {Case{"Stop", -50}, Case{"Center", -75}, Case{"Start", -100}}) {
+    ColorFixture f(100, 40);
+    f.header = {{"XNum", "100"}, {"XScale", "100"}, {"YScale", "100"}, {"YStart", "-100"}, {"ZNum", "10"}};
+    f.graph->Open();
+    ASSERT_DOUBLE_EQ(f.graph->View().areaYStart, -100);
+    f.graph->SetMenuValue("Scale:YScale:Base", c.base);
+    f.fetches.clear();
+    f.graph->SetMenuValue("Scale:YScale", "50");
+    EXPECT_DOUBLE_EQ(f.graph->View().areaYStart, c.start) << c.base;
+    EXPECT_TRUE(f.fetches.empty()) << "the palette changes, no row is fetched";
+  }
+  ColorFixture f(100, 40);
+  f.header = {{"XNum", "100"}, {"XScale", "100"}, {"YScale", "100"}, {"YStart", "-100"}, {"ZNum", "10"}};
+  f.graph->Open();
+  f.graph->SetMenuValue("Scale:YScale", "150");
+  f.graph->SetMenuValue("Scale:YStart", "0");
+  EXPECT_DOUBLE_EQ(f.graph->View().areaYStart, -50) << "the plot may not reach above YStart + 2 YScale";
+}
+
+TEST(ColorSettingsTest, ZSizeSpreadsFramesOverTheRows) {
+  ColorFixture f(100, 100);
+  f.Header(100, 1000);
+  f.graph->SetMenuValue("ZGap", "3");
+  ASSERT_EQ(f.graph->TopRow(), 33);
+  EXPECT_EQ(f.graph->SetMenuValue("Scale:ZSize", "100"), kMenuDone);
+  EXPECT_EQ(f.graph->View().zScale, 4) << "100 / 33 rounds to 3, which covers only 99 frames";
+  EXPECT_EQ(Value(*f.graph, "Scale:ZSize"), "132");
+  EXPECT_EQ(Value(*f.graph, "Scale:ZScale:Retain"), "4");
+
+  ColorFixture one(100, 1);
+  one.Header(100, 1000);
+  ASSERT_EQ(one.graph->TopRow(), 0);
+  const std::string before = Value(*one.graph, "Scale:ZScale");
+  EXPECT_EQ(one.graph->SetMenuValue("Scale:ZSize", "100"), kMenuNotAvailable) << "a one-row plot";
+  EXPECT_EQ(Value(*one.graph, "Scale:ZScale"), before);
+}
+
+TEST(ColorSettingsTest, NewZNumAppliesTheRetainedView) {
+  ColorFixture f(100, 40);
+  f.Header(100, 100);
+  EXPECT_EQ(f.graph->View().zScale, 1);
+  EXPECT_EQ(f.graph->View().zStart, 0);
+  f.graph->SetMenuValue("Scale:ZScale:Retain", "4");
+  f.graph->SetMenuValue("Scale:ZStart:Retain", "-8");
+  f.header["ZNum"] = "200";
+  f.graph->Change();
+  EXPECT_EQ(f.graph->View().zScale, 4);
+  EXPECT_EQ(f.graph->View().zStart, -8);
+}
+
+TEST(ColorSettingsTest, ZRangesCountRowsOfSubFrames) {
+  ColorFixture f(100, 40);
+  f.Header(25, 10, 4);
+  for (const char* key : {"Scale:ZStart", "Marker1:Z", "Marker2:Z"})
+    EXPECT_EQ(Value(*f.graph, std::string(key) + ":_Range_"), "INT,-2,0") << key;
+  f.header["ZNum"] = "0";
+  f.graph->Change();
+  EXPECT_EQ(Value(*f.graph, "Scale:ZStart:_Range_"), "INT,0,0");
+}
+
+TEST(ColorSettingsTest, AutoYScaleFitsTheRow) {
+  ColorFixture f(100, 40);
+  f.header = {{"XNum", "100"}, {"XScale", "100"}, {"YScale", "100"}, {"YStart", "-100"}, {"ZNum", "10"}};
+  f.graph->Open();
+  f.graph->OnGetMinMax = [](TTavikColor&, int, int, int, int&, int&, double& min, double& max) {
+    min = -87;
+    max = -23;
+  };
+  EXPECT_EQ(f.graph->SetMenuValue("Scale:AutoYScale", ""), kMenuDone);
+  EXPECT_DOUBLE_EQ(f.graph->View().areaYScale, 100);
+  EXPECT_DOUBLE_EQ(f.graph->View().areaYStart, -110);
+}
+
+TEST(ColorSettingsTest, EmptyGraphAnswersNotAvailable) {
+  ColorFixture f(100, 40);
+  f.graph->Open();
+  EXPECT_EQ(f.graph->Header().xNum, 0);
+  for (const char* key : {"Scale:XStart", "Scale:XScale", "Scale:YStart", "Scale:ZStart", "Scale:AutoYScale"})
+    EXPECT_EQ(f.graph->SetMenuValue(key, "1"), kMenuNotAvailable) << key;
+  EXPECT_EQ(f.graph->ImageBitmap().pixelIndex(5, 5), 10) << "only the background is shown";
+}
+
+}  // namespace
+}  // namespace tavik::graphs
