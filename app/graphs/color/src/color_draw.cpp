@@ -94,8 +94,7 @@ int TTavikColor::FetchFrame(int32_t r, int32_t z, int c0, int c1) {
 void TTavikColor::ComposeColumns(int c0, int c1, uint8_t* line) const {
   const ValueRange range{header_.yStart, header_.yScale, SameText(header_.yUnit, "deg")};
   const auto& values = compressionMin_ ? dataMin_ : dataMax_;
-  for (int c = c0; c <= c1; ++c)
-    line[c] = mask_[c] != 0 ? kBackgroundIndex : uint8_t(graphs::DataToC(range, values[c]));
+  MapValues(range, values.data() + c0, mask_.data() + c0, c1 - c0 + 1, line + c0);
 }
 
 void TTavikColor::WriteTriggerLines(int bottomLine, int ret) {

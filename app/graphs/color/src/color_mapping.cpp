@@ -29,8 +29,18 @@ ColorRamp MakeGreyRamp() {
   return ramp;
 }
 
-// The step of a value, limited to 0 .. 99 before it becomes an integer.
-int StepOf(double steps) { return int(std::clamp(std::floor(steps), 0.0, double(kColorSteps - 1))); }
+// The step of a value, limited to 0 .. 99 before it becomes an integer
+// (not a number gives 0); within that range truncation is the floor.
+inline int StepOf(double steps) {
+  steps = steps > 0 ? steps : 0;
+  steps = steps < kColorSteps - 1 ? steps : kColorSteps - 1;
+  return int(steps);
+}
+
+inline int DegreeStep(double value) {
+  int step = StepOf((value + 270) / 4.5);
+  return step < 20 ? step + 80 : step;
+}
 
 }  // namespace
 
@@ -50,15 +60,23 @@ QRgb BackgroundEntry(bool whiteBackground) {
 
 int32_t DataToC(const ValueRange& range, double value) {
   if (range.yScale == 0 || std::isnan(value)) return kFirstStepIndex;
-  int step;
-  if (range.degrees) {
-    step = StepOf((value + 270) / 4.5);
-    if (step < 20) step += 80;
+  if (range.degrees) return kFirstStepIndex + DegreeStep(value);
+  return kFirstStepIndex + StepOf((value - range.yStart) / range.yScale * kColorSteps);
+}
+
+void MapValues(const ValueRange& range, const double* values, const int32_t* mask, int count,
+               uint8_t* out) {
+  if (range.yScale == 0 || range.degrees) {
+    for (int i = 0; i < count; ++i) out[i] = uint8_t(DataToC(range, values[i]));
   } else {
-    const double steps = (value - range.yStart) / range.yScale * kColorSteps;
-    step = std::isnan(steps) ? 0 : StepOf(steps);
+    // One plain loop over the row, which the compiler vectorises.
+    const double start = range.yStart, scale = range.yScale;
+    for (int i = 0; i < count; ++i)
+      out[i] = uint8_t(kFirstStepIndex + StepOf((values[i] - start) / scale * kColorSteps));
   }
-  return kFirstStepIndex + step;
+  if (mask)
+    for (int i = 0; i < count; ++i)
+      if (mask[i] != 0) out[i] = kBackgroundIndex;
 }
 
 ColorPalette BuildPalette(const PaletteView& view) {

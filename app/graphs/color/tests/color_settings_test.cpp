@@ -113,8 +113,8 @@ TEST(ColorSettingsTest, NewZNumAppliesTheRetainedView) {
 TEST(ColorSettingsTest, ZRangesCountRowsOfSubFrames) {
   ColorFixture f(100, 40);
   f.Header(25, 10, 4);
-  for (const char* key : {"Scale:ZStart", "Marker1:Z", "Marker2:Z"})
-    EXPECT_EQ(Value(*f.graph, std::string(key) + ":_Range_"), "INT,-2,0") << key;
+  for (const char* key : {"Scale:ZStart:_Range_", "Marker1:Z:_Range_", "Marker2:Z:_Range_"})
+    EXPECT_EQ(Value(*f.graph, key), "INT,-2,0") << key;
   f.header["ZNum"] = "0";
   f.graph->Change();
   EXPECT_EQ(Value(*f.graph, "Scale:ZStart:_Range_"), "INT,0,0");

@@ -40,6 +40,10 @@ struct ValueRange {
 // a number; values below the range step 0, at or above its top step 99
 // (limited in floating point, so huge values and infinities take step 99).
 int32_t DataToC(const ValueRange& range, double value);
+// DataToC of count values into out, index 10 where mask is not 0 (mask may
+// be null: nothing masked).
+void MapValues(const ValueRange& range, const double* values, const int32_t* mask, int count,
+               uint8_t* out);
 
 // How the palette shows the steps: the shown Y range stretches the ramp over
 // the header steps it covers.
