@@ -115,7 +115,8 @@ TEST(ColorSettingsTest, ZRangesCountRowsOfSubFrames) {
   f.Header(25, 10, 4);
   for (const char* key : {"Scale:ZStart:_Range_", "Marker1:Z:_Range_", "Marker2:Z:_Range_"})
     EXPECT_EQ(Value(*f.graph, key), "INT,-2,0") << key;
-  f.header["ZNum"] = "0";
+  f.header.erase("ZNum");
+  f.header.emplace("ZNum", "0");
   f.graph->Change();
   EXPECT_EQ(Value(*f.graph, "Scale:ZStart:_Range_"), "INT,0,0");
 }
