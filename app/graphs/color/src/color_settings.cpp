@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphs/auto_y_scale.h"
 #include "graphs/tavik_color.h"
 #include "tavik/eng_format.h"
 #include "tavik/number_format.h"
@@ -361,17 +362,13 @@ int TTavikColor::SetAutoYScale(const std::string&, std::string) {
   int nMin = 0, nMax = 0;
   double min = 0, max = 0;
   DoGetMinMax(-header_.multiAddr, 0, header_.xNum - 1, nMin, nMax, min, max);
-  if (max - min > 1e-12) {
-    double s = 10 * static_cast<double>(Trunc1_2_5((max - min) / 10));
-    double c = (max + min) / 2 - s / 2;
-    if (s != 0) c = std::floor(c / (s / 10)) * s / 10;
-    view_.areaYScale = 10 * static_cast<double>(Trunc1_2_5((max - c) / 10));
+  YFit fit = graphs::AutoYScale(min, max, view_.areaYScale);
+  if (fit.scaleChanged) {
+    view_.areaYScale = fit.scale;
     WriteYStepDefaults();
     SetMenuEntry("Scale:YScale", FloatToEng(view_.areaYScale));
   }
-  view_.areaYStart = (max + min) / 2 - view_.areaYScale / 2;
-  if (view_.areaYScale != 0)
-    view_.areaYStart = std::floor(view_.areaYStart / (view_.areaYScale / 10)) * view_.areaYScale / 10;
+  view_.areaYStart = fit.start;
   ReportYView();
   RebuildPalette();
   return kMenuDone;
