@@ -437,6 +437,16 @@ int TTavikColor::SetZStart(const std::string& key, std::string value) {
   return result;
 }
 
+void TTavikColor::GraphMouseWheel(int wheelDelta, bool& handled) {
+  handled = true;
+  std::string text;
+  GetMenuValue("Scale:ZStart", text);
+  const int64_t start = StrToIntDef(text, 0);
+  const int64_t step = 4 * int64_t(view_.zScale);
+  SetMenuValue("Scale:ZStart", FloatToEng(double(wheelDelta >= 0 ? start - step : start + step)));
+  UpdateMenu();
+}
+
 // From the step defaults on, shared by "Scale:ZScale" and "Scale:ZSize".
 void TTavikColor::ApplyZScale(int32_t zScale) {
   view_.zScale = zScale;

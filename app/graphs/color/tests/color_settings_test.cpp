@@ -121,6 +121,22 @@ TEST(ColorSettingsTest, ZRangesCountRowsOfSubFrames) {
   EXPECT_EQ(Value(*f.graph, "Scale:ZStart:_Range_"), "INT,0,0");
 }
 
+TEST(ColorSettingsTest, WheelScrollsFourRows) {
+  ColorFixture f(100, 40);
+  f.Header(100, 200);
+  f.graph->SetMenuValue("Scale:ZScale", "2");
+  f.graph->SetMenuValue("Scale:ZStart", "-10");
+  bool handled = false;
+  f.graph->GraphMouseWheel(120, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(f.graph->View().zStart, -18);
+  f.graph->GraphMouseWheel(-120, handled);
+  f.graph->GraphMouseWheel(-120, handled);
+  EXPECT_EQ(f.graph->View().zStart, -2);
+  f.graph->GraphMouseWheel(-120, handled);
+  EXPECT_EQ(f.graph->View().zStart, 0) << "limited to the newest frame";
+}
+
 TEST(ColorSettingsTest, AutoYScaleFitsTheRow) {
   ColorFixture f(100, 40);
   f.header = {{"XNum", "100"}, {"XScale", "100"}, {"YScale", "100"}, {"YStart", "-100"}, {"ZNum", "10"}};

@@ -89,6 +89,9 @@ class TTavikColor : public TTavikGraph {
   void Block();
   void RedrawArea(int z0, int z1, int firstIndex, int lastIndex);
   void InvertTrigger();
+  // The view form's mouse wheel: four rows towards older frames for a
+  // positive delta, towards newer ones for a negative one.
+  void GraphMouseWheel(int wheelDelta, bool& handled);
   int32_t DataToC(double value) const;
 
   // Z transforms between the graph's frames (0, -1, ...) and plot rows
