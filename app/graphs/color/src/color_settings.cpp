@@ -142,6 +142,7 @@ const std::vector<TTavikColor::Setter>& TTavikColor::Setters() {
 }
 
 int TTavikColor::DispatchMenuValue(const std::string& name, const std::string& value) {
+  if (IsStepKey(name)) return WriteStepEntry(settings_, name, value, "XZ");
   for (const Setter& setter : Setters())
     if (SameText(name, setter.key)) return (this->*setter.apply)(setter.key, value);
   // The other lines of the table are kept as plain settings.
@@ -166,6 +167,16 @@ int TTavikColor::GetMenuValue(const std::string& name, std::string& value) const
     value = std::to_string(GetZSize());
     return kMenuDone;
   }
+  // The markers' meta entries live under marker 1.
+  for (const char* axis : {"X", "Z"})
+    for (const char* suffix : {":_Step_:_Range_", ":_Step_", ":_Scroll_", ":_Range_", ":_Unit_"}) {
+      const std::string tail = std::string(":") + axis + suffix;
+      if (MatchWildcardIndex(name, "Marker*" + tail) >= 0 || SameText(name, "Marker:Delta" + std::string(axis) + suffix))
+        return TTavikGraph::GetMenuValue("Marker1" + tail, value);
+    }
+  for (const char* suffix : {":_Items_", ":_Unit_"})
+    if (MatchWildcardIndex(name, std::string("Marker*") + suffix) >= 0)
+      return TTavikGraph::GetMenuValue(std::string("Marker1") + suffix, value);
   return TTavikGraph::GetMenuValue(name, value);
 }
 

@@ -121,6 +121,21 @@ TEST(ColorSettingsTest, ZRangesCountRowsOfSubFrames) {
   EXPECT_EQ(Value(*f.graph, "Scale:ZStart:_Range_"), "INT,0,0");
 }
 
+TEST(ColorSettingsTest, MarkerStepEntriesLiveUnderMarkerOne) {
+  ColorFixture f(100, 40);
+  std::vector<std::string> reported;
+  f.graph->OnChangeMenuValue = [&](TTavikGraph&, const std::string& name, const std::string&) {
+    reported.push_back(name);
+  };
+  EXPECT_EQ(f.graph->SetMenuValue("Marker:X:_Step_", "1k"), kMenuDone);
+  EXPECT_EQ(f.graph->SetMenuValue("Marker:DeltaZ:_Scroll_", "3"), kMenuDone);
+  EXPECT_TRUE(reported.empty()) << "step entries are written without a report";
+  EXPECT_EQ(Value(*f.graph, "Marker2:X:_Step_"), "1k");
+  EXPECT_EQ(f.graph->Settings().Value("Marker1:Z:_Scroll_"), "3");
+  EXPECT_EQ(Value(*f.graph, "Marker:DeltaZ:_Scroll_"), "3");
+  EXPECT_EQ(Value(*f.graph, "Marker2:_Items_"), "Off,On");
+}
+
 TEST(ColorSettingsTest, WheelScrollsFourRows) {
   ColorFixture f(100, 40);
   f.Header(100, 200);

@@ -249,23 +249,8 @@ const std::vector<TTavikWave::SettingRow>& TTavikWave::SettingRows() {
   return rows;
 }
 
-// Step and scroll entries are written as given, without check or event; the
-// markers and the reference marker share the entries of marker 1.
-static int WriteStepEntry(TMyStringList& settings, const std::string& name, const std::string& value) {
-  std::string key = name;
-  for (const char* suffix : {":_Step_", ":_Scroll_"})
-    for (const char* alias : {"Marker:X", "Marker:DeltaX"})
-      if (SameText(name, std::string(alias) + suffix)) key = std::string("Marker1:X") + suffix;
-  settings.SetValue(key, value);
-  return kMenuDone;
-}
-
 int TTavikWave::DispatchMenuValue(const std::string& requested, const std::string& value) {
-  auto endsWith = [&](std::string_view suffix) {
-    return requested.size() >= suffix.size() &&
-           SameText(std::string_view(requested).substr(requested.size() - suffix.size()), suffix);
-  };
-  if (endsWith(":_Step_") || endsWith(":_Scroll_")) return WriteStepEntry(settings_, requested, value);
+  if (IsStepKey(requested)) return WriteStepEntry(settings_, requested, value, "X");
   std::string_view alias = WaveAliasTarget(requested);
   const std::string name = alias.empty() ? requested : std::string(alias);
   for (const SettingRow& row : SettingRows())
