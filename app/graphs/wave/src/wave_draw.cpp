@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "graphs/axis_labels.h"
 #include "graphs/canvas_state_guard.h"
 #include "graphs/graph_colors.h"
 #include "graphs/graph_formats.h"
@@ -14,20 +15,6 @@
 #include "tavik/text_helpers.h"
 
 namespace tavik::graphs {
-namespace {
-
-bool IsIntFormat(const std::string& format) { return SameText(FormatType(format), "INT"); }
-
-// "10 k" with the unit "Hz" becomes "10" and "kHz": the prefix behind the
-// last blank moves in front of the unit.
-void MovePrefixToUnit(std::string& text, std::string& unit) {
-  size_t blank = text.rfind(' ');
-  if (blank == std::string::npos) return;
-  unit = text.substr(blank + 1) + unit;
-  text.erase(blank);
-}
-
-}  // namespace
 
 int TTavikWave::FrameZ(int trace) const {
   int z = trace == 1 ? header_.z : header_.z2;
@@ -313,25 +300,9 @@ void TTavikWave::DrawXLabels() {
     return;
   }
   const WaveHeader& h = header_;
-  double a = XWithT(view_.areaXStart);
-  auto text = [&](double v) { return IsoSpace(FormatBySpec(h.xLabelFormat, v) + h.xUnit); };
-  double perDivision = h.xDiv != 0 ? 1.0 / h.xDiv : 1.0;
-  bool scaleLabel = h.xRightLabel == "Scale";
-  std::string xLeft, xRight;
-  if (span_) {
-    double s = view_.areaXScale * (h.xNum - 1) / h.xNum;
-    xLeft = text(a + s / 2);
-    xRight = scaleLabel ? text(s * perDivision) + "/" : text(s);
-  } else {
-    xLeft = text(a);
-    if (scaleLabel) {
-      xRight = text(view_.areaXScale * perDivision) + "/";
-    } else {
-      double v = a + view_.areaXScale;
-      if (IsIntFormat(h.xLabelFormat) && RoundHalfAway(v - 1) >= 0) v -= 1;
-      xRight = text(v);
-    }
-  }
+  XLabelValues values = XAxisLabelValues(h.xLabelFormat, h.xUnit, h.xDiv, h.xRightLabel == "Scale", span_,
+                                         h.xNum, XWithT(view_.areaXStart), view_.areaXScale);
+  std::string xLeft = values.left, xRight = values.right;
   std::string leftLabel = h.xLeftLabel, rightLabel = h.xRightLabel;
   if (OnDrawXLabel) OnDrawXLabel(*this, xLeft, leftLabel, xRight, rightLabel);
   left->SetCaption(leftLabel.empty() ? xLeft : leftLabel + ": " + xLeft);
@@ -358,9 +329,7 @@ void TTavikWave::DrawYLabels() {
       texts[2] = isInt ? IsoSpace(FormatFloat("0.###", middle)) : text(middle);
       texts[3] = (h.yMiddleUnit.empty() ? h.yUnit : h.yMiddleUnit) + "/";
     }
-    double top = view_.areaYStart + view_.areaYScale;
-    if (isInt && RoundHalfAway(top - 1) >= 0) top -= 1;
-    texts[4] = text(top);
+    texts[4] = text(TopLabelValue(h.yShortFormat, view_.areaYStart, view_.areaYScale));
     texts[5] = h.yUnit;
     for (int i = 0; i < 6; i += 2)
       if (!texts[i].empty()) MovePrefixToUnit(texts[i], texts[i + 1]);
