@@ -51,7 +51,7 @@ struct OurColor {
       std::memset(f.mask.data() + f.p0, 0, size_t(f.p1 - f.p0 + 1) * sizeof(int32_t));
       ret = 0;
     };
-    graph->SetBounds(0, 0, kColumns + 12, kRows + 2);
+    graph->SetBounds(0, 0, kColumns + 12 + 52, kRows + 2 + 45 + 15);
     graph->Open();
   }
   std::vector<double> frames;

@@ -64,6 +64,7 @@ void TTavikColor::RebuildPalette() {
   view.whiteBackground = whiteBackground_;
   ownPalette_ = BuildPalette(view);
   ShowAll();
+  ShowColorBar();
 }
 
 bool TTavikColor::BlockLinesVisible() const {

@@ -225,6 +225,7 @@ int TTavikColor::SetZGap(const std::string& key, std::string value) {
   if (result != kMenuDone) return result;
   zGap_ = std::max(1, StrToIntDef(value, 1));
   WriteZStepDefaults();
+  DrawZLabels();
   snapshot_.areaCount = 0;
   Draw();
   SetMenuEntry(key, value);
@@ -238,6 +239,7 @@ int TTavikColor::SetSpan(const std::string& key, std::string value) {
   if (header_.frameXNum > 0) {
     ComputeXExtent();
     BuildPointColumns();
+    DrawXLabels();
   }
   return result;
 }
@@ -273,6 +275,7 @@ int TTavikColor::SetXStart(const std::string& key, std::string value) {
   view_.areaFirst = Coords().XToXnFree(view_.areaXStart);
   ReportXRatios(false);
   BuildPointColumns();
+  DrawXLabels();
   Draw();
   SetMenuEntry(key, FloatToEng(view_.areaXStart));
   return result;
@@ -292,6 +295,7 @@ int TTavikColor::SetXScale(const std::string& key, std::string value) {
   view_.areaCount = c.XToXnFree(view_.areaXStart + view_.areaXScale) - view_.areaFirst;
   ReportXRatios(true);
   BuildPointColumns();
+  DrawXLabels();
   Draw();
   SetMenuEntry(key, value);
   return result;
@@ -405,6 +409,8 @@ int TTavikColor::SetFullScale(const std::string&, std::string) {
   SetMenuEntry("Scale:ZSize", std::to_string(GetZSize()));
   view_.zStart = 0;
   SetMenuEntry("Scale:ZStart", "0");
+  DrawXLabels();
+  DrawZLabels();
   Draw();
   return kMenuDone;
 }
@@ -443,6 +449,7 @@ int TTavikColor::SetZStart(const std::string& key, std::string value) {
   LimitZStart();
   view_.zStartRetain = view_.zStart;
   SetMenuEntry("Scale:ZStart:Retain", std::to_string(view_.zStartRetain));
+  DrawZLabels();
   Draw();
   SetMenuEntry(key, std::to_string(view_.zStart));
   return result;
@@ -468,6 +475,7 @@ void TTavikColor::ApplyZScale(int32_t zScale) {
   view_.zScaleRetain = view_.zScale;
   SetMenuEntry("Scale:ZStart:Retain", std::to_string(view_.zStartRetain));
   SetMenuEntry("Scale:ZScale:Retain", std::to_string(view_.zScaleRetain));
+  DrawZLabels();
   Draw();
 }
 

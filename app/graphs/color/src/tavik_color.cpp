@@ -17,6 +17,12 @@ namespace {
 using ui::Align;
 
 constexpr int kPlotMargin = 6;
+constexpr int kMarkerPanelHeight = 45;
+constexpr int kXPanelHeight = 15;
+constexpr int kZPanelWidth = 52;
+constexpr int kLabelStep = 15;
+constexpr int kColorBarLeft = 24;
+constexpr int kColorBarWidth = 25;
 // Larger headers are taken as no data: the index arithmetic stays in range.
 constexpr int64_t kMaxXNum = 1073741823;
 constexpr int32_t kMaxMultiFrames = 1 << 20;
@@ -27,6 +33,18 @@ int32_t FloorDiv(int64_t a, int64_t b) {
   int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   return int32_t(q);
+}
+
+ui::TPanel* MakePanel(QWidget* parent, Align align, int size) {
+  auto* panel = new ui::TPanel(parent);
+  panel->SetBevelOuter(ui::BevelCut::None);
+  panel->SetCaption("");
+  if (align == Align::Top || align == Align::Bottom)
+    panel->SetHeight(size);
+  else if (align == Align::Left || align == Align::Right)
+    panel->SetWidth(size);
+  panel->SetAlign(align);
+  return panel;
 }
 
 }  // namespace
@@ -41,17 +59,86 @@ TTavikColor::TTavikColor(QWidget* parent) : TTavikGraph(parent) {
 
 TTavikColor::~TTavikColor() = default;
 
+ui::TLabel* TTavikColor::Label(std::string_view name) const {
+  for (const auto& [labelName, label] : labels_)
+    if (labelName == name) return label;
+  return nullptr;
+}
+
+std::string TTavikColor::LabelText(std::string_view name) const {
+  ui::TLabel* label = Label(name);
+  return label ? label->Caption() : std::string();
+}
+
 void TTavikColor::BuildControls() {
   SetBevelOuter(ui::BevelCut::None);
   SetCaption("");
-  panelGraph_ = new ui::TPanel(this);
-  panelGraph_->SetBevelOuter(ui::BevelCut::None);
-  panelGraph_->SetCaption("");
-  panelGraph_->SetAlign(Align::Client);
+  auto addLabel = [this](QWidget* parent, const char* name, bool fixed) {
+    auto* label = new ui::TLabel(parent);
+    label->SetTransparent(true);
+    if (fixed) {
+      label->SetAutoSize(false);
+      label->SetCaptionAlignment(ui::Alignment::Right);
+    }
+    labels_.emplace_back(name, label);
+  };
+  panelMarker_ = MakePanel(this, Align::Top, kMarkerPanelHeight);
+  panelX_ = MakePanel(this, Align::Bottom, kXPanelHeight);
+  addLabel(panelX_, "LabelXL", false);
+  addLabel(panelX_, "LabelXR", false);
+  panelZ_ = MakePanel(this, Align::Left, kZPanelWidth);
+  for (const char* name : {"LabelZT", "LabelZTU", "LabelZB", "LabelZBU"}) addLabel(panelZ_, name, true);
+  panelColorBar_ = MakePanel(panelZ_, Align::None, 0);
+  panelColorBar_->SetBounds(0, 0, kZPanelWidth, panelZ_->Height());
+  for (const char* name : {"LabelYT", "LabelYTU", "LabelYB", "LabelYBU"})
+    addLabel(panelColorBar_, name, true);
+  paintBoxColorBar_ = new ui::TPaintBox(panelColorBar_);
+  paintBoxColorBar_->SetColor(ui::clBlack);
+  panelGraph_ = MakePanel(this, Align::Client, 0);
   paintBoxGraph_ = new ui::TPaintBox(panelGraph_);
   paintBoxGraph_->SetColor(ui::clBlack);
   paintBoxTrigger_ = new ui::TPaintBox(panelGraph_);
   panelGraph_->OnResize = [this] { LayoutGraphPanel(); };
+  panelZ_->OnResize = [this] { LayoutZPanel(); };
+  panelColorBar_->OnResize = [this] { LayoutColorBarPanel(); };
+  panelX_->OnResize = [this] { LayoutXPanel(); };
+}
+
+void TTavikColor::LayoutZPanel() {
+  const int h = Label("LabelZT")->Height(), w = panelZ_->Width(), ph = panelZ_->Height();
+  Label("LabelZT")->SetBounds(0, -1, w, h);
+  Label("LabelZTU")->SetBounds(0, -1 + kLabelStep, w, h);
+  Label("LabelZBU")->SetBounds(0, ph - h - 1, w, h);
+  Label("LabelZB")->SetBounds(0, ph - h - 1 - kLabelStep, w, h);
+  Label("LabelXL")->SetLeft(w + kPlotMargin);
+  const int top = Label("LabelZTU")->Top() + h, bottom = Label("LabelZB")->Top();
+  panelColorBar_->SetBounds(0, top, w, std::max(0, bottom - top));
+  if (bottom - top >= 70)
+    panelColorBar_->Show();
+  else
+    panelColorBar_->Hide();
+}
+
+void TTavikColor::LayoutColorBarPanel() {
+  const int h = Label("LabelYT")->Height(), w = panelColorBar_->Width(), ph = panelColorBar_->Height();
+  Label("LabelYT")->SetBounds(0, -2, w, h);
+  Label("LabelYTU")->SetBounds(0, -2 + kLabelStep, w, h);
+  Label("LabelYBU")->SetBounds(0, ph - h, w, h);
+  Label("LabelYB")->SetBounds(0, ph - h - kLabelStep, w, h);
+  const int top = Label("LabelYTU")->Top() + h, bottom = Label("LabelYB")->Top();
+  if (bottom - top < 10) return;
+  paintBoxColorBar_->SetBounds(kColorBarLeft, top, kColorBarWidth, bottom - top);
+  barBitmap_ = QImage(kColorBarWidth, bottom - top, QImage::Format_Indexed8);
+  barBitmap_.fill(kBackgroundIndex);
+  barShowBitmap_ = QImage(kColorBarWidth, bottom - top, QImage::Format_RGB32);
+  DrawYLabels();
+}
+
+void TTavikColor::LayoutXPanel() {
+  ui::TLabel* left = Label("LabelXL");
+  ui::TLabel* right = Label("LabelXR");
+  left->SetTop(-2);
+  right->SetBounds(panelX_->Width() - right->Width(), -2, right->Width(), right->Height());
 }
 
 int TTavikColor::PlotWidth() const { return std::clamp(paintBoxGraph_->Width(), 0, kMaxPlotColumns); }
@@ -351,6 +438,9 @@ void TTavikColor::Change() {
     DoChangeMenuRange();
     settling_ = false;
     if (rereadForced_ || xStartChanged || changeX || yStartChanged || changeY) ForgetLastDrawn();
+    DrawXLabels();
+    DrawYLabels();
+    DrawZLabels();
     UpdateMenu();
   }
   rereadForced_ = false;
@@ -385,6 +475,11 @@ void TTavikColor::Open() {
   headerCache_.Forget("ZNum");
   if (!holdYScale_) headerCache_.Forget("YScale");
   Change();
+  if (header_.xNum == 0) {
+    DrawXLabels();
+    DrawYLabels();
+    DrawZLabels();
+  }
   ForgetLastDrawn();
   ReasonScope reason(*this, REASON_OPEN);
   Draw();

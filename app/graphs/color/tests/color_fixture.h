@@ -46,7 +46,7 @@ class ColorFixture {
       ret = frameRet(f.z);
     };
     graph->OnBlockWarningMessage = [this](TTavikColor&, const std::string& msg) { warnings.push_back(msg); };
-    graph->SetBounds(0, 0, plotWidth + 12, plotHeight + 2);
+    graph->SetBounds(0, 0, plotWidth + 12 + 52, plotHeight + 2 + 45 + 15);
   }
 
   // XNum points over 0 .. XNum, values 0 .. 100 "dBm", ZNum frames.

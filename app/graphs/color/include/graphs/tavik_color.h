@@ -9,6 +9,7 @@
 // through events, one frame a row for all plot columns at once.
 
 #include <array>
+#include <string_view>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,6 +61,8 @@ class TTavikColor : public TTavikGraph {
       std::function<void(TTavikColor& sender, bool& changeX, bool& changeY, bool& changeZ)>;
   using DrawEvent =
       std::function<void(TTavikColor& sender, ui::TCanvas& bitmap, std::span<const int32_t> points)>;
+  using LabelEvent = std::function<void(TTavikColor& sender, std::string& first, std::string& firstUnit,
+                                         std::string& second, std::string& secondUnit)>;
   using MessageEvent = std::function<void(TTavikColor& sender, const std::string& msg)>;
 
   explicit TTavikColor(QWidget* parent = nullptr);
@@ -114,7 +117,11 @@ class TTavikColor : public TTavikGraph {
   const QImage& ShowBitmap() const { return showBitmap_; }
   const QImage& TriggerBitmap() const { return triggerBitmap_; }
   const ColorPalette& OwnPalette() const { return ownPalette_; }
+  const QImage& BarBitmap() const { return barBitmap_; }
   ui::TPaintBox* PaintBoxGraph() const { return paintBoxGraph_; }
+  // A sub-control label by its name ("LabelXL", "LabelYT", "LabelZB", ...).
+  ui::TLabel* Label(std::string_view name) const;
+  std::string LabelText(std::string_view name) const;
   ui::TPaintBox* PaintBoxTrigger() const { return paintBoxTrigger_; }
   std::span<const int32_t> Points() const { return {points_.data(), size_t(PlotWidth()) + 1}; }
 
@@ -127,6 +134,16 @@ class TTavikColor : public TTavikGraph {
   ColorNotify OnChangeMenuRange;
   DrawEvent OnDraw;
   MessageEvent OnBlockWarningMessage;
+  // X axis: (XLeft, XLeftLabel, XRight, XRightLabel); colour bar: (YBottom,
+  // YBottomUnit, YTop, YTopUnit); frames: (ZBottom, ZBottomUnit, ZTop, ZTopUnit).
+  LabelEvent OnDrawXLabel;
+  LabelEvent OnDrawYLabel;
+  LabelEvent OnDrawZLabel;
+
+  // The label updates; they wait while drawing is held.
+  void DrawXLabels();
+  void DrawYLabels();
+  void DrawZLabels();
 
  protected:
   int DispatchMenuValue(const std::string& name, const std::string& value) override;
@@ -141,6 +158,10 @@ class TTavikColor : public TTavikGraph {
   PlotCoordinates Coords() const;
   void BuildControls();
   void LayoutGraphPanel();
+  void LayoutZPanel();
+  void LayoutColorBarPanel();
+  void LayoutXPanel();
+  void ShowColorBar();
   void ComputeXExtent();
   void BuildPointColumns();
   void ReadXGroup();
@@ -241,10 +262,18 @@ class TTavikColor : public TTavikGraph {
   QImage imageBitmap_;
   QImage showBitmap_;
   QImage triggerBitmap_;
+  QImage barBitmap_;
+  QImage barShowBitmap_;
   ui::TCanvas showCanvas_;
   // Parts of the shown picture the draw handler drew over.
   StaleAreas marked_;
 
+  ui::TPanel* panelMarker_ = nullptr;
+  ui::TPanel* panelX_ = nullptr;
+  ui::TPanel* panelZ_ = nullptr;
+  ui::TPanel* panelColorBar_ = nullptr;
+  ui::TPaintBox* paintBoxColorBar_ = nullptr;
+  std::vector<std::pair<std::string, ui::TLabel*>> labels_;
   ui::TPanel* panelGraph_ = nullptr;
   ui::TPaintBox* paintBoxGraph_ = nullptr;
   ui::TPaintBox* paintBoxTrigger_ = nullptr;
