@@ -35,18 +35,6 @@ int32_t FloorDiv(int64_t a, int64_t b) {
   return int32_t(q);
 }
 
-ui::TPanel* MakePanel(QWidget* parent, Align align, int size) {
-  auto* panel = new ui::TPanel(parent);
-  panel->SetBevelOuter(ui::BevelCut::None);
-  panel->SetCaption("");
-  if (align == Align::Top || align == Align::Bottom)
-    panel->SetHeight(size);
-  else if (align == Align::Left || align == Align::Right)
-    panel->SetWidth(size);
-  panel->SetAlign(align);
-  return panel;
-}
-
 }  // namespace
 
 TTavikColor::TTavikColor(QWidget* parent) : TTavikGraph(parent) {
@@ -59,42 +47,25 @@ TTavikColor::TTavikColor(QWidget* parent) : TTavikGraph(parent) {
 
 TTavikColor::~TTavikColor() = default;
 
-ui::TLabel* TTavikColor::Label(std::string_view name) const {
-  for (const auto& [labelName, label] : labels_)
-    if (labelName == name) return label;
-  return nullptr;
-}
-
-std::string TTavikColor::LabelText(std::string_view name) const {
-  ui::TLabel* label = Label(name);
-  return label ? label->Caption() : std::string();
-}
+ui::TLabel* TTavikColor::Label(std::string_view name) const { return labels_.Label(name); }
+std::string TTavikColor::LabelText(std::string_view name) const { return labels_.Text(name); }
 
 void TTavikColor::BuildControls() {
   SetBevelOuter(ui::BevelCut::None);
   SetCaption("");
-  auto addLabel = [this](QWidget* parent, const char* name, bool fixed) {
-    auto* label = new ui::TLabel(parent);
-    label->SetTransparent(true);
-    if (fixed) {
-      label->SetAutoSize(false);
-      label->SetCaptionAlignment(ui::Alignment::Right);
-    }
-    labels_.emplace_back(name, label);
-  };
-  panelMarker_ = MakePanel(this, Align::Top, kMarkerPanelHeight);
-  panelX_ = MakePanel(this, Align::Bottom, kXPanelHeight);
-  addLabel(panelX_, "LabelXL", false);
-  addLabel(panelX_, "LabelXR", false);
-  panelZ_ = MakePanel(this, Align::Left, kZPanelWidth);
-  for (const char* name : {"LabelZT", "LabelZTU", "LabelZB", "LabelZBU"}) addLabel(panelZ_, name, true);
-  panelColorBar_ = MakePanel(panelZ_, Align::None, 0);
+  panelMarker_ = MakeGraphPanel(this, Align::Top, kMarkerPanelHeight);
+  panelX_ = MakeGraphPanel(this, Align::Bottom, kXPanelHeight);
+  labels_.Add(panelX_, "LabelXL", false);
+  labels_.Add(panelX_, "LabelXR", false);
+  panelZ_ = MakeGraphPanel(this, Align::Left, kZPanelWidth);
+  for (const char* name : {"LabelZT", "LabelZTU", "LabelZB", "LabelZBU"}) labels_.Add(panelZ_, name, true);
+  panelColorBar_ = MakeGraphPanel(panelZ_, Align::None, 0);
   panelColorBar_->SetBounds(0, 0, kZPanelWidth, panelZ_->Height());
   for (const char* name : {"LabelYT", "LabelYTU", "LabelYB", "LabelYBU"})
-    addLabel(panelColorBar_, name, true);
+    labels_.Add(panelColorBar_, name, true);
   paintBoxColorBar_ = new ui::TPaintBox(panelColorBar_);
   paintBoxColorBar_->SetColor(ui::clBlack);
-  panelGraph_ = MakePanel(this, Align::Client, 0);
+  panelGraph_ = MakeGraphPanel(this, Align::Client, 0);
   paintBoxGraph_ = new ui::TPaintBox(panelGraph_);
   paintBoxGraph_->SetColor(ui::clBlack);
   paintBoxTrigger_ = new ui::TPaintBox(panelGraph_);

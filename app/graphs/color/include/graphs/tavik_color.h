@@ -18,6 +18,7 @@
 
 #include "graphs/color_mapping.h"
 #include "graphs/graph_base.h"
+#include "graphs/graph_panels.h"
 #include "graphs/plot_coordinates.h"
 #include "graphs/point_fetch.h"
 #include "graphs/stale_areas.h"
@@ -273,7 +274,7 @@ class TTavikColor : public TTavikGraph {
   ui::TPanel* panelZ_ = nullptr;
   ui::TPanel* panelColorBar_ = nullptr;
   ui::TPaintBox* paintBoxColorBar_ = nullptr;
-  std::vector<std::pair<std::string, ui::TLabel*>> labels_;
+  GraphLabels labels_;
   ui::TPanel* panelGraph_ = nullptr;
   ui::TPaintBox* paintBoxGraph_ = nullptr;
   ui::TPaintBox* paintBoxTrigger_ = nullptr;

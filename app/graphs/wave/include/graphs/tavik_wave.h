@@ -20,6 +20,7 @@
 #include "graphs/color_schema.h"
 #include "graphs/frame_update_rate.h"
 #include "graphs/graph_base.h"
+#include "graphs/graph_panels.h"
 #include "graphs/point_fetch.h"
 #include "graphs/lux_bitmap.h"
 #include "graphs/stale_areas.h"
@@ -420,7 +421,7 @@ class TTavikWave : public TTavikGraph {
 
  private:
   ui::TShape* shapeTrigger_ = nullptr;
-  std::vector<std::pair<std::string, ui::TLabel*>> labels_;
+  GraphLabels labels_;
 };
 
 }  // namespace tavik::graphs
