@@ -164,11 +164,16 @@ void TTavikColor::ShowRect(const QRect& rect) {
   areas.Add(rect.intersected(imageBitmap_.rect()));
   areas.Add(marked_);
   marked_.Clear();
+  const ColorPalette palette = ownPalette_;
+  const qsizetype fromLine = imageBitmap_.bytesPerLine(), toLine = showBitmap_.bytesPerLine();
+  const uchar* indexBits = imageBitmap_.constBits();
+  uchar* shownBits = showBitmap_.bits();
   for (const QRect& area : areas.Rects()) {
+    const int left = area.left(), width = area.width();
     for (int y = area.top(); y <= area.bottom(); ++y) {
-      const uchar* from = imageBitmap_.constScanLine(y);
-      QRgb* to = reinterpret_cast<QRgb*>(showBitmap_.scanLine(y));
-      for (int x = area.left(); x <= area.right(); ++x) to[x] = ownPalette_[from[x]];
+      const uchar* from = indexBits + y * fromLine + left;
+      QRgb* to = reinterpret_cast<QRgb*>(shownBits + y * toLine) + left;
+      for (int x = 0; x < width; ++x) to[x] = palette[from[x]];
     }
   }
   QImage* shown = paintBoxGraph_->Canvas().Image();
