@@ -261,6 +261,8 @@ void TTavikColor::Draw() {
   ShowAll();
   FireDrawEvent();
   ShowTrigger();
+  peakIndex_ = -1;
+  DrawMarker();
   TakeSnapshot();
   if (warn) FireBlockWarning(kBlockWarning);
   lastMultiAddr_ = header_.multiAddr;
@@ -331,6 +333,8 @@ void TTavikColor::Roll() {
   WriteTriggerLines(h - 1, ret);
   ShowRect(changed);
   ShowTrigger();
+  peakIndex_ = -1;
+  DrawMarker();
   lastMultiAddr_ = multiAddr;
   lastUpdatePosition_ = updatePosition;
 }
@@ -348,6 +352,8 @@ void TTavikColor::Block() {
   FetchRows(0, rows - 1);
   ShowAll();
   ShowTrigger();
+  peakIndex_ = -1;
+  DrawMarker();
   lastMultiAddr_ = header_.multiAddr;
 }
 
@@ -378,6 +384,8 @@ void TTavikColor::RedrawArea(int z0, int z1, int firstIndex, int lastIndex) {
   const int yBottom = int(std::min<int64_t>(h - 1, h - int64_t(low) * zGap_ - 1));
   ShowRect(QRect(QPoint(c0, yTop), QPoint(c1, yBottom)));
   FireDrawEvent();
+  peakIndex_ = -1;
+  DrawMarker();
 }
 
 }  // namespace tavik::graphs

@@ -145,6 +145,9 @@ int TTavikColor::DispatchMenuValue(const std::string& name, const std::string& v
   if (IsStepKey(name)) return WriteStepEntry(settings_, name, value, "XZ");
   for (const Setter& setter : Setters())
     if (SameText(name, setter.key)) return (this->*setter.apply)(setter.key, value);
+  bool known = false;
+  const int markerResult = DispatchMarkerKey(name, value, known);
+  if (known) return markerResult;
   // The other lines of the table are kept as plain settings.
   if (!name.empty() && !IsMetaKey(name) && settings_.IndexOfName(name) >= 0) {
     std::string stored = value;
@@ -167,6 +170,30 @@ int TTavikColor::GetMenuValue(const std::string& name, std::string& value) const
     value = std::to_string(GetZSize());
     return kMenuDone;
   }
+  // Values of a marker ("Marker:" the active one).
+  const int a = activeMarker_;
+  for (const char* suffix : {":Y", ":T"}) {
+    const bool y = suffix[1] == 'Y';
+    if (SameText(name, std::string("Marker") + suffix)) {
+      if (a == 0) return kMenuNotAvailable;
+      value = FloatToEng(y ? markerY_[a - 1] : markerT_[a - 1]);
+      return kMenuDone;
+    }
+    const int n = MatchWildcardIndex(name, std::string("Marker*") + suffix);
+    if (n == 1 || n == 2) {
+      value = FloatToEng(y ? markerY_[n - 1] : markerT_[n - 1]);
+      return kMenuDone;
+    }
+    if (SameText(name, std::string("Marker:Delta") + suffix[1])) {
+      value = FloatToEng(y ? deltaY_ : deltaT_);
+      return kMenuDone;
+    }
+  }
+  for (const char* suffix : {"", ":X", ":Z"})
+    if (SameText(name, std::string("Marker") + suffix)) {
+      if (a == 0) return kMenuNotAvailable;
+      return TTavikGraph::GetMenuValue("Marker" + std::to_string(a) + suffix, value);
+    }
   // The markers' meta entries live under marker 1.
   for (const char* axis : {"X", "Z"})
     for (const char* suffix : {":_Step_:_Range_", ":_Step_", ":_Scroll_", ":_Range_", ":_Unit_"}) {

@@ -401,10 +401,15 @@ void TTavikColor::Change() {
 
   if ((xStartChanged || changeX) && h.xNum > 0) {
     h.multiAddr = HeaderMultiAddr();
+    RefreshTimeStamps();
     ApplyXRanges(changeX);
+    ReplaceMarkers();
   }
   if (yStartChanged || changeY) ApplyYRanges(changeY);
-  if (changeZ) ApplyZRanges();
+  if (changeZ) {
+    ApplyZRanges();
+    ClampMarkerFrames();
+  }
   if (settling_) {
     DoChangeMenuRange();
     settling_ = false;

@@ -36,7 +36,14 @@ class ColorFixture {
       auto it = header.find(name);
       if (it != header.end()) value = it->second;
     };
-    graph->OnGetPointsWithMask = [this](TTavikColor& g, PointFetch& f, double&, int& ret) {
+    graph->OnGetPointsWithMask = [this](TTavikColor& g, PointFetch& f, double& timeStamp, int& ret) {
+      ret = 0;
+      if (f.pointNum == 1) {
+        // A one-point fetch asks for the frame's time stamp.
+        stampFetches.push_back({f.z, f.p0, f.p1, f.minMax, f.pointNum, g.GetReason()});
+        timeStamp = 1000.0 - f.z;
+        return;
+      }
       fetches.push_back({f.z, f.p0, f.p1, f.minMax, f.pointNum, g.GetReason()});
       for (int c = f.p0; c <= f.p1; ++c) {
         f.dataMin[c] = value(f.z, f.points[c]) - 1;
@@ -64,7 +71,8 @@ class ColorFixture {
 
   std::unique_ptr<TTavikColor> graph;
   std::map<std::string, std::string> header;
-  std::vector<FetchRecord> fetches;
+  std::vector<FetchRecord> fetches;       // rows
+  std::vector<FetchRecord> stampFetches;  // time stamps
   std::vector<std::string> warnings;
   // The value of data index n in the script's frame z.
   std::function<double(int z, int n)> value = [](int z, int) { return 50.5 + z; };

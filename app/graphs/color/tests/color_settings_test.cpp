@@ -176,3 +176,106 @@ TEST(ColorSettingsTest, EmptyGraphAnswersNotAvailable) {
 
 }  // namespace
 }  // namespace tavik::graphs
+
+namespace tavik::graphs {
+namespace {
+
+TEST(ColorMarkerTest, DefaultsLeaveNoMarkerActive) {
+  testing::ColorFixture f(100, 40);
+  EXPECT_EQ(f.graph->ActiveMarker(), 0);
+  EXPECT_FALSE(f.graph->MarkerOn(1));
+  std::string value;
+  EXPECT_EQ(f.graph->GetMenuValue("Marker:Y", value), kMenuNotAvailable);
+  EXPECT_EQ(value, "");
+}
+
+TEST(ColorMarkerTest, ZOutsideTheRowsScrollsTheView) {
+  testing::ColorFixture f(100, 40);
+  f.Header(100, 1000);
+  int zEvents = 0;
+  f.graph->OnMarkerZChange = [&](TTavikColor&, int id) { zEvents += id; };
+  f.graph->SetMenuValue("Marker1", "On");
+  EXPECT_EQ(f.graph->ActiveMarker(), 1);
+
+  EXPECT_EQ(f.graph->SetMenuValue("Link:Marker1:Z", "-200"), kMenuDone);
+  EXPECT_EQ(f.graph->View().zStart, 0) << "a linked change never scrolls";
+  EXPECT_EQ(zEvents, 0);
+  EXPECT_EQ(f.graph->GetMarkerZ(1), -200);
+
+  f.graph->SetMenuValue("Link:Marker1:Z", "0");
+  f.stampFetches.clear();
+  EXPECT_EQ(f.graph->SetMenuValue("Marker1:Z", "-200"), kMenuDone);
+  EXPECT_EQ(f.graph->View().zStart, -161);
+  EXPECT_EQ(f.graph->GetMarkerZ(1), -200);
+  EXPECT_EQ(zEvents, 1);
+  ASSERT_FALSE(f.stampFetches.empty());
+  EXPECT_EQ(f.stampFetches.back().z, -200);
+  EXPECT_EQ(f.stampFetches.back().reason, REASON_TIMESTAMP);
+  EXPECT_DOUBLE_EQ(f.graph->GetMarkerT(1), 1200);
+  std::string value;
+  f.graph->GetMenuValue("Marker:Z", value);
+  EXPECT_EQ(value, "-200");
+}
+
+TEST(ColorMarkerTest, XIsSnappedAndPulledIntoThePlot) {
+  testing::ColorFixture f(100, 40);
+  f.Header(1000, 100);
+  f.graph->SetMenuValue("Scale:XScale", "100");
+  f.graph->SetMenuValue("Scale:XStart", "200");
+  f.graph->SetMenuValue("Marker2", "On");
+  int xEvents = 0;
+  f.graph->OnMarkerXChange = [&](TTavikColor&, int id) { xEvents += id; };
+  EXPECT_EQ(f.graph->SetMenuValue("Marker2:X", "250.4"), kMenuDone);
+  EXPECT_DOUBLE_EQ(f.graph->GetMarkerX(2), 250);
+  EXPECT_EQ(xEvents, 2);
+  // From inside the plot to the right of it: the view scrolls after it.
+  f.graph->SetMenuValue("Marker2:X", "500");
+  EXPECT_DOUBLE_EQ(f.graph->GetMarkerX(2), 500);
+  EXPECT_GT(f.graph->View().areaXStart, 400);
+  EXPECT_LE(f.graph->View().areaXStart, 500);
+}
+
+TEST(ColorMarkerTest, DeltaKeysFollowTheActiveMarker) {
+  testing::ColorFixture f(100, 40);
+  f.Header(100, 100);
+  f.graph->OnGetMinMax = [](TTavikColor&, int z, int n0, int, int&, int&, double&, double& max) {
+    max = n0 + 0.25 * z;
+  };
+  EXPECT_EQ(f.graph->SetMenuValue("Marker:DeltaMarker", "On"), kMenuNotAvailable) << "no marker active";
+  EXPECT_EQ(f.graph->SetMenuValue("Marker:ResetDelta", ""), kMenuNotAvailable);
+  f.graph->SetMenuValue("Marker1", "On");
+  f.graph->SetMenuValue("Marker1:X", "30");
+  f.graph->SetMenuValue("Marker1:Z", "-4");
+  EXPECT_DOUBLE_EQ(f.graph->GetMarkerY(1), 29);
+  EXPECT_EQ(f.graph->SetMenuValue("Marker:ResetDelta", ""), kMenuDone);
+  EXPECT_TRUE(f.graph->DeltaMode());
+  EXPECT_DOUBLE_EQ(f.graph->DeltaX(), 30);
+  EXPECT_EQ(f.graph->DeltaZ(), -4);
+  f.graph->SetMenuValue("Marker1:X", "60");
+  f.graph->SetMenuValue("Marker1:Z", "-8");
+  EXPECT_EQ(f.graph->SetMenuValue("Marker:ToggleDelta", ""), kMenuDone);
+  EXPECT_DOUBLE_EQ(f.graph->GetMarkerX(1), 30);
+  EXPECT_EQ(f.graph->GetMarkerZ(1), -4);
+  EXPECT_DOUBLE_EQ(f.graph->DeltaX(), 60);
+  EXPECT_EQ(f.graph->DeltaZ(), -8);
+  f.graph->SetMenuValue("Marker1", "Off");
+  EXPECT_EQ(f.graph->ActiveMarker(), 0);
+  EXPECT_EQ(f.graph->SetMenuValue("Marker:X", "10"), kMenuNotAvailable);
+  EXPECT_EQ(f.graph->SetMenuValue("Marker3", "On"), kMenuUnknownKey);
+}
+
+TEST(ColorMarkerTest, NewZNumPullsMarkersBack) {
+  testing::ColorFixture f(100, 40);
+  f.Header(100, 100);
+  f.graph->Roll();  // writes the reference's frame range
+  f.graph->SetMenuValue("Link:Marker2:Z", "-90");
+  f.graph->SetMenuValue("Marker:DeltaZ", "-80");
+  ASSERT_EQ(f.graph->DeltaZ(), -80);
+  f.header["ZNum"] = "50";
+  f.graph->Change();
+  EXPECT_EQ(f.graph->GetMarkerZ(2), -49);
+  EXPECT_EQ(f.graph->DeltaZ(), -49);
+}
+
+}  // namespace
+}  // namespace tavik::graphs

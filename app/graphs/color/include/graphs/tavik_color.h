@@ -62,6 +62,7 @@ class TTavikColor : public TTavikGraph {
       std::function<void(TTavikColor& sender, bool& changeX, bool& changeY, bool& changeZ)>;
   using DrawEvent =
       std::function<void(TTavikColor& sender, ui::TCanvas& bitmap, std::span<const int32_t> points)>;
+  using MarkerEvent = std::function<void(TTavikColor& sender, int id)>;
   using LabelEvent = std::function<void(TTavikColor& sender, std::string& first, std::string& firstUnit,
                                          std::string& second, std::string& secondUnit)>;
   using MessageEvent = std::function<void(TTavikColor& sender, const std::string& msg)>;
@@ -135,11 +136,30 @@ class TTavikColor : public TTavikGraph {
   ColorNotify OnChangeMenuRange;
   DrawEvent OnDraw;
   MessageEvent OnBlockWarningMessage;
+  MarkerEvent OnMarkerXChange;
+  MarkerEvent OnMarkerZChange;
+  ColorNotify OnDeltaXChange;
+  ColorNotify OnDeltaZChange;
   // X axis: (XLeft, XLeftLabel, XRight, XRightLabel); colour bar: (YBottom,
   // YBottomUnit, YTop, YTopUnit); frames: (ZBottom, ZBottomUnit, ZTop, ZTopUnit).
   LabelEvent OnDrawXLabel;
   LabelEvent OnDrawYLabel;
   LabelEvent OnDrawZLabel;
+
+  // Refreshes the values read at the markers and reports them; waits while
+  // drawing is held.
+  void DrawMarker();
+  int ActiveMarker() const { return activeMarker_; }
+  bool MarkerOn(int n) const { return n >= 1 && n <= 2 && markerOn_[n - 1]; }
+  double GetMarkerX(int n) const { return n >= 1 && n <= 2 ? markerX_[n - 1] : 0; }
+  double GetMarkerY(int n) const { return n >= 1 && n <= 2 ? markerY_[n - 1] : 0; }
+  int32_t GetMarkerZ(int n) const { return n >= 1 && n <= 2 ? markerZ_[n - 1] : 0; }
+  double GetMarkerT(int n) const { return n >= 1 && n <= 2 ? markerT_[n - 1] : 0; }
+  double DeltaX() const { return deltaX_; }
+  double DeltaY() const { return deltaY_; }
+  int32_t DeltaZ() const { return deltaZ_; }
+  double DeltaT() const { return deltaT_; }
+  bool DeltaMode() const { return deltaMode_; }
 
   // The label updates; they wait while drawing is held.
   void DrawXLabels();
@@ -207,6 +227,28 @@ class TTavikColor : public TTavikGraph {
   void ApplyZScale(int32_t zScale);
   void LimitZStart();
 
+  // Markers.
+  void DefaultsApplied() override;
+  int DispatchMarkerKey(const std::string& name, const std::string& value, bool& known);
+  int SetMarkerActive(std::string value);
+  int SetMarkerOn(int n, std::string value);
+  int SetMarkerX(int n, std::string value);
+  int SetMarkerZ(int n, std::string value);
+  int SetDeltaX(std::string value);
+  int SetDeltaZ(std::string value);
+  int SetDeltaY(std::string value);
+  int SetDeltaMarker(std::string value);
+  int ResetDelta();
+  int ToggleDelta();
+  int SetSearchSeparation(std::string value);
+  void TakeDeltaFromActive();
+  void ReportActiveKeys();
+  double FetchTimeStamp(int32_t z);
+  double ValueAt(double x, int32_t z);
+  void RefreshTimeStamps();
+  void ReplaceMarkers();
+  void ClampMarkerFrames();
+
   // Drawing.
   void RebuildPalette();
   bool BlockLinesVisible() const;
@@ -268,6 +310,16 @@ class TTavikColor : public TTavikGraph {
   ui::TCanvas showCanvas_;
   // Parts of the shown picture the draw handler drew over.
   StaleAreas marked_;
+
+  std::array<bool, 2> markerOn_{};
+  std::array<double, 2> markerX_{}, markerY_{}, markerT_{}, markerFraction_{};
+  std::array<int32_t, 2> markerZ_{};
+  double deltaX_ = 0, deltaY_ = 0, deltaT_ = 0;
+  int32_t deltaZ_ = 0;
+  int activeMarker_ = 0;
+  bool deltaMode_ = false;
+  // Index into the peak lists; -1: the lists are stale.
+  int peakIndex_ = -1;
 
   ui::TPanel* panelMarker_ = nullptr;
   ui::TPanel* panelX_ = nullptr;
