@@ -22,18 +22,10 @@ void TTavikColor::DefaultsApplied() { markerFraction_ = {0, 0}; }
 double TTavikColor::FetchTimeStamp(int32_t z) {
   if (header_.xNum <= 0) return 0;
   TimestampScope scope(*this);
-  std::array<int32_t, 2> points{header_.xNum - 1, header_.xNum};
-  double min = 0, max = 0;
-  int32_t mask = 0;
-  PointFetch fetch;
-  fetch.z = int32_t(std::clamp<int64_t>(int64_t(header_.multiFrames) * z - header_.multiAddr, INT32_MIN, INT32_MAX));
-  fetch.pointNum = 1;
-  fetch.points = points;
-  fetch.dataMin = {&min, 1};
-  fetch.dataMax = {&max, 1};
-  fetch.mask = {&mask, 1};
+  TimeStampFetch stamp(header_.xNum, int32_t(std::clamp<int64_t>(int64_t(header_.multiFrames) * z - header_.multiAddr,
+                                                                   INT32_MIN, INT32_MAX)));
   double timeStamp = 0;
-  DoGetPointsWithMask(fetch, timeStamp);
+  DoGetPointsWithMask(stamp.fetch, timeStamp);
   return timeStamp;
 }
 

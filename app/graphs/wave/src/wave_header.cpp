@@ -81,19 +81,9 @@ void TTavikWave::BuildPointColumns() {
 
 void TTavikWave::FetchTimeStamp() {
   TimestampScope scope(*this);
-  std::array<int32_t, 2> points{header_.xNum - 1, header_.xNum};
-  double min = 0, max = 0;
-  int32_t mask = 0;
-  PointFetch fetch;
-  fetch.trace = 1;
-  fetch.z = header_.multiFrames * header_.z - header_.multiAddr;
-  fetch.pointNum = 1;
-  fetch.points = points;
-  fetch.dataMin = {&min, 1};
-  fetch.dataMax = {&max, 1};
-  fetch.mask = {&mask, 1};
+  TimeStampFetch stamp(header_.xNum, header_.multiFrames * header_.z - header_.multiAddr);
   double timeStamp = 0;
-  DoGetPointsWithMask(fetch, timeStamp);
+  DoGetPointsWithMask(stamp.fetch, timeStamp);
   header_.t = timeStamp;
 }
 

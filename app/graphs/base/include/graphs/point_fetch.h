@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -20,6 +21,29 @@ struct PointFetch {
   std::span<double> dataMin;
   std::span<double> dataMax;
   std::span<int32_t> mask;
+};
+
+// The one-point fetch that asks for a frame's time stamp: column 0 stands
+// for the last data index (XNum - 1), with its own one-entry buffers.
+class TimeStampFetch {
+ public:
+  TimeStampFetch(int32_t xNum, int32_t z) : points_{xNum - 1, xNum} {
+    fetch.z = z;
+    fetch.pointNum = 1;
+    fetch.points = points_;
+    fetch.dataMin = {&min_, 1};
+    fetch.dataMax = {&max_, 1};
+    fetch.mask = {&mask_, 1};
+  }
+  TimeStampFetch(const TimeStampFetch&) = delete;
+  TimeStampFetch& operator=(const TimeStampFetch&) = delete;
+
+  PointFetch fetch;
+
+ private:
+  std::array<int32_t, 2> points_;
+  double min_ = 0, max_ = 0;
+  int32_t mask_ = 0;
 };
 
 // A frame fetch through a graph's events: the masked event when it is
