@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "graphs/auto_y_scale.h"
+#include "graphs/border_color.h"
 #include "graphs/tavik_color.h"
 #include "tavik/eng_format.h"
 #include "tavik/number_format.h"
@@ -17,9 +18,6 @@ namespace tavik::graphs {
 namespace {
 
 constexpr const char* kOffOn = "Off,On";
-constexpr const char* kBorderColors =
-    "None,Aqua,Black,Blue,DkGray,Fuchsia,Gray,Green,Lime,LtGray,Maroon,Navy,Olive,Purple,Red,"
-    "Silver,Teal,White,Yellow";
 
 struct DefaultRow {
   const char* key;
@@ -29,7 +27,7 @@ struct DefaultRow {
 };
 
 const DefaultRow kDefaults[] = {
-    {"BorderColor", "None", kBorderColors, nullptr},
+    {"BorderColor", "None", kBorderColorItems, nullptr},
     {"BackgroundColor", "Black", "Black,White", nullptr},
     {"Compression", "Max", "Sample,Max,Min", nullptr},
     {"ZGap", "1", nullptr, "INT,1,20"},
@@ -111,7 +109,7 @@ void TTavikColor::FillHeaderRanges(TMyStringList& settings) {
 const std::vector<TTavikColor::Setter>& TTavikColor::Setters() {
   using C = TTavikColor;
   static const std::vector<Setter> setters = {
-      {"BorderColor", &C::SetItem},
+      {"BorderColor", &C::SetBorderColor},
       {"BackgroundColor", &C::SetBackgroundColor},
       {"Compression", &C::SetCompression},
       {"ZGap", &C::SetZGap},
@@ -210,6 +208,12 @@ int TTavikColor::GetMenuValue(const std::string& name, std::string& value) const
 // --- simple items and flags -------------------------------------------------
 
 int TTavikColor::SetItem(const std::string& key, std::string value) { return StoreMenuValue(key, value); }
+
+int TTavikColor::SetBorderColor(const std::string& key, std::string value) {
+  int result = StoreMenuValue(key, value);
+  if (result == kMenuDone) ApplyBorderColor(*shapeGraph_, value);
+  return result;
+}
 
 int TTavikColor::SetFlag(const std::string& key, std::string value) {
   int result = StoreMenuValue(key, value);

@@ -68,6 +68,10 @@ void TTavikColor::BuildControls() {
   panelGraph_ = MakeGraphPanel(this, Align::Client, 0);
   paintBoxGraph_ = new ui::TPaintBox(panelGraph_);
   paintBoxGraph_->SetColor(ui::clBlack);
+  shapeGraph_ = new ui::TShape(panelGraph_);
+  shapeGraph_->brush.style = ui::BrushStyle::Clear;
+  shapeGraph_->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+  shapeGraph_->Hide();
   paintBoxTrigger_ = new ui::TPaintBox(panelGraph_);
   panelGraph_->OnResize = [this] { LayoutGraphPanel(); };
   panelZ_->OnResize = [this] { LayoutZPanel(); };
@@ -122,6 +126,7 @@ void TTavikColor::LayoutGraphPanel() {
   triggerBitmap_.fill(StripColor());
   const int width = std::clamp(panelGraph_->Width() - 2 * kPlotMargin, 0, kMaxPlotColumns);
   paintBoxGraph_->SetBounds(kPlotMargin, 1, width, height);
+  shapeGraph_->SetBounds(kPlotMargin - 1, 0, width + 2, height + 2);
   WriteMenuRange("Scale:ZSize", kRangeMag, ZSizeOf(1), ZSizeOf(1024));
   imageBitmap_ = QImage(width, height, QImage::Format_Indexed8);
   imageBitmap_.fill(kBackgroundIndex);

@@ -30,6 +30,23 @@ TEST(ColorSettingsTest, DefaultTableInItsOrder) {
   EXPECT_EQ(Value(*f.graph, "Scale:ZSize"), "0") << "no rows of frames while the graph is empty";
 }
 
+TEST(ColorSettingsTest, BorderColorShowsTheFrame) {
+  ColorFixture f(100, 40);
+  std::vector<std::string> reported;
+  f.graph->OnChangeMenuValue = [&](TTavikGraph&, const std::string& name, const std::string& value) {
+    reported.push_back(name + "=" + value);
+  };
+  EXPECT_EQ(f.graph->SetMenuValue("BorderColor", "dkgray"), kMenuDone);
+  EXPECT_EQ(Value(*f.graph, "BorderColor"), "DkGray");
+  EXPECT_EQ(f.graph->ShapeGraph()->pen.color, ui::clGray);
+  EXPECT_FALSE(f.graph->ShapeGraph()->isHidden());
+  EXPECT_EQ(f.graph->SetMenuValue("BorderColor", "None"), kMenuDone);
+  EXPECT_TRUE(f.graph->ShapeGraph()->isHidden());
+  EXPECT_EQ(f.graph->SetMenuValue("BorderColor", "Pink"), -220);
+  EXPECT_EQ(reported.back(), "BorderColor=Pink");
+  EXPECT_EQ(Value(*f.graph, "BorderColor"), "None");
+}
+
 TEST(ColorSettingsTest, ClampsAndRewrites) {
   ColorFixture f(100, 40);
   f.Header(100, 100);

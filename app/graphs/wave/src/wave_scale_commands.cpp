@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "graphs/auto_y_scale.h"
+#include "graphs/border_color.h"
 #include "graphs/tavik_wave.h"
 #include "tavik/eng_format.h"
 #include "tavik/number_format.h"
@@ -13,30 +14,11 @@
 #include "tavik/text_helpers.h"
 
 namespace tavik::graphs {
-namespace {
-
-// The frame colours by name (0xBBGGRR).
-const std::pair<const char*, ui::TColor> kBorderColors[] = {
-    {"Aqua", 0xFFFF00},   {"Black", 0x000000},  {"Blue", 0xFF0000},   {"DkGray", 0x808080},
-    {"Fuchsia", 0xFF00FF}, {"Gray", 0x808080},  {"Green", 0x008000},  {"Lime", 0x00FF00},
-    {"LtGray", 0xC0C0C0}, {"Maroon", 0x000080}, {"Navy", 0x800000},   {"Olive", 0x008080},
-    {"Purple", 0x800080}, {"Red", 0x0000FF},    {"Silver", 0xC0C0C0}, {"Teal", 0x808000},
-    {"White", 0xFFFFFF},  {"Yellow", 0x00FFFF}};
-
-}  // namespace
 
 int TTavikWave::SetBorderColorKey(std::string value) {
   int r = StoreMenuValue("BorderColor", value);
-  if (r != kMenuDone) return r;
-  for (const auto& [name, color] : kBorderColors)
-    if (value == name) {
-      shapeGraph_->pen.color = color;
-      shapeGraph_->Show();
-      shapeGraph_->Refresh();
-      return kMenuDone;
-    }
-  shapeGraph_->Hide();
-  return kMenuDone;
+  if (r == kMenuDone) ApplyBorderColor(*shapeGraph_, value);
+  return r;
 }
 
 void TTavikWave::WriteYViewKeys() {

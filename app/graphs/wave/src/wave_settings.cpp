@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "graphs/graph_colors.h"
+#include "graphs/border_color.h"
 #include "graphs/tavik_wave.h"
 #include "tavik/eng_format.h"
 #include "tavik/number_format.h"
@@ -15,9 +16,6 @@ namespace tavik::graphs {
 namespace {
 
 constexpr const char* kOffOn = "Off,On";
-constexpr const char* kBorderColors =
-    "None,Aqua,Black,Blue,DkGray,Fuchsia,Gray,Green,Lime,LtGray,Maroon,Navy,Olive,Purple,Red,"
-    "Silver,Teal,White,Yellow";
 constexpr const char* kPercentSteps[] = {":_Step_:_Range_=INT,10,10", ":_Step_=10", ":_Scroll_=1",
                                          ":_Unit_=%"};
 
@@ -34,7 +32,7 @@ const DefaultRow kDefaults[] = {
     {"Grid:Y", "On", kOffOn, nullptr, false},
     {"Grid:XZero", "On", kOffOn, nullptr, false},
     {"Grid:YZero", "On", kOffOn, nullptr, false},
-    {"BorderColor", "None", kBorderColors, nullptr, false},
+    {"BorderColor", "None", kBorderColorItems, nullptr, false},
     {"BackgroundColor", "Black", "Black,White", nullptr, false},
     {"Trigger", "Off", kOffOn, nullptr, false},
     {"Trace:Front", "1", "1,2", nullptr, false},

@@ -121,6 +121,7 @@ class TTavikColor : public TTavikGraph {
   const ColorPalette& OwnPalette() const { return ownPalette_; }
   const QImage& BarBitmap() const { return barBitmap_; }
   ui::TPaintBox* PaintBoxGraph() const { return paintBoxGraph_; }
+  ui::TShape* ShapeGraph() const { return shapeGraph_; }
   // A sub-control label by its name ("LabelXL", "LabelYT", "LabelZB", ...).
   ui::TLabel* Label(std::string_view name) const;
   std::string LabelText(std::string_view name) const;
@@ -215,6 +216,7 @@ class TTavikColor : public TTavikGraph {
   int SetZSize(const std::string& name, std::string value);
   int SetFlag(const std::string& name, std::string value);
   int SetItem(const std::string& name, std::string value);
+  int SetBorderColor(const std::string& name, std::string value);
   int SetAutoYScale(const std::string& name, std::string value);
   int SetFullYScale(const std::string& name, std::string value);
   int SetFullScale(const std::string& name, std::string value);
@@ -329,6 +331,7 @@ class TTavikColor : public TTavikGraph {
   GraphLabels labels_;
   ui::TPanel* panelGraph_ = nullptr;
   ui::TPaintBox* paintBoxGraph_ = nullptr;
+  ui::TShape* shapeGraph_ = nullptr;
   ui::TPaintBox* paintBoxTrigger_ = nullptr;
 };
 
