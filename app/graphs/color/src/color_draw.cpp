@@ -258,7 +258,8 @@ void TTavikColor::Draw() {
   last = std::min(last, top);
   header_.multiAddr = HeaderMultiAddr();
   const bool warn = first <= last && FetchRows(first, last);
-  ShowAll();
+  // With nothing fetched only what the draw handler drew over is shown anew.
+  ShowRect(first <= last ? imageBitmap_.rect() : QRect());
   FireDrawEvent();
   ShowTrigger();
   peakIndex_ = -1;

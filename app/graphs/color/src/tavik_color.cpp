@@ -74,6 +74,7 @@ void TTavikColor::BuildControls() {
   shapeGraph_->Hide();
   paintBoxTrigger_ = new ui::TPaintBox(panelGraph_);
   panelGraph_->OnResize = [this] { LayoutGraphPanel(); };
+  paintBoxGraph_->OnPaint = [this] { DrawMarker(); };
   panelZ_->OnResize = [this] { LayoutZPanel(); };
   panelColorBar_->OnResize = [this] { LayoutColorBarPanel(); };
   panelX_->OnResize = [this] { LayoutXPanel(); };
@@ -485,6 +486,9 @@ void TTavikColor::Release() { ForgetLastDrawn(); }
 
 void TTavikColor::EndUpdate() {
   if (!LeaveUpdate()) return;
+  DrawXLabels();
+  DrawYLabels();
+  DrawZLabels();
   ReasonScope reason(*this, REASON_ENDUPDATE);
   Draw();
 }

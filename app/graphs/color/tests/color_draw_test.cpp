@@ -59,6 +59,47 @@ TEST(ColorDrawTest, FetchesOnlyWhatTheViewNeeds) {
   EXPECT_EQ(f.fetches.back().minMax, 0);
 }
 
+TEST(ColorDrawTest, UpdateBlockDrawsOnceAndRefetchesMovedColumns) {
+  ColorFixture f(100, 40);
+  f.Header(1000, 100);
+  f.graph->SetMenuValue("Scale:XScale", "500");
+  f.graph->BeginUpdate();
+  f.graph->BeginUpdate();
+  f.fetches.clear();
+  f.graph->SetMenuValue("Scale:XStart", "100");
+  f.graph->SetMenuValue("Scale:ZStart", "-1");
+  f.graph->EndUpdate();
+  EXPECT_TRUE(f.fetches.empty()) << "the first EndUpdate draws nothing";
+  EXPECT_EQ(f.graph->LabelText("LabelZB"), "0") << "labels wait as well";
+  f.graph->EndUpdate();
+  ASSERT_EQ(f.fetches.size(), 40u) << "moved columns make the kept rows stale too";
+  EXPECT_EQ(f.fetches.front().reason, REASON_ENDUPDATE);
+  EXPECT_EQ(f.fetches.front().z, -1);
+  EXPECT_EQ(f.graph->LabelText("LabelZB"), "-1");
+}
+
+TEST(ColorDrawTest, DrawHandlerMarksAreErasedAtTheNextDraw) {
+  ColorFixture f(100, 40);
+  bool mark = true;
+  f.graph->OnDraw = [&](TTavikColor&, ui::TCanvas& canvas, std::span<const int32_t> points) {
+    EXPECT_EQ(points.size(), 101u);
+    if (!mark) return;
+    canvas.brush.color = ui::clWhite;
+    canvas.FillRect(10, 10, 20, 20);
+  };
+  f.Header(100, 100);
+  const QImage& shown = f.graph->ShowBitmap();
+  EXPECT_EQ(shown.pixel(15, 15), qRgb(255, 255, 255));
+  const QImage* screen = f.graph->PaintBoxGraph()->Canvas().Image();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->pixel(15, 15), qRgb(255, 255, 255)) << "the mark reached the screen";
+  mark = false;
+  f.graph->Stop();
+  f.graph->Draw();
+  EXPECT_EQ(shown.pixel(15, 15), f.graph->OwnPalette()[f.Index(15, 15)]);
+  EXPECT_EQ(screen->pixel(15, 15), shown.pixel(15, 15));
+}
+
 TEST(ColorDrawTest, ScrolledImageKeepsTheRowsItHad) {
   ColorFixture f(50, 20);
   f.value = [](int z, int) { return 50.5 + z; };  // every frame its own step
