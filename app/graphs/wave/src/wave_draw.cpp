@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "graphs/axis_labels.h"
+#include "graphs/canvas_state_guard.h"
 #include "graphs/graph_colors.h"
 #include "graphs/graph_formats.h"
 #include "graphs/pixel_copy.h"
@@ -13,36 +15,6 @@
 #include "tavik/text_helpers.h"
 
 namespace tavik::graphs {
-namespace {
-
-// Restores a canvas after a handler drew on it (also when it throws).
-class CanvasStateGuard {
- public:
-  explicit CanvasStateGuard(ui::TCanvas& canvas) : canvas_(canvas), saved_(canvas.Save()) {}
-  ~CanvasStateGuard() {
-    canvas_.Restore(saved_);
-    canvas_.opaqueBackground = true;
-  }
-  CanvasStateGuard(const CanvasStateGuard&) = delete;
-  CanvasStateGuard& operator=(const CanvasStateGuard&) = delete;
-
- private:
-  ui::TCanvas& canvas_;
-  ui::TCanvas::State saved_;
-};
-
-bool IsIntFormat(const std::string& format) { return SameText(FormatType(format), "INT"); }
-
-// "10 k" with the unit "Hz" becomes "10" and "kHz": the prefix behind the
-// last blank moves in front of the unit.
-void MovePrefixToUnit(std::string& text, std::string& unit) {
-  size_t blank = text.rfind(' ');
-  if (blank == std::string::npos) return;
-  unit = text.substr(blank + 1) + unit;
-  text.erase(blank);
-}
-
-}  // namespace
 
 int TTavikWave::FrameZ(int trace) const {
   int z = trace == 1 ? header_.z : header_.z2;
@@ -84,7 +56,7 @@ void TTavikWave::DrawTrace(int trace, int start, int last) {
   workCanvas_.pen.color = trace == 1 ? traceColor_ : trace2Color_;
   workCanvas_.pen.style = ui::PenStyle::Solid;
   workCanvas_.pen.width = 1;
-  WaveCoordinates coords = Coords();
+  PlotCoordinates coords = Coords();
   auto run = [&](Compression mode) {
     int from = start;
     while (from <= last) {
@@ -328,25 +300,9 @@ void TTavikWave::DrawXLabels() {
     return;
   }
   const WaveHeader& h = header_;
-  double a = XWithT(view_.areaXStart);
-  auto text = [&](double v) { return IsoSpace(FormatBySpec(h.xLabelFormat, v) + h.xUnit); };
-  double perDivision = h.xDiv != 0 ? 1.0 / h.xDiv : 1.0;
-  bool scaleLabel = h.xRightLabel == "Scale";
-  std::string xLeft, xRight;
-  if (span_) {
-    double s = view_.areaXScale * (h.xNum - 1) / h.xNum;
-    xLeft = text(a + s / 2);
-    xRight = scaleLabel ? text(s * perDivision) + "/" : text(s);
-  } else {
-    xLeft = text(a);
-    if (scaleLabel) {
-      xRight = text(view_.areaXScale * perDivision) + "/";
-    } else {
-      double v = a + view_.areaXScale;
-      if (IsIntFormat(h.xLabelFormat) && RoundHalfAway(v - 1) >= 0) v -= 1;
-      xRight = text(v);
-    }
-  }
+  XLabelValues values = XAxisLabelValues(h.xLabelFormat, h.xUnit, h.xDiv, h.xRightLabel == "Scale", span_,
+                                         h.xNum, XWithT(view_.areaXStart), view_.areaXScale);
+  std::string xLeft = values.left, xRight = values.right;
   std::string leftLabel = h.xLeftLabel, rightLabel = h.xRightLabel;
   if (OnDrawXLabel) OnDrawXLabel(*this, xLeft, leftLabel, xRight, rightLabel);
   left->SetCaption(leftLabel.empty() ? xLeft : leftLabel + ": " + xLeft);
@@ -373,9 +329,7 @@ void TTavikWave::DrawYLabels() {
       texts[2] = isInt ? IsoSpace(FormatFloat("0.###", middle)) : text(middle);
       texts[3] = (h.yMiddleUnit.empty() ? h.yUnit : h.yMiddleUnit) + "/";
     }
-    double top = view_.areaYStart + view_.areaYScale;
-    if (isInt && RoundHalfAway(top - 1) >= 0) top -= 1;
-    texts[4] = text(top);
+    texts[4] = text(TopLabelValue(h.yShortFormat, view_.areaYStart, view_.areaYScale));
     texts[5] = h.yUnit;
     for (int i = 0; i < 6; i += 2)
       if (!texts[i].empty()) MovePrefixToUnit(texts[i], texts[i + 1]);

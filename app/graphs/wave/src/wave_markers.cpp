@@ -204,7 +204,7 @@ void TTavikWave::DrawSprites() {
       DrawOverlaySprite("TAVIKWAVEMKRD", markerPos_[n - 1]);
       continue;
     }
-    ActiveSprite sprite = ActiveMarkerSprite(markerPos_[n - 1], width, height);
+    ActiveSprite sprite = ActiveMarkerSprite("TAVIKWAVE", markerPos_[n - 1], width, height);
     DrawOverlaySprite(sprite.name, sprite.position);
     markerPos_[n - 1] = sprite.position;
   }

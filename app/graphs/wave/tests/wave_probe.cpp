@@ -24,7 +24,7 @@
 
 #include "graphs/lux_bitmap.h"
 #include "graphs/tavik_wave.h"
-#include "graphs/wave_coordinates.h"
+#include "graphs/plot_coordinates.h"
 
 using namespace tavik::graphs;
 
@@ -51,7 +51,7 @@ int Transforms(const char* inPath, const char* outPath) {
   std::ifstream in(inPath);
   std::vector<double> p = ReadLine<double>(in);
   if (p.size() != 12) return 2;
-  WaveCoordinates c;
+  PlotCoordinates c;
   c.xNum = int32_t(p[0]);
   c.xScale = p[1];
   c.xStart = p[2];

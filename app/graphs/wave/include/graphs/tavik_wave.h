@@ -20,30 +20,16 @@
 #include "graphs/color_schema.h"
 #include "graphs/frame_update_rate.h"
 #include "graphs/graph_base.h"
+#include "graphs/graph_panels.h"
+#include "graphs/point_fetch.h"
 #include "graphs/lux_bitmap.h"
 #include "graphs/stale_areas.h"
 #include "graphs/trace_polyline.h"
-#include "graphs/wave_coordinates.h"
+#include "graphs/plot_coordinates.h"
 #include "widgets/canvas.h"
 #include "widgets/paint_box.h"
 
 namespace tavik::graphs {
-
-// One point fetch: the columns p0 .. p1 of a trace, PointNum the plot width,
-// Points the column table (entry PointNum one past the last column). The
-// handler writes DataMin, DataMax (and Mask, when it is not empty) in place.
-struct PointFetch {
-  int trace = 1;
-  int z = 0;
-  int p0 = 0;
-  int p1 = 0;
-  int minMax = 0;
-  int pointNum = 0;
-  std::span<const int32_t> points;
-  std::span<double> dataMin;
-  std::span<double> dataMax;
-  std::span<int32_t> mask;
-};
 
 // The header the graph read, readable as properties.
 struct WaveHeader {
@@ -165,7 +151,7 @@ class TTavikWave : public TTavikGraph {
   void DrawColorBar();
 
   // Transforms.
-  WaveCoordinates Coords() const;
+  PlotCoordinates Coords() const;
   int32_t ZeroXToXnFree(double x) const { return Coords().ZeroXToXnFree(x); }
   int32_t XToXnFree(double x) const { return Coords().XToXnFree(x); }
   int32_t ZeroXToXn(double x) const { return Coords().ZeroXToXn(x); }
@@ -435,7 +421,7 @@ class TTavikWave : public TTavikGraph {
 
  private:
   ui::TShape* shapeTrigger_ = nullptr;
-  std::vector<std::pair<std::string, ui::TLabel*>> labels_;
+  GraphLabels labels_;
 };
 
 }  // namespace tavik::graphs

@@ -1,4 +1,4 @@
-#include "graphs/wave_coordinates.h"
+#include "graphs/plot_coordinates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,27 +23,27 @@ int32_t Saturated(int64_t v) {
 
 }  // namespace
 
-int32_t WaveCoordinates::ClipIndex(int32_t xn) const {
+int32_t PlotCoordinates::ClipIndex(int32_t xn) const {
   if (xNum <= 0) return 0;
   return std::clamp(xn, 0, xNum - 1);
 }
 
-int32_t WaveCoordinates::ColumnOffset(double columns) const {
+int32_t PlotCoordinates::ColumnOffset(double columns) const {
   double v = Limited(columns);
   return nearest ? RoundHalfEven(v) : static_cast<int32_t>(std::floor(v));
 }
 
-int32_t WaveCoordinates::ZeroXToXnFree(double x) const {
+int32_t PlotCoordinates::ZeroXToXnFree(double x) const {
   if (xScale == 0) return 0;
   return RoundHalfEven(Limited((x - xStart) * xNum / xScale));
 }
 
-double WaveCoordinates::ZeroXnToX(int32_t xn) const {
+double PlotCoordinates::ZeroXnToX(int32_t xn) const {
   if (xNum == 0) return xStart;
   return xStart + xScale / xNum * xn;
 }
 
-int32_t WaveCoordinates::XnToXpFree(int32_t xn) const {
+int32_t PlotCoordinates::XnToXpFree(int32_t xn) const {
   if (areaCount == 0 || width == 0) return 0;
   int32_t p = ColumnOffset((static_cast<double>(xn) - areaFirst) * width / areaCount);
   double perColumn = static_cast<double>(areaCount) / width;
@@ -55,39 +55,39 @@ int32_t WaveCoordinates::XnToXpFree(int32_t xn) const {
   return p;
 }
 
-int32_t WaveCoordinates::XnToXp(int32_t xn) const {
+int32_t PlotCoordinates::XnToXp(int32_t xn) const {
   return std::clamp(XnToXpFree(xn), -width, std::max(-width, 2 * width - 1));
 }
 
-int32_t WaveCoordinates::XnToXpClip(int32_t xn) const {
+int32_t PlotCoordinates::XnToXpClip(int32_t xn) const {
   return std::clamp(XnToXpFree(xn), 0, std::max(0, width - 1));
 }
 
-int32_t WaveCoordinates::XpToXnFree(int32_t xp) const {
+int32_t PlotCoordinates::XpToXnFree(int32_t xp) const {
   if (width == 0) return 0;
   int64_t n = int64_t(areaFirst) + ColumnOffset(static_cast<double>(areaCount) / width * xp);
   if (xp >= width) n = std::max<int64_t>(n, int64_t(areaFirst) + areaCount);
   return Saturated(n);
 }
 
-int32_t WaveCoordinates::XpToXnMax(int32_t xp) const {
+int32_t PlotCoordinates::XpToXnMax(int32_t xp) const {
   int32_t next = xp == INT32_MAX ? INT32_MAX : XpToXnFree(xp + 1);
   return ClipIndex(std::max(Saturated(int64_t(next) - 1), XpToXnFree(xp)));
 }
 
-int32_t WaveCoordinates::YToYp(double y) const {
+int32_t PlotCoordinates::YToYp(double y) const {
   if (areaYScale == 0) return 0;
   double rows = Limited((y - areaYStart) * height / areaYScale);
   int64_t row = int64_t(height) - static_cast<int64_t>(std::floor(rows)) - 1;
   return Saturated(std::clamp<int64_t>(row, -height, std::max(-height, 2 * height - 1)));
 }
 
-double WaveCoordinates::YpToY(int32_t yp) const {
+double PlotCoordinates::YpToY(int32_t yp) const {
   if (height == 0) return 0;
   return (static_cast<double>(height) - yp - 1) * areaYScale / height + areaYStart;
 }
 
-void BuildColumnTable(const WaveCoordinates& c, std::span<int32_t> points) {
+void BuildColumnTable(const PlotCoordinates& c, std::span<int32_t> points) {
   if (c.width < 0 || static_cast<size_t>(c.width) >= points.size()) return;
   if (!c.nearest) {
     MakePointArray(c.areaFirst, c.areaCount, c.width, points.data());
@@ -141,6 +141,24 @@ void BuildFrameTable(int32_t frameLength, bool span, std::span<const int32_t> po
         break;
       }
   }
+}
+
+XExtent ComputeXExtent(int32_t frameXNum, int32_t multiFrames, double frameXScale, bool span,
+                       int64_t maxXNum) {
+  XExtent e;
+  if (frameXNum == 0) return e;
+  int64_t frame = frameXNum;
+  int64_t xNum = span ? (frame - 1) * multiFrames + 1 : frame * multiFrames;
+  e.xNum = static_cast<int32_t>(std::clamp<int64_t>(xNum, 0, maxXNum));
+  e.xScale = frameXScale / frameXNum * e.xNum;
+  e.spanXScale = span ? frameXScale / frameXNum * (e.xNum - 1) : e.xScale;
+  return e;
+}
+
+int XScaleZoomExponent(int32_t xNum) {
+  int k = std::min(25, static_cast<int>(std::floor(std::log2(static_cast<double>(std::max(xNum, 1))))));
+  if (k > 3) k -= 4;
+  return std::max(k, 3);
 }
 
 }  // namespace tavik::graphs

@@ -1,6 +1,6 @@
 #pragma once
 
-// The waveform graph's coordinate transforms between axis values (X, Y),
+// A graph's coordinate transforms between axis values (X, Y),
 // data indices (Xn) and pixel columns and rows of the plot (Xp, Yp), and the
 // column table that maps every plot column to its first data index. Free:
 // not clipped; Clip: clipped to the plot; Zero: without the time stamp T
@@ -17,7 +17,7 @@ namespace tavik::graphs {
 // The plot is at most this many columns wide (the size of the per-column buffers).
 inline constexpr int kMaxPlotColumns = 2048;
 
-struct WaveCoordinates {
+struct PlotCoordinates {
   // Header.
   int32_t xNum = 0;
   double xScale = 0;
@@ -58,7 +58,7 @@ struct WaveCoordinates {
 // Fills points[0 .. width] from the view (persistence off: floor, on:
 // nearest, ties to even). Nothing is written when width is outside
 // 0 .. points.size() - 1.
-void BuildColumnTable(const WaveCoordinates& c, std::span<int32_t> points);
+void BuildColumnTable(const PlotCoordinates& c, std::span<int32_t> points);
 
 // Four integers a frame: first data index, last data index, first column,
 // last column.
@@ -73,5 +73,22 @@ struct FrameColumns {
 // span on) and the columns they cover in a column table of width columns.
 void BuildFrameTable(int32_t frameLength, bool span, std::span<const int32_t> points,
                      int32_t width, std::vector<FrameColumns>& frames);
+
+// A row of MultiFrames sub-frames of FrameXNum points: XNum = FrameXNum ×
+// MultiFrames, or (FrameXNum - 1) × MultiFrames + 1 when the span is shown
+// (limited to 0 .. maxXNum); XScale the extent of XNum points; SpanXScale
+// from the first to the last point with span, else XScale. All 0 while
+// FrameXNum is 0.
+struct XExtent {
+  int32_t xNum = 0;
+  double xScale = 0;
+  double spanXScale = 0;
+};
+XExtent ComputeXExtent(int32_t frameXNum, int32_t multiFrames, double frameXScale, bool span,
+                       int64_t maxXNum);
+
+// The zoom depth of "Scale:XScale": its range runs from SpanXScale / 2^k to
+// SpanXScale, k = min(25, floor(log2 XNum)), less 4 when above 3, at least 3.
+int XScaleZoomExponent(int32_t xNum);
 
 }  // namespace tavik::graphs
