@@ -6,8 +6,9 @@
 # anchor that fits it (REUSE_FROM), so each header set is parsed once per build.
 #
 # A reused header is only valid for a target compiled with the same flags:
-# executables (-fPIE) and libraries (-fPIC) need anchors of their own, and a
-# target that does not see Qt's include folders cannot take the Qt header.
+# executables (-fPIE) and libraries (-fPIC) need anchors of their own, and Qt
+# hands -fPIC to everything that links it, so a target reaching any Qt module
+# takes the Qt anchor.
 # GCC refuses an unusable header with a -Winvalid-pch warning, which CMake
 # turns on, so a mismatch shows in the build log instead of costing time silently.
 #
@@ -57,8 +58,8 @@ function(tavik_pch_register_test target)
   set_property(GLOBAL APPEND PROPERTY TAVIK_PCH_TESTS ${target})
 endfunction()
 
-# True in <out> when <target> reaches Qt6::Widgets through what it links.
-function(_tavik_pch_links_widgets target out)
+# True in <out> when <target> reaches a Qt module through what it links.
+function(_tavik_pch_links_qt target out)
   set(pending ${target})
   set(seen "")
   while(pending)
@@ -67,7 +68,7 @@ function(_tavik_pch_links_widgets target out)
       continue()
     endif()
     list(APPEND seen ${current})
-    if(current STREQUAL "Qt6::Widgets")
+    if(current MATCHES "^Qt6::")
       set(${out} TRUE PARENT_SCOPE)
       return()
     endif()
@@ -107,22 +108,32 @@ function(_tavik_pch_collect_targets dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# GCC 12 loses the system-header mark of code inlined from a precompiled
+# header, so its known false array-bounds and maybe-uninitialized reports on
+# std::string and std::variant internals surface in every target that uses
+# one. Those two are silenced there; builds with TAVIK_PCH=OFF still see them.
+function(_tavik_pch_quiet_library_warnings target)
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:-Wno-array-bounds -Wno-maybe-uninitialized>)
+endfunction()
+
 function(tavik_pch_assign)
   if(NOT TAVIK_PCH)
     return()
   endif()
   get_property(tests GLOBAL PROPERTY TAVIK_PCH_TESTS)
   foreach(test IN LISTS tests)
-    _tavik_pch_links_widgets(${test} widgets)
-    if(widgets)
+    _tavik_pch_links_qt(${test} qt)
+    if(qt)
       target_precompile_headers(${test} REUSE_FROM tavik_pch_qt_test)
     else()
       target_precompile_headers(${test} REUSE_FROM tavik_pch_test)
     endif()
+    _tavik_pch_quiet_library_warnings(${test})
   endforeach()
 
-  # Libraries that build widgets: pure C++ sources only, since the anchor
-  # carries no C header.
+  # Libraries that use Qt: pure C++ sources only, since the anchor carries
+  # no C header.
   _tavik_pch_collect_targets(${CMAKE_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
@@ -134,9 +145,10 @@ function(tavik_pch_assign)
     if(sources)
       continue()
     endif()
-    _tavik_pch_links_widgets(${target} widgets)
-    if(widgets)
+    _tavik_pch_links_qt(${target} qt)
+    if(qt)
       target_precompile_headers(${target} REUSE_FROM tavik_pch_qt_lib)
+      _tavik_pch_quiet_library_warnings(${target})
     endif()
   endforeach()
 endfunction()
