@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace qvshared {
 namespace {
@@ -111,14 +112,20 @@ int32_t Channels::FreeMem(int bid) {
 
 int32_t Channels::Write(int bid, int32_t size, const void* buf) {
   if (!Valid(bid)) return kFailed;
+  // The caller's bytes are copied in before the channel's lock is taken, so
+  // a bad buffer faults with no lock held.
+  std::vector<char> bytes;
+  if (size > 0) {
+    if (!buf || size > Capacity(bid)) return kFailed;
+    bytes.resize(static_cast<size_t>(size));
+    std::memcpy(bytes.data(), buf, bytes.size());
+  }
   {
     std::lock_guard lock(buffers_[bid].lock);
     const Buffer& b = buffers_[bid];
     if (size > 0) {
-      if (!b.view || !buf || size > Capacity(bid) || static_cast<size_t>(size) > b.mapping->Size()) {
-        return kFailed;
-      }
-      std::memcpy(b.view, buf, static_cast<size_t>(size));
+      if (!b.view || size > Capacity(bid) || bytes.size() > b.mapping->Size()) return kFailed;
+      std::memcpy(b.view, bytes.data(), bytes.size());
     }
     SetStored(bid, size);
   }
@@ -154,12 +161,18 @@ int32_t Channels::Read(int bid, int32_t size, void* buf) {
   if (!buf) return kFailed;
   int32_t capacity = Capacity(bid);
   if (size > capacity) return kFailed;
-  std::lock_guard lock(buffers_[bid].lock);
-  Buffer& b = buffers_[bid];
-  // A reader need not ask for the buffer itself: the writer's capacity will do.
-  if (!b.view && capacity > 0 && !OpenBuffer(bid, capacity)) return kFailed;
-  if (!b.view || Stored(bid) < size || static_cast<size_t>(size) > b.mapping->Size()) return kFailed;
-  std::memcpy(buf, b.view, static_cast<size_t>(size));
+  // The bytes are taken under the channel's lock and copied out to the
+  // caller after it is released, so a bad buffer faults with no lock held.
+  std::vector<char> bytes(static_cast<size_t>(size));
+  {
+    std::lock_guard lock(buffers_[bid].lock);
+    Buffer& b = buffers_[bid];
+    // A reader need not ask for the buffer itself: the writer's capacity will do.
+    if (!b.view && capacity > 0 && !OpenBuffer(bid, capacity)) return kFailed;
+    if (!b.view || Stored(bid) < size || bytes.size() > b.mapping->Size()) return kFailed;
+    std::memcpy(bytes.data(), b.view, bytes.size());
+  }
+  std::memcpy(buf, bytes.data(), bytes.size());
   return 0;
 }
 

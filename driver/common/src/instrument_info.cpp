@@ -1,5 +1,8 @@
 #include "driver/instrument_info.h"
 
+#include <mutex>
+#include <string_view>
+
 #include "tavik/eng_format.h"
 #include "tavik/text_helpers.h"
 
@@ -15,13 +18,25 @@ struct InfoRow {
   std::string (*read)(Source& s);
 };
 
+// A host folder (ending in '/') in drive form ending in '\\', or as it is
+// when it lies on no drive.
+std::string FolderText(Source& s, const std::string& hostFolder) {
+  const DriveMap& drives = s.access.Drives();
+  std::string drivePath = drives.drivePathOf ? drives.drivePathOf(hostFolder) : std::string();
+  if (drivePath.empty()) return hostFolder;
+  if (drivePath.back() != '\\') drivePath += '\\';
+  return drivePath;
+}
+
 const InfoRow kInfoRows[] = {
+    {"StartFlag", [](Source& s) { return OnOff(s.run && s.run->StartFlag()); }},
+    {"Flags", [](Source& s) { return std::to_string(s.run ? s.run->StatusWord() : 0); }},
     {"Version", [](Source& s) { return HardwareVersionText(s.access.HardwareState()); }},
     {"Hardware", [](Source& s) { return s.cal.Record().hardware; }},
     {"Product", [](Source& s) { return s.cal.Record().product; }},
     {"Copyright", [](Source& s) { return s.cal.Record().copyright; }},
     {"Serial", [](Source& s) { return s.cal.Record().serial; }},
-    {"Options", [](Source& s) { return s.cal.Record().options; }},
+    {"Options", [](Source& s) { return s.cal.Record().options.substr(0, kMaxInfoText); }},
     {"Option:BasebandInput", [](Source& s) { return OnOff(s.cal.Record().basebandInput); }},
     {"Option:IQInput", [](Source& s) { return OnOff(s.cal.Record().iqInput); }},
     {"Option:LongDataMemory", [](Source& s) { return OnOff(s.cal.Record().longDataMemory); }},
@@ -31,8 +46,8 @@ const InfoRow kInfoRows[] = {
     {"Option:LUX", [](Source& s) { return OnOff(s.cal.Record().luxEnabled); }},
     {"Option:LUXFrontPanel", [](Source& s) { return OnOff(s.cal.Record().luxFrontPanelEnabled); }},
     {"StartupState", [](Source& s) { return std::to_string(s.cal.Record().startupState); }},
-    {"DllPath", [](Source& s) { return s.access.DriverFolder(); }},
-    {"SysPath", [](Source& s) { return s.access.DriverFolder() + "SYS/"; }},
+    {"DllPath", [](Source& s) { return FolderText(s, s.access.DriverFolder()); }},
+    {"SysPath", [](Source& s) { return FolderText(s, s.access.DriverFolder() + "SYS/"); }},
     {"CalPath", [](Source& s) { return s.cal.Record().calibrationFolder; }},
     {"DCCenterFrequency", [](Source& s) { return tavik::FloatToEng(s.hardwareSetup.dcCenterFrequency); }},
     {"Band", [](Source& s) { return HardwareBandName(s.hardwareSetup.band); }},
@@ -51,7 +66,24 @@ std::string HardwareBandName(uint8_t band) {
   return band < std::size(kNames) ? kNames[band] : "None";
 }
 
+// The front panel's texts, read under the panel's lock.
+static std::optional<std::string> GetPanelText(const std::string& name, PanelLink* panel) {
+  constexpr std::string_view kPrefix = "NVRam:";
+  if (name.size() <= kPrefix.size() || !tavik::SameText(std::string_view(name).substr(0, kPrefix.size()), kPrefix))
+    return std::nullopt;
+  const std::string key = name.substr(kPrefix.size());
+  std::optional<std::string> text;
+  if (!panel) return text;
+  std::lock_guard lock(panel->textMutex);
+  if (tavik::SameText(key, "Product")) text = panel->product;
+  if (tavik::SameText(key, "Serial")) text = panel->serial;
+  for (size_t k = 0; k < panel->memoryTexts.size(); ++k)
+    if (tavik::SameText(key, "Str" + std::to_string(k + 1))) text = panel->memoryTexts[k];
+  return text;
+}
+
 std::optional<std::string> GetInstrumentInfo(const std::string& name, InstrumentInfoSource source) {
+  if (std::optional<std::string> text = GetPanelText(name, source.access.Panel())) return text;
   for (const InfoRow& row : kInfoRows)
     if (tavik::SameText(row.name, name)) return row.read(source);
   return std::nullopt;

@@ -19,7 +19,8 @@ void WinClock::SleepMs(uint32_t ms) { win::Sleep(ms); }
 DriveMap WinDriveMap() {
   return {[](const std::string& path) { return win::MapDrivePath(path).value_or(std::string()); },
           [](char letter) { return win::GetDriveKind(letter) == win::DriveKind::Fixed; },
-          [](char letter) { return win::GetDriveKind(letter) == win::DriveKind::Removable; }};
+          [](char letter) { return win::GetDriveKind(letter) == win::DriveKind::Removable; },
+          [](const std::string& path) { return win::ToDrivePath(path).value_or(std::string()); }};
 }
 
 std::vector<std::string> HostArguments() {

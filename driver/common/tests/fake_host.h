@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -21,10 +22,12 @@ class FakeClock final : public Clock {
   uint32_t NowMs() override { return now_ += step_; }
   void SleepMs(uint32_t ms) override {
     now_ += ms;
+    slept.push_back(ms);
     if (onSleep) onSleep();
   }
   uint32_t Peek() const { return now_; }
   std::function<void()> onSleep;
+  std::vector<uint32_t> slept;  // every sleep's length, in order
 
  private:
   uint32_t now_;
@@ -77,7 +80,18 @@ class TempDrives {
             },
             [this](char letter) {
               return std::filesystem::is_directory(root_ / std::string(1, letter)) && removable_.count(letter) > 0;
-            }};
+            },
+            [this](const std::string& host) { return DrivePathOf(host); }};
+  }
+
+  // "X:\a\b" for root/X/a/b; empty for a path below no drive.
+  std::string DrivePathOf(const std::string& host) const {
+    const std::string root = root_.string() + "/";
+    if (host.rfind(root, 0) != 0 || host.size() < root.size() + 1) return {};
+    std::string rest = host.substr(root.size() + 1);
+    for (char& c : rest)
+      if (c == '/') c = '\\';
+    return host.substr(root.size(), 1) + ":" + (rest.empty() ? "\\" : rest);
   }
 
  private:

@@ -10,7 +10,6 @@
 
 #include "driver/driver_interface.h"
 #include "driver/export_guard.h"
-#include "driver/instrument_info.h"
 #include "ktv5210_driver.h"
 
 using driver::Guarded;
@@ -33,8 +32,8 @@ void WithDriver(Body&& body) noexcept {
   });
 }
 
-// Failure results of the exports whose units (run control, board
-// values, persistence frames, frame data) this driver does not have
+// Failure results of the exports whose units (run control, persistence
+// frames, frame data) this driver does not have
 // yet: each such export answers as that unit does when it cannot serve.
 constexpr int32_t kNameNotFound = -100;  // settings and hardware values by name
 constexpr int32_t kIdle = 0;             // run state and step code "idle, nothing to do"
@@ -113,14 +112,9 @@ DRIVER_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attM
 DRIVER_EXPORT void DrvFlushPipeline() { Unserved(); }
 
 // Hardware values.
-// Of the hardware values the instrument information and the persistence
-// engine's values are served yet; the board registers and commands answer as
-// unknown names.
 DRIVER_EXPORT int32_t DrvSetHWValue(const char* name, const char* value) {
   return WithDriver(kNameNotFound, [&](Ktv5210Driver& d) {
-    int32_t status = kNameNotFound;
-    d.Lux().SetValue(driver::TextArg(name), driver::TextArg(value), status);
-    return status;
+    return d.Hard().SetHWValue(driver::TextArg(name), driver::TextArg(value));
   });
 }
 DRIVER_EXPORT int32_t DrvGetHWValue(const char* name, char* value) {
@@ -128,19 +122,18 @@ DRIVER_EXPORT int32_t DrvGetHWValue(const char* name, char* value) {
     driver::CopyText(value, "");
     Ktv5210Driver* d = driver::LoadedDriver();
     if (!d) return kNameNotFound;
-    const std::string key = driver::TextArg(name);
-    std::optional<std::string> text = driver::GetInstrumentInfo(key, {d->Access(), d->Cal(), d->Records().hardware});
-    if (!text) {
-      std::string lux;
-      if (d->Lux().GetValue(key, lux)) text = lux;
-    }
-    if (!text) return kNameNotFound;
-    driver::CopyText(value, *text);
-    return int32_t{0};
+    std::string text;
+    const int32_t result = d->Hard().GetHWValue(driver::TextArg(name), text);
+    driver::CopyText(value, text);
+    return result;
   });
 }
-DRIVER_EXPORT void DrvSetSynthe(int32_t /*dc*/, int32_t /*l*/, int32_t /*m*/, int32_t /*n*/, int32_t /*lStep*/) { Unserved(); }
-DRIVER_EXPORT void DrvSyntheScan(int32_t /*scanFreq*/) { Unserved(); }
+DRIVER_EXPORT void DrvSetSynthe(int32_t dc, int32_t l, int32_t m, int32_t n, int32_t lStep) {
+  WithDriver([&](Ktv5210Driver& d) { d.Hard().SetSynthe(dc, l, m, n, lStep); });
+}
+DRIVER_EXPORT void DrvSyntheScan(int32_t scanFreq) {
+  WithDriver([&](Ktv5210Driver& d) { d.Hard().SyntheScan(scanFreq); });
+}
 
 // Persistence engine.
 DRIVER_EXPORT int32_t DrvGetLuxData(int32_t /*luxDataSize*/, int32_t* /*bitmap*/, int32_t* /*maxTrace*/,

@@ -39,7 +39,10 @@ Ktv5210Driver::Ktv5210Driver() {
   // the fixed drives and the identification comes from the files.
   cal_ = std::make_unique<TCal>(CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(),
                                         access_->HardwareState(), nullptr, clock_.NowMs()});
+  hard_ = std::make_unique<THard>(HardHost{*access_, *lux_, *cal_, records_, clock_});
+  hard_->ReloadA10();
   StartPersistenceEngine();
+  hard_->InitBoards();
   const CalRecord& cal = cal_->Record();
   // No run control yet, so a settings change has no run to abort.
   setup_ = std::make_unique<TSetup>(
@@ -62,6 +65,7 @@ void Ktv5210Driver::StartPersistenceEngine() {
 
 Ktv5210Driver::~Ktv5210Driver() {
   setup_.reset();
+  hard_.reset();
   cal_.reset();
   lux_.reset();
   access_.reset();

@@ -5,6 +5,7 @@
 #include "driver/access.h"
 #include "driver/cal.h"
 #include "driver/debug_log.h"
+#include "driver/hard.h"
 #include "driver/lux.h"
 #include "driver/setup.h"
 #include "driver/setup_record.h"
@@ -26,6 +27,7 @@ class Ktv5210Driver {
   DebugLog& Log() { return *log_; }
   TCal& Cal() { return *cal_; }
   TSetup& Setup() { return *setup_; }
+  THard& Hard() { return *hard_; }
   SetupRecords& Records() { return records_; }
 
  private:
@@ -37,6 +39,7 @@ class Ktv5210Driver {
   std::unique_ptr<TLux> lux_;
   std::unique_ptr<TCal> cal_;
   SetupRecords records_;
+  std::unique_ptr<THard> hard_;
   std::unique_ptr<TSetup> setup_;
 };
 

@@ -378,3 +378,39 @@ def test_without_an_engine_the_driver_keeps_hardware_access(drives):
     assert out["access"] == [0, "On"] and out["error"] == [0, ""]
     assert out["fps"] == [0, [0, "0"]]
     assert out["reset"] == -200
+
+
+def test_board_values_and_commands_through_the_exports(drives):
+    out = run(
+        """
+        lib = load()
+        lib.DrvSetSynthe.argtypes = [c_int32] * 5
+        lib.DrvSyntheScan.argtypes = [c_int32]
+        buf = ctypes.create_string_buffer(1024)
+        def get(name):
+            r = lib.DrvGetHWValue(name, buf)
+            return [r, buf.value.decode("latin-1")]
+        got = {"fpga": get(b"A40FpgaVersion"), "lcd": get(b"A10LcdControl"), "mod": get(b"A100Mod"),
+               "att": [lib.DrvSetHWValue(b"Rf2RfAtt", b"33"), get(b"Rf2RfAtt")],
+               "refused": lib.DrvSetHWValue(b"A40DdsPhaseInc", b"60M"),
+               "unknown": [lib.DrvSetHWValue(b"NoSuchValue", b"1"), get(b"NoSuchValue")],
+               "panel": get(b"NVRam:Str1"), "flags": get(b"Flags"), "start": lib.DrvSetHWValue(b"Start", b""),
+               "dll": get(b"DllPath")[1], "sys": get(b"SysPath")[1]}
+        lib.DrvSetSynthe(3501, 1, 2, 3, 16)
+        lib.DrvSyntheScan(0)
+        got["off"] = [lib.DrvSetHWValue(b"HardwareAccess", b"Off"), get(b"HardwareAccess")]
+        print(json.dumps(got))
+        """,
+        drives,
+    )
+    # The boards were initialised at load, the A40's texts read from the card.
+    assert out["fpga"] == [0, "A40 DIFP 1.00_A40 ACQ 1.00"]
+    assert out["lcd"] == [0, "255"] and out["mod"] == [0, "Off"]
+    assert out["att"] == [0, [0, "75"]]
+    assert out["refused"] == -220
+    assert out["unknown"] == [-100, [-100, ""]]
+    assert out["panel"] == [-100, ""]  # no front-panel thread
+    assert out["flags"] == [0, "0"] and out["start"] == 0
+    # The stage folder lies on no drive: host form.
+    assert out["dll"].startswith(MEASDLL + "/") and out["dll"].endswith("/") and out["sys"] == out["dll"] + "SYS/"
+    assert out["off"] == [0, [0, "Off"]]

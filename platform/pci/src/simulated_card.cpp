@@ -32,6 +32,7 @@ SimulatedCard::SimulatedCard()
   slaveMemory_[slave_reg::kAcqStatus] = kAcqStartFlags;
   slaveRegisters_[slave_reg::kAcqStatus] = {nullptr,
                                             [](uint16_t written) { return static_cast<uint16_t>(written | kAcqStartFlags); }};
+  AttachBoards();
 }
 
 void SimulatedCard::SetRegister(uint32_t offset, Register behaviour) {

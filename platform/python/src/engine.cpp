@@ -39,6 +39,10 @@ void Engine::Initialize() {
   PyConfig_InitPythonConfig(&config);
   config.install_signal_handlers = 0;
   config.parse_argv = 0;
+  // The NumPy the modules were built against is the system's: PYTHONPATH,
+  // PYTHONHOME and the user's site-packages must not put another in front.
+  config.use_environment = 0;
+  config.user_site_directory = 0;
   // Debian's interpreter, whatever "python3" the search path finds first.
   PyStatus status = PyConfig_SetString(&config, &config.program_name, L"/usr/bin/python3");
   if (!PyStatus_Exception(status)) status = Py_InitializeFromConfig(&config);

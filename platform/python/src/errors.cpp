@@ -39,6 +39,21 @@ std::string FetchErrorText() {
   return text.empty() ? name : name + ": " + text;
 }
 
+void PrintPendingError() {
+  PyObject* rawType = nullptr;
+  PyObject* rawValue = nullptr;
+  PyObject* rawTraceback = nullptr;
+  PyErr_Fetch(&rawType, &rawValue, &rawTraceback);
+  if (!rawType) return;
+  PyErr_NormalizeException(&rawType, &rawValue, &rawTraceback);
+  Ref type = Ref::Steal(rawType);
+  Ref value = Ref::Steal(rawValue);
+  Ref traceback = Ref::Steal(rawTraceback);
+  if (value && traceback) PyException_SetTraceback(value.Get(), traceback.Get());
+  PyErr_Display(type.Get(), value.Get(), traceback.Get());
+  PyErr_Clear();
+}
+
 void ThrowPythonError() { throw PythonError(FetchErrorText()); }
 
 }  // namespace pyengine

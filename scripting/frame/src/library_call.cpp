@@ -1,7 +1,9 @@
 #include "frame/library_call.h"
 
+#include <cfenv>
 #include <csetjmp>
 #include <csignal>
+#include <cstdlib>
 
 namespace frame {
 namespace {
@@ -18,12 +20,17 @@ int SlotOf(int signal) {
   return -1;
 }
 
+// A signal raised by the processor for the instruction that ran, not one
+// sent by kill, tkill or sigqueue (those carry a code of 0 or below).
+bool RaisedByTheProcessor(const siginfo_t* info) { return info && info->si_code > 0; }
+
 void OnFault(int signal, siginfo_t* info, void* context) {
-  if (sigjmp_buf* call = activeCall) {
+  sigjmp_buf* call = activeCall;
+  if (call && RaisedByTheProcessor(info)) {
     activeCall = nullptr;
     siglongjmp(*call, 1);
   }
-  // Not inside a guarded call: what was there before handles it.
+  // Not a fault of a guarded call: what was there before handles it.
   const int slot = SlotOf(signal);
   const struct sigaction& before = previous[slot];
   if (before.sa_flags & SA_SIGINFO) {
@@ -31,29 +38,61 @@ void OnFault(int signal, siginfo_t* info, void* context) {
   } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
     before.sa_handler(signal);
   } else {
-    // Default action: the faulting instruction runs again and ends the process.
+    // Default action. A processor fault recurs when its instruction runs
+    // again; a sent signal is raised once more, now with the default action.
     struct sigaction fallback{};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(signal, &fallback, nullptr);
+    if (!RaisedByTheProcessor(info)) raise(signal);
   }
 }
 
 void InstallHandlers() {
   struct sigaction action{};
   action.sa_sigaction = OnFault;
-  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  // SA_ONSTACK: a stack overflow is caught on the thread's alternate stack.
+  action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   for (int i = 0; i < kSignalCount; ++i) sigaction(kFaultSignals[i], &action, &previous[i]);
 }
 
-}  // namespace
+// The calling thread's alternate signal stack: the one it has, else one of
+// our own for the thread's lifetime.
+class AlternateStack {
+ public:
+  AlternateStack() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+    const size_t size = SIGSTKSZ < 65536 ? 65536 : SIGSTKSZ;
+    memory_ = std::malloc(size);
+    if (!memory_) return;
+    stack_t own{};
+    own.ss_sp = memory_;
+    own.ss_size = size;
+    if (sigaltstack(&own, nullptr) != 0) {
+      std::free(memory_);
+      memory_ = nullptr;
+    }
+  }
+  ~AlternateStack() {
+    if (!memory_) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    std::free(memory_);
+  }
+  AlternateStack(const AlternateStack&) = delete;
+  AlternateStack& operator=(const AlternateStack&) = delete;
 
-bool RunCatchingFaults(void (*call)(void*), void* context) {
-  static const bool installed = (InstallHandlers(), true);
-  (void)installed;
+ private:
+  void* memory_ = nullptr;
+};
+
+// The part a fault jumps out of: nothing here owns a resource.
+[[gnu::noinline]] bool RunCatchingFaults(void (*call)(void*), void* context) {
   sigjmp_buf jump;
-  sigjmp_buf* outer = activeCall;
+  sigjmp_buf* const outer = activeCall;
   if (sigsetjmp(jump, 1) != 0) {
     activeCall = outer;
     return false;
@@ -62,6 +101,23 @@ bool RunCatchingFaults(void (*call)(void*), void* context) {
   call(context);
   activeCall = outer;
   return true;
+}
+
+}  // namespace
+
+bool RunGuardedCall(Interpreter interpreter, void (*call)(void*), void* context) {
+  static const bool installed = (InstallHandlers(), true);
+  (void)installed;
+  thread_local AlternateStack alternateStack;
+  (void)alternateStack;
+
+  std::fenv_t callerEnvironment;
+  std::fegetenv(&callerEnvironment);
+  PyThreadState* const state = interpreter == Interpreter::Released ? PyEval_SaveThread() : nullptr;
+  const bool completed = RunCatchingFaults(call, context);
+  if (state) PyEval_RestoreThread(state);
+  std::fesetenv(&callerEnvironment);
+  return completed;
 }
 
 PyObject* RuntimeFault() {

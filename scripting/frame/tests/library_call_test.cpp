@@ -1,11 +1,21 @@
 #include "frame/library_call.h"
 
+#include <unistd.h>
+
+#include <cfenv>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "win/library.h"
+#include "win/named_objects.h"
 
 namespace {
 
@@ -24,20 +34,20 @@ const Case kCases[] = {
     {"integer division by zero", [](int& reached) { reached = 100 / zero; }, false},
 };
 
-TEST(CatchingFaults, ReportsAFaultInsteadOfEndingTheProcess) {
+TEST(GuardedCall, ReportsAFaultInsteadOfEndingTheProcess) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     int reached = 0;
-    EXPECT_EQ(frame::CatchingFaults([&] { c.call(reached); }), c.completes);
+    EXPECT_EQ(frame::GuardedCall([&] { c.call(reached); }), c.completes);
     EXPECT_EQ(reached, c.completes ? 1 : 0);
   }
 }
 
-TEST(CatchingFaults, InnerGuardCatchesItsOwnFault) {
+TEST(GuardedCall, InnerGuardCatchesItsOwnFault) {
   bool inner = true;
   bool afterInner = false;
-  const bool outer = frame::CatchingFaults([&] {
-    inner = frame::CatchingFaults([] { *unmapped = 1; });
+  const bool outer = frame::GuardedCall([&] {
+    inner = frame::GuardedCall([] { *unmapped = 1; });
     afterInner = true;
   });
   EXPECT_FALSE(inner);
@@ -45,13 +55,56 @@ TEST(CatchingFaults, InnerGuardCatchesItsOwnFault) {
   EXPECT_TRUE(outer);
 }
 
-TEST(CatchingFaultsDeathTest, FaultOutsideAGuardStillEndsTheProcess) {
-  frame::CatchingFaults([] {});  // handlers installed
+// Each frame keeps a page of its own, so the recursion reaches the end of the
+// stack quickly and cannot be turned into a loop.
+int Deeper(int depth) {
+  volatile char page[4096];
+  page[0] = char(depth);
+  if (depth == INT32_MAX) return 0;  // never reached: the stack ends long before
+  return Deeper(depth + 1) + page[0];
+}
+
+TEST(GuardedCall, StackOverflowInsideTheCallIsCaught) {
+  int result = 0;
+  EXPECT_FALSE(frame::GuardedCall([&] { result = Deeper(0); }));
+  // The stack is usable again: a second overflow is caught too.
+  EXPECT_FALSE(frame::GuardedCall([&] { result = Deeper(0); }));
+  EXPECT_TRUE(frame::GuardedCall([&] { result = 7; }));
+  EXPECT_EQ(result, 7);
+}
+
+TEST(GuardedCall, TheCallersFloatingPointEnvironmentComesBackAfterAFault) {
+  std::fenv_t before;
+  std::fegetenv(&before);
+  std::fesetround(FE_TOWARDZERO);
+  // The library changes the rounding (as an export's guard does) and faults
+  // before it could put it back.
+  EXPECT_FALSE(frame::GuardedCall([] {
+    std::fesetround(FE_UPWARD);
+    *unmapped = 1;
+  }));
+  EXPECT_EQ(std::fegetround(), FE_TOWARDZERO);
+  std::fesetenv(&before);
+}
+
+TEST(GuardedCallDeathTest, FaultOutsideAGuardStillEndsTheProcess) {
+  frame::GuardedCall([] {});  // handlers installed
   EXPECT_DEATH({ *unmapped = 1; }, "");
 }
 
-TEST(ReleasedInterpreterLock, OtherPythonThreadsRunMeanwhile) {
-  Py_InitializeEx(0);
+TEST(GuardedCallDeathTest, ASentSegmentationSignalIsNotAFaultOfTheCall) {
+  frame::GuardedCall([] {});
+  EXPECT_DEATH({ frame::GuardedCall([] { raise(SIGSEGV); }); }, "");
+}
+
+class GuardedCallWithInterpreter : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!Py_IsInitialized()) Py_InitializeEx(0);
+  }
+};
+
+TEST_F(GuardedCallWithInterpreter, OtherPythonThreadsRunWhileTheLockIsReleased) {
   std::mutex mutex;
   std::condition_variable changed;
   bool ran = false;
@@ -65,14 +118,94 @@ TEST(ReleasedInterpreterLock, OtherPythonThreadsRunMeanwhile) {
     PyGILState_Release(state);
   });
   bool ranWhileReleased = false;
-  {
-    frame::ReleasedInterpreterLock released;
-    std::unique_lock<std::mutex> lock(mutex);
-    ranWhileReleased = changed.wait_for(lock, std::chrono::seconds(30), [&] { return ran; });
-  }
+  EXPECT_TRUE(frame::GuardedCall(
+      [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        ranWhileReleased = changed.wait_for(lock, std::chrono::seconds(30), [&] { return ran; });
+      },
+      frame::Interpreter::Released));
   other.join();
   EXPECT_TRUE(ranWhileReleased);
   EXPECT_TRUE(PyGILState_Check());
+}
+
+TEST_F(GuardedCallWithInterpreter, AFaultWithTheLockReleasedComesBackWithTheThreadState) {
+  PyThreadState* const mine = PyThreadState_Get();
+  EXPECT_FALSE(frame::GuardedCall([] { *unmapped = 1; }, frame::Interpreter::Released));
+  EXPECT_TRUE(PyGILState_Check());
+  EXPECT_EQ(PyThreadState_Get(), mine);
+  EXPECT_EQ(frame::RuntimeFault(), nullptr);
+  ASSERT_TRUE(PyErr_ExceptionMatches(PyExc_RuntimeError));
+  PyErr_Clear();
+}
+
+// The channel library, loaded under object names of this test's own.
+class GuardedChannelCall : public ::testing::Test {
+ protected:
+  using Write = int32_t (*)(int32_t, int32_t, const void*);
+  using Read = int32_t (*)(int32_t, int32_t, void*);
+  using GetMem = int32_t (*)(int32_t, int32_t);
+
+  void SetUp() override {
+    setenv(win::kObjectPrefixVariable, ("guard" + std::to_string(getpid()) + "_").c_str(), 1);
+    library = win::LoadLibraryFromFolder(TAVIK_STAGE_MEASDLL, "qvShared.dll");
+    ASSERT_NE(library, nullptr) << win::LastLibraryError();
+    write = reinterpret_cast<Write>(win::GetProcAddress(library, "WriteSharedData"));
+    read = reinterpret_cast<Read>(win::GetProcAddress(library, "ReadSharedData"));
+    auto getMem = reinterpret_cast<GetMem>(win::GetProcAddress(library, "GetSharedMem"));
+    auto freeMem = reinterpret_cast<int32_t (*)(int32_t)>(win::GetProcAddress(library, "FreeSharedMem"));
+    ASSERT_TRUE(write && read && getMem && freeMem);
+    this->freeMem = freeMem;
+    ASSERT_EQ(getMem(3, 64), 0);
+  }
+  void TearDown() override {
+    if (freeMem) freeMem(3);
+    if (library) win::FreeLibrary(library);
+    unsetenv(win::kObjectPrefixVariable);
+  }
+
+  // Runs a call on a thread of its own; false when it does not come back
+  // within a generous bound (the thread is then left behind).
+  static bool ComesBack(std::function<void()> call) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread([call, done] {
+      call();
+      done->set_value();
+    }).detach();
+    return finished.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  }
+
+  win::HMODULE library = nullptr;
+  Write write = nullptr;
+  Read read = nullptr;
+  int32_t (*freeMem)(int32_t) = nullptr;
+};
+
+TEST_F(GuardedChannelCall, AFaultingWriteLeavesTheChannelUsable) {
+  const void* bad = reinterpret_cast<const void*>(uintptr_t{16});
+  int32_t status = 0;
+  EXPECT_FALSE(frame::GuardedCall([&] { status = write(3, 16, bad); }));
+  const char message[] = "still usable";
+  int32_t again = -1;
+  ASSERT_TRUE(ComesBack([&] { again = write(3, sizeof message, message); })) << "channel 3 stays locked";
+  EXPECT_EQ(again, 0);
+  char back[sizeof message] = {};
+  EXPECT_EQ(read(3, sizeof back, back), 0);
+  EXPECT_STREQ(back, message);
+}
+
+TEST_F(GuardedChannelCall, AFaultingReadLeavesTheChannelUsable) {
+  const char message[] = "kept";
+  ASSERT_EQ(write(3, sizeof message, message), 0);
+  void* bad = reinterpret_cast<void*>(uintptr_t{16});
+  int32_t status = 0;
+  EXPECT_FALSE(frame::GuardedCall([&] { status = read(3, sizeof message, bad); }));
+  char back[sizeof message] = {};
+  int32_t again = -1;
+  ASSERT_TRUE(ComesBack([&] { again = read(3, sizeof back, back); })) << "channel 3 stays locked";
+  EXPECT_EQ(again, 0);
+  EXPECT_STREQ(back, message);
 }
 
 }  // namespace

@@ -86,11 +86,19 @@ constexpr const char* kBoundNames[] = {
 #undef QVDRVPY_NAME
 };
 
+// The driver front's function type of each bound name, in the same order.
+using Entries = frame::FunctionTable<
+#define QVDRVPY_TYPE(Name, Doc) driver::fn::Name,
+    QVDRVPY_METHODS(QVDRVPY_TYPE)
+#undef QVDRVPY_TYPE
+        frame::EndOfTable>;
+static_assert(Entries::kCount == kMethodCount);
+
 constexpr frame::FrontedLibrary kDriverFront{"qvdrvc.dll", true, kBoundNames, kMethodCount};
 constexpr frame::ModuleSpec kSpec{"qvDrvPy", &kDriverFront, 1};
 
 // The driver front's function behind a method.
-#define DRIVER(Name) frame::Bound<driver::fn::Name>(self, k##Name)
+#define DRIVER(Name) frame::Bound<Entries, k##Name>(self)
 
 // The persistence bitmap: 501 x 201 cells packed 4, 2 or 1 to a word, and
 // the traces of one element per column.
@@ -106,34 +114,34 @@ Py_ssize_t LuxBitmapSize(int32_t luxDataSize) {
 }
 
 // Named settings and hardware values.
-template <Method m, typename Set>
+template <Method m>
 PyObject* SetNamed(PyObject* self, PyObject* args, const char* format) {
   Text name, value;
   if (!PyArg_ParseTuple(args, format, Text::Convert, &name, Text::Convert, &value)) return nullptr;
-  return PyLong_FromLong(frame::Bound<Set>(self, m)(name.c_str(), value.c_str()));
+  return PyLong_FromLong(frame::Bound<Entries, m>(self)(name.c_str(), value.c_str()));
 }
 
-template <Method m, typename Get>
+template <Method m>
 PyObject* GetNamed(PyObject* self, PyObject* args, const char* format) {
   Text name;
   if (!PyArg_ParseTuple(args, format, Text::Convert, &name)) return nullptr;
   auto buffer = frame::NewTextBuffer();
   if (!buffer) return nullptr;
-  const int32_t status = frame::Bound<Get>(self, m)(name.c_str(), buffer.get());
+  const int32_t status = frame::Bound<Entries, m>(self)(name.c_str(), buffer.get());
   return Py_BuildValue("iN", status, frame::TextResult(buffer.get()));
 }
 
 PyObject* DrvSetValue(PyObject* self, PyObject* args) {
-  return SetNamed<kDrvSetValue, driver::fn::DrvSetValue>(self, args, "O&O&:DrvSetValue");
+  return SetNamed<kDrvSetValue>(self, args, "O&O&:DrvSetValue");
 }
 PyObject* DrvGetValue(PyObject* self, PyObject* args) {
-  return GetNamed<kDrvGetValue, driver::fn::DrvGetValue>(self, args, "O&:DrvGetValue");
+  return GetNamed<kDrvGetValue>(self, args, "O&:DrvGetValue");
 }
 PyObject* DrvSetHWValue(PyObject* self, PyObject* args) {
-  return SetNamed<kDrvSetHWValue, driver::fn::DrvSetHWValue>(self, args, "O&O&:DrvSetHWValue");
+  return SetNamed<kDrvSetHWValue>(self, args, "O&O&:DrvSetHWValue");
 }
 PyObject* DrvGetHWValue(PyObject* self, PyObject* args) {
-  return GetNamed<kDrvGetHWValue, driver::fn::DrvGetHWValue>(self, args, "O&:DrvGetHWValue");
+  return GetNamed<kDrvGetHWValue>(self, args, "O&:DrvGetHWValue");
 }
 
 // Trigger mask: any sequence converted to a DOUBLE array; the driver gets its
@@ -144,10 +152,10 @@ PyObject* TriggerMask(PyObject* self, PyObject* args, const char* format) {
   if (!PyArg_ParseTuple(args, format, &object)) return nullptr;
   frame::ConvertedArray mask;
   if (!mask.Convert(object, ElementType::Double, access)) return nullptr;
-  const auto function = frame::Bound<driver::fn::DrvSetTriggerMask>(self, m);
+  const auto function = frame::Bound<Entries, m>(self);
   auto* data = static_cast<double*>(mask.data());
   const auto n = static_cast<int32_t>(mask.length());
-  if (!frame::CatchingFaults([&] { function(data, n); })) {
+  if (!frame::GuardedCall([&] { function(data, n); })) {
     mask.Release();
     return frame::RuntimeFault();
   }
@@ -165,12 +173,14 @@ PyObject* DrvGetTriggerMask(PyObject* self, PyObject* args) {
 // Methods without arguments; whatever they are given is ignored.
 template <Method m>
 PyObject* Procedure(PyObject* self, PyObject*) {
-  frame::Bound<void (*)()>(self, m)();
+  static_assert(frame::kBindsAs<Entries, m, void (*)()>);
+  frame::Bound<Entries, m>(self)();
   Py_RETURN_NONE;
 }
 template <Method m>
 PyObject* IntegerFunction(PyObject* self, PyObject*) {
-  return PyLong_FromLong(frame::Bound<int32_t (*)()>(self, m)());
+  static_assert(frame::kBindsAs<Entries, m, int32_t (*)()>);
+  return PyLong_FromLong(frame::Bound<Entries, m>(self)());
 }
 
 PyObject* DrvBeat(PyObject* self, PyObject*) {
@@ -341,7 +351,7 @@ PyObject* DrvSetCoeffMemory(PyObject* self, PyObject* args) {
   int32_t n = 0;
   if (!CheckEqualLengthArrays(o, labels, d, n)) return nullptr;
   const auto function = DRIVER(DrvSetCoeffMemory);
-  if (!frame::CatchingFaults([&] { function(d[0], d[1], d[2], d[3], d[4], d[5], n); })) return frame::RuntimeFault();
+  if (!frame::GuardedCall([&] { function(d[0], d[1], d[2], d[3], d[4], d[5], n); })) return frame::RuntimeFault();
   Py_RETURN_NONE;
 }
 
@@ -356,7 +366,7 @@ PyObject* DrvSetFIRMemory(PyObject* self, PyObject* args) {
   int32_t n = 0;
   if (!CheckEqualLengthArrays(o, labels, d, n)) return nullptr;
   const auto function = DRIVER(DrvSetFIRMemory);
-  if (!frame::CatchingFaults([&] { function(d[0], d[1], d[2], d[3], n); })) return frame::RuntimeFault();
+  if (!frame::GuardedCall([&] { function(d[0], d[1], d[2], d[3], n); })) return frame::RuntimeFault();
   Py_RETURN_NONE;
 }
 
@@ -368,7 +378,8 @@ PyObject* WritePair(PyObject* self, PyObject* args, const char* format, frame::C
   First a{};
   Second b{};
   if (!PyArg_ParseTuple(args, format, first, &a, second, &b)) return nullptr;
-  frame::Bound<void (*)(First, Second)>(self, m)(a, b);
+  static_assert(frame::kBindsAs<Entries, m, void (*)(First, Second)>);
+  frame::Bound<Entries, m>(self)(a, b);
   Py_RETURN_NONE;
 }
 
@@ -376,7 +387,8 @@ template <Method m, typename Result>
 PyObject* ReadAt(PyObject* self, PyObject* args, const char* format) {
   uint32_t address = 0;
   if (!PyArg_ParseTuple(args, format, frame::ConvertDword, &address)) return nullptr;
-  const Result value = frame::Bound<Result (*)(uint32_t)>(self, m)(address);
+  static_assert(frame::kBindsAs<Entries, m, Result (*)(uint32_t)>);
+  const Result value = frame::Bound<Entries, m>(self)(address);
   if constexpr (sizeof(Result) == 2) return PyLong_FromLong(value);
   else return PyLong_FromLong(static_cast<int32_t>(value));
 }

@@ -397,8 +397,16 @@ print(json.dumps([before, gone, again]))
     assert out == [[True, True], kept, [[True, True], 0]]
 
 
+# Time passes on the host probe's stand-in clock, installed before the front
+# loads the driver, so that the driver's waits at load do not wait.
+STEPPING_CLOCK = """
+import ctypes, os
+ctypes.CDLL(os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], "driver_host_probe.so")).HostProbeUseSteppingClock(1)
+"""
+
+
 def test_through_the_front_into_the_ktv5210_driver_on_the_simulated_card(tmp_path):
-    code = PRELUDE + """
+    code = STEPPING_CLOCK + PRELUDE + """
 qvDrvPy.KBWriteRegister(0x2000, 0xCAFEF00D)
 qvDrvPy.PciWrite32(0x900, -1)
 qvDrvPy.SlaveWrite16(0x00A00004, 0xFFFF)
@@ -411,7 +419,7 @@ print(json.dumps({
   "model": "qvDrvCKtv5210.so" in maps,
 }))
 """
-    out = ff.run(code, ff.drives(tmp_path, "drives_ktv5210"), backend="simulated")
+    out = ff.run(code, ff.drives(tmp_path, "drives_ktv5210"), backend="simulated,engine=absent")
     # The driver's named settings answer through the front: found, with a value text.
     result, text = out.pop("value")
     assert result == 0 and text != ""

@@ -9,6 +9,7 @@
 #include "pyengine/errors.h"
 #include "pyengine/text.h"
 #include "scripting/data_module_python.h"
+#include "widgets/canvas_registry.h"
 
 namespace tavik {
 namespace {
@@ -100,10 +101,15 @@ bool CallScriptEvent(TDataModulePython& module, PyObject* callable, PyObject* ze
                      const std::function<void(PyObject* result)>& useResult) {
   if (!callable) return false;
   PythonLock lock(module);
+  // Declared after the lock: every handle is withdrawn while it is still held.
+  std::vector<std::unique_ptr<ui::CanvasHandle>> canvases;
   try {
     std::vector<Ref> items;
     for (const EventArgument& argument : arguments) {
-      if (auto* ints = std::get_if<std::span<int32_t>>(&argument))
+      if (auto* canvas = std::get_if<ui::TCanvas*>(&argument)) {
+        canvases.push_back(std::make_unique<ui::CanvasHandle>(**canvas));
+        items.push_back(Ref::Steal(PyLong_FromLong(canvases.back()->Value())));
+      } else if (auto* ints = std::get_if<std::span<int32_t>>(&argument))
         items.push_back(MakeArray(zeros, *ints));
       else if (auto* floats = std::get_if<std::span<double>>(&argument))
         items.push_back(MakeArray(zeros, *floats));

@@ -4,12 +4,9 @@
 
 #include <exception>
 
-#include "forms/bound_events.h"
 #include "forms/event_call.h"
-#include "forms/script_glue.h"
 #include "scripting/data_module_python.h"
 #include "tavik/text_helpers.h"
-#include "widgets/canvas_registry.h"
 #include "widgets/palette_draw.h"
 
 namespace tavik {
@@ -19,10 +16,13 @@ constexpr int kDefaultWidth = 427;
 constexpr int kDefaultHeight = 273;
 constexpr int kNotesWidth = 33;
 
+// The base functions every view form binds, in the order Glue().Function takes.
+enum BaseFunction : size_t { kActivate, kDrawNotes };
+
 }  // namespace
 
-TFormView::TFormView(ShellServices& shell, const ui::LogicalPalette* palette)
-    : TFloatingForm(shell), palette_(palette) {
+TFormView::TFormView(ShellServices& shell, const ui::LogicalPalette* palette, std::vector<GlueEvent> events)
+    : TFloatingForm(shell), palette_(palette), glue_(ViewBaseGlueLines, {"Activate", "DrawNotes"}, std::move(events)) {
   SetColor(ui::clBlack);
   SetFont(FormFont(ui::clWhite));
 
@@ -66,10 +66,7 @@ TFormView::TFormView(ShellServices& shell, const ui::LogicalPalette* palette)
   SetClientSize(kDefaultWidth, kDefaultHeight);
 }
 
-TFormView::~TFormView() {
-  ReleaseScriptReference(activate_);
-  ReleaseScriptReference(drawNotes_);
-}
+TFormView::~TFormView() = default;
 
 TDataModulePython* TFormView::Module() { return TDataModulePython::Current(); }
 
@@ -153,7 +150,8 @@ void TFormView::SetNotesPixelAlign(int32_t graph, const std::string& align, int3
 
 void TFormView::DrawNotes(int32_t graph) {
   Notes* notes = NotesOf(graph);
-  if (!notes || tag_ == 0 || graph > graphCount_ || !drawNotes_) return;
+  PyObject* drawNotes = glue_.Function(kDrawNotes);
+  if (!notes || tag_ == 0 || graph > graphCount_ || !drawNotes) return;
   TDataModulePython* module = Module();
   if (!module) return;
   ui::TCanvas& canvas = notes->canvas;
@@ -162,11 +160,8 @@ void TFormView::DrawNotes(int32_t graph) {
   canvas.pen.color = canvas.font.color;
   canvas.FillRect(notes->box->ClientRect());
   saved_ = canvas.Save();
-  {
-    ui::CanvasHandle handle(canvas);
-    CallScriptEvent(*module, drawNotes_.Get(), nullptr,
-                    {graph, int32_t(notes->bitmap.width()), int32_t(notes->bitmap.height()), handle.Value()});
-  }
+  CallScriptEvent(*module, drawNotes, nullptr,
+                  {graph, int32_t(notes->bitmap.width()), int32_t(notes->bitmap.height()), &canvas});
   canvas.Restore(saved_);
   canvas.opaqueBackground = true;
   ShowNotes(graph);
@@ -175,34 +170,21 @@ void TFormView::DrawNotes(int32_t graph) {
 
 int32_t TFormView::Bind(const std::string& objectExpression) {
   if (!HasViewTag()) return kNotAvailable;
-  TDataModulePython* module = Module();
-  if (!module) return kNotAvailable;
-  PythonLock lock(*module);
-  activate_.Release();
-  drawNotes_.Release();
-  std::string prefix = Prefix();
-  try {
-    module->Engine().ExecStrings(ViewBaseGlueLines(prefix, objectExpression));
-  } catch (const std::exception& error) {
-    module->ShowPythonError(error.what());
-  }
-  activate_ = module->Engine().FindFunction("__main__", prefix + "Activate");
-  drawNotes_ = module->Engine().FindFunction("__main__", prefix + "DrawNotes");
-  return 0;
+  return glue_.Bind(Prefix(), objectExpression);
 }
 
 int32_t TFormView::Unbind() {
   if (!HasViewTag()) return kNotAvailable;
-  ReleaseScriptReference(activate_);
-  ReleaseScriptReference(drawNotes_);
+  glue_.Release();
   return 0;
 }
 
 void TFormView::FormActivate() {
-  if (tag_ == 0 || !activate_) return;
+  PyObject* activate = glue_.Function(kActivate);
+  if (tag_ == 0 || !activate) return;
   TDataModulePython* module = Module();
   if (!module) return;
-  CallScriptEvent(*module, activate_.Get(), nullptr, {});
+  CallScriptEvent(*module, activate, nullptr, {});
   module->CallViewActivate();
 }
 

@@ -4,8 +4,8 @@
 
 #include <QtCore/qnamespace.h>
 
-#include "forms/bound_events.h"
 #include "forms/event_call.h"
+#include "pyengine/errors.h"
 #include "readout/console_prompt.h"
 #include "scripting/data_module_python.h"
 
@@ -14,22 +14,26 @@ namespace {
 
 constexpr int kDefaultWidth = 236;
 constexpr int kDefaultHeight = 324;
-constexpr int32_t kNotAvailable = -200;
 constexpr int32_t kFirstReadoutTag = 16;
 constexpr int32_t kLastReadoutTag = 25;
 
+// The functions Bind keeps, in the order CallEvent takes them.
+enum GlueFunction : size_t { kLabelClick, kGridClick, kGridDblClick };
+
 // Runs compiled code or a script in the main module; a failure prints its
-// traceback to the script's error output, which the console shows.
+// traceback to the script's error output, which the console shows. A
+// SystemExit ("exit()") is such a failure too: the console never ends the
+// instrument.
 void RunInMain(PyObject* code) {
   PyObject* globals = PyModule_GetDict(PyImport_AddModule("__main__"));
   pyengine::Ref result = pyengine::Ref::Steal(PyEval_EvalCode(code, globals, globals));
-  if (!result) PyErr_Print();
+  if (!result) pyengine::PrintPendingError();
 }
 
 void RunScriptInMain(const std::string& script) {
   PyObject* globals = PyModule_GetDict(PyImport_AddModule("__main__"));
   pyengine::Ref result = pyengine::Ref::Steal(PyRun_String(script.c_str(), Py_file_input, globals, globals));
-  if (!result) PyErr_Print();
+  if (!result) pyengine::PrintPendingError();
 }
 
 }  // namespace
@@ -43,7 +47,7 @@ std::vector<std::string> ReadoutGlueLines(const std::string& prefix, const std::
 }
 
 TFormReadout::TFormReadout(ShellServices& shell, const ui::LogicalPalette* palette)
-    : TFloatingForm(shell), palette_(palette) {
+    : TFloatingForm(shell), palette_(palette), glue_(ReadoutGlueLines, {"LabelClick", "GridClick", "GridDblClick"}) {
   SetColor(ui::clBlack);
   SetFont(FormFont(ui::clWhite));
 
@@ -65,10 +69,10 @@ TFormReadout::TFormReadout(ShellServices& shell, const ui::LogicalPalette* palet
   FormCreate();
 }
 
-TFormReadout::~TFormReadout() { ReleaseCallables(); }
+TFormReadout::~TFormReadout() = default;
 
 void TFormReadout::FormCreate() {
-  ReleaseCallables();
+  glue_.Release();
   TavikReadout1->ClearText();
   TavikReadout1->Reset();
   prompt_ = kPrompt;
@@ -77,11 +81,7 @@ void TFormReadout::FormCreate() {
 
 std::string TFormReadout::Prefix() const { return "Readout" + std::to_string(tag_ - 15); }
 
-void TFormReadout::ReleaseCallables() {
-  ReleaseScriptReference(labelClick_);
-  ReleaseScriptReference(gridClick_);
-  ReleaseScriptReference(gridDblClick_);
-}
+bool TFormReadout::HasReadoutTag() const { return tag_ >= kFirstReadoutTag && tag_ <= kLastReadoutTag; }
 
 void TFormReadout::InvertColor(bool inverted) {
   SetColor(inverted ? ui::clWhite : ui::clBlack);
@@ -89,42 +89,28 @@ void TFormReadout::InvertColor(bool inverted) {
 }
 
 int32_t TFormReadout::Bind(const std::string& objectExpression) {
-  if (tag_ < kFirstReadoutTag || tag_ > kLastReadoutTag) return kNotAvailable;
-  TDataModulePython* module = TDataModulePython::Current();
-  if (!module) return kNotAvailable;
-  PythonLock lock(*module);
-  labelClick_.Release();
-  gridClick_.Release();
-  gridDblClick_.Release();
-  const std::string prefix = Prefix();
-  try {
-    module->Engine().ExecStrings(ReadoutGlueLines(prefix, objectExpression));
-  } catch (const std::exception& error) {
-    module->ShowPythonError(error.what());
-  }
-  labelClick_ = module->Engine().FindFunction("__main__", prefix + "LabelClick");
-  gridClick_ = module->Engine().FindFunction("__main__", prefix + "GridClick");
-  gridDblClick_ = module->Engine().FindFunction("__main__", prefix + "GridDblClick");
-  return 0;
+  if (!HasReadoutTag()) return kNotAvailable;
+  return glue_.Bind(Prefix(), objectExpression);
 }
 
 int32_t TFormReadout::Unbind() {
-  if (tag_ < kFirstReadoutTag || tag_ > kLastReadoutTag) return kNotAvailable;
-  ReleaseCallables();
+  if (!HasReadoutTag()) return kNotAvailable;
+  glue_.Release();
   return 0;
 }
 
-void TFormReadout::CallEvent(const pyengine::Ref& callable, const std::vector<int32_t>& arguments) {
+void TFormReadout::CallEvent(size_t function, const std::vector<int32_t>& arguments) {
+  PyObject* callable = glue_.Function(function);
   if (tag_ == 0 || !callable) return;
   TDataModulePython* module = TDataModulePython::Current();
   if (!module) return;
   std::vector<EventArgument> values(arguments.begin(), arguments.end());
-  CallScriptEvent(*module, callable.Get(), nullptr, values);
+  CallScriptEvent(*module, callable, nullptr, values);
 }
 
-void TFormReadout::TavikReadout1LabelClick(QWidget*, int32_t n) { CallEvent(labelClick_, {n}); }
-void TFormReadout::TavikReadout1GridClick() { CallEvent(gridClick_, {}); }
-void TFormReadout::TavikReadout1GridDblClick() { CallEvent(gridDblClick_, {}); }
+void TFormReadout::TavikReadout1LabelClick(QWidget*, int32_t n) { CallEvent(kLabelClick, {n}); }
+void TFormReadout::TavikReadout1GridClick() { CallEvent(kGridClick, {}); }
+void TFormReadout::TavikReadout1GridDblClick() { CallEvent(kGridDblClick, {}); }
 
 bool TFormReadout::ConsoleKeyPress(int key) {
   if ((key != Qt::Key_Return && key != Qt::Key_Enter) || TavikReadout1->ReadOnly()) return false;
@@ -151,7 +137,7 @@ void TFormReadout::RunPromptLine(TDataModulePython& module) {
             break;
           case StatementState::Invalid:
             // The syntax error shows between the prompts; the prompt stays.
-            PyErr_Print();
+            pyengine::PrintPendingError();
             break;
         }
         break;

@@ -138,6 +138,22 @@ TEST_F(FormReadoutTest, InteractivePromptRunsStatementsAndBlocks) {
   EXPECT_EQ(Eval("'x' in globals()"), "False");
 }
 
+TEST_F(FormReadoutTest, ExitAtTheConsoleIsAnErrorNotTheEndOfTheInstrument) {
+  ConsoleTakesOutput();
+  TTavikReadout& readout = *form->TavikReadout1;
+  readout.SetReadOnly(false);
+  for (const char* line : {"exit()", "raise SystemExit", "import sys; sys.exit(3)"}) {
+    SCOPED_TRACE(line);
+    readout.SetText(">>> ");
+    Type(line);  // this process would end here if the error were handled as the interpreter's own exit
+    EXPECT_NE(readout.GetText().find("SystemExit"), std::string::npos);
+    EXPECT_EQ(readout.Console->LastLine(), ">>> ");
+  }
+  readout.SetText(">>> ");
+  Type("40+2");
+  EXPECT_EQ(readout.GetText(), ">>> 40+2\n42\n>>> ");
+}
+
 TEST_F(FormReadoutTest, InvertedFormSwitchesEveryColourAttribute) {
   TTavikReadout& readout = *form->TavikReadout1;
   EXPECT_EQ(form->Width(), 236);

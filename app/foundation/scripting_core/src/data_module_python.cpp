@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "pyengine/text.h"
-#include "scripting/gui_thread.h"
 #include "tavik/fpu_control.h"
 
 namespace tavik {
@@ -25,7 +24,10 @@ std::string ScriptFolder(const std::string& root) {
 std::atomic<TDataModulePython*> TDataModulePython::current_{nullptr};
 
 TDataModulePython::TDataModulePython(ShellServices& shell, DataModuleOptions options)
-    : shell_(shell), options_(options), engine_(pyengine::CreatePythonEngine()) {
+    : shell_(shell),
+      options_(options),
+      gui_(shell, options.guiWaitLimit),
+      engine_(pyengine::CreatePythonEngine()) {
   if (options_.consoleOutput) {
     engine_.RestoreConsoleOutput();
   } else {
@@ -48,6 +50,9 @@ TDataModulePython::~TDataModulePython() {
 }
 
 void TDataModulePython::EnterPython() {
+  if (!shell_.IsGuiThread()) {
+    throw WrongThreadError("the interpreter lock of the GUI thread cannot be taken on another thread");
+  }
   std::lock_guard<std::mutex> lock(lockSection_);
   if (nesting_ == 0 && savedState_) {
     pyengine::RestoreThread(savedState_);
@@ -79,7 +84,7 @@ void TDataModulePython::RunStartupScript(const std::string& call) {
     ShowPythonError(error.what());
   }
   callables_.Keep(ScriptEntry::StackTrace, engine_.FindFunction("stacktrace", "StackTrace"));
-  RunOnGuiThread(shell_, [this] {
+  gui_.Post([this] {
     shell_.ShowMainWindow();
     if (FloatingForm* statusLine = shell_.StatusLineForm()) statusLine->Repaint();
     if (MenuFormAccess* menu = forms_.MenuForm()) menu->Repaint();
@@ -97,6 +102,7 @@ void TDataModulePython::RunStartupScript(const std::string& call) {
 }
 
 void TDataModulePython::ShutDownScripts() {
+  gui_.BeginShutdown();
   {
     PythonLock lock(*this);
     for (const ScriptEntryRow& row : kScriptEntries) {

@@ -1,7 +1,6 @@
 #include <cstdio>
 
 #include "scripting/data_module_python.h"
-#include "scripting/gui_thread.h"
 #include "tavik/fpu_control.h"
 
 namespace tavik {
@@ -36,14 +35,14 @@ void TDataModulePython::HideErrorMessage() { PostToMainWindow(kEventClassMessage
 void TDataModulePython::HideNormalMessage() { PostToMainWindow(kEventClassMessageLine, kHideBlueMessage); }
 
 void TDataModulePython::FollowMainWindow() {
-  RunOnGuiThread(shell_, [this] {
+  gui_.Post([this] {
     if (FloatingForm* statusLine = shell_.StatusLineForm()) statusLine->UpdateRelativeBounds();
     forms_.UpdateRelativeBounds();
   });
 }
 
 void TDataModulePython::SetPanelLockState(bool locked) {
-  RunOnGuiThread(shell_, [this, locked] {
+  gui_.Post([this, locked] {
     shell_.SetPanelLock(locked);
     if (MenuFormAccess* menu = forms_.MenuForm()) menu->SetPanelLockDisplay(locked);
   });
@@ -51,9 +50,11 @@ void TDataModulePython::SetPanelLockState(bool locked) {
 
 void TDataModulePython::GetMenuCommandValue(const std::string& name, std::string& value, int& errorCode) {
   FpuGuard guard;
+  // Without an answer from the GUI thread in time (or during shutdown) the
+  // name counts as unknown.
   value.clear();
   errorCode = kUnknownName;
-  RunOnGuiThread(shell_, [&] {
+  gui_.Run([&] {
     if (MenuFormAccess* menu = forms_.MenuForm()) errorCode = menu->GetMenuValue(name, value);
   });
 }
@@ -61,7 +62,7 @@ void TDataModulePython::GetMenuCommandValue(const std::string& name, std::string
 void TDataModulePython::SetMenuCommandValue(const std::string& name, const std::string& value, int& errorCode) {
   FpuGuard guard;
   errorCode = kUnknownName;
-  RunOnGuiThread(shell_, [&] {
+  gui_.Run([&] {
     if (MenuFormAccess* menu = forms_.MenuForm()) errorCode = menu->SetMenuValue(name, value);
   });
 }
@@ -70,11 +71,13 @@ void TDataModulePython::MakeScreenImage() {
   ClearScreenImage();
   QList<QRgb> palette;
   QImage screen;
-  RunOnGuiThread(shell_, [&] {
-    palette = shell_.CreateAppPalette();
-    screen = shell_.GrabScreen();
-  });
-  screenImage_.Make(palette, screen);
+  // Without the GUI thread the image stays empty.
+  if (gui_.Run([&] {
+        palette = shell_.CreateAppPalette();
+        screen = shell_.GrabScreen();
+      }) == GuiWork::Done) {
+    screenImage_.Make(palette, screen);
+  }
 }
 
 void TDataModulePython::ClearScreenImage() { screenImage_.Clear(); }

@@ -1,30 +1,59 @@
 #include "scripting/form_table.h"
 
+#include <vector>
+
 namespace tavik {
 
 bool FormTable::SetForm(int tag, FloatingForm* form) {
   if (tag < kFirstTag || tag > kLastTag) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
   tagged_[size_t(tag - kFirstTag)] = form;
   return true;
 }
 
 FloatingForm* FormTable::Form(int tag) const {
   if (tag < kFirstTag || tag > kLastTag) return nullptr;
+  std::lock_guard<std::mutex> lock(mutex_);
   return tagged_[size_t(tag - kFirstTag)];
 }
 
+void FormTable::SetMenuForm(MenuFormAccess* form) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  menuForm_ = form;
+}
+
+MenuFormAccess* FormTable::MenuForm() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return menuForm_;
+}
+
+void FormTable::SetFileForm(FloatingForm* form) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fileForm_ = form;
+}
+
+FloatingForm* FormTable::FileForm() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return fileForm_;
+}
+
 void FormTable::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
   menuForm_ = nullptr;
   fileForm_ = nullptr;
   tagged_.fill(nullptr);
 }
 
 void FormTable::UpdateRelativeBounds() const {
-  if (menuForm_) menuForm_->UpdateRelativeBounds();
-  if (fileForm_) fileForm_->UpdateRelativeBounds();
-  for (FloatingForm* form : tagged_) {
-    if (form) form->UpdateRelativeBounds();
+  std::vector<FloatingForm*> present;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    present.push_back(menuForm_);
+    present.push_back(fileForm_);
+    present.insert(present.end(), tagged_.begin(), tagged_.end());
   }
+  for (FloatingForm* form : present)
+    if (form) form->UpdateRelativeBounds();
 }
 
 }  // namespace tavik

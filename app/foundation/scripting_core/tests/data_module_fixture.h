@@ -14,6 +14,14 @@
 
 namespace tavik::testing {
 
+// The shell a script thread wakes with "fakeshell.notify()" after it changed
+// what the test pumps for.
+inline FakeShell* notifiedShell = nullptr;
+inline PyObject* NotifyShell(PyObject*, PyObject*) {
+  if (notifiedShell) notifiedShell->Notify();
+  Py_RETURN_NONE;
+}
+
 // A data module over the fake shell, with the test scripts of
 // testdata/scripts as the program's script folder (root/python/mzr400a).
 class DataModuleTest : public ::testing::Test {
@@ -36,13 +44,16 @@ class DataModuleTest : public ::testing::Test {
     shell.programFolder = ProgramFolder();
     shell.rootFolder = Root().string() + "/";
     module = std::make_unique<TDataModulePython>(shell, options);
+    notifiedShell = &shell;
     PythonLock lock(*module);
+    module->Engine().AddModule({"fakeshell", {{"notify", NotifyShell, METH_NOARGS, "notify"}}, {}});
     module->Engine().SetModulePath({ScriptFolder()});
     module->Engine().ExecStrings({"import sys", "sys.dont_write_bytecode = True", "import meassys"});
   }
 
   void TearDown() override {
     module.reset();  // the interpreter stays with this thread
+    notifiedShell = nullptr;
     pyengine::GetPythonEngine().ExecStrings(
         {"import sys", "for name in ('startup', 'calledbyexe', 'stacktrace', 'meassys'):",
          "    sys.modules.pop(name, None)", "    globals().pop(name, None)"});

@@ -79,17 +79,10 @@ class FakeShell : public ShellServices {
   }
   bool IsGuiThread() const override { return std::this_thread::get_id() == guiThread_; }
 
-  void InvokeOnGuiThread(const std::function<void()>& work) override {
-    std::unique_lock<std::mutex> lock(mutex_);
-    bool done = false;
-    queue_.push_back([&] {
-      work();
-      std::lock_guard<std::mutex> doneLock(mutex_);
-      done = true;
-      changed_.notify_all();
-    });
+  void PostToGuiThread(std::function<void()> work) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(work));
     changed_.notify_all();
-    changed_.wait(lock, [&] { return done; });
   }
 
   // Runs queued work on the GUI thread until the condition holds; false when

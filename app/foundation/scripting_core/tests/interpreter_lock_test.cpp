@@ -1,7 +1,9 @@
 #include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
 
 #include "data_module_fixture.h"
-#include "scripting/gui_thread.h"
 
 namespace tavik::testing {
 namespace {
@@ -33,6 +35,16 @@ PyObject* Message(PyObject*, PyObject* args) {
   Py_RETURN_NONE;
 }
 
+// The menu value a script worker reads, as the automation interface does.
+PyObject* MenuValue(PyObject*, PyObject* args) {
+  const char* name = nullptr;
+  if (!PyArg_ParseTuple(args, "s:menu", &name)) return nullptr;
+  std::string value;
+  int errorCode = 0;
+  TDataModulePython::Current()->GetMenuCommandValue(name, value, errorCode);
+  return Py_BuildValue("is", errorCode, value.c_str());
+}
+
 class InterpreterLock : public DataModuleTest {
  protected:
   void SetUp() override {
@@ -42,7 +54,8 @@ class InterpreterLock : public DataModuleTest {
     PythonLock lock(*module);
     module->Engine().AddModule({"threadprobe",
                                 {{"tick", Tick, METH_NOARGS, "tick"}, {"lock", LockPanel, METH_VARARGS, "lock"},
-                                 {"message", Message, METH_VARARGS, "message"}},
+                                 {"message", Message, METH_VARARGS, "message"},
+                                 {"menu", MenuValue, METH_VARARGS, "menu"}},
                                 {}});
   }
   void TearDown() override {
@@ -131,12 +144,12 @@ TEST_F(InterpreterLock, WorkOnTheGuiThreadRunsAtOnceAndPassesFailuresBack) {
   Exec(kTickingThread);  // so TearDown finds a worker to stop
   Exec({"worker.start()"});
   int runs = 0;
-  RunOnGuiThread(shell, [&] { ++runs; });
+  EXPECT_EQ(module->Gui().Run([&] { ++runs; }), GuiWork::Done);
   EXPECT_EQ(runs, 1);
   std::atomic<bool> failed{false};
   std::thread other([&] {
     try {
-      RunOnGuiThread(shell, [] { throw std::runtime_error("widget gone"); });
+      module->Gui().Run([] { throw std::runtime_error("widget gone"); });
     } catch (const std::runtime_error& error) {
       failed = std::string(error.what()) == "widget gone";
     }
@@ -144,6 +157,71 @@ TEST_F(InterpreterLock, WorkOnTheGuiThreadRunsAtOnceAndPassesFailuresBack) {
   });
   EXPECT_TRUE(shell.PumpUntil([&] { return failed.load(); }));
   other.join();
+}
+
+TEST_F(InterpreterLock, TheGuiThreadsLockIsRefusedOnAnotherThread) {
+  Exec(kTickingThread);
+  Exec({"worker.start()"});
+  std::string outcome;
+  std::thread other([&] {
+    try {
+      PythonLock lock(*module);
+      outcome = "entered";
+    } catch (const WrongThreadError&) {
+      outcome = "refused";
+    }
+  });
+  other.join();
+  EXPECT_EQ(outcome, "refused");
+  EXPECT_EQ(module->PythonNesting(), 0);
+  EXPECT_TRUE(TicksPass(1)) << "the script thread still runs";
+}
+
+// The worker reads a menu value while the GUI thread waits for it in a script.
+const std::vector<std::string> kMenuReader = {
+    "import threading, threadprobe, fakeshell",
+    "stop = threading.Event()",
+    "result = []",
+    "def run():",
+    "    result.append(threadprobe.menu('Span'))",
+    "    fakeshell.notify()",
+    "worker = threading.Thread(target=run)",
+};
+
+// The same with another limit for the GUI thread's answer.
+template <long long LimitMilliseconds>
+class InterpreterLockWaiting : public InterpreterLock {
+ protected:
+  void SetUp() override {
+    options.guiWaitLimit = std::chrono::milliseconds(LimitMilliseconds);
+    InterpreterLock::SetUp();
+  }
+};
+using InterpreterLockShortWait = InterpreterLockWaiting<100>;
+using InterpreterLockLongWait = InterpreterLockWaiting<3600 * 1000>;
+
+TEST_F(InterpreterLockShortWait, AGuiThreadScriptJoiningAMenuReaderEndsWithTheUnknownAnswer) {
+  module->Forms().SetMenuForm(&menu);
+  menu.values["Span"] = "10 MHz";
+  Exec(kMenuReader);
+  Exec({"worker.start()", "worker.join()"});  // hangs for good when the wait is not bounded
+  EXPECT_EQ(Eval("result"), "[(-100, '')]");
+  // With the GUI thread free again, the same read gets the value.
+  Exec({"worker = threading.Thread(target=run)", "worker.start()"});
+  EXPECT_TRUE(shell.PumpUntil([&] { return Eval("len(result)") == "2"; }));
+  EXPECT_EQ(Eval("result[1]"), "(0, '10 MHz')");
+}
+
+TEST_F(InterpreterLockLongWait, TerminateJoiningAMenuReaderIsNotKeptWaiting) {
+  module->Forms().SetMenuForm(&menu);
+  menu.values["Span"] = "10 MHz";
+  module->RunStartupScript("StartUp()");
+  Exec(kMenuReader);
+  Exec({"import meassys", "def terminate():", "    worker.start()", "    worker.join()",
+        "meassys.answers['Terminate'] = terminate"});
+  module->ShutDownScripts();  // with an hour's limit, only the refusal lets this return
+  EXPECT_EQ(Eval("result"), "[(-100, '')]");
+  EXPECT_NE(Calls().find("'Terminate'"), std::string::npos);
 }
 
 }  // namespace

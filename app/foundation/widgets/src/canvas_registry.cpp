@@ -14,7 +14,7 @@ int32_t CanvasRegistry::Register(TCanvas* canvas) {
   // Wraps only after two billion callbacks; 0 and negative numbers are never issued.
   int32_t handle = next_;
   next_ = next_ == INT32_MAX ? 1 : next_ + 1;
-  live_[handle] = canvas;
+  live_[handle] = {canvas, std::this_thread::get_id()};
   return handle;
 }
 
@@ -26,7 +26,8 @@ void CanvasRegistry::Unregister(int32_t handle) {
 TCanvas* CanvasRegistry::Find(int32_t handle) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = live_.find(handle);
-  return found == live_.end() ? nullptr : found->second;
+  if (found == live_.end() || found->second.owner != std::this_thread::get_id()) return nullptr;
+  return found->second.canvas;
 }
 
 }  // namespace tavik::ui

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "widgets/canvas.h"
 #include "widgets/canvas_registry.h"
 
@@ -24,6 +26,15 @@ TEST(CanvasRegistry, HandleLivesForOneScopeAndIsNeverReused) {
 
 TEST(CanvasRegistry, UnknownNumbersAreRefused) {
   for (int32_t number : {0, -1, 123456789, INT32_MAX}) EXPECT_EQ(CanvasRegistry::Instance().Find(number), nullptr);
+}
+
+TEST(CanvasRegistry, ALookupFromAnotherThreadIsRefused) {
+  TCanvas canvas;
+  CanvasHandle handle(canvas);
+  TCanvas* seenElsewhere = &canvas;
+  std::thread([&] { seenElsewhere = CanvasRegistry::Instance().Find(handle.Value()); }).join();
+  EXPECT_EQ(seenElsewhere, nullptr);
+  EXPECT_EQ(CanvasRegistry::Instance().Find(handle.Value()), &canvas);
 }
 
 }  // namespace

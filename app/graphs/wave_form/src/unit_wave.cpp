@@ -11,7 +11,6 @@
 #include "pyengine/variant_conversion.h"
 #include "scripting/data_module_python.h"
 #include "tavik/text_helpers.h"
-#include "widgets/canvas_registry.h"
 
 namespace tavik {
 namespace {
@@ -85,7 +84,7 @@ double WithT(const TTavikWave& g, double x) {
 }  // namespace
 
 TFormWave::TFormWave(ShellServices& shell, const ui::LogicalPalette* palette)
-    : TFormView(shell, palette), events_(GlueTable()) {
+    : TFormView(shell, palette, GlueTable()) {
   setWindowTitle("FormWave");
   TavikWave1 = new TTavikWave(PanelGraph1);
   TavikWave1->SetAlign(ui::Align::Client);
@@ -94,7 +93,7 @@ TFormWave::TFormWave(ShellServices& shell, const ui::LogicalPalette* palette)
   TavikWave1->SetPalette(palette);
 }
 
-TFormWave::~TFormWave() { events_.Release(); }
+TFormWave::~TFormWave() = default;
 
 int32_t TFormWave::GraphIndex(const TTavikGraph& sender) const {
   return graphs_[1] != nullptr && &sender == graphs_[1] ? 2 : 1;
@@ -104,10 +103,11 @@ void TFormWave::BindEvents(TTavikWave& graph) {
   auto call = [this](Row row, const TTavikGraph& sender, std::vector<EventArgument> args,
                      const std::function<void(PyObject*)>& use = nullptr, bool arrays = false) {
     TDataModulePython* module = Module();
-    PyObject* callable = events_.Callable(row);
-    if (!module || !callable || (arrays && !events_.Zeros())) return false;
-    args.insert(args.begin(), GraphIndex(sender));
-    return CallScriptEvent(*module, callable, events_.Zeros(), args, use);
+    PyObject* callable = Glue().Event(row);
+    if (!module || !callable || (arrays && !Glue().Zeros())) return false;
+    std::vector<EventArgument> withGraph{GraphIndex(sender)};
+    withGraph.insert(withGraph.end(), args.begin(), args.end());
+    return CallScriptEvent(*module, callable, Glue().Zeros(), withGraph, use);
   };
   auto notify = [call](Row row) {
     return [call, row](TTavikGraph& sender) { call(row, sender, {}); };
@@ -143,8 +143,7 @@ void TFormWave::BindEvents(TTavikWave& graph) {
                       std::span<const int32_t> points) {
     std::vector<int32_t> columns(points.begin(), points.end());
     columns.resize(size_t(std::max(0, BitmapWidth(bitmap))) + 1, 0);
-    ui::CanvasHandle handle(bitmap);
-    call(kDraw, g, {int32_t(valid1), int32_t(valid2), BitmapWidth(bitmap), BitmapHeight(bitmap), handle.Value(),
+    call(kDraw, g, {int32_t(valid1), int32_t(valid2), BitmapWidth(bitmap), BitmapHeight(bitmap), &bitmap,
                     std::span<int32_t>(columns)}, nullptr, true);
   };
   graph.OnDraw = trace;
@@ -154,8 +153,7 @@ void TFormWave::BindEvents(TTavikWave& graph) {
     return [call, row](TTavikWave& g, ui::TCanvas& bitmap, std::span<const int32_t> points) {
       std::vector<int32_t> columns(points.begin(), points.end());
       columns.resize(size_t(std::max(0, BitmapWidth(bitmap))) + 1, 0);
-      ui::CanvasHandle handle(bitmap);
-      call(row, g, {BitmapWidth(bitmap), BitmapHeight(bitmap), handle.Value(), std::span<int32_t>(columns)}, nullptr, true);
+      call(row, g, {BitmapWidth(bitmap), BitmapHeight(bitmap), &bitmap, std::span<int32_t>(columns)}, nullptr, true);
     };
   };
   graph.OnDrawGrid = grid(kDrawGrid);
@@ -167,16 +165,14 @@ void TFormWave::BindEvents(TTavikWave& graph) {
   };
   auto readout = [call](Row row) {
     return [call, row](TTavikWave& g, ui::TCanvas& erase, ui::TCanvas& bitmap, ui::TPaintBox* box) {
-      ui::CanvasHandle eraseHandle(erase), bitmapHandle(bitmap), boxHandle(box->Canvas());
-      call(row, g, {BitmapWidth(bitmap), BitmapHeight(bitmap), eraseHandle.Value(), bitmapHandle.Value(), boxHandle.Value()});
+      call(row, g, {BitmapWidth(bitmap), BitmapHeight(bitmap), &erase, &bitmap, &box->Canvas()});
     };
   };
   graph.OnEraseReadout = readout(kEraseReadout);
   graph.OnDrawReadout = readout(kDrawReadout);
   auto trigger = [call](Row row) {
     return [call, row](TTavikWave& g, ui::TCanvas& bitmap, ui::TPaintBox* box, int offset) {
-      ui::CanvasHandle bitmapHandle(bitmap), boxHandle(box->Canvas());
-      call(row, g, {BitmapWidth(bitmap), BitmapHeight(bitmap), bitmapHandle.Value(), boxHandle.Value(), int32_t(offset)});
+      call(row, g, {BitmapWidth(bitmap), BitmapHeight(bitmap), &bitmap, &box->Canvas(), int32_t(offset)});
     };
   };
   graph.OnEraseTrigger = trigger(kEraseTrigger);
@@ -307,22 +303,6 @@ void TFormWave::InvertColor(bool inverted) {
   for (int32_t g : {2, 1})
     if (Graph(g)) Graph(g)->SetMenuValue("BackgroundColor", inverted ? "White" : "Black");
   TFormView::InvertColor(inverted);
-}
-
-int32_t TFormWave::Bind(const std::string& objectExpression) {
-  int32_t result = TFormView::Bind(objectExpression);
-  if (result != 0) return result;
-  if (!HasViewTag()) return kNotAvailable;
-  if (TDataModulePython* module = Module()) events_.Bind(*module, Prefix(), objectExpression);
-  return 0;
-}
-
-int32_t TFormWave::Unbind() {
-  int32_t result = TFormView::Unbind();
-  if (result != 0) return result;
-  if (!HasViewTag()) return kNotAvailable;
-  events_.Release();
-  return 0;
 }
 
 }  // namespace tavik

@@ -51,6 +51,7 @@ class TAccess {
   int32_t HardwareState() const { return static_cast<int16_t>(info_[kVersionWord]); }
   int32_t ReadDiagResult(const std::string& name) const;
   const std::string& DriverFolder() const { return driverFolder_; }
+  const DriveMap& Drives() const { return host_.drives; }
   const std::string& CardError() const { return cards_.LastError(); }
 
   // Errors and warnings.
@@ -63,6 +64,8 @@ class TAccess {
 
   // Front panel.
   void AttachPanel(std::shared_ptr<PanelLink> panel) { panel_ = std::move(panel); }
+  // The front panel's link while its receive thread exists, else null.
+  PanelLink* Panel() const { return panel_.get(); }
   bool PanelRequest(int32_t code, uint32_t timeoutMs);
   bool WritePanelProduct(const std::string& text, uint32_t timeoutMs);
   bool WritePanelSerial(const std::string& text, uint32_t timeoutMs);

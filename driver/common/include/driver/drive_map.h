@@ -12,6 +12,9 @@ struct DriveMap {
   std::function<std::string(const std::string& drivePath)> hostPath;
   std::function<bool(char letter)> isFixedDrive;
   std::function<bool(char letter)> isRemovableDrive;
+  // The drive path of a host path below a drive's root; empty for any other
+  // path or when the map has none.
+  std::function<std::string(const std::string& hostPath)> drivePathOf{};
 
   // The host path of a name that is a drive path; other names are host paths
   // already and come back unchanged.

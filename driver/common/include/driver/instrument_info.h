@@ -5,6 +5,7 @@
 
 #include "driver/access.h"
 #include "driver/cal.h"
+#include "driver/run_control.h"
 #include "driver/setup_record.h"
 
 namespace driver {
@@ -14,10 +15,17 @@ struct InstrumentInfoSource {
   TAccess& access;
   const TCal& cal;
   const TSetupRecord& hardwareSetup;  // the setup last applied to the boards
+  const RunControl* run = nullptr;    // the acquisition run, when there is one
 };
 
-// The instrument's identification, paths, options and access state by name
-// (without regard to case); none for a name it does not know.
+// The longest text of a value: the option list is cut to fit a 1024-byte
+// buffer with its terminating NUL.
+inline constexpr size_t kMaxInfoText = 1023;
+
+// The instrument's identification, paths, options, run and access state and
+// the front panel's memory texts by name (without regard to case); none for
+// a name it does not know, and for the panel's texts while the panel has no
+// receive thread.
 std::optional<std::string> GetInstrumentInfo(const std::string& name, InstrumentInfoSource source);
 
 // The band names of the hardware side ("RF" for the first RF band); "None"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -15,6 +16,8 @@ struct PanelLink {
   std::mutex textMutex;
   std::string product;
   std::string serial;
+  // The six 10-character texts last read from the panel's memory.
+  std::array<std::string, 6> memoryTexts;
 };
 
 }  // namespace driver

@@ -25,6 +25,12 @@ inline constexpr uint32_t kAcqControl = 0xFE0000;  // 0x4000 SDRAM ready, 0x1000
 inline constexpr uint32_t kAcqStatus = 0xFD0000;   // 0x0080, 0x0100 start flags
 inline constexpr uint32_t kTransferStart = 0xF80000;
 inline constexpr uint32_t kTransferEnd = 0xF70000;
+// The digital IF processor and the A40 board's controller.
+inline constexpr uint32_t kDifpUpdate = 0x900000;  // host writes 1, cleared when taken
+inline constexpr uint32_t kA40Reset = 0xA00000;    // 1 reset, 2 hold, 0 run
+inline constexpr uint32_t kA40Command = 0xA00002;  // argument << 8 | code
+inline constexpr uint32_t kA40Status = 0xA00004;   // bit 0 busy, bit 1 ready
+inline constexpr uint32_t kA40Data = 0xA00800;     // data window: texts, trigger table
 }  // namespace slave_reg
 
 // Registers of the persistence engine in the card window (byte offsets).

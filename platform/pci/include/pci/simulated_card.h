@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "pci/card_layout.h"
@@ -90,6 +91,9 @@ class PCI_API SimulatedCard final : public Window {
   void SetTemperature(uint16_t count, uint16_t reference);
   // The info record the slave program writes when it is called (command 32).
   void SetInfoRecord(const std::vector<uint32_t>& words);
+  // The text of one 128-byte block that the A40 board puts into its data
+  // window (one character a word, ending with a 0 word) at its text command.
+  void SetA40Text(unsigned block, const std::string& text);
 
   // Recorded traffic, oldest first.
   std::vector<WindowWrite> Writes() const;
@@ -124,6 +128,9 @@ class PCI_API SimulatedCard final : public Window {
   void SetParam(uint32_t i, uint16_t value);
   uint16_t SlaveLoad(uint32_t address);
   void SlaveStore(uint32_t address, uint16_t value);
+  void AttachBoards();
+  uint16_t A40Status(uint16_t stored);
+  void A40CommandWritten(uint16_t word);
 
   mutable std::mutex mutex_;
   std::unique_ptr<uint32_t[], FreeWords> memory_;  // the whole window, zeroed
@@ -137,6 +144,12 @@ class PCI_API SimulatedCard final : public Window {
   unsigned responseDelay_ = 0;
   unsigned readsToGo_ = 0;
   bool commandPending_ = false;
+  // The A40 board: ready once out of reset, busy for a few status reads after
+  // a command; its status word is derived unless the host wrote it since.
+  bool a40Ready_ = true;
+  unsigned a40BusyReads_ = 0;
+  bool a40StatusDerived_ = true;
+  std::map<unsigned, std::string> a40Texts_;
   RecordLog<WindowWrite> writes_{kRecordCapacity};
   RecordLog<SlaveCommand> commands_{kRecordCapacity};
   RecordLog<SlaveWrite> slaveWrites_{kRecordCapacity};

@@ -33,6 +33,12 @@ inline constexpr const char* kNotInitializedText = "The Python engine is not pro
 // interpreter lock.
 std::string FetchErrorText();
 
+// Writes the pending exception with its traceback to the script's error
+// output (sys.stderr) and clears it. SystemExit is shown like any other
+// error: unlike PyErr_Print, this never ends the process. Needs the
+// interpreter lock.
+void PrintPendingError();
+
 // Throws PythonError with the pending exception's text (clearing it).
 [[noreturn]] void ThrowPythonError();
 

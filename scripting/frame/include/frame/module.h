@@ -4,6 +4,8 @@
 #include <Python.h>
 
 #include <cstddef>
+#include <tuple>
+#include <type_traits>
 
 namespace frame {
 
@@ -40,9 +42,34 @@ void FreeModule(void* module);
 // The bound address of the index-th name of the library-th fronted library.
 void* Entry(PyObject* module, size_t library, size_t index);
 
-template <typename Function>
-Function Bound(PyObject* module, size_t index, size_t library = 0) {
-  return reinterpret_cast<Function>(Entry(module, library, index));
+// Closes a function table.
+struct EndOfTable {};
+
+// The pointer types of a fronted library's functions in binding order, closed
+// by EndOfTable (so an X-macro list can write a comma after every row):
+//   using Entries = frame::FunctionTable<int32_t (*)(const char*), ..., frame::EndOfTable>;
+template <typename... Functions>
+struct FunctionTable {
+  using Types = std::tuple<Functions...>;
+  static constexpr size_t kCount = sizeof...(Functions) - 1;
+  static_assert(std::is_same_v<std::tuple_element_t<kCount, Types>, EndOfTable>,
+                "a function table ends with frame::EndOfTable");
+};
+
+// The type of the index-th function of a table.
+template <typename Table, size_t Index>
+  requires(Index < Table::kCount)
+using FunctionAt = std::tuple_element_t<Index, typename Table::Types>;
+
+// True when the index-th function of the table has exactly that type.
+template <typename Table, size_t Index, typename Function>
+inline constexpr bool kBindsAs = std::is_same_v<FunctionAt<Table, Index>, Function>;
+
+// The bound function of a table row, typed by the table: a call with the
+// wrong arguments, or a use as another function type, does not compile.
+template <typename Table, size_t Index, size_t Library = 0>
+FunctionAt<Table, Index> Bound(PyObject* module) {
+  return reinterpret_cast<FunctionAt<Table, Index>>(Entry(module, Library, Index));
 }
 
 }  // namespace frame

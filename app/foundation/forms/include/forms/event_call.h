@@ -14,14 +14,18 @@
 #include <vector>
 
 #include "pyengine/ref.h"
+#include "widgets/canvas.h"
 
 namespace tavik {
 
 class TDataModulePython;
 
 // One argument of an event: a buffer argument is copied into a new array
-// before the call and copied back from it after a successful call.
-using EventArgument = std::variant<int32_t, double, std::string, std::span<int32_t>, std::span<double>>;
+// before the call and copied back from it after a successful call; a canvas
+// reaches the script as a handle that is registered inside the interpreter
+// lock for this call only and withdrawn before the lock is given up.
+using EventArgument =
+    std::variant<int32_t, double, std::string, std::span<int32_t>, std::span<double>, ui::TCanvas*>;
 
 // Calls callable(arguments...). zeros is the form's array function (needed
 // only for buffer arguments). useResult sees the result (None included); a

@@ -7,11 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <QImage>
 
 #include "forms/floating_form.h"
-#include "pyengine/ref.h"
+#include "forms/glue_binding.h"
 #include "widgets/app_palette.h"
 #include "widgets/canvas.h"
 #include "widgets/controls.h"
@@ -21,14 +22,11 @@ namespace tavik {
 
 class TDataModulePython;
 
-// Result of Bind and Unbind for a form whose Tag is not a view slot.
-inline constexpr int32_t kNotAvailable = -200;
-
 class TFormView : public TFloatingForm {
  public:
   // palette is the main window's palette, selected when the notes are shown
   // (may be null); it must outlive the form.
-  TFormView(ShellServices& shell, const ui::LogicalPalette* palette);
+  TFormView(ShellServices& shell, const ui::LogicalPalette* palette) : TFormView(shell, palette, {}) {}
   ~TFormView() override;
 
   // The object id: Tags 6 to 15 are view slots 1 to 10.
@@ -40,8 +38,14 @@ class TFormView : public TFloatingForm {
   virtual void SetGraphNum(int32_t count);
   virtual void SetBorderColor(const std::string& colorName);
   virtual void InvertColor(bool inverted);
-  virtual int32_t Bind(const std::string& objectExpression);
-  virtual int32_t Unbind();
+  // Binds the base functions (Activate, DrawNotes) and the derived form's
+  // events in one go; kNotAvailable outside the view slots.
+  int32_t Bind(const std::string& objectExpression);
+  int32_t Unbind();
+  // The script lines Bind runs.
+  std::vector<std::string> GlueLines(const std::string& objectExpression) const {
+    return glue_.Lines(Prefix(), objectExpression);
+  }
 
   int32_t GraphNum() const { return graphCount_; }
   bool BorderVisible() const { return borderVisible_; }
@@ -73,7 +77,12 @@ class TFormView : public TFloatingForm {
   const QImage& NotesBitmap(int32_t graph) const { return notes_[graph == 2 ? 1 : 0].bitmap; }
 
  protected:
+  // A derived form with events of its own: one function per row of the
+  // table, bound together with the base functions.
+  TFormView(ShellServices& shell, const ui::LogicalPalette* palette, std::vector<GlueEvent> events);
+
   bool event(QEvent* event) override;
+  const GlueBinding& Glue() const { return glue_; }
 
   // The data module, null when none exists.
   static TDataModulePython* Module();
@@ -99,8 +108,7 @@ class TFormView : public TFloatingForm {
   int32_t tag_ = 0;
   int32_t graphCount_ = 1;
   bool borderVisible_ = false;
-  pyengine::Ref activate_;
-  pyengine::Ref drawNotes_;
+  GlueBinding glue_;
   std::array<Notes, 2> notes_;
   ui::TCanvas::State saved_;
 };

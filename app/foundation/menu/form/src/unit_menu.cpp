@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "forms/bound_events.h"
 #include "forms/event_call.h"
 #include "menu/menu_glue.h"
 #include "pyengine/errors.h"
@@ -17,10 +16,15 @@ namespace {
 constexpr int kDesignWidth = 142;
 constexpr int kDesignHeight = 598;
 
+// The functions Bind keeps, in the order the handlers take them.
+enum GlueFunction : size_t { kSetMenuValue, kGetMenuValue, kPageChanging, kPageChange };
+
 }  // namespace
 
 TFormMenu::TFormMenu(ShellServices& shell, TFormInput* statusLine)
-    : TFloatingForm(shell), statusLine_(statusLine) {
+    : TFloatingForm(shell),
+      statusLine_(statusLine),
+      glue_(MenuGlueLines, {"SetMenuValue", "GetMenuValue", "PageChanging", "PageChange"}) {
   setWindowTitle("FormMenu");
   SetFont(FormFont());
   SetClientSize(kDesignWidth, kDesignHeight);
@@ -51,36 +55,17 @@ TFormMenu::~TFormMenu() {
   menu.OnCancelClick = nullptr;
   menu.OnSoftkeyClick = nullptr;
   menu.OnAbcChange = nullptr;
-  ReleaseCallables();
 }
 
 // ---- Binding ----------------------------------------------------------------
 
-void TFormMenu::ReleaseCallables() {
-  for (pyengine::Ref* callable : {&setMenuValue_, &getMenuValue_, &pageChanging_, &pageChange_})
-    ReleaseScriptReference(*callable);
-}
-
 int32_t TFormMenu::Bind(const std::string& objectExpression) {
-  TDataModulePython* module = TDataModulePython::Current();
-  if (!module) return 0;
-  PythonLock lock(*module);
-  const std::string prefix = MenuGluePrefix(objectExpression);
-  ReleaseCallables();
-  try {
-    module->Engine().ExecStrings(MenuGlueLines(prefix, objectExpression));
-  } catch (const std::exception& error) {
-    module->ShowPythonError(error.what());
-  }
-  setMenuValue_ = module->Engine().FindFunction("__main__", prefix + "SetMenuValue");
-  getMenuValue_ = module->Engine().FindFunction("__main__", prefix + "GetMenuValue");
-  pageChanging_ = module->Engine().FindFunction("__main__", prefix + "PageChanging");
-  pageChange_ = module->Engine().FindFunction("__main__", prefix + "PageChange");
+  glue_.Bind(MenuGluePrefix(objectExpression), objectExpression);
   return 0;
 }
 
 int32_t TFormMenu::Unbind() {
-  ReleaseCallables();
+  glue_.Release();
   return 0;
 }
 
@@ -88,14 +73,15 @@ int32_t TFormMenu::Unbind() {
 
 void TFormMenu::TavikMenu1GetValue(TTavikMenu&, const std::string& name, std::string& value, int32_t& errorCode) {
   TDataModulePython* module = TDataModulePython::Current();
-  if (!getMenuValue_ || !module) {
+  PyObject* getMenuValue = glue_.Function(kGetMenuValue);
+  if (!getMenuValue || !module) {
     value.clear();
     errorCode = kMenuUnknownName;
     return;
   }
   int32_t code = 0;
   std::string text;
-  const bool done = CallScriptEvent(*module, getMenuValue_.Get(), nullptr, {name}, [&](PyObject* result) {
+  const bool done = CallScriptEvent(*module, getMenuValue, nullptr, {name}, [&](PyObject* result) {
     // The answer is a pair (error code, value text).
     const pyengine::Variant answer = pyengine::ToVariant(result);
     if (!answer.IsArray() || answer.AsArray().size() != 2)
@@ -114,29 +100,29 @@ void TFormMenu::TavikMenu1GetValue(TTavikMenu&, const std::string& name, std::st
 void TFormMenu::TavikMenu1SetValue(TTavikMenu&, const std::string& name, const std::string& value,
                                    int32_t& errorCode) {
   TDataModulePython* module = TDataModulePython::Current();
-  if (!setMenuValue_ || !module) {
+  PyObject* setMenuValue = glue_.Function(kSetMenuValue);
+  if (!setMenuValue || !module) {
     errorCode = kMenuUnknownName;
     return;
   }
   int32_t code = 0;
-  const bool done = CallScriptEvent(*module, setMenuValue_.Get(), nullptr, {name, value}, [&](PyObject* result) {
+  const bool done = CallScriptEvent(*module, setMenuValue, nullptr, {name, value}, [&](PyObject* result) {
     code = pyengine::ToVariant(result).AsInteger();
   });
   errorCode = done ? code : kMenuNotAvailable;
 }
 
-void TFormMenu::CallPageEvent(const pyengine::Ref& callable, const std::string& oldPage,
-                              const std::string& newPage) {
+void TFormMenu::CallPageEvent(PyObject* callable, const std::string& oldPage, const std::string& newPage) {
   TDataModulePython* module = TDataModulePython::Current();
-  if (callable && module) CallScriptEvent(*module, callable.Get(), nullptr, {oldPage, newPage});
+  if (callable && module) CallScriptEvent(*module, callable, nullptr, {oldPage, newPage});
 }
 
 void TFormMenu::TavikMenu1PageChanging(TTavikMenu&, const std::string& oldPage, const std::string& newPage) {
-  CallPageEvent(pageChanging_, oldPage, newPage);
+  CallPageEvent(glue_.Function(kPageChanging), oldPage, newPage);
 }
 
 void TFormMenu::TavikMenu1PageChange(TTavikMenu&, const std::string& oldPage, const std::string& newPage) {
-  CallPageEvent(pageChange_, oldPage, newPage);
+  CallPageEvent(glue_.Function(kPageChange), oldPage, newPage);
 }
 
 // ---- Clicks become key events -----------------------------------------------

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "forms/floating_form.h"
-#include "pyengine/ref.h"
+#include "forms/glue_binding.h"
 #include "readout/tavik_readout.h"
 #include "widgets/app_palette.h"
 #include "widgets/controls.h"
@@ -32,8 +32,9 @@ class TFormReadout : public TFloatingForm {
   std::string Prefix() const;
 
   virtual void InvertColor(bool inverted);
-  virtual int32_t Bind(const std::string& objectExpression);
-  virtual int32_t Unbind();
+  // Bind and Unbind act only on the readout slots (kNotAvailable otherwise).
+  int32_t Bind(const std::string& objectExpression);
+  int32_t Unbind();
 
   void SetBorderVisible(bool visible) { Shape1->SetVisible(visible); }
   // The palette the form shows its pictures with: the main window's.
@@ -54,16 +55,14 @@ class TFormReadout : public TFloatingForm {
 
  private:
   void FormCreate();
-  void ReleaseCallables();
+  bool HasReadoutTag() const;
   // Runs what the console's last line asks for and shows the next prompt.
   void RunPromptLine(TDataModulePython& module);
-  void CallEvent(const pyengine::Ref& callable, const std::vector<int32_t>& arguments);
+  void CallEvent(size_t function, const std::vector<int32_t>& arguments);
 
   const ui::LogicalPalette* palette_;
   int32_t tag_ = 0;
-  pyengine::Ref labelClick_;
-  pyengine::Ref gridClick_;
-  pyengine::Ref gridDblClick_;
+  GlueBinding glue_;
   std::string prompt_ = ">>> ";
 };
 

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "pyengine/engine.h"
 #include "pyengine/thread_state.h"
 #include "scripting/form_table.h"
+#include "scripting/gui_thread.h"
 #include "scripting/screen_image.h"
 #include "scripting/script_entries.h"
 #include "scripting/shell_services.h"
@@ -21,6 +24,14 @@ struct DataModuleOptions {
   // every error text is also written to standard output. Otherwise script
   // output goes to the shell line by line.
   bool consoleOutput = false;
+  // How long another thread waits for the GUI thread to take its work.
+  std::chrono::milliseconds guiWaitLimit = GuiThreadService::kDefaultWaitLimit;
+};
+
+// The GUI thread's interpreter lock was asked for on another thread.
+class WrongThreadError : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
 };
 
 // The interpreter core: starts the scripts, keeps their entry points, calls
@@ -45,12 +56,19 @@ class TDataModulePython {
 
   pyengine::Engine& Engine() { return engine_; }
   FormTable& Forms() { return forms_; }
+  // The way other threads hand work to the GUI thread.
+  GuiThreadService& Gui() { return gui_; }
 
-  // Lifecycle; call is "StartUp()".
+  // Lifecycle; call is "StartUp()". ShutDownScripts first begins the
+  // shutdown of the GUI-thread service, so a script worker that Terminate
+  // joins is refused at once instead of waiting for the busy GUI thread.
   void RunStartupScript(const std::string& call);
   void ShutDownScripts();
 
-  // The nestable interpreter lock of the GUI thread.
+  // The nestable interpreter lock of the GUI thread. Only the GUI thread may
+  // take it: on another thread EnterPython throws WrongThreadError (a script
+  // worker holds the interpreter through its own thread state, and taking
+  // the GUI thread's would hang both).
   void EnterPython();
   void LeavePython();
   int PythonNesting() const;
@@ -104,6 +122,7 @@ class TDataModulePython {
 
   ShellServices& shell_;
   const DataModuleOptions options_;
+  GuiThreadService gui_;
   pyengine::Engine& engine_;
   FormTable forms_;
   KeptCallables callables_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <mutex>
 
 #include "scripting/shell_services.h"
 
@@ -9,6 +10,8 @@ namespace tavik {
 // The floating forms of the data module by object id: one slot for the menu
 // form, one for the file form, one per Tag from 6 to 25 (view forms 6 to 15,
 // readout forms 16 to 25). Slots hold forms owned elsewhere; all start empty.
+// Every access is locked, so any thread may ask; the forms themselves are
+// used on the GUI thread only.
 class FormTable {
  public:
   static constexpr int kFirstTag = 6;
@@ -21,20 +24,26 @@ class FormTable {
   bool SetForm(int tag, FloatingForm* form);
   // The form of a Tag; null when empty or outside 6 to 25.
   FloatingForm* Form(int tag) const;
+  // The form of a Tag when it is of that kind; null otherwise.
+  template <typename Kind>
+  Kind* FormAs(int tag) const {
+    return dynamic_cast<Kind*>(Form(tag));
+  }
 
-  void SetMenuForm(MenuFormAccess* form) { menuForm_ = form; }
-  MenuFormAccess* MenuForm() const { return menuForm_; }
-  void SetFileForm(FloatingForm* form) { fileForm_ = form; }
-  FloatingForm* FileForm() const { return fileForm_; }
+  void SetMenuForm(MenuFormAccess* form);
+  MenuFormAccess* MenuForm() const;
+  void SetFileForm(FloatingForm* form);
+  FloatingForm* FileForm() const;
 
   // Empties every slot.
   void Clear();
 
   // Calls UpdateRelativeBounds of the menu form, the file form and every
-  // form of Tags 6 to 25 present, in that order.
+  // form of Tags 6 to 25 present, in that order (outside the table's lock).
   void UpdateRelativeBounds() const;
 
  private:
+  mutable std::mutex mutex_;
   MenuFormAccess* menuForm_ = nullptr;
   FloatingForm* fileForm_ = nullptr;
   std::array<FloatingForm*, kLastTag - kFirstTag + 1> tagged_{};

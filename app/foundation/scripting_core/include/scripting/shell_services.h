@@ -93,9 +93,10 @@ class ShellServices {
 
   // True on the thread that owns the windows.
   virtual bool IsGuiThread() const = 0;
-  // Runs the work on the GUI thread and returns when it is done (called from
-  // other threads only).
-  virtual void InvokeOnGuiThread(const std::function<void()>& work) = 0;
+  // Queues the work to run on the GUI thread and returns at once (any
+  // thread). The shell runs queued work in order from its event loop; work
+  // still queued when the shell goes is dropped unrun.
+  virtual void PostToGuiThread(std::function<void()> work) = 0;
 };
 
 }  // namespace tavik

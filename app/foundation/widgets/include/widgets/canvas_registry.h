@@ -2,11 +2,15 @@
 
 // Canvases reach scripts as integer handles. A handle is issued for one
 // drawing callback and withdrawn when it returns; handles are never reused,
-// so a handle kept past its callback is refused like any unknown number.
+// so a handle kept past its callback is refused like any unknown number. A
+// handle belongs to the thread that registered it (the GUI thread, inside
+// the interpreter lock): a lookup from any other thread is refused too, so a
+// script worker cannot draw on a canvas the GUI thread owns.
 
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace tavik::ui {
 
@@ -21,12 +25,17 @@ class CanvasRegistry {
   int32_t Register(TCanvas* canvas);
   // Withdraws a handle; unknown handles are ignored.
   void Unregister(int32_t handle);
-  // The canvas of a live handle, null for any other number.
+  // The canvas of a live handle registered by the calling thread; null for
+  // any other number and on any other thread.
   TCanvas* Find(int32_t handle) const;
 
  private:
+  struct Entry {
+    TCanvas* canvas;
+    std::thread::id owner;
+  };
   mutable std::mutex mutex_;
-  std::map<int32_t, TCanvas*> live_;
+  std::map<int32_t, Entry> live_;
   int32_t next_ = 1;
 };
 

@@ -9,7 +9,6 @@
 #include <array>
 #include <string>
 
-#include "forms/bound_events.h"
 #include "forms/unit_view.h"
 #include "graphs/tavik_wave.h"
 
@@ -23,8 +22,6 @@ class TFormWave : public TFormView {
   void SetGraphNum(int32_t count) override;
   void SetBorderColor(const std::string& colorName) override;
   void InvertColor(bool inverted) override;
-  int32_t Bind(const std::string& objectExpression) override;
-  int32_t Unbind() override;
 
   // The graph in slot 1 or 2 (null while slot 2 is empty).
   graphs::TTavikWave* Graph(int32_t index) const { return graphs_[index == 2 ? 1 : 0]; }
@@ -32,18 +29,12 @@ class TFormWave : public TFormView {
   // 2 for the graph in slot 2, else 1.
   int32_t GraphIndex(const graphs::TTavikGraph& sender) const;
 
-  // The script lines Bind runs.
-  std::vector<std::string> GlueLines(const std::string& objectExpression) const {
-    return events_.Lines(Prefix(), objectExpression);
-  }
-
  private:
   void BindEvents(graphs::TTavikWave& graph);
   void LayoutGraphs();
   void LinkSetting(graphs::TTavikGraph& sender, const std::string& name, const std::string& value);
 
   std::array<graphs::TTavikWave*, 2> graphs_{};
-  BoundEvents events_;
 };
 
 }  // namespace tavik

@@ -12,7 +12,7 @@
 #include "forms/floating_form.h"
 #include "forms/unit_input.h"
 #include "menu/menu_widget.h"
-#include "pyengine/ref.h"
+#include "forms/glue_binding.h"
 #include "scripting/shell_services.h"
 
 namespace tavik {
@@ -53,15 +53,11 @@ class TFormMenu : public TFloatingForm, public MenuFormAccess {
   void TavikMenu1AbcChange(TTavikMenu& sender, const std::string& abc);
 
  private:
-  void ReleaseCallables();
   void PostKeyEvent(int32_t code);
-  void CallPageEvent(const pyengine::Ref& callable, const std::string& oldPage, const std::string& newPage);
+  void CallPageEvent(PyObject* callable, const std::string& oldPage, const std::string& newPage);
 
   TFormInput* statusLine_;
-  pyengine::Ref setMenuValue_;
-  pyengine::Ref getMenuValue_;
-  pyengine::Ref pageChanging_;
-  pyengine::Ref pageChange_;
+  GlueBinding glue_;
 };
 
 }  // namespace tavik

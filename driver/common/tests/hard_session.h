@@ -1,0 +1,86 @@
+#pragma once
+
+// The board model on a simulated card with its slave processor, the
+// persistence engine left out, and a stand-in clock: what the tests of THard
+// and its Python probe share.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/access.h"
+#include "driver/cal.h"
+#include "driver/hard.h"
+#include "driver/lux.h"
+#include "driver/setup_record.h"
+#include "fake_host.h"
+#include "pci/simulated_backend.h"
+
+namespace driver::testing {
+
+inline constexpr uint16_t kSerialCommand = 19;
+
+// An RF setup that every board part takes.
+inline TSetupRecord RfSetup() {
+  TSetupRecord r;
+  r.initialised = 1;
+  r.band = kBandRf1;
+  r.centerFrequency = 1e9;
+  r.dcCenterFrequency = 1000e6;
+  r.span = 36e6;
+  r.referenceLevel = 0;
+  r.rfAtt = 10;
+  r.bins = 801;
+  r.changeCounter = 1;
+  r.externalTriggerLevel = 1.4;
+  return r;
+}
+
+struct HardSession {
+  HardSession() {
+    drives.AddDrive('C');
+    drives.WriteFile("C:\\__VeskCalData__\\Option.cal", "x=1\n");
+    std::filesystem::create_directories(drives.Root() / "C" / "measdll" / "SYS");
+    access = std::make_unique<TAccess>(
+        AccessHost{&clock, drives.Map(), {"test"}, (drives.Root() / "C" / "measdll").string() + "/", backend, nullptr});
+    lux = std::make_unique<TLux>(*access, clock);
+    cal = std::make_unique<TCal>(CalHost{drives.Map(), access->DriverFolder(), "", access->HardwareState(), nullptr, 0});
+    hard = std::make_unique<THard>(HardHost{*access, *lux, *cal, records, clock});
+    hard->InitBoards();
+    card->ClearRecords();
+  }
+
+  // The data words sent over the serial bus to one register, in order.
+  std::vector<uint32_t> Serial(uint16_t select) const {
+    std::vector<uint32_t> words;
+    for (const pci::SlaveCommand& c : card->Commands())
+      if (c.code == kSerialCommand && c.p0 == select) words.push_back((uint32_t{c.p1} << 16) | c.p2);
+    return words;
+  }
+
+  // The values the slave wrote to one address, in order.
+  std::vector<uint16_t> WritesTo(uint32_t address) const {
+    std::vector<uint16_t> values;
+    for (const pci::SlaveWrite& w : card->SlaveWrites())
+      if (w.address == address) values.push_back(w.value);
+    return values;
+  }
+
+  std::string Get(const std::string& name) {
+    std::string value = "(unset)";
+    hard->GetHWValue(name, value);
+    return value;
+  }
+
+  FakeClock clock;
+  TempDrives drives;
+  std::shared_ptr<pci::SimulatedCard> card = std::make_shared<pci::SimulatedCard>();
+  std::shared_ptr<pci::SimulatedBackend> backend = std::make_shared<pci::SimulatedBackend>(card);
+  std::unique_ptr<TAccess> access;
+  std::unique_ptr<TLux> lux;
+  std::unique_ptr<TCal> cal;
+  SetupRecords records;
+  std::unique_ptr<THard> hard;
+};
+
+}  // namespace driver::testing
