@@ -5,10 +5,11 @@
 # every test (through tavik_add_gtest) and every Qt widget library reuses the
 # anchor that fits it (REUSE_FROM), so each header set is parsed once per build.
 #
-# A reused header is only valid for a target compiled with the same flags:
-# executables (-fPIE) and libraries (-fPIC) need anchors of their own, and Qt
-# hands -fPIC to everything that links it, so a target reaching any Qt module
-# takes the Qt anchor.
+# A reused header is only valid for a target compiled with the same flags and
+# macros: executables (-fPIE) and libraries (-fPIC) need anchors of their own,
+# and the Qt anchor fits only targets that reach Qt6::Widgets (Qt adds -fPIC
+# and a QT_<module>_LIB macro per module). Targets reaching other Qt modules
+# only are few and compile without one.
 # GCC refuses an unusable header with a -Winvalid-pch warning, which CMake
 # turns on, so a mismatch shows in the build log instead of costing time silently.
 #
@@ -58,8 +59,10 @@ function(tavik_pch_register_test target)
   set_property(GLOBAL APPEND PROPERTY TAVIK_PCH_TESTS ${target})
 endfunction()
 
-# True in <out> when <target> reaches a Qt module through what it links.
-function(_tavik_pch_links_qt target out)
+# What Qt <target> reaches through what it links, in <out>: WIDGETS, OTHER_QT
+# (Qt modules but not Widgets) or NONE.
+function(_tavik_pch_qt_use target out)
+  set(use NONE)
   set(pending ${target})
   set(seen "")
   while(pending)
@@ -68,9 +71,11 @@ function(_tavik_pch_links_qt target out)
       continue()
     endif()
     list(APPEND seen ${current})
-    if(current MATCHES "^Qt6::")
-      set(${out} TRUE PARENT_SCOPE)
+    if(current STREQUAL "Qt6::Widgets")
+      set(${out} WIDGETS PARENT_SCOPE)
       return()
+    elseif(current MATCHES "^Qt6::")
+      set(use OTHER_QT)
     endif()
     if(NOT TARGET ${current})
       continue()
@@ -95,7 +100,7 @@ function(_tavik_pch_links_qt target out)
       endif()
     endforeach()
   endwhile()
-  set(${out} FALSE PARENT_SCOPE)
+  set(${out} ${use} PARENT_SCOPE)
 endfunction()
 
 function(_tavik_pch_collect_targets dir out)
@@ -109,12 +114,13 @@ function(_tavik_pch_collect_targets dir out)
 endfunction()
 
 # GCC 12 loses the system-header mark of code inlined from a precompiled
-# header, so its known false array-bounds and maybe-uninitialized reports on
-# std::string and std::variant internals surface in every target that uses
-# one. Those two are silenced there; builds with TAVIK_PCH=OFF still see them.
+# header, so its known false array-bounds, stringop-overflow and
+# maybe-uninitialized reports on std::string and std::variant internals
+# surface in every target that uses one. Those three are silenced there;
+# builds with TAVIK_PCH=OFF still see them.
 function(_tavik_pch_quiet_library_warnings target)
   target_compile_options(${target} PRIVATE
-    $<$<COMPILE_LANGUAGE:CXX>:-Wno-array-bounds -Wno-maybe-uninitialized>)
+    $<$<COMPILE_LANGUAGE:CXX>:-Wno-array-bounds -Wno-stringop-overflow -Wno-maybe-uninitialized>)
 endfunction()
 
 function(tavik_pch_assign)
@@ -123,16 +129,18 @@ function(tavik_pch_assign)
   endif()
   get_property(tests GLOBAL PROPERTY TAVIK_PCH_TESTS)
   foreach(test IN LISTS tests)
-    _tavik_pch_links_qt(${test} qt)
-    if(qt)
+    _tavik_pch_qt_use(${test} qt)
+    if(qt STREQUAL "WIDGETS")
       target_precompile_headers(${test} REUSE_FROM tavik_pch_qt_test)
-    else()
+    elseif(qt STREQUAL "NONE")
       target_precompile_headers(${test} REUSE_FROM tavik_pch_test)
+    else()
+      continue()
     endif()
     _tavik_pch_quiet_library_warnings(${test})
   endforeach()
 
-  # Libraries that use Qt: pure C++ sources only, since the anchor carries
+  # Libraries that build widgets: pure C++ sources only, since the anchor carries
   # no C header.
   _tavik_pch_collect_targets(${CMAKE_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
@@ -145,8 +153,8 @@ function(tavik_pch_assign)
     if(sources)
       continue()
     endif()
-    _tavik_pch_links_qt(${target} qt)
-    if(qt)
+    _tavik_pch_qt_use(${target} qt)
+    if(qt STREQUAL "WIDGETS")
       target_precompile_headers(${target} REUSE_FROM tavik_pch_qt_lib)
       _tavik_pch_quiet_library_warnings(${target})
     endif()
