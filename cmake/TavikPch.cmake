@@ -114,13 +114,13 @@ function(_tavik_pch_collect_targets dir out)
 endfunction()
 
 # GCC 12 loses the system-header mark of code inlined from a precompiled
-# header, so its known false array-bounds, stringop-overflow and
-# maybe-uninitialized reports on std::string and std::variant internals
-# surface in every target that uses one. Those three are silenced there;
-# builds with TAVIK_PCH=OFF still see them.
+# header, so its known false reports on std::string and std::variant internals
+# (array-bounds, stringop-overflow, stringop-overread, maybe-uninitialized)
+# surface in every target that uses one. They are silenced there; builds with
+# TAVIK_PCH=OFF still see them. Targets given a header compile only C++.
 function(_tavik_pch_quiet_library_warnings target)
   target_compile_options(${target} PRIVATE
-    $<$<COMPILE_LANGUAGE:CXX>:-Wno-array-bounds -Wno-stringop-overflow -Wno-maybe-uninitialized>)
+    -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-maybe-uninitialized)
 endfunction()
 
 function(tavik_pch_assign)
