@@ -9,6 +9,7 @@
 #include "driver.h"
 #include "driverMsg.h"
 #include "dtopool.h"
+#include "errorcontext.h"
 #include "keyworddef.h"
 #include "parsetree.h"
 #include "statushand.h"
@@ -542,7 +543,7 @@ void CommandContext::ReportError(EeInfo& error, Driver& driver) {
     driver.Write(";\"  ", 4);
     return;
   }
-  if (error.GetExtraText() == nullptr) error.FillExtraFromInput(driver);
+  if (error.GetExtraText() == nullptr) FillErrorContext(error, driver);
   status_->PushError(error, driver);
 }
 

@@ -66,7 +66,8 @@ void DtoList::ReleaseAll() {
 }
 
 void DtoList::Clear() {
-  entries_.fill(nullptr);
+  // Only the entries in use: a list is cleared after every message unit.
+  std::fill(entries_.begin(), entries_.begin() + count_, nullptr);
   count_ = 0;
 }
 

@@ -85,6 +85,9 @@ class EeInfo {
     record_.SetExtraText(recent, static_cast<int32_t>(count));
   }
 
+  // Replaces the extra text by the first min(length, 99) bytes of text.
+  void SetExtraText(const char* text, int32_t length) { record_.SetExtraText(text, length); }
+
   bool IsOk() const { return severity_ == kNone; }
   bool IsMismatch() const { return severity_ == kMismatch; }
   bool IsError() const { return severity_ == kError; }

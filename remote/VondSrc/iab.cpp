@@ -13,6 +13,8 @@ namespace {
 constexpr int kLastSlotBit = 13;
 // Bits 1 to 13 and 19 to 31: the bits a record's size counts.
 constexpr uint32_t kSizedBits = 0x3FFEu | 0xFFF80000u;
+// Bits 1 to 18: the bits a record may set.
+constexpr uint32_t kKnownBits = 0x7FFFEu;
 
 // Whether a slot holds a non-null pointer of the kind its bit owns.
 bool SlotFits(int bit, const RecordSlot& slot) {
@@ -40,7 +42,7 @@ bool SlotFits(int bit, const RecordSlot& slot) {
     case 13:
       return std::holds_alternative<HelpFn>(slot);
     default:
-      return true;  // bits 4 and 6, and the never-set high bits
+      return true;  // bits 4 and 6: slots that no operation reads
   }
 }
 
@@ -72,16 +74,21 @@ Pointer CommandAttributes::SlotAs(int bit) const {
   return *pointer;
 }
 
-void CommandAttributes::CheckInvariants() const {
-  VOND_ASSERT(record_->flags != 0);
-  VOND_ASSERT(record_->slots.size() == static_cast<std::size_t>(RecordSize(record_->flags) - 1));
+bool CommandAttributes::IsWellFormed(const CommandRecord& record) {
+  const uint32_t flags = record.flags;
+  if (flags == 0 || (flags & ~kKnownBits) != 0) return false;
+  if ((flags & kFlagCoupling) != 0 && (flags & kFlagSyncPoint) != 0) return false;
+  if (record.slots.size() != static_cast<std::size_t>(RecordSize(flags) - 1)) return false;
   std::size_t index = 0;
-  for (int bit = 1; bit < 32; ++bit) {
-    if ((record_->flags & kSizedBits & (1u << bit)) == 0) continue;
-    VOND_ASSERT(SlotFits(bit, record_->slots[index]));
+  for (int bit = 1; bit <= kLastSlotBit; ++bit) {
+    if ((flags & (1u << bit)) == 0) continue;
+    if (!SlotFits(bit, record.slots[index])) return false;
     ++index;
   }
+  return true;
 }
+
+void CommandAttributes::CheckInvariants() const { VOND_ASSERT(IsWellFormed(*record_)); }
 
 bool CommandAttributes::SetAllowed(const CanonicalHead&) const { return Has(kFlagSetHandler | kFlagSetAllowed); }
 bool CommandAttributes::QueryAllowed(const CanonicalHead&) const {

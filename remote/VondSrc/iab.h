@@ -15,6 +15,12 @@ class CommandAttributes final : public CommandEntry {
   // programming error); the path points at no node until insertion.
   CommandAttributes(const CommandRecord* record, ConflictRule rule, int packageId);
 
+  // Whether a record can be registered: a flag word that is not 0, with no
+  // bit 0, no bit above 18 and not both coupling (7) and sync point (14);
+  // one slot per flagged bit 1 to 13, no more, each a non-null pointer of
+  // the kind its bit owns.
+  static bool IsWellFormed(const CommandRecord& record);
+
   bool SetAllowed(const CanonicalHead& header) const override;
   bool QueryAllowed(const CanonicalHead& header) const override;
   bool IsCoupled(const CanonicalHead& header) const override;

@@ -58,7 +58,7 @@ constexpr QueryRow kConditionQueries[] = {
     {StatusHandler::kQuestionable, Part::kCondition, 0x7fff},   // :STAT:QUES:COND?
 };
 constexpr QueryRow kRegisterQueries[] = {
-    {StatusHandler::kStatusByte, Part::kEnable, 0xffff},    // *SRE?
+    {StatusHandler::kStatusByte, Part::kEnable, 0xff},      // *SRE? (an NR1 0..255)
     {StatusHandler::kOperation, Part::kEnable, 0xffff},     // :STAT:OPER:ENAB?
     {StatusHandler::kQuestionable, Part::kEnable, 0xffff},  // :STAT:QUES:ENAB?
     {StatusHandler::kOperation, Part::kPtr, 0xffff},        // :STAT:OPER:PTR?
@@ -96,14 +96,7 @@ bool AppendText(DtoList& responses, const std::string& text, EeInfo& result) {
 // The value of the one numeric parameter, checked against 0..maximum; false
 // with the error in result.
 bool ReadSetting(const DtoList& parameters, int32_t maximum, int32_t& value, EeInfo& result) {
-  VOND_ASSERT(parameters.Count() >= 1);
-  NumericDto* number = parameters.Get(0)->AsNumericDto();
-  VOND_ASSERT(number != nullptr);
-  if (!number->IsNumber()) {
-    result.SetError(NumericDto::kNotANumberCode);
-    return false;
-  }
-  number->GetLong(value);
+  if (!ReadNumberParameter(parameters, 0, value, result)) return false;
   if (value < 0 || value > maximum) {
     result.SetError(kDataOutOfRange);
     return false;

@@ -1,7 +1,9 @@
 #include "numbertext.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -94,10 +96,13 @@ void AcceptNrfText(char* text, int& length, EeInfo& info) {
     ++in;
     skipSpaces();
     if (peek() == '+' || peek() == '-') keep();
-    const int first = in;
+    if (!IsDecimal(peek())) return reject();
+    // The limit applies to the exponent's value: leading zeros go, except
+    // the last one of an exponent 0.
+    while (peek() == '0' && in + 1 < n && IsDecimal(text[in + 1])) ++in;
+    const int first = out;
     while (IsDecimal(peek())) keep();
-    const int exponentDigits = in - first;
-    if (exponentDigits == 0) return reject();
+    const int exponentDigits = out - first;
     if (exponentDigits > kMaxExponentDigits ||
         (exponentDigits == kMaxExponentDigits && std::strncmp(text + first, kLargestExponent, kMaxExponentDigits) > 0)) {
       info.SetError(kExponentTooLarge, "Exceeds +/-32000");
@@ -134,23 +139,25 @@ bool ConvertNrfText(const char* text, int length, double& value) {
 }
 
 std::string FormatExponential(double value) {
-  value = ScpiFinite(value);
+  // Built in place in one buffer: mantissa, then the exponent after the
+  // trimmed mantissa; the string is made once at the end.
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, ScpiFinite(value), std::chars_format::scientific, 14);
   VOND_ASSERT(result.ec == std::errc());
-  const std::string text(buffer, result.ptr);
-  const std::size_t e = text.find('e');
-  VOND_ASSERT(e != std::string::npos);
-  std::string mantissa = text.substr(0, e);
-  const char* exponentText = text.c_str() + e + 1;
+  char* const e = std::find(buffer, result.ptr, 'e');
+  VOND_ASSERT(e != result.ptr);
+  const char* exponentText = e + 1;
   if (*exponentText == '+') ++exponentText;
   int exponent = 0;
-  std::from_chars(exponentText, text.c_str() + text.size(), exponent);
-  while (mantissa.size() >= 2 && mantissa.back() == '0' && mantissa[mantissa.size() - 2] != '.') mantissa.pop_back();
+  std::from_chars(exponentText, result.ptr, exponent);
+  char* end = e;
+  while (end - buffer >= 2 && end[-1] == '0' && end[-2] != '.') --end;
   const int magnitude = exponent < 0 ? -exponent : exponent;
-  std::string digits = std::to_string(magnitude);
-  while (digits.size() < 3) digits.insert(digits.begin(), '0');
-  return mantissa + 'E' + (exponent < 0 ? '-' : '+') + digits;
+  const int room = static_cast<int>(buffer + sizeof buffer - end);
+  const int written = std::snprintf(end, static_cast<std::size_t>(room), "E%c%03d", exponent < 0 ? '-' : '+', magnitude);
+  VOND_ASSERT(written > 0 && written < room);
+  return std::string(buffer, end + written);
 }
 
 std::string FormatFixed(double value) {

@@ -10,13 +10,14 @@ class EeInfo;
 // Decimal number texts of the parser, independent of the locale.
 
 // Checks a collected number text in the NRf form of IEEE 488.2 and compacts
-// it in place to [sign]digits[.digits][E[sign]digits]: leading zeros and the
-// spaces (allowed only between mantissa and exponent letter, between
-// exponent letter and exponent, and at the end) are dropped. text holds
+// it in place to [sign]digits[.digits][E[sign]digits]: leading zeros of
+// mantissa and exponent and the spaces (allowed only between mantissa and
+// exponent letter, between exponent letter and exponent, and at the end)
+// are dropped. text holds
 // length characters, all 7-bit, with no character below "!" but the space.
 // On success info is cleared and length is the compacted length; otherwise
-// info holds -120 "Unrecognized NRf data", -121 (no digits), -123 (exponent
-// beyond 32000) or -124 (more than 255 mantissa digits).
+// info holds -120 "Unrecognized NRf data", -121 (no digits), -123 (an exponent
+// whose value is beyond 32000) or -124 (more than 255 mantissa digits).
 void AcceptNrfText(char* text, int& length, EeInfo& info);
 
 // Converts a compacted NRf text. Returns false when the whole text does not

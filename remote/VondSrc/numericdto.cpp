@@ -6,6 +6,7 @@
 #include "capitalword.h"
 #include "driver.h"
 #include "driverMsg.h"
+#include "dtolist.h"
 #include "headercharclass.h"
 #include "helpbuffer.h"
 #include "nondecimaldto.h"
@@ -17,6 +18,7 @@ constexpr int32_t kDataTypeError = -104;
 constexpr int32_t kNumericDataError = -120;
 constexpr char kUnrecognizedKeyword[] = "Unrecognized numeric character data";
 constexpr int kMaxKeywordLength = 9;
+constexpr int32_t kMissingParameter = -109;
 
 struct NumericKeyword {
   const char* word;
@@ -170,6 +172,35 @@ bool NumericDto::ReadNumber(int32_t& value, EeInfo& info) const {
   NrfDto::GetInt(value);
   info.Reset();
   return true;
+}
+
+namespace {
+
+// The numeric value at index, or null with the error in result.
+const NumericDto* NumberAt(const DtoList& parameters, int32_t index, EeInfo& result) {
+  if (index < 0 || index >= parameters.Count()) {
+    result.SetError(kMissingParameter);
+    return nullptr;
+  }
+  const NumericDto* number = parameters.Get(index)->AsNumericDto();
+  if (number == nullptr) result.SetError(kDataTypeError);
+  return number;
+}
+
+template <class Value>
+bool ReadNumberAt(const DtoList& parameters, int32_t index, Value& value, EeInfo& result) {
+  const NumericDto* number = NumberAt(parameters, index, result);
+  return number != nullptr && number->ReadNumber(value, result);
+}
+
+}  // namespace
+
+bool ReadNumberParameter(const DtoList& parameters, int32_t index, double& value, EeInfo& result) {
+  return ReadNumberAt(parameters, index, value, result);
+}
+
+bool ReadNumberParameter(const DtoList& parameters, int32_t index, int32_t& value, EeInfo& result) {
+  return ReadNumberAt(parameters, index, value, result);
 }
 
 void NumericDto::SetKind(int32_t kind) {

@@ -54,7 +54,8 @@ class NumericDto : public NrfDto {
   void SetDouble(double value) override;
 
   // The value of a plain number (rounded for the integer form) with info
-  // cleared; for a keyword the error -141 in info and false.
+  // cleared; for a keyword the error -141 in info and false. The reader for
+  // handlers: a controller may send a keyword wherever a number is allowed.
   bool ReadNumber(double& value, EeInfo& info) const;
   bool ReadNumber(int32_t& value, EeInfo& info) const;
 
@@ -75,5 +76,14 @@ class NumericDto : public NrfDto {
 
   int32_t kind_ = kNan;
 };
+
+class DtoList;
+
+// The number a handler receives as parameter index: false with the error in
+// result when the parameter is missing (-109), is no numeric value (-104) or
+// is a keyword such as MINimum (-141); else the value, result cleared.
+bool ReadNumberParameter(const DtoList& parameters, int32_t index, double& value, EeInfo& result);
+// The same, rounded to an integer as GetLong does.
+bool ReadNumberParameter(const DtoList& parameters, int32_t index, int32_t& value, EeInfo& result);
 
 }  // namespace vond

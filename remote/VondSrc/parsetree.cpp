@@ -1,9 +1,11 @@
 #include "parsetree.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "assertfailed.h"
 #include "eeinfo.h"
+#include "grammarcheck.h"
 #include "headerdef.h"
 #include "iab.h"
 #include "pterror.h"
@@ -227,7 +229,21 @@ void ParseTree::AddCommand(const char* pattern, const CommandRecord* record, Con
     DescribeRefusal(error, packageId, pattern);
     return;
   }
+  // A record or grammar that would fault at the first message using it is
+  // refused here, while the table is loaded.
+  if (record == nullptr || !CommandAttributes::IsWellFormed(*record)) {
+    error.SetCode(PtError::kIllegalCommandRecord);
+    DescribeRefusal(error, packageId, pattern);
+    return;
+  }
   auto entry = std::make_unique<CommandAttributes>(record, rule, packageId);
+  for (const ParamGrammar* grammar : {entry->SetGrammarPointer(), entry->QueryGrammarPointer()}) {
+    if (grammar != nullptr && !IsWellFormedGrammar(*grammar)) {
+      error.SetCode(PtError::kIllegalParameterGrammar);
+      DescribeRefusal(error, packageId, pattern);
+      return;
+    }
+  }
   Insert(definition, entry, error);
   if (error.IsError()) DescribeRefusal(error, packageId, pattern);
 }

@@ -96,7 +96,9 @@ class ParseTree {
 
   // Registers the header pattern with the record under the package. A
   // refusal leaves its code in error and, as detail, " - In Package <id>,
-  // at  " and the pattern. An empty pattern adds nothing.
+  // at  " and the pattern; a record that is not well formed is refused with
+  // code 13, a parameter grammar that is not with code 14. An empty pattern
+  // adds nothing.
   void AddCommand(const char* pattern, const CommandRecord* record, ConflictRule rule, int packageId,
                   PtError& error);
   // Clears the error; inserts the definition with the entry (taken on

@@ -23,6 +23,8 @@ constexpr const char* kMessages[] = {
     "Package conflict rule are not compatible",
     "Package ID conflicts - are you trying to load the same package twice?",
     "Too many requests occurred for loading/unloading packages",
+    "Illegal command record",
+    "Illegal parameter grammar",
     "Unknown parse tree error (call 555-1212)",
 };
 constexpr int kMessageCount = static_cast<int>(sizeof kMessages / sizeof kMessages[0]);

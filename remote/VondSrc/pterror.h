@@ -25,6 +25,9 @@ class PtError {
     kIncompatibleRules = 10,
     kPackageIdConflict = 11,
     kTooManyPackageRequests = 12,
+    // Refusals of a command's record and of its parameter grammars.
+    kIllegalCommandRecord = 13,
+    kIllegalParameterGrammar = 14,
   };
   static constexpr int kMaxTextLength = 99;
   // Room for the longest message, the detail text, the line feed and the
@@ -53,7 +56,7 @@ class PtError {
   // The message of the code, the detail text and "\n", cut to size - 1
   // characters and a terminating zero. Returns buffer.
   char* GetText(char* buffer, int size) const;
-  // The fixed message of a code; codes outside 1..12 share the last line.
+  // The fixed message of a code; codes outside 1..14 share the last line.
   static const char* Message(int32_t code);
 
  private:

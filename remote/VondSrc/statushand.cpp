@@ -39,6 +39,10 @@ StatusHandler::StatusHandler()
       standardEvent_(&statusByte_, kEventStatusBit),
       enableList_(kEnableListCapacity) {
   PresetEnableList();
+  // Power-on status clear of IEEE 488.2 (there is no *PSC): no standard
+  // event and no service request is enabled until the controller says so.
+  standardEvent_.SetEnable(0);
+  statusByte_.SetEnable(0);
   statusByte_.ResetChanged();
 }
 
@@ -118,7 +122,10 @@ void StatusHandler::Clear(StatusByteSink& sink) {
     queue_.Clear();
     questionable_.Clear();
     operation_.Clear();
-    statusByte_.Clear();
+    // The output queue is not touched, so message available stays: the
+    // drivers clear it when the queue empties (a new program message that
+    // finds a response unread interrupts it and discards the response).
+    statusByte_.ClearKeeping(static_cast<uint16_t>(1u << kMessageAvailableBit));
     standardEvent_.Clear();
   });
 }

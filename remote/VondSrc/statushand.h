@@ -40,11 +40,15 @@ class StatusHandler {
   static constexpr int32_t kEnableListCapacity = 32;
   static constexpr int32_t kNoBit = -1;
 
+  // The enables of the standard event status register and of the status
+  // byte start at 0, those of OPERation and QUEStionable at 0x7fff.
   StatusHandler();
   StatusHandler(const StatusHandler&) = delete;
   StatusHandler& operator=(const StatusHandler&) = delete;
 
-  // *CLS: empties the queue; condition and event of every register become 0.
+  // *CLS: empties the queue; condition and event of every register become
+  // 0, but message available (status byte bit 4), which belongs to the
+  // output queue, stays.
   void Clear(StatusByteSink& sink);
   // :STATus:PRESet: OPERation and QUEStionable enable 0, PTR 0x7fff, NTR 0;
   // the enable list becomes -499..-100.

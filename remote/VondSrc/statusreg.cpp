@@ -32,9 +32,11 @@ void StatusReg::UpdateSummary() {
   }
 }
 
-void StatusReg::Clear() {
-  condition_ = 0;
-  event_ = 0;
+void StatusReg::Clear() { ClearAllBut(0); }
+
+void StatusReg::ClearAllBut(uint16_t kept) {
+  condition_ &= kept;
+  event_ &= kept;
   UpdateSummary();
 }
 
@@ -103,11 +105,14 @@ StatusByteReg::StatusByteReg() {
   ResetChanged();
 }
 
+// The flag records the net change: a summary that falls and rises again
+// inside one operation (the virtual calls of the summary nest) is none.
 template <class Operation>
 void StatusByteReg::WatchCondition(Operation operation) {
   const uint16_t before = GetCondition();
+  const bool changedBefore = conditionChanged_;
   operation();
-  if (GetCondition() != before) conditionChanged_ = true;
+  conditionChanged_ = changedBefore || GetCondition() != before;
 }
 
 template <class Operation>
@@ -119,6 +124,10 @@ void StatusByteReg::WatchEnable(Operation operation) {
 
 void StatusByteReg::Clear() {
   WatchCondition([this] { StatusReg::Clear(); });
+}
+
+void StatusByteReg::ClearKeeping(uint16_t kept) {
+  WatchCondition([this, kept] { ClearAllBut(kept); });
 }
 
 void StatusByteReg::SetConditionBit(int32_t bit) {

@@ -47,6 +47,8 @@ class StatusReg {
  protected:
   static uint16_t BitMask(int32_t bit);
   static void CheckValue(uint16_t value);
+  // Condition and event keep only the bits of kept; then the summary.
+  void ClearAllBut(uint16_t kept);
   void UpdateSummary();
   void SetParent(StatusReg* parent, int32_t summaryBit);
 
@@ -75,6 +77,8 @@ class StatusByteReg : public StatusReg {
   void SetEnable(uint16_t value) override;
   void SetEnableBit(int32_t bit) override;
   void ClearEnableBit(int32_t bit) override;
+  // Clear, but the bits of kept stay as they are.
+  void ClearKeeping(uint16_t kept);
 
   bool HasChanged() const { return conditionChanged_ || enableChanged_; }
   void ResetChanged();

@@ -66,10 +66,14 @@ def test_zero_and_negative_waits_return_at_once(qvcmn):
 
 
 def test_clock_follows_the_system_millisecond_clock(qvcmn):
-    start_tick, start = qvcmn.timeGetTime(), time.monotonic()
+    # The monotonic interval brackets the tick interval, so preemption between
+    # two readings can only lengthen the outer one.
+    start = time.monotonic()
+    start_tick = qvcmn.timeGetTime()
     qvcmn.Sleep(5)
-    ticks = (qvcmn.timeGetTime() - start_tick) & 0xFFFFFFFF
+    end_tick = qvcmn.timeGetTime()
     elapsed_ms = (time.monotonic() - start) * 1000
+    ticks = (end_tick - start_tick) & 0xFFFFFFFF
     assert 5 <= ticks <= elapsed_ms + 1
 
 

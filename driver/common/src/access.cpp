@@ -5,15 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "driver/calibration_folder.h"
 #include "driver/slave_program.h"
 #include "pci/card_layout.h"
 
 namespace driver {
 namespace {
 
-constexpr const char* kDiagNames[8] = {"RomVersion", "RomSum", "RamData1", "RamData0",
-                                        "RamAddr",    "RamWR55", "RamWRAA", "Version"};
 constexpr uint32_t kMailboxLimitSeconds = 10;
 constexpr uint32_t kPingLimitSeconds = 3;
 constexpr const char* kFallbackFolder = "../../Python/Mzr400a/measdll/";
@@ -35,6 +32,12 @@ bool HasSwitch(const std::vector<std::string>& arguments, const std::string& nam
   return std::any_of(arguments.begin(), arguments.end(), [&](const std::string& a) { return SameText(a, name); });
 }
 
+std::string DriverFolderFrom(const std::string& moduleFolder) {
+  std::error_code error;
+  if (std::filesystem::is_directory(moduleFolder + "SYS", error)) return moduleFolder;
+  return moduleFolder + kFallbackFolder;
+}
+
 TAccess::TAccess(AccessHost host)
     : host_(std::move(host)),
       clock_(*host_.clock),
@@ -45,9 +48,7 @@ TAccess::TAccess(AccessHost host)
   const std::vector<std::string> switches(host_.arguments.begin() + std::min<size_t>(1, host_.arguments.size()),
                                           host_.arguments.end());
   if (!HasSwitch(switches, "/I")) OpenCard();
-  driverFolder_ = host_.moduleFolder;
-  std::error_code error;
-  if (!std::filesystem::is_directory(driverFolder_ + "SYS", error)) driverFolder_ += kFallbackFolder;
+  driverFolder_ = DriverFolderFrom(host_.moduleFolder);
 }
 
 TAccess::~TAccess() {
@@ -58,10 +59,8 @@ TAccess::~TAccess() {
 }
 
 void TAccess::OpenCard() {
-  const std::string calFolder = FindCalFolderOnFixedDrives(host_.drives);
-  if (!IsFile(host_.drives.Resolve(calFolder + "Option.cal"))) return;
-  cardWindow_ = cards_.FindCardWindow(card_);
-  if (!cardWindow_) cardWindow_ = OpenWinRtWindow(*host_.backend, direct_, [this](const std::string& l) { Log(l); });
+  cardWindow_ = OpenAcquisitionCard(host_.drives, cards_, card_, *host_.backend, direct_,
+                                    [this](const std::string& l) { Log(l); });
 }
 
 void TAccess::Log(const std::string& line) {
@@ -80,9 +79,8 @@ void TAccess::BootSlave(bool activate) {
 
 int32_t TAccess::ReadDiagResult(const std::string& name) const {
   if (!active_) return -1;
-  for (size_t i = 0; i < info_.size(); ++i)
-    if (SameText(name, kDiagNames[i])) return static_cast<int16_t>(info_[i]);
-  return -1;
+  const int i = DiagWordIndex(name);
+  return i < 0 ? -1 : static_cast<int16_t>(info_[static_cast<size_t>(i)]);
 }
 
 void TAccess::SetError(uint8_t level, const std::string& text) {

@@ -2,6 +2,10 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
+
+#include "driver/calibration_folder.h"
+#include "tavik/text_helpers.h"
 
 namespace driver {
 namespace {
@@ -139,6 +143,27 @@ void CloseWinRt(pci::Backend& backend, DirectAccess& direct) {
   for (auto& window : direct.mapped) window.reset();
   if (direct.deviceHeld) backend.FreeDirectDevice();
   direct.deviceHeld = false;
+}
+
+}  // namespace driver
+
+namespace driver {
+
+std::shared_ptr<pci::Window> OpenAcquisitionCard(const DriveMap& drives, CardLibrary& cards,
+                                                 std::unique_ptr<PciCard>& card, pci::Backend& backend,
+                                                 DirectAccess& direct,
+                                                 const std::function<void(const std::string&)>& log) {
+  const std::string option = drives.Resolve(FindCalFolderOnFixedDrives(drives) + "Option.cal");
+  std::error_code error;
+  if (option.empty() || !std::filesystem::is_regular_file(option, error)) return nullptr;
+  std::shared_ptr<pci::Window> window = cards.FindCardWindow(card);
+  return window ? window : OpenWinRtWindow(backend, direct, log);
+}
+
+int DiagWordIndex(const std::string& name) {
+  for (int i = 0; i < 8; ++i)
+    if (tavik::SameText(name, kDiagWordNames[i])) return i;
+  return -1;
 }
 
 }  // namespace driver

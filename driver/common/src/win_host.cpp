@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,18 @@ std::string NowText() {
   std::snprintf(text, sizeof text, "%04d/%02d/%02d %d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   return text;
+}
+
+double NowDateTime() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t seconds = system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  constexpr double kSecondsPerDay = 86400;
+  constexpr double kUnixEpochDay = 25569;  // 1970-01-01 counted from 1899-12-30
+  const double unixSeconds = duration<double>(now.time_since_epoch()).count();
+  return kUnixEpochDay + (unixSeconds + static_cast<double>(local.tm_gmtoff)) / kSecondsPerDay;
 }
 
 }  // namespace driver

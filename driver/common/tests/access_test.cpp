@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_host.h"
+#include "card_test_host.h"
 #include "pci/card_layout.h"
 #include "pci/simulated_backend.h"
 
@@ -12,22 +12,10 @@ namespace {
 using testing::FakeClock;
 using testing::TempDrives;
 
-class AccessTest : public ::testing::Test {
+class AccessTest : public ::testing::Test, protected testing::CardTestHost {
  protected:
-  AccessTest() : log(drives.Map()) {
-    drives.AddDrive('C');
-    drives.WriteFile("C:\\temp\\keep", "");
-    moduleFolder = (drives.Root() / "measdll").string() + "/";
-    std::filesystem::create_directories(moduleFolder + "SYS");
-  }
-
   std::unique_ptr<TAccess> Make(std::vector<std::string> arguments = {"prog"}) {
-    return std::make_unique<TAccess>(AccessHost{&clock, drives.Map(), arguments, moduleFolder, backend, &log});
-  }
-
-  void WithOptionCal(char letter = 'C') {
-    drives.AddDrive(letter);
-    drives.WriteFile(std::string(1, letter) + ":\\__VeskCalData__\\Option.cal", "x=1\n");
+    return std::make_unique<TAccess>(Host(std::move(arguments)));
   }
 
   std::unique_ptr<TAccess> Booted() {
@@ -37,15 +25,6 @@ class AccessTest : public ::testing::Test {
     card->ClearRecords();
     return access;
   }
-
-  std::string LogText() { return testing::ReadFile(drives.Host(DebugLog::kFile)); }
-
-  FakeClock clock;
-  TempDrives drives;
-  DebugLog log;
-  std::string moduleFolder;
-  std::shared_ptr<pci::SimulatedCard> card = std::make_shared<pci::SimulatedCard>();
-  std::shared_ptr<pci::SimulatedBackend> backend = std::make_shared<pci::SimulatedBackend>(card);
 };
 
 TEST_F(AccessTest, NoHardwareSwitchOpensNoCard) {

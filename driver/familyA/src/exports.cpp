@@ -19,21 +19,16 @@ namespace {
 
 template <typename Result, typename Body>
 Result WithDriver(Result failure, Body&& body) noexcept {
-  return Guarded(failure, [&]() -> Result {
-    Ktv5210Driver* d = driver::LoadedDriver();
-    return d ? body(*d) : failure;
-  });
+  return driver::WithLoaded(driver::LoadedDriver(), failure, std::forward<Body>(body));
 }
 
 template <typename Body>
 void WithDriver(Body&& body) noexcept {
-  Guarded([&] {
-    if (Ktv5210Driver* d = driver::LoadedDriver()) body(*d);
-  });
+  driver::WithLoaded(driver::LoadedDriver(), std::forward<Body>(body));
 }
 
-// Failure results of the exports whose units (run control, persistence
-// frames, frame data) this driver does not have
+// Failure results of the exports whose units (persistence frames, frame
+// data) this driver does not have
 // yet: each such export answers as that unit does when it cannot serve.
 constexpr int32_t kNameNotFound = -100;  // settings and hardware values by name
 constexpr int32_t kIdle = 0;             // run state and step code "idle, nothing to do"
@@ -95,21 +90,37 @@ DRIVER_EXPORT void DrvRestoreSetup() {
 }
 
 // Run control.
-DRIVER_EXPORT int32_t DrvGetState() { return Unserved(kIdle); }
+DRIVER_EXPORT int32_t DrvGetState() {
+  return WithDriver(kIdle, [](Ktv5210Driver& d) { return d.Run().GetState(); });
+}
 DRIVER_EXPORT int32_t DrvBeat(uint16_t* flags) {
   return Guarded(kIdle, [&] {
     if (flags) *flags = 0;
-    return kIdle;
+    Ktv5210Driver* d = driver::LoadedDriver();
+    if (!d) return kIdle;
+    uint16_t word = 0;
+    const int32_t code = d->Run().Beat(word);
+    if (flags) *flags = word;
+    return code;
   });
 }
 DRIVER_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attMax) {
   return Guarded(0, [&] {
     for (double* out : {delta, attMin, attMax})
       if (out) *out = 0.0;
-    return 0;
+    Ktv5210Driver* d = driver::LoadedDriver();
+    if (!d) return 0;
+    double values[3] = {0, 0, 0};
+    const int32_t result = d->Run().SelfGainCal(values[0], values[1], values[2]);
+    if (delta) *delta = values[0];
+    if (attMin) *attMin = values[1];
+    if (attMax) *attMax = values[2];
+    return result;
   });
 }
-DRIVER_EXPORT void DrvFlushPipeline() { Unserved(); }
+DRIVER_EXPORT void DrvFlushPipeline() {
+  WithDriver([](Ktv5210Driver& d) { d.Run().FlushPipeline(); });
+}
 
 // Hardware values.
 DRIVER_EXPORT int32_t DrvSetHWValue(const char* name, const char* value) {
@@ -295,8 +306,4 @@ DRIVER_EXPORT void DrvLoadFrame(int32_t /*beginFrame*/, int32_t /*endFrame*/, co
 
 // Every export has exactly the signature of its row in the driver interface
 // table, which the driver front forwards through.
-#define TAVIK_CHECK_EXPORT_SIGNATURE(R, Name, Params, Args, Outputs) \
-  static_assert(std::is_same_v<decltype(&::Name), driver::fn::Name>, \
-                #Name " differs from its signature in the driver interface");
-TAVIK_DRIVER_INTERFACE(TAVIK_CHECK_EXPORT_SIGNATURE)
-#undef TAVIK_CHECK_EXPORT_SIGNATURE
+TAVIK_CHECK_DRIVER_EXPORTS()

@@ -44,11 +44,15 @@ Ktv5210Driver::Ktv5210Driver() {
   StartPersistenceEngine();
   hard_->InitBoards();
   const CalRecord& cal = cal_->Record();
-  // No run control yet, so a settings change has no run to abort.
+  start_ = std::make_unique<TStart>(*access_, clock_, cal, records_.hardware);
+  run_ = std::make_unique<TRun>(
+      RunHost{*access_, *lux_, *cal_, records_, *hard_, *start_, clock_, HostArguments(), NowDateTime, {}});
+  hard_->AttachRunControl(run_.get());
+  // A settings change aborts the run in progress.
   setup_ = std::make_unique<TSetup>(
       records_,
       SetupModel{cal.hardware, static_cast<int32_t>(cal.maxBlockSize), static_cast<int32_t>(cal.acqFrameSlots)},
-      nullptr);
+      [this] { run_->Operate(RunOperation::Abort); });
 }
 
 // The engine's start-up checks; when they fail the driver goes on without
@@ -65,6 +69,9 @@ void Ktv5210Driver::StartPersistenceEngine() {
 
 Ktv5210Driver::~Ktv5210Driver() {
   setup_.reset();
+  if (hard_) hard_->AttachRunControl(nullptr);
+  run_.reset();
+  start_.reset();
   hard_.reset();
   cal_.reset();
   lux_.reset();

@@ -1,10 +1,11 @@
 // What a test of the staged driver needs of the process it loads the driver
 // into, under C names: a stand-in clock for the Windows layer (so the
-// driver's waits pass without waiting) and the write record of the process's
+// driver's waits pass without waiting) and the records of the process's
 // simulated card. Loaded before the driver, from the stage tree's libraries.
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "pci/backend.h"
 #include "pci/simulated_backend.h"
@@ -65,4 +66,27 @@ PROBE_EXPORT int32_t HostProbeCardWrites(uint32_t first, uint32_t last, uint32_t
     ++count;
   }
   return count;
+}
+
+// The recorded writes of the slave into its address space, up to n, in order;
+// their count, or -1 without a simulated card.
+PROBE_EXPORT int32_t HostProbeSlaveWrites(uint32_t* addresses, uint16_t* values, int32_t n) {
+  auto card = Card();
+  if (!card) return -1;
+  const std::vector<pci::SlaveWrite> writes = card->SlaveWrites();
+  for (int32_t i = 0; i < n && i < static_cast<int32_t>(writes.size()); ++i) {
+    addresses[i] = writes[static_cast<size_t>(i)].address;
+    values[i] = writes[static_cast<size_t>(i)].value;
+  }
+  return static_cast<int32_t>(writes.size());
+}
+
+// The recorded start addresses of the slave's calls, up to n, in order; their
+// count, or -1 without a simulated card.
+PROBE_EXPORT int32_t HostProbeSlaveCalls(uint32_t* addresses, int32_t n) {
+  auto card = Card();
+  if (!card) return -1;
+  const std::vector<uint32_t> calls = card->Calls();
+  for (int32_t i = 0; i < n && i < static_cast<int32_t>(calls.size()); ++i) addresses[i] = calls[static_cast<size_t>(i)];
+  return static_cast<int32_t>(calls.size());
 }

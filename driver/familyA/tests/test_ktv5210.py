@@ -414,3 +414,36 @@ def test_board_values_and_commands_through_the_exports(drives):
     # The stage folder lies on no drive: host form.
     assert out["dll"].startswith(MEASDLL + "/") and out["dll"].endswith("/") and out["sys"] == out["dll"] + "SYS/"
     assert out["off"] == [0, [0, "Off"]]
+
+
+RUN_PROBE = """
+    lib = load()
+    lib.DrvBeat.restype, lib.DrvBeat.argtypes = c_int32, [ctypes.POINTER(c_uint16)]
+    for name, value in [(b"BlockSize", b"10"), (b"TriggerCount", b"On"), (b"TriggerTimes", b"3")]:
+        assert lib.DrvSetValue(name, value) == 0, name
+    flags = c_uint16()
+    steps = []
+    lib.DrvSetHWValue(b"Start", b"")
+    for _ in range(100):
+        code = lib.DrvBeat(ctypes.byref(flags))
+        steps.append([code, lib.DrvGetState(), flags.value])
+        if lib.DrvGetState() == 0:
+            break
+    print(json.dumps(steps))
+"""
+
+
+@pytest.mark.parametrize("backend,switch", [("simulated,acq=atonce", None), ("simulated", "/I")])
+def test_a_run_of_three_blocks_reaches_idle(drives, backend, switch):
+    args = [switch] if switch else []
+    steps = run(RUN_PROBE, drives, *args, backend=backend)
+    codes = [c for c, _, _ in steps]
+    # The state each step code leaves (5 leaves NextBlock or, after the third block, Stopping).
+    after = {12: 8, 1: 3, 18: 2, 21: 9, 2: 0}
+    assert codes == [12, 1] + [18, 21, 5] * 3 + [2]
+    for code, state, _ in steps:
+        if code in after:
+            assert state == after[code]
+    assert [s for c, s, _ in steps if c == 5] == [3, 3, 4]
+    assert steps[-1][1] == 0 and steps[-1][2] & 1, "idle again: not acquiring"
+    assert all(not f & 1 for c, s, f in steps if s in (2, 3, 9)), "acquiring while the run goes on"

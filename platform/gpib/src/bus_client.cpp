@@ -1,17 +1,15 @@
 #include "bus_client.h"
 
 #include <dlfcn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "bus_path.h"
 #include "gpib/gpib.h"
 #include "win/process.h"
+#include "win/unix_socket.h"
 
 namespace gpib::bus {
 namespace {
@@ -24,21 +22,6 @@ std::string OwnFolder() {
   Dl_info info{};
   if (!dladdr(reinterpret_cast<void*>(&OwnFolder), &info) || !info.dli_fname) return "";
   return std::filesystem::path(info.dli_fname).parent_path().string();
-}
-
-int ConnectTo(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-    int why = errno;
-    close(fd);
-    errno = why;
-    return -1;
-  }
-  return fd;
 }
 
 // Starts the bus program and waits until it says whether a bus serves.
@@ -74,7 +57,7 @@ int BusClient::Open(int32_t& session, int& error) {
   const std::string path = BusSocketPath(why);
   if (path.empty()) return -1;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    int fd = ConnectTo(path);
+    int fd = win::ConnectUnixSocket(path);
     if (fd < 0) {
       if (errno != ENOENT && errno != ECONNREFUSED) return -1;
       if (!StartBus(path)) return -1;

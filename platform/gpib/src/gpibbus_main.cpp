@@ -20,6 +20,7 @@
 #include <string>
 
 #include "bus_server.h"
+#include "win/unix_socket.h"
 
 namespace {
 
@@ -28,21 +29,10 @@ constexpr int kLockAttempts = 200;    // for a bus that is still leaving
 constexpr int kLockPauseMs = 10;
 constexpr int kFirstClientMs = 10000;  // a bus nobody comes to ends
 
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-  address = sockaddr_un{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(address.sun_path)) return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
-
 bool SomeoneServes(const std::string& path) {
-  sockaddr_un address;
-  if (!FillAddress(path, address)) return false;
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  bool served = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  int fd = win::ConnectUnixSocket(path);
   if (fd >= 0) close(fd);
-  return served;
+  return fd >= 0;
 }
 
 // Holds the lock file beside the socket; only its holder serves. The file is
@@ -72,7 +62,7 @@ int TakeLock(const std::string& lockPath, const std::string& socketPath, bool& s
 
 int Listen(const std::string& path) {
   sockaddr_un address;
-  if (!FillAddress(path, address)) return -1;
+  if (!win::UnixSocketAddress(path, address)) return -1;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
   unlink(path.c_str());  // left by a bus that crashed: the lock says none serves

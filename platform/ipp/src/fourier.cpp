@@ -1,129 +1,76 @@
-// Fourier transform plans over FFTW3.
+// Fourier transform specs over FFTW3.
 //
-// FFTW's planner is not thread-safe, its execution is: every FFTW plan is made
-// under one process-wide lock and kept in a cache for the life of the process,
-// so a second spec of the same length and precision costs no planning at all.
-// Transforms run through FFTW's new-array interface, out of place (in-place
-// calls go through the work buffer): with FFTW's SIMD plan when both arrays
-// have the alignment of FFTW's own allocations, else with a plan made for
-// unaligned data.
+// A spec is a length, a scaling flag and the planning rigor its hint asks
+// for; it takes the FFTW plans it needs from the process-wide cache
+// (fftw_plans.h) on first use, one per direction, alignment and placement,
+// and holds them until it is freed, so transforms run without locks.
+//
+// Placement: a transform whose source and destination are one array runs an
+// in-place plan; one whose arrays overlap otherwise first moves the source
+// onto the destination and runs in place too; disjoint arrays run an
+// out-of-place plan. Only the real inverse needs the work buffer: FFTW's
+// complex-to-real transform overwrites its input, so the input is copied
+// there; without a buffer an input-preserving plan runs instead. No transform
+// allocates.
+//
+// Scaling is folded into the copy or move of the source where there is one,
+// and is otherwise one pass over the result.
 
 #include "ipp/ipps.h"
 #include "elementwise.h"
+#include "fftw_plans.h"
 
-#include <fftw3.h>
-
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <new>
-#include <tuple>
 #include <type_traits>
-#include <vector>
 
-namespace {
+using ipp_fft::Alignment;
+using ipp_fft::Direction;
+using ipp_fft::Fftw;
+using ipp_fft::Placement;
+using ipp_fft::PlanEntry;
+using ipp_fft::PlanKey;
+using ipp_fft::Rigor;
+using ipp_fft::Shape;
 
-// The FFTW interface of one precision.
-template <typename R>
-struct Fftw;
-
-template <>
-struct Fftw<double> {
-  using Plan = fftw_plan;
-  using Complex = fftw_complex;
-  static void* Malloc(std::size_t bytes) { return fftw_malloc(bytes); }
-  static void Free(void* p) { fftw_free(p); }
-  static int AlignmentOf(const void* p) { return fftw_alignment_of(static_cast<double*>(const_cast<void*>(p))); }
-  static Plan C2C(int n, Complex* in, Complex* out, int sign, unsigned flags) {
-    return fftw_plan_dft_1d(n, in, out, sign, flags);
-  }
-  static Plan R2C(int n, double* in, Complex* out, unsigned flags) { return fftw_plan_dft_r2c_1d(n, in, out, flags); }
-  static Plan C2R(int n, Complex* in, double* out, unsigned flags) { return fftw_plan_dft_c2r_1d(n, in, out, flags); }
-  static void Run(Plan p, Complex* in, Complex* out) { fftw_execute_dft(p, in, out); }
-  static void Run(Plan p, double* in, Complex* out) { fftw_execute_dft_r2c(p, in, out); }
-  static void Run(Plan p, Complex* in, double* out) { fftw_execute_dft_c2r(p, in, out); }
-};
-
-template <>
-struct Fftw<float> {
-  using Plan = fftwf_plan;
-  using Complex = fftwf_complex;
-  static void* Malloc(std::size_t bytes) { return fftwf_malloc(bytes); }
-  static void Free(void* p) { fftwf_free(p); }
-  static int AlignmentOf(const void* p) { return fftwf_alignment_of(static_cast<float*>(const_cast<void*>(p))); }
-  static Plan C2C(int n, Complex* in, Complex* out, int sign, unsigned flags) {
-    return fftwf_plan_dft_1d(n, in, out, sign, flags);
-  }
-  static Plan R2C(int n, float* in, Complex* out, unsigned flags) { return fftwf_plan_dft_r2c_1d(n, in, out, flags); }
-  static Plan C2R(int n, Complex* in, float* out, unsigned flags) { return fftwf_plan_dft_c2r_1d(n, in, out, flags); }
-  static void Run(Plan p, Complex* in, Complex* out) { fftwf_execute_dft(p, in, out); }
-  static void Run(Plan p, float* in, Complex* out) { fftwf_execute_dft_r2c(p, in, out); }
-  static void Run(Plan p, Complex* in, float* out) { fftwf_execute_dft_c2r(p, in, out); }
-};
-
-enum class Shape { kComplex, kReal };
-enum class Direction { kForward, kInverse };
-enum class Alignment { kSimd, kAny };
-
-std::mutex& PlannerLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-// The FFTW plan for one transform, made on first request (under the planner
-// lock) and then shared by every spec that needs it. Null when FFTW cannot
-// make it.
-template <typename R>
-typename Fftw<R>::Plan CachedPlan(Shape shape, Direction dir, Alignment alignment, int n) {
-  using F = Fftw<R>;
-  using Key = std::tuple<Shape, Direction, Alignment, int>;
-  static std::map<Key, typename F::Plan> cache;
-
-  std::lock_guard<std::mutex> guard(PlannerLock());
-  const Key key{shape, dir, alignment, n};
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
-
-  // Estimated plans leave the arrays untouched. SIMD plans run on arrays
-  // aligned like FFTW's own allocations, unaligned plans on any.
-  const unsigned flags = FFTW_ESTIMATE | (alignment == Alignment::kAny ? FFTW_UNALIGNED : 0u) |
-                         (dir == Direction::kInverse && shape == Shape::kReal ? FFTW_DESTROY_INPUT : 0u);
-  const std::size_t complexCount = shape == Shape::kComplex ? static_cast<std::size_t>(n) : static_cast<std::size_t>(n) / 2 + 1;
-  auto* in = static_cast<typename F::Complex*>(F::Malloc(sizeof(typename F::Complex) * complexCount));
-  auto* out = static_cast<typename F::Complex*>(F::Malloc(sizeof(typename F::Complex) * complexCount));
-  typename F::Plan plan = nullptr;
-  if (in != nullptr && out != nullptr) {
-    if (shape == Shape::kComplex)
-      plan = F::C2C(n, in, out, dir == Direction::kForward ? FFTW_FORWARD : FFTW_BACKWARD, flags);
-    else if (dir == Direction::kForward)
-      plan = F::R2C(n, reinterpret_cast<R*>(in), out, flags);
-    else
-      plan = F::C2R(n, in, reinterpret_cast<R*>(out), flags);
-  }
-  F::Free(in);
-  F::Free(out);
-  if (plan != nullptr) cache.emplace(key, plan);
-  return plan;
-}
-
-}  // namespace
-
-// One fixed-length transform: its scaling and the FFTW plans of both
-// directions, for aligned and for unaligned arrays. The platform's spec types
-// are this record under their names.
+// One fixed-length transform: its scaling, rigor and the plans it holds,
+// [direction][alignment][placement], taken from the cache on first use. The
+// platform's spec types are this record under their names.
 template <typename R, Shape S>
 struct FourierSpec {
   using Plan = typename Fftw<R>::Plan;
-  int length;
-  int flag;
-  Plan plans[2][2];  // [direction][alignment]
+  int length = 0;
+  int flag = 0;
+  Rigor rigor = Rigor::kEstimate;
+  mutable std::atomic<PlanEntry<R>*> entries[2][2][3] = {};
 
-  Plan For(Direction dir, const void* in, const void* out) const {
+  // The plan for the arrays, or null when FFTW cannot make it.
+  Plan For(Direction dir, Placement placement, const void* in, const void* out) const {
     const bool simd = Fftw<R>::AlignmentOf(in) == 0 && Fftw<R>::AlignmentOf(out) == 0;
-    return plans[static_cast<int>(dir)][static_cast<int>(simd ? Alignment::kSimd : Alignment::kAny)];
+    const Alignment alignment = simd ? Alignment::kSimd : Alignment::kAny;
+    auto& slot = entries[static_cast<int>(dir)][static_cast<int>(alignment)][static_cast<int>(placement)];
+    PlanEntry<R>* entry = slot.load(std::memory_order_acquire);
+    if (entry == nullptr) {
+      PlanEntry<R>* made = ipp_fft::AcquirePlan<R>(PlanKey{S, dir, alignment, placement, rigor, length});
+      if (made == nullptr) return nullptr;
+      if (slot.compare_exchange_strong(entry, made, std::memory_order_acq_rel))
+        entry = made;
+      else
+        ipp_fft::ReleasePlan<R>(made);  // another thread was first; entry holds its plan
+    }
+    return ipp_fft::PlanOf<R>(entry);
+  }
+
+  ~FourierSpec() {
+    for (auto& byAlignment : entries)
+      for (auto& byPlacement : byAlignment)
+        for (auto& slot : byPlacement) ipp_fft::ReleasePlan<R>(slot.load(std::memory_order_acquire));
   }
 };
 
@@ -148,7 +95,8 @@ template <typename Spec>
 using RealOf = std::conditional_t<std::is_base_of_v<FourierSpec<float, ShapeOf<Spec>()>, Spec>, float, double>;
 
 // Bytes of the work buffer: room for the source of an in-place complex
-// transform, or for the half spectrum of a real one.
+// transform, or for the half spectrum of a real one. (Only the real inverse
+// uses it; the size is kept for callers that size their buffers by it.)
 template <typename Spec>
 long long BufferBytes(int n) {
   const long long complexCount = ShapeOf<Spec>() == Shape::kComplex ? n : n / 2 + 1;
@@ -160,26 +108,20 @@ bool ValidFlag(int flag) {
          flag == IPP_FFT_NODIV_BY_ANY;
 }
 
+// The accurate hint asks for measured plans; the others take FFTW's estimate.
+Rigor RigorOf(IppHintAlgorithm hint) { return hint == ippAlgHintAccurate ? Rigor::kMeasure : Rigor::kEstimate; }
+
 template <typename Spec>
-IppStatus InitAlloc(Spec** ppSpec, int length, int flag) {
+IppStatus InitAlloc(Spec** ppSpec, int length, int flag, IppHintAlgorithm hint) {
   if (ppSpec == nullptr) return ippStsNullPtrErr;
   *ppSpec = nullptr;
   if (length < 1 || BufferBytes<Spec>(length) > INT_MAX) return ippStsSizeErr;
   if (!ValidFlag(flag)) return ippStsFftFlagErr;
-  using R = RealOf<Spec>;
   auto* spec = new (std::nothrow) Spec{};
   if (spec == nullptr) return ippStsMemAllocErr;
   spec->length = length;
   spec->flag = flag;
-  for (Direction dir : {Direction::kForward, Direction::kInverse})
-    for (Alignment alignment : {Alignment::kSimd, Alignment::kAny}) {
-      auto plan = CachedPlan<R>(ShapeOf<Spec>(), dir, alignment, length);
-      if (plan == nullptr) {
-        delete spec;
-        return ippStsMemAllocErr;
-      }
-      spec->plans[static_cast<int>(dir)][static_cast<int>(alignment)] = plan;
-    }
+  spec->rigor = RigorOf(hint);
   *ppSpec = spec;
   return ippStsNoErr;
 }
@@ -187,7 +129,7 @@ IppStatus InitAlloc(Spec** ppSpec, int length, int flag) {
 template <typename Spec>
 IppStatus Free(Spec* pSpec) {
   if (pSpec == nullptr) return ippStsNullPtrErr;
-  delete pSpec;  // the FFTW plans stay in the cache
+  delete pSpec;  // releases its plans to the cache
   return ippStsNoErr;
 }
 
@@ -198,16 +140,32 @@ IppStatus GetBufSize(const Spec* pSpec, int* pSize) {
   return ippStsNoErr;
 }
 
+// The factor of the flag for the direction.
 template <typename R>
-void Scale(R* data, std::size_t count, int n, int flag, Direction dir) {
-  R factor = 1;
-  if (flag == IPP_FFT_DIV_BY_SQRTN)
-    factor = static_cast<R>(1.0 / std::sqrt(static_cast<double>(n)));
-  else if ((flag == IPP_FFT_DIV_FWD_BY_N && dir == Direction::kForward) ||
-           (flag == IPP_FFT_DIV_INV_BY_N && dir == Direction::kInverse))
-    factor = static_cast<R>(1.0 / n);
+R ScaleOf(int n, int flag, Direction dir) {
+  if (flag == IPP_FFT_DIV_BY_SQRTN) return static_cast<R>(1.0 / std::sqrt(static_cast<double>(n)));
+  if ((flag == IPP_FFT_DIV_FWD_BY_N && dir == Direction::kForward) ||
+      (flag == IPP_FFT_DIV_INV_BY_N && dir == Direction::kInverse))
+    return static_cast<R>(1.0 / n);
+  return 1;
+}
+
+template <typename R>
+void Scale(R* data, std::size_t count, R factor) {
   if (factor == 1) return;
   for (std::size_t i = 0; i < count; ++i) data[i] *= factor;
+}
+
+// dst = src * factor over count numbers; the ranges may overlap.
+template <typename R>
+void MoveScaled(const R* src, R* dst, std::size_t count, R factor) {
+  if (factor == 1) {
+    std::memmove(dst, src, count * sizeof(R));
+  } else if (dst <= src) {
+    for (std::size_t i = 0; i < count; ++i) dst[i] = src[i] * factor;
+  } else {
+    for (std::size_t i = count; i-- > 0;) dst[i] = src[i] * factor;
+  }
 }
 
 bool Overlap(const void* a, std::size_t aBytes, const void* b, std::size_t bBytes) {
@@ -216,78 +174,92 @@ bool Overlap(const void* a, std::size_t aBytes, const void* b, std::size_t bByte
   return pa < pb + bBytes && pb < pa + aBytes;
 }
 
-// The caller's work buffer, or, when the call needs one and the caller gave
-// none, one of this call's own.
-class WorkBuffer {
- public:
-  WorkBuffer(Ipp8u* given, long long bytes, bool needed) : m_ptr(given) {
-    if (needed && m_ptr == nullptr) {
-      m_own.resize(static_cast<std::size_t>(bytes) + 16);
-      m_ptr = m_own.data();
-    }
-  }
-  Ipp8u* get() const { return m_ptr; }
-
- private:
-  Ipp8u* m_ptr;
-  std::vector<Ipp8u> m_own;
-};
-
 template <typename Spec, typename C>
-IppStatus ComplexTransform(const C* pSrc, C* pDst, const Spec* pSpec, Ipp8u* pBuffer, Direction dir) {
+IppStatus ComplexTransform(const C* pSrc, C* pDst, const Spec* pSpec, Ipp8u*, Direction dir) {
   if (pSrc == nullptr || pDst == nullptr || pSpec == nullptr) return ippStsNullPtrErr;
   using R = RealOf<Spec>;
   using F = Fftw<R>;
   const int n = pSpec->length;
+  const std::size_t numbers = 2 * static_cast<std::size_t>(n);
   const std::size_t bytes = sizeof(C) * static_cast<std::size_t>(n);
-  const C* src = pSrc;
-  const bool overlap = Overlap(pSrc, bytes, pDst, bytes);
-  WorkBuffer buffer(pBuffer, BufferBytes<Spec>(n), overlap);
-  if (overlap) {
-    std::memcpy(buffer.get(), pSrc, bytes);
-    src = reinterpret_cast<const C*>(buffer.get());
+  R factor = ScaleOf<R>(n, pSpec->flag, dir);
+  auto* dst = reinterpret_cast<typename F::Complex*>(pDst);
+  if (static_cast<const void*>(pSrc) != pDst && !Overlap(pSrc, bytes, pDst, bytes)) {
+    auto plan = pSpec->For(dir, Placement::kOutOfPlace, pSrc, pDst);
+    if (plan == nullptr) return ippStsMemAllocErr;
+    F::Run(plan, reinterpret_cast<typename F::Complex*>(const_cast<C*>(pSrc)), dst);
+  } else {
+    auto plan = pSpec->For(dir, Placement::kInPlace, pDst, pDst);
+    if (plan == nullptr) return ippStsMemAllocErr;
+    if (static_cast<const void*>(pSrc) != pDst) {
+      MoveScaled(reinterpret_cast<const R*>(pSrc), reinterpret_cast<R*>(pDst), numbers, factor);
+      factor = 1;
+    }
+    F::Run(plan, dst, dst);
   }
-  F::Run(pSpec->For(dir, src, pDst),
-         reinterpret_cast<typename F::Complex*>(const_cast<C*>(src)), reinterpret_cast<typename F::Complex*>(pDst));
-  Scale(reinterpret_cast<R*>(pDst), 2 * static_cast<std::size_t>(n), n, pSpec->flag, dir);
+  Scale(reinterpret_cast<R*>(pDst), numbers, factor);
   return ippStsNoErr;
 }
 
 template <typename Spec, typename R>
-IppStatus RealForward(const R* pSrc, R* pDst, const Spec* pSpec, Ipp8u* pBuffer) {
+IppStatus RealForward(const R* pSrc, R* pDst, const Spec* pSpec, Ipp8u*) {
   if (pSrc == nullptr || pDst == nullptr || pSpec == nullptr) return ippStsNullPtrErr;
   using F = Fftw<R>;
   const int n = pSpec->length;
-  const std::size_t srcBytes = sizeof(R) * static_cast<std::size_t>(n);
+  const std::size_t srcCount = static_cast<std::size_t>(n);
   const std::size_t dstCount = 2 * (static_cast<std::size_t>(n) / 2 + 1);
-  const R* src = pSrc;
-  const bool overlap = Overlap(pSrc, srcBytes, pDst, dstCount * sizeof(R));
-  WorkBuffer buffer(pBuffer, BufferBytes<Spec>(n), overlap);
-  if (overlap) {
-    std::memcpy(buffer.get(), pSrc, srcBytes);
-    src = reinterpret_cast<const R*>(buffer.get());
+  R factor = ScaleOf<R>(n, pSpec->flag, Direction::kForward);
+  auto* dst = reinterpret_cast<typename F::Complex*>(pDst);
+  if (!Overlap(pSrc, srcCount * sizeof(R), pDst, dstCount * sizeof(R))) {
+    auto plan = pSpec->For(Direction::kForward, Placement::kOutOfPlace, pSrc, pDst);
+    if (plan == nullptr) return ippStsMemAllocErr;
+    F::Run(plan, const_cast<R*>(pSrc), dst);
+  } else {
+    // The destination holds 2 (n/2 + 1) numbers: room for the source at its
+    // start, which is FFTW's in-place layout.
+    auto plan = pSpec->For(Direction::kForward, Placement::kInPlace, pDst, pDst);
+    if (plan == nullptr) return ippStsMemAllocErr;
+    MoveScaled(pSrc, pDst, srcCount, factor);
+    factor = 1;
+    F::Run(plan, pDst, dst);
   }
-  F::Run(pSpec->For(Direction::kForward, src, pDst), const_cast<R*>(src), reinterpret_cast<typename F::Complex*>(pDst));
   pDst[1] = 0;
   if (n % 2 == 0) pDst[n + 1] = 0;
-  Scale(pDst, dstCount, n, pSpec->flag, Direction::kForward);
+  Scale(pDst, dstCount, factor);
   return ippStsNoErr;
 }
 
+// FFTW's complex-to-real transforms ignore the imaginary parts of bin 0 and,
+// for even n, of bin n/2, as the CCS inverse does.
 template <typename Spec, typename R>
 IppStatus RealInverse(const R* pSrc, R* pDst, const Spec* pSpec, Ipp8u* pBuffer) {
   if (pSrc == nullptr || pDst == nullptr || pSpec == nullptr) return ippStsNullPtrErr;
   using F = Fftw<R>;
   const int n = pSpec->length;
   const std::size_t srcCount = 2 * (static_cast<std::size_t>(n) / 2 + 1);
-  // FFTW's inverse overwrites its input: it works on a copy of the bins.
-  WorkBuffer buffer(pBuffer, BufferBytes<Spec>(n), true);
-  R* half = reinterpret_cast<R*>(buffer.get());
-  std::memcpy(half, pSrc, srcCount * sizeof(R));
-  half[1] = 0;
-  if (n % 2 == 0) half[n + 1] = 0;
-  F::Run(pSpec->For(Direction::kInverse, half, pDst), reinterpret_cast<typename F::Complex*>(half), pDst);
-  Scale(pDst, static_cast<std::size_t>(n), n, pSpec->flag, Direction::kInverse);
+  const R factor = ScaleOf<R>(n, pSpec->flag, Direction::kInverse);
+  const bool overlap = Overlap(pSrc, srcCount * sizeof(R), pDst, static_cast<std::size_t>(n) * sizeof(R));
+  if (pBuffer == nullptr && !overlap) {
+    auto plan = pSpec->For(Direction::kInverse, Placement::kPreserveInput, pSrc, pDst);
+    if (plan == nullptr) return ippStsMemAllocErr;
+    F::Run(plan, reinterpret_cast<typename F::Complex*>(const_cast<R*>(pSrc)), pDst);
+    Scale(pDst, static_cast<std::size_t>(n), factor);
+    return ippStsNoErr;
+  }
+  // The transform overwrites its input: it works on a scaled copy of the
+  // bins in the work buffer (or, when the caller gave none and the arrays
+  // overlap, in a block of this call's own).
+  std::unique_ptr<R[]> own;
+  R* half = reinterpret_cast<R*>(pBuffer);
+  if (half == nullptr) {
+    own.reset(new (std::nothrow) R[srcCount]);
+    if (!own) return ippStsMemAllocErr;
+    half = own.get();
+  }
+  MoveScaled(pSrc, half, srcCount, factor);
+  auto plan = pSpec->For(Direction::kInverse, Placement::kOutOfPlace, half, pDst);
+  if (plan == nullptr) return ippStsMemAllocErr;
+  F::Run(plan, reinterpret_cast<typename F::Complex*>(half), pDst);
   return ippStsNoErr;
 }
 
@@ -324,11 +296,11 @@ IppStatus WinKaiser(R* pSrcDst, int len, float alpha) {
 
 }  // namespace
 
-IppStatus ippsFFTInitAlloc_C_32fc(IppsFFTSpec_C_32fc** ppSpec, int order, int flag, IppHintAlgorithm) {
+IppStatus ippsFFTInitAlloc_C_32fc(IppsFFTSpec_C_32fc** ppSpec, int order, int flag, IppHintAlgorithm hint) {
   if (ppSpec == nullptr) return ippStsNullPtrErr;
   *ppSpec = nullptr;
   if (order < 0 || order > 27) return ippStsFftOrderErr;
-  return InitAlloc(ppSpec, 1 << order, flag);
+  return InitAlloc(ppSpec, 1 << order, flag, hint);
 }
 IppStatus ippsFFTFree_C_32fc(IppsFFTSpec_C_32fc* pSpec) { return Free(pSpec); }
 IppStatus ippsFFTGetBufSize_C_32fc(const IppsFFTSpec_C_32fc* pSpec, int* pSize) { return GetBufSize(pSpec, pSize); }
@@ -339,10 +311,10 @@ IppStatus ippsFFTInv_CToC_32fc(const Ipp32fc* pSrc, Ipp32fc* pDst, const IppsFFT
   return ComplexTransform(pSrc, pDst, pSpec, pBuffer, Direction::kInverse);
 }
 
-// The hint has no effect: every plan is FFTW's estimated one.
-#define IPPS_DEFINE_DFT(sfx)                                                                               \
-  IppStatus ippsDFTInitAlloc_##sfx(IppsDFTSpec_##sfx** ppSpec, int length, int flag, IppHintAlgorithm) { \
-    return InitAlloc(ppSpec, length, flag);                                                                \
+// The accurate hint makes measured plans, the others estimated ones.
+#define IPPS_DEFINE_DFT(sfx)                                                                                    \
+  IppStatus ippsDFTInitAlloc_##sfx(IppsDFTSpec_##sfx** ppSpec, int length, int flag, IppHintAlgorithm hint) { \
+    return InitAlloc(ppSpec, length, flag, hint);                                                               \
   }                                                                                                        \
   IppStatus ippsDFTFree_##sfx(IppsDFTSpec_##sfx* pSpec) { return Free(pSpec); }                            \
   IppStatus ippsDFTGetBufSize_##sfx(const IppsDFTSpec_##sfx* pSpec, int* pSize) { return GetBufSize(pSpec, pSize); }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
+
+#include "win/file_mapping.h"
+#include "win/named_objects.h"
 
 namespace pci {
 namespace {
@@ -21,9 +25,25 @@ constexpr uint16_t kAcqStartFlags = 0x0180;
 
 }  // namespace
 
-SimulatedCard::SimulatedCard()
-    : memory_(static_cast<uint32_t*>(std::calloc(kWindowWords, sizeof(uint32_t)))), infoRecord_(kDefaultInfoRecord) {
+SimulatedCard::SimulatedCard() : infoRecord_(kDefaultInfoRecord) {
+  memory_ = static_cast<uint32_t*>(std::calloc(kWindowWords, sizeof(uint32_t)));
   if (!memory_) throw std::bad_alloc();
+  storage_ = std::shared_ptr<void>(memory_, std::free);
+  InstallSlave();
+}
+
+SimulatedCard::SimulatedCard(const std::string& storageName) : infoRecord_(kDefaultInfoRecord) {
+  std::shared_ptr<win::FileMapping> mapping = win::FileMapping::Create(storageName, kWindowSize);
+  if (!mapping) throw std::runtime_error("card storage \"" + storageName + "\": " + win::LastObjectError());
+  if (mapping->Size() != kWindowSize)
+    throw std::runtime_error("card storage \"" + storageName + "\" is not the window's size");
+  memory_ = static_cast<uint32_t*>(mapping->Data());
+  storage_ = std::move(mapping);
+  InstallSlave();
+}
+
+// The slave side's status registers.
+void SimulatedCard::InstallSlave() {
   slaveMemory_[slave_reg::kAcqControl] = kAcqControlStatus;
   slaveRegisters_[slave_reg::kAcqControl] = {
       nullptr, [](uint16_t written) {
@@ -33,6 +53,7 @@ SimulatedCard::SimulatedCard()
   slaveRegisters_[slave_reg::kAcqStatus] = {nullptr,
                                             [](uint16_t written) { return static_cast<uint16_t>(written | kAcqStartFlags); }};
   AttachBoards();
+  AttachSdram();
 }
 
 void SimulatedCard::SetRegister(uint32_t offset, Register behaviour) {
@@ -76,6 +97,11 @@ void SimulatedCard::SetInfoRecord(const std::vector<uint32_t>& words) {
   std::lock_guard lock(mutex_);
   infoRecord_ = words;
   infoRecord_.resize(8, 0);
+}
+
+void SimulatedCard::SetSlaveStatus(uint16_t status) {
+  std::lock_guard lock(mutex_);
+  Stored(mailbox::kStatus) = (Stored(mailbox::kStatus) & ~kLowHalf) | status;
 }
 
 std::vector<WindowWrite> SimulatedCard::Writes() const {
@@ -245,7 +271,13 @@ void SimulatedCard::RunCommand() {
       SetParam(0, tempCount_);
       SetParam(1, tempReference_);
       break;
-    default:  // serial, VRES, LCD, ping and unknown codes: taken, nothing more
+    case 5:  // start a block: it runs and its trigger is seen at once
+      Stored(mailbox::kStatus) = (Stored(mailbox::kStatus) & ~kLowHalf) | mailbox::kSlaveTriggered;
+      break;
+    case 9:  // end the block
+      Stored(mailbox::kStatus) = (Stored(mailbox::kStatus) & ~kLowHalf) | mailbox::kSlaveIdle;
+      break;
+    default:  // serial, VRES, LCD, ping, the SDRAM copies 45 to 47 and unknown codes: taken, nothing more
       break;
   }
   Stored(mailbox::kCommand) = word & ~kLowHalf;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 
 #include "pci/backend.h"
 #include "pci/no_card.h"
@@ -120,6 +123,24 @@ TEST(Backend, CurrentBackendComesFromTheEnvironmentUntilReplaced) {
   unsetenv("TAVIK_PCI_BACKEND");
   EXPECT_NE(std::dynamic_pointer_cast<NoCardBackend>(CurrentBackend()), nullptr);
   SetCurrentBackend(nullptr);
+}
+
+}  // namespace
+}  // namespace pci
+
+namespace pci {
+namespace {
+
+TEST(MakeBackend, SharedOptionGivesCardsOfOneWindow) {
+  const std::string setting = "simulated,engine=absent,shared=BackendTestCard" + std::to_string(getpid());
+  auto first = std::dynamic_pointer_cast<SimulatedBackend>(MakeBackend(setting));
+  auto second = std::dynamic_pointer_cast<SimulatedBackend>(MakeBackend(setting));
+  auto alone = std::dynamic_pointer_cast<SimulatedBackend>(MakeBackend("simulated,engine=absent"));
+  ASSERT_TRUE(first && second && alone);
+  EXPECT_FALSE(first->Engine());
+  first->Card()->Write32(0x40, 77);
+  EXPECT_EQ(second->Card()->Read32(0x40), 77u);
+  EXPECT_EQ(alone->Card()->Read32(0x40), 0u);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <string>
+
 namespace pci {
 namespace {
 
@@ -213,6 +217,46 @@ TEST(SimulatedCard, DelayedSlaveTakesTheCommandAfterItsReads) {
   EXPECT_EQ(card.Read32(kCommand) & 0xFFFF, 255u);
   // The third read finds the low half cleared; the upper half stays.
   EXPECT_EQ(card.Read32(kCommand), 0x00010000u);
+}
+
+}  // namespace
+}  // namespace pci
+
+namespace pci {
+namespace {
+
+std::string StorageName(const char* what) { return std::string("SimCardTest_") + what + std::to_string(getpid()); }
+
+TEST(SimulatedCard, CardsOfOneStorageNameShareTheirWindow) {
+  const std::string name = StorageName("shared");
+  SimulatedCard first(name);
+  SimulatedCard second(name);
+  SimulatedCard other(StorageName("other"));
+  first.Write32(0x100, 0x12345678);
+  second.Write16(0x204, 0xBEEF);
+  EXPECT_EQ(second.Read32(0x100), 0x12345678u);
+  EXPECT_EQ(first.Read16(0x204), 0xBEEF);
+  EXPECT_EQ(other.Read32(0x100), 0u);
+  // Each card records and runs what was written through it.
+  Send(second, 32, {0x0001, 0x2000});
+  EXPECT_EQ(second.Calls(), (std::vector<uint32_t>{0x12000}));
+  EXPECT_TRUE(first.Calls().empty());
+  EXPECT_EQ(first.Read32(mailbox::kInfoRecord + 28), 0x0210u);
+}
+
+TEST(SimulatedCard, BlockStartAndEndSetTheSlaveStatus) {
+  SimulatedCard card;
+  EXPECT_EQ(card.Read16(mailbox::kStatus), 0);
+  Send(card, 5);
+  EXPECT_EQ(card.Read16(mailbox::kStatus), mailbox::kSlaveTriggered);
+  Send(card, 9);
+  EXPECT_EQ(card.Read16(mailbox::kStatus), mailbox::kSlaveIdle);
+  card.SetSlaveStatus(0);
+  EXPECT_EQ(card.Read32(mailbox::kStatus), 0u);
+  // The SDRAM copies are taken with their words as they were.
+  Send(card, 45, {3, 7, 0x0001, 0x0002});
+  EXPECT_EQ(card.Commands().back(), (SlaveCommand{45, 3, 7, 1}));
+  EXPECT_EQ(card.Read32(mailbox::kCommand) & 0xFFFF, 0u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "text_case.h"
+#include "user_folders.h"
 
 namespace win {
 namespace fs = std::filesystem;
@@ -76,11 +77,7 @@ std::vector<std::string> SplitParts(const std::string& text) {
 
 std::string DrivesFolder() {
   if (const char* set = std::getenv(kDrivesVariable); set && *set) return set;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
-    return (fs::path(data) / "tavik" / "drives").string();
-  }
-  const char* home = std::getenv("HOME");
-  return (fs::path(home ? home : "/tmp") / ".local" / "share" / "tavik" / "drives").string();
+  return (detail::XdgBaseFolder("XDG_DATA_HOME", ".local/share") / "tavik" / "drives").string();
 }
 
 DriveKind GetDriveKind(char letter) { return FindDrive(letter).kind; }

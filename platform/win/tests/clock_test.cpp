@@ -4,16 +4,11 @@
 
 #include <chrono>
 
+#include "manual_clock.h"
+
 namespace {
 
-// A clock that only moves when told to; Sleep moves it.
-class ManualClock final : public win::Clock {
- public:
-  explicit ManualClock(uint64_t start) : now(start) {}
-  uint64_t Milliseconds() override { return now; }
-  void SleepMilliseconds(win::DWORD milliseconds) override { now += milliseconds; }
-  uint64_t now;
-};
+using wintest::ManualClock;
 
 class ClockTest : public ::testing::Test {
  protected:

@@ -106,7 +106,7 @@ TEST(CommandProcessor, ErrorContextIsTheRecentInput) {
   session.Send("*ESE 300\n");
   auto errors = session.Errors();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].extra, "*ESE 300\n");
+  EXPECT_EQ(errors[0].extra, "*ESE 300") << "the context ends with the unit";
 
   std::string input;
   for (int i = 0; i < 20; ++i) input += ":FREQ:CENT 1;";
@@ -114,7 +114,7 @@ TEST(CommandProcessor, ErrorContextIsTheRecentInput) {
   session.Send(input);
   errors = session.Errors();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].extra, input.substr(input.size() - 99));
+  EXPECT_EQ(errors[0].extra, input.substr(input.size() - 100, 99));
 }
 
 TEST(CommandProcessor, GroupExecuteTrigger) {
@@ -129,7 +129,7 @@ TEST(CommandProcessor, GroupExecuteTrigger) {
       // Inside a message: -105 and the rest is skipped.
       {"*ESE 8\n*CLS;\\&GET*ESE 16\n*ESE?\n", "8\n", {-105}},
       // Before the first terminator the processor counts as inside a message.
-      {"\\&GET*ESE 16\n*ESE?\n", "255\n", {-105}},
+      {"\\&GET*ESE 16\n*ESE?\n", "0\n", {-105}},
       // While a message is skipped triggers are ignored.
       {"*ESE 4\n:BAD 1;\\&GET*ESE 16\n*ESE?\n", "4\n", {-113}},
   };
@@ -294,6 +294,54 @@ TEST(CommandProcessor, InEchoModeErrorsAreWrittenNotQueued) {
     EXPECT_EQ(session.Send(c.input), c.output) << c.input;
     EXPECT_EQ(session.Status().ErrorCount(), 0) << c.input;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Inputs that once ended the server. Each is a table row: the input, the
+// errors it queues; afterwards the server still runs the next message.
+TEST(CommandProcessor, NoInputEndsTheServer) {
+  struct Case {
+    std::string input;
+    std::vector<int> errors;
+  };
+  const Case cases[] = {
+      {":FREQ:SPAN MIN\n", {-141}},
+      {":FREQ:CENT UP\n:FREQ:SPAN DOWN\n", {-141, -141}},
+      {":FREQ:SPAN DEF\n:FREQ:CENT MAXimum\n", {-141, -141}},
+      {":FREQ:SPAN INF\n:FREQ:CENT NAN\n", {-141, -141}},
+      {":TEST:LIST 1,MAX,3\n", {-141}},
+      {":TEST:UNIT NINF\n", {-141}},
+      {":TEST:PAIR 4,DOWN\n", {-141}},
+      {"*SRE UP\n:STAT:OPER:ENAB MIN\n", {-141, -141}},
+  };
+  for (const Case& c : cases) {
+    ProcessorSession session;
+    session.Send(c.input);
+    EXPECT_EQ(session.ErrorCodes(), c.errors) << c.input;
+    EXPECT_EQ(session.Send("*ESE 8;*ESE?\n"), "8\n") << c.input;
+    session.context->CheckInvariants();
+  }
+}
+
+// *CLS leaves the output queue alone: a response queued before it in the
+// same program message keeps message available (bit 4) until it is read.
+TEST(CommandProcessor, ClearStatusKeepsMessageAvailable) {
+  ProcessorSession session;
+  vond::StatusHandler& status = session.Status();
+  session.primary.onWrite = [&session, &status] {
+    status.SetConditionBit(vond::StatusHandler::kStatusByte, vond::StatusHandler::kMessageAvailableBit,
+                           session.primary);
+  };
+  EXPECT_EQ(session.Send("*IDN?;*CLS\n"), "TAVIK,MZR400A,0,1.0\n");
+  session.primary.onWrite = nullptr;
+  EXPECT_EQ(session.Send("*STB?\n"), "16\n");
+  // The controller has read the output: the driver clears the bit.
+  status.ClearConditionBit(vond::StatusHandler::kStatusByte, vond::StatusHandler::kMessageAvailableBit,
+                           session.primary);
+  EXPECT_EQ(session.Send("*STB?\n"), "0\n");
 }
 
 }  // namespace

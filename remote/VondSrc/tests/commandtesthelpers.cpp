@@ -4,6 +4,8 @@
 
 #include "assertfailed.h"
 #include "canonicalhead.h"
+#include "numericdto.h"
+#include "paramgrammar.h"
 
 namespace vondtest {
 namespace {
@@ -62,6 +64,9 @@ void Help(CanonicalHead&, int first, int second, char*, int size) {
   Log("help", std::to_string(N) + "/" + std::to_string(first + second + size));
 }
 
+vond::BaseDto* MakeNumber() { return new vond::NumericDto(); }
+constexpr vond::ParamSlot kNumberSlot[] = {{&MakeNumber, nullptr}};
+
 // The functions of one tag; tags 0 to 3.
 template <int N>
 vond::RecordSlot SlotOf(int bit, int grammarNumber) {
@@ -94,6 +99,15 @@ vond::RecordSlot SlotOf(int bit, int grammarNumber) {
 }
 
 }  // namespace
+
+const vond::ParamGrammar* TestGrammar(int i) {
+  static const vond::ParamGrammar grammars[] = {
+      {"d", kNumberSlot}, {"d", kNumberSlot}, {"d", kNumberSlot}, {"d", kNumberSlot},
+      {"d", kNumberSlot}, {"d", kNumberSlot}, {"d", kNumberSlot}, {"d", kNumberSlot},
+  };
+  VOND_ASSERT(i >= 0 && i < 8);
+  return &grammars[i];
+}
 
 TestRecord::TestRecord(uint32_t flags, int tag, int grammarNumber) {
   VOND_ASSERT(tag >= 0 && tag <= 3 && grammarNumber >= 0 && grammarNumber <= 3);

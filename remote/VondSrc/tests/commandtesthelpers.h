@@ -10,16 +10,15 @@
 
 namespace vondtest {
 
-// Objects that command entries only pass on: the processor and the grammars
-// are opaque here, so their stand-ins are distinct addresses.
+// Objects that command entries only pass on: the processor is opaque here,
+// so its stand-in is an address.
 inline vond::CommandContext& TestContext() {
   alignas(std::max_align_t) static unsigned char storage[16];
   return *reinterpret_cast<vond::CommandContext*>(storage);
 }
-inline const vond::ParamGrammar* TestGrammar(int i) {
-  alignas(std::max_align_t) static unsigned char storage[8][16];
-  return reinterpret_cast<const vond::ParamGrammar*>(storage[i]);
-}
+// Eight distinct grammars of one numeric value, 0 to 7, as registration
+// requires well-formed grammars.
+const vond::ParamGrammar* TestGrammar(int i);
 
 // What the test handlers saw: one line per call, "<name>:<tag>".
 inline std::vector<std::string>& CallLog() {

@@ -8,6 +8,7 @@
 #include "driverMsg.h"
 #include "eeinfo.h"
 #include "headers.h"
+#include "keywordstext.h"
 #include "scripteddevice.h"
 #include "testdto.h"
 
@@ -21,22 +22,6 @@ inline std::string Describe(const vond::DriverMsg& message) {
   text += std::to_string(message.Kind());
   text += '>';
   return text;
-}
-
-// The keywords of a header as "MNEMONIC", or "MNEMONIC#suffix" for a typed
-// suffix, joined by spaces.
-inline std::string Keywords(const vond::CanonicalHead& header) {
-  std::string out;
-  for (int i = 0; i < header.Count(); ++i) {
-    const vond::Keyword& keyword = header.GetKeyword(i);
-    if (i > 0) out += ' ';
-    out += keyword.Mnemonic();
-    if (keyword.IsSuffixTyped()) {
-      out += '#';
-      out += std::to_string(keyword.Suffix());
-    }
-  }
-  return out;
 }
 
 // The header scanned from a text held in memory, with the scan's result.

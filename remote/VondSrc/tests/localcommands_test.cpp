@@ -24,6 +24,7 @@ TEST(LocalCommands, NumericSettingsTakeTheirRange) {
       {"*ESE 4;*ESE 256\n*ESE?\n", "4\n", {-222}},
       {"*ESE 4;*ESE -1\n*ESE?\n", "4\n", {-222}},
       {"*ESE 255.4\n*ESE?\n", "255\n", {}},
+      {"*ESE 1E000001\n*ESE?\n", "10\n", {}},
       {"*ESE 4;*ESE 255.5\n*ESE?\n", "4\n", {-222}},
       {"*ESE 4;*ESE MAXimum\n*ESE?\n", "4\n", {-141}},
       {"*SRE 64\n*SRE?\n", "0\n", {}},
@@ -47,8 +48,10 @@ TEST(LocalCommands, NumericSettingsTakeTheirRange) {
 TEST(LocalCommands, StatusByteAndEventRegisters) {
   ProcessorSession session;
   EXPECT_EQ(session.Send("*TST?\n"), "0\n");
-  // Every bit starts enabled; bit 6 of the service request enable never is.
-  EXPECT_EQ(session.Send("*ESE?;*SRE?\n"), "255;32703\n");
+  // Power-on status clear: nothing enabled. *SRE? answers 0..255 and never
+  // bit 6.
+  EXPECT_EQ(session.Send("*ESE?;*SRE?\n"), "0;0\n");
+  EXPECT_EQ(session.Send("*SRE 255;*SRE?\n"), "191\n");
   session.Send("*ESE 0;*SRE 0\n");
   session.Send(":BAD\n");  // a command error: event bit 5, queue not empty
   // Status byte: error queue (bit 2); with the standard event summary
@@ -80,7 +83,7 @@ TEST(LocalCommands, ErrorQueueQueries) {
       {"", ":SYSTem:ERRor:CODE:ALL?\n", "0\n"},
       {"", ":SYST:ERR:ALL?\n", "0,\"No error;Queue empty - No events to report\"\n"},
       {"", ":SYSTem:VERSion?\n", "1999.0\n"},
-      {"*ESE 300\n", ":SYST:ERR?\n", "-222,\"Data out of range;,*ESE 300\n\"\n"},
+      {"*ESE 300\n", ":SYST:ERR?\n", "-222,\"Data out of range;,*ESE 300\"\n"},
       {"*ESE 300\n:XY\n", ":SYST:ERR:CODE?;:SYST:ERR:CODE:NEXT?;:SYST:ERR:CODE?\n", "-222;-113;0\n"},
       {"*ESE 300\n:XY\n", ":SYST:ERR:COUNt?\n", "2\n"},
   };
@@ -95,12 +98,29 @@ TEST(LocalCommands, AllErrorsAnswerEveryEntryAndEmptyTheQueue) {
   ProcessorSession session;
   session.Send("*ESE 300\n*CLS 1\n:XY\n");
   EXPECT_EQ(session.Send(":SYST:ERR:ALL?;:SYST:ERR:COUN?\n"),
-            "-222,\"Data out of range;,*ESE 300\n\","
+            "-222,\"Data out of range;,*ESE 300\","
             "-108,\"Parameter not allowed;Too many parameters,*CLS 1\","
-            "-113,\"Undefined header;Command not found,:XY\n\";0\n");
+            "-113,\"Undefined header;Command not found,:XY\";0\n");
   session.Send("*ESE 300\n:XY\n");
   EXPECT_EQ(session.Send(":SYST:ERR:CODE:ALL?\n"), "-222,-113\n");
   EXPECT_EQ(session.Status().ErrorCount(), 0);
+}
+
+// An error answer holds no byte that a reader stopping at a line feed (or
+// at any control character) would take as its end.
+TEST(LocalCommands, ErrorTextsCarryNoControlCharacters) {
+  const char* inputs[] = {"*ESE 300\n", "*ESE 300\r\n", "*ESE 300;*ESE 8\n", ":XY\x01\x8a\n",
+                          ":TEST:STR 'a\nb\x01';*ESE 256\n"};
+  for (const char* input : inputs) {
+    ProcessorSession session;
+    session.Send(input);
+    const std::string answer = session.Send(":SYST:ERR:ALL?\n");
+    ASSERT_GE(answer.size(), 2u) << input;
+    EXPECT_EQ(answer.back(), '\n') << input;
+    for (std::size_t i = 0; i + 1 < answer.size(); ++i) {
+      EXPECT_GE(static_cast<unsigned char>(answer[i]) & 0x7f, 0x20) << input << " at " << i;
+    }
+  }
 }
 
 TEST(LocalCommands, QueueOverflowKeepsThirtyOneEntriesAndMarksTheLoss) {

@@ -6,11 +6,13 @@
 #include <limits>
 #include <string>
 
+#include "dtolist.h"
 #include "dtotesthelpers.h"
 #include "nondecimaldto.h"
 #include "nrfdto.h"
 #include "numbertext.h"
 #include "numericdto.h"
+#include "stringdto.h"
 #include "suffixdto.h"
 
 namespace {
@@ -52,7 +54,11 @@ TEST(NrfDto, ParsesNumberTexts) {
       {"1E32000", kExceeds, 0, "<2>"},
       {"1E-32000", "ok", 0.0, "<2>"},
       {"1E32001", "error -123 Exceeds +/-32000", 0, "<2>"},
-      {"1E000001", "error -123 Exceeds +/-32000", 0, "<2>"},
+      // The limit is on the exponent's value, not on its digits.
+      {"1E000001", "ok", 10.0, "<2>"},
+      {"-2.5e-0000", "ok", -2.5, "<2>"},
+      {"1E0000032000", kExceeds, 0, "<2>"},
+      {"1E-0000032001", "error -123 Exceeds +/-32000", 0, "<2>"},
       {digits255 + "E-250", "ok", 7.7777777777777777e4, "<2>"},
       {digits255 + "7", "error -124 Exceeds 255 characters", 0, "<2>"},
       {".", "error -121 No digits encountered before or after decimal point", 0, "<2>"},
@@ -206,6 +212,40 @@ TEST(NumericDto, ReadingAKeywordAsANumberIsAParameterError) {
   EXPECT_TRUE(dto.ReadNumber(rounded, info));
   EXPECT_TRUE(info.IsOk());
   EXPECT_EQ(rounded, 256);
+}
+
+// The reader handlers use: whatever a controller sends, an error and no
+// value, never an internal fault.
+TEST(NumericDto, HandlersReadParametersThroughTheCheckedReader) {
+  NumericDto number(2.5, NrfDto::kExponentialFormat);
+  NumericDto keyword;
+  keyword.SetKind(NumericDto::kMinimum);
+  NumericDto infinity;
+  infinity.SetKind(NumericDto::kInfinity);
+  vond::StringDto text("abc", 3, true, true);
+  vond::DtoList parameters;
+  vond::EeInfo info;
+  for (vond::BaseDto* value : {static_cast<vond::BaseDto*>(&number), static_cast<vond::BaseDto*>(&keyword),
+                               static_cast<vond::BaseDto*>(&infinity), static_cast<vond::BaseDto*>(&text)}) {
+    parameters.Add(value, info);
+  }
+  struct Case {
+    int32_t index;
+    int32_t code;  // 0: read
+    double value;
+  };
+  const Case cases[] = {{0, 0, 2.5}, {1, -141, 0}, {2, -141, 0}, {3, -104, 0}, {4, -109, 0}, {-1, -109, 0}};
+  for (const Case& c : cases) {
+    double value = -7;
+    int32_t rounded = -7;
+    EXPECT_EQ(vond::ReadNumberParameter(parameters, c.index, value, info), c.code == 0) << c.index;
+    EXPECT_EQ(c.code == 0 ? 0 : info.GetCode(), c.code) << c.index;
+    EXPECT_EQ(info.IsError(), c.code != 0) << c.index;
+    EXPECT_EQ(value, c.code == 0 ? c.value : -7) << c.index;
+    EXPECT_EQ(vond::ReadNumberParameter(parameters, c.index, rounded, info), c.code == 0) << c.index;
+    EXPECT_EQ(rounded, c.code == 0 ? 3 : -7) << c.index;
+  }
+  parameters.Clear();
 }
 
 TEST(NumericDtoDeathTest, ReadingAKeywordDirectlyIsAnInternalFault) {

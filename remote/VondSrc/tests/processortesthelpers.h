@@ -12,6 +12,7 @@
 #include "pterror.h"
 #include "scripteddevice.h"
 #include "statushand.h"
+#include "testcommandset.h"
 
 namespace vondtest {
 
@@ -22,8 +23,7 @@ struct QueuedError {
   std::string extra;
 };
 
-// A parse tree with the commands the server answers itself, a few commands
-// that log what they get, and a processor over them. Each Send runs the
+// A parse tree with the test command set and a processor over it. Each Send runs the
 // processor over a text until its end and answers what reached the primary
 // driver, the escaped end of a response turned into a line feed.
 class ProcessorSession {
@@ -43,8 +43,5 @@ class ProcessorSession {
   vond::StatusHandler status;
   std::unique_ptr<vond::CommandContext> context;
 };
-
-// What the logging commands saw: one line per call.
-std::vector<std::string>& SessionLog();
 
 }  // namespace vondtest

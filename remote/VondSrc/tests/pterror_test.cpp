@@ -34,7 +34,9 @@ TEST(PtError, MessagesOfEveryCode) {
       {10, "Package conflict rule are not compatible"},
       {11, "Package ID conflicts - are you trying to load the same package twice?"},
       {12, "Too many requests occurred for loading/unloading packages"},
-      {13, "Unknown parse tree error (call 555-1212)"},
+      {13, "Illegal command record"},
+      {14, "Illegal parameter grammar"},
+      {15, "Unknown parse tree error (call 555-1212)"},
       {-1, "Unknown parse tree error (call 555-1212)"},
   };
   for (const Row& row : rows) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ class ScriptedDevice : public vond::DeviceDriver {
   int serviceRequestEnable = -1;
   int32_t charAttribute = 1;
   int readHighPriorityWaits = 0;
+  // Called after every write, as a bus driver queues response data.
+  std::function<void()> onWrite;
 
   void DevRead(vond::DriverMsg& message) override {
     if (deliverEmpty) {
@@ -97,10 +100,12 @@ class ScriptedDevice : public vond::DeviceDriver {
   void DevWrite2(const char* data, int length) override {
     written2.append(data, length);
     output.append(data, length);
+    if (onWrite) onWrite();
   }
   void DevWrite(const char* data, int length) override {
     written.append(data, length);
     output.append(data, length);
+    if (onWrite) onWrite();
   }
   void DevSendMessage(const vond::DriverMsg& message) override {
     sent.push_back(message.Kind());

@@ -59,12 +59,14 @@ TEST(StatusHandler, SkipsRestOfMessageTable) {
   EXPECT_TRUE(StatusHandler::SkipsRestOfMessage(event));
 }
 
+// Power-on status clear: the standard event and service request enables
+// start at 0; OPERation and QUEStionable keep every bit enabled.
 TEST(StatusHandler, ConstructionValues) {
   StatusHandler handler;
   EXPECT_EQ(handler.GetEnable(kQues), 0x7fff);
   EXPECT_EQ(handler.GetEnable(kOper), 0x7fff);
-  EXPECT_EQ(handler.GetEnable(kEsr), 0x7fff);
-  EXPECT_EQ(handler.GetEnable(kStb), 0x7fbf);
+  EXPECT_EQ(handler.GetEnable(kEsr), 0);
+  EXPECT_EQ(handler.GetEnable(kStb), 0);
   for (int reg = 0; reg <= 3; ++reg) {
     EXPECT_EQ(handler.GetPtr(reg), 0x7fff);
     EXPECT_EQ(handler.GetNtr(reg), 0x7fff);
@@ -93,22 +95,27 @@ TEST(StatusHandler, StatusByteTable) {
         {0, kStb, 4, 0x50, {{0x50, 0x10}}},
         {1, kStb, 4, 0x00, {{0x00, 0x10}}}}},
       {"MAV without SRE leaves MSS clear",
-       {{2, kStb, 0x00, 0x00, {{0x00, 0x00}}},
+       {{2, kStb, 0x00, 0x00, {}},
         {0, kStb, 4, 0x10, {{0x10, 0x00}}}}},
       {"SRE bit 6 alone changes nothing",
-       {{2, kStb, 0x00, 0x00, {{0x00, 0x00}}},
+       {{2, kStb, 0x00, 0x00, {}},
         {2, kStb, 0x40, 0x00, {}}}},
       {"same bit twice tells once",
-       {{0, kStb, 0, 0x41, {{0x41, 0x7fbf}}},
+       {{2, kStb, 0x01, 0x00, {{0x00, 0x01}}},
+        {0, kStb, 0, 0x41, {{0x41, 0x01}}},
         {0, kStb, 0, 0x41, {}}}},
+      {"nothing enabled at power-on: no MSS",
+       {{0, kStb, 4, 0x10, {{0x10, 0x00}}}}},
       {"ESR summary reaches bit 5",
-       {{2, kStb, 0x20, 0x00, {{0x00, 0x20}}},
+       {{2, kEsr, 0x10, 0x00, {}},
+        {2, kStb, 0x20, 0x00, {{0x00, 0x20}}},
         {0, kEsr, 4, 0x60, {{0x60, 0x20}}}}},
       {"OPERation summary reaches bit 7",
-       {{0, kOper, 3, 0xc0, {{0xc0, 0x7fbf}}},
-        {1, kOper, 3, 0x00, {{0x00, 0x7fbf}}}}},
+       {{2, kStb, 0x80, 0x00, {{0x00, 0x80}}},
+        {0, kOper, 3, 0xc0, {{0xc0, 0x80}}},
+        {1, kOper, 3, 0x00, {{0x00, 0x80}}}}},
       {"QUEStionable summary reaches bit 3",
-       {{0, kQues, 9, 0x48, {{0x48, 0x7fbf}}}}},
+       {{0, kQues, 9, 0x08, {{0x08, 0x00}}}}},
       {"unenabled register bit gives no summary",
        {{2, kOper, 0x0001, 0x00, {}},
         {0, kOper, 3, 0x00, {}}}},
@@ -131,6 +138,8 @@ TEST(StatusHandler, StatusByteTable) {
 TEST(StatusHandler, EsrQueryClearsAndStbQueryDoesNot) {
   StatusHandler handler;
   RecordingSink sink;
+  handler.SetEnable(kEsr, 0x7fff, sink);
+  handler.SetEnable(kStb, 0x7fff, sink);
   handler.PushError(Error(-222), sink);
   handler.PushError(Error(-113), sink);
   EXPECT_EQ(handler.ReadCondition(kStb, sink), 0x64);  // bits 2, 5, 6
@@ -215,10 +224,12 @@ TEST(StatusHandler, ErrorEnableListDecidesWhatIsQueued) {
   EXPECT_EQ(handler.ErrorCount(), 2) << "preset restores -499..-100";
 }
 
-TEST(StatusHandler, ClearEmptiesQueueAndRegistersButKeepsEnables) {
+// *CLS leaves the output queue alone, and with it message available (bit 4)
+// and the master summary it causes.
+TEST(StatusHandler, ClearEmptiesQueueAndRegistersButKeepsEnablesAndMessageAvailable) {
   StatusHandler handler;
   RecordingSink sink;
-  handler.SetEnable(kStb, 0x10, sink);
+  handler.SetEnable(kStb, 0x11, sink);
   handler.SetEnable(kOper, 0x0008, sink);
   handler.SetConditionBit(kStb, 0, sink);
   handler.SetConditionBit(kStb, 4, sink);
@@ -228,15 +239,19 @@ TEST(StatusHandler, ClearEmptiesQueueAndRegistersButKeepsEnables) {
   sink.calls.clear();
   handler.Clear(sink);
   EXPECT_EQ(handler.ErrorCount(), 0);
-  EXPECT_EQ(sink.calls, (std::vector<std::pair<int32_t, int32_t>>{{0x00, 0x10}}));
-  for (int reg = 0; reg <= 3; ++reg) {
+  EXPECT_EQ(sink.calls, (std::vector<std::pair<int32_t, int32_t>>{{0x50, 0x11}}));
+  EXPECT_EQ(handler.ReadCondition(kStb, sink), 0x50);
+  for (int reg = 0; reg <= 2; ++reg) {
     EXPECT_EQ(handler.ReadCondition(reg, sink), 0) << reg;
     EXPECT_EQ(handler.ReadEvent(reg, sink), 0) << reg;
   }
-  EXPECT_EQ(handler.GetEnable(kStb), 0x10);
+  EXPECT_EQ(handler.GetEnable(kStb), 0x11);
   EXPECT_EQ(handler.GetEnable(kOper), 0x0008);
   handler.Clear(sink);
   EXPECT_EQ(sink.calls.size(), 1u) << "nothing changed: the driver is not told again";
+  // Once the output queue is read the driver clears message available.
+  handler.ClearConditionBit(kStb, 4, sink);
+  EXPECT_EQ(handler.ReadCondition(kStb, sink), 0x00);
 }
 
 TEST(StatusHandler, PresetLatchesOperationEvents) {
@@ -308,9 +323,11 @@ TEST(StatusHandler, SerialisesConcurrentCallers) {
 TEST(StatusHandler, TellsTheParserDriver) {
   StatusHandler handler;
   vondtest::ScriptedDevice driver;
+  handler.SetEnable(kEsr, 0xff, driver);
+  handler.SetEnable(kStb, 0xbf, driver);
   handler.SetConditionBit(kStb, StatusHandler::kMessageAvailableBit, driver);
   EXPECT_EQ(driver.statusByte, 0x50);
-  EXPECT_EQ(driver.serviceRequestEnable, 0x7fbf);
+  EXPECT_EQ(driver.serviceRequestEnable, 0xbf);
   handler.PushError(Error(-222), driver);
   EXPECT_EQ(driver.statusByte, 0x74);
 }

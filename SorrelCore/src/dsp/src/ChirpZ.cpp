@@ -75,7 +75,10 @@ ChirpZ::ChirpZ(int n, double fs, int m, double fStart, double fStep, bool double
     : m_n(n), m_m(m), m_double(doublePrecision), m_ft(nullptr) {
   m_fftLen = MathUtils::NextPowOf2(n + m - 1);
   m_chirpLen = n + std::max(n, m) - 1;
-  const Extended twoPi = 6.2831855f;
+  // The single-precision plan keeps the single-precision constant of its
+  // tables; the double-precision plan takes 2 pi exactly, else its frequency
+  // scale would be off by 2.8e-8.
+  const Extended twoPi = m_double ? 6.283185307179586476925286766559L : static_cast<Extended>(6.2831855f);
   const Extended theta0 = twoPi * fStart / fs;
   const Extended phi = twoPi * fStep / fs;
   m_ft = new FT(IPP_FFT_DIV_INV_BY_N, SorrelAlgHintAccurate);

@@ -5,6 +5,9 @@
 
 #include "ipp/ipps.h"
 
+#include "CrossCorrelation.h"
+#include "InPlace.h"
+#include "ToneGenerator.h"
 #include "VectorData.h"
 
 #include <algorithm>
@@ -34,6 +37,7 @@ double Norm2(C v) {
 
 template <typename V>
 void DownsampleImpl(V& out, const V& in, int factor, int phase) {
+  SettleIfSame(out, in);  // element k is read from position phase + k * factor >= k
   const int len = in.GetSize();
   const int count = std::max(0, (factor + len - phase - 1) / factor);
   out.Resize(count);
@@ -41,7 +45,9 @@ void DownsampleImpl(V& out, const V& in, int factor, int phase) {
 }
 
 template <typename V>
-void UpsampleImpl(V& out, const V& in, int factor, int phase) {
+void UpsampleImpl(V& out, const V& source, int factor, int phase) {
+  const StableSource<V> stable(out, source);
+  const V& in = stable.get();
   const int len = in.GetSize();
   out.Resize(factor * len);
   out.SetZero();
@@ -49,7 +55,9 @@ void UpsampleImpl(V& out, const V& in, int factor, int phase) {
 }
 
 template <typename V>
-void DuplicateImpl(V& out, const V& in, int count) {
+void DuplicateImpl(V& out, const V& source, int count) {
+  const StableSource<V> stable(out, source);
+  const V& in = stable.get();
   const int len = in.GetSize();
   out.Resize(count * len);
   for (int k = 0; k < len; ++k)
@@ -64,6 +72,7 @@ void RampImpl(V& out, int n, T offset, T slope) {
 
 template <typename V>
 void CumSumImpl(V& out, const V& in) {
+  SettleIfSame(out, in);
   const int len = in.GetSize();
   out.Resize(len);
   Extended sum = 0;
@@ -76,13 +85,16 @@ void CumSumImpl(V& out, const V& in) {
 // out[i] = f(in[i]) over the length of in.
 template <typename Out, typename In, typename F>
 void Map(Out& out, const In& in, F f) {
+  SettleIfSame(out, in);
   const int len = in.GetSize();
   out.Resize(len);
   for (int i = 0; i < len; ++i) out[i] = static_cast<Elem<Out>>(f(in[i]));
 }
 
 template <typename V>
-void FFTShiftImpl(V& out, const V& in) {
+void FFTShiftImpl(V& out, const V& source) {
+  const StableSource<V> stable(out, source);
+  const V& in = stable.get();
   const int len = in.GetSize();
   const int c = (len + 1) / 2;
   out.Resize(len);
@@ -104,15 +116,21 @@ void MapPhaseImpl(V& v, T pi, T twoPi) {
 
 template <typename V, typename T>
 void UnwrapImpl(V& out, const V& in, T period) {
+  SettleIfSame(out, in);
   const int len = in.GetSize();
   out.Resize(len);
   if (len == 0) return;
-  out[0] = in[0];
+  // The previous input is kept aside: in place, its position already holds
+  // the corrected value.
+  T previous = in[0];
+  out[0] = previous;
   T correction = 0;
   for (int i = 1; i < len; ++i) {
-    const T d = in[i] - in[i - 1];
+    const T x = in[i];
+    const T d = x - previous;
     if (std::fabs(d) > period / 2) correction += d > 0 ? -period : period;
-    out[i] = in[i] + correction;
+    out[i] = x + correction;
+    previous = x;
   }
 }
 
@@ -151,12 +169,20 @@ void CorrelateRaw(const T* src1, int len1, const T* src2, int len2, T* dst, int 
 }
 
 template <typename V>
-void CrossCorrImpl(V& out, const V& a, const V& b) {
+void CrossCorrImpl(V& out, const V& first, const V& second) {
+  const StableSource<V> stableA(out, first), stableB(out, second);
+  const V& a = stableA.get();
+  const V& b = stableB.get();
   const int la = a.GetSize(), lb = b.GetSize();
   const int m = std::max(la, lb);
   out.Resize(std::max(0, 2 * m - 1));
   if (la == 0 || lb == 0) {
     out.SetZero();
+    return;
+  }
+  if (std::min(la, lb) >= kSpectralCorrelationLength) {
+    out.SetZero();  // lags beyond the shorter side's reach
+    CorrelateBySpectrum(ConstData(a), la, ConstData(b), lb, Data(out), m - 1);
     return;
   }
   if (la >= lb) {
@@ -169,7 +195,10 @@ void CrossCorrImpl(V& out, const V& a, const V& b) {
 }
 
 template <typename V>
-void ConvImpl(V& out, const V& a, const V& b) {
+void ConvImpl(V& out, const V& first, const V& second) {
+  const StableSource<V> stableA(out, first), stableB(out, second);
+  const V& a = stableA.get();
+  const V& b = stableB.get();
   const int la = a.GetSize(), lb = b.GetSize();
   if (la == 0 || lb == 0) {
     out.Resize(0);
@@ -183,15 +212,18 @@ void ConvImpl(V& out, const V& a, const V& b) {
 
 template <typename V>
 void DerivativeImpl(V& out, const V& in) {
+  SettleIfSame(out, in);
   const int len = in.GetSize();
   out.Resize(len < 2 ? 0 : len - 1);
   for (int i = 0; i + 1 < len; ++i) out[i] = in[i + 1] - in[i];
 }
 
 template <typename V>
-void MovingAverageImpl(V& out, const V& in, int width) {
+void MovingAverageImpl(V& out, const V& source, int width) {
+  const StableSource<V> stable(out, source);
+  const V& in = stable.get();
   const int len = in.GetSize();
-  out = in;
+  CopyView(out, in);
   if (width < 1 || width > len) return;
   const int half = width % 2 == 1 ? (width - 1) / 2 : width / 2;
   const int last = width % 2 == 1 ? len - half - 1 : len - half;
@@ -202,13 +234,20 @@ void MovingAverageImpl(V& out, const V& in, int width) {
   }
 }
 
-// Tone e^(j (2 pi frequency n + phase)), conjugated for a downward shift.
+// Multiplies by the tone e^(j (2 pi frequency n + phase)), conjugated for a
+// downward shift, in double precision.
 void MultiplyTone(VecCplx32& v, double frequency, double phase, bool up) {
-  const double twoPi = 6.283185307179586;
-  for (int n = 0; n < v.GetSize(); ++n) {
-    const double a = std::fmod(twoPi * frequency * n + phase, twoPi);
-    const Cplx32 tone{static_cast<float>(std::cos(a)), static_cast<float>(up ? std::sin(a) : -std::sin(a))};
-    v[n] = v[n] * tone;
+  ToneGenerator tone(frequency, phase, up);
+  Cplx32* data = Data(v);
+  Cplx64 block[ToneGenerator::kBlock];
+  for (int start = 0; start < v.GetSize(); start += ToneGenerator::kBlock) {
+    const int count = std::min(ToneGenerator::kBlock, v.GetSize() - start);
+    tone.Fill(block, start, count);
+    for (int k = 0; k < count; ++k) {
+      const Cplx32 x = data[start + k];
+      const Cplx64 t = block[k];
+      data[start + k] = {static_cast<float>(x.re * t.re - x.im * t.im), static_cast<float>(x.re * t.im + x.im * t.re)};
+    }
   }
 }
 
@@ -246,6 +285,8 @@ void DSPUtils::CumSum(VecReal64& out, const VecReal64& in) { CumSumImpl(out, in)
 void DSPUtils::Mag(VecReal32& out, const VecCplx32& in) { Map(out, in, [](Cplx32 z) { return std::hypot(z.re, z.im); }); }
 void DSPUtils::Mag(VecReal64& out, const VecCplx64& in) { Map(out, in, [](Cplx64 z) { return std::hypot(z.re, z.im); }); }
 void DSPUtils::Mag(VecReal32& out, const VecReal32& re, const VecReal32& im) {
+  SettleIfSame(out, re);
+  SettleIfSame(out, im);
   out.Resize(re.GetSize());
   for (int i = 0; i < re.GetSize(); ++i) out[i] = std::sqrt(re[i] * re[i] + im[i] * im[i]);
 }
@@ -329,6 +370,7 @@ void DSPUtils::LinearLeastSquareFit(double& slope, double& intercept, const VecR
 void DSPUtils::LinearLeastSquareFit(double& slope, double& intercept, VecReal64& residual, const VecReal64& x,
                                     const VecReal64& y) {
   FitImpl(slope, intercept, x, y);
+  SettleIfSame(residual, y);
   residual.Resize(y.GetSize());
   for (int i = 0; i < y.GetSize(); ++i) residual[i] = y[i] - intercept - i * slope;
 }
@@ -339,7 +381,7 @@ void DSPUtils::RotatePhase(VecCplx32& inout, float angle) {
 }
 
 void DSPUtils::ShiftFreq(VecCplx32& out, const VecCplx32& in, double frequency, double phase) {
-  out = in;
+  CopyView(out, in);
   MultiplyTone(out, frequency, phase, true);
 }
 void DSPUtils::ShiftFreq(VecCplx32& inout, double frequency, double phase, bool up) {
@@ -348,8 +390,11 @@ void DSPUtils::ShiftFreq(VecCplx32& inout, double frequency, double phase, bool 
 
 void DSPUtils::CrossCorr(VecReal32& out, const VecReal32& a, const VecReal32& b) { CrossCorrImpl(out, a, b); }
 void DSPUtils::CrossCorr(VecCplx32& out, const VecCplx32& a, const VecCplx32& b) { CrossCorrImpl(out, a, b); }
-void DSPUtils::CrossCorr2(VecCplx32& out, const VecCplx32& a, const VecCplx32& b) {
+void DSPUtils::CrossCorr2(VecCplx32& out, const VecCplx32& first, const VecCplx32& second) {
   if (out.GetSize() == 0) return;
+  const StableSource<VecCplx32> stableA(out, first), stableB(out, second);
+  const VecCplx32& a = stableA.get();
+  const VecCplx32& b = stableB.get();
   if (a.GetSize() == 0 || b.GetSize() == 0) {
     out.SetZero();
     return;
@@ -402,10 +447,13 @@ void DSPUtils::Detect(VecReal32& out, const VecReal32& in, int g, DetectorType t
     return;
   }
   if (g == 1) {
-    out = in;
+    CopyView(out, in);
     return;
   }
   if (type < DETECTOR_AVERAGE || type > DETECTOR_SAMPLE) return;
+  // Group k is read before its results are written, at positions below
+  // 2k + 2 <= (k + 1) g: in place, no unread group is overwritten.
+  SettleIfSame(out, in);
   const int groups = len / g;
   out.Resize(type == DETECTOR_MAX_MIN ? 2 * groups : groups);
   for (int k = 0; k < groups; ++k) {

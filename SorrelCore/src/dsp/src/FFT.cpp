@@ -7,6 +7,7 @@
 #include "sorrel/UnitTestRecorder.h"
 
 #include "ipp/ipps.h"
+#include "InPlace.h"
 #include "VectorData.h"
 
 #include <cmath>
@@ -80,10 +81,14 @@ void ReplacePlan(int size, typename Platform::Spec*& spec, unsigned char*& buf) 
   buf = newBuf;
 }
 
+// The input holds exactly the plan's points; anything else would read or
+// write past a block.
 template <typename Platform>
-void Run(bool forward, VecCplx32& out, const VecCplx32& in, const typename Platform::Spec* spec, unsigned char* buf) {
+void Run(bool forward, VecCplx32& out, const VecCplx32& in, int points, const typename Platform::Spec* spec,
+         unsigned char* buf) {
+  if (in.GetSize() != points) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
+  SettleIfSame(out, in);  // then the platform transforms in place
   out.Resize(in.GetSize());
-  if (in.GetSize() == 0) return;
   auto* src = reinterpret_cast<const Ipp32fc*>(ConstData(in));
   auto* dst = reinterpret_cast<Ipp32fc*>(Data(out));
   if (forward)
@@ -117,8 +122,12 @@ FFT& FFT::operator=(const FFT& other) {
 }
 FFT::~FFT() { Release(); }
 void FFT::Release() { ReleasePlan<PowerOfTwoPlatform>(m_spec, m_buf); }
-void FFT::Forward(VecCplx32& out, const VecCplx32& in) { Run<PowerOfTwoPlatform>(true, out, in, m_spec, m_buf); }
-void FFT::Inverse(VecCplx32& out, const VecCplx32& in) { Run<PowerOfTwoPlatform>(false, out, in, m_spec, m_buf); }
+void FFT::Forward(VecCplx32& out, const VecCplx32& in) {
+  Run<PowerOfTwoPlatform>(true, out, in, 1 << m_order, m_spec, m_buf);
+}
+void FFT::Inverse(VecCplx32& out, const VecCplx32& in) {
+  Run<PowerOfTwoPlatform>(false, out, in, 1 << m_order, m_spec, m_buf);
+}
 
 DFT::DFT(int n) : m_spec(nullptr), m_buf(nullptr), m_length(n) { MakePlan<AnyLengthPlatform>(n, m_spec, m_buf); }
 DFT::DFT(const DFT& other) : DFT(other.m_length) {}
@@ -131,8 +140,8 @@ DFT& DFT::operator=(const DFT& other) {
 }
 DFT::~DFT() { Release(); }
 void DFT::Release() { ReleasePlan<AnyLengthPlatform>(m_spec, m_buf); }
-void DFT::Forward(VecCplx32& out, const VecCplx32& in) { Run<AnyLengthPlatform>(true, out, in, m_spec, m_buf); }
-void DFT::Inverse(VecCplx32& out, const VecCplx32& in) { Run<AnyLengthPlatform>(false, out, in, m_spec, m_buf); }
+void DFT::Forward(VecCplx32& out, const VecCplx32& in) { Run<AnyLengthPlatform>(true, out, in, m_length, m_spec, m_buf); }
+void DFT::Inverse(VecCplx32& out, const VecCplx32& in) { Run<AnyLengthPlatform>(false, out, in, m_length, m_spec, m_buf); }
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "sorrel/UnitTestRecorder.h"
 
 #include "ipp/ipps.h"
+#include "InPlace.h"
 #include "VectorData.h"
 
 #include <cmath>
@@ -166,6 +167,7 @@ void FT::ComputeFT(const Cplx64* in, Cplx64* out, int n, int forward) {
 // real forward expands its packed half spectrum in place).
 #define SORREL_FT_COMPLEX(Name, Vec, forward)            \
   void FT::Name(Vec& out, const Vec& in) {               \
+    SettleIfSame(out, in);                               \
     const int n = in.GetSize();                          \
     out.Resize(n);                                       \
     if (n > 0) ComputeFT(ConstData(in), Data(out), n, forward);   \

@@ -4,6 +4,7 @@
 #include "sorrel/UnitTestRecorder.h"
 
 #include "ipp/ipps.h"
+#include "InPlace.h"
 #include "VectorData.h"
 
 #include <cmath>
@@ -41,7 +42,7 @@ float Window::GetNBScaleFactor() const {
 }
 
 void Window::Apply(VecCplx32& out, const VecCplx32& in) const {
-  out = in;
+  CopyView(out, in);
   Apply(out);
 }
 
@@ -50,7 +51,7 @@ void Window::Apply(VecCplx32& block) const {
 }
 
 void Window::Apply(VecReal32& out, const VecReal32& in) const {
-  out = in;
+  CopyView(out, in);
   for (int k = 0; k < m_size; ++k) out[k] *= m_table[2 * k];
 }
 

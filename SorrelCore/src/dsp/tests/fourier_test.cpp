@@ -145,6 +145,54 @@ TEST(FixedTransforms, FftOrderTwoAndDftLengthThreeAgreeWithTheWorkedVectors) {
   EXPECT_THROW(DFT(0), SorrelException);
 }
 
+// An input whose length differs from the plan's would be read or written
+// past its block: it is refused, and out is left alone.
+TEST(FixedTransforms, InputsOfAnotherLengthAreRefused) {
+  FFT fft16(4), fft4(2);
+  DFT dft3(3);
+  struct Case {
+    const char* what;
+    void (*call)(FFT&, FFT&, DFT&, VecCplx32&, const VecCplx32&);
+    int inputLength;
+  };
+  const Case cases[] = {
+      {"FFT(16) forward of 4", [](FFT& f, FFT&, DFT&, VecCplx32& o, const VecCplx32& i) { f.Forward(o, i); }, 4},
+      {"FFT(16) inverse of 32", [](FFT& f, FFT&, DFT&, VecCplx32& o, const VecCplx32& i) { f.Inverse(o, i); }, 32},
+      {"FFT(4) forward of 16", [](FFT&, FFT& f, DFT&, VecCplx32& o, const VecCplx32& i) { f.Forward(o, i); }, 16},
+      {"FFT(4) forward of 0", [](FFT&, FFT& f, DFT&, VecCplx32& o, const VecCplx32& i) { f.Forward(o, i); }, 0},
+      {"DFT(3) forward of 4", [](FFT&, FFT&, DFT& d, VecCplx32& o, const VecCplx32& i) { d.Forward(o, i); }, 4},
+      {"DFT(3) inverse of 2", [](FFT&, FFT&, DFT& d, VecCplx32& o, const VecCplx32& i) { d.Inverse(o, i); }, 2},
+  };
+  for (const Case& c : cases) {
+    VecCplx32 in = Ramp32(c.inputLength), out(5);
+    try {
+      c.call(fft16, fft4, dft3, out, in);
+      ADD_FAILURE() << c.what << ": not refused";
+    } catch (const SorrelException& e) {
+      EXPECT_EQ(e.code, SORREL_INVALID_INPUT_PARAMETER) << c.what;
+    }
+    EXPECT_EQ(out.GetSize(), 5) << c.what;
+  }
+}
+
+// A ChirpZ result is a view inside its block; transforming it in place must
+// read the view, not the start of the block.
+TEST(FT, InverseInPlaceOfAChirpZResultGivesTheBlockBack) {
+  const int n = 8;
+  VecCplx64 x(n), y;
+  for (int i = 0; i < n; ++i) x[i] = {static_cast<double>(i), static_cast<double>(n - i)};
+  ChirpZ cz(n, 1.0, n, 0.0, 1.0 / n, true);
+  cz.Apply(y, x);
+  ASSERT_GT(y.GetCapacity(), y.GetSize());
+  FT ft;
+  ft.Inverse(y, y);
+  ASSERT_EQ(y.GetSize(), n);
+  for (int i = 0; i < n; ++i) {
+    EXPECT_NEAR(y[i].re, i, 1e-12);
+    EXPECT_NEAR(y[i].im, n - i, 1e-12);
+  }
+}
+
 TEST(ChirpZ, FullCircleEqualsTheForwardTransformInBothPrecisions) {
   const Cplx64 want[8] = {{28, 0},  {-4, 9.65685425}, {-4, 4},  {-4, 1.65685425},
                           {-4, 0},  {-4, -1.65685425}, {-4, -4}, {-4, -9.65685425}};

@@ -3,15 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace Sorrel {
 namespace {
 
 TEST(SorrelTimer, ReadingCostIsSubtracted) {
   SorrelTimer timer;
   ASSERT_GT(timer.GetCPUFreq(), 0.0f);
-  timer.StartTimer();
-  const std::uint64_t cycles = timer.GetElapsedTimeInCycle();
-  // Nothing happened between the readings: a few hundred cycles at most.
+  // Nothing happens between the readings: a few hundred cycles at most. A
+  // thread preempted between two readings sees a long span, so the shortest
+  // of several tries is the one that shows the reading cost.
+  std::uint64_t cycles = UINT64_MAX;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    timer.StartTimer();
+    cycles = std::min(cycles, timer.GetElapsedTimeInCycle());
+  }
   EXPECT_LT(cycles, 5000u);
   EXPECT_FLOAT_EQ(timer.ConvertTimeToUs(static_cast<std::uint64_t>(timer.GetCPUFreq()) * 250), 250.0f);
 }

@@ -1,6 +1,7 @@
 #include "sorrel/MathUtils.h"
 
 #include "FloatVectorTraits.h"
+#include "InPlace.h"
 #include "ipp/ipps.h"
 #include "ipp/ippvm.h"
 #include "sorrel/UnitTestRecorder.h"
@@ -31,9 +32,10 @@ struct MathUtilsKernels {
   template <typename Container>
   static auto* P(const Container& c) { return Raw(MathUtils::Data(c)); }
 
-  // d = f(s) over s's length by one platform call.
+  // d = f(s) over s's length by one platform call; f is element-wise.
   template <typename D, typename S, typename F>
   static void Unary(D& d, const S& s, F f) {
+    SettleIfSame(d, s);
     d.Resize(s.GetSize());
     f(P(s), P(d), s.GetSize());
   }
@@ -42,6 +44,7 @@ struct MathUtilsKernels {
   // d[k] = f(s[k]) over every number (both parts of complex elements).
   template <typename V, typename F>
   static void Numbers(V& d, const V& s, F f) {
+    SettleIfSame(d, s);
     d.Resize(s.GetSize());
     using Part = typename V::Part;
     const int count = s.GetSize() * static_cast<int>(sizeof(MathUtils::Data(s)[0]) / sizeof(Part));
@@ -55,10 +58,16 @@ struct MathUtilsKernels {
     if (n > 0) FloatVectorTraits<T>::Copy(P(s) + sStart, P(d) + dStart, n);
   }
   template <typename V>
-  static void Flip(V& d, const V& s) {
-    const int n = s.GetSize();
+  static void Flip(V& d, const V& source) {
+    const StableSource<V> s(d, source);
+    const int n = s.get().GetSize();
     d.Resize(n);
-    for (int k = 0; k < n; ++k) MathUtils::Data(d)[k] = MathUtils::Data(s)[n - 1 - k];
+    for (int k = 0; k < n; ++k) MathUtils::Data(d)[k] = MathUtils::Data(s.get())[n - 1 - k];
+  }
+  template <typename V, typename F>
+  static void ConjFlip(V& d, const V& source, F f) {
+    const StableSource<V> s(d, source);
+    Unary(d, s.get(), f);
   }
   // log(x + eps) in extended precision, eps the float nearest 1e-40.
   template <typename V, typename Log>
@@ -79,20 +88,23 @@ struct MathUtilsKernels {
   }
   template <typename V>
   static void Diff(V& d, const V& s) {
+    SettleIfSame(d, s);
     const int n = s.GetSize() > 0 ? s.GetSize() - 1 : 0;
     d.Resize(n);
     for (int k = 0; k < n; ++k) d[k] = s[k + 1] - s[k];
   }
   template <typename D, typename S>
   static void CopyConverted(D& d, int n, const S& s, int start) {
+    SettleIfSame(d, s);
     d.Resize(n);
     for (int k = 0; k < n; ++k) MathUtils::Data(d)[k] = MathUtils::Data(s)[start + k];
   }
   template <typename V>
-  static void Append(V& d, const V& a, int aStart, int aLen, const V& b, int bStart, int bLen) {
+  static void Append(V& d, const V& first, int aStart, int aLen, const V& second, int bStart, int bLen) {
+    const StableSource<V> a(d, first), b(d, second);
     d.Resize(aLen + bLen);
-    CopyRun(a, aStart, d, 0, aLen);
-    CopyRun(b, bStart, d, aLen, bLen);
+    CopyRun(a.get(), aStart, d, 0, aLen);
+    CopyRun(b.get(), bStart, d, aLen, bLen);
   }
   template <typename V>
   static void DeleteElement(V& v, const VecInt32& idx) {
@@ -108,24 +120,28 @@ struct MathUtilsKernels {
   }
 
   template <typename V, typename M, typename Dot>
-  static void MatVec(V& y, const M& a, const V& x, Dot dot) {
-    const int rows = a.GetRows(), n = x.GetSize();
+  static void MatVec(V& y, const M& a, const V& vector, Dot dot) {
+    const StableSource<V> x(y, vector);
+    const int rows = a.GetRows(), n = x.get().GetSize();
     y.Resize(rows);
-    for (int i = 0; i < rows; ++i) dot(MathUtils::Data(a) + static_cast<long>(i) * n, MathUtils::Data(x), n, &y[i]);
+    for (int i = 0; i < rows; ++i) dot(MathUtils::Data(a) + static_cast<long>(i) * n, MathUtils::Data(x.get()), n, &y[i]);
   }
   template <typename M>
-  static void MatMat(M& c, const M& a, const M& b) {
-    const int rows = a.GetRows(), inner = a.GetCols(), cols = b.GetCols();
+  static void MatMat(M& c, const M& left, const M& right) {
+    const StableSource<M> a(c, left), b(c, right);
+    const int rows = a.get().GetRows(), inner = a.get().GetCols(), cols = b.get().GetCols();
     c.Resize(rows, cols);
     for (int i = 0; i < rows; ++i)
       for (int j = 0; j < cols; ++j) {
         long double sum = 0;
-        for (int k = 0; k < inner; ++k) sum += static_cast<long double>(a[i][k]) * b[k][j];
+        for (int k = 0; k < inner; ++k) sum += static_cast<long double>(a.get()[i][k]) * b.get()[k][j];
         c[i][j] = static_cast<std::remove_reference_t<decltype(c[i][j])>>(sum);
       }
   }
   template <typename M>
-  static void Transpose(M& t, const M& m) {
+  static void Transpose(M& t, const M& source) {
+    const StableSource<M> s(t, source);
+    const M& m = s.get();
     t.Resize(m.GetCols(), m.GetRows());
     for (int i = 0; i < m.GetRows(); ++i)
       for (int j = 0; j < m.GetCols(); ++j) t[j][i] = m[i][j];
@@ -179,8 +195,8 @@ void MathUtils::Flip(VecReal64& v) { K::InPlace(v, ippsFlip_64f_I); }
 void MathUtils::Flip(VecReal32& v) { K::InPlace(v, ippsFlip_32f_I); }
 void MathUtils::Flip(VecCplx32& d, const VecCplx32& s) { K::Flip(d, s); }
 void MathUtils::Flip(VecCplx64& d, const VecCplx64& s) { K::Flip(d, s); }
-void MathUtils::ConjFlip(VecCplx32& d, const VecCplx32& s) { K::Unary(d, s, ippsConjFlip_32fc); }
-void MathUtils::ConjFlip(VecCplx64& d, const VecCplx64& s) { K::Unary(d, s, ippsConjFlip_64fc); }
+void MathUtils::ConjFlip(VecCplx32& d, const VecCplx32& s) { K::ConjFlip(d, s, ippsConjFlip_32fc); }
+void MathUtils::ConjFlip(VecCplx64& d, const VecCplx64& s) { K::ConjFlip(d, s, ippsConjFlip_64fc); }
 void MathUtils::Conj(VecCplx32& d, const VecCplx32& s) { K::Unary(d, s, ippsConj_32fc); }
 void MathUtils::Conj(VecCplx32& v) { K::InPlace(v, ippsConj_32fc_I); }
 void MathUtils::Conj(VecCplx64& d, const VecCplx64& s) { K::Unary(d, s, ippsConj_64fc); }
@@ -195,12 +211,14 @@ void MathUtils::Abs(VecReal32& d, const VecCplx32& s) { K::Unary(d, s, ippsMagni
 void MathUtils::Abs(VecReal64& d, const VecCplx64& s) { K::Unary(d, s, ippsMagnitude_64fc); }
 
 void MathUtils::Ave(VecReal32& d, const VecReal32& a, const VecReal32& b) {
-  d.Import(Data(a), a.GetSize());
-  d.Add(b).Div(2.0f);
+  const StableSource<VecReal32> first(d, a), second(d, b);
+  d.Import(Data(first.get()), a.GetSize());
+  d.Add(second).Div(2.0f);
 }
 void MathUtils::Ave(VecReal64& d, const VecReal64& a, const VecReal64& b) {
-  d.Import(Data(a), a.GetSize());
-  d.Add(b).Div(2.0);
+  const StableSource<VecReal64> first(d, a), second(d, b);
+  d.Import(Data(first.get()), a.GetSize());
+  d.Add(second).Div(2.0);
 }
 
 void MathUtils::Sqr(VecReal32& d, const VecReal32& s) { K::Unary(d, s, ippsSqr_32f); }
@@ -246,10 +264,14 @@ SORREL_MATH_UNARY(Erf)
 #undef SORREL_MATH_UNARY
 
 void MathUtils::Atan2(VecReal32& d, const VecReal32& a, const VecReal32& b) {
+  SettleIfSame(d, a);
+  SettleIfSame(d, b);
   d.Resize(a.GetSize());
   ippsAtan2_32f_A24(Data(a), Data(b), Data(d), a.GetSize());
 }
 void MathUtils::Atan2(VecReal64& d, const VecReal64& a, const VecReal64& b) {
+  SettleIfSame(d, a);
+  SettleIfSame(d, b);
   d.Resize(a.GetSize());
   ippsAtan2_64f_A53(Data(a), Data(b), Data(d), a.GetSize());
 }
@@ -291,6 +313,7 @@ void MathUtils::Diff(VecReal64& d, const VecReal64& s) { K::Diff(d, s); }
 // The copy forms shared by the four floating-point vectors.
 #define SORREL_MATH_COPY(V)                                                                                      \
   void MathUtils::Copy(V& d, int n, const V& s, int start) {                                                    \
+    SettleIfSame(d, s);                                                                                           \
     d.Resize(n);                                                                                                  \
     K::CopyRun(s, start, d, 0, n);                                                                                \
   }                                                                                                               \
@@ -311,7 +334,7 @@ void MathUtils::Copy(VecInt32& d, int n, const VecInt32& s, int start) { K::Copy
 void MathUtils::Copy(VecUInt32& d, int n, const VecUInt32& s, int start) { K::CopyConverted(d, n, s, start); }
 void MathUtils::Copy(VecReal64& d, int n, const VecUInt32& s, int start) { K::CopyConverted(d, n, s, start); }
 void MathUtils::Copy(VecReal64& d, int n, const VecInt32& s, int start) {
-  d.Resize(n);
+  d.Resize(n);  // a different object: d and s differ in type
   ippsConvert_32s64f(Data(s) + start, Data(d), n);
 }
 

@@ -13,6 +13,14 @@ VecCplx32& VecCplx32::Mul(float c) {
 }
 
 VecCplx32& VecCplx32::Sub(const VecCplx32& v, int dstStart, int srcStart, int n) {
+  // Going forward, a source run that starts before an overlapping
+  // destination run would be read after it was written: it is copied first.
+  if (&v == this && srcStart < dstStart && srcStart + n > dstStart) {
+    VecCplx32 run;
+    run.Import(m_data + srcStart, n);
+    ippsSub_32fc_I(detail::Raw(run.m_data), detail::Raw(m_data + dstStart), n);
+    return *this;
+  }
   ippsSub_32fc_I(detail::Raw(v.m_data + srcStart), detail::Raw(m_data + dstStart), n);
   return *this;
 }

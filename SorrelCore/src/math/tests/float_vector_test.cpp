@@ -16,6 +16,25 @@
 namespace Sorrel {
 namespace {
 
+// Runs of one vector subtracted from overlapping runs of itself take the
+// source as it was before the call, in both directions of overlap.
+TEST(ComplexRunSubtraction, OverlappingRunsOfTheSameVector) {
+  struct Case {
+    int dstStart, srcStart, n;
+  };
+  for (const Case c : {Case{2, 0, 5}, Case{0, 2, 5}, Case{1, 1, 4}, Case{5, 0, 3}}) {
+    VecCplx32 v(8), separate(8);
+    for (int i = 0; i < 8; ++i) v[i] = separate[i] = {static_cast<float>(i * i), static_cast<float>(-i)};
+    const VecCplx32 source(v);
+    separate.Sub(source, c.dstStart, c.srcStart, c.n);
+    v.Sub(v, c.dstStart, c.srcStart, c.n);
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(v[i].re, separate[i].re) << c.dstStart << " " << c.srcStart << " at " << i;
+      EXPECT_EQ(v[i].im, separate[i].im) << c.dstStart << " " << c.srcStart << " at " << i;
+    }
+  }
+}
+
 // Extrema ------------------------------------------------------------------
 
 TEST(FloatVectorExtrema, WindowedMaxReportsIndexInTheWholeVector) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "graphs/graph_colors.h"
+#include "graphs/pixel_copy.h"
 #include "tavik/text_helpers.h"
 #include "widgets/app_palette.h"
 
@@ -67,7 +68,10 @@ TTavikWave::TTavikWave(QWidget* parent)
   panelX_->OnResize = [this] { LayoutXPanel(); };
   panelTrigger_->OnResize = [this] { LayoutTriggerPanel(); };
   panelMarker_->OnResize = [this] { LayoutMarkerPanel(); };
-  paintBoxGraph_->OnPaint = [this] { paintBoxGraph_->Canvas().Draw(0, 0, outputImage_); };
+  // The output bitmap onto the plot, only as much of it as is painted.
+  paintBoxGraph_->OnPaint = [this] {
+    if (QImage* shown = paintBoxGraph_->Canvas().Image()) CopyPixels(*shown, outputImage_, paintBoxGraph_->PaintArea());
+  };
   paintBoxTrigger_->OnPaint = [this] { paintBoxTrigger_->Canvas().Draw(0, 0, triggerImage_); };
 }
 
@@ -148,6 +152,10 @@ void TTavikWave::ResizeBitmaps() {
     canvas->brush.color = backgroundColor_;
     canvas->font.color = scheme.font;
   }
+  // New pictures, and the plot shows its old picture at the new size: all
+  // of it is to be copied again.
+  stale_.Clear();
+  stale_.Add(outputImage_.rect());
   triggerImage_ = QImage(paintBoxTrigger_->Width(), paintBoxTrigger_->Height(), QImage::Format_RGB32);
   triggerImage_.fill(ui::ToQColor(backgroundColor_));
   triggerCanvas_.SetImage(&triggerImage_);

@@ -2,10 +2,10 @@
 // partial draws, and the axis labels.
 
 #include <algorithm>
-#include <cstring>
 
 #include "graphs/graph_colors.h"
 #include "graphs/graph_formats.h"
+#include "graphs/pixel_copy.h"
 #include "graphs/tavik_wave.h"
 #include "tavik/eng_format.h"
 #include "tavik/number_format.h"
@@ -14,16 +14,6 @@
 
 namespace tavik::graphs {
 namespace {
-
-// Copies a rectangle between two RGB32 images pixel for pixel, without
-// allocating.
-void CopyPixels(QImage& target, const QImage& source, const QRect& rect) {
-  QRect area = rect.intersected(target.rect()).intersected(source.rect());
-  if (area.isEmpty()) return;
-  size_t bytes = size_t(area.width()) * 4;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    std::memcpy(target.scanLine(y) + area.left() * 4, source.constScanLine(y) + area.left() * 4, bytes);
-}
 
 // Restores a canvas after a handler drew on it (also when it throws).
 class CanvasStateGuard {
@@ -142,11 +132,15 @@ void TTavikWave::FireGridEvent(const GridEvent& event) {
   event(*this, gridCanvas_, points_);
 }
 
-void TTavikWave::ShowOutput(const QRect* part) {
+void TTavikWave::ShowOutput(const QRect& part) {
   QImage* shown = paintBoxGraph_->Canvas().Image();
   if (!shown) return;
-  CopyPixels(*shown, outputImage_, part ? *part : outputImage_.rect());
-  paintBoxGraph_->Refresh();
+  CopyPixels(*shown, outputImage_, part);
+  paintBoxGraph_->Refresh(part);
+}
+
+void TTavikWave::ShowOutput(const StaleAreas& parts) {
+  for (const QRect& part : parts.Rects()) ShowOutput(part);
 }
 
 void TTavikWave::DrawTriggerBlank() {
@@ -157,6 +151,7 @@ void TTavikWave::DrawTriggerBlank() {
 }
 
 void TTavikWave::RenewWorkBitmap(bool countFrame) {
+  stale_.Add(workImage_.rect());
   if (!luxOn_ || (!traces_[0].bitmap && !traces_[1].bitmap)) {
     CopyPixels(workImage_, gridImage_, workImage_.rect());
     return;
@@ -183,10 +178,8 @@ void TTavikWave::Draw(bool erase) {
     FetchAndDrawTraces(0, 0, width - 1, true, valid1, valid2);
     FireTraceEvent(OnDraw, valid1, valid2);
   }
-  CopyPixels(outputImage_, workImage_, workImage_.rect());
   if (!luxOn_) DrawTriggerBlank();
-  DrawMarker();
-  ShowOutput(nullptr);
+  RefreshOutput(workImage_.rect());
   TakeSnapshot();
 }
 
@@ -236,9 +229,7 @@ void TTavikWave::DrawNew(bool erase) {
       bool valid1 = false, valid2 = false;
       FetchAndDrawTraces(b, drawFrom, c, false, valid1, valid2);
       FireTraceEvent(blockStyle ? OnBlock : OnRoll, valid1, valid2);
-      CopyPixels(outputImage_, workImage_, blockStyle ? workImage_.rect() : part);
-      DrawMarker();
-      ShowOutput(blockStyle ? nullptr : &part);
+      RefreshOutput(blockStyle ? workImage_.rect() : part);
     }
   }
   lastMultiAddr_ = multiAddr;
@@ -267,9 +258,7 @@ void TTavikWave::RedrawArea(int firstIndex, int lastIndex) {
   bool valid1 = false, valid2 = false;
   FetchAndDrawTraces(b, b > 0 ? b - 1 : b, c, false, valid1, valid2);
   FireTraceEvent(OnDraw, valid1, valid2);
-  CopyPixels(outputImage_, workImage_, part);
-  DrawMarker();
-  ShowOutput(&part);
+  RefreshOutput(part);
 }
 
 void TTavikWave::DrawGrid() {

@@ -149,4 +149,9 @@ class TAccess {
 // Whether the command line holds the switch (compared without regard to case).
 bool HasSwitch(const std::vector<std::string>& arguments, const std::string& name);
 
+// The driver folder of a driver library in moduleFolder (ending in '/'): that
+// folder when it holds the "SYS" folder, else the script folder's measdll
+// folder reached from it.
+std::string DriverFolderFrom(const std::string& moduleFolder);
+
 }  // namespace driver

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/drive_map.h"
 #include "pci/backend.h"
 
 namespace driver {
@@ -74,5 +75,21 @@ std::shared_ptr<pci::Window> OpenWinRtWindow(pci::Backend& backend, DirectAccess
 
 // Releases what OpenWinRtWindow holds.
 void CloseWinRt(pci::Backend& backend, DirectAccess& direct);
+
+// The acquisition card's window when the calibration folder on the fixed
+// drives holds "Option.cal": through the bus kit first, then the
+// direct-access kit (each step written to log); null otherwise.
+std::shared_ptr<pci::Window> OpenAcquisitionCard(const DriveMap& drives, CardLibrary& cards,
+                                                 std::unique_ptr<PciCard>& card, pci::Backend& backend,
+                                                 DirectAccess& direct,
+                                                 const std::function<void(const std::string&)>& log);
+
+// The slave's diagnostic words, in the order the slave program writes them.
+inline constexpr const char* kDiagWordNames[8] = {"RomVersion", "RomSum", "RamData1", "RamData0",
+                                                  "RamAddr",    "RamWR55", "RamWRAA", "Version"};
+
+// The position of a diagnostic word's name (compared without regard to
+// case), or -1.
+int DiagWordIndex(const std::string& name);
 
 }  // namespace driver

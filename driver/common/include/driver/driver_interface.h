@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 // The driver interface that every model driver exports and the driver front
 // forwards: one row per function, in the order the front binds them.
@@ -147,3 +148,10 @@ TAVIK_DRIVER_INTERFACE(TAVIK_DRIVER_FUNCTION_TYPE)
 #undef TAVIK_DRIVER_FUNCTION_TYPE
 
 }  // namespace driver::fn
+
+// Placed after a driver's exports: a compile error names every export whose
+// signature differs from its row of the interface table.
+#define TAVIK_DRIVER_EXPORT_SIGNATURE_CHECK(R, Name, Params, Args, Outputs) \
+  static_assert(std::is_same_v<decltype(&::Name), driver::fn::Name>, \
+                #Name " differs from its signature in the driver interface");
+#define TAVIK_CHECK_DRIVER_EXPORTS() TAVIK_DRIVER_INTERFACE(TAVIK_DRIVER_EXPORT_SIGNATURE_CHECK)

@@ -35,14 +35,31 @@ void Guarded(Body&& body) noexcept {
   }
 }
 
+// Runs one export's work (as Guarded does) with the driver the library has
+// loaded; while it has none (not loaded, or its load was refused) the export
+// gives its failure result.
+template <typename Driver, typename Result, typename Body>
+Result WithLoaded(Driver* driver, Result failure, Body&& body) noexcept {
+  return Guarded(failure, [&]() -> Result { return driver ? body(*driver) : failure; });
+}
+
+template <typename Driver, typename Body>
+void WithLoaded(Driver* driver, Body&& body) noexcept {
+  Guarded([&] {
+    if (driver) body(*driver);
+  });
+}
+
 // Size of the text buffers callers pass for text results.
 inline constexpr size_t kTextBufferSize = 1024;
+// Size of the buffers of header values and frame date-times.
+inline constexpr size_t kShortTextBufferSize = 256;
 
-// Copies a text result into a caller's buffer, cut to the buffer's size,
+// Copies a text result into a caller's buffer of that size, cut to fit,
 // with a terminating zero.
-inline void CopyText(char* buffer, const std::string& text) {
-  if (!buffer) return;
-  const size_t n = std::min(text.size(), kTextBufferSize - 1);
+inline void CopyText(char* buffer, const std::string& text, size_t bufferSize = kTextBufferSize) {
+  if (!buffer || bufferSize == 0) return;
+  const size_t n = std::min(text.size(), bufferSize - 1);
   std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
 }

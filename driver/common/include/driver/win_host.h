@@ -33,4 +33,8 @@ std::string ProgramFolder();
 // The current local date and time as "yyyy/MM/dd H:mm:ss".
 std::string NowText();
 
+// The current local date and time as days since 1899-12-30 (the fraction is
+// the time of day).
+double NowDateTime();
+
 }  // namespace driver

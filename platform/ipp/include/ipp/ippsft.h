@@ -1,10 +1,13 @@
 #pragma once
 
 // Fourier transforms: fixed-length plans ("specs") for complex and real data
-// in single and double precision. A plan is made once by an InitAlloc call
+// in single and double precision. A spec is made once by an InitAlloc call
 // and then runs any number of transforms, from any number of threads at once
 // (each with its own work buffer). Data may have any alignment; source and
-// destination may be the same block.
+// destination may be the same block (the transform then runs in place) or
+// overlap otherwise. The accurate hint asks for plans measured on this
+// machine (see fftw_plans.h); the first transforms of a new size may run an
+// estimated plan while the measurement runs in the background.
 //
 // Scaling flags: the forward transform is X[k] = sum x[j] e^(-i 2 pi j k / n)
 // and the inverse x[j] = sum X[k] e^(+i 2 pi j k / n), then divided as the
@@ -16,8 +19,10 @@
 // n/2 are zero). The inverse reads only those bins and ignores the imaginary
 // parts of bin 0 and of bin n/2 for even n.
 //
-// Work buffers: GetBufSize reports the bytes a transform needs; a null buffer
-// makes the transform allocate its own for the call.
+// Work buffers: GetBufSize reports the bytes a transform may need. Only the
+// real inverse uses the buffer (for a copy of its input); with a null buffer
+// no transform allocates, except a real inverse whose destination overlaps
+// its source.
 
 #include "ipp/ipptypes.h"
 

@@ -1,7 +1,25 @@
 #pragma once
 
-// For tests only: makes every following ippsMalloc_* fail (true) or succeed
-// again (false), so that callers' handling of exhausted memory can be checked.
+// For tests only.
 namespace ipp_testing {
+
+// Makes every following ippsMalloc_* fail (true) or succeed again (false), so
+// that callers' handling of exhausted memory can be checked.
 void FailAllocations(bool fail);
-}
+
+// The Fourier plan cache of one precision: plans cached, plans no spec holds,
+// plans with their measured form, and measurements queued or running.
+struct PlanCounts {
+  int plans = 0;
+  int idle = 0;
+  int measured = 0;
+  int pending = 0;
+};
+PlanCounts CountPlans(bool doublePrecision);
+// Waits (at most the bound) until no measurement is queued or running.
+bool WaitForPlanner(int milliseconds);
+// Destroys every plan no spec holds and forgets the loaded wisdom, so that
+// the next plan reads the wisdom file again.
+void ForgetPlans();
+
+}  // namespace ipp_testing

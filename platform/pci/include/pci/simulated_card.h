@@ -16,6 +16,16 @@
 
 namespace pci {
 
+// How a real-time acquisition of the simulated SDRAM ends: as soon as it is
+// started, after the busy flag was read a number of times, only when the
+// host clears the control bits (settle), or never.
+struct AcquisitionPolicy {
+  enum class End { AtOnce, AfterPolls, OnSettleOnly, Never };
+  End end = End::AtOnce;
+  unsigned polls = 0;
+  bool operator==(const AcquisitionPolicy&) const = default;
+};
+
 // One write into the card window.
 struct WindowWrite {
   uint32_t offset;
@@ -55,6 +65,13 @@ struct DroppedRecords {
 // writes, commands, slave writes and calls are recorded for tests, each
 // record keeping its newest kRecordCapacity entries. Thread-safe: one lock
 // per access, also per block or FIFO read.
+//
+// The window's flat storage is private to the card, or kept in a named file
+// mapping so that every process that makes a card of that name sees one
+// window. The slave's own address space, its behaviour and the records stay
+// with each process's card: a command is carried out, and recorded, by the
+// card of the process that wrote it. Processes are not locked against each
+// other.
 class PCI_API SimulatedCard final : public Window {
  public:
   static constexpr size_t kRecordCapacity = 65536;
@@ -74,6 +91,10 @@ class PCI_API SimulatedCard final : public Window {
   };
 
   SimulatedCard();
+  // A card whose window storage is the named file mapping (created, or opened
+  // when another process holds it). Throws std::runtime_error when the
+  // mapping cannot be made or is not the window's size.
+  explicit SimulatedCard(const std::string& storageName);
 
   void SetRegister(uint32_t offset, Register behaviour);
   void SetSlaveRegister(uint32_t address, SlaveRegister behaviour);
@@ -94,6 +115,26 @@ class PCI_API SimulatedCard final : public Window {
   // The text of one 128-byte block that the A40 board puts into its data
   // window (one character a word, ending with a 0 word) at its text command.
   void SetA40Text(unsigned block, const std::string& text);
+  // The status word's low half, as the slave sets it: idle after command 9
+  // (end the block), triggered after command 5 (start a block).
+  void SetSlaveStatus(uint16_t status);
+
+  // The SDRAM of the slave side: kSdramFrames frames of kFrameSamples words
+  // made on demand from the seed (see SdramSample). A copy from the SDRAM
+  // puts the frames of the transfer registers into the window at offset 0; a
+  // real-time acquisition ends by the policy and leaves its status (wrap,
+  // trigger, over-range, settle), last written frame, trigger count and
+  // tick count in the slave's registers.
+  static constexpr uint32_t kSdramFrames = 64010;
+  static constexpr uint32_t kFrameSamples = 1024;
+  // Sample n of a frame: a triangle tone whose phase moves from frame to
+  // frame plus noise from SplitMix64 of seed, frame and sample; I in the
+  // high, Q in the low half.
+  static uint32_t SdramSample(uint64_t seed, uint32_t frame, uint32_t sample);
+  void SetSdramSeed(uint64_t seed);
+  void SetAcquisitionPolicy(AcquisitionPolicy policy);
+  // Real-time acquisitions started so far.
+  unsigned Acquisitions() const;
 
   // Recorded traffic, oldest first.
   std::vector<WindowWrite> Writes() const;
@@ -112,10 +153,6 @@ class PCI_API SimulatedCard final : public Window {
   void DoReadRepeated32(uint32_t offset, std::span<uint32_t> words) override;
 
  private:
-  struct FreeWords {
-    void operator()(uint32_t* words) const { std::free(words); }
-  };
-
   uint32_t& Stored(uint32_t offset) { return memory_[offset / 4]; }
   uint32_t Stored(uint32_t offset) const { return memory_[offset / 4]; }
   bool HasBehaviour(uint32_t first, uint32_t end) const;
@@ -132,8 +169,16 @@ class PCI_API SimulatedCard final : public Window {
   uint16_t A40Status(uint16_t stored);
   void A40CommandWritten(uint16_t word);
 
+  void InstallSlave();
+  void AttachSdram();
+  uint16_t SdramControlWritten(uint16_t written);
+  void CopyFromSdram();
+  void StartAcquisition();
+  void EndAcquisition();
+
   mutable std::mutex mutex_;
-  std::unique_ptr<uint32_t[], FreeWords> memory_;  // the whole window, zeroed
+  std::shared_ptr<void> storage_;  // owns the window's storage
+  uint32_t* memory_ = nullptr;     // the whole window, zeroed when made
   std::map<uint32_t, Register> registers_;
   std::map<uint32_t, uint16_t> slaveMemory_;
   std::map<uint32_t, SlaveRegister> slaveRegisters_;
@@ -150,6 +195,13 @@ class PCI_API SimulatedCard final : public Window {
   unsigned a40BusyReads_ = 0;
   bool a40StatusDerived_ = true;
   std::map<unsigned, std::string> a40Texts_;
+  // The SDRAM and its real-time acquisition.
+  uint64_t sdramSeed_ = 1;
+  AcquisitionPolicy acquisitionPolicy_;
+  bool acquiring_ = false;
+  unsigned pollsToGo_ = 0;
+  unsigned acquisitions_ = 0;
+  uint32_t tickCount_ = 0;
   RecordLog<WindowWrite> writes_{kRecordCapacity};
   RecordLog<SlaveCommand> commands_{kRecordCapacity};
   RecordLog<SlaveWrite> slaveWrites_{kRecordCapacity};

@@ -24,6 +24,14 @@ enum DetectorType {
 // Stateless signal utilities. Every function resizes its output ("out",
 // the first argument) to the result length; inputs are not checked against
 // each other (mismatched lengths are the caller's error).
+//
+// In place: every function may be given the same vector as its output and
+// as any of its inputs, and then gives what a separate output would receive.
+// The element-wise ones (Downsample, Derivative, CumSum, Mag, MagSqr, MagdB,
+// Phase, Unwrap, ShiftFreq, Detect, the fit's residual) work in the output's
+// block without allocating; Upsample, Duplicate, FFTShift, CrossCorr,
+// CrossCorr2, Conv and MovingAverage first copy the input that is also the
+// output.
 class SORREL_API DSPUtils {
  public:
   // in[phase + k * factor], ceil((len - phase) / factor) values.
@@ -86,13 +94,17 @@ class SORREL_API DSPUtils {
                                    const VecReal64& y);
 
   static void RotatePhase(VecCplx32& inout, float angle);
-  // out[n] = in[n] e^(j (2 pi frequency n + phase)), 0 <= frequency < 1.
+  // out[n] = in[n] e^(j (2 pi frequency n + phase)), 0 <= frequency < 1. The
+  // tone is made in double precision by a phasor recurrence restarted from
+  // its exact value every 512 samples (within 1e-13 of the exact tone).
   static void ShiftFreq(VecCplx32& out, const VecCplx32& in, double frequency, double phase);
   // The same tone multiplied in place, conjugated when up is false.
   static void ShiftFreq(VecCplx32& inout, double frequency, double phase, bool up);
 
   // Lags -(M - 1) .. M - 1, M = max(len a, len b):
-  // out[M - 1 + L] = sum a[n + L] conj(b[n]).
+  // out[M - 1 + L] = sum a[n + L] conj(b[n]). When both inputs hold at least
+  // 48 samples, through their spectra in double precision; else the direct
+  // sum.
   static void CrossCorr(VecReal32& out, const VecReal32& a, const VecReal32& b);
   static void CrossCorr(VecCplx32& out, const VecCplx32& a, const VecCplx32& b);
   // out[L] = sum a[n + L] conj(b[n]) for L < len(out); out keeps its length.

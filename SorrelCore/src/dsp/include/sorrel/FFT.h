@@ -12,8 +12,9 @@ class UnitTestRecorder;
 
 // Complex single-precision transform of 2^order points, planned at
 // construction (accurate hint, inverse divided by the length). The input
-// holds exactly 2^order points; out is resized to the input length. One
-// thread at a time per object.
+// holds exactly 2^order points, else SORREL_INVALID_INPUT_PARAMETER is
+// thrown; out is resized to the input length. out and in may be one vector:
+// the transform then runs in place. One thread at a time per object.
 class SORREL_API FFT {
  public:
   explicit FFT(int order);  // 0 <= order <= 27
@@ -40,7 +41,7 @@ class SORREL_API FFT {
 };
 
 // Complex single-precision transform of n points (any n >= 1), planned at
-// construction like FFT.
+// construction like FFT, with the same input check and in-place rule.
 class SORREL_API DFT {
  public:
   explicit DFT(int n);

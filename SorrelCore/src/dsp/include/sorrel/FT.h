@@ -24,6 +24,11 @@ enum SorrelAlgorithm {
 //
 // Scaling flag: 1 forward divided by n, 2 inverse divided by n (the default),
 // 4 both divided by sqrt(n), 8 no division.
+//
+// In place: the complex transforms may be given one vector as out and in
+// (also a vector whose view was moved, such as a ChirpZ result); the
+// transform then runs in the vector's own block without a copy. The real
+// transforms take vectors of different types, never one object.
 class SORREL_API FT {
  public:
   FT();  // fast hint, inverse divided by n

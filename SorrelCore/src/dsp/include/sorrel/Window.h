@@ -40,7 +40,8 @@ class SORREL_API Window {
   float GetPara() const { return m_parameter; }
 
   // Blocks hold at least size elements; complex elements past size are copied
-  // unweighted.
+  // unweighted. out and in may be one vector (weighted in place); an out
+  // that already holds the block's length is reused without allocating.
   void Apply(VecCplx32& out, const VecCplx32& in) const;
   void Apply(VecCplx32& block) const;
   void Apply(VecReal32& out, const VecReal32& in) const;

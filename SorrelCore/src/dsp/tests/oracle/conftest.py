@@ -36,6 +36,27 @@ class DspOracle:
         self.lib.sorrel_oracle_dsp.argtypes = [
             ctypes.c_char_p, DOUBLE_P, ctypes.c_int, DOUBLE_P, ctypes.c_int, ctypes.c_double, DOUBLE_P,
             ctypes.POINTER(ctypes.c_int)]
+        self.lib.sorrel_oracle_in_place.argtypes = [
+            ctypes.c_int, ctypes.c_char_p, DOUBLE_P, ctypes.c_int, ctypes.c_double, DOUBLE_P,
+            ctypes.POINTER(ctypes.c_int), DOUBLE_P, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+
+    def in_place(self, kind, name, x, p=0.0):
+        """Runs the named operation into a separate output and in place (on a
+        vector whose view was moved). kind: "real64", "cplx64", "real32" or
+        "cplx32". Returns the two exception codes (0 for none) and results."""
+        kinds = ["real64", "cplx64", "real32", "cplx32"]
+        complex_data = kind.startswith("cplx")
+        data = interleave(x) if complex_data else numpy.ascontiguousarray(x, dtype=float)
+        size = 8 * (len(x) + 8)
+        separate, same = numpy.zeros(size), numpy.zeros(size)
+        separate_len, same_len = ctypes.c_int(0), ctypes.c_int(0)
+        codes = (ctypes.c_int * 2)()
+        found = self.lib.sorrel_oracle_in_place(kinds.index(kind), name.encode(), _ptr(data), len(x), p,
+                                                _ptr(separate), ctypes.byref(separate_len), _ptr(same),
+                                                ctypes.byref(same_len), codes)
+        assert found == 0, name
+        unpack = (lambda v, n: deinterleave(v, n)) if complex_data else (lambda v, n: v[:n])
+        return (codes[0], codes[1]), unpack(separate, separate_len.value), unpack(same, same_len.value)
 
     def ft(self, double, kind, flag, x):
         """kind 0/1: complex forward/inverse; 2: real forward; 3: real inverse."""

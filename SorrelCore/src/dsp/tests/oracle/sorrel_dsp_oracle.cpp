@@ -2,6 +2,7 @@
 // for the NumPy/SciPy reference tests. Complex data travel as interleaved
 // (re, im) doubles. Every entry returns 0, or the code of a SorrelException.
 
+#include "in_place_rows.h"
 #include "oracle_vector.h"
 #include "sorrel/ChirpZ.h"
 #include "sorrel/DSPUtils.h"
@@ -10,7 +11,9 @@
 #include "sorrel/WindowFactory.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #define ORACLE_API extern "C" __attribute__((visibility("default")))
 
@@ -60,10 +63,50 @@ void Transform(int kind, int flag, const double* in, int n, double* out) {
   Store(spectrum, out);
 }
 
+// Runs the named row twice: into a separate output, and in place on a vector
+// holding the input behind three dropped elements (its view does not start
+// at its block). codes[0] and codes[1] receive the two calls' results.
+template <typename V, std::size_t N>
+bool RunInPlaceRow(const InPlaceRow<V> (&rows)[N], const char* name, const double* in, int n, double p,
+                   double* separate, int* separateLen, double* same, int* sameLen, int* codes) {
+  for (const InPlaceRow<V>& row : rows) {
+    if (std::strcmp(row.name, name) != 0) continue;
+    codes[0] = Guard([&] {
+      V out;
+      row.run(out, Build<V>(in, n), p);
+      *separateLen = Store(out, separate);
+    });
+    codes[1] = Guard([&] {
+      std::vector<double> padded(static_cast<std::size_t>(V::kComplex ? 2 * (n + 3) : n + 3), 7.0);
+      std::copy(in, in + (V::kComplex ? 2 * n : n), padded.begin() + (V::kComplex ? 6 : 3));
+      V v = Build<V>(padded.data(), n + 3);
+      v.ShiftLeft(3);
+      row.run(v, v, p);
+      *sameLen = Store(v, same);
+    });
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 }  // namespace Sorrel
 
 using namespace Sorrel;
+
+// kind: 0 real double, 1 complex double, 2 real single, 3 complex single.
+// Returns -1 for an unknown name.
+ORACLE_API int sorrel_oracle_in_place(int kind, const char* name, const double* in, int n, double p,
+                                      double* separate, int* separateLen, double* same, int* sameLen, int* codes) {
+  bool found = false;
+  switch (kind) {
+    case 0: found = RunInPlaceRow(kReal64Rows, name, in, n, p, separate, separateLen, same, sameLen, codes); break;
+    case 1: found = RunInPlaceRow(kCplx64Rows, name, in, n, p, separate, separateLen, same, sameLen, codes); break;
+    case 2: found = RunInPlaceRow(kReal32Rows, name, in, n, p, separate, separateLen, same, sameLen, codes); break;
+    default: found = RunInPlaceRow(kCplx32Rows, name, in, n, p, separate, separateLen, same, sameLen, codes); break;
+  }
+  return found ? 0 : -1;
+}
 
 ORACLE_API int sorrel_oracle_ft(int doublePrecision, int kind, int flag, const double* in, int n, double* out) {
   return Guard([&] {

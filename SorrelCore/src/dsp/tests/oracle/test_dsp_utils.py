@@ -46,9 +46,12 @@ def test_unwrap(oracle, period):
 
 
 def test_unwrap_corrects_at_most_one_period_per_step(oracle):
-    x = numpy.array([0.0, 9.0])  # numpy removes a whole 2 pi, more than once if needed
+    # A step above 3 pi: numpy removes two periods, one correction leaves
+    # 11 - 2 pi (above pi).
+    x = numpy.array([0.0, 11.0])
     got = oracle.dsp("unwrap", x, p=2 * numpy.pi)
-    assert got[1] == pytest.approx(9.0 - 2 * numpy.pi)
+    assert got[1] == pytest.approx(11.0 - 2 * numpy.pi)
+    assert numpy.unwrap(x)[1] == pytest.approx(11.0 - 4 * numpy.pi)
 
 
 @pytest.mark.parametrize("n", [2, 3, 50, 1000])

@@ -29,6 +29,7 @@ class SORREL_API BitVector : public BaseMatrix<unsigned char> {
   void Or(const BitVector& b);
   void Xor(const BitVector& b);
   // dst resized to a's shape, then dst = a op b; this object is not used.
+  // dst may be a or b (or src below): element by element, in place.
   void And(BitVector& dst, const BitVector& a, const BitVector& b);
   void Or(BitVector& dst, const BitVector& a, const BitVector& b);
   void Xor(BitVector& dst, const BitVector& a, const BitVector& b);

@@ -18,9 +18,14 @@ class UnitTestRecorder;
 // operation is static and keeps no state. A destination is resized to the
 // result length by the growth rule before anything is written (the source
 // length unless stated); lengths come from the first source, second operands
-// are read for as many elements. Source and destination are different
-// objects except in the one-argument (in-place) forms. Nothing is checked
-// beyond what is stated.
+// are read for as many elements. Nothing is checked beyond what is stated.
+//
+// In place: every operation may be given the same vector (or matrix) as its
+// destination and as any of its sources, and then gives what a separate
+// destination would receive. Element-wise operations and the copies work in
+// the destination's block without allocating; Flip, ConjFlip, Append, Ave and
+// the matrix-vector, matrix-matrix and transpose products first copy the
+// source that is also the destination.
 class SORREL_API MathUtils {
  public:
   static void Set(VecInt16& v, short value);

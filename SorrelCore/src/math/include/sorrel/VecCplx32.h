@@ -20,7 +20,9 @@ class SORREL_API VecCplx32 : public FloatVector<Cplx32, VecCplx32> {
   // Scales real and imaginary parts alike.
   VecCplx32& Mul(float c);
   VecCplx32& operator*=(float c) { return Mul(c); }
-  // this[dstStart + i] -= v[srcStart + i] for i < n; no bounds check.
+  // this[dstStart + i] -= v[srcStart + i] for i < n; no bounds check. v may
+  // be this vector, with the two runs overlapping: every v[srcStart + i] is
+  // taken as it was before the call.
   VecCplx32& Sub(const VecCplx32& v, int dstStart, int srcStart, int n);
   void Import(const double* re, const double* im, int n);  // rounded pairs
   void Export(double* re, double* im, int n) const;       // widened parts

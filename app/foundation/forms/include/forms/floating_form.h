@@ -29,6 +29,7 @@ class TFloatingForm : public ui::TForm, public FloatingForm {
   // is below −1 (never placed).
   void UpdateRelativeBounds() override;
   void Repaint() override { repaint(); }
+  void DisposeLater() override { deleteLater(); }
 
   int OffsetX() const { return offsetX_; }
   int OffsetY() const { return offsetY_; }

@@ -21,6 +21,7 @@
 #include "graphs/frame_update_rate.h"
 #include "graphs/graph_base.h"
 #include "graphs/lux_bitmap.h"
+#include "graphs/stale_areas.h"
 #include "graphs/trace_polyline.h"
 #include "graphs/wave_coordinates.h"
 #include "widgets/canvas.h"
@@ -303,7 +304,9 @@ class TTavikWave : public TTavikGraph {
   void FetchAndDrawTraces(int b, int drawFrom, int c, bool testZNum, bool& valid1, bool& valid2);
   void FireTraceEvent(const TraceEvent& event, bool valid1, bool valid2);
   void FireGridEvent(const GridEvent& event);
-  void ShowOutput(const QRect* part);
+  void ShowOutput(const QRect& part);
+  void ShowOutput(const StaleAreas& parts);
+  void RefreshOutput(const QRect& changed);
   void DrawTriggerBlank();
   int32_t LastColumnOf(int32_t index) const;
 
@@ -359,6 +362,7 @@ class TTavikWave : public TTavikGraph {
   QPoint MarkedPointPixel(const MarkedPoint& point) const;
   std::pair<double, double> MarkedPointValue(const MarkedPoint& point, int x, int y) const;
   void EraseMarkedPoint(const MarkedPoint& point);
+  void DrawOverlaySprite(std::string_view name, QPoint centre);
   int DispatchMarkerKey(const std::string& name, const std::string& value, bool& known);
   int SetMarkerActive(std::string value);
   int SetMarkerOn(int n, std::string value);
@@ -411,6 +415,10 @@ class TTavikWave : public TTavikGraph {
 
   QImage gridImage_, workImage_, outputImage_, triggerImage_;
   ui::TCanvas gridCanvas_, workCanvas_, outputCanvas_, triggerCanvas_;
+  // Where the output bitmap or the shown picture may differ from the work
+  // bitmap with the markers over it: work parts not yet copied on and what
+  // the last marker drawing put over it.
+  StaleAreas stale_;
 
   ui::TPanel* panelMarker_ = nullptr;
   ui::TPanel* panelTriggerX_ = nullptr;

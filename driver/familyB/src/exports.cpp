@@ -1,0 +1,243 @@
+// The 67 exports of the MZR410/MZR460 driver: the 59 of the driver interface
+// and the run requests DrvStart .. DrvInit. Each guards the floating-point
+// control word and hands its arguments to one unit; while the library's load
+// was refused each gives its failure or neutral result. The persistence,
+// register and program-load names are kept for callers built for the other
+// drivers but do nothing at all.
+#include <cstdint>
+#include <string>
+
+#include "driver/driver_interface.h"
+#include "driver/export_guard.h"
+#include "mzr460_driver.h"
+
+using driver::CopyText;
+using driver::Guarded;
+using driver::TextArg;
+using driver::familyb::LoadedDriver;
+using driver::familyb::Mzr460Driver;
+
+namespace {
+
+template <typename Result, typename Body>
+Result WithDriver(Result failure, Body&& body) noexcept {
+  return driver::WithLoaded(LoadedDriver(), failure, std::forward<Body>(body));
+}
+
+template <typename Body>
+void WithDriver(Body&& body) noexcept {
+  driver::WithLoaded(LoadedDriver(), std::forward<Body>(body));
+}
+
+// Results of the exports whose units (setting table, board values, frame
+// data) this driver answers as those units do when they cannot serve.
+constexpr int32_t kNameNotFound = -100;  // settings and hardware values by name
+constexpr int32_t kNoFrame = 1;          // frame reads: no valid frame
+constexpr int32_t kSaveFailed = -200;    // saves: no source
+
+void Neutral() noexcept {
+  Guarded([] {});
+}
+int32_t Neutral(int32_t result) noexcept {
+  return Guarded(result, [result] { return result; });
+}
+
+}  // namespace
+
+// Settings.
+DRIVER_EXPORT int32_t DrvSetValue(const char* /*name*/, const char* /*value*/) { return Neutral(kNameNotFound); }
+DRIVER_EXPORT int32_t DrvGetValue(const char* /*name*/, char* value) {
+  return Guarded(kNameNotFound, [&] {
+    CopyText(value, "");
+    return kNameNotFound;
+  });
+}
+DRIVER_EXPORT void DrvSetTriggerMask(double* /*mask*/, int32_t /*n*/) { Neutral(); }
+DRIVER_EXPORT void DrvGetTriggerMask(double* /*mask*/, int32_t /*n*/) { Neutral(); }
+DRIVER_EXPORT void DrvSaveSetup() { Neutral(); }
+DRIVER_EXPORT void DrvRestoreSetup() { Neutral(); }
+
+// Run control.
+DRIVER_EXPORT int32_t DrvGetState() {
+  return WithDriver(int32_t{0}, [](Mzr460Driver& d) { return d.Run().GetState(); });
+}
+// The state machine does not step yet: every beat reports "idle, nothing to
+// do" with the status word of the run state.
+DRIVER_EXPORT int32_t DrvBeat(uint16_t* flags) {
+  return Guarded(int32_t{0}, [&] {
+    Mzr460Driver* d = LoadedDriver();
+    if (flags) *flags = d ? d->Run().Record().Flags : 0;
+    return int32_t{0};
+  });
+}
+DRIVER_EXPORT void DrvStart() {
+  WithDriver([](Mzr460Driver& d) { d.Run().Start(); });
+}
+DRIVER_EXPORT void DrvStop() {
+  WithDriver([](Mzr460Driver& d) { d.Run().Stop(); });
+}
+DRIVER_EXPORT void DrvAbort() {
+  WithDriver([](Mzr460Driver& d) { d.Run().Abort(); });
+}
+DRIVER_EXPORT void DrvNext() {
+  WithDriver([](Mzr460Driver& d) { d.Run().Next(); });
+}
+DRIVER_EXPORT void DrvStartAgain() {
+  WithDriver([](Mzr460Driver& d) { d.Run().StartAgain(); });
+}
+DRIVER_EXPORT void DrvZoom(double frequency, int32_t factor) {
+  WithDriver([&](Mzr460Driver& d) { d.Run().Zoom(frequency, factor); });
+}
+DRIVER_EXPORT void DrvZoom2(int32_t a, int32_t b, double frequency, int32_t factor) {
+  WithDriver([&](Mzr460Driver& d) { d.Run().Zoom2(a, b, frequency, factor); });
+}
+DRIVER_EXPORT void DrvInit() {
+  WithDriver([](Mzr460Driver& d) { d.Run().Init(); });
+}
+DRIVER_EXPORT void DrvFlushPipeline() {
+  WithDriver([](Mzr460Driver& d) { d.Run().FlushPipeline(); });
+}
+DRIVER_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attMax) {
+  return Guarded(0, [&] {
+    for (double* out : {delta, attMin, attMax})
+      if (out) *out = 0.0;
+    return 0;
+  });
+}
+
+// Hardware values.
+DRIVER_EXPORT int32_t DrvSetHWValue(const char* /*name*/, const char* /*value*/) { return Neutral(kNameNotFound); }
+DRIVER_EXPORT int32_t DrvGetHWValue(const char* /*name*/, char* value) {
+  return Guarded(kNameNotFound, [&] {
+    CopyText(value, "");
+    return kNameNotFound;
+  });
+}
+DRIVER_EXPORT void DrvSetSynthe(int32_t /*dc*/, int32_t /*l*/, int32_t /*m*/, int32_t /*n*/, int32_t /*lStep*/) {
+  Neutral();
+}
+DRIVER_EXPORT void DrvSyntheScan(int32_t /*scanFreq*/) { Neutral(); }
+
+// Names of the other drivers that do nothing here: they read no argument,
+// write into no buffer and touch no state.
+DRIVER_EXPORT int32_t DrvGetLuxData(int32_t, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*) { return 0; }
+DRIVER_EXPORT int32_t DrvGetLuxData64(int32_t, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, double*, double*,
+                                      int32_t*) {
+  return 0;
+}
+DRIVER_EXPORT void DrvClearLuxSimData() {}
+DRIVER_EXPORT void DrvAddLuxSimData(int32_t, int32_t*, int32_t*, int32_t*, int32_t*, int32_t) {}
+DRIVER_EXPORT int32_t DrvGetLuxSimDataLength() { return 0; }
+DRIVER_EXPORT void DrvResetLuxSimDataIndex() {}
+DRIVER_EXPORT void DrvSetCoeffMemory(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t) {}
+DRIVER_EXPORT void DrvSetFIRMemory(int32_t*, int32_t*, int32_t*, int32_t*, int32_t) {}
+DRIVER_EXPORT void DrvLuxStartRequest() {}
+DRIVER_EXPORT void KBWriteRegister(uint32_t, uint32_t) {}
+DRIVER_EXPORT uint32_t KBReadRegister(uint32_t) { return 0; }
+DRIVER_EXPORT void PciWrite16(uint32_t, uint16_t) {}
+DRIVER_EXPORT uint16_t PciRead16(uint32_t) { return 0; }
+DRIVER_EXPORT void PciWrite32(uint32_t, uint32_t) {}
+DRIVER_EXPORT uint32_t PciRead32(uint32_t) { return 0; }
+DRIVER_EXPORT void SlaveLoadAndGoProg(const char*) {}
+
+// Slave-processor access.
+DRIVER_EXPORT int32_t DrvReadDiagResult(const char* name) {
+  return WithDriver(-1, [&](Mzr460Driver& d) { return d.Access().ReadDiagResult(TextArg(name)); });
+}
+DRIVER_EXPORT void SlaveWrite16(uint32_t addr68k, uint16_t data16) {
+  WithDriver([&](Mzr460Driver& d) {
+    d.Access().Slave().SlaveWrite16(static_cast<int32_t>(addr68k), static_cast<int16_t>(data16));
+  });
+}
+DRIVER_EXPORT uint16_t SlaveRead16(uint32_t addr68k) {
+  return WithDriver(uint16_t{0},
+                    [&](Mzr460Driver& d) { return d.Access().Slave().SlaveRead16(static_cast<int32_t>(addr68k)); });
+}
+DRIVER_EXPORT void SlaveSendVRES(uint16_t ad, uint16_t data8) {
+  WithDriver([&](Mzr460Driver& d) {
+    d.Access().Slave().SlaveSendVRES(static_cast<int16_t>(ad), static_cast<int16_t>(data8));
+  });
+}
+DRIVER_EXPORT void SlaveIOWriteClear() {
+  WithDriver([](Mzr460Driver& d) { d.Access().Slave().SlaveIOWriteClear(); });
+}
+DRIVER_EXPORT void SlaveIOWriteFlush() {
+  WithDriver([](Mzr460Driver& d) { d.Access().Slave().SlaveIOWriteFlush(); });
+}
+DRIVER_EXPORT void SlaveIOWrite(uint32_t addr68k, uint16_t data16) {
+  WithDriver([&](Mzr460Driver& d) {
+    d.Access().Slave().SlaveIOWrite(static_cast<int32_t>(addr68k), static_cast<int16_t>(data16));
+  });
+}
+DRIVER_EXPORT void SlaveSendSerial(uint16_t reg, uint32_t data32) {
+  WithDriver([&](Mzr460Driver& d) {
+    d.Access().Slave().SlaveSendSerial(static_cast<int16_t>(reg), static_cast<int32_t>(data32));
+  });
+}
+DRIVER_EXPORT void SlaveSendLCD(uint16_t ad, uint16_t data8) {
+  WithDriver([&](Mzr460Driver& d) {
+    d.Access().Slave().SlaveSendLCD(static_cast<int16_t>(ad), static_cast<int16_t>(data8));
+  });
+}
+DRIVER_EXPORT void SlaveCopyToSdram(uint16_t num, uint16_t beginAddr, uint32_t valid) {
+  WithDriver([&](Mzr460Driver& d) { d.Access().SlaveCopyToSdram(num, beginAddr, valid); });
+}
+DRIVER_EXPORT void SlaveCopyFromSdram(uint16_t num, uint16_t beginAddr) {
+  WithDriver([&](Mzr460Driver& d) { d.Access().SlaveCopyFromSdram(num, beginAddr); });
+}
+DRIVER_EXPORT void SlaveRtToSdram(uint16_t num, uint16_t beginAddr) {
+  WithDriver([&](Mzr460Driver& d) { d.Access().SlaveRtToSdram(num, beginAddr); });
+}
+
+// Frame data and files: no frame source serves yet, so every read answers
+// "no frame" and every save fails. Header values and frame date-times are
+// cut to the 256-byte buffers their callers pass; a saved header has the
+// size DrvGetHeaderSize gives, plus its zero.
+DRIVER_EXPORT void DrvGetHeader(const char*, const char*, const char*, char* value) {
+  Guarded([&] { CopyText(value, "", driver::kShortTextBufferSize); });
+}
+DRIVER_EXPORT void DrvGetTriggerPosition(const char*, int32_t, int32_t*, int32_t*) { Neutral(); }
+DRIVER_EXPORT int32_t DrvGetFrameHeader(const char*, int32_t, uint32_t* ticks, char* dateTime) {
+  return Guarded(kNoFrame, [&] {
+    if (ticks) *ticks = 0;
+    CopyText(dateTime, "", driver::kShortTextBufferSize);
+    return kNoFrame;
+  });
+}
+DRIVER_EXPORT int32_t DrvGetData(const char*, const char*, int32_t, double*, double* timeStamp) {
+  return Guarded(kNoFrame, [&] {
+    if (timeStamp) *timeStamp = 0.0;
+    return kNoFrame;
+  });
+}
+DRIVER_EXPORT int32_t DrvGetPointsWithMask(const char*, const char*, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                           int32_t*, double*, double*, int32_t*, double* timeStamp) {
+  return DrvGetData(nullptr, nullptr, 0, nullptr, timeStamp);
+}
+DRIVER_EXPORT void DrvGetMinMax(const char*, const char*, int32_t, int32_t, int32_t, int32_t*, int32_t*, double*,
+                                double*) {
+  Neutral();
+}
+DRIVER_EXPORT void DrvGetEdge(const char*, const char*, int32_t, int32_t, int32_t, int32_t, double, int32_t*,
+                              double*) {
+  Neutral();
+}
+DRIVER_EXPORT void DrvGetPeaks(const char*, const char*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t*,
+                               double*) {
+  Neutral();
+}
+DRIVER_EXPORT void DrvGetFlatness(const char*, double*, double*) { Neutral(); }
+DRIVER_EXPORT int32_t DrvGetHeaderSize(const char*, int32_t, int32_t) { return Neutral(0); }
+DRIVER_EXPORT void DrvSaveHeaderToBuf(const char*, char* headerBuf) {
+  Guarded([&] { CopyText(headerBuf, "", 1); });
+}
+DRIVER_EXPORT int32_t DrvSaveHeader(const char*, int32_t, int32_t, const char*) { return Neutral(kSaveFailed); }
+DRIVER_EXPORT int32_t DrvSaveFrame(const char*, int32_t, int32_t, const char*) { return Neutral(kSaveFailed); }
+DRIVER_EXPORT int32_t DrvSaveFlatness(const char*, const char*) { return Neutral(kSaveFailed); }
+DRIVER_EXPORT int32_t DrvSaveDateTime(const char*, int32_t, const char*) { return Neutral(kSaveFailed); }
+DRIVER_EXPORT void DrvLoadHeader(int32_t*, int32_t*, const char*) { Neutral(); }
+DRIVER_EXPORT void DrvLoadFrame(int32_t, int32_t, const char*) { Neutral(); }
+
+// Every interface export has exactly the signature of its row in the driver
+// interface table, which the driver front forwards through.
+TAVIK_CHECK_DRIVER_EXPORTS()

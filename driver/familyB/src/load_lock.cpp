@@ -1,0 +1,16 @@
+#include "familyb/load_lock.h"
+
+namespace driver::familyb {
+
+LoadLock::LoadLock() : mutex_(win::NamedMutex::Create(kName)) {
+  if (!mutex_) return;
+  // A holder that ended without releasing it leaves the mutex to the next.
+  const win::DWORD result = mutex_->Wait(kLimitMs);
+  held_ = result == win::WAIT_OBJECT_0 || result == win::WAIT_ABANDONED;
+}
+
+LoadLock::~LoadLock() {
+  if (held_) mutex_->Release();
+}
+
+}  // namespace driver::familyb

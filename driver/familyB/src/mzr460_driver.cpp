@@ -1,0 +1,91 @@
+#include "mzr460_driver.h"
+
+#include "driver/export_guard.h"
+#include "familyb/load_lock.h"
+#include "pci/backend.h"
+
+namespace driver::familyb {
+namespace {
+
+DebugLog* debugLog = nullptr;
+Mzr460Driver* loaded = nullptr;
+
+// Runs when the library is attached to the process.
+__attribute__((constructor)) void LoadLibrary() {
+  Guarded([] {
+    debugLog = new DebugLog(WinDriveMap());
+    debugLog->Reset("### " + NowText() + " ###");
+    LoadLock lock;
+    if (!lock.Held()) {
+      debugLog->Log("Driver not loaded: the load lock was not free within 10 s");
+      return;
+    }
+    try {
+      loaded = new Mzr460Driver(*debugLog);
+    } catch (const std::exception& e) {
+      debugLog->Log(std::string("Driver not loaded: ") + e.what());
+    }
+  });
+}
+
+// Runs when the library is detached. A run in progress is not stopped: its
+// state stays with the other processes that hold the blocks.
+__attribute__((destructor)) void UnloadLibrary() {
+  Guarded([] {
+    {
+      LoadLock lock;
+      Mzr460Driver* driver = loaded;
+      loaded = nullptr;
+      delete driver;
+    }
+    delete debugLog;
+    debugLog = nullptr;
+  });
+}
+
+}  // namespace
+
+Mzr460Driver* LoadedDriver() { return loaded; }
+
+Mzr460Driver::Mzr460Driver(DebugLog& log) {
+  try {
+    Open(log);
+  } catch (...) {
+    Free();
+    throw;
+  }
+}
+
+Mzr460Driver::~Mzr460Driver() { Free(); }
+
+void Mzr460Driver::Open(DebugLog& log) {
+  // The system timer already resolves single milliseconds here; nothing to raise.
+  for (size_t i = 0; i < tables_.size(); ++i) tables_[i] = std::make_unique<TSharedSetupTable>(kSetupTableNames[i]);
+  // At every load, so that the next setup applied programs every board part.
+  Record(kHardware).Band = kBandNone;
+  access_ = std::make_unique<TAccess>(AccessHost{&clock_, WinDriveMap(), HostArguments(),
+                                                 ModuleFolderOf(reinterpret_cast<const void*>(&LoadedDriver)),
+                                                 pci::CurrentBackend(), &log});
+  cal_ = std::make_unique<TCal>();
+  hard_ = std::make_unique<THard>();
+  memory_ = std::make_unique<TMemControl>();
+  start_ = std::make_unique<TStart>(clock_.NowMs());
+  run_ = std::make_unique<TRun>(RunHost{&Record(kCurrent), access_->HasCardWindow(), cal_->MaxFrameSlots(),
+                                        NowDateTime(), SimulationFileArgument(HostArguments())});
+  setup_ = std::make_unique<TSetup>();
+  data_ = std::make_unique<TData66>();
+}
+
+void Mzr460Driver::Free() {
+  setup_.reset();
+  data_.reset();
+  run_.reset();
+  start_.reset();
+  memory_.reset();
+  hard_.reset();
+  cal_.reset();
+  access_.reset();
+  for (auto& table : tables_) table.reset();
+}
+
+}  // namespace driver::familyb

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "driver/debug_log.h"
+#include "driver/win_host.h"
+#include "familyb/access.h"
+#include "familyb/run.h"
+#include "familyb/setup_table.h"
+#include "familyb/state_blocks.h"
+
+namespace driver::familyb {
+
+// The units of the MZR410/MZR460 driver with its whole state in shared
+// blocks: created in the load order, freed in the unload order. A block that
+// cannot be used refuses the whole load.
+class Mzr460Driver {
+ public:
+  enum Table { kSetup, kSave, kCurrent, kHardware, kCalibration };
+
+  // Throws BlockRefused (after freeing what it had made) when a block cannot
+  // be used.
+  explicit Mzr460Driver(DebugLog& log);
+  ~Mzr460Driver();
+  Mzr460Driver(const Mzr460Driver&) = delete;
+  Mzr460Driver& operator=(const Mzr460Driver&) = delete;
+
+  TSetupRecord& Record(Table t) { return tables_[t]->Record(); }
+  TAccess& Access() { return *access_; }
+  TRun& Run() { return *run_; }
+
+ private:
+  void Open(DebugLog& log);
+  void Free();
+
+  WinClock clock_;
+  std::array<std::unique_ptr<TSharedSetupTable>, 5> tables_;
+  std::unique_ptr<TAccess> access_;
+  std::unique_ptr<TCal> cal_;
+  std::unique_ptr<THard> hard_;
+  std::unique_ptr<TMemControl> memory_;
+  std::unique_ptr<TStart> start_;
+  std::unique_ptr<TRun> run_;
+  std::unique_ptr<TSetup> setup_;
+  std::unique_ptr<TData66> data_;
+};
+
+// The driver of this process while the library is loaded and its load was not
+// refused, else null.
+Mzr460Driver* LoadedDriver();
+
+}  // namespace driver::familyb

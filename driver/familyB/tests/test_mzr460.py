@@ -1,0 +1,266 @@
+"""What callers of qvDrvCMzr460.so see: the shared driver state across
+processes, the run requests, the slave program load on the simulated card,
+and the names that do nothing.
+
+Every scenario runs in fresh interpreters, because the driver reads its
+environment (drive roots, card backend, command line) when it is loaded, and
+with an object prefix of its own, so that its shared blocks meet no other
+test's."""
+
+import json
+import os
+import random
+import subprocess
+import sys
+import textwrap
+import uuid
+
+import pytest
+
+STAGE_MEASDLL = os.path.join(os.environ["TAVIK_STAGE_DIR"], "python", "mzr400a", "measdll")
+HOST_PROBE = os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], "driver_host_probe.so")
+
+# Blocks of the shared driver state with their sizes, in the order a load opens them.
+SLOTS = 64006
+BLOCKS = [
+    ("SetupTable", 49424), ("SaveSetupTable", 49424), ("CurSetupTable", 49424), ("HwSetupTable", 49424),
+    ("CalSetupTable", 49424), ("AccessState", 288), ("CalState", 2254624), ("HardState", 37176),
+    ("MemControlState", 4), ("StartState", 8), ("DrvBlockAttr", SLOTS * 32), ("DrvFrameAttr", SLOTS * 24),
+    ("DrvFrameMinMax", SLOTS * 16), ("DrvZoomBlockAttr", 32), ("DrvZoomFrameAttr", SLOTS * 24),
+    ("DrvFrameHeader", 24), ("DrvIQFrame1024", 4096), ("DrvAPFrame1024", 4096), ("DrvIQFrame1024T", 4096),
+    ("DrvAPFrame1024T", 4096), ("DrvIQData1024", 16384), ("RunState", 1168), ("DrvSU", 8192),
+    ("DrvSaveSU", 8192), ("SetupState", 4), ("Data66State", 24),
+]
+
+PRELUDE = textwrap.dedent(
+    """
+    import ctypes, json, mmap, os, struct, subprocess, sys
+    from ctypes import c_char_p, c_double, c_int32, c_uint16, c_uint32, c_uint64, POINTER
+    DRIVER = os.environ["MZR460_DRIVER"]
+    probe = ctypes.CDLL(os.environ["MZR460_PROBE"])
+    probe.HostProbeUseSteppingClock(1)
+
+    def load():
+        lib = ctypes.CDLL(DRIVER)
+        for name, res, args in [
+            ("DrvGetState", c_int32, []),
+            ("DrvBeat", c_int32, [POINTER(c_uint16)]),
+            ("DrvReadDiagResult", c_int32, [c_char_p]),
+            ("DrvZoom", None, [c_double, c_int32]),
+            ("DrvZoom2", None, [c_int32, c_int32, c_double, c_int32]),
+            ("DrvGetLuxData", c_int32, [c_int32] + [POINTER(c_int32)] * 5),
+            ("DrvGetLuxData64", c_int32, [c_int32] + [POINTER(c_int32)] * 5 + [POINTER(c_double)] * 2
+             + [POINTER(c_int32)]),
+            ("KBReadRegister", c_uint32, [c_uint32]),
+            ("PciRead16", c_uint16, [c_uint32]),
+            ("PciRead32", c_uint32, [c_uint32]),
+            ("SlaveLoadAndGoProg", None, [c_char_p]),
+            ("SlaveCopyToSdram", None, [c_uint16, c_uint16, c_uint32]),
+        ]:
+            f = getattr(lib, name)
+            f.restype, f.argtypes = res, args
+        return lib
+
+    def unload(lib):
+        import _ctypes
+        _ctypes.dlclose(lib._handle)
+
+    def host_path(name):
+        return "/dev/shm/tavik-%d-%s%s" % (os.getuid(), os.environ["TAVIK_OBJECT_PREFIX"], name)
+
+    def block(name):
+        # A named object is a 4096-byte header (its data size at byte 8), then its data.
+        with open(host_path("Tavik_Tavik_" + name), "r+b") as f:
+            whole = mmap.mmap(f.fileno(), 0)
+        size = struct.unpack_from("<Q", whole, 8)[0]
+        return memoryview(whole)[4096:4096 + size]
+
+    def slave_writes():
+        addresses, values = (c_uint32 * 65536)(), (c_uint16 * 65536)()
+        n = probe.HostProbeSlaveWrites(addresses, values, 65536)
+        return [[addresses[i], values[i]] for i in range(min(n, 65536))]
+
+    def slave_calls():
+        addresses = (c_uint32 * 64)()
+        n = probe.HostProbeSlaveCalls(addresses, 64)
+        return [addresses[i] for i in range(min(n, 64))]
+
+    # Offsets into the run state and a setup record.
+    STATE, START_REQUEST, ZOOM_REQUEST, VALID_FRAMES, CREATE_TIME = 0, 7, 11, 28, 336
+    BAND, ZOOM_CENTER, ZOOM_FACTOR = 0, 49400, 49408
+    """
+)
+
+
+@pytest.fixture
+def site(tmp_path):
+    """Drive C: with a temp folder and a calibration folder holding Option.cal,
+    and the driver in a folder of its own whose SYS folder takes the slave
+    program (the stage tree's other libraries beside it)."""
+    drives = tmp_path / "drives"
+    (drives / "C" / "temp").mkdir(parents=True)
+    (drives / "C" / "__VeskCalData__").mkdir()
+    (drives / "C" / "__VeskCalData__" / "Option.cal").write_text("Option=1\n")
+    measdll = tmp_path / "measdll"
+    (measdll / "SYS").mkdir(parents=True)
+    for name in os.listdir(STAGE_MEASDLL):
+        if name != "qvDrvCMzr460.so":
+            os.symlink(os.path.join(STAGE_MEASDLL, name), measdll / name)
+    with open(os.path.join(STAGE_MEASDLL, "qvDrvCMzr460.so"), "rb") as src:
+        (measdll / "qvDrvCMzr460.so").write_bytes(src.read())
+    tag = uuid.uuid4().hex[:12]
+    env = dict(os.environ, TAVIK_DRIVES=str(drives), TAVIK_PCI_BACKEND=f"simulated,shared=mzr460card-{tag}",
+               TAVIK_OBJECT_PREFIX=f"mzr460-{tag}-", MZR460_DRIVER=str(measdll / "qvDrvCMzr460.so"),
+               MZR460_PROBE=HOST_PROBE)
+    return {"drives": drives, "measdll": measdll, "env": env, "prefix": env["TAVIK_OBJECT_PREFIX"]}
+
+
+def run(site, code, *args, env=None):
+    result = subprocess.run(
+        ["/usr/bin/python3", "-c", PRELUDE + textwrap.dedent(code), *args],
+        env=env or site["env"], capture_output=True, text=True, timeout=60,
+    )
+    assert result.returncode == 0, result.stderr
+    return json.loads(result.stdout.strip().splitlines()[-1])
+
+
+def debug_file(site):
+    return (site["drives"] / "C" / "temp" / "debugbuf.txt").read_bytes().decode("latin-1")
+
+
+def test_every_block_is_mapped_under_its_double_prefixed_name_with_its_size(site):
+    sizes = run(site, """
+        lib = load()
+        print(json.dumps({name: len(block(name)) for name in sys.argv[1:]}))
+        """, *[name for name, _ in BLOCKS])
+    assert sizes == dict(BLOCKS)
+    # Nothing is left behind once the last process has unloaded.
+    assert not [n for n in os.listdir("/dev/shm") if n.startswith(f"tavik-{os.getuid()}-{site['prefix']}")]
+
+
+def test_a_second_process_attaches_to_the_run_and_loads_no_program(site):
+    (site["measdll"] / "SYS" / "MZRLOAD.OUT").write_text("%0B800510000\n")
+    first = subprocess.Popen(
+        ["/usr/bin/python3", "-c", PRELUDE + textwrap.dedent("""
+            lib = load()
+            run_state, hw = block("RunState"), block("HwSetupTable")
+            run_state[STATE] = 2
+            hw[BAND] = 3
+            created = struct.unpack_from("<d", run_state, CREATE_TIME)[0]
+            print(json.dumps([lib.DrvGetState(), slave_calls()]), flush=True)
+            sys.stdin.readline()
+            print(json.dumps([hw[BAND], created, struct.unpack_from("<d", run_state, CREATE_TIME)[0]]))
+            """)],
+        env=site["env"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert json.loads(first.stdout.readline()) == [2, [0x10000]]
+        # The second process sees the run, has its card window with the
+        # creator's diagnostic words and does not call the program again.
+        second = run(site, """
+            lib = load()
+            print(json.dumps([lib.DrvGetState(), slave_calls(), lib.DrvReadDiagResult(b"Version")]))
+            """)
+        assert second == [2, [], 0x0210]
+        out, err = first.communicate("go\n", timeout=60)
+    finally:
+        if first.poll() is None:
+            first.kill()
+    assert first.returncode == 0, err
+    band, created, created_after = json.loads(out.strip().splitlines()[-1])
+    assert band == 0  # every load sets the hardware setup's band to None
+    assert created_after == created > 40000
+
+
+def test_after_the_last_unload_a_load_starts_idle_with_fresh_blocks(site):
+    out = run(site, """
+        lib = load()
+        block("RunState")[STATE] = 3
+        before = lib.DrvGetState()
+        unload(lib)
+        gone = not os.path.exists(host_path("Tavik_Tavik_RunState"))
+        lib = load()
+        print(json.dumps([before, gone, lib.DrvGetState(), block("RunState")[STATE]]))
+        """)
+    assert out == [3, True, 0, 0]
+
+
+def test_zoom2_has_the_effect_of_zoom(site):
+    out = run(site, """
+        lib = load()
+        run_state, cur = block("RunState"), block("CurSetupTable")
+        def zoom(call):
+            run_state[ZOOM_REQUEST] = 0
+            struct.pack_into("<di", cur, ZOOM_CENTER, 0.0, 0)
+            call()
+            return [run_state[ZOOM_REQUEST], struct.unpack_from("<d", cur, ZOOM_CENTER)[0],
+                    struct.unpack_from("<i", cur, ZOOM_FACTOR)[0]]
+        without_frames = zoom(lambda: lib.DrvZoom(1.5e6, 3))
+        struct.pack_into("<i", run_state, VALID_FRAMES, 1)
+        print(json.dumps([without_frames, zoom(lambda: lib.DrvZoom(1.5e6, 3)),
+                          zoom(lambda: lib.DrvZoom2(1, 2, 1.5e6, 3))]))
+        """)
+    assert out[0] == [0, 0.0, 0]
+    assert out[1] == out[2] == [1, 1.5e6, 3]
+
+
+def test_names_that_do_nothing_leave_every_buffer_and_the_card_untouched(site):
+    out = run(site, """
+        lib = load()
+        before = bytes(block("RunState")), bytes(block("AccessState"))
+        arrays = [(c_int32 * 8)(*[0x5A5A0000 + i for i in range(8)]) for _ in range(6)]
+        doubles = [(c_double * 1)(1.25), (c_double * 1)(-7.5)]
+        results = [
+            lib.DrvGetLuxData(8, *arrays[:5]),
+            lib.DrvGetLuxData64(8, *arrays[:5], *doubles, arrays[5]),
+            lib.KBReadRegister(0), lib.PciRead16(0xC00FF8), lib.PciRead32(0),
+        ]
+        lib.SlaveLoadAndGoProg(b"C:\\\\nothing.out")
+        untouched = all(list(a) == [0x5A5A0000 + i for i in range(8)] for a in arrays)
+        print(json.dumps([results, untouched, doubles[0][0], doubles[1][0], slave_calls(),
+                          (bytes(block("RunState")), bytes(block("AccessState"))) == before]))
+        """)
+    assert out == [[0, 0, 0, 0, 0], True, 1.25, -7.5, [], True]
+
+
+def loader_file(rng):
+    """A slave program of random data records, a record whose length field
+    does not fit its line, a line that is no record and a start record; with
+    the slave writes and calls it must give."""
+    lines, writes = [], []
+    address = 0x20000
+    for _ in range(6):
+        data = bytes(rng.randrange(256) for _ in range(rng.randrange(1, 121)))
+        digits = "%06X" % address
+        body = "6" + "%02X" % rng.randrange(256) + str(len(digits)) + digits + data.hex().upper()
+        lines.append("%" + "%02X" % (len(body) + 2) + body)
+        writes += [[address + i, b] for i, b in enumerate(data)]
+        address += len(data) + rng.randrange(16)
+    lines.insert(2, "%FF6004100000102")
+    lines.insert(4, "; comment")
+    start = "8" + "00" + "6" + "%06X" % 0x20000
+    lines.append("%" + "%02X" % (len(start) + 2) + start)
+    return "\r\n".join(lines) + "\r\n", writes, [0x20000]
+
+
+def test_the_slave_program_load_writes_what_the_file_holds(site):
+    text, writes, calls = loader_file(random.Random(460))
+    (site["measdll"] / "SYS" / "MZRLOAD.OUT").write_text(text)
+    out = run(site, """
+        lib = load()
+        print(json.dumps([slave_writes(), slave_calls(), lib.DrvReadDiagResult(b"romsum"),
+                          lib.DrvReadDiagResult(b"Serial")]))
+        """)
+    assert out == [writes, calls, 0x3C5A, -1]
+
+
+def test_without_a_card_window_the_driver_runs_without_hardware(site):
+    env = dict(site["env"], TAVIK_PCI_BACKEND="none")
+    out = run(site, """
+        lib = load()
+        flags = c_uint16(0xFFFF)
+        lib.SlaveCopyToSdram(1, 2, 3)
+        print(json.dumps([lib.DrvReadDiagResult(b"Version"), lib.DrvGetState(), lib.DrvBeat(ctypes.byref(flags)),
+                          flags.value]))
+        """, env=env)
+    assert out == [-1, 0, 0, 0]
+    assert debug_file(site).startswith("### ")

@@ -1,0 +1,377 @@
+#include "fftw_plans.h"
+
+#include "ipp/testing.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace ipp_fft {
+
+template <typename R>
+struct PlanEntry {
+  using Plan = typename Fftw<R>::Plan;
+  PlanKey key;
+  Plan first = nullptr;                  // made on request
+  std::atomic<Plan> measured{nullptr};  // made in the background, when asked for
+  mutable std::atomic<int> runs{0};      // transforms run while not yet measured
+  int holders = 0;                       // specs and the measuring queue
+  bool idle = false;
+  typename std::list<PlanEntry*>::iterator idlePosition;
+};
+
+namespace {
+
+// Unheld plans kept per precision beyond those the specs hold.
+constexpr std::size_t kIdlePlans = 32;
+// Transforms an unmeasured plan runs before its measurement is queued: a
+// size used once is never measured, and one-off sizes never keep the planner
+// busy.
+constexpr int kRunsBeforeMeasuring = 16;
+// Sizes waiting for their measurement at most.
+constexpr std::size_t kQueuedMeasurements = 16;
+// Upper bound of one background measurement, in seconds.
+constexpr double kMeasureSeconds = 1.0;
+
+// The per-user folder of the wisdom files; empty when none can be named.
+std::filesystem::path WisdomFolder() {
+  if (const char* dir = std::getenv("TAVIK_FFTW_WISDOM_DIR"); dir != nullptr && *dir != '\0') return dir;
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && *cache != '\0')
+    return std::filesystem::path(cache) / "tavik";
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+    return std::filesystem::path(home) / ".cache" / "tavik";
+  return {};
+}
+
+template <typename R>
+class PlanCache {
+ public:
+  using Plan = typename Fftw<R>::Plan;
+  using Entry = PlanEntry<R>;
+
+  // Never destroyed: specs may be freed by other objects' destructors at
+  // exit. The measuring thread is stopped by a guard of its own.
+  static PlanCache& Instance() {
+    static PlanCache* cache = new PlanCache;
+    return *cache;
+  }
+
+  Entry* Acquire(const PlanKey& key) {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (Entry* e = HoldExisting(key)) return e;
+    }
+    // Planning under the planner lock only: lookups of existing plans go on
+    // meanwhile.
+    std::lock_guard<std::mutex> planning(m_planner);
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (Entry* e = HoldExisting(key)) return e;
+    }
+    LoadWisdom();
+    DestroyLocked({});
+    auto entry = std::make_unique<Entry>();
+    entry->key = key;
+    bool measureLater = false;
+    if (key.rigor == Rigor::kMeasure) {
+      entry->first = Make(key, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+      if (entry->first != nullptr) entry->measured.store(entry->first, std::memory_order_release);
+      measureLater = entry->first == nullptr;
+    }
+    if (entry->first == nullptr) entry->first = Make(key, FFTW_ESTIMATE);
+    if (entry->first == nullptr) return nullptr;
+    if (!measureLater) entry->runs.store(-1, std::memory_order_relaxed);  // nothing to measure
+
+    std::lock_guard<std::mutex> guard(m_lock);
+    Entry* e = entry.get();
+    e->holders = 1;
+    m_entries.emplace(key, std::move(entry));
+    return e;
+  }
+
+  // Queues the entry's measurement. A full queue takes no more: the entry
+  // asks again after as many runs, and the queue never holds plans without
+  // bound.
+  void RequestMeasurement(Entry* e) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_queue.size() >= kQueuedMeasurements || m_stop) {
+      e->runs.store(0, std::memory_order_relaxed);
+      return;
+    }
+    ++e->holders;  // the queue holds it until it is measured
+    m_queue.push_back(e);
+    StartMeasuring();
+    m_wake.notify_one();
+  }
+
+  void Release(Entry* e) {
+    std::vector<Plan> victims;
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      DropHold(e, victims);
+    }
+    Destroy(victims);
+  }
+
+  bool WaitUntilMeasured(std::chrono::milliseconds bound) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_done.wait_for(guard, bound, [this] { return m_queue.empty() && !m_measuring; });
+  }
+
+  ipp_testing::PlanCounts Count() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ipp_testing::PlanCounts counts;
+    counts.plans = static_cast<int>(m_entries.size());
+    counts.idle = static_cast<int>(m_idle.size());
+    for (const auto& [key, e] : m_entries)
+      if (e->measured.load(std::memory_order_acquire) != nullptr) ++counts.measured;
+    counts.pending = static_cast<int>(m_queue.size()) + (m_measuring ? 1 : 0);
+    return counts;
+  }
+
+  void Forget() {
+    std::lock_guard<std::mutex> planning(m_planner);
+    std::vector<Plan> victims;
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      while (!m_idle.empty()) Evict(m_idle.front(), victims);
+    }
+    DestroyLocked(victims);
+    Fftw<R>::Forget();
+    m_wisdomLoaded = false;
+  }
+
+  void StopMeasuring() {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+ private:
+  PlanCache() = default;
+
+  // Under m_lock.
+  Entry* HoldExisting(const PlanKey& key) {
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) return nullptr;
+    Entry* e = it->second.get();
+    if (e->idle) {
+      m_idle.erase(e->idlePosition);
+      e->idle = false;
+    }
+    ++e->holders;
+    return e;
+  }
+
+  // Under m_lock; plans to destroy are collected for DestroyLocked.
+  void DropHold(Entry* e, std::vector<Plan>& victims) {
+    if (--e->holders > 0) return;
+    e->idle = true;
+    e->idlePosition = m_idle.insert(m_idle.end(), e);
+    while (m_idle.size() > kIdlePlans) Evict(m_idle.front(), victims);
+  }
+
+  void Evict(Entry* e, std::vector<Plan>& victims) {
+    m_idle.erase(e->idlePosition);
+    Plan measured = e->measured.load(std::memory_order_acquire);
+    if (measured != nullptr && measured != e->first) victims.push_back(measured);
+    victims.push_back(e->first);
+    const PlanKey key = e->key;  // the entry goes with its map node
+    m_entries.erase(key);
+  }
+
+  // Destroys the plans now, or, while a measurement holds the planner, the
+  // next time the planner is taken: releasing a spec never waits for one.
+  void Destroy(const std::vector<Plan>& victims) {
+    if (victims.empty()) return;
+    std::unique_lock<std::mutex> planning(m_planner, std::try_to_lock);
+    if (!planning.owns_lock()) {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_unused.insert(m_unused.end(), victims.begin(), victims.end());
+      return;
+    }
+    DestroyLocked(victims);
+  }
+  // Under the planner lock; also destroys the plans left for later.
+  void DestroyLocked(const std::vector<Plan>& victims) {
+    std::vector<Plan> later;
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      later.swap(m_unused);
+    }
+    for (Plan p : victims) Fftw<R>::Destroy(p);
+    for (Plan p : later) Fftw<R>::Destroy(p);
+  }
+
+  // Under the planner lock.
+  Plan Make(const PlanKey& key, unsigned rigor) const {
+    using C = typename Fftw<R>::Complex;
+    unsigned flags = rigor | (key.alignment == Alignment::kAny ? FFTW_UNALIGNED : 0u);
+    if (key.placement == Placement::kPreserveInput) flags |= FFTW_PRESERVE_INPUT;
+    if (key.placement == Placement::kOutOfPlace && key.shape == Shape::kReal && key.dir == Direction::kInverse)
+      flags |= FFTW_DESTROY_INPUT;
+    const std::size_t count = key.shape == Shape::kComplex ? static_cast<std::size_t>(key.n)
+                                                           : static_cast<std::size_t>(key.n) / 2 + 1;
+    auto* in = static_cast<C*>(Fftw<R>::Malloc(sizeof(C) * count));
+    auto* out = key.placement == Placement::kInPlace ? in : static_cast<C*>(Fftw<R>::Malloc(sizeof(C) * count));
+    Plan plan = nullptr;
+    if (in != nullptr && out != nullptr) {
+      if (key.shape == Shape::kComplex)
+        plan = Fftw<R>::C2C(key.n, in, out, key.dir == Direction::kForward ? FFTW_FORWARD : FFTW_BACKWARD, flags);
+      else if (key.dir == Direction::kForward)
+        plan = Fftw<R>::R2C(key.n, reinterpret_cast<R*>(in), out, flags);
+      else
+        plan = Fftw<R>::C2R(key.n, in, reinterpret_cast<R*>(out), flags);
+    }
+    if (out != in) Fftw<R>::Free(out);
+    Fftw<R>::Free(in);
+    return plan;
+  }
+
+  // Under the planner lock: once per process (again after Forget).
+  void LoadWisdom() {
+    if (m_wisdomLoaded) return;
+    m_wisdomLoaded = true;
+    const std::filesystem::path folder = WisdomFolder();
+    if (!folder.empty()) Fftw<R>::Import((folder / Fftw<R>::kWisdomFile).c_str());
+  }
+
+  // Under the planner lock. Written beside the file and renamed over it, so
+  // that a reader never sees half a file.
+  static void SaveWisdom() {
+    const std::filesystem::path folder = WisdomFolder();
+    if (folder.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path file = folder / Fftw<R>::kWisdomFile;
+    std::filesystem::path temp = file;
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".tmp%ld", static_cast<long>(getpid()));
+    temp += suffix;
+    if (Fftw<R>::Export(temp.c_str()))
+      std::filesystem::rename(temp, file, ec);
+    if (ec || std::filesystem::exists(temp, ec)) std::filesystem::remove(temp, ec);
+  }
+
+  // Under m_lock.
+  void StartMeasuring() {
+    if (m_thread.joinable() || m_stop) return;
+    m_thread = std::thread([this] { MeasureLoop(); });
+    static struct Stopper {
+      PlanCache* cache;
+      ~Stopper() { cache->StopMeasuring(); }
+    } stopper{this};
+  }
+
+  void MeasureLoop() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    for (;;) {
+      m_wake.wait(guard, [this] { return m_stop || !m_queue.empty(); });
+      if (m_stop) return;
+      Entry* e = m_queue.front();
+      m_queue.pop_front();
+      m_measuring = true;
+      const PlanKey key = e->key;
+      guard.unlock();
+      Plan plan = nullptr;
+      {
+        std::lock_guard<std::mutex> planning(m_planner);
+        Fftw<R>::SetTimeLimit(kMeasureSeconds);
+        plan = Make(key, FFTW_MEASURE);
+        if (plan != nullptr) SaveWisdom();
+        DestroyLocked({});
+      }
+      std::vector<Plan> victims;
+      guard.lock();
+      if (plan != nullptr) e->measured.store(plan, std::memory_order_release);
+      DropHold(e, victims);
+      m_measuring = false;
+      if (m_queue.empty()) m_done.notify_all();
+      guard.unlock();
+      Destroy(victims);
+      guard.lock();
+    }
+  }
+
+  std::mutex m_planner;  // FFTW's planner: plan making and destruction, wisdom
+  std::mutex m_lock;     // the members below
+  std::condition_variable m_wake;
+  std::condition_variable m_done;
+  std::map<PlanKey, std::unique_ptr<Entry>> m_entries;
+  std::list<Entry*> m_idle;  // unheld, least recently used first
+  std::deque<Entry*> m_queue;
+  std::vector<Plan> m_unused;  // released while the planner was busy
+  bool m_measuring = false;
+  bool m_stop = false;
+  bool m_wisdomLoaded = false;  // guarded by m_planner
+  std::thread m_thread;
+};
+
+}  // namespace
+
+template <typename R>
+PlanEntry<R>* AcquirePlan(const PlanKey& key) {
+  return PlanCache<R>::Instance().Acquire(key);
+}
+
+template <typename R>
+void ReleasePlan(PlanEntry<R>* entry) {
+  if (entry != nullptr) PlanCache<R>::Instance().Release(entry);
+}
+
+template <typename R>
+typename Fftw<R>::Plan PlanOf(const PlanEntry<R>* entry) {
+  typename Fftw<R>::Plan measured = entry->measured.load(std::memory_order_acquire);
+  if (measured != nullptr) return measured;
+  // Entries that need no measurement count from -1 downwards, never reaching
+  // the threshold.
+  if (entry->runs.load(std::memory_order_relaxed) >= 0 &&
+      entry->runs.fetch_add(1, std::memory_order_relaxed) == kRunsBeforeMeasuring)
+    PlanCache<R>::Instance().RequestMeasurement(const_cast<PlanEntry<R>*>(entry));
+  return entry->first;
+}
+
+template PlanEntry<float>* AcquirePlan<float>(const PlanKey&);
+template PlanEntry<double>* AcquirePlan<double>(const PlanKey&);
+template void ReleasePlan<float>(PlanEntry<float>*);
+template void ReleasePlan<double>(PlanEntry<double>*);
+template Fftw<float>::Plan PlanOf<float>(const PlanEntry<float>*);
+template Fftw<double>::Plan PlanOf<double>(const PlanEntry<double>*);
+
+}  // namespace ipp_fft
+
+namespace ipp_testing {
+
+bool WaitForPlanner(int milliseconds) {
+  const std::chrono::milliseconds bound(milliseconds);
+  return ipp_fft::PlanCache<double>::Instance().WaitUntilMeasured(bound) &&
+         ipp_fft::PlanCache<float>::Instance().WaitUntilMeasured(bound);
+}
+
+PlanCounts CountPlans(bool doublePrecision) {
+  return doublePrecision ? ipp_fft::PlanCache<double>::Instance().Count()
+                         : ipp_fft::PlanCache<float>::Instance().Count();
+}
+
+void ForgetPlans() {
+  ipp_fft::PlanCache<double>::Instance().Forget();
+  ipp_fft::PlanCache<float>::Instance().Forget();
+}
+
+}  // namespace ipp_testing

@@ -1,0 +1,177 @@
+// The Fourier specs' plans: made on first use only, bounded when specs come
+// and go, measured in the background for the accurate hint and remembered
+// as wisdom; overlapping arrays transformed without a buffer.
+
+#include "ipp/ipps.h"
+#include "ipp/testing.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<Ipp64fc> Signal(int n) {
+  std::vector<Ipp64fc> x(n);
+  for (int i = 0; i < n; ++i) x[i] = {std::sin(0.37 * i) + 0.25, std::cos(1.3 * i * i / n)};
+  return x;
+}
+
+// X[k] = sum x[j] e^(-i 2 pi j k / n), in long double.
+std::vector<std::complex<long double>> Dft(const Ipp64fc* x, int n) {
+  std::vector<std::complex<long double>> out(n);
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j) {
+      const long double a = -2.0L * 3.14159265358979323846264338L * ((static_cast<long long>(j) * k) % n) / n;
+      out[k] += std::complex<long double>(x[j].re, x[j].im) * std::complex<long double>(std::cos(a), std::sin(a));
+    }
+  return out;
+}
+
+void ExpectSpectrum(const Ipp64fc* got, const std::vector<std::complex<long double>>& want, double tol) {
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    EXPECT_NEAR(got[k].re, static_cast<double>(want[k].real()), tol) << "bin " << k;
+    EXPECT_NEAR(got[k].im, static_cast<double>(want[k].imag()), tol) << "bin " << k;
+  }
+}
+
+TEST(IppPlans, ASpecMakesOnlyThePlansItRuns) {
+  const int before = ipp_testing::CountPlans(true).plans;
+  IppsDFTSpec_C_64fc* spec = nullptr;
+  ASSERT_EQ(ippsDFTInitAlloc_C_64fc(&spec, 1031, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast), ippStsNoErr);
+  EXPECT_EQ(ipp_testing::CountPlans(true).plans, before);
+  Ipp64fc* src = ippsMalloc_64fc(1031);
+  Ipp64fc* dst = ippsMalloc_64fc(1031);
+  const auto x = Signal(1031);
+  std::copy(x.begin(), x.end(), src);
+  ASSERT_EQ(ippsDFTFwd_CToC_64fc(src, dst, spec, nullptr), ippStsNoErr);
+  ASSERT_EQ(ippsDFTFwd_CToC_64fc(src, dst, spec, nullptr), ippStsNoErr);
+  EXPECT_EQ(ipp_testing::CountPlans(true).plans, before + 1);  // forward, aligned, out of place
+  ASSERT_EQ(ippsDFTInv_CToC_64fc(dst, dst, spec, nullptr), ippStsNoErr);
+  EXPECT_EQ(ipp_testing::CountPlans(true).plans, before + 2);  // inverse, in place
+  for (int i = 0; i < 1031; i += 50) EXPECT_NEAR(dst[i].re, x[i].re, 1e-12);
+  ippsDFTFree_C_64fc(spec);
+  ippsFree(src);
+  ippsFree(dst);
+}
+
+TEST(IppPlans, CacheStaysBoundedOverTwoThousandLengths) {
+  std::vector<Ipp32fc> data(2 * 3000);
+  for (int n = 1000; n < 3000; ++n) {
+    IppsDFTSpec_C_32fc* spec = nullptr;
+    ASSERT_EQ(ippsDFTInitAlloc_C_32fc(&spec, n, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone), ippStsNoErr);
+    ASSERT_EQ(ippsDFTFwd_CToC_32fc(data.data(), data.data() + n, spec, nullptr), ippStsNoErr);
+    ippsDFTFree_C_32fc(spec);
+  }
+  const ipp_testing::PlanCounts counts = ipp_testing::CountPlans(false);
+  EXPECT_LE(counts.plans, 32);
+  EXPECT_EQ(counts.idle, counts.plans);  // no spec holds any
+  // A held plan is never released: a spec kept across the churn still runs.
+  IppsDFTSpec_C_32fc* kept = nullptr;
+  ASSERT_EQ(ippsDFTInitAlloc_C_32fc(&kept, 777, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone), ippStsNoErr);
+  std::vector<Ipp32fc> x(777, Ipp32fc{1.0f, 0.0f}), y(777);
+  ASSERT_EQ(ippsDFTFwd_CToC_32fc(x.data(), y.data(), kept, nullptr), ippStsNoErr);
+  for (int n = 100; n < 200; ++n) {
+    IppsDFTSpec_C_32fc* spec = nullptr;
+    ASSERT_EQ(ippsDFTInitAlloc_C_32fc(&spec, n, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone), ippStsNoErr);
+    ASSERT_EQ(ippsDFTFwd_CToC_32fc(data.data(), data.data() + n, spec, nullptr), ippStsNoErr);
+    ippsDFTFree_C_32fc(spec);
+  }
+  ASSERT_EQ(ippsDFTFwd_CToC_32fc(x.data(), y.data(), kept, nullptr), ippStsNoErr);
+  EXPECT_NEAR(y[0].re, 777.0f, 1e-3f);
+  EXPECT_NEAR(y[5].re, 0.0f, 1e-3f);
+  ippsDFTFree_C_32fc(kept);
+}
+
+// The accurate hint: an estimated plan at once, the measured one after a few
+// transforms and the background measurement, which is saved as wisdom; a
+// process that reads the wisdom has the measured plan at once.
+TEST(IppPlans, AccurateHintMeasuresOnceAndRemembersItAsWisdom) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("tavik_wisdom_" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(setenv("TAVIK_FFTW_WISDOM_DIR", folder.c_str(), 1), 0);
+  ipp_testing::ForgetPlans();
+
+  const int n = 2048;
+  const auto x = Signal(n);
+  const auto want = Dft(x.data(), n);
+  std::vector<Ipp64fc> y(n);
+  IppsDFTSpec_C_64fc* spec = nullptr;
+  ASSERT_EQ(ippsDFTInitAlloc_C_64fc(&spec, n, IPP_FFT_DIV_INV_BY_N, ippAlgHintAccurate), ippStsNoErr);
+  ASSERT_EQ(ippsDFTFwd_CToC_64fc(x.data(), y.data(), spec, nullptr), ippStsNoErr);
+  ExpectSpectrum(y.data(), want, 1e-9);
+  ASSERT_TRUE(ipp_testing::WaitForPlanner(120000));
+  EXPECT_EQ(ipp_testing::CountPlans(true).measured, 0);  // one transform: not worth measuring
+  for (int run = 0; run < 20; ++run) ASSERT_EQ(ippsDFTFwd_CToC_64fc(x.data(), y.data(), spec, nullptr), ippStsNoErr);
+  ASSERT_TRUE(ipp_testing::WaitForPlanner(120000));
+  EXPECT_EQ(ipp_testing::CountPlans(true).measured, 1);
+  ASSERT_EQ(ippsDFTFwd_CToC_64fc(x.data(), y.data(), spec, nullptr), ippStsNoErr);
+  ExpectSpectrum(y.data(), want, 1e-9);
+  ippsDFTFree_C_64fc(spec);
+  EXPECT_GT(std::filesystem::file_size(folder / "fftw3.wisdom"), 0u);
+
+  ipp_testing::ForgetPlans();
+  EXPECT_EQ(ipp_testing::CountPlans(true).plans, 0);
+  ASSERT_EQ(ippsDFTInitAlloc_C_64fc(&spec, n, IPP_FFT_DIV_INV_BY_N, ippAlgHintAccurate), ippStsNoErr);
+  ASSERT_EQ(ippsDFTFwd_CToC_64fc(x.data(), y.data(), spec, nullptr), ippStsNoErr);
+  const ipp_testing::PlanCounts counts = ipp_testing::CountPlans(true);
+  EXPECT_EQ(counts.measured, 1);
+  EXPECT_EQ(counts.pending, 0);
+  ExpectSpectrum(y.data(), want, 1e-9);
+  ippsDFTFree_C_64fc(spec);
+
+  unsetenv("TAVIK_FFTW_WISDOM_DIR");
+  std::filesystem::remove_all(folder);
+}
+
+// Source and destination overlapping without being the same array: the
+// source is moved onto the destination and transformed there, scaled on the
+// way; no buffer is needed.
+TEST(IppPlans, OverlappingArraysWithoutABuffer) {
+  const int n = 50;
+  const auto x = Signal(n);
+  const auto want = Dft(x.data(), n);
+  for (int shift : {-3, 1, 7}) {
+    std::vector<Ipp64fc> block(n + 10);
+    Ipp64fc* src = block.data() + 5;
+    Ipp64fc* dst = src + shift;
+    std::copy(x.begin(), x.end(), src);
+    IppsDFTSpec_C_64fc* spec = nullptr;
+    ASSERT_EQ(ippsDFTInitAlloc_C_64fc(&spec, n, IPP_FFT_DIV_FWD_BY_N, ippAlgHintNone), ippStsNoErr);
+    ASSERT_EQ(ippsDFTFwd_CToC_64fc(src, dst, spec, nullptr), ippStsNoErr);
+    std::vector<std::complex<long double>> scaled(want);
+    for (auto& v : scaled) v /= n;
+    ExpectSpectrum(dst, scaled, 1e-13);
+    ippsDFTFree_C_64fc(spec);
+  }
+}
+
+// The real inverse without a buffer leaves its input as it was.
+TEST(IppPlans, RealInverseWithoutABufferKeepsItsInput) {
+  const int n = 12;
+  std::vector<double> spectrum(n + 2), saved, out(n);
+  for (int i = 0; i < n + 2; ++i) spectrum[i] = std::cos(0.7 * i);
+  saved = spectrum;
+  IppsDFTSpec_R_64f* spec = nullptr;
+  ASSERT_EQ(ippsDFTInitAlloc_R_64f(&spec, n, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone), ippStsNoErr);
+  std::vector<double> withBuffer(n);
+  int bytes = 0;
+  ASSERT_EQ(ippsDFTGetBufSize_R_64f(spec, &bytes), ippStsNoErr);
+  Ipp8u* buffer = ippsMalloc_8u(bytes);
+  ASSERT_EQ(ippsDFTInv_CCSToR_64f(spectrum.data(), withBuffer.data(), spec, buffer), ippStsNoErr);
+  ASSERT_EQ(ippsDFTInv_CCSToR_64f(spectrum.data(), out.data(), spec, nullptr), ippStsNoErr);
+  EXPECT_EQ(spectrum, saved);
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(out[i], withBuffer[i], 1e-14);
+  ippsFree(buffer);
+  ippsDFTFree_R_64f(spec);
+}
+
+}  // namespace
