@@ -66,11 +66,13 @@ void Mzr460Driver::Open(DebugLog& log) {
   access_ = std::make_unique<TAccess>(AccessHost{&clock_, WinDriveMap(), HostArguments(),
                                                  ModuleFolderOf(reinterpret_cast<const void*>(&LoadedDriver)),
                                                  pci::CurrentBackend(), &log});
-  cal_ = std::make_unique<TCal>();
+  cal_ = std::make_unique<TCal>(
+      CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(), access_->HardwareState(), clock_.NowMs(), {}},
+      kMzr460Cal);
   hard_ = std::make_unique<THard>();
   memory_ = std::make_unique<TMemControl>();
   start_ = std::make_unique<TStart>(clock_.NowMs());
-  run_ = std::make_unique<TRun>(RunHost{&Record(kCurrent), access_->HasCardWindow(), cal_->MaxFrameSlots(),
+  run_ = std::make_unique<TRun>(RunHost{&Record(kCurrent), access_->HasCardWindow(), cal_->Record().MaxFrameSlots,
                                         NowDateTime(), SimulationFileArgument(HostArguments())});
   setup_ = std::make_unique<TSetup>();
   data_ = std::make_unique<TData66>();

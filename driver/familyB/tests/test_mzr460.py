@@ -24,7 +24,7 @@ HOST_PROBE = os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], "driver_host_probe.s
 SLOTS = 64006
 BLOCKS = [
     ("SetupTable", 49424), ("SaveSetupTable", 49424), ("CurSetupTable", 49424), ("HwSetupTable", 49424),
-    ("CalSetupTable", 49424), ("AccessState", 288), ("CalState", 2254624), ("HardState", 37176),
+    ("CalSetupTable", 49424), ("AccessState", 288), ("CalState", 2270928), ("HardState", 37176),
     ("MemControlState", 4), ("StartState", 8), ("DrvBlockAttr", SLOTS * 32), ("DrvFrameAttr", SLOTS * 24),
     ("DrvFrameMinMax", SLOTS * 16), ("DrvZoomBlockAttr", 32), ("DrvZoomFrameAttr", SLOTS * 24),
     ("DrvFrameHeader", 24), ("DrvIQFrame1024", 4096), ("DrvAPFrame1024", 4096), ("DrvIQFrame1024T", 4096),

@@ -5,19 +5,48 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMoveEvent>
+#include <QSessionManager>
 
 #include "forms/unit_input.h"
 #include "forms/unit_view.h"
 #include "scripting/data_module_python.h"
+#include "win/clock.h"
 
 namespace tavik {
 
+namespace {
+constexpr int kClockInterval = 1000;
+constexpr int kAnimationInterval = 100;
+}  // namespace
+
 TForm1::TForm1(AppShell& shell) : shell_(shell), palette_(ui::CreateAppPalette()) {
   setWindowTitle("Form1");
-  SetClientSize(650, 32);
+  BuildControls();
+  PlaceOnScreen();
   handle_ = win::CreateWindowHandle("Form1", [this](const win::MSG& msg) { HandleMessage(msg); });
   shell_.SetMainWindow(this);
   qApp->installEventFilter(this);
+  // The desktop's request to end the session stands for the system's query
+  // at log-off or shut-down; a refused close query cancels it, and the
+  // scripts' threads then start again.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+    if (QueryEndSession()) return;
+    manager.cancel();
+    EndSession(false);
+  });
+
+  const uint32_t now = win::timeGetTime();
+  overflowShownAt_ = digitalGainOverflowShownAt_ = now;
+  acquisition_.lastAnimation = analysis_.lastAnimation = now;
+  abortHintShownAt_ = now;
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(kClockInterval);
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  Timer2 = new QTimer(this);
+  Timer2->setInterval(kAnimationInterval);
+  connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+  Timer1->start();
+  Timer2->start();
 }
 
 TForm1::~TForm1() {
@@ -53,9 +82,38 @@ void TForm1::moveEvent(QMoveEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
   ui::TForm::closeEvent(event);
   // The message loop runs until the main window closes.
   if (event->isAccepted()) QCoreApplication::quit();
+}
+
+bool TForm1::FormCloseQuery() {
+  const int objects = automationObjects_ ? automationObjects_() : 0;
+  if (objects > 0) {
+    ShowPythonError(objects == 1 ? std::string("One object is currently dependent upon this COM server")
+                                 : std::to_string(objects) + " objects are currently dependent upon this COM server");
+    return false;
+  }
+  if (TDataModulePython* module = Module()) module->CallSaveConfig();
+  return true;
+}
+
+bool TForm1::QueryEndSession() {
+  const bool mayEnd = FormCloseQuery();
+  if (TDataModulePython* module = Module()) module->CallStopThreads();
+  shutdownPending_ = true;
+  return mayEnd;
+}
+
+void TForm1::EndSession(bool ending) {
+  if (!ending && shutdownPending_) {
+    if (TDataModulePython* module = Module()) module->CallStartThreads();
+  }
+  shutdownPending_ = false;
 }
 
 void TForm1::HandleException() {

@@ -50,7 +50,7 @@ TEST_F(ShellServicesTest, TheScreenImageShowsTheApplicationsWindowsInTheirPlaces
   probe.setWindowFlags(Qt::FramelessWindowHint);
   probe.setStyleSheet("background: rgb(10, 200, 30)");
   probe.setAutoFillBackground(true);
-  probe.setGeometry(300, 200, 40, 30);
+  probe.setGeometry(300, 400, 40, 30);  // clear of the main window
   probe.show();
   Pump();
   QImage screen = app->Shell().GrabScreen();

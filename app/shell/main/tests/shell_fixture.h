@@ -86,6 +86,9 @@ class MainApplicationTest : public ::testing::Test {
     MainApplicationOptions options;
     options.programFolder = root.ProgramFolder();
     app = std::make_unique<MainApplication>(options);
+    // The tests run the timers' steps themselves, on their own clock.
+    app->MainWindow().Timer1->stop();
+    app->MainWindow().Timer2->stop();
     app->RunStartupScript();
     Pump();
   }

@@ -11,21 +11,6 @@ namespace driver::familyb {
 // the run state: each unit opens its block(s) when it is created, and the
 // creating process initialises what the unit's record needs.
 
-// Calibration: the calibration record in CalState.
-class TCal {
- public:
-  static constexpr size_t kStateSize = 2254624;
-  // Frame slots of the acquisition memory tables.
-  static constexpr int32_t kMaxFrameSlots = 64006;
-
-  TCal() : state_("CalState", kStateSize) {}
-  bool CreatedState() const { return state_.Created(); }
-  int32_t MaxFrameSlots() const { return kMaxFrameSlots; }
-
- private:
-  SharedBlock state_;
-};
-
 // Boards: the board register images in HardState.
 class THard {
  public:

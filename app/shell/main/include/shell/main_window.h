@@ -2,12 +2,19 @@
 
 // The main window TForm1: the title and status bar across the top of the
 // instrument screen and the window that receives every application event.
-// It turns the events posted to it (WM_USER to WM_USER + 5) into calls of the
-// script event functions, shows and hides the message line of the status and
-// entry line, keeps the floating forms with it when it moves and tells the
-// view forms when the palette changes.
+// It shows the product, the clock, the acquisition state, the input and
+// calibration indicators, the overflow alarms and two progress bars; it turns
+// the events posted to it (WM_USER to WM_USER + 5) into calls of the script
+// event functions, shows and hides the message line of the status and entry
+// line, keeps the floating forms with it when it moves, tells the view forms
+// when the palette changes, stops the scripts' threads when the session ends
+// and refuses to close while automation objects live.
+
+#include <QTimer>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "shell/app_shell.h"
@@ -38,10 +45,16 @@ struct UserEvent {
   int32_t result = 0;
 };
 
+// The abort hint the status display offers while an acquisition runs.
+inline constexpr const char* kAbortHint = "Press RUN/STOP to abort";
+
 class TForm1 : public ui::TForm {
  public:
-  // Registers itself with the shell as the main window and makes its
-  // window handle; installs the application-wide key handler.
+  // Builds the window's controls, places it (no border on a screen up to
+  // 600 pixels high; its client area at the top left of the screen's
+  // bottom-right 800 by 600 area), registers itself with the shell as the
+  // main window, makes its window handle, installs the application-wide key
+  // handler and the session-end handler, and starts both timers.
   explicit TForm1(AppShell& shell);
   ~TForm1() override;
 
@@ -69,10 +82,82 @@ class TForm1 : public ui::TForm {
   // The result of the last application event handled.
   int LastResult() const { return lastResult_; }
 
+  // The status display. UpdateStatusWord refreshes the indicators from a
+  // status word; UpdateAcquisitionProgress takes a status event (low 16 bits
+  // the acquisition state code, high 16 bits the status word) to the
+  // indicators and the acquisition bar, before the script hears of it.
+  void UpdateStatusWord(uint16_t status);
+  virtual void UpdateAcquisitionProgress(uint32_t event);
+
+  // Request a progress state (percent clamped to 0..100) for the acquisition
+  // bar (1) or the analysis bar (2): drawn at once when forced or when the
+  // bar becomes full, else animated once a second by Timer2.
+  void SetAcquisitionProgress(int32_t percent, bool force, const std::optional<std::string>& text);
+  void SetAnalysisProgress(int32_t percent, bool force, const std::optional<std::string>& text);
+  void DrawAcquisitionProgress(int32_t percent, bool force, const std::optional<std::string>& text);
+  void DrawAnalysisProgress(int32_t percent, bool force, const std::optional<std::string>& text);
+  int32_t RequestedAcquisitionPercent() const { return acquisition_.requested; }
+  int32_t RequestedAnalysisPercent() const { return analysis_.requested; }
+  const std::optional<std::string>& AcquisitionText() const { return acquisition_.text; }
+  const std::string& AbortHint() const { return abortHint_; }
+
+  // The clock every second; with thermometry on, the temperature check's
+  // status bits on the UNCAL indicator.
+  void Timer1Timer();
+  // Every 100 ms: the abort hint and the progress animation once a second.
+  void Timer2Timer();
+  void PanelProgressResize();
+  void ProgressBar1Resize();
+  void ProgressBar2Resize();
+
+  // The persistence display: the overflow panels widen over the product
+  // and tell how to end the overrange.
+  void SetLuxMode(bool on);
+  bool LuxMode() const { return luxMode_; }
+  void SetLuxFrontPanel(bool on) { luxFrontPanel_ = on; }
+  bool LuxFrontPanel() const { return luxFrontPanel_; }
+  bool Thermometry() const { return thermometry_; }
+  void SetThermometry(bool on) { thermometry_ = on; }
+  bool Busy() const { return busy_; }
+  void SetBusy(bool busy) { busy_ = busy; }
+
+  // The number of automation objects alive; closing is refused while there
+  // are any. Without a counter there are none.
+  void SetAutomationObjectCounter(std::function<int()> counter) { automationObjects_ = std::move(counter); }
+  // Whether the window may close: refused with a message while automation
+  // objects live, else the scripts save their configuration.
+  bool FormCloseQuery();
+  // The session is about to end (log-off or shut-down): the close query,
+  // then the scripts' threads stop. Returns the close query's answer.
+  bool QueryEndSession();
+  // The session ends (ending) or its end was cancelled: after a cancelled
+  // end the scripts' threads start again.
+  void EndSession(bool ending);
+  bool ShutdownPending() const { return shutdownPending_; }
+
+  ui::TPanel* PanelLogo;
+  ui::TImage* ImageLogo;
+  ui::TLabel* LabelProduct;
+  ui::TLabel* LabelTime;
+  ui::TPanel* PanelOverDG;
+  ui::TLabel* LabelOverDG;
+  ui::TPanel* PanelOver;
+  ui::TLabel* LabelOver;
+  ui::TPanel* PanelUncal;
+  ui::TLabel* LabelUncal;
+  ui::TPanel* PanelInput;
+  ui::TLabel* LabelInput;
+  ui::TPanel* PanelState;
+  ui::TLabel* LabelState;
+  ui::TPanel* PanelProgress;
+  ui::TPanel* ProgressBar1;
+  ui::TShape* Bar1;
+  ui::TPanel* ProgressBar2;
+  ui::TShape* Bar2;
+  QTimer* Timer1;
+  QTimer* Timer2;
+
  protected:
-  // The status event's display of the acquisition state and status word,
-  // before the script hears of it.
-  virtual void UpdateAcquisitionProgress(uint32_t event) { (void)event; }
 
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,6 +181,28 @@ class TForm1 : public ui::TForm {
   // The text framed by one blank on each side, as the message line shows it.
   static std::string Framed(const std::string& text);
 
+  // One progress bar's state: the percent drawn, the percent requested, the
+  // text and the time of the last animation step.
+  struct Progress {
+    int32_t shown = 100;
+    int32_t requested = 100;
+    std::optional<std::string> text;
+    uint32_t lastAnimation = 0;
+  };
+  enum class Bar { Acquisition, Analysis };
+  void BuildControls();
+  void PlaceOnScreen();
+  Progress& StateOf(Bar bar) { return bar == Bar::Acquisition ? acquisition_ : analysis_; }
+  void SetProgress(Bar bar, int32_t percent, bool force, const std::optional<std::string>& text);
+  void DrawProgress(Bar bar, int32_t percent, bool force, const std::optional<std::string>& text);
+  void RefreshClock();
+  void ShowUncal(uint16_t status);
+  // Shows a wanted overflow panel at once; a shown one follows the wish only
+  // after it has been visible for more than 300 ms.
+  void UpdateOverflowPanel(ui::TPanel* panel, uint32_t& shownAt, bool wanted, uint32_t now);
+  void UpdateAbortHint(uint16_t status, uint32_t now);
+  void ShowRunState(uint16_t status);
+
   AppShell& shell_;
   win::HWND handle_ = 0;
   ui::LogicalPalette palette_;
@@ -103,6 +210,19 @@ class TForm1 : public ui::TForm {
   std::string installationRoot_;
   bool keyboardEventMode_ = true;
   int lastResult_ = 0;
+
+  bool shutdownPending_ = false;
+  bool busy_ = false;
+  bool thermometry_ = true;
+  bool luxMode_ = false;
+  bool luxFrontPanel_ = false;
+  uint32_t overflowShownAt_ = 0;
+  uint32_t digitalGainOverflowShownAt_ = 0;
+  Progress acquisition_;
+  Progress analysis_;
+  std::string abortHint_;
+  uint32_t abortHintShownAt_ = 0;
+  std::function<int()> automationObjects_;
 };
 
 }  // namespace tavik
