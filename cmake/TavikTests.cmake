@@ -17,6 +17,7 @@ function(tavik_add_gtest target)
     TAVIK_STAGE_MEASDLL="${TAVIK_STAGE_MEASDLL}"
     TAVIK_TEST_LIB_DIR="${TAVIK_TEST_LIB_DIR}"
     TAVIK_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/testdata")
+  tavik_pch_register_test(${target})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

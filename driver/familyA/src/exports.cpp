@@ -2,7 +2,6 @@
 // them. Each guards the floating-point control word, hands its arguments to
 // one unit and turns any failure inside into its failure result.
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,13 +37,13 @@ constexpr int32_t kNothing = 0;          // persistence data, header size
 
 // A caller's arrays of a common length n as spans; false (nothing to do)
 // when any of them is missing while n is above 0. A negative n counts as 0.
+// The array counts of arrays and out must agree.
 template <size_t N>
-bool CallerArrays(std::initializer_list<const int32_t*> arrays, int32_t n, std::span<const int32_t> (&out)[N]) {
+bool CallerArrays(const int32_t* const (&arrays)[N], int32_t n, std::span<const int32_t> (&out)[N]) {
   const size_t length = n > 0 ? static_cast<size_t>(n) : 0;
-  size_t i = 0;
-  for (const int32_t* array : arrays) {
-    if (!array && length > 0) return false;
-    out[i++] = std::span<const int32_t>(array, array ? length : 0);
+  for (size_t i = 0; i < N; ++i) {
+    if (!arrays[i] && length > 0) return false;
+    out[i] = std::span<const int32_t>(arrays[i], arrays[i] ? length : 0);
   }
   return true;
 }
