@@ -184,13 +184,12 @@ SorrelErrorCodeTag CubicHermiteInterpolation::Interpolate(double& yi, VecReal64 
   return Interpolation::Interpolate(yi, x, y, xi);
 }
 
-SorrelErrorCodeTag CubicHermiteInterpolation::Interpolate(float& yi, VecReal32 const& x, VecReal32 const& y,
-                                                          float xi) {
+SorrelErrorCodeTag CubicHermiteInterpolation::Interpolate(float& yi, VecReal32 const& x, VecReal32 const& y, float xi) {
   return Interpolation::Interpolate(yi, x, y, xi);
 }
 
-SorrelErrorCodeTag CubicHermiteInterpolation::Interpolate(VecReal64& yi, VecReal64 const& xIn,
-                                                          VecReal64 const& yIn, VecReal64 const& xiIn) {
+SorrelErrorCodeTag CubicHermiteInterpolation::Interpolate(VecReal64& yi, VecReal64 const& xIn, VecReal64 const& yIn,
+                                                          VecReal64 const& xiIn) {
   return StatusOf([&] {
     StableSource<VecReal64> xs(yi, xIn), ys(yi, yIn), xis(yi, xiIn);
     const VecReal64& x = xs;
@@ -214,8 +213,8 @@ SorrelErrorCodeTag CubicHermiteInterpolation::Interpolate(VecReal32& yi, VecReal
     m_work64[0] = x;
     m_work64[1] = y;
     m_work64[2] = xi;
-    const SorrelErrorCodeTag status = CubicHermiteInterpolation::Interpolate(m_work64[3], m_work64[0], m_work64[1],
-                                                                             m_work64[2]);
+    const SorrelErrorCodeTag status =
+        CubicHermiteInterpolation::Interpolate(m_work64[3], m_work64[0], m_work64[1], m_work64[2]);
     const VecReal64& result = m_work64[3];
     yi.Resize(result.GetSize());
     for (int i = 0; i < result.GetSize(); ++i) yi[i] = static_cast<float>(result[i]);

@@ -19,12 +19,7 @@ void Slopes(V& s, V const& x, V const& y) {
 // The first and last segments extended outside the table; inside, the
 // segment of the largest x[j] <= q, found by scanning down from the top.
 template <typename V>
-SorrelErrorCodeTag Linear(V& yi, V const& xIn, V const& yIn, V const& xi, V& s) {
-  StableSource<V> xs(yi, xIn), ys(yi, yIn);
-  const V& x = xs;
-  const V& y = ys;
-  SettleIfSame(yi, xi);
-  yi.Resize(xi.GetSize());
+SorrelErrorCodeTag Linear(V& yi, V const& x, V const& y, V const& xi, V& s) {
   const SorrelErrorCodeTag status = CheckTable(x, y);
   if (status != SORREL_NO_ERROR) return status;
   Slopes(s, x, y);
@@ -65,12 +60,18 @@ SorrelErrorCodeTag Interpolation::Interpolate(float& yi, VecReal32 const& x, Vec
 
 SorrelErrorCodeTag Interpolation::Interpolate(VecReal64& yi, VecReal64 const& x, VecReal64 const& y,
                                               VecReal64 const& xi) {
-  return StatusOf([&] { return Linear(yi, x, y, xi, m_slope64); });
+  return StatusOf([&] {
+    return WithStableTable(yi, x, y, xi,
+                           [&](VecReal64 const& a, VecReal64 const& b) { return Linear(yi, a, b, xi, m_slope64); });
+  });
 }
 
 SorrelErrorCodeTag Interpolation::Interpolate(VecReal32& yi, VecReal32 const& x, VecReal32 const& y,
                                               VecReal32 const& xi) {
-  return StatusOf([&] { return Linear(yi, x, y, xi, m_slope32); });
+  return StatusOf([&] {
+    return WithStableTable(yi, x, y, xi,
+                           [&](VecReal32 const& a, VecReal32 const& b) { return Linear(yi, a, b, xi, m_slope32); });
+  });
 }
 
 SorrelErrorCodeTag Interpolation::ComputeSlope(VecReal64& s, VecReal64 const& x, VecReal64 const& y) {
@@ -88,19 +89,17 @@ bool Interpolation::CheckAscendingOrder(VecReal32 const& x) { return Ascending(x
 bool Interpolation::CheckAscendingOrder(VecReal64 const& x) { return Ascending(x); }
 
 bool Interpolation::UnitTest(UnitTestRecorder& recorder) {
-  const double xs[] = {1, 3, 5, 9, 14, 15}, ys[] = {0, 1, -1, 4, 10, 0};
-  const double qs[] = {0.9, 1.0, 2.0, 5.9, 15.1}, expected[] = {-0.05, 0, 0.5, 0.125, -1};
-  VecReal64 x(6), y(6), xi(5), yi;
-  for (int k = 0; k < 6; ++k) x[k] = xs[k], y[k] = ys[k];
-  for (int k = 0; k < 5; ++k) xi[k] = qs[k];
+  ExampleTable t({0.9, 1.0, 2.0, 5.9, 15.1});
+  const double expected[] = {-0.05, 0, 0.5, 0.125, -1};
+  VecReal64 yi;
   Interpolation linear;
-  bool ok = linear.Interpolate(yi, x, y, xi) == SORREL_NO_ERROR && yi.GetSize() == 5;
+  bool ok = linear.Interpolate(yi, t.x, t.y, t.xi) == SORREL_NO_ERROR && yi.GetSize() == 5;
   for (int k = 0; ok && k < 5; ++k) ok = std::fabs(yi[k] - expected[k]) < 1e-8;
   bool all = recorder.AddTestRecord("Interpolation", "Interpolate", ok);
   VecReal64 repeated(4), swapped(3);
   repeated[0] = 1, repeated[1] = 2, repeated[2] = 2, repeated[3] = 3;
   swapped[0] = 2, swapped[1] = 1, swapped[2] = 3;
-  ok = !CheckAscendingOrder(repeated) && !CheckAscendingOrder(swapped) && CheckAscendingOrder(x);
+  ok = !CheckAscendingOrder(repeated) && !CheckAscendingOrder(swapped) && CheckAscendingOrder(t.x);
   all &= recorder.AddTestRecord("Interpolation", "CheckAscendingOrder", ok);
   return all;
 }

@@ -4,8 +4,12 @@
 // allocate, the one-point forms over a one-element query, and the table
 // checks of the linear and nearest interpolators.
 
+#include "InPlace.h"
 #include "sorrel/SorrelErrorCode.h"
 #include "sorrel/SorrelException.h"
+#include "sorrel/VecReal64.h"
+
+#include <initializer_list>
 
 namespace Sorrel {
 
@@ -32,6 +36,30 @@ SorrelErrorCodeTag InterpolateOnePoint(T& yi, T xi, V& in, V& out, VectorForm ve
     return status;
   });
 }
+
+// Sizes yi to the query and runs body(x, y) on a table that stays as it was
+// given: x and y are copied first when yi is one of them, and a yi that is
+// the query is settled so that each query point is read before its result
+// is written in its place.
+template <typename V, typename Body>
+SorrelErrorCodeTag WithStableTable(V& yi, V const& x, V const& y, V const& xi, Body body) {
+  StableSource<V> xs(yi, x), ys(yi, y);
+  SettleIfSame(yi, xi);
+  yi.Resize(xi.GetSize());
+  return body(xs.get(), ys.get());
+}
+
+// The example table of the self tests, x = 1, 3, 5, 9, 14, 15 and
+// y = 0, 1, -1, 4, 10, 0, with the given query points.
+struct ExampleTable {
+  VecReal64 x{6}, y{6}, xi;
+  explicit ExampleTable(std::initializer_list<double> queries) : xi(static_cast<int>(queries.size())) {
+    const double xs[] = {1, 3, 5, 9, 14, 15}, ys[] = {0, 1, -1, 4, 10, 0};
+    for (int k = 0; k < 6; ++k) x[k] = xs[k], y[k] = ys[k];
+    int i = 0;
+    for (double q : queries) xi[i++] = q;
+  }
+};
 
 // The checks of the interpolators that use the table directly: fewer than
 // two points 8005, a y shorter than x 8037.

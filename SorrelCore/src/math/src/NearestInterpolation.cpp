@@ -15,12 +15,7 @@ void Borders(V& b, V const& x) {
 }
 
 template <typename V>
-SorrelErrorCodeTag Nearest(V& yi, V const& xIn, V const& yIn, V const& xi, V& b) {
-  StableSource<V> xs(yi, xIn), ys(yi, yIn);
-  const V& x = xs;
-  const V& y = ys;
-  SettleIfSame(yi, xi);
-  yi.Resize(xi.GetSize());
+SorrelErrorCodeTag Nearest(V& yi, V const& x, V const& y, V const& xi, V& b) {
   const SorrelErrorCodeTag status = CheckTable(x, y);
   if (status != SORREL_NO_ERROR) return status;
   Borders(b, x);
@@ -55,12 +50,18 @@ SorrelErrorCodeTag NearestInterpolation::Interpolate(float& yi, VecReal32 const&
 
 SorrelErrorCodeTag NearestInterpolation::Interpolate(VecReal64& yi, VecReal64 const& x, VecReal64 const& y,
                                                      VecReal64 const& xi) {
-  return StatusOf([&] { return Nearest(yi, x, y, xi, m_border64); });
+  return StatusOf([&] {
+    return WithStableTable(yi, x, y, xi,
+                           [&](VecReal64 const& a, VecReal64 const& b) { return Nearest(yi, a, b, xi, m_border64); });
+  });
 }
 
 SorrelErrorCodeTag NearestInterpolation::Interpolate(VecReal32& yi, VecReal32 const& x, VecReal32 const& y,
                                                      VecReal32 const& xi) {
-  return StatusOf([&] { return Nearest(yi, x, y, xi, m_border32); });
+  return StatusOf([&] {
+    return WithStableTable(yi, x, y, xi,
+                           [&](VecReal32 const& a, VecReal32 const& b) { return Nearest(yi, a, b, xi, m_border32); });
+  });
 }
 
 SorrelErrorCodeTag NearestInterpolation::ComputeBorder(VecReal64& b, VecReal64 const& x, VecReal64 const&) {
@@ -76,13 +77,11 @@ SorrelErrorCodeTag NearestInterpolation::ComputeBorder(VecReal32& b, VecReal32 c
 bool NearestInterpolation::UnitTest(UnitTestRecorder& recorder) {
   // Borders at 2, 4, 7, 11.5, 14.5: an inner border takes the upper
   // neighbour, the last one the lower.
-  const double xs[] = {1, 3, 5, 9, 14, 15}, ys[] = {0, 1, -1, 4, 10, 0};
-  const double qs[] = {0.9, 2.0, 5.9, 14.5, 15.1}, expected[] = {0, 1, -1, 10, 0};
-  VecReal64 x(6), y(6), xi(5), yi;
-  for (int k = 0; k < 6; ++k) x[k] = xs[k], y[k] = ys[k];
-  for (int k = 0; k < 5; ++k) xi[k] = qs[k];
+  ExampleTable t({0.9, 2.0, 5.9, 14.5, 15.1});
+  const double expected[] = {0, 1, -1, 10, 0};
+  VecReal64 yi;
   NearestInterpolation nearest;
-  bool ok = nearest.Interpolate(yi, x, y, xi) == SORREL_NO_ERROR && yi.GetSize() == 5;
+  bool ok = nearest.Interpolate(yi, t.x, t.y, t.xi) == SORREL_NO_ERROR && yi.GetSize() == 5;
   for (int k = 0; ok && k < 5; ++k) ok = yi[k] == expected[k];
   return recorder.AddTestRecord("NearestInterpolation", "Interpolate", ok);
 }

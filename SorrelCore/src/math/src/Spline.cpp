@@ -15,8 +15,7 @@ namespace {
 // tridiagonal system by decomposition into u and back substitution, forming
 // every value in extended precision.
 template <typename V, typename T>
-void SecondDerivatives(int n, V const& x, V const& y, T* table, double* u, double start, double end,
-                       double threshold) {
+void SecondDerivatives(int n, V const& x, V const& y, T* table, double* u, double start, double end, double threshold) {
   using L = long double;
   if (start > threshold) {
     table[0] = 0;
@@ -85,12 +84,7 @@ bool TableFits(VecReal32 const& y, VecReal32 const& x, VecReal32 const& table) {
 // order, the bracket carrying over. setUp(n, x, y, table) and
 // at(n, x, y, table, q) are the spline's own steps.
 template <typename V, typename SetUp, typename At>
-SorrelErrorCodeTag SplineVector(V& yi, V const& xIn, V const& yIn, V const& xi, V& table, SetUp setUp, At at) {
-  StableSource<V> xs(yi, xIn), ys(yi, yIn);
-  const V& x = xs;
-  const V& y = ys;
-  SettleIfSame(yi, xi);
-  yi.Resize(xi.GetSize());
+SorrelErrorCodeTag SplineVector(V& yi, V const& x, V const& y, V const& xi, V& table, SetUp setUp, At at) {
   const int n = x.GetSize();
   if (y.GetSize() != n) return SORREL_INTERPOLATION_LENGTH_MISMATCH;
   if (n < 2) return SORREL_INVALID_INPUT_PARAMETER;
@@ -132,23 +126,19 @@ SorrelErrorCodeTag Spline::Interpolate(float& yi, VecReal32 const& x, VecReal32 
 
 SorrelErrorCodeTag Spline::Interpolate(VecReal64& yi, VecReal64 const& x, VecReal64 const& y, VecReal64 const& xi) {
   return StatusOf([&] {
-    return SplineVector(
-        yi, x, y, xi, m_table64,
-        [this](int n, VecReal64 const& a, VecReal64 const& b, double* t) { return SplineInit(n, a, b, t); },
-        [this](int n, VecReal64 const& a, VecReal64 const& b, double const* t, double q) {
-          return Splint(n, a, b, t, q);
-        });
+    auto setUp = [this](auto&&... v) { return SplineInit(v...); };
+    auto at = [this](auto&&... v) { return Splint(v...); };
+    return WithStableTable(
+        yi, x, y, xi, [&](auto const& a, auto const& b) { return SplineVector(yi, a, b, xi, m_table64, setUp, at); });
   });
 }
 
 SorrelErrorCodeTag Spline::Interpolate(VecReal32& yi, VecReal32 const& x, VecReal32 const& y, VecReal32 const& xi) {
   return StatusOf([&] {
-    return SplineVector(
-        yi, x, y, xi, m_table32,
-        [this](int n, VecReal32 const& a, VecReal32 const& b, float* t) { return SplineInit(n, a, b, t); },
-        [this](int n, VecReal32 const& a, VecReal32 const& b, float const* t, float q) {
-          return Splint(n, a, b, t, q);
-        });
+    auto setUp = [this](auto&&... v) { return SplineInit(v...); };
+    auto at = [this](auto&&... v) { return Splint(v...); };
+    return WithStableTable(
+        yi, x, y, xi, [&](auto const& a, auto const& b) { return SplineVector(yi, a, b, xi, m_table32, setUp, at); });
   });
 }
 
@@ -203,16 +193,14 @@ double Spline::Splint(int n, VecReal64 const& x, VecReal64 const& y, double cons
 }
 
 bool Spline::UnitTest(UnitTestRecorder& recorder) {
-  const double xs[] = {1, 3, 5, 9, 14, 15}, ys[] = {0, 1, -1, 4, 10, 0};
-  const double qs[] = {0.9, 1.0, 2.0, 5.9, 15.1}, expected[] = {-0.094367, 0, 0.833590, -1.437648, -1.102918};
-  VecReal64 x(6), y(6), xi(5), yi;
-  for (int k = 0; k < 6; ++k) x[k] = xs[k], y[k] = ys[k];
-  for (int k = 0; k < 5; ++k) xi[k] = qs[k];
+  ExampleTable t({0.9, 1.0, 2.0, 5.9, 15.1});
+  const double expected[] = {-0.094367, 0, 0.833590, -1.437648, -1.102918};
+  VecReal64 yi;
   Spline spline;
-  bool ok = spline.Interpolate(yi, x, y, xi) == SORREL_NO_ERROR && yi.GetSize() == 5;
+  bool ok = spline.Interpolate(yi, t.x, t.y, t.xi) == SORREL_NO_ERROR && yi.GetSize() == 5;
   for (int k = 0; ok && k < 5; ++k) ok = std::fabs(yi[k] - expected[k]) < 1e-6;
   bool all = recorder.AddTestRecord("Spline", "Interpolate", ok);
-  VecReal32 x32(x), y32(y), xi32(xi), table, direct, tabled;
+  VecReal32 x32(t.x), y32(t.y), xi32(t.xi), table, direct, tabled;
   ok = spline.MakeSplineTable(table, y32, x32) && spline.Interpolate(tabled, xi32, y32, x32, table) &&
        spline.Interpolate(direct, x32, y32, xi32) == SORREL_NO_ERROR && direct.GetSize() == tabled.GetSize();
   for (int k = 0; ok && k < direct.GetSize(); ++k) ok = direct[k] == tabled[k];

@@ -89,17 +89,15 @@ TEST(Interpolation, BadTablesAreRefusedWithTheQueryLength) {
     int status;
   };
   const Case cases[] = {
-      {0, {1}, {1}, 8005},         {0, {1, 2, 3}, {1, 2}, 8037}, {2, {}, {}, 8005},
-      {2, {1, 2, 3}, {1, 2}, 8037}, {1, {1, 2, 3}, {1, 2}, 8037}, {1, {1, 2}, {1, 2, 3}, 8037},
-      {1, {1}, {1}, 8005},         {3, {1, 2, 3}, {1, 2}, 8037},
+      {0, {1}, {1}, 8005},          {0, {1, 2, 3}, {1, 2}, 8037}, {2, {}, {}, 8005},   {2, {1, 2, 3}, {1, 2}, 8037},
+      {1, {1, 2, 3}, {1, 2}, 8037}, {1, {1, 2}, {1, 2, 3}, 8037}, {1, {1}, {1}, 8005}, {3, {1, 2, 3}, {1, 2}, 8037},
   };
   const VecReal64 xi = Make<VecReal64, double>({0.5, 1.5, 2.5, 3.5});
   for (const Case& c : cases) {
     VecReal64 yi;
     VecReal32 yi32;
     std::unique_ptr<Interpolation> f = MakeOfType(c.type);
-    EXPECT_EQ(f->Interpolate(yi, Make<VecReal64, double>(c.x), Make<VecReal64, double>(c.y), xi), c.status)
-        << c.type;
+    EXPECT_EQ(f->Interpolate(yi, Make<VecReal64, double>(c.x), Make<VecReal64, double>(c.y), xi), c.status) << c.type;
     EXPECT_EQ(yi.GetSize(), 4);
     EXPECT_EQ(f->Interpolate(yi32, Narrowed<VecReal32>(Make<VecReal64, double>(c.x)),
                              Narrowed<VecReal32>(Make<VecReal64, double>(c.y)), Narrowed<VecReal32>(xi)),
@@ -115,10 +113,19 @@ TEST(CubicHermiteInterpolation, FailedChecksPrintTheirReason) {
     const char* text;
   };
   const Case cases[] = {
-      {{1}, {1}, "\nSPLINE_PCHIP_SET - Fatal error!\n  Number of data points less than 2.\n"},
-      {{1, 3, 2}, {1, 2, 3}, "\nSPLINE_PCHIP_SET - Fatal error!\n  X array not strictly increasing.\n"},
+      {{1},
+       {1},
+       "\nSPLINE_PCHIP_SET - Fatal error!\n  Number of data points less than "
+       "2.\n"},
+      {{1, 3, 2},
+       {1, 2, 3},
+       "\nSPLINE_PCHIP_SET - Fatal error!\n  X array not strictly "
+       "increasing.\n"},
       // A zero-length interval is a table that is not strictly increasing.
-      {{1, 2, 2, 3}, {1, 2, 3, 4}, "\nSPLINE_PCHIP_SET - Fatal error!\n  X array not strictly increasing.\n"},
+      {{1, 2, 2, 3},
+       {1, 2, 3, 4},
+       "\nSPLINE_PCHIP_SET - Fatal error!\n  X array not strictly "
+       "increasing.\n"},
   };
   const VecReal64 xi = Make<VecReal64, double>({1.5});
   for (const Case& c : cases) {
@@ -132,8 +139,9 @@ TEST(CubicHermiteInterpolation, FailedChecksPrintTheirReason) {
               c.text);
     EXPECT_EQ(status, SORREL_INVALID_INPUT_PARAMETER);
     EXPECT_EQ(Printed([&] {
-                status32 = pchip.Interpolate(yi32, Narrowed<VecReal32>(Make<VecReal64, double>(c.x)),
-                                             Narrowed<VecReal32>(Make<VecReal64, double>(c.y)), Narrowed<VecReal32>(xi));
+                status32 =
+                    pchip.Interpolate(yi32, Narrowed<VecReal32>(Make<VecReal64, double>(c.x)),
+                                      Narrowed<VecReal32>(Make<VecReal64, double>(c.y)), Narrowed<VecReal32>(xi));
               }),
               c.text);
     EXPECT_EQ(status32, SORREL_INVALID_INPUT_PARAMETER);
@@ -145,7 +153,8 @@ TEST(CubicHermiteInterpolation, EmptyQueryReportsAndSucceeds) {
   VecReal64 yi = Make<VecReal64, double>({7, 7});
   int status = -1;
   EXPECT_EQ(Printed([&] { status = pchip.Interpolate(yi, kX, kY, VecReal64()); }),
-            "\nSPLINE_PCHIP_VAL - Fatal error!\n  Number of evaluation points less than 1.\n");
+            "\nSPLINE_PCHIP_VAL - Fatal error!\n  Number of evaluation points less "
+            "than 1.\n");
   EXPECT_EQ(status, SORREL_NO_ERROR);
   EXPECT_EQ(yi.GetSize(), 0);
 }
@@ -216,8 +225,7 @@ TEST(CubicHermiteInterpolation, TwoPointsGiveTheLineAndExtremaDoNotOvershoot) {
 class Doubled : public Interpolation {
  public:
   using Interpolation::Interpolate;
-  SorrelErrorCodeTag Interpolate(VecReal64& yi, VecReal64 const& x, VecReal64 const& y,
-                                 VecReal64 const& xi) override {
+  SorrelErrorCodeTag Interpolate(VecReal64& yi, VecReal64 const& x, VecReal64 const& y, VecReal64 const& xi) override {
     SorrelErrorCodeTag status = Interpolation::Interpolate(yi, x, y, xi);
     for (int i = 0; i < yi.GetSize(); ++i) yi[i] *= 2;
     return status;
@@ -322,7 +330,8 @@ TEST(Spline, BracketCarriesOverSafely) {
 
   VecReal32 bigX(200), bigY(200), bigQ = Make<VecReal32, float>({190.5f}), out;
   for (int k = 0; k < 200; ++k) bigX[k] = float(k), bigY[k] = float(k % 7);
-  ASSERT_EQ(spline.Interpolate(out, bigX, bigY, bigQ), SORREL_NO_ERROR);  // leaves a bracket near 190
+  ASSERT_EQ(spline.Interpolate(out, bigX, bigY, bigQ),
+            SORREL_NO_ERROR);  // leaves a bracket near 190
   const VecReal32 x = Narrowed<VecReal32>(kX), y = Narrowed<VecReal32>(kY);
   VecReal32 table;
   Spline fresh;

@@ -17,10 +17,8 @@ class SORREL_API NearestInterpolation : public Interpolation {
 
   SorrelErrorCodeTag Interpolate(double& yi, VecReal64 const& x, VecReal64 const& y, double const& xi) override;
   SorrelErrorCodeTag Interpolate(float& yi, VecReal32 const& x, VecReal32 const& y, float xi) override;
-  SorrelErrorCodeTag Interpolate(VecReal64& yi, VecReal64 const& x, VecReal64 const& y,
-                                 VecReal64 const& xi) override;
-  SorrelErrorCodeTag Interpolate(VecReal32& yi, VecReal32 const& x, VecReal32 const& y,
-                                 VecReal32 const& xi) override;
+  SorrelErrorCodeTag Interpolate(VecReal64& yi, VecReal64 const& x, VecReal64 const& y, VecReal64 const& xi) override;
+  SorrelErrorCodeTag Interpolate(VecReal32& yi, VecReal32 const& x, VecReal32 const& y, VecReal32 const& xi) override;
 
   static bool UnitTest(UnitTestRecorder& recorder);
 

@@ -28,10 +28,8 @@ class SORREL_API Spline : public Interpolation {
 
   SorrelErrorCodeTag Interpolate(double& yi, VecReal64 const& x, VecReal64 const& y, double const& xi) override;
   SorrelErrorCodeTag Interpolate(float& yi, VecReal32 const& x, VecReal32 const& y, float xi) override;
-  SorrelErrorCodeTag Interpolate(VecReal64& yi, VecReal64 const& x, VecReal64 const& y,
-                                 VecReal64 const& xi) override;
-  SorrelErrorCodeTag Interpolate(VecReal32& yi, VecReal32 const& x, VecReal32 const& y,
-                                 VecReal32 const& xi) override;
+  SorrelErrorCodeTag Interpolate(VecReal64& yi, VecReal64 const& x, VecReal64 const& y, VecReal64 const& xi) override;
+  SorrelErrorCodeTag Interpolate(VecReal32& yi, VecReal32 const& x, VecReal32 const& y, VecReal32 const& xi) override;
 
   // table receives the second derivatives at the points (x, y); note the
   // order, values before abscissae. False for fewer than two points,
@@ -40,8 +38,7 @@ class SORREL_API Spline : public Interpolation {
   // Every xi evaluated with a table made by MakeSplineTable; yi sized to xi.
   // False (yi untouched) when x, y and table do not have one length of at
   // least two.
-  bool Interpolate(VecReal32& yi, VecReal32 const& xi, VecReal32 const& y, VecReal32 const& x,
-                   VecReal32 const& table);
+  bool Interpolate(VecReal32& yi, VecReal32 const& xi, VecReal32 const& y, VecReal32 const& x, VecReal32 const& table);
   // One point with a given table; NaN when the lengths do not fit.
   float Interpolate(float xi, VecReal32 const& y, VecReal32 const& x, VecReal32 const& table);
 
