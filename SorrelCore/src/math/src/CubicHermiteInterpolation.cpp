@@ -179,15 +179,6 @@ int CubicHermiteInterpolation::spline_pchip_val(int n, double const* x, double c
   return 0;
 }
 
-SorrelErrorCodeTag CubicHermiteInterpolation::Interpolate(double& yi, VecReal64 const& x, VecReal64 const& y,
-                                                          double const& xi) {
-  return Interpolation::Interpolate(yi, x, y, xi);
-}
-
-SorrelErrorCodeTag CubicHermiteInterpolation::Interpolate(float& yi, VecReal32 const& x, VecReal32 const& y, float xi) {
-  return Interpolation::Interpolate(yi, x, y, xi);
-}
-
 SorrelErrorCodeTag CubicHermiteInterpolation::Interpolate(VecReal64& yi, VecReal64 const& xIn, VecReal64 const& yIn,
                                                           VecReal64 const& xiIn) {
   return StatusOf([&] {

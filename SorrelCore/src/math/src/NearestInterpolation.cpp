@@ -39,15 +39,6 @@ SorrelErrorCodeTag Nearest(V& yi, V const& x, V const& y, V const& xi, V& b) {
 
 }  // namespace
 
-SorrelErrorCodeTag NearestInterpolation::Interpolate(double& yi, VecReal64 const& x, VecReal64 const& y,
-                                                     double const& xi) {
-  return Interpolation::Interpolate(yi, x, y, xi);
-}
-
-SorrelErrorCodeTag NearestInterpolation::Interpolate(float& yi, VecReal32 const& x, VecReal32 const& y, float xi) {
-  return Interpolation::Interpolate(yi, x, y, xi);
-}
-
 SorrelErrorCodeTag NearestInterpolation::Interpolate(VecReal64& yi, VecReal64 const& x, VecReal64 const& y,
                                                      VecReal64 const& xi) {
   return StatusOf([&] {

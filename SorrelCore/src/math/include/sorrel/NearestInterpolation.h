@@ -15,8 +15,9 @@ class SORREL_API NearestInterpolation : public Interpolation {
   NearestInterpolation& operator=(const NearestInterpolation& other) = default;
   ~NearestInterpolation() override = default;
 
-  SorrelErrorCodeTag Interpolate(double& yi, VecReal64 const& x, VecReal64 const& y, double const& xi) override;
-  SorrelErrorCodeTag Interpolate(float& yi, VecReal32 const& x, VecReal32 const& y, float xi) override;
+  // One point: the base's one-point forms, which call this class's vector
+  // forms.
+  using Interpolation::Interpolate;
   SorrelErrorCodeTag Interpolate(VecReal64& yi, VecReal64 const& x, VecReal64 const& y, VecReal64 const& xi) override;
   SorrelErrorCodeTag Interpolate(VecReal32& yi, VecReal32 const& x, VecReal32 const& y, VecReal32 const& xi) override;
 
