@@ -167,6 +167,11 @@ void TCal::ReadProductInfo() {
     r.luxEnabled = r.luxFrontPanelEnabled = lux;
     r.hardware = HardwareOfProduct(p);
   }
+  if (host_.panel) {
+    // The front panel's keys go to the window titled with the product.
+    std::lock_guard lock(host_.panel->textMutex);
+    host_.panel->mainWindowCaption = driver::ProductTitle(r.product);
+  }
   if (info.hasCopyright) r.copyright = Cut(info.copyright, kLongText);
   r.options = info.options;
   r.ifAttPositive = info.ifAttPositive;

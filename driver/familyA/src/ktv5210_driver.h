@@ -35,6 +35,7 @@ class Ktv5210Driver {
   SetupRecords& Records() { return records_; }
 
  private:
+  void StartFrontPanel();
   void StartPersistenceEngine();
 
   WinClock clock_;

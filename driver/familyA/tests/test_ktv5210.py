@@ -447,3 +447,89 @@ def test_a_run_of_three_blocks_reaches_idle(drives, backend, switch):
     assert [s for c, s, _ in steps if c == 5] == [3, 3, 4]
     assert steps[-1][1] == 0 and steps[-1][2] & 1, "idle again: not acquiring"
     assert all(not f & 1 for c, s, f in steps if s in (2, 3, 9)), "acquiring while the run goes on"
+
+
+def test_front_panel_thread_lives_from_load_to_unload(drives, tmp_path):
+    log = tmp_path / "panel_got.bin"
+    out = run(
+        """
+        import _ctypes, fcntl, signal, termios
+        master, slave = os.openpty()
+        device = os.ttyname(slave)
+        os.environ["TAVIK_COM_PORTS"] = "COM1=" + device
+        IDENTITY = b"\\r\\n" + b"KTV5210B  \\r\\n" * 3 + b"SN4711    \\r\\n" * 3
+        # The panel is played by a child process: the driver reads the
+        # identity while it loads.
+        child = os.fork()
+        if child == 0:
+            got = bytearray()
+            while True:
+                for b in os.read(master, 256):
+                    got.append(b)
+                    if b == ord("B"):
+                        os.write(master, b"a")
+                    if b == ord("Q"):
+                        os.write(master, IDENTITY)
+                with open(sys.argv[1] + ".part", "wb") as f:
+                    f.write(bytes(got))
+                os.replace(sys.argv[1] + ".part", sys.argv[1])
+        def port_free():
+            try:
+                fd = os.open(device, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+            except OSError:
+                return False
+            try:
+                fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return True
+            except OSError:
+                return False
+            finally:
+                os.close(fd)
+        def mapped():
+            return "qvDrvCKtv5210.so" in open("/proc/self/maps").read()
+        buf = ctypes.create_string_buffer(1024)
+        def identity(lib):
+            lib.DrvGetHWValue(b"NVRam:Product", buf)
+            product = buf.value.decode("latin-1")
+            lib.DrvGetHWValue(b"NVRam:Serial", buf)
+            return [product, buf.value.decode("latin-1")]
+        lib = load()
+        attrs = termios.tcgetattr(master)
+        line = {"speed": attrs[5] == termios.B9600, "cs8": attrs[2] & termios.CSIZE == termios.CS8,
+                "no_parity": attrs[2] & (termios.PARENB | termios.CSTOPB) == 0,
+                "raw": attrs[3] & (termios.ICANON | termios.ECHO | termios.ISIG) == 0}
+        first = identity(lib)
+        held = not port_free()
+        _ctypes.dlclose(lib._handle)
+        freed = port_free() and not mapped()
+        lib = load()
+        second = identity(lib)
+        # Until the panel has taken the last byte sent (bounded).
+        import time
+        end = time.monotonic() + 5
+        while time.monotonic() < end:
+            if os.path.exists(sys.argv[1]) and open(sys.argv[1], "rb").read().count(b"q") >= 2:
+                break
+        os.kill(child, signal.SIGKILL)
+        os.waitpid(child, 0)
+        print(json.dumps({"line": line, "first": first, "held": held, "freed": freed, "second": second}))
+        """,
+        drives, str(log),
+    )
+    assert out["line"] == {"speed": True, "cs8": True, "no_parity": True, "raw": True}
+    assert out["first"] == ["KTV5210B", "SN4711"] and out["second"] == out["first"]
+    assert out["held"] and out["freed"]
+    # Each load read the identity once: the command mode, "Q", and its end.
+    assert log.read_bytes() == b"BQqBQq"
+
+
+def test_without_a_front_panel_port_its_values_are_unknown(drives):
+    out = run(
+        """
+        lib = load()
+        buf = ctypes.create_string_buffer(1024)
+        print(json.dumps([lib.DrvGetHWValue(b"NVRam:Product", buf), lib.DrvSetHWValue(b"NVRam:Read", b"")]))
+        """,
+        drives,
+    )
+    assert out[0] == -100

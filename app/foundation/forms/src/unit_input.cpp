@@ -1,5 +1,7 @@
 #include "forms/unit_input.h"
 
+#include "widgets/knob_picture.h"
+
 namespace tavik {
 namespace {
 
@@ -32,6 +34,7 @@ TFormInput::TFormInput(ShellServices& shell) : TFloatingForm(shell) {
   PanelEntry = MakePanel(this, ui::clNavy);
   ImageKnob = new ui::TImage(PanelEntry);
   ImageKnob->SetBounds(0, 0, kKnobPictureWidth, kKnobPictureHeight);
+  ImageKnob->SetPicture(ui::KnobPicture(kKnobPictureWidth, kKnobPictureHeight, ui::ToQColor(ui::clNavy).rgb()));
   ImageKnob->Hide();
   LabelKnob0 = MakeFormLabel(PanelEntry, "   ", ui::clWhite, false);
   LabelKnob0->anchorRight = true;

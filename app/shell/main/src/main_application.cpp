@@ -16,8 +16,10 @@
 #include "shell/app_modules.h"
 #include "shell/app_shell.h"
 #include "shell/install_root.h"
+#include "shell/keystroke_sink.h"
 #include "shell/main_window.h"
 #include "shell/single_instance.h"
+#include "shell/unit_panel.h"
 #include "tavik/locale_fix.h"
 #include "widgets/gui_wake.h"
 #include "win/drives.h"
@@ -42,6 +44,7 @@ MainApplication::MainApplication(const MainApplicationOptions& options) {
   const std::string root = InstallationRoot(options.programFolder);
   shell_ = std::make_unique<AppShell>(options.programFolder, root);
   ui::InstallGuiWake();
+  InstallKeystrokeSink(*shell_);
 
   mainWindow_ = std::make_unique<TForm1>(*shell_);
   mainWindow_->SetInstrumentMode(HasInstrumentSwitch(options.arguments));
@@ -58,6 +61,10 @@ MainApplication::MainApplication(const MainApplicationOptions& options) {
     RegisterApplicationModules(*dataModule_, modules);
   }
 
+  panel_ = std::make_unique<TFormPanel>(*shell_, options.arguments);
+  panelLux_ = std::make_unique<TFormPanelLUX>(*shell_, options.arguments);
+  mainWindow_->SetFrontPanels(panel_.get(), panelLux_.get());
+
   const ui::LogicalPalette* palette = &mainWindow_->Palette();
   menu_ = std::make_unique<TFormMenu>(*shell_, statusLine_.get());
   dataModule_->Forms().SetMenuForm(menu_.get());
@@ -72,9 +79,13 @@ MainApplication::~MainApplication() {
   wave_.reset();
   view_.reset();
   menu_.reset();
+  mainWindow_->SetFrontPanels(nullptr, nullptr);
+  panelLux_.reset();
+  panel_.reset();
   statusLine_.reset();
   shell_->SetStatusLine(nullptr);
   mainWindow_.reset();
+  RemoveKeystrokeSink();
   ui::RemoveGuiWake();
 }
 

@@ -116,6 +116,21 @@ void TForm1::EndSession(bool ending) {
   shutdownPending_ = false;
 }
 
+void TForm1::FormClick() {
+  QWidget* panel = luxFrontPanel_ ? frontPanelLux_ : frontPanel_;
+  if (!panel) return;
+  panel->setVisible(panel->isHidden());
+}
+
+bool TForm1::IsClickTarget(QObject* object) const {
+  if (object == this) return true;
+  const QObject* targets[] = {PanelLogo, ImageLogo, LabelProduct, LabelTime, LabelOverDG, LabelOver, LabelUncal,
+                              LabelInput, LabelState, PanelProgress, ProgressBar1, ProgressBar2};
+  for (const QObject* target : targets)
+    if (object == target) return true;
+  return false;
+}
+
 void TForm1::HandleException() {
   TFormInput* statusLine = shell_.StatusLine();
   if (!statusLine) return;

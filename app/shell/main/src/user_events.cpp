@@ -189,6 +189,12 @@ void TForm1::SynthesizeKey(int qtKey, int32_t key) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  // Taken here, so that a press that a child passes on to its parent
+  // toggles once.
+  if (event->type() == QEvent::MouseButtonPress && IsClickTarget(watched)) {
+    FormClick();
+    return true;
+  }
   // A dialog in front keeps its own Return and Escape (a synthesized one
   // included), as a system dialog would.
   if (keyboardEventMode_ && event->type() == QEvent::KeyPress && watched->isWidgetType() &&

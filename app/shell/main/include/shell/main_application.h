@@ -14,6 +14,8 @@ class TDataModulePython;
 class TForm1;
 class TFormInput;
 class TFormMenu;
+class TFormPanel;
+class TFormPanelLUX;
 class TFormReadout;
 class TFormView;
 class TFormWave;
@@ -32,8 +34,10 @@ class MainApplication {
   // Prepares the process (number formats, current folder "C:\My Documents"
   // through the drive mapping, installation root, instrument mode) and
   // creates, in this order, the main window, the status and entry line, the
-  // data module with the nine modules, and one hidden instance of each form
-  // kind (the menu form becomes the data module's menu form). Throws
+  // data module with the nine modules, the two front panels (hidden unless
+  // "/p" shows them), and one hidden instance of each form kind (the menu
+  // form becomes the data module's menu form). Installs the keystroke sink
+  // of the front panel's keys while no main window takes them. Throws
   // pyengine::EngineError when the interpreter or a module cannot start.
   explicit MainApplication(const MainApplicationOptions& options);
   // Shuts the scripts down with the data module, then frees the windows.
@@ -48,12 +52,16 @@ class MainApplication {
   TForm1& MainWindow() { return *mainWindow_; }
   TFormInput& StatusLine() { return *statusLine_; }
   TDataModulePython& DataModule() { return *dataModule_; }
+  TFormPanel& FrontPanel() { return *panel_; }
+  TFormPanelLUX& FrontPanelLux() { return *panelLux_; }
 
  private:
   std::unique_ptr<AppShell> shell_;
   std::unique_ptr<TForm1> mainWindow_;
   std::unique_ptr<TFormInput> statusLine_;
   std::unique_ptr<TDataModulePython> dataModule_;
+  std::unique_ptr<TFormPanel> panel_;
+  std::unique_ptr<TFormPanelLUX> panelLux_;
   std::unique_ptr<TFormMenu> menu_;
   std::unique_ptr<TFormView> view_;
   std::unique_ptr<TFormWave> wave_;

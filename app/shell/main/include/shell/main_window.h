@@ -116,6 +116,15 @@ class TForm1 : public ui::TForm {
   bool LuxMode() const { return luxMode_; }
   void SetLuxFrontPanel(bool on) { luxFrontPanel_ = on; }
   bool LuxFrontPanel() const { return luxFrontPanel_; }
+  // The two on-screen front panels that FormClick toggles.
+  void SetFrontPanels(QWidget* standard, QWidget* lux) {
+    frontPanel_ = standard;
+    frontPanelLux_ = lux;
+  }
+  // A click on the window, its logo strip, its labels or its progress
+  // panels: hides the front panel that the persistence-front-panel flag
+  // selects when it is visible, else shows it.
+  void FormClick();
   bool Thermometry() const { return thermometry_; }
   void SetThermometry(bool on) { thermometry_ = on; }
   bool Busy() const { return busy_; }
@@ -165,6 +174,8 @@ class TForm1 : public ui::TForm {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Whether a mouse press on the object acts as FormClick.
+  bool IsClickTarget(QObject* object) const;
   void HandleMessage(const win::MSG& msg);
   void HandleKeyMessage(UserEvent event);
   // Handles a key event where neither a failure nor the guard applies:
@@ -223,6 +234,8 @@ class TForm1 : public ui::TForm {
   std::string abortHint_;
   uint32_t abortHintShownAt_ = 0;
   std::function<int()> automationObjects_;
+  QWidget* frontPanel_ = nullptr;
+  QWidget* frontPanelLux_ = nullptr;
 };
 
 }  // namespace tavik
