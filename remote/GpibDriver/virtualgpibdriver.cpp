@@ -146,7 +146,18 @@ void VirtualGpibDriver::PostAction(mepe::Action action) {
     case mepe::kDeadlock: kind = DriverMsg::kQueryDeadlocked; break;
     default: VOND_ASSERT(!"unknown exchange action");
   }
+  // The response that the error ends is not for the controller any more.
+  DiscardOutput();
   hiPriIn_.Put(MessageEntry(DriverMsg::MakeEvent(kind)));
+}
+
+void VirtualGpibDriver::DiscardOutput() {
+  {
+    std::lock_guard<std::mutex> hold(discardLock_);
+    output_.Flush();
+    ++outputEpoch_;
+  }
+  SetMessageAvailable(false);
 }
 
 // --- Reader -------------------------------------------------------------------
@@ -261,6 +272,7 @@ void VirtualGpibDriver::DeviceClear() {
     GiveEvent(mepe::kDevClr);
   }
   loPriIn_.Flush();
+  DiscardOutput();
   {
     std::lock_guard<std::mutex> pushBack(pushBackLock_);
     partial_ = PartialEntry{};
@@ -309,7 +321,14 @@ VirtualGpibDriver::Loop VirtualGpibDriver::WriteStep() {
       break;
   }
   IpqueueEntry entry;
-  if (output_.Get(entry) != 0) return Loop::kContinue;
+  uint32_t epoch = 0;
+  {
+    std::lock_guard<std::mutex> hold(discardLock_);
+    epoch = outputEpoch_;
+    if (output_.Get(entry) != 0) return Loop::kContinue;
+  }
+  // An entry taken before "Output" was discarded is dropped like the rest.
+  auto discarded = [&] { return outputEpoch_ != epoch; };
   const int32_t kind = entry.message->Kind();
   VOND_ASSERT(kind != DriverMsg::kEnd);
   if (entry.data) {
@@ -318,7 +337,7 @@ VirtualGpibDriver::Loop VirtualGpibDriver::WriteStep() {
       return Loop::kStop;
     }
     std::lock_guard<std::mutex> output(outputLock_);
-    SendRecord(kWireData, 0, entry.data.get(), entry.length, 0);
+    if (!discarded()) SendRecord(kWireData, 0, entry.data.get(), entry.length, 0);
   }
   switch (kind) {
     case DriverMsg::kQueryInterrupted:
@@ -327,8 +346,7 @@ VirtualGpibDriver::Loop VirtualGpibDriver::WriteStep() {
       statusHandler_->SetConditionBit(StatusHandler::kStandardEvent, kQueryErrorBit, *this);
       [[fallthrough]];
     case DriverMsg::kDeviceClear:
-      output_.Flush();
-      SetMessageAvailable(false);
+      DiscardOutput();
       break;
     case DriverMsg::kMarker: {
       DriverMsg marker;
@@ -337,7 +355,7 @@ VirtualGpibDriver::Loop VirtualGpibDriver::WriteStep() {
       break;
     }
     case DriverMsg::kEndResponseMessage:
-      if (!clearPending_) {
+      if (!clearPending_ && !discarded()) {
         std::lock_guard<std::mutex> response(responseLock_);
         responseComplete_ = false;
         SendRecord(kWireData, 0, "\n", 1, kWireEnd);

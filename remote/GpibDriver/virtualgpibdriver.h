@@ -106,7 +106,11 @@ class VirtualGpibDriver : public vond::GpibDeviceDriver {
   // Gives an event to the exchange control and posts its action; call with
   // the exchange lock held.
   void GiveEvent(int32_t event);
+  // Posts a query error or deadlock for the parser; also drops the
+  // responses waiting in "Output".
   void PostAction(mepe::Action action);
+  // Empties "Output" and clears message available.
+  void DiscardOutput();
 
   void WaitForInput();
   bool InputWaiting();  // with the push-back lock held
@@ -142,6 +146,9 @@ class VirtualGpibDriver : public vond::GpibDeviceDriver {
   std::mutex controlLock_;
   std::mutex responseLock_;
   std::mutex channelWriteLock_;
+  // Counts the discards of "Output"; taken with the entry under the lock.
+  std::mutex discardLock_;
+  std::atomic<uint32_t> outputEpoch_{0};
 
   std::unique_ptr<win::NamedEvent> clearRequest_;
   std::unique_ptr<win::NamedEvent> talkRequest_;

@@ -25,18 +25,13 @@ using vond::DriverMsg;
 
 constexpr auto kBound = std::chrono::seconds(10);
 
-// A clock that several threads may sleep on at once: time passes only by
-// sleeping, and a sleep just yields.
-class SharedClock final : public win::Clock {
+// A clock that several threads may sleep on at once and that never moves: a
+// sleep only yields. The driver's pauses then cost nothing, and its bounded
+// wait for the threads at destruction cannot run out before they end.
+class FrozenClock final : public win::Clock {
  public:
-  uint64_t Milliseconds() override { return now_; }
-  void SleepMilliseconds(win::DWORD milliseconds) override {
-    now_ += milliseconds;
-    std::this_thread::yield();
-  }
-
- private:
-  std::atomic<uint64_t> now_{0};
+  uint64_t Milliseconds() override { return 0; }
+  void SleepMilliseconds(win::DWORD) override { std::this_thread::yield(); }
 };
 
 // The controller's side of the three channels.
@@ -68,14 +63,15 @@ class Controller {
 
   WireRecord ControlRecord() { return Read<WireRecord>(*control_); }
 
-  // Reads status-byte records until one shows message available as wanted.
-  bool AwaitMessageAvailable(bool on) {
+  // Reads status-byte records until one shows the bits set or clear.
+  bool AwaitStatusBit(int32_t mask, bool on) {
     for (int i = 0; i < 100; ++i) {
       const WireRecord record = ControlRecord();
-      if (record.kind == gpib::kWireStatusByte && ((record.value & 0x10) != 0) == on) return true;
+      if (record.kind == gpib::kWireStatusByte && ((record.value & mask) != 0) == on) return true;
     }
     return false;
   }
+  bool AwaitMessageAvailable(bool on) { return AwaitStatusBit(0x10, on); }
 
  private:
   template <class T>
@@ -109,6 +105,11 @@ class VirtualGpibDriverTest : public ::testing::Test {
     driver->SetThreadHooks([this] { ++started; }, [this] { ++started; });
     reader = std::thread([this] { driver->RunReader(); });
     writer = std::thread([this] { driver->RunWriter(); });
+    // As the server does, go on only when both loops run: the destructor
+    // waits for running loops only.
+    const auto until = std::chrono::steady_clock::now() + kBound;
+    while (started < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_EQ(started, 2);
     controller = std::make_unique<Controller>();
     ASSERT_TRUE(controller->Attached());
   }
@@ -146,7 +147,7 @@ class VirtualGpibDriverTest : public ::testing::Test {
   wintest::ScopedEnv registryEnv{win::kRegistryVariable, registry.path().c_str()};
   wintest::ScopedEnv prefixEnv{win::kObjectPrefixVariable,
                                ("vgdtest" + std::to_string(getpid())).c_str()};
-  SharedClock clock;
+  FrozenClock clock;
   wintest::ScopedClock installed{&clock};
   std::unique_ptr<win::NamedEvent> stop = win::NamedEvent::Create("", true, false);
   vond::StatusHandler status;
@@ -172,7 +173,6 @@ TEST_F(VirtualGpibDriverTest, MessageEndingInLineFeedBringsNoSeparateEnd) {
   EXPECT_EQ(ReadChars(5), "*RST\n");
   controller->Send(gpib::kWireData, "X");
   EXPECT_EQ(ReadChars(1), "X");
-  EXPECT_EQ(started, 2);
 }
 
 TEST_F(VirtualGpibDriverTest, MessageWithoutLineFeedEndsWithEnd) {
@@ -267,12 +267,25 @@ TEST_F(VirtualGpibDriverTest, NewMessageInterruptsAnUnreadResponse) {
   EXPECT_EQ(ReadChars(1), "\n");
   driver->DevNotifyQuery(0);
   EXPECT_EQ(driver->Exchange().GetStatus().state, gpib::mepe::kResponse);
-  driver->DevWrite("R", 1);
+  Respond("OLD");
+  EXPECT_TRUE(controller->AwaitMessageAvailable(true));
   controller->Send(gpib::kWireData, "X\n", gpib::kWireEnd);
   EXPECT_EQ(NextKind(), DriverMsg::kQueryInterrupted);
-  driver->DevSendMessage(DriverMsg::MakeEvent(DriverMsg::kQueryInterrupted));
+  // The unread response is gone before the parser has reported the error.
   EXPECT_TRUE(controller->AwaitMessageAvailable(false));
-  EXPECT_NE(status.ReadEvent(vond::StatusHandler::kStandardEvent, *driver) & 0x04, 0);
+  driver->DevClearDone();
+  EXPECT_EQ(ReadChars(2), "X\n");
+  controller->Send(gpib::kWireTalkRequest);
+  Respond("NEW");
+  auto [header, bytes] = controller->Response();
+  EXPECT_EQ(bytes, "NEW");
+}
+
+TEST_F(VirtualGpibDriverTest, QueryErrorRecordSetsTheQueryErrorBit) {
+  status.SetEnable(vond::StatusHandler::kStandardEvent, 0x04, *driver);
+  driver->DevSendMessage(DriverMsg::MakeEvent(DriverMsg::kQueryUnterminated));
+  // Bit 5 of the status byte sums up the enabled standard events.
+  EXPECT_TRUE(controller->AwaitStatusBit(0x20, true));
 }
 
 TEST_F(VirtualGpibDriverTest, TalkRequestWhileTheParserWaitsIsUnterminated) {
