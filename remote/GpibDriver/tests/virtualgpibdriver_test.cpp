@@ -1,6 +1,8 @@
 #include "virtualgpibdriver.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,6 +26,10 @@ using gpib::WireRecord;
 using vond::DriverMsg;
 
 constexpr auto kBound = std::chrono::seconds(10);
+
+// Set in the environment of this test program when it runs again as the
+// controller of another instance's driver.
+constexpr const char* kControllerVariable = "VGD_TEST_CONTROLLER";
 
 // A clock that several threads may sleep on at once and that never moves: a
 // sleep only yields. The driver's pauses then cost nothing, and its bounded
@@ -308,6 +314,36 @@ TEST_F(VirtualGpibDriverTest, StopReleasesABlockedParser) {
   DriverMsg control;
   driver->DevReadHighPriority(control, true);
   EXPECT_EQ(control.Kind(), DriverMsg::kEndOfFile);
+}
+
+// The controller's part of the exchange below, run in a second process.
+TEST(VirtualGpibControllerProcess, AsksForTheIdentity) {
+  if (!std::getenv(kControllerVariable)) GTEST_SKIP() << "runs only as the peer of another test";
+  Controller controller;
+  ASSERT_TRUE(controller.Attached());
+  controller.Send(gpib::kWireData, "*IDN?", gpib::kWireEnd);
+  controller.Send(gpib::kWireTalkRequest);
+  auto [data, bytes] = controller.Response();
+  EXPECT_EQ(bytes, "ACME,1");
+  EXPECT_EQ(data.flag, 0);
+  auto [end, lineFeed] = controller.Response();
+  EXPECT_EQ(lineFeed, "\n");
+  EXPECT_EQ(end.flag, gpib::kWireEnd);
+}
+
+TEST_F(VirtualGpibDriverTest, ControllerInAnotherProcess) {
+  wintest::ScopedEnv role{kControllerVariable, "1"};
+  std::string filter = "--gtest_filter=VirtualGpibControllerProcess.*";
+  char* argv[] = {const_cast<char*>("gpibdriver_tests"), filter.data(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ), 0);
+  EXPECT_EQ(ReadChars(5), "*IDN?");
+  EXPECT_EQ(NextKind(), DriverMsg::kEnd);
+  Respond("ACME,1");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
