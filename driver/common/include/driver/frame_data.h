@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "driver/access.h"
@@ -30,6 +32,7 @@ struct FrameDataHost {
   const CalRecord& cal;
   RunState& run;
   RunTables& tables;
+  std::function<double()> now;  // the date-time, days since 1899-12-30
 };
 
 // The data side of the driver over the acquisition memory: frame n = 0 is
@@ -64,6 +67,21 @@ class TData66 {
   uint32_t GetFrameHeader(std::string_view sourceName, int32_t n, uint32_t& ticks);
   // The trigger positions of frame n's block.
   void GetTriggerPosition(std::string_view sourceName, int32_t n, int32_t& trigOutPos, int32_t& trigPos);
+  // One header value of the source as text; also answered without
+  // hardware, from the setup records.
+  std::string GetHeaderText(std::string_view sourceName, std::string_view formatName, std::string_view name);
+  // Builds the saved-file header of frames BeginZ .. EndZ; its length in
+  // characters (each line ended by CR LF), 0 without hardware.
+  int32_t BuildHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ);
+  const std::vector<std::string>& HeaderLines() const { return headerLines_; }
+  // Writes the header of the range as a new file behind its length prefix.
+  int32_t SaveHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name);
+  // Appends the date-time block of frame EndZ.
+  int32_t SaveDateTime(std::string_view sourceName, int32_t endZ, const std::string& name);
+  // The amplitude (dB) and phase (degrees) flatness of the source, FFTPoints each.
+  void GetFlatness(std::string_view sourceName, double* ampl, double* phase);
+  // Appends a flatness record of the source's flatness.
+  int32_t SaveFlatness(std::string_view sourceName, const std::string& name);
   // Appends frames a .. b (older first) as frame records to the file.
   int32_t SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name);
 
@@ -81,10 +99,16 @@ class TData66 {
   bool InRange(int32_t n) const;
   void EnsureLoaded(int32_t n);
   uint32_t LiveFlags() const;
+  std::string FormatValue(char letter, const std::string& name) const;
+  std::string CommonValue(const std::string& name) const;
+  // The date-time text of frame n relative to the newest frame.
+  std::string FrameDateTime(int32_t n);
+  void SetRangeTriggerPosition(int32_t a, int32_t b, std::string& triggerPosition);
 
   FrameDataHost host_;
   DataSourceState source_;
   std::array<uint32_t, kFftPoints> samples_{};
+  std::vector<std::string> headerLines_;
 };
 
 }  // namespace driver

@@ -2,7 +2,9 @@
 // the comparison with NumPy and an independent file reader in this folder's
 // tests. Sessions come from the run probe's RunProbeOpen, linked in beside.
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "../run_session.h"
 #include "driver/frame_data.h"
@@ -13,7 +15,8 @@ using driver::testing::RunSession;
 
 struct DataProbe {
   explicit DataProbe(RunSession& s)
-      : data(driver::FrameDataHost{*s.access, s.records, s.cal->Record(), s.State(), s.run->Tables()}) {}
+      : data(driver::FrameDataHost{*s.access, s.records, s.cal->Record(), s.State(), s.run->Tables(),
+                                   [] { return driver::testing::kRunDateTime; }}) {}
   driver::TData66 data;
 };
 
@@ -25,7 +28,16 @@ struct DataProbe {
 PROBE_EXPORT void* DataProbeOpen(void* session) {
   try {
     auto& s = *static_cast<RunSession*>(session);
-    s.records.current.fftPoints = driver::kFftPoints;  // as the setup's defaults give it
+    // As the setup's defaults and the applied hardware give them.
+    s.records.current.fftPoints = driver::kFftPoints;
+    s.records.current.initialised = 1;
+    s.records.current.referenceLevel = -10;
+    s.records.current.levelOffset = 2.5;
+    s.records.current.unitPeriod = 1e-3;
+    for (int i = 0; i < driver::kCorrectionPoints; ++i) {
+      s.records.current.amplitudeCorrection[size_t(i)] = 0.001 * (i % 37) - 0.01;
+      s.records.current.phaseCorrection[size_t(i)] = 0.002 * (i % 23) - 0.02;
+    }
     return new DataProbe(s);
   } catch (...) {
     return nullptr;
@@ -50,4 +62,32 @@ PROBE_EXPORT uint32_t DataProbeFrameHeader(void* probe, const char* source, int3
 PROBE_EXPORT int32_t DataProbeSaveFrame(void* probe, const char* source, int32_t beginZ, int32_t endZ,
                                         const char* name) {
   return Data(probe).SaveFrame(source, beginZ, endZ, name);
+}
+
+// The header value as text into value (256 characters and the terminator).
+PROBE_EXPORT void DataProbeHeader(void* probe, const char* source, const char* format, const char* name,
+                                  char* value) {
+  const std::string text = Data(probe).GetHeaderText(source, format, name);
+  std::memcpy(value, text.c_str(), text.size() + 1);
+}
+
+// The setup of the run: trigger mode, source, initialised flag, reference
+// level, level offset.
+PROBE_EXPORT void DataProbeSetTrigger(void* session, int32_t mode, int32_t source) {
+  auto& s = *static_cast<RunSession*>(session);
+  s.records.current.triggerMode = uint8_t(mode);
+  s.records.current.triggerSource = uint8_t(source);
+}
+
+PROBE_EXPORT int32_t DataProbeSaveHeader(void* probe, const char* source, int32_t beginZ, int32_t endZ,
+                                         const char* name) {
+  return Data(probe).SaveHeader(source, beginZ, endZ, name);
+}
+
+PROBE_EXPORT int32_t DataProbeSaveFlatness(void* probe, const char* source, const char* name) {
+  return Data(probe).SaveFlatness(source, name);
+}
+
+PROBE_EXPORT int32_t DataProbeSaveDateTime(void* probe, const char* source, int32_t endZ, const char* name) {
+  return Data(probe).SaveDateTime(source, endZ, name);
 }

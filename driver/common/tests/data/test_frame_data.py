@@ -29,6 +29,18 @@ LIB.DataProbeSaveFrame.restype = ctypes.c_int32
 LIB.DataProbeSaveFrame.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int32, ctypes.c_int32,
                                    ctypes.c_char_p]
 
+LIB.DataProbeHeader.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p,
+                                ctypes.c_char_p]
+LIB.DataProbeSetTrigger.argtypes = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32]
+for name in ("DataProbeSaveHeader", "DataProbeSaveFrame"):
+    getattr(LIB, name).restype = ctypes.c_int32
+LIB.DataProbeSaveHeader.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int32, ctypes.c_int32,
+                                    ctypes.c_char_p]
+LIB.DataProbeSaveFlatness.restype = ctypes.c_int32
+LIB.DataProbeSaveFlatness.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p]
+LIB.DataProbeSaveDateTime.restype = ctypes.c_int32
+LIB.DataProbeSaveDateTime.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int32, ctypes.c_char_p]
+
 BLOCK_SIZE, BLOCK_NUM = 10, 5
 
 
@@ -96,7 +108,8 @@ def test_every_letter_against_numpy(data):
                 continue
             assert status & 1 == 0, fmt
             np.testing.assert_allclose(got, expected, rtol=1e-13, atol=1e-12, err_msg=fmt.decode())
-        np.testing.assert_allclose(amplitude, 10 * np.log10(power), rtol=1e-13, atol=1e-12)
+        # reference level -10 and level offset 2.5 of the probe's setup
+        np.testing.assert_allclose(amplitude, 10 * np.log10(power) - 7.5, rtol=1e-13, atol=1e-12)
 
 
 def test_frames_outside_the_memory_give_fill_values(data):
@@ -130,3 +143,95 @@ def test_saved_frames_are_oldest_first_records(data, tmp_path):
 @pytest.mark.parametrize("begin, end, name", [(1, 0, b"x.iqt"), (0, 2, b"x.iqt"), (0, 0, b"")])
 def test_save_refuses_positive_frames_and_empty_names(data, begin, end, name):
     assert LIB.DataProbeSaveFrame(data.handle, b"Live", begin, end, name) == -200
+
+
+def header(data, name, fmt=b""):
+    out = ctypes.create_string_buffer(300)
+    LIB.DataProbeHeader(data.handle, b"Live", fmt, name, out)
+    return out.value.decode("latin-1")
+
+
+def read_saved_file(raw):
+    """An independent reader of a saved range: the length-prefixed header,
+    the frame records, then a flatness record and a date-time block."""
+    assert raw[:1] == b"4"
+    length = int(raw[1:5])
+    text = raw[5:5 + length].decode("latin-1")
+    lines = text.split("\r\n")
+    assert lines[-1] == ""
+    keys = dict(line.split("=", 1) for line in lines[:-1])
+    points = int(keys["FFTPoints"])
+    pos = 5 + length
+    frames = []
+    for _ in range(int(keys["ValidFrames"])):
+        attr = struct.unpack_from("<HHHhhHiHhI", raw, pos)
+        words = np.frombuffer(raw, dtype="<u4", count=points, offset=pos + 24)
+        frames.append((attr, words))
+        pos += 24 + 4 * points
+    return lines[:-1], keys, frames, pos
+
+
+def test_header_values_of_the_card(data):
+    assert header(data, b"Trigger") == "Auto"
+    assert header(data, b"TriggerSource") == ""  # empty in Auto
+    assert header(data, b"ZNum") == str(BLOCK_SIZE)
+    assert header(data, b"xunit") == "s"
+    assert header(data, b"YUnit", b"TimeAmpl") == "dBm"
+    assert header(data, b"YScale", b"TimePhase") == "450"
+    assert header(data, b"YStart", b"TimeN") == "-32768"
+    assert header(data, b"YUnit", b"Time") == ""
+    assert header(data, b"NoSuchKey") == ""
+    assert float(header(data, b"CalOffset")) == pytest.approx(-10 * np.log10(16383.0 ** 2))
+
+
+def test_saved_range_read_back_independently(data, tmp_path):
+    name = str(tmp_path / "range.iqt").encode()
+    assert LIB.DataProbeSaveHeader(data.handle, b"Live", -3, 0, name) == 0
+    assert LIB.DataProbeSaveFrame(data.handle, b"Live", -3, 0, name) == 0
+    assert LIB.DataProbeSaveFlatness(data.handle, b"Live", name) == 0
+    assert LIB.DataProbeSaveDateTime(data.handle, b"Live", 0, name) == 0
+    raw = (tmp_path / "range.iqt").read_bytes()
+    lines, keys, frames, pos = read_saved_file(raw)
+    assert [line.split("=")[0] for line in lines] == [
+        "Type", "FrameReverse", "FramePadding", "Band", "MemoryMode", "FFTPoints", "Bins", "MaxInputLevel",
+        "LevelOffset", "CenterFrequency", "FrequencyOffset", "Span", "BlockSize", "ValidFrames",
+        "FramePeriod", "UnitPeriod", "FrameLength", "DateTime", "GainOffset", "MultiFrames", "MultiAddr",
+        "IOffset", "QOffset"]
+    assert keys["Type"] == "KTV5210AIQT" and keys["ValidFrames"] == "4" and keys["BlockSize"] == "4"
+    assert " " not in keys["DateTime"] and "@" in keys["DateTime"]
+    for (attr, words), n in zip(frames, (3, 2, 1, 0)):
+        assert np.array_equal(words, frame_words(SEED, data.expected_slot(n))), n
+    # The flatness record.
+    points = 1024
+    attr = struct.unpack_from("<HhhhhHiHhI", raw, pos)
+    assert attr[1:5] == (-1, -1, 0, 0)
+    words = np.frombuffer(raw, dtype="<u4", count=points, offset=pos + 24)
+    pos += 24 + 4 * points
+    assert raw[pos:pos + 5] == b"40000"
+    low_a = np.frombuffer(raw, dtype=np.uint8, count=points, offset=pos + 5)
+    low_p = np.frombuffer(raw, dtype=np.uint8, count=points, offset=pos + 5 + points)
+    i = np.arange(points)
+    ampl = 0.001 * (i % 37) - 0.01
+    phase = 0.002 * (i % 23) - 0.02
+    a = np.floor(ampl * 32768 + 0.5).astype(np.int64)
+    p = -np.floor(phase * 32768 + 0.5).astype(np.int64)
+    assert np.array_equal((words & 0xFFFF).astype(np.uint16).astype(np.int16), a >> 8)
+    assert np.array_equal((words >> 16).astype(np.uint16).astype(np.int16), p >> 8)
+    assert np.array_equal(low_a, a & 0xFF) and np.array_equal(low_p, p & 0xFF)
+    pos += 5 + 2 * points
+    # The date-time block of the newest frame: the header's date-time.
+    block = raw[pos:].decode("latin-1")
+    assert block == "4%04d" % (len(block) - 5) + "DateTime=" + header(data, b"DateTime").replace(" ", "@") + "\r\n"
+
+
+def test_saved_header_lengths_and_failures(data, tmp_path):
+    name = tmp_path / "h.iqt"
+    assert LIB.DataProbeSaveHeader(data.handle, b"Live", 0, -1, str(name).encode()) == 0
+    raw = name.read_bytes()
+    assert raw[:5] == b"4%04d" % (len(raw) - 5)
+    folder_file = tmp_path / "plain"
+    folder_file.write_bytes(b"")
+    assert LIB.DataProbeSaveHeader(data.handle, b"Live", 0, 0, str(folder_file / "x").encode()) == -258
+    assert LIB.DataProbeSaveHeader(data.handle, b"Live", 0, 0, b"/dev/full") == -254
+    assert LIB.DataProbeSaveFrame(data.handle, b"Live", -1, 0, b"/dev/full") == -254
+    assert LIB.DataProbeSaveHeader(data.handle, b"Live", 0, 0, b"") == -200
