@@ -235,3 +235,30 @@ def test_saved_header_lengths_and_failures(data, tmp_path):
     assert LIB.DataProbeSaveHeader(data.handle, b"Live", 0, 0, b"/dev/full") == -254
     assert LIB.DataProbeSaveFrame(data.handle, b"Live", -1, 0, b"/dev/full") == -254
     assert LIB.DataProbeSaveHeader(data.handle, b"Live", 0, 0, b"") == -200
+
+
+def test_saved_range_through_the_iq_record_reader(data, tmp_path):
+    reader = ctypes.CDLL(os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], "sorrelFilesOracle.so"))
+    path = tmp_path / "reader.iqt"
+    name = str(path).encode()
+    assert LIB.DataProbeSaveHeader(data.handle, b"Live", -3, 0, name) == 0
+    assert LIB.DataProbeSaveFrame(data.handle, b"Live", -3, 0, name) == 0
+    assert LIB.DataProbeSaveFlatness(data.handle, b"Live", name) == 0
+    ints, doubles = np.zeros(10, np.int32), np.zeros(7)
+    assert reader.files_iqt_fields(name, ints.ctypes.data_as(ctypes.c_void_p),
+                                   doubles.ctypes.data_as(ctypes.c_void_p)) == 0
+    fft_points, _, valid_frames, _, block_size = ints[:5]
+    assert (fft_points, valid_frames, block_size) == (1024, 4, 4)
+    assert doubles[2] == pytest.approx(-10)  # MaxInputLevel: the reference level
+    assert doubles[3] == pytest.approx(1e-3)  # UnitPeriod
+    value = ctypes.create_string_buffer(61)
+    assert reader.files_iqt_header(name, b"Type", value) == 1 and value.value == b"KTV5210AIQT"
+    amplitude, phase, n = np.zeros(1024), np.zeros(1024), ctypes.c_int()
+    assert reader.files_iqt_flatness(name, 1, amplitude.ctypes.data_as(ctypes.c_void_p),
+                                     phase.ctypes.data_as(ctypes.c_void_p), ctypes.byref(n)) == 0
+    assert n.value == 1024
+    i = np.arange(1024)
+    a = np.floor((0.001 * (i % 37) - 0.01) * 32768 + 0.5).astype(np.int64)
+    p = -np.floor((0.002 * (i % 23) - 0.02) * 32768 + 0.5).astype(np.int64)
+    np.testing.assert_array_equal(amplitude, (a >> 8) / 128)
+    np.testing.assert_array_equal(phase, -(p >> 8) / 128)
