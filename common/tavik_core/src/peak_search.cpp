@@ -187,10 +187,6 @@ void MakePointArray(int32_t start, int32_t span, int32_t count, int32_t* indexes
   std::copy(result.begin(), result.end(), indexes);
 }
 
-namespace {
-
-// Reads the points of a buffer of n values: a mask entry of 0 marks a valid
-// point, and every point outside the buffer is masked.
 TPeakSeekData::PointFn MaskedBufferPoints(int32_t n, const double* buffer, const int32_t* mask) {
   return [=](int32_t index, double& value, int32_t& flag) {
     bool inside = index >= 0 && index < n;
@@ -198,8 +194,6 @@ TPeakSeekData::PointFn MaskedBufferPoints(int32_t n, const double* buffer, const
     flag = inside ? (mask ? mask[index] : 0) : -1;
   };
 }
-
-}  // namespace
 
 void MaskedBufGetMinMax(int32_t n, const double* buffer, const int32_t* mask, int32_t start,
                         int32_t end, int32_t& minIndex, int32_t& maxIndex, double& minValue,

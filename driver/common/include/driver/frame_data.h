@@ -11,6 +11,7 @@
 #include "driver/frame_format.h"
 #include "driver/run_state.h"
 #include "driver/setup_record.h"
+#include "tavik/peak_search.h"
 
 namespace driver {
 
@@ -82,6 +83,20 @@ class TData66 {
   void GetFlatness(std::string_view sourceName, double* ampl, double* phase);
   // Appends a flatness record of the source's flatness.
   int32_t SaveFlatness(std::string_view sourceName, const std::string& name);
+  // Display points p0 .. p1 of the record that starts at frame n; status flags.
+  uint32_t GetPointsWithMask(std::string_view sourceName, std::string_view formatName, int32_t n, int32_t p0,
+                             int32_t p1, int32_t minMax, int32_t pointNum, const int32_t* points,
+                             double* dataMin, double* dataMax, int32_t* mask, double& timeStamp);
+  // Samples Points[p0] + (i - p0) of the record as display points i.
+  uint32_t GetTimePointsWithMask(std::string_view sourceName, std::string_view formatName, int32_t n,
+                                 int32_t p0, int32_t p1, int32_t pointNum, const int32_t* points,
+                                 double* dataMin, double* dataMax, int32_t* mask, double& timeStamp);
+  void GetMinMax(std::string_view sourceName, std::string_view formatName, int32_t n, int32_t n0, int32_t n1,
+                 int32_t& nMin, int32_t& nMax, double& min, double& max);
+  void GetEdge(std::string_view sourceName, std::string_view formatName, int32_t n, int32_t n0, int32_t n1,
+               int32_t fall, double threshold, int32_t& nEdge, double& edge);
+  void GetPeaks(std::string_view sourceName, std::string_view formatName, int32_t n, int32_t n0, int32_t n1,
+                int32_t separation, int32_t peakNum, int32_t* nPeaks, double* peaks);
   // Appends frames a .. b (older first) as frame records to the file.
   int32_t SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name);
 
@@ -104,6 +119,19 @@ class TData66 {
   // The date-time text of frame n relative to the newest frame.
   std::string FrameDateTime(int32_t n);
   void SetRangeTriggerPosition(int32_t a, int32_t b, std::string& triggerPosition);
+  // Where sample a of the record starting at frame n lies: frame and sample,
+  // frame -1 when nowhere.
+  struct RecordPoint {
+    int32_t frame = -1;
+    int32_t sample = 0;
+  };
+  RecordPoint Locate(int32_t n, int32_t a) const;
+  // The point and range readers of the record starting at frame n.
+  tavik::TPeakSeekData RecordReader(char letter, int32_t n, double fill);
+  void ReadRecordPoint(char letter, int32_t n, int32_t a, double fill, double& value, int32_t& flag);
+  void ReadPowerRange(int32_t n, int32_t& index, int32_t& last, int32_t& minIndex, int32_t& maxIndex,
+                      double& minValue, double& maxValue, int32_t& flag);
+  uint32_t PointsResult(int32_t p0, int32_t p1, const int32_t* mask, double& timeStamp) const;
 
   FrameDataHost host_;
   DataSourceState source_;

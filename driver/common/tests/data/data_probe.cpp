@@ -34,6 +34,7 @@ PROBE_EXPORT void* DataProbeOpen(void* session) {
     s.records.current.referenceLevel = -10;
     s.records.current.levelOffset = 2.5;
     s.records.current.unitPeriod = 1e-3;
+    s.records.current.frameLength = 1e-3;  // one frame a period: records run on without overlap
     for (int i = 0; i < driver::kCorrectionPoints; ++i) {
       s.records.current.amplitudeCorrection[size_t(i)] = 0.001 * (i % 37) - 0.01;
       s.records.current.phaseCorrection[size_t(i)] = 0.002 * (i % 23) - 0.02;
@@ -90,4 +91,27 @@ PROBE_EXPORT int32_t DataProbeSaveFlatness(void* probe, const char* source, cons
 
 PROBE_EXPORT int32_t DataProbeSaveDateTime(void* probe, const char* source, int32_t endZ, const char* name) {
   return Data(probe).SaveDateTime(source, endZ, name);
+}
+
+PROBE_EXPORT uint32_t DataProbePoints(void* probe, const char* format, int32_t n, int32_t p0, int32_t p1,
+                                      int32_t minMax, int32_t pointNum, const int32_t* points, double* dataMin,
+                                      double* dataMax, int32_t* mask, double* timeStamp) {
+  return Data(probe).GetPointsWithMask("Live", format, n, p0, p1, minMax, pointNum, points, dataMin, dataMax,
+                                       mask, *timeStamp);
+}
+
+// Minimum and maximum: out = {nMin, nMax}, values = {min, max}.
+PROBE_EXPORT void DataProbeMinMax(void* probe, const char* format, int32_t n, int32_t n0, int32_t n1,
+                                  int32_t* out, double* values) {
+  Data(probe).GetMinMax("Live", format, n, n0, n1, out[0], out[1], values[0], values[1]);
+}
+
+PROBE_EXPORT void DataProbeEdge(void* probe, const char* format, int32_t n, int32_t n0, int32_t n1,
+                                int32_t fall, double threshold, int32_t* nEdge, double* edge) {
+  Data(probe).GetEdge("Live", format, n, n0, n1, fall, threshold, *nEdge, *edge);
+}
+
+PROBE_EXPORT void DataProbePeaks(void* probe, const char* format, int32_t n, int32_t n0, int32_t n1,
+                                 int32_t separation, int32_t peakNum, int32_t* nPeaks, double* peaks) {
+  Data(probe).GetPeaks("Live", format, n, n0, n1, separation, peakNum, nPeaks, peaks);
 }

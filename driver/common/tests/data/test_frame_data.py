@@ -10,8 +10,11 @@ import sys
 import numpy as np
 import pytest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "run"))
+HERE = os.path.dirname(__file__)
+sys.path.insert(0, os.path.join(HERE, "..", "run"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "common", "tavik_core", "tests", "searches"))
 from test_run_frames import POINTS, SEED, frame_words, halves, load_run_probe  # noqa: E402
+from test_searches import expected_peaks, expected_point_array  # noqa: E402
 
 LIB = load_run_probe("driver_data_probe.so")
 LIB.DataProbeOpen.restype = ctypes.c_void_p
@@ -40,6 +43,16 @@ LIB.DataProbeSaveFlatness.restype = ctypes.c_int32
 LIB.DataProbeSaveFlatness.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p]
 LIB.DataProbeSaveDateTime.restype = ctypes.c_int32
 LIB.DataProbeSaveDateTime.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int32, ctypes.c_char_p]
+
+I32P = ctypes.POINTER(ctypes.c_int32)
+F64P = ctypes.POINTER(ctypes.c_double)
+LIB.DataProbePoints.restype = ctypes.c_uint32
+LIB.DataProbePoints.argtypes = [ctypes.c_void_p, ctypes.c_char_p] + [ctypes.c_int32] * 5 + [
+    ctypes.c_void_p] * 5
+LIB.DataProbeMinMax.argtypes = [ctypes.c_void_p, ctypes.c_char_p] + [ctypes.c_int32] * 3 + [ctypes.c_void_p] * 2
+LIB.DataProbeEdge.argtypes = [ctypes.c_void_p, ctypes.c_char_p] + [ctypes.c_int32] * 4 + [
+    ctypes.c_double, I32P, F64P]
+LIB.DataProbePeaks.argtypes = [ctypes.c_void_p, ctypes.c_char_p] + [ctypes.c_int32] * 5 + [ctypes.c_void_p] * 2
 
 BLOCK_SIZE, BLOCK_NUM = 10, 5
 
@@ -262,3 +275,90 @@ def test_saved_range_through_the_iq_record_reader(data, tmp_path):
     p = -np.floor((0.002 * (i % 23) - 0.02) * 32768 + 0.5).astype(np.int64)
     np.testing.assert_array_equal(amplitude, (a >> 8) / 128)
     np.testing.assert_array_equal(phase, -(p >> 8) / 128)
+
+
+def addr(array):
+    return array.ctypes.data_as(ctypes.c_void_p)
+
+
+def record(data, start_frame, letter):
+    """The record that starts at a frame and runs on into the newer frames
+    (one frame a period, no overlap), as NumPy values of the letter."""
+    words = np.concatenate([frame_words(SEED, data.expected_slot(n)) for n in range(start_frame, -1, -1)])
+    i, q = halves(words)
+    i, q = i.astype(np.float64), q.astype(np.float64)
+    if letter == "N":
+        return i
+    if letter == "R":
+        return i * i + q * q
+    power = np.where((np.abs(i) < 1) & (np.abs(q) < 1), 0.5, i * i + q * q)
+    return 10 * np.log10(power) - 7.5  # "A" with the probe's levels
+
+
+def test_display_points_against_numpy(data):
+    values = record(data, 2, "A")
+    count = 200
+    points = np.array(expected_point_array(0, len(values), count), np.int32)
+    low, high = np.zeros(count), np.zeros(count)
+    mask = np.full(count, 5, np.int32)
+    stamp = np.zeros(1)
+    status = LIB.DataProbePoints(data.handle, b"TimeAmpl", 2, 0, count - 1, 1, count, addr(points), addr(low),
+                                 addr(high), addr(mask), addr(stamp))
+    assert status & 1 == 0
+    expected_low = [values[points[k]:points[k + 1]].min() for k in range(count)]
+    expected_high = [values[points[k]:points[k + 1]].max() for k in range(count)]
+    np.testing.assert_allclose(low, expected_low, rtol=1e-13)
+    np.testing.assert_allclose(high, expected_high, rtol=1e-13)
+    assert np.all(mask == 0)
+
+
+def test_average_points_leave_out_invalid_samples(data):
+    values = record(data, 1, "R")  # 2048 valid samples, then none
+    count = 10
+    points = np.array(expected_point_array(0, 2500, count), np.int32)
+    low, high = np.zeros(count), np.zeros(count)
+    mask = np.zeros(count, np.int32)
+    stamp = np.zeros(1)
+    LIB.DataProbePoints(data.handle, b"TimeAmpl", 1, 0, count - 1, -2, count, addr(points), addr(low),
+                        addr(high), addr(mask), addr(stamp))
+    for k in range(count):
+        part = values[points[k]:min(points[k + 1], len(values))]
+        if len(part) == 0:
+            assert low[k] == -200 and mask[k] == -1, k
+        else:
+            # reference level -10; the level offset is not added to averages
+            assert low[k] == pytest.approx(10 * np.log10(part.mean()) - 10, rel=1e-12), k
+            assert mask[k] == 0 and high[k] == low[k]
+
+
+@pytest.mark.parametrize("fmt, n0, n1", [(b"TimeAmpl", 0, 1023), (b"TimeAmpl", 100, 2500),
+                                         (b"TimeN", 500, 2500), (b"TimeN", 0, 5000)])
+def test_min_max_against_numpy(data, fmt, n0, n1):
+    values = record(data, 2, fmt[4:5].decode())
+    part = values[n0:min(n1, len(values) - 1) + 1]
+    out, found = np.zeros(2, np.int32), np.zeros(2)
+    LIB.DataProbeMinMax(data.handle, fmt, 2, n0, n1, addr(out), addr(found))
+    assert list(out) == [n0 + int(np.argmin(part)), n0 + int(np.argmax(part))]
+    np.testing.assert_allclose(found, [part.min(), part.max()], rtol=1e-13)
+
+
+def test_edges_against_numpy(data):
+    values = record(data, 2, "N")
+    for threshold, fall, n0, n1 in ((4000, 1, 0, 3071), (-4000, -1, 10, 3071), (4000, 1, 3000, 100),
+                                    (1e9, 1, 0, 3071)):
+        index, edge = ctypes.c_int32(), ctypes.c_double()
+        LIB.DataProbeEdge(data.handle, b"TimeN", 2, n0, n1, fall, threshold, ctypes.byref(index),
+                          ctypes.byref(edge))
+        order = range(n0, n1 + 1) if n0 <= n1 else range(n0, n1 - 1, -1)
+        hits = [k for k in order if (values[k] >= threshold if fall >= 0 else values[k] <= threshold)]
+        assert index.value == (hits[0] if hits else -1)
+        assert edge.value == (values[hits[0]] if hits else 0)
+
+
+def test_peaks_against_numpy(data):
+    values = record(data, 1, "A")
+    for n0, n1, separation, count in ((0, 2047, 5, 8), (300, 1500, 20, 4)):
+        indexes, peaks = np.zeros(count, np.int32), np.zeros(count)
+        LIB.DataProbePeaks(data.handle, b"TimeAmpl", 1, n0, n1, separation, count, addr(indexes), addr(peaks))
+        expected = expected_peaks(values, None, n0, n1, separation, count)
+        assert [(int(i), float(v)) for i, v in zip(indexes, peaks) if i != -1] == pytest.approx(expected)
