@@ -110,6 +110,14 @@ tavik::TPeakSeekData TData66::RecordReader(char letter, int32_t n, double fill) 
   return data;
 }
 
+void TData66::AddPowerRange(tavik::TPeakSeekData& reader, int32_t n) {
+  if (source_.isCal) return;
+  reader.RangeCallback = [this, n](int32_t& index, int32_t& last, int32_t& minIndex, int32_t& maxIndex,
+                                   double& minValue, double& maxValue, int32_t& flag) {
+    ReadPowerRange(n, index, last, minIndex, maxIndex, minValue, maxValue, flag);
+  };
+}
+
 uint32_t TData66::PointsResult(int32_t p0, int32_t p1, const int32_t* mask, double& timeStamp) const {
   bool any = false;
   for (int32_t i = p0; i <= p1; ++i) any = any || mask[i] == 0;
@@ -140,11 +148,7 @@ uint32_t TData66::GetPointsWithMask(std::string_view sourceName, std::string_vie
   const char letter = minMax == -2 ? 'R' : FormatLetter(formatName);
   const double fill = minMax == -2 ? 0 : FormatFill(letter, Scaling());
   tavik::TPeakSeekData reader = RecordReader(letter, n, fill);
-  if (letter == 'A' && !source_.isCal)
-    reader.RangeCallback = [this, n](int32_t& index, int32_t& last, int32_t& minIndex, int32_t& maxIndex,
-                                     double& minValue, double& maxValue, int32_t& flag) {
-      ReadPowerRange(n, index, last, minIndex, maxIndex, minValue, maxValue, flag);
-    };
+  if (letter == 'A') AddPowerRange(reader, n);
   cmn::SearchPointsWithMask(reader, p0, p1, minMax, pointNum, points, dataMin, dataMax, mask);
   if (minMax == -2) {
     const TSetupRecord& s = Setup();
@@ -211,11 +215,7 @@ void TData66::GetMinMax(std::string_view sourceName, std::string_view formatName
   n = Requested(n);
   const char letter = FormatLetter(formatName);
   tavik::TPeakSeekData reader = RecordReader(letter, n, FormatFill(letter, Scaling()));
-  if (letter == 'A' && !source_.isCal)
-    reader.RangeCallback = [this, n](int32_t& index, int32_t& last, int32_t& minIndex, int32_t& maxIndex,
-                                     double& minValue, double& maxValue, int32_t& flag) {
-      ReadPowerRange(n, index, last, minIndex, maxIndex, minValue, maxValue, flag);
-    };
+  if (letter == 'A') AddPowerRange(reader, n);
   tavik::SearchMinMax(reader, n0, n1, nMin, nMax, min, max);
 }
 

@@ -131,6 +131,8 @@ class TData66 {
   void ReadRecordPoint(char letter, int32_t n, int32_t a, double fill, double& value, int32_t& flag);
   void ReadPowerRange(int32_t n, int32_t& index, int32_t& last, int32_t& minIndex, int32_t& maxIndex,
                       double& minValue, double& maxValue, int32_t& flag);
+  // Live power searches take whole frames from the memory's extremes table.
+  void AddPowerRange(tavik::TPeakSeekData& reader, int32_t n);
   uint32_t PointsResult(int32_t p0, int32_t p1, const int32_t* mask, double& timeStamp) const;
 
   FrameDataHost host_;
