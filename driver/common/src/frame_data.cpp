@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "driver/frame_file_writer.h"
+#include "driver/value_helpers.h"
+#include "tavik/eng_format.h"
 
 namespace driver {
 
@@ -65,6 +67,13 @@ int32_t TData66::FrameToSlot(int32_t n) const {
   int32_t s = int32_t(block.lastWritten) - int32_t(block.first) - n % blockSize;
   if (s < 0) s += blockSize;
   return s + blockSize * b;
+}
+
+int32_t TData66::FrameToAddress(int32_t n) const {
+  const int32_t b = FrameToBlock(n);
+  if (b < 0) return -1;
+  const int32_t blockSize = host_.records.current.blockSize;
+  return n % blockSize + blockSize * (host_.records.current.blockNum - 1 - b);
 }
 
 void TData66::LoadFrame(int32_t n) {
@@ -139,8 +148,9 @@ uint32_t TData66::GetData(std::string_view sourceName, std::string_view formatNa
   return LiveFlags();
 }
 
-uint32_t TData66::GetFrameHeader(std::string_view sourceName, int32_t n, uint32_t& ticks) {
+uint32_t TData66::GetFrameHeader(std::string_view sourceName, int32_t n, uint32_t& ticks, std::string& dateTime) {
   ticks = 0;
+  dateTime.clear();
   if (!HasAccess()) return kStatusInvalid;
   SelectSource(sourceName);
   n = Requested(n);
@@ -154,6 +164,11 @@ uint32_t TData66::GetFrameHeader(std::string_view sourceName, int32_t n, uint32_
   if (a.qValid == -1) flags |= 0x100;
   if (source_.isCal) return flags;
   ticks = a.tick;
+  const std::string header = GetHeaderText("Live", "", "DateTime");
+  if (!header.empty()) {
+    const double period = double(tavik::EngToFloatDef(GetHeaderText("Live", "", "UnitPeriod"), 0));
+    dateTime = DateTimeToText(TextToDateTime(header) + TickDelta(a.tick, host_.run.blockTimeStamp, period) / 86400);
+  }
   return flags | LiveFlags();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/frame_data.h"
+#include "driver/value_helpers.h"
 #include "run_session.h"
 
 namespace {
@@ -47,8 +48,14 @@ TEST_F(FrameData, StatusFlagsComeFromTheFrameAttributes) {
   data.ResetCache();
   EXPECT_EQ(data.GetData("Live", "TimeI", 0, values.data(), stamp), 0x1Au);
   uint32_t ticks = 0;
-  EXPECT_EQ(data.GetFrameHeader("Live", 0, ticks), 0x1Au | 0x20 | 0x80 | 0x100);
+  std::string dateTime;
+  EXPECT_EQ(data.GetFrameHeader("Live", 0, ticks, dateTime), 0x1Au | 0x20 | 0x80 | 0x100);
   EXPECT_EQ(ticks, attr.tick);
+  // The run's end time moved by the frame's distance from the block time stamp.
+  const double delta = driver::TickDelta(attr.tick, s.State().blockTimeStamp, 1e-3);
+  EXPECT_EQ(dateTime, driver::DateTimeToText(driver::TextToDateTime(data.GetHeaderText("Live", "", "DateTime")) +
+                                             delta / 86400));
+  EXPECT_FALSE(dateTime.empty());
   EXPECT_EQ(data.GetData("Live", "TimeI", 1, values.data(), stamp), 0u);
   EXPECT_LE(stamp, 0);
 }
@@ -75,12 +82,34 @@ TEST_F(FrameData, InvalidFramesAndSources) {
     EXPECT_EQ(values.back(), c.first) << c.source << c.n;
   }
   uint32_t ticks = 7;
-  EXPECT_EQ(data.GetFrameHeader("Cal", 0, ticks), 0x180u);
+  std::string dateTime = "x";
+  EXPECT_EQ(data.GetFrameHeader("Cal", 0, ticks, dateTime), 0x180u);
   EXPECT_EQ(ticks, 0u);
+  EXPECT_EQ(dateTime, "");
   EXPECT_EQ(data.Source().isCal, 1);
   data.GetData("Live", "TimeI", 0, values.data(), stamp);
   EXPECT_EQ(data.Source().isCal, 0);
   EXPECT_EQ(data.Source().currentFrame, 0);
+}
+
+TEST_F(FrameData, FramePositions) {
+  // The run's first block is block 0 of a ring of five blocks of ten frames.
+  const auto& block = s.run->Tables().blocks[0];
+  ASSERT_EQ(s.State().currentBlock, 0);
+  ASSERT_EQ(s.State().validFramesInMemory, 10);
+  const struct {
+    int32_t n, block, slot, address;
+  } cases[] = {
+      {0, 0, block.lastWritten - block.first, 40},
+      {9, 0, (block.lastWritten - block.first - 9 + 10) % 10, 49},
+      {-1, -1, -1, -1},
+      {10, -1, -1, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(data.FrameToBlock(c.n), c.block) << c.n;
+    EXPECT_EQ(data.FrameToSlot(c.n), c.slot) << c.n;
+    EXPECT_EQ(data.FrameToAddress(c.n), c.address) << c.n;
+  }
 }
 
 TEST_F(FrameData, NoFrameWhileAcquiring) {
@@ -133,6 +162,16 @@ TEST_F(FrameData, SavedRangeCarriesItsTriggerPosition) {
   data.BuildHeader("Live", -5, -2);
   EXPECT_EQ(data.HeaderLines()[23], "TriggerPosition=" + data.GetHeaderText("Live", "", "TriggerPosition"));
   EXPECT_EQ(data.Source().savedTriggerFrame, driver::kNoTriggerDistance);
+}
+
+TEST_F(FrameData, TheRunResetsTheCurrentFrame) {
+  s.run->AttachFrameCacheReset([this] { data.ResetCache(); });
+  data.GetData("Live", "TimeN", 3, values.data(), stamp);
+  ASSERT_EQ(data.Source().currentFrame, 3);
+  s.run->Operate(driver::RunOperation::Start);
+  for (int beat = 0; beat < 1000 && s.Beat() != 5; ++beat) {
+  }
+  EXPECT_EQ(data.Source().currentFrame, -1);
 }
 
 TEST_F(FrameData, HeaderWithoutHardwareFromTheSetup) {

@@ -58,14 +58,16 @@ class TData66 {
   // The block and the memory slot of frame n; -1 when n has no frame.
   int32_t FrameToBlock(int32_t n) const;
   int32_t FrameToSlot(int32_t n) const;
+  // The position of frame n in a simulation file; -1 when n has no frame.
+  int32_t FrameToAddress(int32_t n) const;
   // Makes frame n current: its attributes, and its samples when valid.
   void LoadFrame(int32_t n);
 
   // Data: the letter's quantity of every sample of frame n; status flags.
   uint32_t GetData(std::string_view sourceName, std::string_view formatName, int32_t n,
                    double* data, double& timeStamp);
-  // The frame's ticks and status flags; 1 for an invalid frame.
-  uint32_t GetFrameHeader(std::string_view sourceName, int32_t n, uint32_t& ticks);
+  // The frame's ticks, date-time text and status flags; 1 for an invalid frame.
+  uint32_t GetFrameHeader(std::string_view sourceName, int32_t n, uint32_t& ticks, std::string& dateTime);
   // The trigger positions of frame n's block.
   void GetTriggerPosition(std::string_view sourceName, int32_t n, int32_t& trigOutPos, int32_t& trigPos);
   // One header value of the source as text; also answered without

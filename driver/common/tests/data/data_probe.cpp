@@ -57,7 +57,8 @@ PROBE_EXPORT uint32_t DataProbeGetData(void* probe, const char* source, const ch
 PROBE_EXPORT int32_t DataProbeSlot(void* probe, int32_t n) { return Data(probe).FrameToSlot(n); }
 
 PROBE_EXPORT uint32_t DataProbeFrameHeader(void* probe, const char* source, int32_t n, uint32_t* ticks) {
-  return Data(probe).GetFrameHeader(source, n, *ticks);
+  std::string dateTime;
+  return Data(probe).GetFrameHeader(source, n, *ticks, dateTime);
 }
 
 PROBE_EXPORT int32_t DataProbeSaveFrame(void* probe, const char* source, int32_t beginZ, int32_t endZ,
