@@ -63,16 +63,6 @@ bool Failed(EeInfo& result, int32_t status) {
   return true;
 }
 
-// Appends one response value made for this answer; a value the list refuses
-// is deleted and the refusal stays in the slot.
-bool Append(DtoList& responses, BaseDto* value, EeInfo& result) {
-  value->MarkTransient();
-  responses.Add(value, result);
-  if (result.IsOk()) return true;
-  delete value;
-  return false;
-}
-
 const NumericDto* NumberAt(const DtoList& parameters, int32_t index) {
   if (index >= parameters.Count()) return nullptr;
   BaseDto* value = parameters.Get(index);
@@ -100,6 +90,17 @@ int32_t SetKeyword(const NumericDto& number, bool upDown, int32_t& status) {
       break;
   }
   status = kInvalidCharacterData;
+  return tavik::kKeywordNone;
+}
+
+// MINimum or MAXimum given as the only parameter of an integer command:
+// its keyword; else NONE, and every parameter is read as a number (a
+// keyword among several numbers is -141).
+int32_t LoneKeyword(const DtoList& parameters) {
+  const NumericDto* number = parameters.Count() == 1 ? NumberAt(parameters, 0) : nullptr;
+  if (number == nullptr) return tavik::kKeywordNone;
+  if (number->GetKind() == NumericDto::kMinimum) return tavik::kKeywordMinimum;
+  if (number->GetKind() == NumericDto::kMaximum) return tavik::kKeywordMaximum;
   return tavik::kKeywordNone;
 }
 
@@ -162,11 +163,11 @@ bool TextOf(const DtoList& parameters, int32_t index, char (&buffer)[kStringBuff
 }
 
 bool AppendInteger(DtoList& responses, int32_t value, EeInfo& result) {
-  return Append(responses, new NumericDto(value, NrfDto::kIntegerFormat), result);
+  return AppendResponse(responses, new NumericDto(value, NrfDto::kIntegerFormat), result);
 }
 
 bool AppendReal(DtoList& responses, double value, EeInfo& result) {
-  return Append(responses, new NumericDto(value, NrfDto::kExponentialFormat), result);
+  return AppendResponse(responses, new NumericDto(value, NrfDto::kExponentialFormat), result);
 }
 
 bool AppendEnum(DtoList& responses, const EnumTable* table, int32_t value, EeInfo& result) {
@@ -177,11 +178,11 @@ bool AppendEnum(DtoList& responses, const EnumTable* table, int32_t value, EeInf
     delete dto;
     return false;
   }
-  return Append(responses, dto, result);
+  return AppendResponse(responses, dto, result);
 }
 
 bool AppendQuoted(DtoList& responses, const char* text, EeInfo& result) {
-  return Append(responses, new StringDto(text, static_cast<int32_t>(std::strlen(text)), true, true), result);
+  return AppendResponse(responses, new StringDto(text, static_cast<int32_t>(std::strlen(text)), true, true), result);
 }
 
 // n integers with an optional MIN/MAX parameter; each answer made by make.
@@ -225,7 +226,7 @@ void AskBlock(DtoList& responses, CanonicalHead& header, EeInfo& result, int32_t
     return;
   }
   result.Reset();
-  if (Append(responses, block, result)) result.Reset();
+  if (AppendResponse(responses, block, result)) result.Reset();
 }
 
 }  // namespace
@@ -257,14 +258,10 @@ void SendIntegerCommand(CommandContext&, DtoList& parameters, Driver&, Canonical
                         int32_t id, int32_t suffixCount) {
   TraceCommand(id, header, false);
   Integers integers = Suffixes(header, suffixCount);
+  if (const int32_t keyword = LoneKeyword(parameters); keyword != tavik::kKeywordNone) {
+    return FinishSet(result, Bridge().SendIntegerItemsAndKeyword(id, integers.count, integers.values, keyword));
+  }
   for (int32_t i = 0; i < parameters.Count(); ++i) {
-    if (const NumericDto* number = NumberAt(parameters, i); number != nullptr && !number->IsNumber()) {
-      int32_t status = 0;
-      const int32_t keyword = SetKeyword(*number, false, status);
-      if (status != 0) return FinishSet(result, status);
-      return FinishSet(result,
-                       Bridge().SendIntegerItemsAndKeyword(id, integers.count, integers.values, keyword));
-    }
     int32_t value = 0;
     if (!IntegerOf(parameters, i, value, result)) return;
     if (!integers.Add(value)) return FinishSet(result, tavik::kTooMuchData);
@@ -367,7 +364,7 @@ void QueryIntegers(CommandContext&, DtoList& parameters, DtoList& responses, Dri
 void QueryHexIntegers(CommandContext&, DtoList& parameters, DtoList& responses, Driver&, CanonicalHead& header,
                       EeInfo& result, int32_t id, int32_t suffixCount, int32_t n) {
   AskIntegerValues(parameters, header, result, id, suffixCount, n, [&](int32_t value) {
-    return Append(responses, new NonDecimalDto(16, static_cast<uint32_t>(value)), result);
+    return AppendResponse(responses, new NonDecimalDto(16, static_cast<uint32_t>(value)), result);
   });
 }
 
@@ -375,14 +372,8 @@ void QueryIntegersWithParams(CommandContext&, DtoList& parameters, DtoList& resp
                              CanonicalHead& header, EeInfo& result, int32_t id, int32_t suffixCount, int32_t n) {
   TraceCommand(id, header, true);
   Integers integers = Suffixes(header, suffixCount);
-  int32_t keyword = tavik::kKeywordNone;
-  for (int32_t i = 0; i < parameters.Count(); ++i) {
-    if (const NumericDto* number = NumberAt(parameters, i); number != nullptr && !number->IsNumber()) {
-      int32_t status = 0;
-      keyword = SetKeyword(*number, false, status);
-      if (Failed(result, status)) return;
-      break;
-    }
+  const int32_t keyword = LoneKeyword(parameters);
+  for (int32_t i = 0; keyword == tavik::kKeywordNone && i < parameters.Count(); ++i) {
     int32_t value = 0;
     if (!IntegerOf(parameters, i, value, result)) return;
     if (!integers.Add(value)) return void(Failed(result, tavik::kTooMuchData));
@@ -403,7 +394,7 @@ void QueryBoolean(CommandContext&, DtoList&, DtoList& responses, Driver&, Canoni
   Integers integers = Suffixes(header, suffixCount);
   int32_t answer = 0;
   if (Failed(result, Bridge().AskIntegers(id, integers.count, integers.values, 1, &answer))) return;
-  Append(responses, new BoolDto(answer != 0 ? 1 : 0), result);
+  AppendResponse(responses, new BoolDto(answer != 0 ? 1 : 0), result);
 }
 
 void QueryReal(CommandContext&, DtoList& parameters, DtoList& responses, Driver&, CanonicalHead& header,
@@ -442,7 +433,7 @@ void QueryArbitraryAscii(CommandContext&, DtoList&, DtoList& responses, Driver&,
   Integers integers = Suffixes(header, suffixCount);
   char text[SharedBridge::kTextBufferSize];
   if (Failed(result, Bridge().AskString(id, integers.count, integers.values, text))) return;
-  Append(responses, new ArbAsciiDto(text, static_cast<int32_t>(std::strlen(text)), true, true), result);
+  AppendResponse(responses, new ArbAsciiDto(text, static_cast<int32_t>(std::strlen(text)), true, true), result);
 }
 
 void QueryStringList(CommandContext&, DtoList&, DtoList& responses, Driver&, CanonicalHead& header,
@@ -451,7 +442,7 @@ void QueryStringList(CommandContext&, DtoList&, DtoList& responses, Driver&, Can
   std::vector<std::string> texts;
   if (Failed(result, Bridge().AskStringList(id, kMaxStringListTexts, texts))) return;
   for (const std::string& text : texts) {
-    if (!Append(responses, new StringDto(text.data(), static_cast<int32_t>(text.size()), true, true), result)) {
+    if (!AppendResponse(responses, new StringDto(text.data(), static_cast<int32_t>(text.size()), true, true), result)) {
       return;
     }
   }

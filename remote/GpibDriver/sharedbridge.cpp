@@ -47,15 +47,6 @@ std::string ProgramFolder() {
   return error ? std::string(".") : self.parent_path().string();
 }
 
-// Appends a value made for this answer; false (value deleted) when refused.
-bool Append(DtoList& responses, BaseDto* value, EeInfo& result) {
-  value->MarkTransient();
-  responses.Add(value, result);
-  if (result.IsOk()) return true;
-  delete value;
-  return false;
-}
-
 }  // namespace
 
 struct SharedBridge::Library {
@@ -441,7 +432,7 @@ int32_t SharedBridge::QueryResponseData(int32_t id, int32_t count, const int32_t
       default:
         return tavik::kDataCorrupt;
     }
-    if (!Append(responses, value, result)) return tavik::kDataCorrupt;
+    if (!AppendResponse(responses, value, result)) return tavik::kDataCorrupt;
   }
   return 0;
 }
