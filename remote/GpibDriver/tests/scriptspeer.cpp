@@ -121,6 +121,7 @@ std::string Hex(const std::string& text) {
 }
 
 std::string DescribeRequest(const std::string& hex) {
+  if (hex.find_first_not_of("0123456789abcdef") != std::string::npos) return "no request: " + hex;
   const std::string bytes = Bytes(hex);
   if (bytes.size() < 16) return "short " + hex;
   std::string text = std::to_string(Word(bytes, 0));
