@@ -172,15 +172,22 @@ void SharedBridge::CloseSharedChannels() {
   std::pair<std::thread*, win::NamedEvent*> threads[] = {{&resultThread_, events_->resultEnded.get()},
                                                          {&responseThread_, events_->responseEnded.get()},
                                                          {&controlThread_, events_->controlEnded.get()}};
+  bool allEnded = true;
   for (auto& [thread, ended] : threads) {
     if (ended->Wait(kThreadBoundMs) == win::WAIT_OBJECT_0 && thread->joinable()) {
       thread->join();
     } else if (thread->joinable()) {
       thread->detach();
+      allEnded = false;
     }
   }
   open_ = false;
-  events_.reset();
+  // A thread left behind may still touch the events: they are kept for it.
+  if (allEnded) {
+    events_.reset();
+  } else {
+    static_cast<void>(events_.release());
+  }
   lib_->freeSharedMem(kRequestChannel);
 }
 

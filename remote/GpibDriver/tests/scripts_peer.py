@@ -20,24 +20,19 @@ sr:COUNT:HEXTEXT (COUNT strings), i*:COUNT:INT (COUNT integers)
 """
 
 import ctypes
+import os
 import struct
 import sys
 
+# The channel library's ctypes bindings of its own tests, on the library
+# given as the first argument.
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "common", "qvShared", "tests", "py"))
+os.environ["TAVIK_STAGE_DIR"] = os.path.abspath(os.path.join(os.path.dirname(sys.argv[1]), "..", "..", ".."))
+import qvshared_lib  # noqa: E402
+from qvshared_lib import write  # noqa: E402
+
 CAPACITY = {1: 144, 2: 0x18000, 4: 8388608, 6: 1024}
-
-
-def load(path):
-    lib = ctypes.CDLL(path)
-    for name, argtypes in {
-        "GetSharedMem": [ctypes.c_int32, ctypes.c_int32],
-        "WriteSharedData": [ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p],
-        "ReadSharedData": [ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p],
-        "WaitSharedData": [ctypes.c_int32],
-        "WaitSharedDataTimeout": [ctypes.c_int32, ctypes.c_int32],
-    }.items():
-        getattr(lib, name).argtypes = argtypes
-        getattr(lib, name).restype = ctypes.c_int32
-    return lib
 
 
 def items_of(specs):
@@ -88,13 +83,8 @@ def pack(word0, word1, specs):
     return head + table + payload
 
 
-def write(lib, channel, data):
-    buf = ctypes.create_string_buffer(data, max(len(data), 1))
-    return lib.WriteSharedData(channel, len(data), buf)
-
-
 def main():
-    lib = load(sys.argv[1])
+    lib = qvshared_lib.load()
     for channel, size in CAPACITY.items():
         lib.GetSharedMem(channel, size)
     # Nothing left over from an earlier test on any channel.
