@@ -61,6 +61,7 @@ constexpr ParamGrammar kThreeNumbers{"Q3ddd", kThreeNumberSlots};
 constexpr ParamSlot kTwoNumberSlots[] = {{&MakeNumber, nullptr}, {&MakeNumber, nullptr}};
 constexpr ParamGrammar kTwoNumbers{"Q2dd", kTwoNumberSlots};
 constexpr ParamGrammar kNumberAndOptional{"Q2dOd", kTwoNumberSlots};
+constexpr ParamGrammar kNumbers{"Rd", kNumberSlot};
 constexpr ParamSlot kBoolSlot[] = {{&MakeBool, nullptr}};
 constexpr ParamGrammar kBool{"d", kBoolSlot};
 constexpr ParamSlot kStringSlot[] = {{&MakeString, nullptr}};
@@ -95,6 +96,7 @@ SET_STUB(SetMarkerY, vond::SendRealCommand(c, p, d, h, r, 501, 1))
 SET_STUB(SetPoints, vond::SendIntegerCommand(c, p, d, h, r, 602, 0))
 ASK_STUB(AskPoints, vond::QueryIntegers(c, p, o, d, h, r, 602, 0, 2))
 SET_STUB(SetDate, vond::SendIntegerCommand(c, p, d, h, r, 605, 0))
+SET_STUB(SetChannels, vond::SendIntegerCommand(c, p, d, h, r, 609, 1))
 SET_STUB(SetDisplay, vond::SendBooleanCommand(c, p, d, h, r, 601, 0))
 ASK_STUB(AskDisplay, vond::QueryBoolean(c, p, o, d, h, r, 601, 0))
 SET_STUB(SetTraceMode, vond::SendEnumCommand(c, p, d, h, r, 603, 1, &TraceModes()))
@@ -146,6 +148,7 @@ std::vector<Command>& Commands() {
         {"[:SENSe]:SWEep:POINts", {&kNumber, &kOptionalNumber, &SetPoints, &AskPoints},
          {kSetGrammar | kAskGrammar | kSet | kAsk, {}}},
         {":SYSTem:DATE", {&kThreeNumbers, &SetDate}, {kSetGrammar | kSet, {}}},
+        {":ROUTe4:CHANnels", {&kNumbers, &SetChannels}, {kSetGrammar | kSet, {}}},
         {":DISPlay:ENABle", {&kBool, &SetDisplay, &AskDisplay}, {kSetGrammar | kSet | kAsk, {}}},
         {":TRACe4:MODE", {&kTraceMode, &SetTraceMode, &AskTraceMode}, {kSetGrammar | kSet | kAsk, {}}},
         {":MMEMory:NAME", {&kString, &SetName, &AskName}, {kSetGrammar | kSet | kAsk, {}}},
@@ -272,6 +275,10 @@ TEST_F(ForwardingTest, KeywordRulesAndErrors) {
       {"CALC:MARK:X? 5", "", {}, "", {-128}},
       {"CALC:MARK:X? UP", "", {}, "", {-141}},
       {"SYST:DATE 2024,MAX,1", "", {}, "", {-141}},
+      // A suffix and fifteen parameters fill the sixteen integers of a request.
+      {"ROUT2:CHAN 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", "609 [i2 i1 i2 i3 i4 i5 i6 i7 i8 i9 i10 i11 i12 i13 i14 i15]",
+       {"status 0"}, "", {}},
+      {"ROUT2:CHAN 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", "", {}, "", {-223}},
       {"FREQ:CENT 1", "2750 [d1]", {"status -222"}, "", {-222}},
       {"FREQ:CENT?", "102750 [n]", {"status -221"}, "", {-221}},
       {"TRAC:MODE?", "100603 [i1 n]", {"status 0", "result 1 0 i:9"}, "", {-120}},

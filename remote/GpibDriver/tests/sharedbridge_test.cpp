@@ -207,9 +207,19 @@ TEST_F(SharedBridgeTest, EmptyResultRecordIsIgnoredAndTheNextAnswered) {
 
 TEST_F(SharedBridgeTest, EmptyResponseRecordEndsTheResponseListener) {
   EXPECT_EQ(peer->Call("empty 4"), "0");
-  // Nobody takes a later QueryResponse: no acknowledgement comes.
+  // Nobody takes a later QueryResponse: no acknowledgement comes, and only
+  // the halt ends the FETCh.
+  vond::DtoList responses;
+  vond::EeInfo result;
+  auto call = std::async(std::launch::async,
+                         [&] { return bridge().QueryResponseData(700, 0, nullptr, responses, result); });
+  peer->Call("take");
+  peer->Call("status 0");
   EXPECT_EQ(peer->Call("response 0 i:1"), "0");
   EXPECT_EQ(peer->Call("waitt 5 300"), "-1");
+  bridge().Halt();
+  EXPECT_EQ(Finished(call), SharedBridge::kSystemError);
+  EXPECT_EQ(responses.Count(), 0);
 }
 
 TEST_F(SharedBridgeTest, ZeroResultEndsTheServerWithItsAcknowledgementLast) {
@@ -275,6 +285,16 @@ TEST_F(SharedBridgeTest, ControlMessagesAreAcknowledgedButIgnoredWithoutTheDevic
   EXPECT_EQ(peer->Call("wait 7"), "0");
   EXPECT_EQ(status.ReadCondition(vond::StatusHandler::kQuestionable, sink), 0);
   EXPECT_EQ(status.ReadEvent(vond::StatusHandler::kStandardEvent, sink), 0);
+}
+
+TEST_F(SharedBridgeTest, HaltEndsARequestWaitingForItsStatus) {
+  auto call = std::async(std::launch::async, [&] { return bridge().SendIntegers(3, 0, nullptr); });
+  EXPECT_EQ(DescribeRequest(peer->Call("take")), "3 []");
+  bridge().Halt();
+  EXPECT_EQ(Finished(call), SharedBridge::kSystemError);
+  // Once halted nothing more is sent.
+  EXPECT_EQ(bridge().SendIntegers(3, 0, nullptr), SharedBridge::kSystemError);
+  EXPECT_EQ(peer->Call("waitt 0 0"), "-1");
 }
 
 TEST_F(SharedBridgeTest, KilledScriptsProcessCannotHangTheServer) {
