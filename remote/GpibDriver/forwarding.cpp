@@ -1,5 +1,6 @@
 #include "forwarding.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -216,10 +217,10 @@ void AskBlock(DtoList& responses, CanonicalHead& header, EeInfo& result, int32_t
   TraceCommand(id, header, true);
   int32_t n = 0;
   if (Failed(result, Bridge().AskItemCount(id, 0, nullptr, n))) return;
-  std::vector<uint8_t[8]> values(static_cast<std::size_t>(n));
+  std::vector<std::array<uint8_t, 8>> values(static_cast<std::size_t>(n));
   if (Failed(result, Bridge().CopyResultValues(0, values.data(), n))) return;
   std::vector<uint8_t> bytes(4 * static_cast<std::size_t>(n));
-  for (int32_t i = 0; i < n; ++i) element(values[static_cast<std::size_t>(i)], bytes.data() + 4 * i);
+  for (int32_t i = 0; i < n; ++i) element(values[static_cast<std::size_t>(i)].data(), bytes.data() + 4 * i);
   auto* block = new (std::nothrow) BlockDto(bytes.data(), static_cast<int32_t>(bytes.size()), true, true);
   if (block == nullptr) {
     result.SetError(kExecutionError);

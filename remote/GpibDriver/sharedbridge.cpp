@@ -380,10 +380,10 @@ int32_t SharedBridge::AskItemCount(int32_t id, int32_t count, const int32_t* val
   return reader.Word1();
 }
 
-int32_t SharedBridge::CopyResultValues(int32_t first, uint8_t (*values)[8], int32_t n) {
+int32_t SharedBridge::CopyResultValues(int32_t first, std::array<uint8_t, 8>* values, int32_t n) {
   SharedMessageReader reader;
   if (OpenResult(reader, first + n) != 0) return tavik::kDataCorrupt;
-  for (int32_t i = 0; i < n; ++i) reader.RawValue(first + i, values[i]);
+  for (int32_t i = 0; i < n; ++i) reader.RawValue(first + i, values[i].data());
   return 0;
 }
 

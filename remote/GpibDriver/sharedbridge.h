@@ -10,6 +10,7 @@
 // Requests are made from the driver thread only, one at a time; the three
 // listener threads fill their buffers and then signal it.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -112,7 +113,7 @@ class SharedBridge {
   // n is the result's item count; answers the CommandResult's word1.
   int32_t AskItemCount(int32_t id, int32_t count, const int32_t* values, int32_t& n);
   // The 8-byte value fields of result items first..first+n-1, unchecked.
-  int32_t CopyResultValues(int32_t first, uint8_t (*values)[8], int32_t n);
+  int32_t CopyResultValues(int32_t first, std::array<uint8_t, 8>* values, int32_t n);
   // A FETCh or READ query: the QueryResponse items become response values.
   int32_t QueryResponseData(int32_t id, int32_t count, const int32_t* values, DtoList& responses,
                             EeInfo& result);

@@ -206,7 +206,9 @@ class ForwardingTest : public BridgeFixture {
       for (const std::string& answer : row.answers) {
         EXPECT_EQ(peer->Call(answer), "0") << row.message << ": " << answer;
         // The listener acknowledges what it took.
-        const char* ack = answer.rfind("result", 0) == 0 ? "wait 3" : answer.rfind("response", 0) == 0 ? "wait 5" : nullptr;
+        const bool result = answer.rfind("result", 0) == 0 || answer.rfind("raw 2 ", 0) == 0;
+        const bool response = answer.rfind("response", 0) == 0 || answer.rfind("raw 4 ", 0) == 0;
+        const char* ack = result ? "wait 3" : response ? "wait 5" : nullptr;
         if (ack != nullptr) {
           EXPECT_EQ(peer->Call(ack), "0") << row.message;
         }
@@ -285,6 +287,11 @@ TEST_F(ForwardingTest, KeywordRulesAndErrors) {
       {"INST:CAT?", "100606 [n]", {"status 0", "result 1 0 sr:1025:" + Hex("t")}, "", {-223}},
       {"FETC:SPEC?", "100700 [i0]", {"status 0", "response -200 i:1"}, "", {-200}},
       {"FETC:SPEC?", "100700 [i0]", {"status 0", "response 0 k:1"}, "", {-230}},
+      // A double array whose length is negative.
+      {"FETC:SPEC?", "100700 [i0]",
+       {"status 0", "raw 4 " + Hex(std::string("\0\0\0\0\0\0\0\0\1\0\0\0\0\0\0\0\4\0\0\0\0\0\0\0\x20\0\0\0\xf8\xff\xff\xff", 32))},
+       "", {-230}},
+      {"CALC2:MARK3:X MAX", "500 [i2 i3 k2]", {"status 0"}, "", {}},
   });
 }
 
