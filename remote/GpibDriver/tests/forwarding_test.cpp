@@ -16,8 +16,8 @@
 #include "paramgrammar.h"
 #include "parsetree.h"
 #include "processortesthelpers.h"
-#include "pterror.h"
 #include "stringdto.h"
+#include "testcommandtable.h"
 
 namespace bridgetest {
 namespace {
@@ -30,7 +30,6 @@ using vond::DtoList;
 using vond::EeInfo;
 using vond::ParamGrammar;
 using vond::ParamSlot;
-using vond::RecordSlot;
 
 vond::EnumTable& TraceModes() {
   static vond::EnumTable table{{"WRITe", 0}, {"MAXHold", 1}, {"AVERage", 2}};
@@ -130,15 +129,9 @@ constexpr uint32_t kAskGrammar = vond::kFlagQueryGrammar;
 constexpr uint32_t kSet = vond::kFlagSetHandler;
 constexpr uint32_t kAsk = vond::kFlagQueryHandler;
 
-struct Command {
-  const char* pattern;
-  std::vector<RecordSlot> slots;
-  vond::CommandRecord record;
-};
-
-std::vector<Command>& Commands() {
-  static std::vector<Command> table = [] {
-    std::vector<Command> t = {
+const std::vector<vondtest::TableCommand>& Commands() {
+  static const std::vector<vondtest::TableCommand> table = [] {
+    std::vector<vondtest::TableCommand> t = {
         {"[:SENSe]:FREQuency:CENTer", {&kNumber, &kOptionalNumber, &SetCenter, &AskCenter},
          {kSetGrammar | kAskGrammar | kSet | kAsk, {}}},
         {"[:SENSe]:FREQuency:SPAN", {&kNumber, &SetSpan}, {kSetGrammar | kSet, {}}},
@@ -171,19 +164,14 @@ std::vector<Command>& Commands() {
         {":TRIGger:LEVel", {&kNumber, &AskLevel}, {kAskGrammar | kAsk, {}}},
         {":TRIGger:LIMits", {&kNumberAndOptional, &AskLimits}, {kAskGrammar | kAsk, {}}},
     };
-    for (Command& command : t) command.record.slots = command.slots;
+    vondtest::LinkSlots(t);
     return t;
   }();
   return table;
 }
 
 void RegisterForwardingCommands(vond::ParseTree& tree) {
-  for (const Command& command : Commands()) {
-    vond::PtError error;
-    tree.AddCommand(command.pattern, &command.record, vond::ConflictRule::INHERIT, 1, error);
-    char text[vond::PtError::kTextBufferSize] = {};
-    ASSERT_FALSE(error.IsError()) << command.pattern << ": " << error.GetText(text, sizeof text);
-  }
+  vondtest::RegisterTable(tree, Commands(), "forwarding commands");
 }
 
 // One program message: the request the scripts see (empty: none may be
