@@ -143,6 +143,7 @@ bool SharedBridge::OpenSharedChannels(bool deviceOpened) {
     lib_->resetSharedBreak(channel);
   }
   events_ = std::make_unique<Events>();
+  listeners_ = 3;
   resultThread_ = std::thread([this] { ResultChannelThread(); });
   responseThread_ = std::thread([this] { ResponseChannelThread(); });
   controlThread_ = std::thread([this] { ControlChannelThread(); });
@@ -479,12 +480,12 @@ void SharedBridge::ResultChannelThread() {
     int32_t word0 = -1;
     if (size >= 4) std::memcpy(&word0, result_.data(), sizeof word0);
     if (word0 == 0) {
+      // Halted before the server hears of it, so that no request made
+      // meanwhile waits for scripts that have stopped answering.
+      Halt();
       if (hooks_.requestShutdown) hooks_.requestShutdown();
-      halted_ = true;
-      events_->halted->Set();
-      lib_->setSharedBreak(kResponseChannel);
-      lib_->setSharedBreak(kControlChannel);
       events_->closing->Wait(kThreadBoundMs);
+      --listeners_;
       events_->resultEnded->Set();
       WriteEmpty(kResultAckChannel);
       return;
@@ -492,6 +493,7 @@ void SharedBridge::ResultChannelThread() {
     WriteEmpty(kResultAckChannel);
     events_->resultArrived->Set();
   }
+  --listeners_;
   events_->resultEnded->Set();
 }
 
@@ -510,6 +512,7 @@ void SharedBridge::ResponseChannelThread() {
     WriteEmpty(kResponseAckChannel);
     events_->responseArrived->Set();
   }
+  --listeners_;
   events_->responseEnded->Set();
 }
 
@@ -543,6 +546,7 @@ void SharedBridge::ControlChannelThread() {
     }
     WriteEmpty(kControlAckChannel);
   }
+  --listeners_;
   events_->controlEnded->Set();
 }
 

@@ -81,6 +81,8 @@ class SharedBridge {
   // listener threads stop waiting for the scripts.
   void Halt();
   bool IsOpen() const { return open_.load(); }
+  // How many of the three listener threads still run.
+  int32_t RunningListeners() const { return listeners_.load(); }
 
   // Requests: 0 when the scripts accepted, else the error.
   int32_t SendIntegers(int32_t id, int32_t count, const int32_t* values);
@@ -170,6 +172,7 @@ class SharedBridge {
   std::atomic<bool> open_{false};
   std::atomic<bool> closing_{false};
   std::atomic<bool> halted_{false};
+  std::atomic<int32_t> listeners_{0};
   std::thread resultThread_;
   std::thread responseThread_;
   std::thread controlThread_;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridgefixture.h"
@@ -61,7 +62,17 @@ struct NoSink : vond::StatusByteSink {
   void UpdateStatusByte(int32_t, int32_t) override {}
 };
 
-class SharedBridgeTest : public BridgeFixture {};
+class SharedBridgeTest : public BridgeFixture {
+ protected:
+  // Whether the listeners that still run drop to n within the bound.
+  static bool ListenersDropTo(int32_t n) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (bridge().RunningListeners() > n && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    return bridge().RunningListeners() == n;
+  }
+};
 
 TEST_F(SharedBridgeTest, SetWithTwoSuffixesAndMaximum) {
   const int32_t suffixes[] = {2, 3};
@@ -206,7 +217,9 @@ TEST_F(SharedBridgeTest, EmptyResultRecordIsIgnoredAndTheNextAnswered) {
 }
 
 TEST_F(SharedBridgeTest, EmptyResponseRecordEndsTheResponseListener) {
+  EXPECT_EQ(bridge().RunningListeners(), 3);
   EXPECT_EQ(peer->Call("empty 4"), "0");
+  ASSERT_TRUE(ListenersDropTo(2));
   // Nobody takes a later QueryResponse: no acknowledgement comes, and only
   // the halt ends the FETCh.
   vond::DtoList responses;
@@ -235,7 +248,9 @@ TEST_F(SharedBridgeTest, ZeroResultEndsTheServerWithItsAcknowledgementLast) {
   // A request after the zero result is not sent.
   EXPECT_EQ(bridge().SendIntegers(1, 0, nullptr), SharedBridge::kSystemError);
   EXPECT_EQ(peer->Call("waitt 3 0"), "-1");
+  EXPECT_TRUE(ListenersDropTo(1));
   bridge().CloseSharedChannels();
+  EXPECT_EQ(bridge().RunningListeners(), 0);
   EXPECT_EQ(peer->Call("wait 3"), "0");
   EXPECT_EQ(peer->Call("waitt 0 0"), "-1");
 }
