@@ -1,17 +1,39 @@
+# In a sanitizer build every test program carries the list of outside
+# libraries whose memory the leak check at exit leaves out.
+if(TAVIK_SANITIZE)
+  add_library(tavik_lsan_suppressions OBJECT ${CMAKE_SOURCE_DIR}/cmake/sanitizer/lsan_suppressions.cpp)
+endif()
+
 # tavik_add_gtest(<target> SOURCES <files...> [LIBS <libs...>])
 # A GoogleTest binary whose tests CTest discovers one by one.
 function(tavik_add_gtest target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  if(TAVIK_SANITIZE)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:tavik_lsan_suppressions>)
+  endif()
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
   target_compile_definitions(${target} PRIVATE
     TAVIK_STAGE_MEASDLL="${TAVIK_STAGE_MEASDLL}"
     TAVIK_TEST_LIB_DIR="${TAVIK_TEST_LIB_DIR}"
     TAVIK_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/testdata")
+  tavik_pch_register_test(${target})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# The interpreter is not built with the sanitizers, so in a sanitizer build
+# their run-time libraries must be loaded before anything else in it; the
+# interpreter's own allocations, never freed at exit, are not ours to report.
+set(TAVIK_PYTEST_SANITIZER_ENV "")
+if(TAVIK_SANITIZE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+    OUTPUT_VARIABLE _asan OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
+    OUTPUT_VARIABLE _ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(TAVIK_PYTEST_SANITIZER_ENV ";LD_PRELOAD=${_asan}:${_ubsan};ASAN_OPTIONS=detect_leaks=0")
+endif()
 
 # tavik_add_pytest(<name> [DIRECTORY <dir>])
 # One CTest entry that runs pytest over a folder with the stage tree's measdll
@@ -25,7 +47,7 @@ function(tavik_add_pytest name)
   add_test(NAME ${name}
     COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider ${ARG_DIRECTORY})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
-    "PYTHONPATH=${TAVIK_STAGE_MEASDLL}:${CMAKE_SOURCE_DIR}/testdata/python;TAVIK_STAGE_DIR=${TAVIK_STAGE_DIR};TAVIK_TEST_LIB_DIR=${TAVIK_TEST_LIB_DIR};TAVIK_TESTDATA_DIR=${CMAKE_SOURCE_DIR}/testdata;TAVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;PYTHONDONTWRITEBYTECODE=1")
+    "PYTHONPATH=${TAVIK_STAGE_MEASDLL}:${CMAKE_SOURCE_DIR}/testdata/python;TAVIK_STAGE_DIR=${TAVIK_STAGE_DIR};TAVIK_TEST_LIB_DIR=${TAVIK_TEST_LIB_DIR};TAVIK_TESTDATA_DIR=${CMAKE_SOURCE_DIR}/testdata;TAVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;PYTHONDONTWRITEBYTECODE=1${TAVIK_PYTEST_SANITIZER_ENV}")
 endfunction()
 
 # tavik_check_exports(<target> <list-file>)

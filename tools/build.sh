@@ -7,8 +7,14 @@ build="$root/build"
 # Let ccache reuse objects between clones of the tree in different folders.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+# Precompiled headers: ccache may reuse objects built with one, as long as the
+# header's timestamps and __DATE__/__TIME__ do not count.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# Ninja's status line: finished/total, percent and seconds so far.
+export NINJA_STATUS="[%f/%t %p %es] "
 
 if [ ! -f "$build/build.ninja" ]; then
+  echo "Configuring build/; the first build takes several minutes."
   cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release \
     -DPython3_EXECUTABLE=/usr/bin/python3

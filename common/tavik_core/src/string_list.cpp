@@ -46,9 +46,13 @@ void TMyStringList::Delete(int index) {
 }
 
 int TMyStringList::IndexOfName(std::string_view name) const {
+  // A line's name ends at its first "=": a name with "=" in it names no
+  // line, and any other one can only match a line with "=" right after it.
+  if (name.find('=') != std::string_view::npos) return -1;
+  const size_t n = name.size();
   for (size_t i = 0; i < lines_.size(); ++i) {
-    size_t eq = lines_[i].find('=');
-    if (eq != std::string::npos && SameText(std::string_view(lines_[i]).substr(0, eq), name))
+    const std::string& line = lines_[i];
+    if (line.size() > n && line[n] == '=' && SameText(std::string_view(line).substr(0, n), name))
       return static_cast<int>(i);
   }
   return -1;

@@ -11,13 +11,19 @@ namespace {
 TEST(KeyCodes, TableHoldsEveryKeyOnceWithItsCode) {
   std::set<std::string> names;
   std::set<int32_t> codes;
+  size_t secondNames = 0;
   for (const KeyCodeRow& row : KeyCodeTable()) {
     names.insert(std::string(row.name));
     codes.insert(row.code);
+    if (row.name.starts_with("KEY_LUX_")) ++secondNames;
   }
-  EXPECT_EQ(KeyCodeTable().size(), 34u);
+  EXPECT_EQ(KeyCodeTable().size(), 74u);
   EXPECT_EQ(names.size(), KeyCodeTable().size());
-  EXPECT_EQ(codes.size(), KeyCodeTable().size());
+  // Only the persistence display's second names share a code.
+  EXPECT_EQ(secondNames, 5u);
+  EXPECT_EQ(codes.size(), KeyCodeTable().size() - secondNames);
+  EXPECT_EQ(KeyCodeTable().front().name, "KEY_FREQUENCY_CHANNEL");
+  EXPECT_EQ(KeyCodeTable().back().name, "KEY_ESC_HELP");
   // The keypad as laid out on the front panel: 7 8 9 / 4 5 6 / 1 2 3 / 0.
   const int32_t keypad[] = {231, 241, 251, 232, 242, 252, 233, 243, 253, 234};
   const int digits[] = {7, 8, 9, 4, 5, 6, 1, 2, 3, 0};

@@ -45,6 +45,16 @@ std::vector<std::string> RunProgram(const std::vector<std::string>& program) {
   return outputs;
 }
 
+// A name ends at the first "=" of its line, matched without regard to case.
+TEST(TMyStringList, NamesEndAtTheFirstEquals) {
+  tavik::TMyStringList list;
+  list.SetText("a=b=c\r\nA=x\r\nab=1\r\nnoname\r\n=v");
+  const std::pair<const char*, int> cases[] = {{"a", 0}, {"A", 0}, {"a=b", -1}, {"AB", 2}, {"", 4},
+                                               {"noname", -1}, {"b", -1}, {"abc", -1}};
+  for (const auto& [name, index] : cases) EXPECT_EQ(list.IndexOfName(name), index) << name;
+  EXPECT_EQ(list.Value("a"), "b=c");
+}
+
 // Rows: note, program ops and arguments, "=>", expected outputs, "=>fpc",
 // the library's outputs.
 TEST(TMyStringList, MatchesGoldenPrograms) {

@@ -52,6 +52,9 @@ TAccess::TAccess(AccessHost host)
 }
 
 TAccess::~TAccess() {
+  // The receive thread goes first: it must not outlive the driver's code.
+  panelThread_.reset();
+  panel_.reset();
   active_ = nullptr;
   cardWindow_.reset();
   cards_.CardClose(card_);
@@ -105,6 +108,11 @@ bool TAccess::TakeWarning(uint8_t& level) {
   return level != kNoLevel;
 }
 
+void TAccess::AttachPanelThread(std::unique_ptr<TRecvThread> thread) {
+  panelThread_ = std::move(thread);
+  panel_ = panelThread_ ? panelThread_->Link() : nullptr;
+}
+
 bool TAccess::PanelRequest(int32_t code, uint32_t timeoutMs) {
   if (!panel_) return false;
   panel_->request = code;
@@ -120,7 +128,7 @@ bool TAccess::WritePanelProduct(const std::string& text, uint32_t timeoutMs) {
   if (!panel_) return false;
   {
     std::lock_guard lock(panel_->textMutex);
-    panel_->product = text;
+    panel_->productToWrite = text;
   }
   return PanelRequest(1, timeoutMs);
 }
@@ -129,7 +137,7 @@ bool TAccess::WritePanelSerial(const std::string& text, uint32_t timeoutMs) {
   if (!panel_) return false;
   {
     std::lock_guard lock(panel_->textMutex);
-    panel_->serial = text;
+    panel_->serialToWrite = text;
   }
   return PanelRequest(2, timeoutMs);
 }

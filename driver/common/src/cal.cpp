@@ -3,7 +3,6 @@
 #include "driver/cal.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "driver/cal_files.h"
 #include "driver/calibration_folder.h"
@@ -22,8 +21,6 @@ std::string Cut(std::string text, size_t limit) {
 }
 
 bool StartsWith(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
-
-bool IsOn(const KeyedCalFile& file, std::string_view key) { return tavik::SameText(file.Text(key), "On"); }
 
 std::string PanelText(PanelLink& panel, bool serial) {
   std::lock_guard lock(panel.textMutex);
@@ -100,7 +97,7 @@ std::string TCal::SysFilePath(const std::string& name) const {
   return host_.driverFolder.empty() ? std::string() : host_.driverFolder + "SYS/" + name;
 }
 
-std::string TCal::ProductTitle() const { return record_->product.substr(0, record_->product.find(',')); }
+std::string TCal::ProductTitle() const { return driver::ProductTitle(record_->product); }
 
 bool TCal::SingleRfModel() const { return record_->hardware == "KTV410" || record_->hardware == "MZR410"; }
 
@@ -145,71 +142,40 @@ void TCal::ReadSerial() {
 
 void TCal::ReadProductInfo() {
   CalRecord& r = *record_;
-
-  std::string source = CalHostPath("Option.cal");
-  const bool fromOptionFile = CalFileExists(source);
-  if (fromOptionFile) {
-    r.startupState = HardwareVersionText(host_.hardwareState) == "0.0" ? 1 : 0;
-  } else {
-    const std::string& program = host_.programFolder;
-    std::error_code error;
-    const std::string up = std::filesystem::is_directory(program + "../python", error) ? "../" : "../../";
-    std::string file = kProductVersionFile;
-    for (char& c : file)
-      if (c == '\\') c = '/';
-    source = program.empty() ? std::string() : program + up + file;
-    if (!CalFileExists(source)) {
-      r.startupState = 255;
-      return;
-    }
-    r.startupState = 2;
+  const ProductInfo info = driver::ReadProductInfo(CalHostPath("Option.cal"), host_.programFolder,
+                                                   host_.hardwareState, OptionList::SkipsEmptyNames);
+  if (info.startupState == kNoProductSource) {
+    r.startupState = 255;
+    return;
   }
-  KeyedCalFile info;
-  info.Load(source);
-
-  const auto family = [&] {
-    return StartsWith(info.Text("Hardware"), "MZR") ? kSignalAnalyzerFamily : kSpectrumAnalyzerFamily;
-  };
+  r.startupState = static_cast<uint8_t>(info.startupState);
+  const char* family = FamilyTitle(info.hardware);
   if (host_.panel) {
     const std::string product = PanelText(*host_.panel, false);
     if (!product.empty()) r.startupState = 0;
-    r.product = Cut((product.empty() ? std::string("KTV?????") : product) + "," + family(), kLongText);
+    r.product = Cut((product.empty() ? std::string("KTV?????") : product) + "," + family, kLongText);
   } else {
-    if (info.Has("Hardware")) r.hardware = Cut(info.Text("Hardware"), kShortText);
-    if (info.Has("Product")) {
-      const std::string product = info.Text("Product");
-      r.product = Cut(product.find(',') == std::string::npos ? product + "," + family() : product, kLongText);
-    } else {
-      r.product = Cut(r.hardware + "A," + family(), kLongText);
-    }
+    if (info.hasHardware) r.hardware = Cut(info.hardware, kShortText);
+    r.product = Cut(info.hasProduct ? ProductWithTitle(info.product, family) : r.hardware + "A," + family, kLongText);
   }
-  r.luxEnabled = IsOn(info, "Option:LUX");
-  r.luxFrontPanelEnabled = IsOn(info, "Option:LUXFrontPanel");
-  if (!fromOptionFile) {
+  r.luxEnabled = info.lux;
+  r.luxFrontPanelEnabled = info.luxFrontPanel;
+  if (info.startupState == kProductFromVersionFile) {
     const std::string& p = r.product;
     const bool lux = StartsWith(p, "KTV5210B") || StartsWith(p, "KTV5110B") || StartsWith(p, "KTV5120B") ||
                      StartsWith(p, "Trevi");
     r.luxEnabled = r.luxFrontPanelEnabled = lux;
-    if (StartsWith(p, "KTV5210") || StartsWith(p, "Trevi"))
-      r.hardware = "KTV5210";
-    else if (StartsWith(p, "KTV5110") || StartsWith(p, "MZR410"))
-      r.hardware = "MZR410";
-    else
-      r.hardware = "MZR460";
+    r.hardware = HardwareOfProduct(p);
   }
-  if (info.Has("Copyright")) r.copyright = Cut(info.Text("Copyright"), kLongText);
-  r.options.clear();
-  std::string keys = info.Text("Option");
-  while (!keys.empty()) {
-    std::string key;
-    tavik::SplitFirst(keys, ",", key);
-    key = std::string(tavik::Trim(key));
-    if (key.empty() || info.Text(key).empty()) continue;
-    if (!r.options.empty()) r.options += "\n";
-    r.options += key + "," + info.Text(key);
+  if (host_.panel) {
+    // The front panel's keys go to the window titled with the product.
+    std::lock_guard lock(host_.panel->textMutex);
+    host_.panel->mainWindowCaption = driver::ProductTitle(r.product);
   }
-  r.ifAttPositive = IsOn(info, "Option:IfAttPositive");
-  r.fpgaVp30 = IsOn(info, "Option:FpgaVp30");
+  if (info.hasCopyright) r.copyright = Cut(info.copyright, kLongText);
+  r.options = info.options;
+  r.ifAttPositive = info.ifAttPositive;
+  r.fpgaVp30 = info.fpgaVp30;
 }
 
 }  // namespace driver

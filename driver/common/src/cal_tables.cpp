@@ -5,6 +5,7 @@
 
 #include "driver/cal.h"
 #include "driver/cal_files.h"
+#include "driver/cal_table_files.h"
 #include "tavik/eng_format.h"
 #include "tavik/text_helpers.h"
 
@@ -16,13 +17,6 @@ constexpr const char* kKindNames[kFlatnessKinds] = {"PhaseLinearity", "Flatness"
 constexpr const char* kIfFilterNames[kIfFilters] = {"If1_400", "If1_1000", "If1_2000",
                                                      "If1_3000", "If2_5000", "If3_6000"};
 constexpr int kWide = 1, kNarrow = 0, kFlatness = 1, kPhase = 0;
-
-// The synthesizer tables: file name and frequency of entry 0 in MHz.
-struct SyntheTableFile {
-  const char* name;
-  int32_t baseMHz;
-};
-constexpr SyntheTableFile kSyntheTables[3] = {{"SyntheTable1", 4231}, {"SyntheTable2", 3921}, {"SyntheTable3", 4079}};
 
 // The gain files: bandwidth class, path slot, file name and marker.
 struct GainFile {
@@ -46,57 +40,12 @@ struct RfSection {
 };
 constexpr RfSection kRfSections[] = {{"0", 0, "A"}, {"5", 1, "B"}, {"10", 2, "C"}, {"20", 4, "D"}, {"40", 8, "E"}};
 
-// The centre offsets in file order.
-struct CenterOffsetKey {
-  const char* key;
-  double CalRecord::*field;
+// The centre offsets in the order of their file's keys.
+constexpr double CalRecord::*kCenterOffsets[] = {
+    &CalRecord::iOffset1M,   &CalRecord::qOffset1M,   &CalRecord::iOffset500k,   &CalRecord::qOffset500k,
+    &CalRecord::iqIOffset1M, &CalRecord::iqQOffset1M, &CalRecord::iqIOffset500k, &CalRecord::iqQOffset500k,
 };
-constexpr CenterOffsetKey kCenterOffsets[] = {
-    {"IOffset1M", &CalRecord::iOffset1M},         {"QOffset1M", &CalRecord::qOffset1M},
-    {"IOffset500k", &CalRecord::iOffset500k},     {"QOffset500k", &CalRecord::qOffset500k},
-    {"IqIOffset1M", &CalRecord::iqIOffset1M},     {"IqQOffset1M", &CalRecord::iqQOffset1M},
-    {"IqIOffset500k", &CalRecord::iqIOffset500k}, {"IqQOffset500k", &CalRecord::iqQOffset500k},
-};
-
-// An integer that fits a 16-bit entry; anything else leaves the entry.
-bool ReadInt16(std::string_view text, int16_t& entry) {
-  const std::optional<int32_t> value = tavik::TextToInt(text);
-  if (!value || *value < std::numeric_limits<int16_t>::min() || *value > std::numeric_limits<int16_t>::max())
-    return false;
-  entry = static_cast<int16_t>(*value);
-  return true;
-}
-
-// The hexadecimal number after the first "0x"; none without "0x", without
-// digits or beyond 32 bits.
-std::optional<int32_t> HexAfter0x(std::string_view text) {
-  const size_t at = text.find("0x");
-  if (at == std::string_view::npos) return std::nullopt;
-  uint64_t value = 0;
-  size_t digits = 0;
-  for (size_t i = at + 2; i < text.size(); ++i, ++digits) {
-    const char c = text[i];
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else
-      break;
-    value = value * 16 + static_cast<uint64_t>(digit);
-    if (value > 0xFFFFFFFFu) return std::nullopt;
-  }
-  if (digits == 0) return std::nullopt;
-  return static_cast<int32_t>(static_cast<uint32_t>(value));
-}
-
-std::string FixedTwo(const char* key, double value) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%s=%.2f", key, value);
-  return text;
-}
+static_assert(std::size(kCenterOffsets) == kCenterOffsetKeys.size());
 
 // The number text of a gain key: 0, 5 ... for whole steps, "0.0", "0.5" ...
 // for the IF attenuator.
@@ -111,74 +60,20 @@ std::string HalfKey(const char* prefix, int halves) {
 
 // ---- Synthesizer tables ----
 
-bool TCal::ReadSyntheTableFile(std::array<std::array<uint8_t, 4>, kSyntheEntries>& table, int32_t baseMHz,
-                               const std::string& hostPath) {
-  auto lines = ReadCalLines(hostPath);
-  if (!lines) return false;
-  bool last = false;
-  for (const std::string& line : *lines) {
-    std::string rest = line;
-    std::string frequency;
-    tavik::SplitFirst(rest, "=", frequency);
-    const std::optional<int32_t> mhz = tavik::TextToInt(tavik::Trim(frequency));
-    if (!mhz || rest.empty()) continue;
-    std::array<int32_t, 4> values{};
-    bool complete = true;
-    for (size_t i = 0; i < values.size() && complete; ++i) {
-      std::string number;
-      if (rest.empty()) {
-        complete = false;
-        break;
-      }
-      tavik::SplitFirst(rest, ",", number);
-      const std::optional<int32_t> value = tavik::TextToInt(tavik::Trim(number));
-      complete = value.has_value();
-      if (value) values[i] = *value;
-    }
-    // A line that is not a frequency with four integers is skipped.
-    if (!complete || !rest.empty()) continue;
-    const int64_t entry = int64_t(*mhz) - baseMHz;
-    if (entry < 0 || entry >= kSyntheEntries) continue;
-    for (size_t i = 0; i < values.size(); ++i) table[size_t(entry)][i] = static_cast<uint8_t>(values[i] & 0xFF);
-    if (entry == kSyntheEntries - 1) last = true;
-  }
-  return last;
-}
-
 void TCal::ReadSyntheTables() {
   ResetStatus(CalGroup::Synthe);
+  CalStatus& status = record_->Status(CalGroup::Synthe);
   const int count = SingleRfModel() ? 1 : 3;
-  for (int t = 0; t < count; ++t) {
-    const std::string name = kSyntheTables[t].name;
-    const int32_t base = kSyntheTables[t].baseMHz;
-    auto& table = record_->synthe[size_t(t)];
-    const std::string marker(1, char('1' + t));
-    const bool highBand = t == 0 && HighBandModel();
-    CalStatus& status = record_->Status(CalGroup::Synthe);
-    ReadSyntheTableFile(table, base, SysFilePath(name + ".def"));
-    status.expected += marker;
-    if (highBand) status.expected += "H";
-    const std::string upper = CalHostPath(name + "H.cal");
-    if (CalFileExists(CalHostPath(name + ".cal"))) {
-      status.found += marker;
-      bool last = ReadSyntheTableFile(table, base, CalHostPath(name + ".cal"));
-      if (t == 0) last = ReadSyntheTableFile(table, base, CalHostPath(name + "L.cal")) || last;
-      if (highBand) {
-        if (last) {
-          status.found += "h";
-        } else if (CalFileExists(upper)) {
-          ReadSyntheTableFile(table, base, upper);
-          status.found += "H";
-        } else {
-          status.missing += "H";
-        }
-      }
-    } else {
-      status.missing += marker;
-      if (highBand && !CalFileExists(upper)) status.missing += "H";
-    }
+  for (int n = 1; n <= count; ++n) {
+    const FileLetters letters =
+        ReadSyntheTable(n, record_->synthe[size_t(n - 1)], n == 1 && HighBandModel(),
+                        [this](const std::string& name) { return SysFilePath(name); },
+                        [this](const std::string& name) { return CalHostPath(name); });
+    status.expected += letters.expected;
+    status.found += letters.loaded;
+    status.missing += letters.missing;
   }
-  record_->Status(CalGroup::Synthe).on = 1;
+  status.on = 1;
 }
 
 // ---- YTO, YTF and OCXO ----
@@ -188,14 +83,13 @@ void TCal::ReadYtoYtf() {
   for (CalGroup group : {CalGroup::Yto, CalGroup::Ytf, CalGroup::Ocxo}) ResetStatus(group);
   r.ytoGain = r.ytoOffset = r.ytfGain = r.ytfOffset = 0;
   r.ocxoDac = 0;
-  KeyedCalFile file;
-  if (!file.Load(CalHostPath("Dac.cal"))) return;
-  r.ytoGain = file.Real("YtoGain", r.ytoGain);
-  r.ytoOffset = file.Real("YtoOffset", r.ytoOffset);
-  r.ytfGain = file.Real("YtfGain", r.ytfGain);
-  r.ytfOffset = file.Real("YtfOffset", r.ytfOffset);
-  const int32_t dac = file.Integer("OcxoDac", r.ocxoDac);
-  if (dac >= 0 && dac <= 0xFFFF) r.ocxoDac = static_cast<uint16_t>(dac);
+  const std::optional<DacFile> dac = ReadDacFile(CalHostPath("Dac.cal"));
+  if (!dac) return;
+  r.ytoGain = dac->ytoGain;
+  r.ytoOffset = dac->ytoOffset;
+  r.ytfGain = dac->ytfGain;
+  r.ytfOffset = dac->ytfOffset;
+  if (dac->ocxoDac && *dac->ocxoDac >= 0 && *dac->ocxoDac <= 0xFFFF) r.ocxoDac = static_cast<uint16_t>(*dac->ocxoDac);
   for (CalGroup group : {CalGroup::Yto, CalGroup::Ytf, CalGroup::Ocxo}) r.Status(group).on = 1;
 }
 
@@ -212,22 +106,22 @@ void TCal::WriteOcxoDac() {
 
 void TCal::DefaultCenterOffset() {
   ResetStatus(CalGroup::CenterOffset);
-  for (const CenterOffsetKey& key : kCenterOffsets) record_.get()->*key.field = 0;
+  for (double CalRecord::*field : kCenterOffsets) record_.get()->*field = 0;
 }
 
 void TCal::ReadCenterOffset() {
   DefaultCenterOffset();
   KeyedCalFile file;
   if (!file.Load(SysFilePath("CenterOffset.cal"))) return;
-  for (const CenterOffsetKey& key : kCenterOffsets)
-    record_.get()->*key.field = file.Real(key.key, record_.get()->*key.field);
+  for (size_t k = 0; k < kCenterOffsetKeys.size(); ++k)
+    record_.get()->*kCenterOffsets[k] = file.Real(kCenterOffsetKeys[k], record_.get()->*kCenterOffsets[k]);
   record_->Status(CalGroup::CenterOffset).on = 1;
 }
 
 void TCal::WriteCenterOffset() {
-  std::vector<std::string> lines;
-  for (const CenterOffsetKey& key : kCenterOffsets) lines.push_back(FixedTwo(key.key, record_.get()->*key.field));
-  WriteCalLines(SysFilePath("CenterOffset.cal"), lines);
+  std::array<double, 8> values{};
+  for (size_t k = 0; k < values.size(); ++k) values[k] = record_.get()->*kCenterOffsets[k];
+  WriteCalLines(SysFilePath("CenterOffset.cal"), CenterOffsetLines(values));
 }
 
 void TCal::DeleteCenterOffset() { DeleteCalFile(SysFilePath("CenterOffset.cal")); }
@@ -242,18 +136,12 @@ void TCal::DefaultDcOffset() {
 void TCal::ReadDcOffset() {
   DefaultDcOffset();
   const std::string path = SysFilePath("DcOffset.cal");
-  if (LookFor(CalGroup::DcOffset, "@", path))
-    ReadIndexedLines(path, kDcOffsetFirst, kDcOffsetLast, [&](int32_t step, std::string_view value) {
-      return ReadInt16(value, record_->dcOffset[size_t(step - kDcOffsetFirst)]);
-    });
+  if (LookFor(CalGroup::DcOffset, "@", path)) ReadOffsetTable(path, kDcOffsetFirst, record_->dcOffset);
   record_->Status(CalGroup::DcOffset).on = 1;
 }
 
 void TCal::WriteDcOffset() {
-  std::vector<std::string> lines;
-  for (int step = kDcOffsetFirst; step <= kDcOffsetLast; ++step)
-    lines.push_back(std::to_string(step) + "=" + std::to_string(record_->dcOffset[size_t(step - kDcOffsetFirst)]));
-  WriteCalLines(SysFilePath("DcOffset.cal"), lines);
+  WriteCalLines(SysFilePath("DcOffset.cal"), OffsetTableLines(kDcOffsetFirst, record_->dcOffset));
 }
 
 void TCal::DeleteDcOffset() { DeleteCalFile(SysFilePath("DcOffset.cal")); }
@@ -268,27 +156,13 @@ void TCal::ReadIqOffset() {
   DefaultIqOffset();
   const std::string path = SysFilePath("IqOffset.cal");
   if (LookFor(CalGroup::IqOffset, "@", path))
-    ReadIndexedLines(path, kIqOffsetFirst, kIqOffsetLast, [&](int32_t step, std::string_view value) {
-      const size_t comma = value.find(',');
-      int16_t i = 0, q = 0;
-      if (comma == std::string_view::npos || !ReadInt16(value.substr(0, comma), i) ||
-          !ReadInt16(value.substr(comma + 1), q))
-        return false;
-      record_->iqOffsetI[size_t(step - kIqOffsetFirst)] = i;
-      record_->iqOffsetQ[size_t(step - kIqOffsetFirst)] = q;
-      return true;
-    });
+    ReadIqOffsetTables(path, kIqOffsetFirst, record_->iqOffsetI, record_->iqOffsetQ);
   record_->Status(CalGroup::IqOffset).on = 1;
 }
 
 void TCal::WriteIqOffset() {
-  std::vector<std::string> lines;
-  for (int step = kIqOffsetFirst; step <= kIqOffsetLast; ++step) {
-    const size_t k = size_t(step - kIqOffsetFirst);
-    lines.push_back(std::to_string(step) + "=" + std::to_string(record_->iqOffsetI[k]) + "," +
-                    std::to_string(record_->iqOffsetQ[k]));
-  }
-  WriteCalLines(SysFilePath("IqOffset.cal"), lines);
+  WriteCalLines(SysFilePath("IqOffset.cal"),
+                IqOffsetTableLines(kIqOffsetFirst, record_->iqOffsetI, record_->iqOffsetQ));
 }
 
 void TCal::DeleteIqOffset() { DeleteCalFile(SysFilePath("IqOffset.cal")); }

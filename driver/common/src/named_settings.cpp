@@ -1,5 +1,6 @@
 #include "driver/named_settings.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace driver::named_settings {
@@ -34,6 +35,18 @@ std::optional<std::string> FindListEntry(std::string_view list, std::string_view
     start = end + 1;
   }
   return std::nullopt;
+}
+
+std::string FirstEntryAtMost(std::string_view list, long double value) {
+  std::string entry;
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t end = std::min(list.find(',', start), list.size());
+    entry = std::string(list.substr(start, end - start));
+    if (tavik::EngToFloatDef(entry, 0) <= value) break;
+    start = end + 1;
+  }
+  return entry;
 }
 
 std::string Lookup(const tavik::TMyStringList& table, const std::string& name) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "driver/setting_lines.h"
 #include "driver/value_helpers.h"
 #include "tavik/eng_format.h"
 #include "tavik/rounding.h"
@@ -16,7 +17,6 @@ constexpr const char* kSpanItems40 = "40M,20M,10M,5M,2M,1M,500k,200k,100k,50k,20
 constexpr const char* kSpanItems36 = "36M,20M,10M,5M,2M,1M,500k,200k,100k,50k,20k,10k,5k,2k,1k,500,200,100";
 constexpr const char* kRfAttItems = "55,50,45,40,35,30,25,20,15,10,5,0";
 constexpr const char* kMixerLevelItems = "0,-5,-10,-15,-20,-25";
-constexpr const char* kSlopeItems = "Rise,Fall,Rise/Fall,Fall/Rise";
 
 constexpr uint8_t kTriggerIf = 0, kTriggerExt = 1, kTriggerIq = 2;
 constexpr uint8_t kDomainTime = 1;
@@ -208,16 +208,7 @@ std::string TSetup::GrantCenterFrequency(const std::string& requested) const {
 }
 
 std::string TSetup::GrantSpan(const std::string& requested) const {
-  const double wanted = Number(requested);
-  const std::string items = settings_.Value("Span:_Items_");
-  std::string last;
-  size_t start = 0;
-  while (start <= items.size()) {
-    size_t end = std::min(items.find(',', start), items.size());
-    last = items.substr(start, end - start);
-    if (Number(last) <= wanted) return last;
-    start = end + 1;
-  }
+  const std::string last = named_settings::FirstEntryAtMost(settings_.Value("Span:_Items_"), Number(requested));
   return last.empty() ? settings_.Value("Span") : last;
 }
 
@@ -289,14 +280,7 @@ void TSetup::BandChanged() {
   WriteRfAttRange();
   WriteMixerLevelRange();
   settings_.Apply("InputCoupling", r.band == kBandIq ? "DC" : "AC");
-  if (MixerMode()) {
-    settings_.Reapply("MixerLevel");
-    settings_.Reapply("ReferenceLevel");
-    settings_.Reapply("RFAtt");
-  } else {
-    settings_.Reapply("RFAtt");
-    settings_.Reapply("ReferenceLevel");
-  }
+  setting_lines::ReapplyLevels(settings_, MixerMode());
   settings_.Reapply("Span");
   settings_.Reapply("CenterFrequency");
 }
@@ -458,7 +442,7 @@ void TSetup::WriteTriggerDomainItems() {
 
 void TSetup::WriteTriggerSlopeItems() {
   const bool offered = NormalTrigger() && records_.setup.triggerSource != kTriggerIf;
-  settings_.Write("TriggerSlope:_Items_", offered ? kSlopeItems : kNothingOffered);
+  settings_.Write("TriggerSlope:_Items_", offered ? setting_lines::kSlopeItems : kNothingOffered);
 }
 
 void TSetup::WriteTriggerPositionRange() {

@@ -2,7 +2,9 @@
 // they are added to the setting table.
 #include <algorithm>
 
+#include "driver/setting_lines.h"
 #include "driver/setup.h"
+#include "driver/value_helpers.h"
 #include "tavik/eng_format.h"
 #include "tavik/rounding.h"
 #include "tavik/text_helpers.h"
@@ -17,8 +19,8 @@ double Number(const std::string& text) { return static_cast<double>(tavik::EngTo
 int32_t Integer(const std::string& text) { return tavik::StrToIntDef(text, 0); }
 
 // A whole number: rounded, ties to even, then limited.
-std::string RoundedWithin(const std::string& requested, int32_t low, int32_t high) {
-  return std::to_string(std::clamp(tavik::RoundHalfEven(tavik::EngToFloatDef(requested, 0)), low, high));
+std::string RoundedText(const std::string& requested, int32_t low, int32_t high) {
+  return std::to_string(RoundedWithin(tavik::EngToFloatDef(requested, 0), low, high));
 }
 
 }  // namespace
@@ -44,7 +46,7 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
   rows.push_back({.name = "InputCoupling",
                   .lines = {{kFullItemsSuffix, "AC,DC"}},
                   .defaultValue = "AC",
-                  .codes = {{"AC", 0}, {"DC", 1}},
+                  .codes = setting_lines::InputCouplingCodes(),
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.inputCoupling; }});
 
   rows.push_back({.name = "FFTPoints",
@@ -64,10 +66,7 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                       }});
 
   rows.push_back({.name = "FrequencyOffset",
-                  .lines = {{kRangeSuffix, "ENG,-100G,100G"},
-                            {kStepRangeSuffix, "ENG,0.1,1G"},
-                            {kStepSuffix, "1G"},
-                            {kUnitSuffix, "Hz"}},
+                  .lines = setting_lines::FrequencyOffset(),
                   .defaultValue = "0",
                   .accept = Acceptance::EngNumber,
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.frequencyOffset = Number(t); }});
@@ -93,11 +92,7 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                       }});
 
   rows.push_back({.name = "LevelOffset",
-                  .lines = {{kRangeSuffix, "FLT,-200,200"},
-                            {kStepRangeSuffix, "FLT,1,1"},
-                            {kStepSuffix, "1"},
-                            {kScrollSuffix, "0.1"},
-                            {kUnitSuffix, "dB"}},
+                  .lines = setting_lines::LevelOffset(),
                   .defaultValue = "0",
                   .accept = Acceptance::EngNumber,
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.levelOffset = Number(t); }});
@@ -105,22 +100,18 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
   rows.push_back({.name = "ReferenceOsc",
                   .lines = {{kItemsSuffix, "Int,Ext"}},
                   .defaultValue = "Int",
-                  .codes = {{"Int", 0}, {"Ext", 1}},
+                  .codes = setting_lines::ReferenceOscCodes(),
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.referenceOsc; }});
 
   rows.push_back({.name = "FrameUpdate",
                   .lines = {{kItemsSuffix, "Max,Min"}},
                   .defaultValue = "Max",
-                  .codes = {{"Max", 1}, {"Min", 0}},
+                  .codes = setting_lines::FrameUpdateCodes(),
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.frameUpdate; },
                   .followUp = [](TSetup& s) { s.DeriveFramePeriod(s.records_.setup, true); }});
 
   rows.push_back({.name = "BlockSize",
-                  .lines = {{kRangeSuffix, "INT,1," + std::to_string(model_.maxBlockSize)},
-                            {kStepRangeSuffix, "INT,10,10"},
-                            {kStepSuffix, "10"},
-                            {kScrollSuffix, "1"},
-                            {kUnitSuffix, "frame"}},
+                  .lines = setting_lines::BlockSize(model_.maxBlockSize),
                   .defaultValue = "1",
                   .grant = [](TSetup& s, const std::string& t) { return s.GrantBlockSize(t); },
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.blockSize = Integer(t); },
@@ -133,7 +124,7 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
   rows.push_back({.name = "TriggerSource",
                   .lines = {{kFullItemsSuffix, "Ext,IQ"}},
                   .defaultValue = "IQ",
-                  .codes = {{"IF", 0}, {"Ext", 1}, {"IQ", 2}},
+                  .codes = setting_lines::TriggerSourceCodes(),
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.triggerSource; },
                   .followUp =
                       [](TSetup& s) {
@@ -166,13 +157,12 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
   rows.push_back({.name = "TriggerCount",
                   .lines = {{kItemsSuffix, "Off,On"}},
                   .defaultValue = "On",
-                  .codes = {{"Off", 0}, {"On", 1}},
+                  .codes = setting_lines::OffOnCodes(),
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.triggerCount; },
                   .followUp = [](TSetup& s) { s.WriteTriggerTimesRange(); }});
 
   rows.push_back({.name = "TriggerTimes",
-                  .lines = {{kRangeSuffix, "INT,1,500"}, {kStepRangeSuffix, "INT,10,10"}, {kStepSuffix, "10"},
-                            {kScrollSuffix, "1"}},
+                  .lines = setting_lines::TriggerTimes(),
                   .defaultValue = "1",
                   .grant = [](TSetup& s, const std::string& t) { return s.GrantTriggerTimes(t); },
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.triggerTimes = Integer(t); }});
@@ -180,7 +170,7 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
   rows.push_back({.name = "TriggerDomain",
                   .lines = {{kFullItemsSuffix, "Freq,Time"}},
                   .defaultValue = "Time",
-                  .codes = {{"Freq", 0}, {"Time", 1}},
+                  .codes = setting_lines::TriggerDomainCodes(),
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.triggerDomain; },
                   // Only the I/Q trigger looks at the spectrum.
                   .grant = [](TSetup& s, const std::string& t) {
@@ -189,13 +179,13 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                   .followUp = [](TSetup& s) { s.WriteInternalTriggerLevelRange(); }});
 
   rows.push_back({.name = "TriggerSlope",
-                  .lines = {{kFullItemsSuffix, "Rise,Fall,Rise/Fall,Fall/Rise"}},
+                  .lines = {{kFullItemsSuffix, setting_lines::kSlopeItems}},
                   .defaultValue = "Rise",
-                  .codes = {{"Rise", 0}, {"Fall", 1}, {"Rise/Fall", 2}, {"Fall/Rise", 3}},
+                  .codes = setting_lines::TriggerSlopeCodes(),
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.triggerSlope; }});
 
   rows.push_back({.name = "TriggerPosition",
-                  .lines = {{kStepRangeSuffix, "FLT,10,10"}, {kStepSuffix, "10"}, {kScrollSuffix, "1"}, {kUnitSuffix, "%"}},
+                  .lines = setting_lines::TenSteps("FLT", "%"),
                   .defaultValue = "50",
                   .grant = [](TSetup&, const std::string& t) { return tavik::FloatToEng(std::clamp(Number(t), 0.0, 100.0)); },
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.triggerPosition = Number(t); }});
@@ -203,13 +193,13 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
   rows.push_back({.name = "FrequencyReverse",
                   .lines = {{kItemsSuffix, "Off,On"}},
                   .defaultValue = "Off",
-                  .codes = {{"Off", 0}, {"On", 1}},
+                  .codes = setting_lines::OffOnCodes(),
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.frequencyReverse; }});
 
   rows.push_back({.name = "Manual",
                   .lines = {{kFullItemsSuffix, "Mixer,RFAtt"}},
                   .defaultValue = "Mixer",
-                  .codes = {{"Mixer", 1}, {"RFAtt", 0}},
+                  .codes = setting_lines::ManualCodes(),
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.manualMode; },
                   .followUp = [](TSetup& s) { s.ManualChanged(); }});
 
@@ -230,15 +220,15 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                   .followUp = [](TSetup& s) { s.MixerLevelChanged(); }});
 
   rows.push_back({.name = "IFTriggerLevel",
-                  .lines = {{kStepRangeSuffix, "INT,10,10"}, {kStepSuffix, "10"}, {kScrollSuffix, "1"}, {kUnitSuffix, "%"}},
+                  .lines = setting_lines::TenSteps("INT", "%"),
                   .defaultValue = "10",
-                  .grant = [](TSetup&, const std::string& t) { return RoundedWithin(t, 1, 100); },
+                  .grant = [](TSetup&, const std::string& t) { return RoundedText(t, 1, 100); },
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.ifTriggerLevel = Integer(t); }});
 
   rows.push_back({.name = "InternalTriggerLevel",
-                  .lines = {{kStepRangeSuffix, "INT,10,10"}, {kStepSuffix, "10"}, {kScrollSuffix, "1"}, {kUnitSuffix, "dBfs"}},
+                  .lines = setting_lines::TenSteps("INT", "dBfs"),
                   .defaultValue = "-40",
-                  .grant = [](TSetup&, const std::string& t) { return RoundedWithin(t, -40, 0); },
+                  .grant = [](TSetup&, const std::string& t) { return RoundedText(t, -40, 0); },
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.internalTriggerLevel = Integer(t); }});
 
   rows.push_back({.name = "ExternalTriggerLevel",

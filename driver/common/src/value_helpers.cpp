@@ -1,5 +1,6 @@
 #include "driver/value_helpers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -133,6 +134,10 @@ int32_t CeilChecked(double x) {
   const double result = t + (x - t > 0 ? 1 : 0);
   if (t < -2147483648.0 || t > 2147483647.0 || result > 2147483647.0) throw tavik::IntOverflow();
   return static_cast<int32_t>(result);
+}
+
+int32_t RoundedWithin(long double x, int32_t low, int32_t high) {
+  return std::clamp(tavik::RoundHalfEven(std::clamp<long double>(x, low - 1.0L, high + 1.0L)), low, high);
 }
 
 uint32_t TruncChecked(double x) {

@@ -451,7 +451,8 @@ TEST_F(AccessTest, PanelRequestWaitsForTheThreadWithinItsTimeout) {
     if (++sleeps == 5) panel->request = 0;
   };
   EXPECT_TRUE(access->WritePanelProduct("KTV5210A,x", 100));
-  EXPECT_EQ(panel->product, "KTV5210A,x");
+  EXPECT_EQ(panel->productToWrite, "KTV5210A,x");
+  EXPECT_EQ(panel->product, "");  // the identity changes only when read back
   clock.onSleep = nullptr;
   const uint32_t start = clock.Peek();
   EXPECT_FALSE(access->WritePanelSerial("123", 50));

@@ -1,7 +1,7 @@
 #pragma once
 
-// The board model on a simulated card with its slave processor, the
-// persistence engine left out, and a stand-in clock: what the tests of THard
+// The board model on a simulated card with its slave processor, with or
+// without the persistence engine, and a stand-in clock: what the tests of THard
 // and its Python probe share.
 #include <filesystem>
 #include <memory>
@@ -37,7 +37,9 @@ inline TSetupRecord RfSetup() {
 }
 
 struct HardSession {
-  HardSession() {
+  // withEngine: the card carries a persistence engine.
+  explicit HardSession(bool withEngine = false) {
+    if (withEngine) backend = std::make_shared<pci::SimulatedBackend>(card, 0, pci::SimulatedEngine::Attach(*card, {}));
     drives.AddDrive('C');
     drives.WriteFile("C:\\__VeskCalData__\\Option.cal", "x=1\n");
     std::filesystem::create_directories(drives.Root() / "C" / "measdll" / "SYS");

@@ -2,7 +2,6 @@
 // them. Each guards the floating-point control word, hands its arguments to
 // one unit and turns any failure inside into its failure result.
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,8 +26,8 @@ void WithDriver(Body&& body) noexcept {
   driver::WithLoaded(driver::LoadedDriver(), std::forward<Body>(body));
 }
 
-// Failure results of the exports whose units (run control, persistence
-// frames, frame data) this driver does not have
+// Failure results of the exports whose units (persistence frames, frame
+// data) this driver does not have
 // yet: each such export answers as that unit does when it cannot serve.
 constexpr int32_t kNameNotFound = -100;  // settings and hardware values by name
 constexpr int32_t kIdle = 0;             // run state and step code "idle, nothing to do"
@@ -38,13 +37,13 @@ constexpr int32_t kNothing = 0;          // persistence data, header size
 
 // A caller's arrays of a common length n as spans; false (nothing to do)
 // when any of them is missing while n is above 0. A negative n counts as 0.
+// The array counts of arrays and out must agree.
 template <size_t N>
-bool CallerArrays(std::initializer_list<const int32_t*> arrays, int32_t n, std::span<const int32_t> (&out)[N]) {
+bool CallerArrays(const int32_t* const (&arrays)[N], int32_t n, std::span<const int32_t> (&out)[N]) {
   const size_t length = n > 0 ? static_cast<size_t>(n) : 0;
-  size_t i = 0;
-  for (const int32_t* array : arrays) {
-    if (!array && length > 0) return false;
-    out[i++] = std::span<const int32_t>(array, array ? length : 0);
+  for (size_t i = 0; i < N; ++i) {
+    if (!arrays[i] && length > 0) return false;
+    out[i] = std::span<const int32_t>(arrays[i], arrays[i] ? length : 0);
   }
   return true;
 }
@@ -90,21 +89,37 @@ DRIVER_EXPORT void DrvRestoreSetup() {
 }
 
 // Run control.
-DRIVER_EXPORT int32_t DrvGetState() { return Unserved(kIdle); }
+DRIVER_EXPORT int32_t DrvGetState() {
+  return WithDriver(kIdle, [](Ktv5210Driver& d) { return d.Run().GetState(); });
+}
 DRIVER_EXPORT int32_t DrvBeat(uint16_t* flags) {
   return Guarded(kIdle, [&] {
     if (flags) *flags = 0;
-    return kIdle;
+    Ktv5210Driver* d = driver::LoadedDriver();
+    if (!d) return kIdle;
+    uint16_t word = 0;
+    const int32_t code = d->Run().Beat(word);
+    if (flags) *flags = word;
+    return code;
   });
 }
 DRIVER_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attMax) {
   return Guarded(0, [&] {
     for (double* out : {delta, attMin, attMax})
       if (out) *out = 0.0;
-    return 0;
+    Ktv5210Driver* d = driver::LoadedDriver();
+    if (!d) return 0;
+    double values[3] = {0, 0, 0};
+    const int32_t result = d->Run().SelfGainCal(values[0], values[1], values[2]);
+    if (delta) *delta = values[0];
+    if (attMin) *attMin = values[1];
+    if (attMax) *attMax = values[2];
+    return result;
   });
 }
-DRIVER_EXPORT void DrvFlushPipeline() { Unserved(); }
+DRIVER_EXPORT void DrvFlushPipeline() {
+  WithDriver([](Ktv5210Driver& d) { d.Run().FlushPipeline(); });
+}
 
 // Hardware values.
 DRIVER_EXPORT int32_t DrvSetHWValue(const char* name, const char* value) {

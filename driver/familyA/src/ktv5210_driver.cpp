@@ -33,22 +33,36 @@ Ktv5210Driver::Ktv5210Driver() {
   access_ = std::make_unique<TAccess>(AccessHost{&clock_, WinDriveMap(), HostArguments(),
                                                  ModuleFolderOf(reinterpret_cast<const void*>(&LoadedDriver)),
                                                  pci::CurrentBackend(), log_.get()});
+  StartFrontPanel();
   // Probes the persistence engine and boots the slave processor.
   lux_ = std::make_unique<TLux>(*access_, clock_);
-  // No front-panel receive thread yet: the calibration folder is searched on
-  // the fixed drives and the identification comes from the files.
+  // With the front panel answering, the identification comes from it.
   cal_ = std::make_unique<TCal>(CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(),
-                                        access_->HardwareState(), nullptr, clock_.NowMs()});
+                                        access_->HardwareState(), access_->Panel(), clock_.NowMs()});
   hard_ = std::make_unique<THard>(HardHost{*access_, *lux_, *cal_, records_, clock_});
   hard_->ReloadA10();
   StartPersistenceEngine();
   hard_->InitBoards();
   const CalRecord& cal = cal_->Record();
-  // No run control yet, so a settings change has no run to abort.
+  start_ = std::make_unique<TStart>(*access_, clock_, cal, records_.hardware);
+  run_ = std::make_unique<TRun>(
+      RunHost{*access_, *lux_, *cal_, records_, *hard_, *start_, clock_, HostArguments(), NowDateTime, {}});
+  hard_->AttachRunControl(run_.get());
+  // A settings change aborts the run in progress.
   setup_ = std::make_unique<TSetup>(
       records_,
       SetupModel{cal.hardware, static_cast<int32_t>(cal.maxBlockSize), static_cast<int32_t>(cal.acqFrameSlots)},
-      nullptr);
+      [this] { run_->Operate(RunOperation::Abort); });
+}
+
+// The front panel's receive thread runs only beside a found card; without a
+// port to the panel there is no link.
+void Ktv5210Driver::StartFrontPanel() {
+  if (!access_->HasCardWindow()) return;
+  auto thread = std::make_unique<TRecvThread>(clock_, std::make_shared<PanelLink>(), TRecvThread::Policy{}, log_.get());
+  if (!thread->HasLink()) return;
+  thread->Start();
+  access_->AttachPanelThread(std::move(thread));
 }
 
 // The engine's start-up checks; when they fail the driver goes on without
@@ -65,6 +79,9 @@ void Ktv5210Driver::StartPersistenceEngine() {
 
 Ktv5210Driver::~Ktv5210Driver() {
   setup_.reset();
+  if (hard_) hard_->AttachRunControl(nullptr);
+  run_.reset();
+  start_.reset();
   hard_.reset();
   cal_.reset();
   lux_.reset();

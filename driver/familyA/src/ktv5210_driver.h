@@ -7,8 +7,10 @@
 #include "driver/debug_log.h"
 #include "driver/hard.h"
 #include "driver/lux.h"
+#include "driver/run.h"
 #include "driver/setup.h"
 #include "driver/setup_record.h"
+#include "driver/start.h"
 #include "driver/win_host.h"
 
 namespace driver {
@@ -28,9 +30,12 @@ class Ktv5210Driver {
   TCal& Cal() { return *cal_; }
   TSetup& Setup() { return *setup_; }
   THard& Hard() { return *hard_; }
+  TStart& Start() { return *start_; }
+  TRun& Run() { return *run_; }
   SetupRecords& Records() { return records_; }
 
  private:
+  void StartFrontPanel();
   void StartPersistenceEngine();
 
   WinClock clock_;
@@ -40,6 +45,8 @@ class Ktv5210Driver {
   std::unique_ptr<TCal> cal_;
   SetupRecords records_;
   std::unique_ptr<THard> hard_;
+  std::unique_ptr<TStart> start_;
+  std::unique_ptr<TRun> run_;
   std::unique_ptr<TSetup> setup_;
 };
 

@@ -414,3 +414,122 @@ def test_board_values_and_commands_through_the_exports(drives):
     # The stage folder lies on no drive: host form.
     assert out["dll"].startswith(MEASDLL + "/") and out["dll"].endswith("/") and out["sys"] == out["dll"] + "SYS/"
     assert out["off"] == [0, [0, "Off"]]
+
+
+RUN_PROBE = """
+    lib = load()
+    lib.DrvBeat.restype, lib.DrvBeat.argtypes = c_int32, [ctypes.POINTER(c_uint16)]
+    for name, value in [(b"BlockSize", b"10"), (b"TriggerCount", b"On"), (b"TriggerTimes", b"3")]:
+        assert lib.DrvSetValue(name, value) == 0, name
+    flags = c_uint16()
+    steps = []
+    lib.DrvSetHWValue(b"Start", b"")
+    for _ in range(100):
+        code = lib.DrvBeat(ctypes.byref(flags))
+        steps.append([code, lib.DrvGetState(), flags.value])
+        if lib.DrvGetState() == 0:
+            break
+    print(json.dumps(steps))
+"""
+
+
+@pytest.mark.parametrize("backend,switch", [("simulated,acq=atonce", None), ("simulated", "/I")])
+def test_a_run_of_three_blocks_reaches_idle(drives, backend, switch):
+    args = [switch] if switch else []
+    steps = run(RUN_PROBE, drives, *args, backend=backend)
+    codes = [c for c, _, _ in steps]
+    # The state each step code leaves (5 leaves NextBlock or, after the third block, Stopping).
+    after = {12: 8, 1: 3, 18: 2, 21: 9, 2: 0}
+    assert codes == [12, 1] + [18, 21, 5] * 3 + [2]
+    for code, state, _ in steps:
+        if code in after:
+            assert state == after[code]
+    assert [s for c, s, _ in steps if c == 5] == [3, 3, 4]
+    assert steps[-1][1] == 0 and steps[-1][2] & 1, "idle again: not acquiring"
+    assert all(not f & 1 for c, s, f in steps if s in (2, 3, 9)), "acquiring while the run goes on"
+
+
+def test_front_panel_thread_lives_from_load_to_unload(drives, tmp_path):
+    log = tmp_path / "panel_got.bin"
+    out = run(
+        """
+        import _ctypes, fcntl, signal, termios
+        master, slave = os.openpty()
+        device = os.ttyname(slave)
+        os.environ["TAVIK_COM_PORTS"] = "COM1=" + device
+        IDENTITY = b"\\r\\n" + b"KTV5210B  \\r\\n" * 3 + b"SN4711    \\r\\n" * 3
+        # The panel is played by a child process: the driver reads the
+        # identity while it loads.
+        child = os.fork()
+        if child == 0:
+            got = bytearray()
+            while True:
+                for b in os.read(master, 256):
+                    got.append(b)
+                    if b == ord("B"):
+                        os.write(master, b"a")
+                    if b == ord("Q"):
+                        os.write(master, IDENTITY)
+                with open(sys.argv[1] + ".part", "wb") as f:
+                    f.write(bytes(got))
+                os.replace(sys.argv[1] + ".part", sys.argv[1])
+        def port_free():
+            try:
+                fd = os.open(device, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+            except OSError:
+                return False
+            try:
+                fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return True
+            except OSError:
+                return False
+            finally:
+                os.close(fd)
+        def mapped():
+            return "qvDrvCKtv5210.so" in open("/proc/self/maps").read()
+        buf = ctypes.create_string_buffer(1024)
+        def identity(lib):
+            lib.DrvGetHWValue(b"NVRam:Product", buf)
+            product = buf.value.decode("latin-1")
+            lib.DrvGetHWValue(b"NVRam:Serial", buf)
+            return [product, buf.value.decode("latin-1")]
+        lib = load()
+        attrs = termios.tcgetattr(master)
+        line = {"speed": attrs[5] == termios.B9600, "cs8": attrs[2] & termios.CSIZE == termios.CS8,
+                "no_parity": attrs[2] & (termios.PARENB | termios.CSTOPB) == 0,
+                "raw": attrs[3] & (termios.ICANON | termios.ECHO | termios.ISIG) == 0}
+        first = identity(lib)
+        held = not port_free()
+        _ctypes.dlclose(lib._handle)
+        freed = port_free() and not mapped()
+        lib = load()
+        second = identity(lib)
+        # Until the panel has taken the last byte sent (bounded).
+        import time
+        end = time.monotonic() + 5
+        while time.monotonic() < end:
+            if os.path.exists(sys.argv[1]) and open(sys.argv[1], "rb").read().count(b"q") >= 2:
+                break
+        os.kill(child, signal.SIGKILL)
+        os.waitpid(child, 0)
+        print(json.dumps({"line": line, "first": first, "held": held, "freed": freed, "second": second}))
+        """,
+        drives, str(log),
+    )
+    assert out["line"] == {"speed": True, "cs8": True, "no_parity": True, "raw": True}
+    assert out["first"] == ["KTV5210B", "SN4711"] and out["second"] == out["first"]
+    assert out["held"] and out["freed"]
+    # Each load read the identity once: the command mode, "Q", and its end.
+    assert log.read_bytes() == b"BQqBQq"
+
+
+def test_without_a_front_panel_port_its_values_are_unknown(drives):
+    out = run(
+        """
+        lib = load()
+        buf = ctypes.create_string_buffer(1024)
+        print(json.dumps([lib.DrvGetHWValue(b"NVRam:Product", buf), lib.DrvSetHWValue(b"NVRam:Read", b"")]))
+        """,
+        drives,
+    )
+    assert out[0] == -100

@@ -45,17 +45,33 @@ int32_t Neutral(int32_t result) noexcept {
 }  // namespace
 
 // Settings.
-DRIVER_EXPORT int32_t DrvSetValue(const char* /*name*/, const char* /*value*/) { return Neutral(kNameNotFound); }
-DRIVER_EXPORT int32_t DrvGetValue(const char* /*name*/, char* value) {
+DRIVER_EXPORT int32_t DrvSetValue(const char* name, const char* value) {
+  return WithDriver(kNameNotFound,
+                    [&](Mzr460Driver& d) { return d.Setup().SetValue(TextArg(name), TextArg(value)); });
+}
+DRIVER_EXPORT int32_t DrvGetValue(const char* name, char* value) {
   return Guarded(kNameNotFound, [&] {
     CopyText(value, "");
-    return kNameNotFound;
+    Mzr460Driver* d = LoadedDriver();
+    if (!d) return kNameNotFound;
+    std::string answer;
+    const int32_t result = d->Setup().GetValue(TextArg(name), answer);
+    CopyText(value, answer);
+    return result;
   });
 }
-DRIVER_EXPORT void DrvSetTriggerMask(double* /*mask*/, int32_t /*n*/) { Neutral(); }
-DRIVER_EXPORT void DrvGetTriggerMask(double* /*mask*/, int32_t /*n*/) { Neutral(); }
-DRIVER_EXPORT void DrvSaveSetup() { Neutral(); }
-DRIVER_EXPORT void DrvRestoreSetup() { Neutral(); }
+DRIVER_EXPORT void DrvSetTriggerMask(double* mask, int32_t n) {
+  WithDriver([&](Mzr460Driver& d) { d.Setup().SetTriggerMask(mask, n); });
+}
+DRIVER_EXPORT void DrvGetTriggerMask(double* mask, int32_t n) {
+  WithDriver([&](Mzr460Driver& d) { d.Setup().GetTriggerMask(mask, n); });
+}
+DRIVER_EXPORT void DrvSaveSetup() {
+  WithDriver([](Mzr460Driver& d) { d.Setup().SaveSetup(); });
+}
+DRIVER_EXPORT void DrvRestoreSetup() {
+  WithDriver([](Mzr460Driver& d) { d.Setup().RestoreSetup(); });
+}
 
 // Run control.
 DRIVER_EXPORT int32_t DrvGetState() {

@@ -1,5 +1,7 @@
 #include "mzr460_driver.h"
 
+#include <cstring>
+
 #include "driver/export_guard.h"
 #include "familyb/load_lock.h"
 #include "pci/backend.h"
@@ -66,13 +68,20 @@ void Mzr460Driver::Open(DebugLog& log) {
   access_ = std::make_unique<TAccess>(AccessHost{&clock_, WinDriveMap(), HostArguments(),
                                                  ModuleFolderOf(reinterpret_cast<const void*>(&LoadedDriver)),
                                                  pci::CurrentBackend(), &log});
-  cal_ = std::make_unique<TCal>();
+  cal_ = std::make_unique<TCal>(
+      CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(), access_->HardwareState(), clock_.NowMs(), {}},
+      kMzr460Cal);
   hard_ = std::make_unique<THard>();
   memory_ = std::make_unique<TMemControl>();
   start_ = std::make_unique<TStart>(clock_.NowMs());
-  run_ = std::make_unique<TRun>(RunHost{&Record(kCurrent), access_->HasCardWindow(), cal_->MaxFrameSlots(),
+  run_ = std::make_unique<TRun>(RunHost{&Record(kCurrent), access_->HasCardWindow(), cal_->Record().MaxFrameSlots,
                                         NowDateTime(), SimulationFileArgument(HostArguments())});
-  setup_ = std::make_unique<TSetup>();
+  const CalRecord& info = cal_->Record();
+  setup_ = std::make_unique<TSetup>(
+      SetupHost{&Record(kSetup), &Record(kSave),
+                Mzr460SetupProfile(std::string(info.Hardware, strnlen(info.Hardware, sizeof info.Hardware)),
+                                   info.MaxBlockSize, info.MaxFrameSlots),
+                [this] { run_->Abort(); }});
   data_ = std::make_unique<TData66>();
 }
 

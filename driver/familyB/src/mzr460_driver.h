@@ -6,7 +6,9 @@
 #include "driver/debug_log.h"
 #include "driver/win_host.h"
 #include "familyb/access.h"
+#include "familyb/cal.h"
 #include "familyb/run.h"
+#include "familyb/setup.h"
 #include "familyb/setup_table.h"
 #include "familyb/state_blocks.h"
 
@@ -28,7 +30,9 @@ class Mzr460Driver {
 
   TSetupRecord& Record(Table t) { return tables_[t]->Record(); }
   TAccess& Access() { return *access_; }
+  TCal& Cal() { return *cal_; }
   TRun& Run() { return *run_; }
+  TSetup& Setup() { return *setup_; }
 
  private:
   void Open(DebugLog& log);

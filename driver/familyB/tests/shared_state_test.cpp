@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "familyb/setup.h"
 #include "familyb/setup_table.h"
 #include "familyb/shared_block.h"
 #include "familyb/state_blocks.h"
@@ -69,9 +70,11 @@ TEST_F(SharedStateTest, StartStateCreatorSetsBothMarksAttacherKeepsThem) {
 TEST_F(SharedStateTest, SetupOwnerDecidesByItsLastBlock) {
   // A setting-lines block left without its SetupState: the owner still creates.
   SharedBlock lines("DrvSU", TSetup::kLinesSize);
-  TSetup setup;
+  TSetupRecord setupRecord{}, saveRecord{};
+  const SetupHost host{&setupRecord, &saveRecord, Mzr460SetupProfile("MZR460", 1000, 1000), {}};
+  TSetup setup(host);
   EXPECT_TRUE(setup.CreatedState());
-  TSetup second;
+  TSetup second(host);
   EXPECT_FALSE(second.CreatedState());
 }
 

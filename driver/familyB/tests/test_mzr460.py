@@ -24,7 +24,7 @@ HOST_PROBE = os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], "driver_host_probe.s
 SLOTS = 64006
 BLOCKS = [
     ("SetupTable", 49424), ("SaveSetupTable", 49424), ("CurSetupTable", 49424), ("HwSetupTable", 49424),
-    ("CalSetupTable", 49424), ("AccessState", 288), ("CalState", 2254624), ("HardState", 37176),
+    ("CalSetupTable", 49424), ("AccessState", 288), ("CalState", 2270928), ("HardState", 37176),
     ("MemControlState", 4), ("StartState", 8), ("DrvBlockAttr", SLOTS * 32), ("DrvFrameAttr", SLOTS * 24),
     ("DrvFrameMinMax", SLOTS * 16), ("DrvZoomBlockAttr", 32), ("DrvZoomFrameAttr", SLOTS * 24),
     ("DrvFrameHeader", 24), ("DrvIQFrame1024", 4096), ("DrvAPFrame1024", 4096), ("DrvIQFrame1024T", 4096),
@@ -264,3 +264,43 @@ def test_without_a_card_window_the_driver_runs_without_hardware(site):
         """, env=env)
     assert out == [-1, 0, 0, 0]
     assert debug_file(site).startswith("### ")
+
+
+SETTINGS = """
+    def settings(lib):
+        lib.DrvSetValue.restype, lib.DrvSetValue.argtypes = c_int32, [c_char_p, c_char_p]
+        lib.DrvGetValue.restype, lib.DrvGetValue.argtypes = c_int32, [c_char_p, c_char_p]
+        def get(name):
+            buffer = ctypes.create_string_buffer(8192)
+            result = lib.DrvGetValue(name.encode(), buffer)
+            return [result, buffer.value.decode("latin-1")]
+        def set(name, value):
+            return lib.DrvSetValue(name.encode(), value.encode())
+        return get, set
+    """
+
+
+def test_a_second_process_reads_and_changes_the_first_process_settings(site):
+    first = subprocess.Popen(
+        ["/usr/bin/python3", "-c", PRELUDE + textwrap.dedent(SETTINGS) + textwrap.dedent("""
+            lib = load()
+            get, set = settings(lib)
+            print(json.dumps([set("Span", "7M"), get("Span"), get("_Count_")]), flush=True)
+            sys.stdin.readline()
+            print(json.dumps([get("Band"), get("CenterFrequency:_Range_"), get("Span")]))
+            """)],
+        env=site["env"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert json.loads(first.stdout.readline()) == [0, [0, "5M"], [0, "152"]]
+        second = run(site, textwrap.dedent(SETTINGS) + textwrap.dedent("""
+            lib = load()
+            get, set = settings(lib)
+            print(json.dumps([get("Span"), get("User:Span"), set("Band", "RF2"), set("NoSuch", "1")]))
+            """))
+        assert second == [[0, "5M"], [0, "7M"], 0, -100]
+        out, err = first.communicate("go\n", timeout=60)
+    finally:
+        if first.poll() is None:
+            first.kill()
+    assert first.returncode == 0, err
+    assert json.loads(out.strip().splitlines()[-1]) == [[0, "RF2"], [0, "ENG,3.5e9,6.5e9"], [0, "5M"]]

@@ -40,6 +40,33 @@ std::shared_ptr<SimulatedCard> MakeCard(const std::vector<std::string>& options)
   return std::make_shared<SimulatedCard>();
 }
 
+// "atonce", "polls:<k>", "settle" or "never"; false for any other text.
+bool ParseAcquisitionPolicy(const std::string& text, AcquisitionPolicy& policy) {
+  using End = AcquisitionPolicy::End;
+  const std::string pollsPrefix = "polls:";
+  if (text == "atonce") {
+    policy = {End::AtOnce, 0};
+  } else if (text == "settle") {
+    policy = {End::OnSettleOnly, 0};
+  } else if (text == "never") {
+    policy = {End::Never, 0};
+  } else if (text.rfind(pollsPrefix, 0) == 0 && text.size() > pollsPrefix.size() &&
+             text.find_first_not_of("0123456789", pollsPrefix.size()) == std::string::npos &&
+             text.size() - pollsPrefix.size() <= 9) {
+    policy = {End::AfterPolls, static_cast<unsigned>(std::stoul(text.substr(pollsPrefix.size())))};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A decimal 64-bit seed; false for any other text.
+bool ParseSeed(const std::string& text, uint64_t& seed) {
+  if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  seed = std::stoull(text);
+  return true;
+}
+
 std::shared_ptr<Backend> MakeSimulated(const std::vector<std::string>& options) {
   auto card = MakeCard(options);
   uint32_t faults = 0;
@@ -47,8 +74,17 @@ std::shared_ptr<Backend> MakeSimulated(const std::vector<std::string>& options) 
   SimulatedEngine::Options engine;
   for (const std::string& option : options) {
     const std::string faultPrefix = "fault=";
+    const std::string acquisitionPrefix = "acq=";
+    const std::string seedPrefix = "seed=";
+    AcquisitionPolicy policy;
+    uint64_t seed = 0;
     if (option.rfind("shared=", 0) == 0) {
       continue;
+    } else if (option.rfind(acquisitionPrefix, 0) == 0 &&
+               ParseAcquisitionPolicy(option.substr(acquisitionPrefix.size()), policy)) {
+      card->SetAcquisitionPolicy(policy);
+    } else if (option.rfind(seedPrefix, 0) == 0 && ParseSeed(option.substr(seedPrefix.size()), seed)) {
+      card->SetSdramSeed(seed);
     } else if (option == "dead") {
       card->SetDead(true);
     } else if (option == "engine=absent") {

@@ -53,6 +53,7 @@ void SimulatedCard::InstallSlave() {
   slaveRegisters_[slave_reg::kAcqStatus] = {nullptr,
                                             [](uint16_t written) { return static_cast<uint16_t>(written | kAcqStartFlags); }};
   AttachBoards();
+  AttachSdram();
 }
 
 void SimulatedCard::SetRegister(uint32_t offset, Register behaviour) {

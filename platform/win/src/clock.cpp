@@ -4,9 +4,12 @@
 #include <chrono>
 #include <thread>
 
+#include "clock_source.h"
+
 namespace win {
 namespace {
 
+// steady_clock reads CLOCK_MONOTONIC, so the kernel can wait for its times.
 class SystemClock final : public Clock {
  public:
   uint64_t Milliseconds() override {
@@ -26,6 +29,14 @@ SystemClock systemClock;
 std::atomic<Clock*> currentClock{&systemClock};
 
 }  // namespace
+
+namespace detail {
+
+Clock& CurrentClock() { return *currentClock.load(); }
+
+bool IsSystemClock(const Clock& clock) { return &clock == &systemClock; }
+
+}  // namespace detail
 
 void SetClock(Clock* clock) { currentClock.store(clock ? clock : &systemClock); }
 

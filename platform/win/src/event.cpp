@@ -39,7 +39,7 @@ std::unique_ptr<NamedEvent> NamedEvent::Create(const std::string& name, bool man
     state->manualReset = manualReset ? 1 : 0;
     state->signaled.store(initiallySet ? 1 : 0);
   };
-  auto segment = SharedSegment::Open({name, SegmentKind::Event, sizeof(EventState), true, initialize},
+  auto segment = SharedSegment::Open({name, SegmentKind::Event, sizeof(EventState), true, initialize, {}},
                                      existed);
   if (!segment) return nullptr;
   return std::unique_ptr<NamedEvent>(new NamedEvent(std::move(segment)));

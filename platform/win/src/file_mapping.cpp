@@ -17,7 +17,7 @@ std::unique_ptr<FileMapping> FileMapping::Create(const std::string& name, size_t
     detail::SetObjectError("cannot create \"" + name + "\" with no size");
     return nullptr;
   }
-  auto segment = SharedSegment::Open({name, SegmentKind::FileMapping, size, true, {}}, existed);
+  auto segment = SharedSegment::Open({name, SegmentKind::FileMapping, size, true, {}, {}}, existed);
   if (!segment) return nullptr;
   return std::unique_ptr<FileMapping>(new FileMapping(std::move(segment)));
 }

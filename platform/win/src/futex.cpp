@@ -4,7 +4,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <vector>
@@ -18,45 +17,15 @@ long FutexWaitv(futex_waitv* waiters, unsigned count, const timespec* timeout) {
   return syscall(SYS_futex_waitv, waiters, count, 0u, timeout, CLOCK_MONOTONIC);
 }
 
-timespec Now() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now;
-}
-
 }  // namespace
-
-Deadline Deadline::After(uint32_t milliseconds) {
-  Deadline d;
-  if (milliseconds == INFINITE) return d;
-  d.unlimited = false;
-  d.at = Now();
-  d.at.tv_sec += milliseconds / 1000;
-  d.at.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-  if (d.at.tv_nsec >= 1000000000L) {
-    d.at.tv_sec += 1;
-    d.at.tv_nsec -= 1000000000L;
-  }
-  return d;
-}
-
-bool Deadline::Passed() const {
-  if (unlimited) return false;
-  timespec now = Now();
-  return now.tv_sec > at.tv_sec || (now.tv_sec == at.tv_sec && now.tv_nsec >= at.tv_nsec);
-}
-
-int Deadline::RemainingMs() const {
-  if (unlimited) return -1;
-  timespec now = Now();
-  int64_t ns = (at.tv_sec - now.tv_sec) * 1000000000LL + (at.tv_nsec - now.tv_nsec);
-  if (ns <= 0) return 0;
-  return static_cast<int>(std::min<int64_t>((ns + 999999) / 1000000, INT_MAX));
-}
 
 void WaitOnWords(std::span<std::atomic<uint32_t>* const> words, std::span<const uint32_t> expected,
                  const Deadline& deadline) {
   static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+  if (!deadline.KernelTimed()) {
+    deadline.PassSlice();
+    return;
+  }
   std::vector<futex_waitv> waiters(words.size());
   for (size_t i = 0; i < words.size(); ++i) {
     waiters[i] = futex_waitv{};
@@ -65,8 +34,10 @@ void WaitOnWords(std::span<std::atomic<uint32_t>* const> words, std::span<const 
     // Not private: the words live in memory shared with other processes.
     waiters[i].flags = FUTEX_32;
   }
+  timespec at{};
+  if (!deadline.Unlimited()) at = deadline.MonotonicTime();
   if (FutexWaitv(waiters.data(), static_cast<unsigned>(waiters.size()),
-                 deadline.unlimited ? nullptr : &deadline.at) == 0 ||
+                 deadline.Unlimited() ? nullptr : &at) == 0 ||
       errno != ENOSYS) {
     return;
   }

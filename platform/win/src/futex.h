@@ -4,23 +4,15 @@
 
 #include <atomic>
 #include <cstdint>
-#include <ctime>
 #include <span>
+
+#include "deadline.h"
 
 namespace win::detail {
 
-// An absolute time on the monotonic clock, or none for no limit.
-struct Deadline {
-  static Deadline After(uint32_t milliseconds);  // INFINITE gives no limit
-  bool unlimited = true;
-  timespec at{};
-  bool Passed() const;
-  // Milliseconds left, rounded up and at most INT_MAX; -1 for no limit.
-  int RemainingMs() const;
-};
-
 // Waits until one of the words no longer holds its expected value, a wake
-// arrives, or the deadline passes. May return early; callers re-check.
+// arrives, or the deadline passes; under a stand-in clock it only lets a
+// slice of that clock's time pass. May return early; callers re-check.
 void WaitOnWords(std::span<std::atomic<uint32_t>* const> words, std::span<const uint32_t> expected,
                  const Deadline& deadline);
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "futex.h"
+#include "deadline.h"
 #include "shared_segment.h"
 
 namespace win {
@@ -52,8 +52,13 @@ std::unique_ptr<NamedMutex> NamedMutex::Create(const std::string& name, bool ini
     detail::InitRobustMutex(mutex, true);
     if (initialOwner) pthread_mutex_lock(mutex);
   };
+  // A new mutex that loses the race for the name is thrown away: its hold
+  // must not stay on the thread's list of robust locks.
+  auto discard = [initialOwner](void* payload) {
+    if (initialOwner) pthread_mutex_unlock(static_cast<pthread_mutex_t*>(payload));
+  };
   auto segment = SharedSegment::Open(
-      {name, SegmentKind::Mutex, sizeof(pthread_mutex_t), true, initialize}, existed);
+      {name, SegmentKind::Mutex, sizeof(pthread_mutex_t), true, initialize, discard}, existed);
   if (!segment) return nullptr;
   return std::unique_ptr<NamedMutex>(new NamedMutex(std::move(segment)));
 }
@@ -69,7 +74,16 @@ DWORD NamedMutex::Wait(DWORD timeoutMs) {
   if (timeoutMs == INFINITE) return ResultOfLock(mutex, pthread_mutex_lock(mutex));
   if (timeoutMs == 0) return ResultOfLock(mutex, pthread_mutex_trylock(mutex));
   detail::Deadline deadline = detail::Deadline::After(timeoutMs);
-  return ResultOfLock(mutex, pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline.at));
+  if (deadline.KernelTimed()) {
+    timespec at = deadline.MonotonicTime();
+    return ResultOfLock(mutex, pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &at));
+  }
+  // A stand-in clock: try, and let its time pass between tries.
+  while (true) {
+    int rc = pthread_mutex_trylock(mutex);
+    if (rc != EBUSY || deadline.Passed()) return ResultOfLock(mutex, rc);
+    deadline.PassSlice();
+  }
 }
 
 bool NamedMutex::Release() { return pthread_mutex_unlock(MutexOf(segment_)) == 0; }

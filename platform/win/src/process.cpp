@@ -11,7 +11,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "futex.h"
+#include "deadline.h"
 
 extern char** environ;
 
@@ -108,10 +108,11 @@ DWORD Process::Wait(DWORD timeoutMs) {
   detail::Deadline deadline = detail::Deadline::After(timeoutMs);
   while (true) {
     pollfd p{pidfd_, POLLIN, 0};
-    int rc = poll(&p, 1, deadline.RemainingMs());
+    int rc = poll(&p, 1, deadline.KernelTimed() ? deadline.RemainingMs() : 0);
     if (rc > 0) return Collect(true) ? WAIT_OBJECT_0 : WAIT_FAILED;
     if (rc < 0 && errno != EINTR) return WAIT_FAILED;
     if (deadline.Passed()) return WAIT_TIMEOUT;
+    if (!deadline.KernelTimed()) deadline.PassSlice();
   }
 }
 

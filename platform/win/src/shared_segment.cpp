@@ -14,8 +14,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "futex.h"
 #include "win/named_objects.h"
+#include "win/object_seams.h"
 
 namespace win::detail {
 namespace {
@@ -23,11 +23,26 @@ namespace {
 constexpr uint32_t kReadyMagic = 0x54415631;  // "TAV1"
 constexpr size_t kHeaderSize = 4096;          // the object's data starts on its own page
 constexpr int kMaxHolders = 128;
-constexpr uint32_t kInitWaitMs = 2000;        // how long a creator may take to set up
 constexpr int kOpenAttempts = 50;
 constexpr size_t kMaxHostNameLength = 250;
+// Where shm_open keeps its objects. New ones are made here directly, so that
+// a finished object can be linked under its name in one step.
+constexpr const char* kSharedMemoryFolder = "/dev/shm";
 
 thread_local std::string objectError;
+std::atomic<ObjectStepHook> stepHook{nullptr};
+std::atomic<int64_t> expectedOwner{-1};  // -1: the effective user
+
+void Step(ObjectStep step) {
+  if (ObjectStepHook hook = stepHook.load()) hook(step);
+}
+
+uid_t ExpectedOwner() {
+  int64_t owner = expectedOwner.load();
+  return owner >= 0 ? static_cast<uid_t>(owner) : geteuid();
+}
+
+std::string HostPath(const std::string& hostName) { return kSharedMemoryFolder + hostName; }
 
 struct Holder {
   int32_t pid;
@@ -38,10 +53,10 @@ struct Holder {
 }  // namespace
 
 struct SegmentHeader {
-  std::atomic<uint32_t> ready;
+  uint32_t magic;  // kReadyMagic: a segment is named only once set up
   uint32_t kind;
   uint64_t payloadSize;
-  uint32_t dead;  // the name was removed; openers that still reach it start again
+  uint32_t dead;  // closed for good; whoever holds its lock removes its name
   pthread_mutex_t lock;
   Holder holders[kMaxHolders];
 };
@@ -177,49 +192,117 @@ struct Mapping {
   void* base = MAP_FAILED;
   size_t size = 0;
   SegmentHeader* header() const { return static_cast<SegmentHeader*>(base); }
+  void Release() {
+    if (base != MAP_FAILED) munmap(base, size);
+    base = MAP_FAILED;
+  }
 };
 
-// Sets up a segment this process has just created under the name.
+// Removes the name when it still leads to the segment (device, inode). The
+// caller holds that segment's lock. Everyone who removes a name that leads
+// to a segment holds that segment's lock, and linking never replaces a name,
+// so the name cannot change between the look and the removal.
+void RemoveNameIfStillOurs(const std::string& hostName, dev_t device, ino_t inode) {
+  std::string path = HostPath(hostName);
+  struct stat st{};
+  if (fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == device &&
+      st.st_ino == inode) {
+    unlink(path.c_str());
+  }
+}
+
+// Refuses what another user could have put under the name or can change:
+// anything but a plain file of the expected owner without group or other
+// permissions.
+bool CheckOwnership(int fd, const std::string& name, struct stat& st) {
+  if (fstat(fd, &st) != 0) {
+    SetObjectError(ErrnoText("cannot inspect \"" + name + "\"", errno));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetObjectError("\"" + name + "\" is not a shared-memory object; refused");
+    return false;
+  }
+  if (st.st_uid != ExpectedOwner()) {
+    SetObjectError("\"" + name + "\" belongs to another user; refused");
+    return false;
+  }
+  if ((st.st_mode & 077) != 0) {
+    SetObjectError("\"" + name + "\" is open to other users; refused");
+    return false;
+  }
+  return true;
+}
+
+// Sizes, maps and sets up a new segment that has no name yet.
 bool InitialiseNew(int fd, const SharedSegment::Request& request, const Self& self, Mapping& m) {
   m.size = kHeaderSize + request.payloadSize;
-  if (ftruncate(fd, static_cast<off_t>(m.size)) != 0) {
+  // The umask must not take the owner's rights, nor may it leave others any.
+  if (fchmod(fd, 0600) != 0 || ftruncate(fd, static_cast<off_t>(m.size)) != 0) {
     SetObjectError(ErrnoText("cannot size \"" + request.name + "\"", errno));
     return false;
   }
+  Step(ObjectStep::NewSegmentSized);
   m.base = mmap(nullptr, m.size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (m.base == MAP_FAILED) {
     SetObjectError(ErrnoText("cannot map \"" + request.name + "\"", errno));
     return false;
   }
   SegmentHeader* header = m.header();
+  header->magic = kReadyMagic;
   header->kind = static_cast<uint32_t>(request.kind);
   header->payloadSize = request.payloadSize;
   InitRobustMutex(&header->lock, false);
   header->holders[0] = Holder{self.pid, 1, self.startTime};
   if (request.initialize) request.initialize(static_cast<char*>(m.base) + kHeaderSize);
-  header->ready.store(kReadyMagic, std::memory_order_release);
-  WakeAll(&header->ready);
   return true;
 }
 
-// Joins an existing segment as one more holder.
+enum class LinkResult { Created, NameTaken, Failed };
+
+// Makes the object in a nameless segment and links it under the name, which
+// fails when the name is taken: the object appears whole or not at all, and
+// a process killed on the way leaves nothing behind.
+LinkResult CreateLinked(const std::string& hostName, const SharedSegment::Request& request,
+                        const Self& self, Mapping& m, struct stat& st) {
+  int fd = open(kSharedMemoryFolder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    SetObjectError(ErrnoText("cannot create \"" + request.name + "\"", errno));
+    return LinkResult::Failed;
+  }
+  Step(ObjectStep::NewSegmentOpened);
+  if (!InitialiseNew(fd, request, self, m) || fstat(fd, &st) != 0) {
+    if (m.base != MAP_FAILED && request.discard) {
+      request.discard(static_cast<char*>(m.base) + kHeaderSize);
+    }
+    m.Release();
+    close(fd);
+    return LinkResult::Failed;
+  }
+  Step(ObjectStep::NewSegmentReady);
+  std::string source = "/proc/self/fd/" + std::to_string(fd);
+  int rc = linkat(AT_FDCWD, source.c_str(), AT_FDCWD, HostPath(hostName).c_str(), AT_SYMLINK_FOLLOW);
+  int error = errno;
+  close(fd);
+  if (rc == 0) {
+    Step(ObjectStep::NameLinked);
+    return LinkResult::Created;
+  }
+  if (request.discard) request.discard(static_cast<char*>(m.base) + kHeaderSize);
+  m.Release();
+  if (error == EEXIST) return LinkResult::NameTaken;
+  SetObjectError(ErrnoText("cannot name \"" + request.name + "\"", error));
+  return LinkResult::Failed;
+}
+
+// Joins the segment under the name as one more holder. A dead one, or one
+// whose holders all ended, loses its name and the caller tries again.
 AttachResult AttachExisting(int fd, const std::string& hostName, const SharedSegment::Request& request,
-                            const Self& self, Mapping& m) {
-  Deadline deadline = Deadline::After(kInitWaitMs);
-  struct stat st{};
-  // The creator sizes the segment right after creating it.
-  while (true) {
-    if (fstat(fd, &st) != 0) {
-      SetObjectError(ErrnoText("cannot inspect \"" + request.name + "\"", errno));
-      return AttachResult::Failed;
-    }
-    if (static_cast<size_t>(st.st_size) >= kHeaderSize) break;
-    if (deadline.Passed()) {
-      shm_unlink(hostName.c_str());  // its creator died before setting it up
-      return AttachResult::Retry;
-    }
-    timespec nap{0, 1000000L};
-    nanosleep(&nap, nullptr);
+                            const Self& self, Mapping& m, struct stat& st) {
+  if (!CheckOwnership(fd, request.name, st)) return AttachResult::Failed;
+  if (static_cast<size_t>(st.st_size) < kHeaderSize) {
+    SetObjectError("\"" + request.name + "\" is damaged");
+    return AttachResult::Failed;
   }
   m.size = static_cast<size_t>(st.st_size);
   m.base = mmap(nullptr, m.size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -228,33 +311,27 @@ AttachResult AttachExisting(int fd, const std::string& hostName, const SharedSeg
     return AttachResult::Failed;
   }
   SegmentHeader* header = m.header();
-  while (header->ready.load(std::memory_order_acquire) != kReadyMagic) {
-    if (deadline.Passed()) {
-      shm_unlink(hostName.c_str());
-      return AttachResult::Retry;
-    }
-    std::atomic<uint32_t>* word = &header->ready;
-    uint32_t expected = header->ready.load();
-    if (expected == kReadyMagic) break;
-    WaitOnWords({&word, 1}, {&expected, 1}, deadline);
+  if (header->magic != kReadyMagic || header->payloadSize > m.size - kHeaderSize) {
+    SetObjectError("\"" + request.name + "\" is damaged");
+    return AttachResult::Failed;
   }
+  Step(ObjectStep::ExistingOpened);
   if (!LockRobust(&header->lock)) {
     SetObjectError("cannot lock \"" + request.name + "\"");
     return AttachResult::Failed;
   }
   AttachResult result = AttachResult::Attached;
   if (header->dead) {
+    // Its last holder may have died before removing the name.
+    RemoveNameIfStillOurs(hostName, st.st_dev, st.st_ino);
     result = AttachResult::Retry;
   } else if (PruneHolders(header) == 0) {
     // Left by processes that all ended without closing it: start afresh.
     header->dead = 1;
-    shm_unlink(hostName.c_str());
+    RemoveNameIfStillOurs(hostName, st.st_dev, st.st_ino);
     result = AttachResult::Retry;
   } else if (header->kind != static_cast<uint32_t>(request.kind)) {
     SetObjectError("\"" + request.name + "\" exists as another kind of object");
-    result = AttachResult::Failed;
-  } else if (header->payloadSize > m.size - kHeaderSize) {
-    SetObjectError("\"" + request.name + "\" is damaged");
     result = AttachResult::Failed;
   } else if (!AddHolder(header, self)) {
     SetObjectError("\"" + request.name + "\" has too many holders");
@@ -266,8 +343,11 @@ AttachResult AttachExisting(int fd, const std::string& hostName, const SharedSeg
 
 }  // namespace
 
-SharedSegment::SharedSegment(std::string hostName, void* base, size_t mappedSize)
+SharedSegment::SharedSegment(std::string hostName, void* base, size_t mappedSize, dev_t device,
+                             ino_t inode)
     : hostName_(std::move(hostName)),
+      device_(device),
+      inode_(inode),
       base_(base),
       mappedSize_(mappedSize),
       payload_(static_cast<char*>(base) + kHeaderSize),
@@ -288,46 +368,49 @@ std::unique_ptr<SharedSegment> SharedSegment::Open(const Request& request, bool*
       return nullptr;
     }
     if (request.initialize) request.initialize(static_cast<char*>(base) + kHeaderSize);
-    return std::unique_ptr<SharedSegment>(new SharedSegment("", base, size));
+    return std::unique_ptr<SharedSegment>(new SharedSegment("", base, size, 0, 0));
   }
   std::string hostName = HostObjectName(request.name);
   if (hostName.empty()) {
     SetObjectError("the name \"" + request.name + "\" is too long");
     return nullptr;
   }
+  const std::string path = HostPath(hostName);
   Self self = CurrentProcess();
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    if (request.create) {
-      int fd = shm_open(hostName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        Mapping m;
-        bool ok = InitialiseNew(fd, request, self, m);
-        close(fd);
-        if (ok) return std::unique_ptr<SharedSegment>(new SharedSegment(hostName, m.base, m.size));
-        if (m.base != MAP_FAILED) munmap(m.base, m.size);
-        shm_unlink(hostName.c_str());
-        return nullptr;
-      }
-      if (errno != EEXIST) {
-        SetObjectError(ErrnoText("cannot create \"" + request.name + "\"", errno));
-        return nullptr;
-      }
-    }
-    int fd = shm_open(hostName.c_str(), O_RDWR | O_CLOEXEC, 0);
-    if (fd < 0) {
-      if (errno == ENOENT && request.create) continue;  // removed meanwhile: create it
-      SetObjectError(errno == ENOENT ? "\"" + request.name + "\" does not exist"
-                                     : ErrnoText("cannot open \"" + request.name + "\"", errno));
-      return nullptr;
-    }
     Mapping m;
-    AttachResult result = AttachExisting(fd, hostName, request, self, m);
+    struct stat st{};
+    // Never follow a link, never block on a pipe someone put there.
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+      if (errno == ELOOP) {
+        SetObjectError("\"" + request.name + "\" is not a shared-memory object; refused");
+        return nullptr;
+      }
+      if (errno != ENOENT) {
+        SetObjectError(ErrnoText("cannot open \"" + request.name + "\"", errno));
+        return nullptr;
+      }
+      if (!request.create) {
+        SetObjectError("\"" + request.name + "\" does not exist");
+        return nullptr;
+      }
+      LinkResult created = CreateLinked(hostName, request, self, m, st);
+      if (created == LinkResult::Failed) return nullptr;
+      if (created == LinkResult::Created) {
+        return std::unique_ptr<SharedSegment>(
+            new SharedSegment(hostName, m.base, m.size, st.st_dev, st.st_ino));
+      }
+      continue;  // another process's object won the name: open that one
+    }
+    AttachResult result = AttachExisting(fd, hostName, request, self, m, st);
     close(fd);
     if (result == AttachResult::Attached) {
       if (existed) *existed = true;
-      return std::unique_ptr<SharedSegment>(new SharedSegment(hostName, m.base, m.size));
+      return std::unique_ptr<SharedSegment>(
+          new SharedSegment(hostName, m.base, m.size, st.st_dev, st.st_ino));
     }
-    if (m.base != MAP_FAILED) munmap(m.base, m.size);
+    m.Release();
     if (result == AttachResult::Failed) return nullptr;
   }
   SetObjectError("\"" + request.name + "\" keeps changing; gave up");
@@ -336,7 +419,7 @@ std::unique_ptr<SharedSegment> SharedSegment::Open(const Request& request, bool*
 
 std::unique_ptr<SharedSegment> OpenExistingSegment(const std::string& name, SegmentKind kind,
                                                    size_t minPayloadSize) {
-  auto segment = SharedSegment::Open({name, kind, 0, false, {}}, nullptr);
+  auto segment = SharedSegment::Open({name, kind, 0, false, {}, {}}, nullptr);
   if (segment && segment->PayloadSize() < minPayloadSize) {
     SetObjectError("\"" + name + "\" is damaged");
     return nullptr;
@@ -349,9 +432,12 @@ SharedSegment::~SharedSegment() {
     SegmentHeader* header = static_cast<SegmentHeader*>(base_);
     if (LockRobust(&header->lock)) {
       DropHolder(header, CurrentProcess());
+      Step(ObjectStep::HolderDropped);
       if (PruneHolders(header) == 0 && !header->dead) {
         header->dead = 1;
-        shm_unlink(hostName_.c_str());
+        Step(ObjectStep::MarkedDead);
+        RemoveNameIfStillOurs(hostName_, device_, inode_);
+        Step(ObjectStep::NameRemoved);
       }
       pthread_mutex_unlock(&header->lock);
     }
@@ -372,5 +458,11 @@ std::string HostObjectName(const std::string& name) {
 }
 
 std::string LastObjectError() { return detail::objectError; }
+
+void SetObjectStepHook(ObjectStepHook hook) { detail::stepHook.store(hook); }
+
+void SetExpectedObjectOwner(std::optional<uid_t> owner) {
+  detail::expectedOwner.store(owner ? static_cast<int64_t>(*owner) : -1);
+}
 
 }  // namespace win

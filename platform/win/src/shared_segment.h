@@ -1,11 +1,19 @@
 #pragma once
 
 // A block of shared memory that stands for one named object: a header that
-// records which processes hold the object, then the object's own data. The
-// name is removed when the last holder lets go, and an object whose holders
-// all died is replaced on the next open, so a crash never leaves it unusable.
+// records which processes hold the object, then the object's own data.
+//
+// A new object is set up completely in a nameless segment and then linked
+// under its name, which fails when the name is taken: an opener never sees
+// a half-made object, and a living object is never replaced. The name is
+// removed by the last holder, or by the next opener when every holder died,
+// always under the object's lock and only while the name still leads to
+// that very segment, so a crash at any step never leaves the name unusable
+// and a cleaner never removes a successor. Only objects of the expected
+// user without group or other permissions are opened.
 
 #include <pthread.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +31,9 @@ class SharedSegment {
  public:
   // Sets up the object's data in a new segment (zero-filled before).
   using Initializer = std::function<void(void* payload)>;
+  // Undoes what the initializer did to this process (a lock it took) when
+  // the new segment lost the race for the name and is thrown away.
+  using Discarder = std::function<void(void* payload)>;
 
   struct Request {
     std::string name;        // empty: an unnamed segment private to this process
@@ -30,6 +41,7 @@ class SharedSegment {
     size_t payloadSize = 0;  // used when a new segment is created
     bool create = true;      // false: only open an existing one
     Initializer initialize;
+    Discarder discard;
   };
 
   // Creates or opens the segment; nullptr with the thread's object error set.
@@ -44,9 +56,11 @@ class SharedSegment {
   size_t PayloadSize() const { return payloadSize_; }
 
  private:
-  SharedSegment(std::string hostName, void* base, size_t mappedSize);
+  SharedSegment(std::string hostName, void* base, size_t mappedSize, dev_t device, ino_t inode);
 
   std::string hostName_;
+  dev_t device_;  // which file the segment is, to tell it from a successor
+  ino_t inode_;
   void* base_;
   size_t mappedSize_;
   void* payload_;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -150,8 +151,84 @@ TEST(Window, HandlerMayPostAndRemoveWhileDispatching) {
   self = w.hwnd;
   win::PostMessage(self, WM_USER, 0, 1);
   win::PostMessage(self, WM_USER + 1, 0, 100);
-  EXPECT_EQ(win::DispatchMessages(), 3u);
+  // Each call handles what waited when it began; the removed one never runs.
+  EXPECT_EQ(win::DispatchMessages(), 1u);
+  EXPECT_EQ(win::DispatchMessages(), 1u);
+  EXPECT_EQ(win::DispatchMessages(), 1u);
+  EXPECT_EQ(win::DispatchMessages(), 0u);
   EXPECT_EQ(handled, (std::vector<win::LPARAM>{1, 2, 3}));
+}
+
+TEST(Window, HandlerThatRepostsItselfForEverStillReturns) {
+  int handled = 0;
+  int wakes = 0;
+  HWND self = 0;
+  ScopedWindow w("Self-reposting window", [&](const MSG& msg) {
+    ++handled;
+    win::PostMessage(self, msg.message, msg.wParam, msg.lParam);
+  });
+  self = w.hwnd;
+  win::SetWakeCallback([&] { ++wakes; });
+  for (int i = 0; i < 3; ++i) win::PostMessage(self, WM_USER, 0, i);
+  EXPECT_EQ(win::DispatchMessages(), 3u);
+  EXPECT_EQ(handled, 3);
+  // The re-posts wait for the next call, and each one announced itself.
+  EXPECT_EQ(win::QueuedMessageCount(self), 3u);
+  EXPECT_EQ(wakes, 6);
+  EXPECT_EQ(win::DispatchMessages(), 3u);
+  win::SetWakeCallback({});
+}
+
+TEST(Window, FullQueueRefusesPostsUntilOneIsTaken) {
+  ScopedWindow w("Flooded window");
+  for (size_t i = 0; i < win::kPostedMessageLimit; ++i) {
+    ASSERT_TRUE(win::PostMessage(w.hwnd, WM_USER, 0, static_cast<win::LPARAM>(i))) << i;
+  }
+  EXPECT_FALSE(win::PostMessage(w.hwnd, WM_USER, 0, -1));
+  EXPECT_EQ(win::QueuedMessageCount(w.hwnd), win::kPostedMessageLimit);
+  // The limit is per thread: another thread's window still takes posts.
+  std::promise<HWND> created;
+  std::promise<void> done;
+  std::thread other([&] {
+    ScopedWindow theirs("Window of another thread");
+    created.set_value(theirs.hwnd);
+    done.get_future().wait();
+  });
+  HWND theirs = created.get_future().get();
+  EXPECT_TRUE(win::PostMessage(theirs, WM_USER, 0, 1));
+  done.set_value();
+  other.join();
+  MSG msg;
+  ASSERT_TRUE(win::PeekMessage(msg));
+  EXPECT_EQ(msg.lParam, 0);
+  EXPECT_TRUE(win::PostMessage(w.hwnd, WM_USER, 0, -2));
+  EXPECT_EQ(win::RemoveMessages(w.hwnd, WM_USER), win::kPostedMessageLimit);
+}
+
+TEST(Window, WindowsOfAnEndedThreadGoWithTheirMessages) {
+  std::promise<HWND> created;
+  std::promise<void> finish;
+  std::thread owner([&] {
+    // Never destroyed by its thread, and never drained.
+    created.set_value(win::CreateWindowHandle("Window of an ended thread"));
+    finish.get_future().wait();
+  });
+  HWND orphan = created.get_future().get();
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(win::PostMessage(orphan, WM_USER, 0, i));
+  EXPECT_EQ(win::QueuedMessageCount(orphan), 5000u);
+  finish.set_value();
+  owner.join();
+  EXPECT_FALSE(win::IsWindow(orphan));
+  EXPECT_EQ(win::QueuedMessageCount(orphan), 0u);
+  EXPECT_FALSE(win::PostMessage(orphan, WM_USER, 0, 1));
+  EXPECT_EQ(win::FindWindow("Window of an ended thread"), 0);
+  // This thread's queue never held them.
+  ScopedWindow mine("Window of a living thread");
+  ASSERT_TRUE(win::PostMessage(mine.hwnd, WM_USER, 0, 7));
+  MSG msg;
+  ASSERT_TRUE(win::PeekMessage(msg));
+  EXPECT_EQ(msg.lParam, 7);
+  EXPECT_FALSE(win::PeekMessage(msg));
 }
 
 TEST(Window, GetMessageWaitsUntilAPostArrives) {

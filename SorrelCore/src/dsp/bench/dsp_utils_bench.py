@@ -4,19 +4,11 @@ Usage: /usr/bin/python3 dsp_utils_bench.py <build folder>"""
 import ctypes
 import os
 import sys
-import time
 
 import numpy
 import scipy.signal
 
-
-def best(repeats, f):
-    times = []
-    for _ in range(repeats):
-        t0 = time.perf_counter()
-        f()
-        times.append(time.perf_counter() - t0)
-    return min(times)
+from bench_timing import best
 
 
 def main(build):

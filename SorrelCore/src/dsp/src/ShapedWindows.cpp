@@ -150,4 +150,11 @@ void KaiserWindow::SetParameters(int size, float beta) {
   SetTable(w);
 }
 
+// Copies keep the shape, the size and (Kaiser) the mode.
+BlackmanHarrisWindow* BlackmanHarrisWindow::Clone() const { return new BlackmanHarrisWindow(*this); }
+FlatTopWindow* FlatTopWindow::Clone() const { return new FlatTopWindow(*this); }
+HannWindow* HannWindow::Clone() const { return new HannWindow(*this); }
+GaussWindow* GaussWindow::Clone() const { return new GaussWindow(*this); }
+KaiserWindow* KaiserWindow::Clone() const { return new KaiserWindow(*this); }
+
 }  // namespace Sorrel

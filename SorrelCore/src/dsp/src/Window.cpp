@@ -57,6 +57,8 @@ void Window::Apply(VecReal32& out, const VecReal32& in) const {
 
 void Window::GetCoefficients(VecReal32& c) const { DSPUtils::Downsample(c, m_table, 2); }
 
+Window* Window::Clone() const { return new Window(*this); }
+
 float Window::GetENBW() const {
   double sum = 0, squares = 0;
   for (int k = 0; k < m_size; ++k) sum += m_table[2 * k];

@@ -1,5 +1,7 @@
 #include "forms/unit_input.h"
 
+#include "widgets/knob_picture.h"
+
 namespace tavik {
 namespace {
 
@@ -18,50 +20,44 @@ ui::TPanel* MakePanel(QWidget* parent, ui::TColor color = ui::clNone) {
   return panel;
 }
 
-ui::TLabel* MakeLabel(QWidget* parent, const std::string& caption, ui::TColor fontColor, bool bold) {
-  auto* label = new ui::TLabel(parent);
-  label->SetFont(FormFont(fontColor, bold));
-  label->SetCaption(caption);
-  return label;
-}
-
 }  // namespace
 
 TFormInput::TFormInput(ShellServices& shell) : TFloatingForm(shell) {
   SetColor(ui::clNavy);
   SetFont(FormFont(ui::clWhite, false));
 
-  LabelStatus = MakeLabel(this, "", ui::clYellow, true);
+  LabelStatus = MakeFormLabel(this, "", ui::clYellow, true);
   LabelStatus->SetBounds(0, 2, 0, 0);
-  LabelModeMeasure = MakeLabel(this, "", ui::clWhite, true);
+  LabelModeMeasure = MakeFormLabel(this, "", ui::clWhite, true);
   LabelModeMeasure->SetBounds(0, 2, 0, 0);
 
   PanelEntry = MakePanel(this, ui::clNavy);
   ImageKnob = new ui::TImage(PanelEntry);
   ImageKnob->SetBounds(0, 0, kKnobPictureWidth, kKnobPictureHeight);
+  ImageKnob->SetPicture(ui::KnobPicture(kKnobPictureWidth, kKnobPictureHeight, ui::ToQColor(ui::clNavy).rgb()));
   ImageKnob->Hide();
-  LabelKnob0 = MakeLabel(PanelEntry, "   ", ui::clWhite, false);
+  LabelKnob0 = MakeFormLabel(PanelEntry, "   ", ui::clWhite, false);
   LabelKnob0->anchorRight = true;
 
   PanelKnob1 = MakePanel(PanelEntry);
-  LabelKnob1Title = MakeLabel(PanelKnob1, "", ui::clWhite, true);
-  LabelKnob1Value1 = MakeLabel(PanelKnob1, "", ui::clWhite, true);
+  LabelKnob1Title = MakeFormLabel(PanelKnob1, "", ui::clWhite, true);
+  LabelKnob1Value1 = MakeFormLabel(PanelKnob1, "", ui::clWhite, true);
   LabelKnob1Value1->SetAutoSize(false);
   LabelKnob1Value1->SetCaptionAlignment(ui::Alignment::Right);
   LabelKnob1Value1->SetWidth(kValue1Width);
-  LabelKnob1Value2 = MakeLabel(PanelKnob1, "", ui::clWhite, true);
+  LabelKnob1Value2 = MakeFormLabel(PanelKnob1, "", ui::clWhite, true);
   for (ui::TLabel* label : {LabelKnob1Title, LabelKnob1Value1, LabelKnob1Value2}) label->SetAlign(ui::Align::Left);
 
   PanelKnob0 = MakePanel(PanelEntry);
-  LabelKnob0Title = MakeLabel(PanelKnob0, "", ui::clWhite, true);
-  LabelKnob0Value = MakeLabel(PanelKnob0, "", ui::clWhite, true);
+  LabelKnob0Title = MakeFormLabel(PanelKnob0, "", ui::clWhite, true);
+  LabelKnob0Value = MakeFormLabel(PanelKnob0, "", ui::clWhite, true);
   for (ui::TLabel* label : {LabelKnob0Title, LabelKnob0Value}) label->SetAlign(ui::Align::Left);
 
   PanelAbc = MakePanel(PanelEntry, ui::clGray);
   PanelAbc->SetBounds(0, 0, kAbcWidth, kAbcHeight);
   PanelAbc->anchorRight = true;
   PanelAbc->Hide();
-  LabelAbc = MakeLabel(PanelAbc, "ABC", ui::clWhite, false);
+  LabelAbc = MakeFormLabel(PanelAbc, "ABC", ui::clWhite, false);
   LabelAbc->SetAutoSize(false);
   LabelAbc->SetCaptionAlignment(ui::Alignment::Center);
   LabelAbc->SetAlign(ui::Align::Client);
@@ -69,7 +65,7 @@ TFormInput::TFormInput(ShellServices& shell) : TFloatingForm(shell) {
   PanelKnobMessage = MakePanel(this);
   PanelKnobMessage->SetCaptionAlignment(ui::Alignment::Left);
   PanelKnobMessage->Hide();
-  LabelKnobMessage = MakeLabel(PanelKnobMessage, "", ui::clYellow, true);
+  LabelKnobMessage = MakeFormLabel(PanelKnobMessage, "", ui::clYellow, true);
 
   // Created last, so it covers everything when shown.
   PanelError = MakePanel(this, ui::clRed);

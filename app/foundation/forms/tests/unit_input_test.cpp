@@ -31,6 +31,16 @@ TEST(TFormInput, KnobMessageKeepsTheFirstTextUntilHidden) {
   EXPECT_TRUE(form.PanelKnobMessage->Visible());
 }
 
+TEST(TFormInput, KnobPictureShowsADialOnTheNavyEntryArea) {
+  TestApp();
+  PlacedShell shell;
+  TFormInput form(shell);
+  const QImage& knob = form.ImageKnob->Picture();
+  ASSERT_EQ(knob.size(), QSize(23, 24));
+  EXPECT_EQ(knob.pixel(0, 0), ui::ToQColor(ui::clNavy).rgb());
+  EXPECT_NE(knob.pixel(11, 12), knob.pixel(0, 0));
+}
+
 TEST(TFormInput, RightHalfForEntryAndMessage) {
   TestApp();
   PlacedShell shell;

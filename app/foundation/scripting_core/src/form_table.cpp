@@ -11,6 +11,34 @@ bool FormTable::SetForm(int tag, FloatingForm* form) {
   return true;
 }
 
+bool FormTable::Adopt(int tag, std::unique_ptr<FloatingForm> form) {
+  if (!form || tag < kFirstTag || tag > kLastTag) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  tagged_[size_t(tag - kFirstTag)] = form.get();
+  owned_.push_back(std::move(form));
+  return true;
+}
+
+bool FormTable::Release(int tag) {
+  if (tag < kFirstTag || tag > kLastTag) return false;
+  std::unique_ptr<FloatingForm> leaving;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    FloatingForm*& slot = tagged_[size_t(tag - kFirstTag)];
+    if (!slot) return false;
+    for (auto owned = owned_.begin(); owned != owned_.end(); ++owned) {
+      if (owned->get() == slot) {
+        leaving = std::move(*owned);
+        owned_.erase(owned);
+        break;
+      }
+    }
+    slot = nullptr;
+  }
+  if (leaving) leaving.release()->DisposeLater();
+  return true;
+}
+
 FloatingForm* FormTable::Form(int tag) const {
   if (tag < kFirstTag || tag > kLastTag) return nullptr;
   std::lock_guard<std::mutex> lock(mutex_);

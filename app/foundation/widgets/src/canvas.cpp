@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "widgets/app_palette.h"
+#include "widgets/line_clip.h"
 
 namespace tavik::ui {
 namespace {
@@ -51,32 +53,89 @@ QPoint ClampPoint(const QPoint& point) {
                 std::clamp(point.y(), -kCoordinateLimit, kCoordinateLimit));
 }
 
-// Cuts the line from start to end to the rectangle (Liang-Barsky). False
-// when nothing of it lies inside. The cut points are rounded to pixels;
-// cutEnd tells that the end point was moved (so it must be drawn).
-bool ClipLine(const QRect& area, QPoint& start, QPoint& end, bool& cutEnd) {
-  double x0 = start.x(), y0 = start.y();
-  double dx = double(end.x()) - x0, dy = double(end.y()) - y0;
-  double t0 = 0, t1 = 1;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x0 - area.left(), area.right() - x0, y0 - area.top(), area.bottom() - y0};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    double t = q[i] / p[i];
-    if (p[i] < 0)
-      t0 = std::max(t0, t);
-    else
-      t1 = std::min(t1, t);
-  }
-  if (t0 > t1) return false;
-  cutEnd = t1 < 1;
-  if (t0 > 0) start = QPoint(int(std::lround(x0 + t0 * dx)), int(std::lround(y0 + t0 * dy)));
-  if (cutEnd) end = QPoint(int(std::lround(x0 + t1 * dx)), int(std::lround(y0 + t1 * dy)));
-  return true;
+// The smallest rectangle that holds both points.
+QRect Bound(QPoint a, QPoint b) {
+  return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+               QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
+
+// One-pixel solid lines in one colour, written straight into the image's
+// rows. Each line leaves out its end point and is walked by Bresenham's
+// rule; a line that leaves the image is first cut to it with a pixel to
+// spare (so that the walk takes the steps the whole line would take there),
+// and pixels off the image are skipped.
+class ThinLines {
+ public:
+  ThinLines(QImage& image, QRgb rgb)
+      : bits_(image.bits()), bytesPerLine_(image.bytesPerLine()), width_(image.width()),
+        height_(image.height()), rgb_(rgb) {}
+
+  void Draw(QPoint start, QPoint end) {
+    bool drawEnd = false;
+    if (!(InArea(start) && InArea(end))) {
+      QRect area(-1, -1, width_ + 2, height_ + 2);
+      if (!ClipLine(area, start, end, drawEnd)) return;
+    }
+    if (start.y() == end.y() || start.x() == end.x())
+      Straight(start, end, drawEnd);
+    else
+      Walk(start, end, drawEnd);
+  }
+
+ private:
+  bool InArea(QPoint p) const {
+    return unsigned(p.x()) + 1u <= unsigned(width_) + 1u && unsigned(p.y()) + 1u <= unsigned(height_) + 1u;
+  }
+  QRgb* Row(int y) const { return reinterpret_cast<QRgb*>(bits_ + y * bytesPerLine_); }
+
+  // Horizontal and vertical lines: a run of pixels from the start point
+  // towards the end point, cut to the image.
+  void Straight(QPoint start, QPoint end, bool drawEnd) {
+    bool horizontal = start.y() == end.y();
+    int from = horizontal ? start.x() : start.y(), last = horizontal ? end.x() : end.y();
+    if (!drawEnd) {
+      if (from == last) return;  // a line of no length
+      last += from < last ? -1 : 1;
+    }
+    int fixed = horizontal ? start.y() : start.x();
+    int length = horizontal ? width_ : height_, across = horizontal ? height_ : width_;
+    int low = std::max(std::min(from, last), 0), high = std::min(std::max(from, last), length - 1);
+    if (low > high || fixed < 0 || fixed >= across) return;
+    if (horizontal) {
+      std::fill(Row(fixed) + low, Row(fixed) + high + 1, rgb_);
+    } else {
+      for (int y = low; y <= high; ++y) Row(y)[fixed] = rgb_;
+    }
+  }
+
+  void Walk(QPoint start, QPoint end, bool drawEnd) {
+    const int x1 = end.x(), y1 = end.y();
+    const int dx = std::abs(x1 - start.x()), sx = start.x() < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - start.y()), sy = start.y() < y1 ? 1 : -1;
+    int error = dx + dy;
+    int px = start.x(), py = start.y();
+    while (true) {
+      bool atEnd = px == x1 && py == y1;
+      if (atEnd && !drawEnd) break;
+      if (unsigned(px) < unsigned(width_) && unsigned(py) < unsigned(height_)) Row(py)[px] = rgb_;
+      if (atEnd) break;
+      int twice = 2 * error;
+      if (twice >= dy) {
+        error += dy;
+        px += sx;
+      }
+      if (twice <= dx) {
+        error += dx;
+        py += sy;
+      }
+    }
+  }
+
+  uchar* bits_;
+  qsizetype bytesPerLine_;
+  int width_, height_;
+  QRgb rgb_;
+};
 
 }  // namespace
 
@@ -105,50 +164,51 @@ void TCanvas::LineTo(int x, int y) {
   if (pen.width > 1 || pen.style != PenStyle::Solid) {
     // Wide and patterned pens: Qt's line, with coordinates kept where its
     // arithmetic is exact.
+    QPoint a = ClampPoint(from), b = ClampPoint(QPoint(x, y));
     Painter painter(image_);
     painter.setPen(ToQPen(pen));
-    painter.drawLine(ClampPoint(from), ClampPoint(QPoint(x, y)));
+    painter.drawLine(a, b);
+    int reach = std::max(1, pen.width);
+    Touch(Bound(a, b).adjusted(-reach, -reach, reach, reach));
     return;
   }
-  QPoint start = from, end = QPoint(x, y);
-  bool drawEnd = false;
-  if (!ClipLine(image_->rect().adjusted(-1, -1, 1, 1), start, end, drawEnd)) return;
-  // Bresenham from the start point, stopping before the end point (which is
-  // drawn only when the line was cut short, so it is not the real end).
-  QRgb rgb = ToQColor(pen.color).rgb();
-  int dx = std::abs(end.x() - start.x()), sx = start.x() < end.x() ? 1 : -1;
-  int dy = -std::abs(end.y() - start.y()), sy = start.y() < end.y() ? 1 : -1;
-  int error = dx + dy;
-  int px = start.x(), py = start.y();
-  while (true) {
-    bool atEnd = px == end.x() && py == end.y();
-    if (atEnd && !drawEnd) break;
-    if (image_->rect().contains(px, py)) image_->setPixel(px, py, rgb);
-    if (atEnd) break;
-    int twice = 2 * error;
-    if (twice >= dy) {
-      error += dy;
-      px += sx;
-    }
-    if (twice <= dx) {
-      error += dx;
-      py += sy;
-    }
-  }
+  DrawThinLine(from, QPoint(x, y), ToQColor(pen.color).rgb());
+}
+
+void TCanvas::DrawThinLine(QPoint start, QPoint end, QRgb rgb) {
+  ThinLines lines(*image_, rgb);
+  lines.Draw(start, end);
+  TouchSpan(std::min(start.x(), end.x()), std::min(start.y(), end.y()), std::max(start.x(), end.x()),
+            std::max(start.y(), end.y()));
 }
 
 void TCanvas::Polyline(const std::vector<QPoint>& points) {
   if (points.empty()) return;
   QPoint saved = penPos_;
-  MoveTo(points[0].x(), points[0].y());
-  for (size_t i = 1; i < points.size(); ++i) LineTo(points[i].x(), points[i].y());
+  if (Drawable() && pen.style == PenStyle::Solid && pen.width <= 1) {
+    ThinLines lines(*image_, ToQColor(pen.color).rgb());
+    int left = points[0].x(), right = left, top = points[0].y(), bottom = top;
+    for (size_t i = 1; i < points.size(); ++i) {
+      lines.Draw(points[i - 1], points[i]);
+      left = std::min(left, points[i].x());
+      right = std::max(right, points[i].x());
+      top = std::min(top, points[i].y());
+      bottom = std::max(bottom, points[i].y());
+    }
+    if (points.size() > 1) TouchSpan(left, top, right, bottom);
+  } else {
+    MoveTo(points[0].x(), points[0].y());
+    for (size_t i = 1; i < points.size(); ++i) LineTo(points[i].x(), points[i].y());
+  }
   penPos_ = saved;
 }
 
 void TCanvas::FillRect(const QRect& rect) {
   if (!Drawable() || rect.isEmpty()) return;
+  QRect area = rect.intersected(image_->rect());
   Painter painter(image_);
-  painter.fillRect(rect.intersected(image_->rect()), ToQColor(brush.color));
+  painter.fillRect(area, ToQColor(brush.color));
+  Touch(area);
 }
 
 void TCanvas::FillRect(int x1, int y1, int x2, int y2) {
@@ -169,6 +229,7 @@ void TCanvas::FrameRect(const QRect& rect) {
   painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), color);
   painter.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), color);
   painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), color);
+  Touch(rect);
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
@@ -181,6 +242,8 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
   y2 = std::clamp(y2, -margin, image_->height() + margin);
   if (x2 <= x1 || y2 <= y1) return;
   QRect area(x1, y1, x2 - x1, y2 - y1);
+  int reach = std::max(1, pen.width);
+  Touch(area.adjusted(-reach, -reach, reach, reach));
   Painter painter(image_);
   if (brush.style == BrushStyle::Solid) painter.fillRect(area, ToQColor(brush.color));
   if (pen.style == PenStyle::Clear) return;
@@ -204,6 +267,8 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
   QPoint topLeft = ClampPoint(QPoint(x1, y1)), bottomRight = ClampPoint(QPoint(x2, y2));
   x1 = topLeft.x(), y1 = topLeft.y(), x2 = bottomRight.x(), y2 = bottomRight.y();
   if (x2 <= x1 || y2 <= y1) return;
+  int reach = std::max(1, pen.width);
+  Touch(QRect(x1, y1, x2 - x1, y2 - y1).adjusted(-reach, -reach, reach, reach));
   Painter painter(image_);
   painter.setPen(ToQPen(pen));
   if (brush.style == BrushStyle::Solid)
@@ -225,6 +290,10 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
   painter.setFont(qfont);
   painter.setPen(ToQColor(font.color));
   painter.drawText(x, y + metrics.ascent(), QString::fromLatin1(text.data(), qsizetype(text.size())));
+  // Glyphs may reach beyond their cell (italics, overhangs): a cell's height
+  // to spare on every side.
+  int spare = metrics.height();
+  Touch(QRect(x - spare, y - spare, width + 2 * spare, 3 * spare));
 }
 
 int TCanvas::TextWidth(const std::string& text) const {
@@ -239,11 +308,14 @@ TColor TCanvas::Pixel(int x, int y) const {
 }
 
 void TCanvas::SetPixel(int x, int y, TColor color) {
-  if (Drawable() && image_->rect().contains(x, y)) image_->setPixel(x, y, ToQColor(color).rgb());
+  if (!Drawable() || !image_->rect().contains(x, y)) return;
+  image_->setPixel(x, y, ToQColor(color).rgb());
+  Touch(QRect(x, y, 1, 1));
 }
 
 void TCanvas::Draw(int x, int y, const QImage& image) {
   if (!Drawable() || image.isNull()) return;
+  TouchSpan(x, y, int64_t(x) + image.width() - 1, int64_t(y) + image.height() - 1);
   Painter painter(image_);
   if (image.format() == QImage::Format_Indexed8 && palette_) {
     QImage mapped = image;
@@ -260,7 +332,20 @@ void TCanvas::CopyRect(const QRect& dest, const TCanvas& source, const QRect& so
   QImage part = source.image_->copy(sourceRect);
   Painter painter(image_);
   painter.drawImage(dest, part, part.rect());
+  Touch(dest);
 }
+
+void TCanvas::Touch(const QRect& area) { touched_ |= area.intersected(image_->rect()); }
+
+void TCanvas::TouchSpan(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  // Cut to the image first, so that far-away corners make no overflowing
+  // rectangle.
+  auto cut = [](int64_t v, int size) { return int(std::clamp<int64_t>(v, -1, size)); };
+  int w = image_->width(), h = image_->height();
+  Touch(QRect(QPoint(cut(left, w), cut(top, h)), QPoint(cut(right, w), cut(bottom, h))));
+}
+
+QRect TCanvas::TakeTouched() { return std::exchange(touched_, QRect()); }
 
 const LogicalPalette* TCanvas::SelectPalette(const LogicalPalette* palette) {
   const LogicalPalette* previous = palette_;

@@ -129,9 +129,16 @@ void TLabel::Changed() {
   TControl::Changed();
 }
 
+const QFontMetrics& TLabel::Metrics() {
+  TFont font = Font();
+  font.color = clBlack;  // no part of the metrics
+  if (!measure_ || !(measure_->font == font)) measure_.emplace(Measure{font, QFontMetrics(ToQFont(font))});
+  return measure_->metrics;
+}
+
 void TLabel::AdjustBounds() {
   if (!autoSize_) return;
-  QFontMetrics metrics(ToQFont(Font()));
+  const QFontMetrics& metrics = Metrics();
   int textWidth = metrics.horizontalAdvance(QString::fromLatin1(caption_.data(), qsizetype(caption_.size())));
   int textHeight = metrics.height();
   Align align = GetAlign();

@@ -1,5 +1,6 @@
 #include "widgets/paint_box.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace tavik::ui {
@@ -20,8 +21,10 @@ void TPaintBox::Resized() {
   canvas_.SetImage(&backing_);
 }
 
-void TPaintBox::paintEvent(QPaintEvent*) {
+void TPaintBox::paintEvent(QPaintEvent* event) {
+  paintArea_ = event->rect();
   if (OnPaint) OnPaint();
+  paintArea_ = QRect();
   if (!backing_.isNull()) QPainter(this).drawImage(0, 0, backing_);
 }
 

@@ -3,8 +3,14 @@
 #include <QImage>
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <utility>
 
 #include "widgets/canvas.h"
+#include "widgets/line_clip.h"
+#include "qt_app.h"
 
 namespace tavik::ui {
 namespace {
@@ -33,6 +39,122 @@ TEST(Canvas, FarAwayCoordinatesDrawOnlyTheVisiblePart) {
   empty.LineTo(5, 5);
   empty.FillRect(0, 0, 5, 5);
   EXPECT_EQ(empty.Pixel(0, 0), clNone);
+}
+
+}  // namespace
+}  // namespace tavik::ui
+
+namespace tavik::ui {
+namespace {
+
+// The line rule pixel by pixel: the line cut to the image with a pixel to
+// spare, then Bresenham's walk from the start point, each pixel checked
+// against the image and set on its own; the end point only when the cut
+// moved it.
+void ReferenceLine(QImage& image, QPoint start, QPoint end, QRgb rgb) {
+  bool drawEnd = false;
+  if (!ClipLine(image.rect().adjusted(-1, -1, 1, 1), start, end, drawEnd)) return;
+  int dx = std::abs(end.x() - start.x()), sx = start.x() < end.x() ? 1 : -1;
+  int dy = -std::abs(end.y() - start.y()), sy = start.y() < end.y() ? 1 : -1;
+  int error = dx + dy;
+  for (QPoint p = start;;) {
+    bool atEnd = p == end;
+    if (atEnd && !drawEnd) return;
+    if (image.rect().contains(p)) image.setPixel(p, rgb);
+    if (atEnd) return;
+    int twice = 2 * error;
+    if (twice >= dy) error += dy, p.rx() += sx;
+    if (twice <= dx) error += dx, p.ry() += sy;
+  }
+}
+
+// Random lines: short ones inside, ones across and along the edges, and ones
+// with far-away points; drawn one by one in changing colours, so that the
+// order of overdrawn pixels counts too.
+TEST(Canvas, LinesFollowThePixelRuleOnRandomLines) {
+  std::mt19937 random(20261217);
+  auto coordinate = [&](int size) {
+    switch (random() % 4) {
+      case 0: return int(random() % uint32_t(size));                             // inside
+      case 1: return int(random() % 7) - 3 + (random() % 2 ? 0 : size - 1);      // at an edge
+      case 2: return int(int64_t(random() % 2000001) - 1000000);                 // well outside
+      default: return random() % 2 ? INT32_MAX - int(random() % 5) : INT32_MIN + int(random() % 5);
+    }
+  };
+  for (QSize size : {QSize(37, 23), QSize(500, 200), QSize(1, 9)}) {
+    QImage drawn(size, QImage::Format_RGB32), expected(size, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    expected.fill(Qt::white);
+    TCanvas canvas(&drawn);
+    for (int i = 0; i < 3000; ++i) {
+      QPoint a(coordinate(size.width()), coordinate(size.height()));
+      QPoint b(coordinate(size.width()), coordinate(size.height()));
+      if (i % 3 == 0) b.setY(a.y());  // horizontal and vertical lines have a path of their own
+      if (i % 3 == 1) b.setX(a.x());
+      canvas.pen.color = TColor(random() & 0xFFFFFF);
+      QImage before = drawn.copy();
+      canvas.TakeTouched();
+      if (i % 2) {
+        canvas.MoveTo(a.x(), a.y());
+        canvas.LineTo(b.x(), b.y());
+      } else {
+        canvas.Polyline({a, b});
+      }
+      ReferenceLine(expected, a, b, ToQColor(canvas.pen.color).rgb());
+      ASSERT_EQ(drawn, expected) << size.width() << "x" << size.height() << " line " << i << " from ("
+                                 << a.x() << ", " << a.y() << ") to (" << b.x() << ", " << b.y() << ")";
+      QRect touched = canvas.TakeTouched();
+      for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+          if (drawn.pixel(x, y) != before.pixel(x, y)) {
+            ASSERT_TRUE(touched.contains(x, y)) << "line " << i << " pixel " << x << ", " << y << " touched "
+                                                << touched.x() << " " << touched.y() << " " << touched.width()
+                                                << " " << touched.height() << " from (" << a.x() << ", " << a.y()
+                                                << ") to (" << b.x() << ", " << b.y() << ")";
+          }
+    }
+  }
+}
+
+// What every drawing operation reports as drawn covers every pixel it
+// changed.
+TEST(Canvas, TouchedCoversWhatEachOperationChanged) {
+  testing::TestApp();  // fonts for the text
+  QImage image(60, 40, QImage::Format_RGB32);
+  QImage sprite(8, 8, QImage::Format_RGB32);
+  sprite.fill(Qt::blue);
+  const std::pair<const char*, std::function<void(TCanvas&)>> operations[] = {
+      {"wide line", [](TCanvas& c) { c.pen.width = 5; c.MoveTo(10, 10); c.LineTo(40, 30); }},
+      {"dashed line", [](TCanvas& c) { c.pen.style = PenStyle::Dash; c.MoveTo(0, 20); c.LineTo(59, 21); }},
+      {"rectangle", [](TCanvas& c) { c.pen.width = 3; c.Rectangle(5, 5, 30, 20); }},
+      {"ellipse", [](TCanvas& c) { c.pen.width = 2; c.Ellipse(20, 10, 50, 35); }},
+      {"fill", [](TCanvas& c) { c.FillRect(QRect(-5, -5, 20, 12)); }},
+      {"frame", [](TCanvas& c) { c.FrameRect(QRect(30, 2, 20, 10)); }},
+      {"text", [](TCanvas& c) { c.font.italic = true; c.TextOut(8, 12, "Wxy"); }},
+      {"pixel", [](TCanvas& c) { c.SetPixel(59, 39, clRed); }},
+      {"image", [&sprite](TCanvas& c) { c.Draw(55, -3, sprite); }},
+      {"copy", [](TCanvas& c) { c.CopyRect(QRect(40, 20, 10, 10), c, QRect(0, 0, 10, 10)); }},
+  };
+  for (const auto& [what, operation] : operations) {
+    image.fill(Qt::white);
+    TCanvas canvas(&image);
+    canvas.brush.color = clLime;
+    canvas.pen.color = clRed;
+    canvas.SetPixel(1, 1, clBlack);  // something for the copy to move
+    canvas.TakeTouched();
+    QImage before = image.copy();
+    operation(canvas);
+    QRect touched = canvas.TakeTouched();
+    int changed = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, y) != before.pixel(x, y)) {
+          ++changed;
+          EXPECT_TRUE(touched.contains(x, y)) << what << " at " << x << ", " << y;
+        }
+    EXPECT_GT(changed, 0) << what;
+    EXPECT_TRUE(canvas.TakeTouched().isNull()) << what << ": taking forgets";
+  }
 }
 
 }  // namespace

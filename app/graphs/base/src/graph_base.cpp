@@ -51,6 +51,22 @@ bool IsMetaKey(std::string_view key) {
   return false;
 }
 
+bool IsStepKey(std::string_view key) {
+  return EndsWithText(key, ":_Step_") || EndsWithText(key, ":_Scroll_");
+}
+
+int WriteStepEntry(TMyStringList& settings, const std::string& name, const std::string& value,
+                   std::string_view axes) {
+  std::string key = name;
+  for (char axis : axes)
+    for (const char* suffix : {":_Step_", ":_Scroll_"})
+      for (const char* alias : {"Marker:", "Marker:Delta"})
+        if (SameText(name, alias + std::string(1, axis) + suffix))
+          key = std::string("Marker1:") + axis + suffix;
+  settings.SetValue(key, value);
+  return kMenuDone;
+}
+
 const std::string& HeaderCache::Get(std::string_view key) const {
   static const std::string kEmpty;
   for (const auto& entry : entries_)

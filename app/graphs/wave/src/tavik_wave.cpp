@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "graphs/graph_colors.h"
+#include "graphs/pixel_copy.h"
 #include "tavik/text_helpers.h"
 #include "widgets/app_palette.h"
 
@@ -22,30 +23,10 @@ constexpr int kPlotMargin = 6;
 constexpr int kLabelStep = 15;
 constexpr int kSecondReadoutMinWidth = 454;
 
-ui::TPanel* MakePanel(QWidget* parent, Align align, int size) {
-  auto* panel = new ui::TPanel(parent);
-  panel->SetBevelOuter(ui::BevelCut::None);
-  panel->SetCaption("");
-  if (align == Align::Top || align == Align::Bottom)
-    panel->SetHeight(size);
-  else if (align == Align::Left || align == Align::Right)
-    panel->SetWidth(size);
-  panel->SetAlign(align);
-  return panel;
-}
-
 }  // namespace
 
-ui::TLabel* TTavikWave::Label(std::string_view name) const {
-  for (const auto& [labelName, label] : labels_)
-    if (labelName == name) return label;
-  return nullptr;
-}
-
-std::string TTavikWave::LabelText(std::string_view name) const {
-  ui::TLabel* label = Label(name);
-  return label ? label->Caption() : std::string();
-}
+ui::TLabel* TTavikWave::Label(std::string_view name) const { return labels_.Label(name); }
+std::string TTavikWave::LabelText(std::string_view name) const { return labels_.Text(name); }
 
 TTavikWave::TTavikWave(QWidget* parent)
     : TTavikGraph(parent),
@@ -67,7 +48,10 @@ TTavikWave::TTavikWave(QWidget* parent)
   panelX_->OnResize = [this] { LayoutXPanel(); };
   panelTrigger_->OnResize = [this] { LayoutTriggerPanel(); };
   panelMarker_->OnResize = [this] { LayoutMarkerPanel(); };
-  paintBoxGraph_->OnPaint = [this] { paintBoxGraph_->Canvas().Draw(0, 0, outputImage_); };
+  // The output bitmap onto the plot, only as much of it as is painted.
+  paintBoxGraph_->OnPaint = [this] {
+    if (QImage* shown = paintBoxGraph_->Canvas().Image()) CopyPixels(*shown, outputImage_, paintBoxGraph_->PaintArea());
+  };
   paintBoxTrigger_->OnPaint = [this] { paintBoxTrigger_->Canvas().Draw(0, 0, triggerImage_); };
 }
 
@@ -80,13 +64,8 @@ void TTavikWave::Invalidate() {
 }
 
 void TTavikWave::BuildControls() {
-  auto addLabel = [this](QWidget* parent, const char* name) {
-    auto* label = new ui::TLabel(parent);
-    label->SetTransparent(true);
-    labels_.emplace_back(name, label);
-    return label;
-  };
-  panelMarker_ = MakePanel(this, Align::Top, kMarkerPanelHeight);
+  auto addLabel = [this](QWidget* parent, const char* name) { return labels_.Add(parent, name); };
+  panelMarker_ = MakeGraphPanel(this, Align::Top, kMarkerPanelHeight);
   for (const char* name : {"LabelMarkerTitle", "LabelDeltaTitle", "LabelMarkerX", "LabelMarkerY",
                            "LabelMarkerTitle2", "LabelDeltaTitle2", "LabelMarkerX2",
                            "LabelMarkerY2"})
@@ -96,8 +75,8 @@ void TTavikWave::BuildControls() {
     font.name = "Symbol";
     Label(name)->SetFont(font);
   }
-  panelTriggerX_ = MakePanel(this, Align::Bottom, kTriggerAreaLow);
-  panelTrigger_ = MakePanel(panelTriggerX_, Align::Top, kTriggerPanelHeight);
+  panelTriggerX_ = MakeGraphPanel(this, Align::Bottom, kTriggerAreaLow);
+  panelTrigger_ = MakeGraphPanel(panelTriggerX_, Align::Top, kTriggerPanelHeight);
   panelTrigger_->Hide();
   ui::TLabel* timing = addLabel(panelTrigger_, "LabelTrigger");
   timing->SetCaption("Timing:");
@@ -109,22 +88,22 @@ void TTavikWave::BuildControls() {
   paintBoxTrigger_ = new ui::TPaintBox(panelTrigger_);
   paintBoxTrigger_->SetColor(ui::clBlack);
   paintBoxTrigger_->SetBounds(0, 1, 0, kTriggerPanelHeight - 2);
-  panelX_ = MakePanel(panelTriggerX_, Align::Client, 0);
+  panelX_ = MakeGraphPanel(panelTriggerX_, Align::Client, 0);
   addLabel(panelX_, "LabelXL");
   addLabel(panelX_, "LabelXR");
-  panelY_ = MakePanel(this, Align::Left, kYPanelWidth);
+  panelY_ = MakeGraphPanel(this, Align::Left, kYPanelWidth);
   for (const char* name : {"LabelYT", "LabelYTU", "LabelYB", "LabelYBU"}) {
     ui::TLabel* label = addLabel(panelY_, name);
     label->SetAutoSize(false);
     label->SetCaptionAlignment(ui::Alignment::Right);
   }
-  panelYM_ = MakePanel(panelY_, Align::None, 0);
+  panelYM_ = MakeGraphPanel(panelY_, Align::None, 0);
   for (const char* name : {"LabelYM", "LabelYMU"}) {
     ui::TLabel* label = addLabel(panelYM_, name);
     label->SetAutoSize(false);
     label->SetCaptionAlignment(ui::Alignment::Right);
   }
-  panelGraph_ = MakePanel(this, Align::Client, 0);
+  panelGraph_ = MakeGraphPanel(this, Align::Client, 0);
   paintBoxGraph_ = new ui::TPaintBox(panelGraph_);
   paintBoxGraph_->installEventFilter(this);
   paintBoxGraph_->SetColor(ui::clBlack);
@@ -148,6 +127,10 @@ void TTavikWave::ResizeBitmaps() {
     canvas->brush.color = backgroundColor_;
     canvas->font.color = scheme.font;
   }
+  // New pictures, and the plot shows its old picture at the new size: all
+  // of it is to be copied again.
+  stale_.Clear();
+  stale_.Add(outputImage_.rect());
   triggerImage_ = QImage(paintBoxTrigger_->Width(), paintBoxTrigger_->Height(), QImage::Format_RGB32);
   triggerImage_.fill(ui::ToQColor(backgroundColor_));
   triggerCanvas_.SetImage(&triggerImage_);

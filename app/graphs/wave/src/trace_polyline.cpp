@@ -12,7 +12,7 @@ Compression CompressionByName(std::string_view name) {
 }
 
 int BuildTracePolyline(Compression mode, const double* dataMin, const double* dataMax,
-                       const int32_t* mask, int last, int& start, const WaveCoordinates& coords,
+                       const int32_t* mask, int last, int& start, const PlotCoordinates& coords,
                        std::vector<QPoint>& points) {
   points.clear();
   int e = start;

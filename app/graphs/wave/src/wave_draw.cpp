@@ -2,10 +2,12 @@
 // partial draws, and the axis labels.
 
 #include <algorithm>
-#include <cstring>
 
+#include "graphs/axis_labels.h"
+#include "graphs/canvas_state_guard.h"
 #include "graphs/graph_colors.h"
 #include "graphs/graph_formats.h"
+#include "graphs/pixel_copy.h"
 #include "graphs/tavik_wave.h"
 #include "tavik/eng_format.h"
 #include "tavik/number_format.h"
@@ -13,46 +15,6 @@
 #include "tavik/text_helpers.h"
 
 namespace tavik::graphs {
-namespace {
-
-// Copies a rectangle between two RGB32 images pixel for pixel, without
-// allocating.
-void CopyPixels(QImage& target, const QImage& source, const QRect& rect) {
-  QRect area = rect.intersected(target.rect()).intersected(source.rect());
-  if (area.isEmpty()) return;
-  size_t bytes = size_t(area.width()) * 4;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    std::memcpy(target.scanLine(y) + area.left() * 4, source.constScanLine(y) + area.left() * 4, bytes);
-}
-
-// Restores a canvas after a handler drew on it (also when it throws).
-class CanvasStateGuard {
- public:
-  explicit CanvasStateGuard(ui::TCanvas& canvas) : canvas_(canvas), saved_(canvas.Save()) {}
-  ~CanvasStateGuard() {
-    canvas_.Restore(saved_);
-    canvas_.opaqueBackground = true;
-  }
-  CanvasStateGuard(const CanvasStateGuard&) = delete;
-  CanvasStateGuard& operator=(const CanvasStateGuard&) = delete;
-
- private:
-  ui::TCanvas& canvas_;
-  ui::TCanvas::State saved_;
-};
-
-bool IsIntFormat(const std::string& format) { return SameText(FormatType(format), "INT"); }
-
-// "10 k" with the unit "Hz" becomes "10" and "kHz": the prefix behind the
-// last blank moves in front of the unit.
-void MovePrefixToUnit(std::string& text, std::string& unit) {
-  size_t blank = text.rfind(' ');
-  if (blank == std::string::npos) return;
-  unit = text.substr(blank + 1) + unit;
-  text.erase(blank);
-}
-
-}  // namespace
 
 int TTavikWave::FrameZ(int trace) const {
   int z = trace == 1 ? header_.z : header_.z2;
@@ -94,7 +56,7 @@ void TTavikWave::DrawTrace(int trace, int start, int last) {
   workCanvas_.pen.color = trace == 1 ? traceColor_ : trace2Color_;
   workCanvas_.pen.style = ui::PenStyle::Solid;
   workCanvas_.pen.width = 1;
-  WaveCoordinates coords = Coords();
+  PlotCoordinates coords = Coords();
   auto run = [&](Compression mode) {
     int from = start;
     while (from <= last) {
@@ -142,11 +104,15 @@ void TTavikWave::FireGridEvent(const GridEvent& event) {
   event(*this, gridCanvas_, points_);
 }
 
-void TTavikWave::ShowOutput(const QRect* part) {
+void TTavikWave::ShowOutput(const QRect& part) {
   QImage* shown = paintBoxGraph_->Canvas().Image();
   if (!shown) return;
-  CopyPixels(*shown, outputImage_, part ? *part : outputImage_.rect());
-  paintBoxGraph_->Refresh();
+  CopyPixels(*shown, outputImage_, part);
+  paintBoxGraph_->Refresh(part);
+}
+
+void TTavikWave::ShowOutput(const StaleAreas& parts) {
+  for (const QRect& part : parts.Rects()) ShowOutput(part);
 }
 
 void TTavikWave::DrawTriggerBlank() {
@@ -157,6 +123,7 @@ void TTavikWave::DrawTriggerBlank() {
 }
 
 void TTavikWave::RenewWorkBitmap(bool countFrame) {
+  stale_.Add(workImage_.rect());
   if (!luxOn_ || (!traces_[0].bitmap && !traces_[1].bitmap)) {
     CopyPixels(workImage_, gridImage_, workImage_.rect());
     return;
@@ -183,10 +150,8 @@ void TTavikWave::Draw(bool erase) {
     FetchAndDrawTraces(0, 0, width - 1, true, valid1, valid2);
     FireTraceEvent(OnDraw, valid1, valid2);
   }
-  CopyPixels(outputImage_, workImage_, workImage_.rect());
   if (!luxOn_) DrawTriggerBlank();
-  DrawMarker();
-  ShowOutput(nullptr);
+  RefreshOutput(workImage_.rect());
   TakeSnapshot();
 }
 
@@ -236,9 +201,7 @@ void TTavikWave::DrawNew(bool erase) {
       bool valid1 = false, valid2 = false;
       FetchAndDrawTraces(b, drawFrom, c, false, valid1, valid2);
       FireTraceEvent(blockStyle ? OnBlock : OnRoll, valid1, valid2);
-      CopyPixels(outputImage_, workImage_, blockStyle ? workImage_.rect() : part);
-      DrawMarker();
-      ShowOutput(blockStyle ? nullptr : &part);
+      RefreshOutput(blockStyle ? workImage_.rect() : part);
     }
   }
   lastMultiAddr_ = multiAddr;
@@ -267,9 +230,7 @@ void TTavikWave::RedrawArea(int firstIndex, int lastIndex) {
   bool valid1 = false, valid2 = false;
   FetchAndDrawTraces(b, b > 0 ? b - 1 : b, c, false, valid1, valid2);
   FireTraceEvent(OnDraw, valid1, valid2);
-  CopyPixels(outputImage_, workImage_, part);
-  DrawMarker();
-  ShowOutput(&part);
+  RefreshOutput(part);
 }
 
 void TTavikWave::DrawGrid() {
@@ -339,25 +300,9 @@ void TTavikWave::DrawXLabels() {
     return;
   }
   const WaveHeader& h = header_;
-  double a = XWithT(view_.areaXStart);
-  auto text = [&](double v) { return IsoSpace(FormatBySpec(h.xLabelFormat, v) + h.xUnit); };
-  double perDivision = h.xDiv != 0 ? 1.0 / h.xDiv : 1.0;
-  bool scaleLabel = h.xRightLabel == "Scale";
-  std::string xLeft, xRight;
-  if (span_) {
-    double s = view_.areaXScale * (h.xNum - 1) / h.xNum;
-    xLeft = text(a + s / 2);
-    xRight = scaleLabel ? text(s * perDivision) + "/" : text(s);
-  } else {
-    xLeft = text(a);
-    if (scaleLabel) {
-      xRight = text(view_.areaXScale * perDivision) + "/";
-    } else {
-      double v = a + view_.areaXScale;
-      if (IsIntFormat(h.xLabelFormat) && RoundHalfAway(v - 1) >= 0) v -= 1;
-      xRight = text(v);
-    }
-  }
+  XLabelValues values = XAxisLabelValues(h.xLabelFormat, h.xUnit, h.xDiv, h.xRightLabel == "Scale", span_,
+                                         h.xNum, XWithT(view_.areaXStart), view_.areaXScale);
+  std::string xLeft = values.left, xRight = values.right;
   std::string leftLabel = h.xLeftLabel, rightLabel = h.xRightLabel;
   if (OnDrawXLabel) OnDrawXLabel(*this, xLeft, leftLabel, xRight, rightLabel);
   left->SetCaption(leftLabel.empty() ? xLeft : leftLabel + ": " + xLeft);
@@ -384,9 +329,7 @@ void TTavikWave::DrawYLabels() {
       texts[2] = isInt ? IsoSpace(FormatFloat("0.###", middle)) : text(middle);
       texts[3] = (h.yMiddleUnit.empty() ? h.yUnit : h.yMiddleUnit) + "/";
     }
-    double top = view_.areaYStart + view_.areaYScale;
-    if (isInt && RoundHalfAway(top - 1) >= 0) top -= 1;
-    texts[4] = text(top);
+    texts[4] = text(TopLabelValue(h.yShortFormat, view_.areaYStart, view_.areaYScale));
     texts[5] = h.yUnit;
     for (int i = 0; i < 6; i += 2)
       if (!texts[i].empty()) MovePrefixToUnit(texts[i], texts[i + 1]);

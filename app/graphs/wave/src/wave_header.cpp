@@ -32,8 +32,8 @@ void TTavikWave::ClearHeader() {
     headerCache_.Forget(key);
 }
 
-WaveCoordinates TTavikWave::Coords() const {
-  WaveCoordinates c;
+PlotCoordinates TTavikWave::Coords() const {
+  PlotCoordinates c;
   c.xNum = header_.xNum;
   c.xScale = header_.xScale;
   c.xStart = header_.xStart;
@@ -65,16 +65,15 @@ void TTavikWave::Release() { ForgetLastDrawn(); }
 
 void TTavikWave::ComputeXExtent() {
   WaveHeader& h = header_;
-  int64_t frame = h.frameXNum;
-  int64_t xNum = span_ ? (frame - 1) * h.multiFrames + 1 : frame * h.multiFrames;
-  h.xNum = static_cast<int32_t>(std::clamp<int64_t>(xNum, 0, kMaxXNum));
-  h.xScale = h.frameXScale / h.frameXNum * h.xNum;
-  h.spanXScale = span_ ? h.frameXScale / h.frameXNum * (h.xNum - 1) : h.xScale;
+  XExtent e = graphs::ComputeXExtent(h.frameXNum, h.multiFrames, h.frameXScale, span_, kMaxXNum);
+  h.xNum = e.xNum;
+  h.xScale = e.xScale;
+  h.spanXScale = e.spanXScale;
 }
 
 void TTavikWave::BuildPointColumns() {
   if (header_.xNum <= 0) return;
-  WaveCoordinates c = Coords();
+  PlotCoordinates c = Coords();
   BuildColumnTable(c, points_);
   int32_t frameLength = span_ ? header_.frameXNum - 1 : header_.frameXNum;
   BuildFrameTable(frameLength, span_, points_, c.width, frames_);
@@ -82,19 +81,9 @@ void TTavikWave::BuildPointColumns() {
 
 void TTavikWave::FetchTimeStamp() {
   TimestampScope scope(*this);
-  std::array<int32_t, 2> points{header_.xNum - 1, header_.xNum};
-  double min = 0, max = 0;
-  int32_t mask = 0;
-  PointFetch fetch;
-  fetch.trace = 1;
-  fetch.z = header_.multiFrames * header_.z - header_.multiAddr;
-  fetch.pointNum = 1;
-  fetch.points = points;
-  fetch.dataMin = {&min, 1};
-  fetch.dataMax = {&max, 1};
-  fetch.mask = {&mask, 1};
+  TimeStampFetch stamp(header_.xNum, header_.multiFrames * header_.z - header_.multiAddr);
   double timeStamp = 0;
-  DoGetPointsWithMask(fetch, timeStamp);
+  DoGetPointsWithMask(stamp.fetch, timeStamp);
   header_.t = timeStamp;
 }
 
@@ -133,10 +122,8 @@ void TTavikWave::WriteXRanges(double stepBefore, double markerStepBefore, bool k
 void TTavikWave::ApplyXRanges(bool changeX) {
   const WaveHeader& h = header_;
   if (changeX) {
-    int k = std::min(25, static_cast<int>(std::floor(std::log2(static_cast<double>(h.xNum)))));
-    if (k > 3) k -= 4;
-    k = std::max(k, 3);
-    WriteMenuRange("Scale:XScale", kRangeMag, h.spanXScale / std::ldexp(1.0, k), h.spanXScale);
+    WriteMenuRange("Scale:XScale", kRangeMag, h.spanXScale / std::ldexp(1.0, XScaleZoomExponent(h.xNum)),
+                   h.spanXScale);
     SetMenuEntry("Scale:XScale:_Unit_", h.xMiddleUnit.empty() ? h.xUnit : h.xMiddleUnit);
   }
   WriteXRanges(0, 0, false);
@@ -159,7 +146,7 @@ void TTavikWave::ApplyXRanges(bool changeX) {
 
 void TTavikWave::PlaceMarkersAfterChange(bool xStartChanged, bool changeX, bool xShiftChanged,
                                          double oldXShift, double oldDeltaColumn) {
-  WaveCoordinates c = Coords();
+  PlotCoordinates c = Coords();
   auto columnValue = [&](double column) {
     int32_t index = c.width == 0 ? 0
                                  : c.areaFirst + c.ColumnOffset(double(c.areaCount) / c.width * column);
@@ -257,7 +244,7 @@ void TTavikWave::Change(bool redraw) {
   WaveHeader& h = header_;
   settling_ = false;
   double oldXShift = h.xShift;
-  WaveCoordinates c = Coords();
+  PlotCoordinates c = Coords();
   double oldDeltaColumn = (c.areaCount == 0 || c.width == 0)
                               ? 0
                               : (double(c.ZeroXToXnFree(deltaX_)) - c.areaFirst) * c.width / c.areaCount;
@@ -501,20 +488,7 @@ void TTavikWave::DoChangeMenuRange() {
 }
 
 int TTavikWave::DoGetPointsWithMask(PointFetch& fetch, double& timeStamp) {
-  if (fetch.pointNum < 1) return 1;
-  int ret = 1;
-  if (OnGetPointsWithMask) {
-    OnGetPointsWithMask(*this, fetch, timeStamp, ret);
-    return ret;
-  }
-  if (OnGetPoints) {
-    PointFetch withoutMask = fetch;
-    withoutMask.mask = {};
-    OnGetPoints(*this, withoutMask, timeStamp, ret);
-  }
-  for (int c = std::max(0, fetch.p0); c <= fetch.p1 && c < int(fetch.mask.size()); ++c)
-    fetch.mask[c] = 0;
-  return ret;
+  return FetchPoints(*this, OnGetPointsWithMask, OnGetPoints, fetch, timeStamp);
 }
 
 void TTavikWave::DoModifyPointsWithMask(PointFetch& fetch) {

@@ -352,7 +352,7 @@ int TTavikWave::SetMarkedPointKey(const std::string& name, const std::string& va
     if (i > count) return kMenuNotAvailable;
     markedPoints_.insert(markedPoints_.begin() + i, MarkedPoint{});
     DrawMarkedPoints();
-    ShowOutput(nullptr);
+    ShowOutput(outputImage_.rect());
     return kMenuDone;
   }
   if (i > count - 1) return kMenuNotAvailable;
@@ -362,7 +362,7 @@ int TTavikWave::SetMarkedPointKey(const std::string& name, const std::string& va
   if (what == ":Remove") {
     EraseMarkedPoint(point);
     markedPoints_.erase(markedPoints_.begin() + i);
-    ShowOutput(nullptr);
+    ShowOutput(outputImage_.rect());
     return kMenuDone;
   }
   if (what == ":ScalingModeX" || what == ":ScalingModeY") {
@@ -385,7 +385,7 @@ int TTavikWave::SetMarkedPointKey(const std::string& name, const std::string& va
     point.sprite = k;
   }
   DrawMarkedPoints();
-  ShowOutput(nullptr);
+  ShowOutput(outputImage_.rect());
   return kMenuDone;
 }
 

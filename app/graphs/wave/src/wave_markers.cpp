@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "graphs/marker_sprites.h"
+#include "graphs/pixel_copy.h"
 #include "graphs/readout_titles.h"
 #include "graphs/tavik_wave.h"
 #include "tavik/color_names.h"
@@ -23,15 +24,6 @@ constexpr const char* kReadoutLabels[] = {"LabelDeltaTitle",  "LabelMarkerTitle"
 
 const std::string& FirstNonEmpty(const std::string& a, const std::string& b) {
   return a.empty() ? b : a;
-}
-
-// Copies a square (or any rectangle) from the work bitmap into the output.
-void Restore(QImage& output, const QImage& work, const QRect& rect) {
-  QRect r = rect.intersected(output.rect());
-  if (r.isEmpty()) return;
-  QPainter painter(&output);
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.drawImage(r.topLeft(), work, r);
 }
 
 QRect SpriteSquare(QPoint centre) {
@@ -200,7 +192,7 @@ void TTavikWave::DrawTrigger() {
   OnDrawTrigger(*this, triggerCanvas_, paintBoxTrigger_, 5);
   triggerCanvas_.Restore(saved);
   if (QImage* shown = paintBoxTrigger_->Canvas().Image())
-    Restore(*shown, triggerImage_, triggerImage_.rect());
+    CopyPixels(*shown, triggerImage_, triggerImage_.rect());
   paintBoxTrigger_->Refresh();
 }
 
@@ -209,11 +201,11 @@ void TTavikWave::DrawSprites() {
   for (int n = 1; n <= 2; ++n) {
     if (!markerOn_[n - 1]) continue;
     if (n != activeMarker_) {
-      DrawSprite(outputImage_, "TAVIKWAVEMKRD", markerPos_[n - 1]);
+      DrawOverlaySprite("TAVIKWAVEMKRD", markerPos_[n - 1]);
       continue;
     }
-    ActiveSprite sprite = ActiveMarkerSprite(markerPos_[n - 1], width, height);
-    DrawSprite(outputImage_, sprite.name, sprite.position);
+    ActiveSprite sprite = ActiveMarkerSprite("TAVIKWAVE", markerPos_[n - 1], width, height);
+    DrawOverlaySprite(sprite.name, sprite.position);
     markerPos_[n - 1] = sprite.position;
   }
 }
@@ -224,12 +216,30 @@ void TTavikWave::DrawDeltaCross() {
   painter.setPen(backgroundColor_ == ui::clWhite ? Qt::black : Qt::white);
   painter.drawLine(deltaPos_.x(), 0, deltaPos_.x(), PlotHeight());
   painter.drawLine(0, deltaPos_.y(), PlotWidth(), deltaPos_.y());
+  // A pixel to spare on either side of each line.
+  stale_.Add(QRect(deltaPos_.x() - 1, 0, 3, PlotHeight() + 1).intersected(outputImage_.rect()));
+  stale_.Add(QRect(0, deltaPos_.y() - 1, PlotWidth() + 1, 3).intersected(outputImage_.rect()));
 }
 
-void TTavikWave::DrawMarker() {
-  if (DrawingHeld()) return;
-  if (header_.xNum == 0) {
-    ClearReadout();
+void TTavikWave::DrawOverlaySprite(std::string_view name, QPoint centre) {
+  DrawSprite(outputImage_, name, centre);
+  stale_.Add(SpriteSquare(centre).intersected(outputImage_.rect()));
+}
+
+void TTavikWave::DrawMarker() { RefreshOutput(QRect()); }
+
+// The output is the work bitmap with the markers, marked points, delta cross
+// and readout drawing on top, and the shown picture is the output. Only what
+// can differ is copied: the changed part of the work bitmap, what traces and
+// handlers drew on it, and what the last call drew over it.
+void TTavikWave::RefreshOutput(const QRect& changed) {
+  stale_.Add(workCanvas_.TakeTouched());
+  if (DrawingHeld() || header_.xNum == 0) {
+    // No markers now: the changed part goes on as it is.
+    if (!DrawingHeld()) ClearReadout();
+    if (changed.isEmpty()) return;
+    CopyPixels(outputImage_, workImage_, changed);
+    ShowOutput(changed);
     return;
   }
   if (!edit_) ComputeMarkerY();
@@ -237,15 +247,25 @@ void TTavikWave::DrawMarker() {
     WriteReadout();
   else
     ClearReadout();
-  // The output is the work bitmap with everything of this function on top:
-  // what an earlier call drew goes with the copy.
-  Restore(outputImage_, workImage_, outputImage_.rect());
+  stale_.Add(changed);
+  for (const QRect& part : stale_.Rects()) CopyPixels(outputImage_, workImage_, part);
+  StaleAreas shown = stale_;
+  stale_.Clear();
   PlaceMarkers();
+  outputCanvas_.TakeTouched();
+  paintBoxGraph_->Canvas().TakeTouched();
   FireReadoutEvents();
+  // Readout handlers: their drawing on the output lies over the work bitmap,
+  // on the work bitmap it goes on at the next call, and on the plot itself
+  // it is covered by the output shown now.
+  stale_.Add(outputCanvas_.TakeTouched());
+  stale_.Add(workCanvas_.TakeTouched());
+  shown.Add(paintBoxGraph_->Canvas().TakeTouched());
   DrawMarkedPoints();
   DrawSprites();
   DrawDeltaCross();
-  ShowOutput(nullptr);
+  shown.Add(stale_);
+  ShowOutput(shown);
 }
 
 // Marked points.
@@ -279,13 +299,12 @@ std::pair<double, double> TTavikWave::MarkedPointValue(const MarkedPoint& point,
 void TTavikWave::DrawMarkedPoints() {
   for (const MarkedPoint& point : markedPoints_)
     if (point.valid == 1)
-      DrawSprite(outputImage_, point.sprite == 0 ? "TAVIKWAVEMKPT0" : "TAVIKWAVEMKPT1",
-                 MarkedPointPixel(point));
+      DrawOverlaySprite(point.sprite == 0 ? "TAVIKWAVEMKPT0" : "TAVIKWAVEMKPT1", MarkedPointPixel(point));
 }
 
 void TTavikWave::EraseMarkedPoint(const MarkedPoint& point) {
   if (point.valid != 1) return;
-  Restore(outputImage_, workImage_, SpriteSquare(MarkedPointPixel(point)));
+  CopyPixels(outputImage_, workImage_, SpriteSquare(MarkedPointPixel(point)));
 }
 
 // The mouse.

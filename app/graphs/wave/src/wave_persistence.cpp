@@ -18,19 +18,31 @@ int32_t TTavikWave::GetLuxBitmap() {
 }
 
 // The picture stretched over the work bitmap through its colour table; the
-// grid shows through empty cells (the palette's own black and white).
+// grid shows through empty cells (the palette's own black and white). The
+// source column of every work column and the colour of every index are found
+// once a frame, not once a pixel.
 void TTavikWave::StretchLuxOverWork() {
   const QImage& cells = lux_.Image();
   int w = workImage_.width(), h = workImage_.height();
   if (w <= 0 || h <= 0) return;
+  std::array<int, kMaxPlotColumns> sourceColumn;
+  for (int x = 0; x < w; ++x) sourceColumn[size_t(x)] = int(int64_t(x) * kLuxColumns / w);
+  const QList<QRgb> table = cells.colorTable();
+  std::array<QRgb, 256> colors{};
+  for (int i = 0; i < 256 && i < table.size(); ++i) colors[size_t(i)] = table[i];
+  const uchar* cellBits = cells.constBits();
+  const qsizetype cellLine = cells.bytesPerLine();
+  const uchar* gridBits = gridImage_.constBits();
+  const qsizetype gridLine = gridImage_.bytesPerLine();
+  uchar* workBits = workImage_.bits();
+  const qsizetype workLine = workImage_.bytesPerLine();
   for (int y = 0; y < h; ++y) {
-    const uchar* source = cells.constScanLine(int64_t(y) * kLuxRows / h);
-    const QRgb* grid = reinterpret_cast<const QRgb*>(gridImage_.constScanLine(y));
-    QRgb* work = reinterpret_cast<QRgb*>(workImage_.scanLine(y));
+    const uchar* source = cellBits + int64_t(y) * kLuxRows / h * cellLine;
+    const QRgb* grid = reinterpret_cast<const QRgb*>(gridBits + y * gridLine);
+    QRgb* work = reinterpret_cast<QRgb*>(workBits + y * workLine);
     for (int x = 0; x < w; ++x) {
-      uchar index = source[int64_t(x) * kLuxColumns / w];
-      work[x] = (index == ui::kPaletteBlack || index == ui::kPaletteWhite) ? grid[x]
-                                                                           : cells.color(index);
+      uchar index = source[sourceColumn[size_t(x)]];
+      work[x] = (index == ui::kPaletteBlack || index == ui::kPaletteWhite) ? grid[x] : colors[index];
     }
   }
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "graphs/auto_y_scale.h"
+#include "graphs/border_color.h"
 #include "graphs/tavik_wave.h"
 #include "tavik/eng_format.h"
 #include "tavik/number_format.h"
@@ -12,39 +14,11 @@
 #include "tavik/text_helpers.h"
 
 namespace tavik::graphs {
-namespace {
-
-// The frame colours by name (0xBBGGRR).
-const std::pair<const char*, ui::TColor> kBorderColors[] = {
-    {"Aqua", 0xFFFF00},   {"Black", 0x000000},  {"Blue", 0xFF0000},   {"DkGray", 0x808080},
-    {"Fuchsia", 0xFF00FF}, {"Gray", 0x808080},  {"Green", 0x008000},  {"Lime", 0x00FF00},
-    {"LtGray", 0xC0C0C0}, {"Maroon", 0x000080}, {"Navy", 0x800000},   {"Olive", 0x008080},
-    {"Purple", 0x800080}, {"Red", 0x0000FF},    {"Silver", 0xC0C0C0}, {"Teal", 0x808000},
-    {"White", 0xFFFFFF},  {"Yellow", 0x00FFFF}};
-
-// FloorChecked without the overflow error: far-out values stay as they are.
-double FloorOrKeep(double x) {
-  try {
-    return FloorChecked(x);
-  } catch (const std::exception&) {
-    return x;
-  }
-}
-
-}  // namespace
 
 int TTavikWave::SetBorderColorKey(std::string value) {
   int r = StoreMenuValue("BorderColor", value);
-  if (r != kMenuDone) return r;
-  for (const auto& [name, color] : kBorderColors)
-    if (value == name) {
-      shapeGraph_->pen.color = color;
-      shapeGraph_->Show();
-      shapeGraph_->Refresh();
-      return kMenuDone;
-    }
-  shapeGraph_->Hide();
-  return kMenuDone;
+  if (r == kMenuDone) ApplyBorderColor(*shapeGraph_, value);
+  return r;
 }
 
 void TTavikWave::WriteYViewKeys() {
@@ -111,17 +85,13 @@ int TTavikWave::AutoYScale() {
   double min = 0, max = 0;
   MaskedBuf2GetMinMax(width, t.dataMin.data(), t.dataMax.data(), t.mask.data(), 0, width - 1,
                       minIndex, maxIndex, min, max);
-  if (max - min > 1e-12) {
-    double a = static_cast<double>(Trunc1_2_5((max - min) / 10)) * 10;
-    double b = (max + min) / 2 - a / 2;
-    if (a != 0) b = a / 10 * FloorOrKeep(b / (a / 10));
-    view_.areaYScale = static_cast<double>(Trunc1_2_5((max - b) / 10)) * 10;
+  YFit fit = graphs::AutoYScale(min, max, view_.areaYScale);
+  if (fit.scaleChanged) {
+    view_.areaYScale = fit.scale;
     WriteYStepDefaults();
     SetMenuEntry("Scale:YScale", FloatToEng(view_.areaYScale));
   }
-  double s = view_.areaYScale;
-  view_.areaYStart = (max + min) / 2 - s / 2;
-  if (s != 0) view_.areaYStart = s / 10 * FloorOrKeep(view_.areaYStart / (s / 10));
+  view_.areaYStart = fit.start;
   WriteYViewKeys();
   DrawYLabels();
   Draw(true);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "graphs/graph_colors.h"
+#include "graphs/border_color.h"
 #include "graphs/tavik_wave.h"
 #include "tavik/eng_format.h"
 #include "tavik/number_format.h"
@@ -15,9 +16,6 @@ namespace tavik::graphs {
 namespace {
 
 constexpr const char* kOffOn = "Off,On";
-constexpr const char* kBorderColors =
-    "None,Aqua,Black,Blue,DkGray,Fuchsia,Gray,Green,Lime,LtGray,Maroon,Navy,Olive,Purple,Red,"
-    "Silver,Teal,White,Yellow";
 constexpr const char* kPercentSteps[] = {":_Step_:_Range_=INT,10,10", ":_Step_=10", ":_Scroll_=1",
                                          ":_Unit_=%"};
 
@@ -34,7 +32,7 @@ const DefaultRow kDefaults[] = {
     {"Grid:Y", "On", kOffOn, nullptr, false},
     {"Grid:XZero", "On", kOffOn, nullptr, false},
     {"Grid:YZero", "On", kOffOn, nullptr, false},
-    {"BorderColor", "None", kBorderColors, nullptr, false},
+    {"BorderColor", "None", kBorderColorItems, nullptr, false},
     {"BackgroundColor", "Black", "Black,White", nullptr, false},
     {"Trigger", "Off", kOffOn, nullptr, false},
     {"Trace:Front", "1", "1,2", nullptr, false},
@@ -249,23 +247,8 @@ const std::vector<TTavikWave::SettingRow>& TTavikWave::SettingRows() {
   return rows;
 }
 
-// Step and scroll entries are written as given, without check or event; the
-// markers and the reference marker share the entries of marker 1.
-static int WriteStepEntry(TMyStringList& settings, const std::string& name, const std::string& value) {
-  std::string key = name;
-  for (const char* suffix : {":_Step_", ":_Scroll_"})
-    for (const char* alias : {"Marker:X", "Marker:DeltaX"})
-      if (SameText(name, std::string(alias) + suffix)) key = std::string("Marker1:X") + suffix;
-  settings.SetValue(key, value);
-  return kMenuDone;
-}
-
 int TTavikWave::DispatchMenuValue(const std::string& requested, const std::string& value) {
-  auto endsWith = [&](std::string_view suffix) {
-    return requested.size() >= suffix.size() &&
-           SameText(std::string_view(requested).substr(requested.size() - suffix.size()), suffix);
-  };
-  if (endsWith(":_Step_") || endsWith(":_Scroll_")) return WriteStepEntry(settings_, requested, value);
+  if (IsStepKey(requested)) return WriteStepEntry(settings_, requested, value, "X");
   std::string_view alias = WaveAliasTarget(requested);
   const std::string name = alias.empty() ? requested : std::string(alias);
   for (const SettingRow& row : SettingRows())
@@ -361,7 +344,7 @@ int TTavikWave::SetTraceZ(int trace, std::string value) {
 namespace {
 
 // The left edge kept inside the data and on a data index.
-double LimitAndSnapXStart(const WaveCoordinates& c, const WaveHeader& h, double areaXStart,
+double LimitAndSnapXStart(const PlotCoordinates& c, const WaveHeader& h, double areaXStart,
                           double areaXScale) {
   if (areaXStart + areaXScale > h.xStart + h.spanXScale + h.xShift)
     areaXStart = h.xStart + h.spanXScale + h.xShift - areaXScale;

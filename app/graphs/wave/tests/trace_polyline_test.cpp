@@ -8,8 +8,8 @@ namespace tavik::graphs {
 namespace {
 
 // Rows equal to the value: a plot of height 100 showing 0 .. 100 upside down.
-WaveCoordinates Rows() {
-  WaveCoordinates c;
+PlotCoordinates Rows() {
+  PlotCoordinates c;
   c.height = 100;
   c.areaYScale = 100;
   c.areaYStart = 0;

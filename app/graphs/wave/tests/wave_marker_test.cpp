@@ -103,7 +103,9 @@ TEST(WaveMarkers, ReadoutColour) {
     f.Set("Marker1", "On");
     ui::TColor expected = c.expected == -1 ? f.graph->Font().color : c.expected;
     EXPECT_EQ(f.graph->Label("LabelMarkerY2")->Font().color, expected) << c.ret << " " << (c.scriptColour ? c.scriptColour : "-");
-    if (c.scriptColour && c.ret == 0) EXPECT_EQ(offered, ui::ColorToName(f.graph->Font().color));
+    if (c.scriptColour && c.ret == 0) {
+      EXPECT_EQ(offered, ui::ColorToName(f.graph->Font().color));
+    }
   }
 }
 

@@ -4,9 +4,14 @@
 //   wave_probe lux <ret> <in> <out>    unpacked persistence picture (raw bytes, top row first)
 //   wave_probe trace <mode> <seed> <out-image> <out-data>
 //                                      a drawn trace (raw 32-bit pixels) and its columns
+//   wave_probe luxdraw <ret> <width> <height> <in> <out-folder>
+//                                      a persistence picture drawn over the grid: the
+//                                      cells, the grid alone, the picture (raw, top row
+//                                      first) and the palette
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -19,7 +24,7 @@
 
 #include "graphs/lux_bitmap.h"
 #include "graphs/tavik_wave.h"
-#include "graphs/wave_coordinates.h"
+#include "graphs/plot_coordinates.h"
 
 using namespace tavik::graphs;
 
@@ -46,7 +51,7 @@ int Transforms(const char* inPath, const char* outPath) {
   std::ifstream in(inPath);
   std::vector<double> p = ReadLine<double>(in);
   if (p.size() != 12) return 2;
-  WaveCoordinates c;
+  PlotCoordinates c;
   c.xNum = int32_t(p[0]);
   c.xScale = p[1];
   c.xStart = p[2];
@@ -147,16 +152,60 @@ int Trace(const char* mode, const char* seedText, const char* imagePath, const c
   return pixels && data ? 0 : 1;
 }
 
+void WriteRows(const QImage& image, int bytesPerPixel, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  for (int y = 0; y < image.height(); ++y)
+    out.write(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * bytesPerPixel);
+}
+
+int LuxDraw(const char* retText, int width, int height, const char* inPath, const std::string& folder) {
+  std::ifstream in(inPath);
+  std::vector<int32_t> words;
+  int64_t w;
+  while (in >> w) words.push_back(int32_t(w));
+  int ret = 0;
+  TTavikWave graph;
+  graph.SetBounds(0, 0, width + 12 + 52, height + 2 + 30 + 40);  // the trigger area with the colour bar
+  static const std::map<std::string, std::string> kHeader{
+      {"XNum", "1000"}, {"XScale", "1000"}, {"XStart", "-300"}, {"YScale", "100"}, {"YStart", "-20"}, {"ZNum", "1"}};
+  graph.OnGetHeader = [](TTavikGraph&, int, const std::string& name, std::string& value) {
+    auto it = kHeader.find(name);
+    if (it != kHeader.end()) value = it->second;
+  };
+  graph.OnGetLuxBitmap = [&](TTavikWave&, std::span<int32_t> cells, int& answer) {
+    std::fill(cells.begin(), cells.end(), 0);
+    std::copy_n(words.begin(), std::min(words.size(), cells.size()), cells.begin());
+    answer = ret;
+  };
+  graph.SetMenuValue("Trace2", "Off");
+  graph.SetMenuValue("Lux", "On");
+  graph.SetMenuValue("Trace1:Bitmap", "On");
+  graph.Open();  // no picture yet: the grid alone
+  if (graph.OutputBitmap().width() != width || graph.OutputBitmap().height() != height) return 3;
+  WriteRows(graph.OutputBitmap(), 4, folder + "/grid.raw");
+  ret = std::stoi(retText, nullptr, 0);
+  graph.Draw(true);
+  WriteRows(graph.OutputBitmap(), 4, folder + "/picture.raw");
+  WriteRows(graph.LuxBitmap().Image(), 1, folder + "/cells.raw");
+  std::ofstream palette(folder + "/palette.txt");
+  for (QRgb rgb : graph.LuxBitmap().Image().colorTable()) palette << rgb << '\n';
+  return palette ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string command = argc > 1 ? argv[1] : "";
   if (command == "transforms" && argc == 4) return Transforms(argv[2], argv[3]);
   if (command == "lux" && argc == 5) return Lux(argv[2], argv[3], argv[4]);
+  if (command == "luxdraw" && argc == 7) {
+    QApplication app(argc, argv);
+    return LuxDraw(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), argv[5], argv[6]);
+  }
   if (command == "trace" && argc == 6) {
     QApplication app(argc, argv);
     return Trace(argv[2], argv[3], argv[4], argv[5]);
   }
-  std::fprintf(stderr, "usage: wave_probe transforms|lux|trace ...\n");
+  std::fprintf(stderr, "usage: wave_probe transforms|lux|trace|luxdraw ...\n");
   return 2;
 }

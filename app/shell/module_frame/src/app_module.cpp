@@ -19,6 +19,10 @@ PyObject* RunBody(PyObject* self, PyObject* args, FunctionBody body) {
   } catch (const std::exception& error) {
     if (PyObject* moduleError = ModuleErrorOf(self)) PyErr_SetString(moduleError, error.what());
     return nullptr;
+  } catch (...) {
+    // Nothing of C++ may leave into the interpreter.
+    if (PyObject* moduleError = ModuleErrorOf(self)) PyErr_SetString(moduleError, "the function failed");
+    return nullptr;
   }
 }
 

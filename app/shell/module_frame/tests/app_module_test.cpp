@@ -31,6 +31,9 @@ PyObject* Fail(PyObject*, PyObject* args) {
 // Throw(): a C++ failure inside the body.
 PyObject* Throw(PyObject*, PyObject*) { throw std::runtime_error("widget gone"); }
 
+// ThrowOther(): a failure that is no std::exception.
+PyObject* ThrowOther(PyObject*, PyObject*) { throw 42; }
+
 // Kind(id): what the typed lookup finds in the slot.
 PyObject* Kind(PyObject* self, PyObject* args) {
   int id = 0;
@@ -50,6 +53,7 @@ class AppModuleTest : public DataModuleTest {
                                 {{"Where", GuiFunction<Where>, METH_VARARGS, "Where"},
                                  {"Fail", GuiFunction<Fail>, METH_VARARGS, "Fail"},
                                  {"Throw", GuiFunction<Throw>, METH_VARARGS, "Throw"},
+                                 {"ThrowOther", GuiFunction<ThrowOther>, METH_VARARGS, "ThrowOther"},
                                  {"Kind", GuiFunction<Kind>, METH_VARARGS, "Kind"}},
                                 {{"OID_VIEW1", 6}}});
     module->Engine().ExecStrings({"import threading, measDemo, fakeshell", "answers = []"});
@@ -92,6 +96,7 @@ TEST_F(AppModuleTest, ErrorsOfTheBodyReachTheCallingThread) {
   EXPECT_EQ(OnWorker("measDemo.Fail('bad id')"), "ValueError: bad id");
   EXPECT_EQ(OnWorker("measDemo.Throw()"), "error: widget gone");
   EXPECT_EQ(Eval("measDemo.Throw()"), "<error error: widget gone>");
+  EXPECT_EQ(Eval("measDemo.ThrowOther()"), "<error error: the function failed>");
   EXPECT_EQ(OnWorker("measDemo.Fail()"), "TypeError: Fail() takes exactly 1 argument (0 given)");
 }
 

@@ -12,6 +12,49 @@
 
 namespace tavik {
 
+// The function and mode keys.
+inline constexpr int32_t KEY_FREQUENCY_CHANNEL = 111;
+inline constexpr int32_t KEY_SPAN = 112;
+inline constexpr int32_t KEY_AMPLITUDE = 113;
+inline constexpr int32_t KEY_TIMING = 114;
+inline constexpr int32_t KEY_LUX_ACQUISITION_ANALYSIS = 114;
+inline constexpr int32_t KEY_MEASURE = 115;
+inline constexpr int32_t KEY_RUN_STOP = 121;
+inline constexpr int32_t KEY_TRIGGER = 122;
+inline constexpr int32_t KEY_RBW_FFT = 123;
+inline constexpr int32_t KEY_TRACE_AVG = 124;
+inline constexpr int32_t KEY_MEAS_SETUP = 125;
+inline constexpr int32_t KEY_MODE_SA = 131;
+inline constexpr int32_t KEY_MODE_DEMOD = 132;
+inline constexpr int32_t KEY_MODE_TIME = 133;
+inline constexpr int32_t KEY_MARKER_LEFT = 134;
+inline constexpr int32_t KEY_MARKER_TO = 135;
+inline constexpr int32_t KEY_VIEW_SELECT = 141;
+inline constexpr int32_t KEY_LUX_VIEW_LUX = 141;
+inline constexpr int32_t KEY_VIEW_SCALE = 142;
+inline constexpr int32_t KEY_LUX_VIEW_SCALE_LINES = 142;
+inline constexpr int32_t KEY_MARKER_UP = 143;
+inline constexpr int32_t KEY_MARKER_PEAK = 144;
+inline constexpr int32_t KEY_MARKER_DOWN = 145;
+inline constexpr int32_t KEY_VIEW_DEFINE = 151;
+inline constexpr int32_t KEY_LUX_VIEW_SELECT = 151;
+inline constexpr int32_t KEY_VIEW_LINES = 152;
+inline constexpr int32_t KEY_LUX_VIEW_DEFINE = 152;
+inline constexpr int32_t KEY_MARKER_SELECT = 153;
+inline constexpr int32_t KEY_MARKER_RIGHT = 154;
+inline constexpr int32_t KEY_MARKER_SETUP = 155;
+inline constexpr int32_t KEY_HELP = 161;
+inline constexpr int32_t KEY_INPUT = 162;
+inline constexpr int32_t KEY_CAL = 163;
+inline constexpr int32_t KEY_SYSTEM = 164;
+inline constexpr int32_t KEY_MACRO = 165;
+inline constexpr int32_t KEY_PRESET = 171;
+inline constexpr int32_t KEY_LOAD = 172;
+inline constexpr int32_t KEY_SAVE = 173;
+inline constexpr int32_t KEY_PRINT = 174;
+inline constexpr int32_t KEY_MACRO_SETUP = 175;
+
+// The soft keys, the keypad, the unit keys, the arrows and the knob.
 inline constexpr int32_t KEY_F1 = 312;
 inline constexpr int32_t KEY_F8 = 319;
 inline constexpr int32_t KEY_ENT = 272;
@@ -68,7 +111,9 @@ constexpr int32_t KnobAcceleration(int32_t code) {
   return a == 0 ? 1 : a;
 }
 
-// Every named code, one row each, as the application module offers them.
+// Every named code (74 names), one row each, in the order the application
+// module offers them; the persistence display's second names (KEY_LUX_*)
+// share their codes with the plain keys.
 struct KeyCodeRow {
   std::string_view name;
   int32_t code;

@@ -12,6 +12,7 @@
 #include "driver/debug_log.h"
 #include "driver/drive_map.h"
 #include "driver/panel_link.h"
+#include "driver/recv_thread.h"
 #include "driver/slave_channel.h"
 #include "pci/backend.h"
 
@@ -64,6 +65,9 @@ class TAccess {
 
   // Front panel.
   void AttachPanel(std::shared_ptr<PanelLink> panel) { panel_ = std::move(panel); }
+  // Takes the running receive thread and its link; the thread is stopped and
+  // waited for when this object goes.
+  void AttachPanelThread(std::unique_ptr<TRecvThread> thread);
   // The front panel's link while its receive thread exists, else null.
   PanelLink* Panel() const { return panel_.get(); }
   bool PanelRequest(int32_t code, uint32_t timeoutMs);
@@ -143,6 +147,7 @@ class TAccess {
   uint8_t warningLevel_ = kNoLevel;
   std::string warningText_;
   std::shared_ptr<PanelLink> panel_;
+  std::unique_ptr<TRecvThread> panelThread_;
   SlaveChannel slave_;
 };
 

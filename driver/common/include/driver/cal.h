@@ -8,16 +8,9 @@
 #include "driver/cal_record.h"
 #include "driver/drive_map.h"
 #include "driver/panel_link.h"
+#include "driver/product_info.h"
 
 namespace driver {
-
-// Family descriptions appended to the product text, and the notice reported
-// when the product information names none.
-inline constexpr const char* kSpectrumAnalyzerFamily = "Real-Time Spectrum Analyzer";
-inline constexpr const char* kSignalAnalyzerFamily = "Real-Time Signal Analyzer";
-inline constexpr const char* kDefaultCopyright = "Copyright (C) Tavik instrument software";
-
-inline constexpr const char* kProductVersionFile = "python\\mzr400a\\meassys\\defaultpk7.ver";
 
 // The hardware version "high.low" of the card's hardware-present word.
 std::string HardwareVersionText(int32_t word);
@@ -84,11 +77,6 @@ class TCal {
   void DeleteDcOffset();
   void DeleteIqOffset();
   void DeleteIfUserFlatness();
-
-  // Reads one synthesizer table file into a table with the given base
-  // frequency in MHz; true when it gave the entry of the last frequency.
-  static bool ReadSyntheTableFile(std::array<std::array<uint8_t, 4>, kSyntheEntries>& table, int32_t baseMHz,
-                                  const std::string& hostPath);
 
  private:
   std::string CalHostPath(const std::string& name) const { return host_.drives.Resolve(CalFilePath(name)); }

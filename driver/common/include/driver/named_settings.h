@@ -83,6 +83,10 @@ namespace named_settings {
 // case; a list of blanks only offers nothing.
 std::optional<std::string> FindListEntry(std::string_view list, std::string_view value);
 
+// The first entry of a comma-separated list of numbers (largest first)
+// that is not above value, else the last entry; empty for an empty list.
+std::string FirstEntryAtMost(std::string_view list, long double value);
+
 // The answer to a get by name: "_Count_" gives the line count, "_k_" the
 // whole k-th line (empty outside the table), any other name its value.
 std::string Lookup(const tavik::TMyStringList& table, const std::string& name);
@@ -108,6 +112,8 @@ class NamedSettings {
 
   bool Changed() const { return changed_; }
   void ClearChanged() { changed_ = false; }
+  // For rules that change more than their own line.
+  void MarkChanged() { changed_ = true; }
 
   const SettingRow<Owner>* Find(const std::string& name) const {
     for (const SettingRow<Owner>& row : rows_)

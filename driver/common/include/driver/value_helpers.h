@@ -20,6 +20,10 @@ int64_t DivideNano(double a, double b);
 // signed 32-bit range (and for not-a-number).
 int32_t CeilChecked(double x);
 
+// x rounded to the nearest integer (ties to even) and limited to low ..
+// high; a value far outside gives the nearest limit.
+int32_t RoundedWithin(long double x, int32_t low, int32_t high);
+
 // The integer part of x as a 32-bit word: 0 .. 4294967295 unchanged,
 // -4294967296 .. -1 as their low 32 bits; throws tavik::IntOverflow outside.
 uint32_t TruncChecked(double x);

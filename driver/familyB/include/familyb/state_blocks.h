@@ -11,21 +11,6 @@ namespace driver::familyb {
 // the run state: each unit opens its block(s) when it is created, and the
 // creating process initialises what the unit's record needs.
 
-// Calibration: the calibration record in CalState.
-class TCal {
- public:
-  static constexpr size_t kStateSize = 2254624;
-  // Frame slots of the acquisition memory tables.
-  static constexpr int32_t kMaxFrameSlots = 64006;
-
-  TCal() : state_("CalState", kStateSize) {}
-  bool CreatedState() const { return state_.Created(); }
-  int32_t MaxFrameSlots() const { return kMaxFrameSlots; }
-
- private:
-  SharedBlock state_;
-};
-
 // Boards: the board register images in HardState.
 class THard {
  public:
@@ -64,21 +49,6 @@ class TStart {
 
  private:
   SharedRecord<StartRecord> state_;
-};
-
-// Setting table: the setting lines, the save slot's lines and SetupState;
-// the creator is the process that created SetupState.
-class TSetup {
- public:
-  static constexpr size_t kLinesSize = 8192;
-
-  TSetup() : lines_("DrvSU", kLinesSize), savedLines_("DrvSaveSU", kLinesSize), state_("SetupState", 4) {}
-  bool CreatedState() const { return state_.Created(); }
-
- private:
-  SharedBlock lines_;
-  SharedBlock savedLines_;
-  SharedBlock state_;
 };
 
 // Frame data: the data source and current frame in Data66State.

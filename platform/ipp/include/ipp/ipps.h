@@ -162,4 +162,18 @@ IppStatus ippsFIRGenHighpass_64f(Ipp64f rFreq, Ipp64f* taps, int tapsLen, IppWin
 IppStatus ippsFIRGenBandpass_64f(Ipp64f rLowFreq, Ipp64f rHighFreq, Ipp64f* taps, int tapsLen, IppWinType winType,
                                  IppBool doNormal);
 
+// Single-rate FIR filters with a delay line kept in an opaque state:
+// y[n] = sum taps[k] x[n - k], continuing from the inputs of earlier calls.
+// The delay line holds tapsLen values, the most recent past input first
+// (x[-1], x[-2], ...); its last value is not used by the filter. A null
+// pDlyLine at initialisation starts from zeros. ippsFIR_32f may be given the
+// same array as pSrc and pDst. States are released with ippsFIRFree_32f.
+struct IppsFIRState_32f;
+IppStatus ippsFIRInitAlloc_32f(IppsFIRState_32f** ppState, const Ipp32f* pTaps, int tapsLen, const Ipp32f* pDlyLine);
+IppStatus ippsFIRFree_32f(IppsFIRState_32f* pState);
+IppStatus ippsFIR_32f(const Ipp32f* pSrc, Ipp32f* pDst, int numIters, IppsFIRState_32f* pState);
+IppStatus ippsFIR_32f_I(Ipp32f* pSrcDst, int numIters, IppsFIRState_32f* pState);
+IppStatus ippsFIRGetDlyLine_32f(const IppsFIRState_32f* pState, Ipp32f* pDlyLine);
+IppStatus ippsFIRSetDlyLine_32f(IppsFIRState_32f* pState, const Ipp32f* pDlyLine);
+
 #include "ipp/ippsft.h"

@@ -95,7 +95,10 @@ PCI_API void SetCurrentBackend(std::shared_ptr<Backend> backend);
 // answers), "fault=<name>" (a discovery failure, see simulated_backend.h),
 // "engine=absent" (no persistence engine on the card), "engine=unlocked"
 // (its clocks never lock), "shared=<name>" (the window's storage is the named
-// file mapping, so that every process given that name sees one card). The simulated card carries a persistence engine
+// file mapping, so that every process given that name sees one card),
+// "acq=atonce|polls:<k>|settle|never" (how a real-time acquisition of the
+// SDRAM ends, at once by default), "seed=<n>" (the seed of the SDRAM's
+// frames, decimal). The simulated card carries a persistence engine
 // unless told otherwise. Unknown options are ignored.
 PCI_API std::shared_ptr<Backend> MakeBackend(const std::string& setting);
 

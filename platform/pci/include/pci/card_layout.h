@@ -28,8 +28,14 @@ namespace slave_reg {
 inline constexpr uint32_t kSdramControl = 0xFF0000;
 inline constexpr uint32_t kAcqControl = 0xFE0000;  // 0x4000 SDRAM ready, 0x1000 busy
 inline constexpr uint32_t kAcqStatus = 0xFD0000;   // 0x0080, 0x0100 start flags
+inline constexpr uint32_t kTickHigh = 0xFC0000;
+inline constexpr uint32_t kTickLow = 0xFB0000;
+inline constexpr uint32_t kTriggerCountHigh = 0xFA0000;
+inline constexpr uint32_t kTriggerCountLow = 0xF90000;
 inline constexpr uint32_t kTransferStart = 0xF80000;
 inline constexpr uint32_t kTransferEnd = 0xF70000;
+inline constexpr uint32_t kTriggerFrame = 0xF60000;
+inline constexpr uint32_t kLastWritten = 0xF50000;
 // The digital IF processor and the A40 board's controller.
 inline constexpr uint32_t kDifpUpdate = 0x900000;  // host writes 1, cleared when taken
 inline constexpr uint32_t kA40Reset = 0xA00000;    // 1 reset, 2 hold, 0 run

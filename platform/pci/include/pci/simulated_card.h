@@ -16,6 +16,16 @@
 
 namespace pci {
 
+// How a real-time acquisition of the simulated SDRAM ends: as soon as it is
+// started, after the busy flag was read a number of times, only when the
+// host clears the control bits (settle), or never.
+struct AcquisitionPolicy {
+  enum class End { AtOnce, AfterPolls, OnSettleOnly, Never };
+  End end = End::AtOnce;
+  unsigned polls = 0;
+  bool operator==(const AcquisitionPolicy&) const = default;
+};
+
 // One write into the card window.
 struct WindowWrite {
   uint32_t offset;
@@ -109,6 +119,23 @@ class PCI_API SimulatedCard final : public Window {
   // (end the block), triggered after command 5 (start a block).
   void SetSlaveStatus(uint16_t status);
 
+  // The SDRAM of the slave side: kSdramFrames frames of kFrameSamples words
+  // made on demand from the seed (see SdramSample). A copy from the SDRAM
+  // puts the frames of the transfer registers into the window at offset 0; a
+  // real-time acquisition ends by the policy and leaves its status (wrap,
+  // trigger, over-range, settle), last written frame, trigger count and
+  // tick count in the slave's registers.
+  static constexpr uint32_t kSdramFrames = 64010;
+  static constexpr uint32_t kFrameSamples = 1024;
+  // Sample n of a frame: a triangle tone whose phase moves from frame to
+  // frame plus noise from SplitMix64 of seed, frame and sample; I in the
+  // high, Q in the low half.
+  static uint32_t SdramSample(uint64_t seed, uint32_t frame, uint32_t sample);
+  void SetSdramSeed(uint64_t seed);
+  void SetAcquisitionPolicy(AcquisitionPolicy policy);
+  // Real-time acquisitions started so far.
+  unsigned Acquisitions() const;
+
   // Recorded traffic, oldest first.
   std::vector<WindowWrite> Writes() const;
   std::vector<SlaveCommand> Commands() const;
@@ -143,6 +170,11 @@ class PCI_API SimulatedCard final : public Window {
   void A40CommandWritten(uint16_t word);
 
   void InstallSlave();
+  void AttachSdram();
+  uint16_t SdramControlWritten(uint16_t written);
+  void CopyFromSdram();
+  void StartAcquisition();
+  void EndAcquisition();
 
   mutable std::mutex mutex_;
   std::shared_ptr<void> storage_;  // owns the window's storage
@@ -163,6 +195,13 @@ class PCI_API SimulatedCard final : public Window {
   unsigned a40BusyReads_ = 0;
   bool a40StatusDerived_ = true;
   std::map<unsigned, std::string> a40Texts_;
+  // The SDRAM and its real-time acquisition.
+  uint64_t sdramSeed_ = 1;
+  AcquisitionPolicy acquisitionPolicy_;
+  bool acquiring_ = false;
+  unsigned pollsToGo_ = 0;
+  unsigned acquisitions_ = 0;
+  uint32_t tickCount_ = 0;
   RecordLog<WindowWrite> writes_{kRecordCapacity};
   RecordLog<SlaveCommand> commands_{kRecordCapacity};
   RecordLog<SlaveWrite> slaveWrites_{kRecordCapacity};

@@ -16,6 +16,9 @@ inline constexpr const char* kObjectPrefixVariable = "TAVIK_OBJECT_PREFIX";
 WIN_API std::string HostObjectName(const std::string& name);
 
 // Why the last failed create or open of a named object on this thread failed.
+// Besides a missing object or a clash of kinds, an existing object is refused
+// (and left as it is) when it belongs to another user, when its permissions
+// let others read or write it, or when it is not one of ours at all.
 WIN_API std::string LastObjectError();
 
 }  // namespace win

@@ -10,7 +10,9 @@
 namespace win {
 
 // A window handle: a process-wide integer, 0 for none. Handles are never
-// reused while the process runs.
+// reused while the process runs. A window belongs to the thread that created
+// it; when that thread ends, its windows are destroyed and the messages
+// waiting for them dropped, as on Windows.
 using HWND = intptr_t;
 
 inline constexpr UINT WM_CLOSE = 0x0010;
@@ -53,8 +55,12 @@ WIN_API std::string GetWindowText(HWND hwnd);
 // none or the text is empty.
 WIN_API HWND FindWindow(const std::string& caption);
 
+// At most this many posted messages wait for one thread.
+inline constexpr size_t kPostedMessageLimit = 10000;
+
 // Queues a message for the window and wakes its owning thread; never waits.
-// False when the window does not exist. Safe from any thread.
+// False when the window does not exist or its thread already has
+// kPostedMessageLimit messages waiting. Safe from any thread.
 WIN_API bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Removes every queued message with that number for that window, unhandled.
@@ -72,12 +78,14 @@ WIN_API void SetWakeCallback(WakeCallback wake);
 WIN_API bool PeekMessage(MSG& msg);
 
 // Takes the oldest message for the calling thread's windows, waiting at most
-// timeoutMs (INFINITE: no limit); false when none came in time.
+// timeoutMs of the replaceable clock (INFINITE: no limit); false when none
+// came in time.
 WIN_API bool GetMessage(MSG& msg, DWORD timeoutMs);
 
-// Hands every message queued for the calling thread's windows, oldest first,
-// to its window's handler; messages posted meanwhile are handled too. Returns
-// how many were handled.
+// Hands every message queued for the calling thread's windows when the call
+// began, oldest first, to its window's handler; messages posted meanwhile
+// wait for the next call (the wake callback announces them). Returns how
+// many were handled.
 WIN_API size_t DispatchMessages();
 
 }  // namespace win

@@ -8,6 +8,7 @@ namespace Sorrel {
 // theta = 2 pi k / (size - 1); the formulas are those of each class.
 class SORREL_API BlackmanHarrisWindow : public Window {
  public:
+  BlackmanHarrisWindow* Clone() const override;
   BlackmanHarrisWindow();
   explicit BlackmanHarrisWindow(int size);
   void SetParameters(int size) override;
@@ -16,6 +17,7 @@ class SORREL_API BlackmanHarrisWindow : public Window {
 
 class SORREL_API FlatTopWindow : public Window {
  public:
+  FlatTopWindow* Clone() const override;
   FlatTopWindow();
   explicit FlatTopWindow(int size);
   void SetParameters(int size) override;
@@ -24,6 +26,7 @@ class SORREL_API FlatTopWindow : public Window {
 
 class SORREL_API HannWindow : public Window {
  public:
+  HannWindow* Clone() const override;
   HannWindow();
   explicit HannWindow(int size);
   void SetParameters(int size) override;
@@ -33,6 +36,7 @@ class SORREL_API HannWindow : public Window {
 // e^(-2 alpha^2 h^2), h = (k - (size - 1) / 2) / size; alpha 3.5 by default.
 class SORREL_API GaussWindow : public Window {
  public:
+  GaussWindow* Clone() const override;
   GaussWindow();
   explicit GaussWindow(int size);
   void SetParameters(int size) override;  // alpha back to 3.5
@@ -48,6 +52,7 @@ enum KaiserWindowModeTag {
 
 class SORREL_API KaiserWindow : public Window {
  public:
+  KaiserWindow* Clone() const override;
   explicit KaiserWindow(KaiserWindowModeTag mode = KAISER_WINDOW_MODE_0);
   explicit KaiserWindow(int size);              // mode 0
   KaiserWindow(int size, float beta);           // mode 0, rectangular scaling kept

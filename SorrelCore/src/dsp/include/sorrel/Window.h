@@ -31,6 +31,8 @@ class SORREL_API Window {
   Window(const Window& other) = default;
   Window& operator=(const Window& other) = default;
   virtual ~Window() = default;
+  // A new window of the same type, shape and size, owned by the caller.
+  virtual Window* Clone() const;
 
   virtual void SetParameters(int size);
   virtual void SetParameters(int size, float parameter);  // rectangular: parameter ignored

@@ -20,30 +20,6 @@
 namespace Sorrel {
 namespace {
 
-// Writes the vector to out (interleaved when complex); returns its length.
-template <typename V>
-int Store(const V& v, double* out) {
-  for (int i = 0; i < v.GetSize(); ++i) {
-    if constexpr (V::kComplex) {
-      out[2 * i] = v[i].re;
-      out[2 * i + 1] = v[i].im;
-    } else {
-      out[i] = v[i];
-    }
-  }
-  return v.GetSize();
-}
-
-template <typename F>
-int Guard(F f) {
-  try {
-    f();
-  } catch (const SorrelException& e) {
-    return e.code;
-  }
-  return 0;
-}
-
 // kind: 0 complex forward, 1 complex inverse, 2 real forward, 3 real inverse.
 template <typename Real, typename Cplx>
 void Transform(int kind, int flag, const double* in, int n, double* out) {

@@ -100,6 +100,12 @@ class SORREL_API FloatVector : public BaseVector<T> {
   // (2: third, 1: second, else first).
   void Import(const char* path, int columns, int column) requires(!kComplex);
 
+  // Binary vector file: a 108-byte header naming the class and the count,
+  // then the raw elements. Load empties the vector first and leaves it empty
+  // when it fails (defined with the other file formats).
+  void Store(const char* path) const;
+  void Load(const char* path);
+
   // Same size and every element (both parts) within strictly less than the
   // tolerance; prints the first mismatch.
   bool IsEqual(const Derived& other, float tolerance) const;

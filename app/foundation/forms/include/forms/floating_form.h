@@ -18,6 +18,14 @@ inline ui::TFont FormFont(ui::TColor color = ui::clWindowText, bool bold = false
   return font;
 }
 
+// A label of the forms' font with its caption.
+inline ui::TLabel* MakeFormLabel(QWidget* parent, const std::string& caption, ui::TColor fontColor, bool bold) {
+  auto* label = new ui::TLabel(parent);
+  label->SetFont(FormFont(fontColor, bold));
+  label->SetCaption(caption);
+  return label;
+}
+
 class TFloatingForm : public ui::TForm, public FloatingForm {
  public:
   explicit TFloatingForm(ShellServices& shell) : shell_(shell) {}
@@ -29,6 +37,7 @@ class TFloatingForm : public ui::TForm, public FloatingForm {
   // is below −1 (never placed).
   void UpdateRelativeBounds() override;
   void Repaint() override { repaint(); }
+  void DisposeLater() override { deleteLater(); }
 
   int OffsetX() const { return offsetX_; }
   int OffsetY() const { return offsetY_; }

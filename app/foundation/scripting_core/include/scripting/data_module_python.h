@@ -56,6 +56,8 @@ class TDataModulePython {
 
   pyengine::Engine& Engine() { return engine_; }
   FormTable& Forms() { return forms_; }
+  // The shell the forms the scripts create are made for.
+  ShellServices& Shell() { return shell_; }
   // The way other threads hand work to the GUI thread.
   GuiThreadService& Gui() { return gui_; }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "scripting/shell_services.h"
 
@@ -9,7 +11,8 @@ namespace tavik {
 
 // The floating forms of the data module by object id: one slot for the menu
 // form, one for the file form, one per Tag from 6 to 25 (view forms 6 to 15,
-// readout forms 16 to 25). Slots hold forms owned elsewhere; all start empty.
+// readout forms 16 to 25). Slots hold forms owned elsewhere or forms the
+// table owns (those the scripts create); all start empty.
 // Every access is locked, so any thread may ask; the forms themselves are
 // used on the GUI thread only.
 class FormTable {
@@ -22,6 +25,15 @@ class FormTable {
   // Stores a form in the slot of its Tag (null empties it); false for a Tag
   // outside 6 to 25.
   bool SetForm(int tag, FloatingForm* form);
+  // Takes the form over for the table's lifetime and stores it in the slot
+  // of the Tag. A form the slot held before is no longer addressed but stays
+  // alive (the scripts may still be inside one of its handlers). False, and
+  // the form freed, for a Tag outside 6 to 25 or a null form.
+  bool Adopt(int tag, std::unique_ptr<FloatingForm> form);
+  // Empties the slot at once; a form the table owns is freed through its
+  // DisposeLater. False when the slot was empty or the Tag is no slot.
+  bool Release(int tag);
+
   // The form of a Tag; null when empty or outside 6 to 25.
   FloatingForm* Form(int tag) const;
   // The form of a Tag when it is of that kind; null otherwise.
@@ -47,6 +59,7 @@ class FormTable {
   MenuFormAccess* menuForm_ = nullptr;
   FloatingForm* fileForm_ = nullptr;
   std::array<FloatingForm*, kLastTag - kFirstTag + 1> tagged_{};
+  std::vector<std::unique_ptr<FloatingForm>> owned_;
 };
 
 }  // namespace tavik

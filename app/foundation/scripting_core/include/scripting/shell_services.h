@@ -11,6 +11,10 @@
 
 namespace tavik {
 
+namespace ui {
+struct LogicalPalette;
+}
+
 // The application event that shows and hides texts on the message line:
 // WM_USER posted to the main window with this class and one of the values
 // below.
@@ -30,6 +34,9 @@ class FloatingForm {
   // when it was never placed).
   virtual void UpdateRelativeBounds() = 0;
   virtual void Repaint() = 0;
+  // Frees the form once the event being handled is done (a form cannot go
+  // while one of its own handlers may still be on the stack).
+  virtual void DisposeLater() { delete this; }
 };
 
 // What the interpreter core uses of the soft-key menu form.
@@ -78,6 +85,10 @@ class ShellServices {
   virtual void ShowMainWindow() = 0;
   // The status and entry line form, or null before it exists (GUI thread).
   virtual FloatingForm* StatusLineForm() = 0;
+
+  // The main window's palette, which the forms the scripts create show their
+  // pictures with; it lives as long as the shell (null without one).
+  virtual const ui::LogicalPalette* AppPalette() const { return nullptr; }
 
   // The application's 256-entry palette and a copy of the whole screen
   // (GUI thread).

@@ -6,6 +6,7 @@
 // from (x1, y1) to (x2, y2) covers the columns x1 .. x2 − 1 and rows
 // y1 .. y2 − 1. It draws on an RGB32 image through QPainter.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,10 @@ class TCanvas {
   // Draws on the image, which must be RGB32 and outlive the canvas (or be
   // replaced through SetImage).
   explicit TCanvas(QImage* image = nullptr) : image_(image) {}
-  void SetImage(QImage* image) { image_ = image; }
+  void SetImage(QImage* image) {
+    image_ = image;
+    touched_ = QRect();
+  }
   QImage* Image() const { return image_; }
 
   TPen pen;
@@ -112,12 +116,23 @@ class TCanvas {
   State Save() const { return {pen, brush, font, opaqueBackground}; }
   void Restore(const State& state);
 
+  // The part of the image drawn on since the last call, and forget it: a
+  // bounding rectangle inside the image that may hold pixels whose colour
+  // stayed. An owner that copies the image on uses it to copy only what
+  // changed.
+  QRect TakeTouched();
+
  private:
   bool Drawable() const { return image_ && !image_->isNull(); }
+  // A one-pixel solid line without its end point.
+  void DrawThinLine(QPoint start, QPoint end, QRgb rgb);
+  void Touch(const QRect& area);
+  void TouchSpan(int64_t left, int64_t top, int64_t right, int64_t bottom);
 
   QImage* image_ = nullptr;
   QPoint penPos_;
   const LogicalPalette* palette_ = nullptr;
+  QRect touched_;
 };
 
 // The Qt font of a class-library font.

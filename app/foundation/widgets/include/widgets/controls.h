@@ -2,8 +2,10 @@
 
 // The plain controls of the forms: form, panel, bevel, shape, label and image.
 
+#include <optional>
 #include <string>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QWidget>
 
@@ -93,8 +95,16 @@ class TLabel : public QWidget, public TControl {
 
  private:
   void AdjustBounds();
+  const QFontMetrics& Metrics();
 
   std::string caption_;
+  // The metrics of the font last measured with (its colour aside): captions
+  // change far more often than fonts.
+  struct Measure {
+    TFont font;
+    QFontMetrics metrics;
+  };
+  std::optional<Measure> measure_;
   Alignment alignment_ = Alignment::Left;
   bool autoSize_ = true;
   bool transparent_ = true;

@@ -22,9 +22,12 @@ class TPaintBox : public QWidget, public TControl {
   const QImage& BackingImage() const { return backing_; }
   // Shows the backing image again (after drawing outside OnPaint).
   void Refresh() { update(); }
+  void Refresh(const QRect& area) { update(area); }
 
   // Called at every paint, before the backing image is shown.
   std::function<void()> OnPaint;
+  // The part of the box being painted while OnPaint runs, else all of it.
+  QRect PaintArea() const { return paintArea_.isNull() ? rect() : paintArea_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -33,6 +36,7 @@ class TPaintBox : public QWidget, public TControl {
  private:
   QImage backing_;
   TCanvas canvas_;
+  QRect paintArea_;
 };
 
 }  // namespace tavik::ui

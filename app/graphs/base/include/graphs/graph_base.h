@@ -166,4 +166,14 @@ class TTavikGraph : public ui::TPanel {
 // ":_Step_", ":_Scroll_", ":_Unit_" at its end, any case).
 bool IsMetaKey(std::string_view key);
 
+// Whether a settings key ends in ":_Step_" or ":_Scroll_" (any case).
+bool IsStepKey(std::string_view key);
+
+// Writes a step or scroll entry as given, without check or event. The
+// markers and the reference marker share the entries of marker 1: for each
+// axis letter in axes ("X", "XZ"), "Marker:<axis>" and "Marker:Delta<axis>"
+// with the suffix are written under "Marker1:<axis>".
+int WriteStepEntry(TMyStringList& settings, const std::string& name, const std::string& value,
+                   std::string_view axes);
+
 }  // namespace tavik::graphs

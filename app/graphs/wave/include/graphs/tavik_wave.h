@@ -20,29 +20,16 @@
 #include "graphs/color_schema.h"
 #include "graphs/frame_update_rate.h"
 #include "graphs/graph_base.h"
+#include "graphs/graph_panels.h"
+#include "graphs/point_fetch.h"
 #include "graphs/lux_bitmap.h"
+#include "graphs/stale_areas.h"
 #include "graphs/trace_polyline.h"
-#include "graphs/wave_coordinates.h"
+#include "graphs/plot_coordinates.h"
 #include "widgets/canvas.h"
 #include "widgets/paint_box.h"
 
 namespace tavik::graphs {
-
-// One point fetch: the columns p0 .. p1 of a trace, PointNum the plot width,
-// Points the column table (entry PointNum one past the last column). The
-// handler writes DataMin, DataMax (and Mask, when it is not empty) in place.
-struct PointFetch {
-  int trace = 1;
-  int z = 0;
-  int p0 = 0;
-  int p1 = 0;
-  int minMax = 0;
-  int pointNum = 0;
-  std::span<const int32_t> points;
-  std::span<double> dataMin;
-  std::span<double> dataMax;
-  std::span<int32_t> mask;
-};
 
 // The header the graph read, readable as properties.
 struct WaveHeader {
@@ -164,7 +151,7 @@ class TTavikWave : public TTavikGraph {
   void DrawColorBar();
 
   // Transforms.
-  WaveCoordinates Coords() const;
+  PlotCoordinates Coords() const;
   int32_t ZeroXToXnFree(double x) const { return Coords().ZeroXToXnFree(x); }
   int32_t XToXnFree(double x) const { return Coords().XToXnFree(x); }
   int32_t ZeroXToXn(double x) const { return Coords().ZeroXToXn(x); }
@@ -303,7 +290,9 @@ class TTavikWave : public TTavikGraph {
   void FetchAndDrawTraces(int b, int drawFrom, int c, bool testZNum, bool& valid1, bool& valid2);
   void FireTraceEvent(const TraceEvent& event, bool valid1, bool valid2);
   void FireGridEvent(const GridEvent& event);
-  void ShowOutput(const QRect* part);
+  void ShowOutput(const QRect& part);
+  void ShowOutput(const StaleAreas& parts);
+  void RefreshOutput(const QRect& changed);
   void DrawTriggerBlank();
   int32_t LastColumnOf(int32_t index) const;
 
@@ -359,6 +348,7 @@ class TTavikWave : public TTavikGraph {
   QPoint MarkedPointPixel(const MarkedPoint& point) const;
   std::pair<double, double> MarkedPointValue(const MarkedPoint& point, int x, int y) const;
   void EraseMarkedPoint(const MarkedPoint& point);
+  void DrawOverlaySprite(std::string_view name, QPoint centre);
   int DispatchMarkerKey(const std::string& name, const std::string& value, bool& known);
   int SetMarkerActive(std::string value);
   int SetMarkerOn(int n, std::string value);
@@ -411,6 +401,10 @@ class TTavikWave : public TTavikGraph {
 
   QImage gridImage_, workImage_, outputImage_, triggerImage_;
   ui::TCanvas gridCanvas_, workCanvas_, outputCanvas_, triggerCanvas_;
+  // Where the output bitmap or the shown picture may differ from the work
+  // bitmap with the markers over it: work parts not yet copied on and what
+  // the last marker drawing put over it.
+  StaleAreas stale_;
 
   ui::TPanel* panelMarker_ = nullptr;
   ui::TPanel* panelTriggerX_ = nullptr;
@@ -427,7 +421,7 @@ class TTavikWave : public TTavikGraph {
 
  private:
   ui::TShape* shapeTrigger_ = nullptr;
-  std::vector<std::pair<std::string, ui::TLabel*>> labels_;
+  GraphLabels labels_;
 };
 
 }  // namespace tavik::graphs

@@ -9,7 +9,7 @@
 
 #include <QPoint>
 
-#include "graphs/wave_coordinates.h"
+#include "graphs/plot_coordinates.h"
 
 namespace tavik::graphs {
 
@@ -29,7 +29,7 @@ inline constexpr int kPolylinePointsPerColumn = 3;
 // last + 1). Gives the number of points in points (cleared first; its
 // capacity is kept, so a buffer reserved once never reallocates).
 int BuildTracePolyline(Compression mode, const double* dataMin, const double* dataMax,
-                       const int32_t* mask, int last, int& start, const WaveCoordinates& coords,
+                       const int32_t* mask, int last, int& start, const PlotCoordinates& coords,
                        std::vector<QPoint>& points);
 
 }  // namespace tavik::graphs

@@ -173,15 +173,17 @@ def default_tables():
     return t8, t16
 
 
-@pytest.mark.parametrize("ret", [1, 0x11, 2, 0x12, 0x0F])
-def test_persistence_unpacking_equals_numpy(tmp_path, ret):
-    rng = np.random.default_rng(ret)
-    words = rng.integers(-(2**31), 2**31, 50351, dtype=np.int64).astype(np.int32)
+def random_words(seed, count=50351):
+    rng = np.random.default_rng(seed)
+    words = rng.integers(-(2**31), 2**31, count, dtype=np.int64).astype(np.int32)
     words[:50] = 0  # some empty cells at the bottom of column 0
-    (tmp_path / "words.txt").write_text("\n".join(str(int(w)) for w in words))
-    run("lux", ret, tmp_path / "words.txt", tmp_path / "cells.raw")
-    image = np.fromfile(tmp_path / "cells.raw", dtype=np.uint8).reshape(201, 501)
+    return words
 
+
+def expected_cells(ret, words):
+    """The cell picture, rows from the top, from the default tables; words
+    missing at the end read as 0."""
+    words = np.concatenate([words, np.zeros(max(0, 50351 - len(words)), np.int32)])
     big_endian = words.astype(">i4")
     if ret & 0x0F == 1:
         cells = big_endian.view(">u1").astype(np.int64)  # most significant byte first
@@ -190,8 +192,39 @@ def test_persistence_unpacking_equals_numpy(tmp_path, ret):
         cells = big_endian.view(">u2").astype(np.int64)  # high half first
         table = default_tables()[1][1 if ret & 0x10 else 0]
     cells = cells[: 501 * 201].reshape(501, 201)  # [column, row from the bottom]
-    expected = table[cells].T[::-1]  # rows from the top
-    np.testing.assert_array_equal(image, expected)
+    return table[cells].T[::-1]  # rows from the top
+
+
+@pytest.mark.parametrize("ret,count", [(1, 50351), (0x11, 50351), (2, 50351), (0x12, 50351), (0x0F, 50351),
+                                       (1, 25175), (0x12, 7777)])
+def test_persistence_unpacking_equals_numpy(tmp_path, ret, count):
+    words = random_words(ret + count, count)
+    (tmp_path / "words.txt").write_text("\n".join(str(int(w)) for w in words))
+    run("lux", ret, tmp_path / "words.txt", tmp_path / "cells.raw")
+    image = np.fromfile(tmp_path / "cells.raw", dtype=np.uint8).reshape(201, 501)
+    np.testing.assert_array_equal(image, expected_cells(ret, words))
+
+
+@pytest.mark.parametrize("ret,width,height", [(0x11, 500, 200), (0x12, 733, 157), (0x11, 120, 420), (0x12, 501, 201)])
+def test_persistence_picture_over_the_grid_equals_numpy(tmp_path, ret, width, height):
+    words = random_words(width + height)
+    # Runs of empty cells, so that the grid shows through in patches.
+    words[np.random.default_rng(height).random(len(words)) < 0.3] = 0
+    (tmp_path / "words.txt").write_text("\n".join(str(int(w)) for w in words))
+    run("luxdraw", ret, width, height, tmp_path / "words.txt", tmp_path)
+    cells = np.fromfile(tmp_path / "cells.raw", dtype=np.uint8).reshape(201, 501)
+    np.testing.assert_array_equal(cells, expected_cells(ret, words))
+    grid = np.fromfile(tmp_path / "grid.raw", dtype=np.uint32).reshape(height, width)
+    picture = np.fromfile(tmp_path / "picture.raw", dtype=np.uint32).reshape(height, width)
+    palette = np.array([int(v) for v in (tmp_path / "palette.txt").read_text().split()], dtype=np.uint32)
+    assert len(palette) == 256
+    rows = np.arange(height) * 201 // height
+    columns = np.arange(width) * 501 // width
+    stretched = cells[rows][:, columns]
+    empty = (stretched == 10) | (stretched == 11)
+    assert empty.any() and not empty.all()
+    assert len(np.unique(grid)) > 1  # grid lines and zero lines to show through
+    np.testing.assert_array_equal(picture, np.where(empty, grid, palette[stretched]))
 
 
 def trace_rows(ref, values):

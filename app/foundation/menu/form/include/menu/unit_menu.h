@@ -36,6 +36,7 @@ class TFormMenu : public TFloatingForm, public MenuFormAccess {
   void SetPanelLockDisplay(bool locked) override;
   void UpdateRelativeBounds() override { TFloatingForm::UpdateRelativeBounds(); }
   void Repaint() override { repaint(); }
+  void DisposeLater() override { deleteLater(); }
 
   TTavikMenuWidget* TavikMenu1;
 

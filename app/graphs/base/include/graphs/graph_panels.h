@@ -1,0 +1,31 @@
+#pragma once
+
+// The sub-controls every graph builds: bevel-less panels aligned in the
+// graph, and transparent labels found by their names.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "widgets/controls.h"
+
+namespace tavik::graphs {
+
+// A panel without bevel or caption, aligned in its parent; size is its
+// height (top, bottom) or width (left, right).
+ui::TPanel* MakeGraphPanel(QWidget* parent, ui::Align align, int size);
+
+class GraphLabels {
+ public:
+  // A transparent label; fixed: right-justified at a size the layout sets.
+  ui::TLabel* Add(QWidget* parent, const char* name, bool fixed = false);
+  ui::TLabel* Label(std::string_view name) const;
+  // The caption, or empty when no label has the name.
+  std::string Text(std::string_view name) const;
+
+ private:
+  std::vector<std::pair<std::string, ui::TLabel*>> labels_;
+};
+
+}  // namespace tavik::graphs

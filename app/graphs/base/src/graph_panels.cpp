@@ -1,0 +1,39 @@
+#include "graphs/graph_panels.h"
+
+namespace tavik::graphs {
+
+ui::TPanel* MakeGraphPanel(QWidget* parent, ui::Align align, int size) {
+  auto* panel = new ui::TPanel(parent);
+  panel->SetBevelOuter(ui::BevelCut::None);
+  panel->SetCaption("");
+  if (align == ui::Align::Top || align == ui::Align::Bottom)
+    panel->SetHeight(size);
+  else if (align == ui::Align::Left || align == ui::Align::Right)
+    panel->SetWidth(size);
+  panel->SetAlign(align);
+  return panel;
+}
+
+ui::TLabel* GraphLabels::Add(QWidget* parent, const char* name, bool fixed) {
+  auto* label = new ui::TLabel(parent);
+  label->SetTransparent(true);
+  if (fixed) {
+    label->SetAutoSize(false);
+    label->SetCaptionAlignment(ui::Alignment::Right);
+  }
+  labels_.emplace_back(name, label);
+  return label;
+}
+
+ui::TLabel* GraphLabels::Label(std::string_view name) const {
+  for (const auto& [labelName, label] : labels_)
+    if (labelName == name) return label;
+  return nullptr;
+}
+
+std::string GraphLabels::Text(std::string_view name) const {
+  ui::TLabel* label = Label(name);
+  return label ? label->Caption() : std::string();
+}
+
+}  // namespace tavik::graphs

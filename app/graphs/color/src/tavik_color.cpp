@@ -1,0 +1,496 @@
+// TTavikColor: construction, plot layout, Z transforms, the header protocol
+// and the life-cycle operations.
+
+#include "graphs/tavik_color.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphs/graph_formats.h"
+#include "tavik/eng_format.h"
+#include "tavik/range_entries.h"
+#include "tavik/text_helpers.h"
+
+namespace tavik::graphs {
+namespace {
+
+using ui::Align;
+
+constexpr int kPlotMargin = 6;
+constexpr int kMarkerPanelHeight = 45;
+constexpr int kXPanelHeight = 15;
+constexpr int kZPanelWidth = 52;
+constexpr int kLabelStep = 15;
+constexpr int kColorBarLeft = 24;
+constexpr int kColorBarWidth = 25;
+// Larger headers are taken as no data: the index arithmetic stays in range.
+constexpr int64_t kMaxXNum = 1073741823;
+constexpr int32_t kMaxMultiFrames = 1 << 20;
+
+double HeaderFloat(const std::string& text) { return static_cast<double>(EngToFloatDef(text, 0)); }
+
+int32_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return int32_t(q);
+}
+
+}  // namespace
+
+TTavikColor::TTavikColor(QWidget* parent) : TTavikGraph(parent) {
+  subFrames_.assign(1, {0, 0});
+  BuildControls();
+  TakeSnapshot();
+  RebuildPalette();
+  ApplyDefaults();
+}
+
+TTavikColor::~TTavikColor() = default;
+
+ui::TLabel* TTavikColor::Label(std::string_view name) const { return labels_.Label(name); }
+std::string TTavikColor::LabelText(std::string_view name) const { return labels_.Text(name); }
+
+void TTavikColor::BuildControls() {
+  SetBevelOuter(ui::BevelCut::None);
+  SetCaption("");
+  panelMarker_ = MakeGraphPanel(this, Align::Top, kMarkerPanelHeight);
+  panelX_ = MakeGraphPanel(this, Align::Bottom, kXPanelHeight);
+  labels_.Add(panelX_, "LabelXL", false);
+  labels_.Add(panelX_, "LabelXR", false);
+  panelZ_ = MakeGraphPanel(this, Align::Left, kZPanelWidth);
+  for (const char* name : {"LabelZT", "LabelZTU", "LabelZB", "LabelZBU"}) labels_.Add(panelZ_, name, true);
+  panelColorBar_ = MakeGraphPanel(panelZ_, Align::None, 0);
+  panelColorBar_->SetBounds(0, 0, kZPanelWidth, panelZ_->Height());
+  for (const char* name : {"LabelYT", "LabelYTU", "LabelYB", "LabelYBU"})
+    labels_.Add(panelColorBar_, name, true);
+  paintBoxColorBar_ = new ui::TPaintBox(panelColorBar_);
+  paintBoxColorBar_->SetColor(ui::clBlack);
+  panelGraph_ = MakeGraphPanel(this, Align::Client, 0);
+  paintBoxGraph_ = new ui::TPaintBox(panelGraph_);
+  paintBoxGraph_->SetColor(ui::clBlack);
+  shapeGraph_ = new ui::TShape(panelGraph_);
+  shapeGraph_->brush.style = ui::BrushStyle::Clear;
+  shapeGraph_->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+  shapeGraph_->Hide();
+  paintBoxTrigger_ = new ui::TPaintBox(panelGraph_);
+  panelGraph_->OnResize = [this] { LayoutGraphPanel(); };
+  paintBoxGraph_->OnPaint = [this] { DrawMarker(); };
+  panelZ_->OnResize = [this] { LayoutZPanel(); };
+  panelColorBar_->OnResize = [this] { LayoutColorBarPanel(); };
+  panelX_->OnResize = [this] { LayoutXPanel(); };
+}
+
+void TTavikColor::LayoutZPanel() {
+  const int h = Label("LabelZT")->Height(), w = panelZ_->Width(), ph = panelZ_->Height();
+  Label("LabelZT")->SetBounds(0, -1, w, h);
+  Label("LabelZTU")->SetBounds(0, -1 + kLabelStep, w, h);
+  Label("LabelZBU")->SetBounds(0, ph - h - 1, w, h);
+  Label("LabelZB")->SetBounds(0, ph - h - 1 - kLabelStep, w, h);
+  Label("LabelXL")->SetLeft(w + kPlotMargin);
+  const int top = Label("LabelZTU")->Top() + h, bottom = Label("LabelZB")->Top();
+  panelColorBar_->SetBounds(0, top, w, std::max(0, bottom - top));
+  if (bottom - top >= 70)
+    panelColorBar_->Show();
+  else
+    panelColorBar_->Hide();
+}
+
+void TTavikColor::LayoutColorBarPanel() {
+  const int h = Label("LabelYT")->Height(), w = panelColorBar_->Width(), ph = panelColorBar_->Height();
+  Label("LabelYT")->SetBounds(0, -2, w, h);
+  Label("LabelYTU")->SetBounds(0, -2 + kLabelStep, w, h);
+  Label("LabelYBU")->SetBounds(0, ph - h, w, h);
+  Label("LabelYB")->SetBounds(0, ph - h - kLabelStep, w, h);
+  const int top = Label("LabelYTU")->Top() + h, bottom = Label("LabelYB")->Top();
+  if (bottom - top < 10) return;
+  paintBoxColorBar_->SetBounds(kColorBarLeft, top, kColorBarWidth, bottom - top);
+  barBitmap_ = QImage(kColorBarWidth, bottom - top, QImage::Format_Indexed8);
+  barBitmap_.fill(kBackgroundIndex);
+  barShowBitmap_ = QImage(kColorBarWidth, bottom - top, QImage::Format_RGB32);
+  DrawYLabels();
+}
+
+void TTavikColor::LayoutXPanel() {
+  ui::TLabel* left = Label("LabelXL");
+  ui::TLabel* right = Label("LabelXR");
+  left->SetTop(-2);
+  right->SetBounds(panelX_->Width() - right->Width(), -2, right->Width(), right->Height());
+}
+
+int TTavikColor::PlotWidth() const { return std::clamp(paintBoxGraph_->Width(), 0, kMaxPlotColumns); }
+int TTavikColor::PlotHeight() const { return std::max(0, paintBoxGraph_->Height()); }
+
+void TTavikColor::LayoutGraphPanel() {
+  const int height = std::max(0, panelGraph_->Height() - 2);
+  paintBoxTrigger_->SetBounds(2, 1, 2, height);
+  triggerBitmap_ = QImage(2, height, QImage::Format_RGB32);
+  triggerBitmap_.fill(StripColor());
+  const int width = std::clamp(panelGraph_->Width() - 2 * kPlotMargin, 0, kMaxPlotColumns);
+  paintBoxGraph_->SetBounds(kPlotMargin, 1, width, height);
+  shapeGraph_->SetBounds(kPlotMargin - 1, 0, width + 2, height + 2);
+  WriteMenuRange("Scale:ZSize", kRangeMag, ZSizeOf(1), ZSizeOf(1024));
+  imageBitmap_ = QImage(width, height, QImage::Format_Indexed8);
+  imageBitmap_.fill(kBackgroundIndex);
+  showBitmap_ = QImage(width, height, QImage::Format_RGB32);
+  showBitmap_.fill(ownPalette_[kBackgroundIndex]);
+  showCanvas_.SetImage(&showBitmap_);
+  marked_.Clear();
+  SetMenuEntry("PixelWidth", "");
+  SetMenuEntry("PixelHeight", "");
+  rereadForced_ = true;
+  Change();
+  ReasonScope reason(*this, REASON_RESIZE);
+  Draw();
+}
+
+// --- Z transforms ---------------------------------------------------------
+
+int32_t TTavikColor::TopRow() const {
+  const int h = PlotHeight();
+  if (zGap_ <= 0) return 0;
+  return std::max(0, (h + zGap_ - 1) / zGap_ - 1);
+}
+
+int32_t TTavikColor::ZnToZp(int32_t z) const {
+  if (view_.zScale == 0) return 0;
+  return view_.zStart / view_.zScale - z / view_.zScale;
+}
+
+int32_t TTavikColor::ZnToZpClip(int32_t z) const { return std::clamp(ZnToZp(z), 0, TopRow()); }
+
+int32_t TTavikColor::ZpToZn(int32_t r) const {
+  if (view_.zScale == 0) return 0;
+  int64_t z = int64_t(view_.zStart) - int64_t(r) * view_.zScale;
+  return int32_t(std::clamp<int64_t>(z, INT32_MIN, INT32_MAX));
+}
+
+int32_t TTavikColor::ZnToZpOld(int32_t z) const {
+  if (snapshot_.zScale == 0) return 0;
+  return snapshot_.zStart / snapshot_.zScale - z / snapshot_.zScale;
+}
+
+int32_t TTavikColor::ZSizeOf(int32_t zScale) const {
+  return int32_t(std::clamp<int64_t>(int64_t(zScale) * TopRow(), INT32_MIN, INT32_MAX));
+}
+
+// --- header ---------------------------------------------------------------
+
+PlotCoordinates TTavikColor::Coords() const {
+  PlotCoordinates c;
+  c.xNum = header_.xNum;
+  c.xScale = header_.xScale;
+  c.xStart = header_.xStart;
+  c.areaFirst = view_.areaFirst;
+  c.areaCount = view_.areaCount;
+  c.areaYScale = view_.areaYScale;
+  c.areaYStart = view_.areaYStart;
+  c.width = PlotWidth();
+  c.height = PlotHeight();
+  return c;
+}
+
+double TTavikColor::AreaSpanXScale() const {
+  return header_.xScale == 0 ? view_.areaXScale
+                             : view_.areaXScale * header_.spanXScale / header_.xScale;
+}
+
+void TTavikColor::ClearHeader() {
+  header_ = ColorHeader{};
+  for (const char* key : {"XNum", "MultiFrames", "XStart", "XScale", "XDiv", "YStart", "YScale", "ZNum"})
+    headerCache_.Forget(key);
+}
+
+void TTavikColor::ComputeXExtent() {
+  ColorHeader& h = header_;
+  XExtent e = graphs::ComputeXExtent(h.frameXNum, h.multiFrames, h.frameXScale, span_, kMaxXNum);
+  h.xNum = e.xNum;
+  h.xScale = e.xScale;
+  h.spanXScale = e.spanXScale;
+}
+
+void TTavikColor::BuildPointColumns() {
+  if (header_.xNum <= 0) return;
+  PlotCoordinates c = Coords();
+  BuildColumnTable(c, points_);
+  // The sub-frames' column ranges.
+  std::vector<FrameColumns> frames(size_t(header_.multiFrames));
+  int32_t frameLength = span_ ? header_.frameXNum - 1 : header_.frameXNum;
+  BuildFrameTable(frameLength, span_, points_, c.width, frames);
+  subFrames_.assign(frames.size(), {0, 0});
+  for (size_t i = 0; i < frames.size(); ++i)
+    subFrames_[i] = {frames[i].firstColumn, frames[i].lastColumn};
+  if (subFrames_.empty()) subFrames_.assign(1, {0, 0});
+}
+
+void TTavikColor::ReadXGroup() {
+  ColorHeader& h = header_;
+  h.multiFrames = std::max(1, StrToIntDef(headerCache_.Get("MultiFrames"), 1));
+  h.frameXScale = HeaderFloat(headerCache_.Get("XScale"));
+  h.xStart = HeaderFloat(headerCache_.Get("XStart"));
+  h.xDiv = StrToIntDef(headerCache_.Get("XDiv"), 10);
+  h.xUnit = ReadHeader(1, "XUnit");
+  h.xMiddleUnit = ReadHeader(1, "XMiddleUnit");
+  XFormats formats = DefaultXFormats(ReadHeader(1, "XFormat"), h.xUnit);
+  h.xFormat = formats.format;
+  h.xShortFormat = formats.labelFormat;
+  h.xLeftLabel = ReadHeader(1, "XLeftLabel");
+  h.xRightLabel = ReadHeader(1, "XRightLabel");
+  h.partialUpdate = ReadHeader(1, "PartialUpdate");
+  snapshot_.areaCount = 0;
+  ComputeXExtent();
+  BuildPointColumns();
+}
+
+void TTavikColor::ReadYGroup() {
+  ColorHeader& h = header_;
+  for (const char* key : {"YScale", "YStart"}) headerCache_.Set(key, ReadHeader(1, key));
+  h.yScale = HeaderFloat(headerCache_.Get("YScale"));
+  h.yStart = HeaderFloat(headerCache_.Get("YStart"));
+  h.yUnit = ReadHeader(1, "YUnit");
+  h.yMiddleUnit = ReadHeader(1, "YMiddleUnit");
+  h.yFormat = DefaultYFormat(ReadHeader(1, "YFormat"), h.yUnit, h.yMiddleUnit);
+  h.yShortFormat = ShortFormat(h.yFormat);
+  snapshot_.areaYScale = 0;
+}
+
+void TTavikColor::ApplyXRanges(bool changeX) {
+  const ColorHeader& h = header_;
+  double d = static_cast<double>(SpanDecade(h.multiFrames));
+  if (changeX) {
+    WriteMenuRange("Scale:XScale", kRangeMag, h.spanXScale / std::ldexp(1.0, XScaleZoomExponent(h.xNum)),
+                   h.spanXScale);
+    SetMenuEntry("Scale:XScale:_Unit_", h.xMiddleUnit.empty() ? h.xUnit : h.xMiddleUnit);
+  }
+  WriteMenuRangeStep("Scale:XStart", kRangeEng, h.xStart, h.xStart + h.spanXScale,
+                     h.xScale / h.xNum, d * h.spanXScale);
+  if (changeX) SetMenuEntry("Scale:XStart:_Unit_", h.xUnit);
+  for (const char* key : {"Marker1:X", "Marker2:X"})
+    WriteMenuRangeStep(key, kRangeEng, h.xStart, h.xStart + h.xScale * (h.xNum - 1) / h.xNum,
+                       h.xScale / h.xNum, d * h.spanXScale);
+  if (changeX) SetMenuEntry("Marker1:X:_Unit_", h.xUnit);
+  double extent = h.spanXScale, start = h.xStart;
+  if (view_.areaXScaleRatio != 0) {
+    extent = view_.areaXScaleRatio * h.spanXScale;
+    start = h.spanXScale * view_.areaXStartRatio + h.xStart;
+  }
+  if (changeX)
+    SetMenuValue("Scale:XScale", FloatToEng(extent));
+  else
+    WriteXStepDefaults();
+  SetMenuValue("Scale:XStart", FloatToEng(start));
+}
+
+void TTavikColor::ApplyYRanges(bool changeY) {
+  const ColorHeader& h = header_;
+  double d = static_cast<double>(SpanDecade(h.yScale));
+  if (changeY) {
+    WriteMenuRange("Scale:YScale", kRangeStp, h.yScale / 10, 2 * h.yScale);
+    SetMenuEntry("Scale:YScale:_Unit_", h.yMiddleUnit.empty() ? h.yUnit : h.yMiddleUnit);
+  }
+  const std::tuple<const char*, double, double> bands[] = {
+      {"Scale:YStart", -1, 1}, {"Scale:YCenter", -0.5, 1.5}, {"Scale:YStop", 0, 2}};
+  for (const auto& [key, low, high] : bands) {
+    WriteMenuRangeStep(key, kRangeEng, h.yStart + low * h.yScale, h.yStart + high * h.yScale,
+                       d * 1e-9, d);
+    if (changeY) SetMenuEntry(std::string(key) + ":_Unit_", h.yUnit);
+  }
+  WriteMenuRange("Marker:DeltaY", kRangeEng, h.yStart - h.yScale, h.yStart + 2 * h.yScale);
+  double extent = h.yScale, start = h.yStart;
+  if (view_.areaYScaleRatio != 0) {
+    extent = view_.areaYScaleRatio * h.yScale;
+    start = h.yScale * view_.areaYStartRatio + h.yStart;
+  }
+  if (changeY)
+    SetMenuValue("Scale:YScale", FloatToEng(extent));
+  else
+    WriteYStepDefaults();
+  SetMenuValue("Scale:YStart", FloatToEng(start));
+}
+
+void TTavikColor::WriteZRanges(int32_t zNum, bool withDelta) {
+  int32_t frames = zNum <= 0 ? 0 : FloorDiv(int64_t(zNum) + header_.multiFrames - 1, header_.multiFrames);
+  int32_t low = frames == 0 ? 0 : 1 - frames;
+  for (const char* key : {"Scale:ZStart", "Marker1:Z", "Marker2:Z"})
+    WriteMenuRange(key, kRangeInt, low, 0);
+  if (withDelta) WriteMenuRange("Marker:DeltaZ", kRangeInt, low, 0);
+}
+
+void TTavikColor::ApplyZRanges() {
+  WriteMenuRange("Scale:ZScale", kRangeMag, 1, 1024);
+  WriteMenuRange("Scale:ZSize", kRangeMag, ZSizeOf(1), ZSizeOf(1024));
+  WriteZRanges(header_.zNum, false);
+  for (const char* key : {"Scale:ZScale", "Scale:ZSize", "Scale:ZStart", "Marker1:Z"})
+    SetMenuEntry(std::string(key) + ":_Unit_", header_.zUnit);
+  const bool retained = view_.zScaleRetain != 0;
+  SetMenuValue("Scale:ZScale", std::to_string(retained ? view_.zScaleRetain : 1));
+  SetMenuValue("Scale:ZStart", std::to_string(retained ? view_.zStartRetain : 0));
+}
+
+int32_t TTavikColor::HeaderMultiAddr() {
+  return header_.multiFrames == 1 ? 0 : StrToIntDef(ReadHeader(1, "MultiAddr"), 0);
+}
+
+void TTavikColor::WriteXStepDefaults() {
+  if (header_.xNum <= 0) return;
+  double s = std::max(header_.xScale / header_.xNum, AreaSpanXScale() * 0.001);
+  std::string text = FloatToEng(s);
+  for (const char* key : {"Scale:XStart:_Step_", "Scale:XStart:_Scroll_", "Marker1:X:_Step_",
+                          "Marker1:X:_Scroll_"})
+    SetMenuEntry(key, text);
+}
+
+void TTavikColor::WriteYStepDefaults() {
+  std::string text = FloatToEng(view_.areaYScale * 0.001);
+  for (const char* key : {"Scale:YStart", "Scale:YCenter", "Scale:YStop"}) {
+    SetMenuEntry(std::string(key) + ":_Step_", text);
+    SetMenuEntry(std::string(key) + ":_Scroll_", text);
+  }
+}
+
+void TTavikColor::WriteZStepDefaults() {
+  std::string text = std::to_string(view_.zScale);
+  for (const char* key : {"Scale:ZStart:_Step_", "Scale:ZStart:_Scroll_", "Marker1:Z:_Step_",
+                          "Marker1:Z:_Scroll_"})
+    SetMenuEntry(key, text);
+}
+
+void TTavikColor::Change() {
+  ColorHeader& h = header_;
+  settling_ = false;
+  const HeaderCache& cache = headerCache_;
+  bool xStartChanged = HeaderDiffers(1, "XStart", cache.Get("XStart"));
+  bool xChanged = GroupDiffers(
+      1, {{"XNum", &cache.Get("XNum")}, {"MultiFrames", &cache.Get("MultiFrames")},
+          {"XScale", &cache.Get("XScale")}, {"XDiv", &cache.Get("XDiv")}, {"XUnit", &h.xUnit},
+          {"XMiddleUnit", &h.xMiddleUnit}, {"XLeftLabel", &h.xLeftLabel},
+          {"XRightLabel", &h.xRightLabel}, {"PartialUpdate", &h.partialUpdate}});
+  if (rereadForced_ || xStartChanged || xChanged) {
+    settling_ = true;
+    for (const char* key : {"XNum", "MultiFrames", "XStart", "XScale", "XDiv"})
+      headerCache_.Set(key, ReadHeader(1, key));
+    h.frameXNum = StrToIntDef(cache.Get("XNum"), 0);
+    int32_t multiFrames = std::max(1, StrToIntDef(cache.Get("MultiFrames"), 1));
+    bool tooLarge = multiFrames > kMaxMultiFrames ||
+                    int64_t(std::max(h.frameXNum, 0)) * multiFrames > kMaxXNum;
+    if (h.frameXNum <= 0 || tooLarge || (span_ && h.frameXNum < 2)) {
+      settling_ = false;
+      FillHeaderRanges(settings_);
+      UpdateMenu();
+      return;
+    }
+    ReadXGroup();
+  }
+
+  bool yStartChanged = HeaderDiffers(1, "YStart", cache.Get("YStart"));
+  bool yChanged = GroupDiffers(1, {{"YScale", &cache.Get("YScale")}, {"YUnit", &h.yUnit},
+                                   {"YMiddleUnit", &h.yMiddleUnit}});
+  if (yStartChanged || yChanged) {
+    settling_ = true;
+    ReadYGroup();
+  }
+
+  std::string text = ReadHeader(1, "ZNum");
+  bool zChanged = text != cache.Get("ZNum");
+  if (zChanged) {
+    settling_ = true;
+    headerCache_.Set("ZNum", text);
+    h.zNum = StrToIntDef(text, 0);
+    h.zUnit = ReadHeader(1, "ZUnit");
+    snapshot_.zScale = 0;
+  }
+  h.blockSize = StrToIntDef(ReadHeader(1, "BlockSize"), 1);
+
+  bool changeX = xChanged, changeY = yChanged, changeZ = zChanged;
+  if (OnChangeHeader) OnChangeHeader(*this, changeX, changeY, changeZ);
+  if (changeX || changeY || changeZ) settling_ = true;
+  if (changeX) DoChangeBufferSize();
+
+  if ((xStartChanged || changeX) && h.xNum > 0) {
+    h.multiAddr = HeaderMultiAddr();
+    RefreshTimeStamps();
+    ApplyXRanges(changeX);
+    ReplaceMarkers();
+  }
+  if (yStartChanged || changeY) ApplyYRanges(changeY);
+  if (changeZ) {
+    ApplyZRanges();
+    ClampMarkerFrames();
+  }
+  if (settling_) {
+    DoChangeMenuRange();
+    settling_ = false;
+    if (rereadForced_ || xStartChanged || changeX || yStartChanged || changeY) ForgetLastDrawn();
+    DrawXLabels();
+    DrawYLabels();
+    DrawZLabels();
+    UpdateMenu();
+  }
+  rereadForced_ = false;
+  if (OnChange) OnChange(*this);
+}
+
+void TTavikColor::DoChangeBufferSize() {
+  if (OnChangeBufferSize) OnChangeBufferSize(*this);
+}
+
+void TTavikColor::DoChangeMenuRange() {
+  if (OnChangeMenuRange) OnChangeMenuRange(*this);
+}
+
+int TTavikColor::DoGetPointsWithMask(PointFetch& fetch, double& timeStamp) {
+  return FetchPoints(*this, OnGetPointsWithMask, OnGetPoints, fetch, timeStamp);
+}
+
+void TTavikColor::DoGetMinMax(int z, int n0, int n1, int& nMin, int& nMax, double& min, double& max) {
+  if (OnGetMinMax) OnGetMinMax(*this, z, n0, n1, nMin, nMax, min, max);
+}
+
+// --- life cycle -----------------------------------------------------------
+
+void TTavikColor::ForgetLastDrawn() {
+  lastMultiAddr_ = -1;
+  lastUpdatePosition_ = -1;
+}
+
+void TTavikColor::Open() {
+  headerCache_.Forget("XNum");
+  headerCache_.Forget("ZNum");
+  if (!holdYScale_) headerCache_.Forget("YScale");
+  Change();
+  if (header_.xNum == 0) {
+    DrawXLabels();
+    DrawYLabels();
+    DrawZLabels();
+  }
+  ForgetLastDrawn();
+  ReasonScope reason(*this, REASON_OPEN);
+  Draw();
+}
+
+void TTavikColor::Start() {
+  Change();
+  if (header_.xNum <= 0) return;
+  FillImages();
+  ShowAll();
+  ShowTrigger();
+  ForgetLastDrawn();
+  if (!BlockLinesVisible()) FireBlockWarning(kBlockWarning);
+}
+
+void TTavikColor::Stop() {
+  Change();
+  TakeSnapshot();
+}
+
+void TTavikColor::Release() { ForgetLastDrawn(); }
+
+void TTavikColor::EndUpdate() {
+  if (!LeaveUpdate()) return;
+  DrawXLabels();
+  DrawYLabels();
+  DrawZLabels();
+  ReasonScope reason(*this, REASON_ENDUPDATE);
+  Draw();
+}
+
+}  // namespace tavik::graphs

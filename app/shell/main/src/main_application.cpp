@@ -1,0 +1,116 @@
+#include "shell/main_application.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "forms/unit_input.h"
+#include "graphs/unit_wave.h"
+#include "menu/unit_menu.h"
+#include "readout/unit_readout.h"
+#include "scripting/data_module_python.h"
+#include "shell/app_modules.h"
+#include "shell/app_shell.h"
+#include "shell/install_root.h"
+#include "shell/keystroke_sink.h"
+#include "shell/main_window.h"
+#include "shell/single_instance.h"
+#include "shell/unit_panel.h"
+#include "tavik/locale_fix.h"
+#include "widgets/gui_wake.h"
+#include "win/drives.h"
+
+namespace tavik {
+namespace {
+
+// The documents folder becomes the current folder; without it the current
+// folder stays.
+void EnterDocumentsFolder() {
+  if (std::optional<std::string> folder = win::MapDrivePath("C:\\My Documents")) {
+    std::error_code ignored;
+    std::filesystem::current_path(*folder, ignored);
+  }
+}
+
+}  // namespace
+
+MainApplication::MainApplication(const MainApplicationOptions& options) {
+  FixLocaleFormats();
+  EnterDocumentsFolder();
+  const std::string root = InstallationRoot(options.programFolder);
+  shell_ = std::make_unique<AppShell>(options.programFolder, root);
+  ui::InstallGuiWake();
+  InstallKeystrokeSink(*shell_);
+
+  mainWindow_ = std::make_unique<TForm1>(*shell_);
+  mainWindow_->SetInstrumentMode(HasInstrumentSwitch(options.arguments));
+  mainWindow_->SetInstallationRoot(root);
+  statusLine_ = std::make_unique<TFormInput>(*shell_);
+  shell_->SetStatusLine(statusLine_.get());
+
+  DataModuleOptions dataOptions;
+  dataOptions.consoleOutput = options.consoleBuild;
+  dataModule_ = std::make_unique<TDataModulePython>(*shell_, dataOptions);
+  {
+    PythonLock lock(*dataModule_);
+    ApplicationModules modules;
+    RegisterApplicationModules(*dataModule_, modules);
+  }
+
+  panel_ = std::make_unique<TFormPanel>(*shell_, options.arguments);
+  panelLux_ = std::make_unique<TFormPanelLUX>(*shell_, options.arguments);
+  mainWindow_->SetFrontPanels(panel_.get(), panelLux_.get());
+
+  const ui::LogicalPalette* palette = &mainWindow_->Palette();
+  menu_ = std::make_unique<TFormMenu>(*shell_, statusLine_.get());
+  dataModule_->Forms().SetMenuForm(menu_.get());
+  view_ = std::make_unique<TFormView>(*shell_, palette);
+  wave_ = std::make_unique<TFormWave>(*shell_, palette);
+  readout_ = std::make_unique<TFormReadout>(*shell_, palette);
+}
+
+MainApplication::~MainApplication() {
+  dataModule_.reset();
+  readout_.reset();
+  wave_.reset();
+  view_.reset();
+  menu_.reset();
+  mainWindow_->SetFrontPanels(nullptr, nullptr);
+  panelLux_.reset();
+  panel_.reset();
+  statusLine_.reset();
+  shell_->SetStatusLine(nullptr);
+  mainWindow_.reset();
+  RemoveKeystrokeSink();
+  ui::RemoveGuiWake();
+}
+
+void MainApplication::RunStartupScript() { dataModule_->RunStartupScript("StartUp()"); }
+
+int RunMainProgram(int argc, char** argv, bool consoleBuild) {
+  setenv("KMP_DUPLICATE_LIB_OK", "TRUE", 1);
+  std::unique_ptr<SingleInstance> instance = SingleInstance::Acquire();
+  if (!instance) return 0;
+
+  QApplication application(argc, argv);
+  application.setQuitOnLastWindowClosed(false);
+  MainApplicationOptions options;
+  options.consoleBuild = consoleBuild;
+  for (int i = 1; i < argc; ++i) options.arguments.emplace_back(argv[i]);
+  options.programFolder = QCoreApplication::applicationDirPath().toStdString();
+  try {
+    MainApplication main(options);
+    main.RunStartupScript();
+    application.exec();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "The application cannot start: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tavik

@@ -1,0 +1,44 @@
+#pragma once
+
+// The method table of one application module, filled by the items that
+// implement its functions. A module whose functions come from several items
+// has a fixed order of names, so the table comes out in that order whoever
+// fills first; a module without one keeps the order of filling.
+
+#include <string>
+#include <vector>
+
+#include "pyengine/ref.h"
+
+namespace tavik {
+
+class ModuleRows {
+ public:
+  // name and every function name must be string literals (the table points
+  // at them for as long as the module lives).
+  explicit ModuleRows(const char* name, std::vector<const char*> order = {});
+
+  const char* Name() const { return name_; }
+
+  // Gives the function of a name. With a fixed order the name must be one of
+  // it; a name may be filled only once. Throws std::logic_error otherwise.
+  void Fill(const char* function, PyCFunction body);
+
+  // The filled rows in order, each a variable-argument function whose
+  // documentation string is its own name.
+  std::vector<PyMethodDef> MethodTable() const;
+  // How many rows the module has when complete (the fixed order), or so far.
+  size_t RowCount() const { return rows_.size(); }
+  size_t FilledCount() const;
+
+ private:
+  struct Row {
+    const char* name;
+    PyCFunction body;
+  };
+  const char* name_;
+  bool fixedOrder_;
+  std::vector<Row> rows_;
+};
+
+}  // namespace tavik

@@ -1,0 +1,1 @@
+// Owns one precompiled header that other targets reuse; nothing links it.

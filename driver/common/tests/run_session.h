@@ -1,0 +1,56 @@
+#pragma once
+
+// The run state machine on the board model's simulated card, with the block
+// start sequence and a fixed date-time.
+#include <memory>
+
+#include "driver/run.h"
+#include "driver/start.h"
+#include "hard_session.h"
+
+namespace driver::testing {
+
+inline constexpr double kRunDateTime = 46000.5;
+
+// A small ring of free-running blocks on the RF path.
+inline TSetupRecord RunSetup() {
+  TSetupRecord r = RfSetup();
+  r.blockSize = 10;
+  r.blockNum = 5;
+  r.framePeriod = 1e-3;
+  r.triggerMode = 0;
+  return r;
+}
+
+struct RunSession : HardSession {
+  explicit RunSession(bool withEngine = false) : HardSession(withEngine) {
+    records.setup = RunSetup();
+    start = std::make_unique<TStart>(*access, clock, cal->Record(), records.hardware);
+    run = std::make_unique<TRun>(
+        RunHost{*access, *lux, *cal, records, *hard, *start, clock, {"test"}, [] { return kRunDateTime; }, {}});
+    hard->AttachRunControl(run.get());
+  }
+  ~RunSession() { hard->AttachRunControl(nullptr); }
+
+  int32_t Beat() {
+    uint16_t flags = 0;
+    const int32_t code = run->Beat(flags);
+    lastFlags = flags;
+    return code;
+  }
+
+  // Beats until the state is reached (at most n beats); the step codes seen.
+  std::vector<int32_t> BeatUntil(int32_t state, int n = 50) {
+    std::vector<int32_t> codes;
+    for (int i = 0; i < n && (codes.empty() || run->GetState() != state); ++i) codes.push_back(Beat());
+    return codes;
+  }
+
+  RunState& State() { return run->State(); }
+
+  std::unique_ptr<TStart> start;
+  std::unique_ptr<TRun> run;
+  uint16_t lastFlags = 0;
+};
+
+}  // namespace driver::testing

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Measures what a cold build costs: configures a fresh build folder with the
+# compiler cache off, builds everything, and prints the build's CPU seconds
+# (user + system of every compiler and linker run), its wall time, the lines
+# of C++ it compiled and the CPU seconds per 1,000 lines.
+#
+#   tools/build-cost.sh [build-folder]     (default: a new temporary folder)
+#
+# TAVIK_JOBS sets the parallelism as for tools/build.sh. The folder is removed
+# afterwards unless it was given.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/tools/install-deps.sh"
+exec /usr/bin/python3 "$root/tools/build_cost.py" "$root" "$@"
