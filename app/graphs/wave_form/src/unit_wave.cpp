@@ -65,17 +65,7 @@ std::vector<GlueEvent> GlueTable() {
   };
 }
 
-int32_t BitmapWidth(const ui::TCanvas& canvas) { return canvas.Image() ? canvas.Image()->width() : 0; }
-int32_t BitmapHeight(const ui::TCanvas& canvas) { return canvas.Image() ? canvas.Image()->height() : 0; }
-
 pyengine::Variant ToVariant(PyObject* result) { return pyengine::ToVariant(result); }
-
-// Writes the texts of a sequence result one by one into the targets.
-void WriteTexts(PyObject* result, std::initializer_list<std::string*> targets) {
-  pyengine::Variant v = ToVariant(result);
-  size_t i = 0;
-  for (std::string* target : targets) *target = v.Item(i++).AsString();
-}
 
 double WithT(const TTavikWave& g, double x) {
   return SameText(g.Header().xUnit, "s") ? x + g.Header().t : x;
@@ -84,30 +74,27 @@ double WithT(const TTavikWave& g, double x) {
 }  // namespace
 
 TFormWave::TFormWave(ShellServices& shell, const ui::LogicalPalette* palette)
-    : TFormView(shell, palette, GlueTable()) {
+    : TGraphViewForm(shell, palette, GlueTable(), graphs::WaveLinkRows()) {
   setWindowTitle("FormWave");
   TavikWave1 = new TTavikWave(PanelGraph1);
   TavikWave1->SetAlign(ui::Align::Client);
-  graphs_[0] = TavikWave1;
   BindEvents(*TavikWave1);
-  TavikWave1->SetPalette(palette);
+  AdoptFirstGraph(*TavikWave1);
 }
 
 TFormWave::~TFormWave() = default;
 
-int32_t TFormWave::GraphIndex(const TTavikGraph& sender) const {
-  return graphs_[1] != nullptr && &sender == graphs_[1] ? 2 : 1;
+graphs::TTavikGraph* TFormWave::NewGraph(ui::TPanel* parent) {
+  auto* graph = new TTavikWave(parent);
+  graph->SetAlign(ui::Align::Client);
+  BindEvents(*graph);
+  return graph;
 }
 
 void TFormWave::BindEvents(TTavikWave& graph) {
   auto call = [this](Row row, const TTavikGraph& sender, std::vector<EventArgument> args,
                      const std::function<void(PyObject*)>& use = nullptr, bool arrays = false) {
-    TDataModulePython* module = Module();
-    PyObject* callable = Glue().Event(row);
-    if (!module || !callable || (arrays && !Glue().Zeros())) return false;
-    std::vector<EventArgument> withGraph{GraphIndex(sender)};
-    withGraph.insert(withGraph.end(), args.begin(), args.end());
-    return CallScriptEvent(*module, callable, Glue().Zeros(), withGraph, use);
+    return CallEvent(row, sender, args, use, arrays);
   };
   auto notify = [call](Row row) {
     return [call, row](TTavikGraph& sender) { call(row, sender, {}); };
@@ -142,8 +129,8 @@ void TFormWave::BindEvents(TTavikWave& graph) {
   auto trace = [call](TTavikWave& g, bool valid1, bool valid2, ui::TCanvas& bitmap,
                       std::span<const int32_t> points) {
     std::vector<int32_t> columns(points.begin(), points.end());
-    columns.resize(size_t(std::max(0, BitmapWidth(bitmap))) + 1, 0);
-    call(kDraw, g, {int32_t(valid1), int32_t(valid2), BitmapWidth(bitmap), BitmapHeight(bitmap), &bitmap,
+    columns.resize(size_t(std::max(0, CanvasWidth(bitmap))) + 1, 0);
+    call(kDraw, g, {int32_t(valid1), int32_t(valid2), CanvasWidth(bitmap), CanvasHeight(bitmap), &bitmap,
                     std::span<int32_t>(columns)}, nullptr, true);
   };
   graph.OnDraw = trace;
@@ -152,8 +139,8 @@ void TFormWave::BindEvents(TTavikWave& graph) {
   auto grid = [call](Row row) {
     return [call, row](TTavikWave& g, ui::TCanvas& bitmap, std::span<const int32_t> points) {
       std::vector<int32_t> columns(points.begin(), points.end());
-      columns.resize(size_t(std::max(0, BitmapWidth(bitmap))) + 1, 0);
-      call(row, g, {BitmapWidth(bitmap), BitmapHeight(bitmap), &bitmap, std::span<int32_t>(columns)}, nullptr, true);
+      columns.resize(size_t(std::max(0, CanvasWidth(bitmap))) + 1, 0);
+      call(row, g, {CanvasWidth(bitmap), CanvasHeight(bitmap), &bitmap, std::span<int32_t>(columns)}, nullptr, true);
     };
   };
   graph.OnDrawGrid = grid(kDrawGrid);
@@ -165,14 +152,14 @@ void TFormWave::BindEvents(TTavikWave& graph) {
   };
   auto readout = [call](Row row) {
     return [call, row](TTavikWave& g, ui::TCanvas& erase, ui::TCanvas& bitmap, ui::TPaintBox* box) {
-      call(row, g, {BitmapWidth(bitmap), BitmapHeight(bitmap), &erase, &bitmap, &box->Canvas()});
+      call(row, g, {CanvasWidth(bitmap), CanvasHeight(bitmap), &erase, &bitmap, &box->Canvas()});
     };
   };
   graph.OnEraseReadout = readout(kEraseReadout);
   graph.OnDrawReadout = readout(kDrawReadout);
   auto trigger = [call](Row row) {
     return [call, row](TTavikWave& g, ui::TCanvas& bitmap, ui::TPaintBox* box, int offset) {
-      call(row, g, {BitmapWidth(bitmap), BitmapHeight(bitmap), &bitmap, &box->Canvas(), int32_t(offset)});
+      call(row, g, {CanvasWidth(bitmap), CanvasHeight(bitmap), &bitmap, &box->Canvas(), int32_t(offset)});
     };
   };
   graph.OnEraseTrigger = trigger(kEraseTrigger);
@@ -251,58 +238,6 @@ void TFormWave::BindEvents(TTavikWave& graph) {
     count = std::min(count, cells.size());
     std::copy_n(words.begin(), count, cells.begin());
   };
-}
-
-void TFormWave::LinkSetting(TTavikGraph& sender, const std::string& name, const std::string& value) {
-  if (GraphNum() <= 1) return;
-  int32_t s = GraphIndex(sender);
-  for (int32_t g = std::min<int32_t>(GraphNum(), 2); g >= 1; --g) {
-    TTavikWave* target = Graph(g);
-    if (g == s || !target) continue;
-    std::optional<std::string> key = LinkedKey(*Graph(s), *target, name);
-    if (!key) continue;
-    std::string current;
-    target->GetMenuValue(name, current);
-    if (current != value) target->SetMenuValue(*key, value);
-  }
-}
-
-void TFormWave::SetGraphNum(int32_t count) {
-  TFormView::SetGraphNum(count);
-  LayoutGraphs();
-  if (count == 2 && !graphs_[1]) {
-    auto* second = new TTavikWave(PanelGraph2);
-    second->SetAlign(ui::Align::Client);
-    graphs_[1] = second;
-    BindEvents(*second);
-    second->SetPalette(AppPalette());
-    std::string border;
-    TavikWave1->GetMenuValue("BorderColor", border);
-    second->SetMenuValue("BorderColor", border);
-  }
-}
-
-void TFormWave::LayoutGraphs() {
-  if (GraphNum() != 2) return;
-  int height = (PanelBorder->ClientRect().height() + 15) / 2;
-  PanelGraph1->SetAlign(ui::Align::Top);
-  PanelGraph1->SetHeight(height);
-  PanelGraph2->SetAlign(ui::Align::Bottom);
-  PanelGraph2->SetHeight(height);
-}
-
-void TFormWave::SetBorderColor(const std::string& colorName) {
-  TFormView::SetBorderColor(colorName);
-  for (int32_t g : {2, 1})
-    if (Graph(g)) Graph(g)->SetMenuValue("BorderColor", colorName);
-}
-
-void TFormWave::InvertColor(bool inverted) {
-  SetColor(inverted ? ui::clWhite : ui::clBlack);
-  SetFontColor(inverted ? ui::clBlack : ui::clWhite);
-  for (int32_t g : {2, 1})
-    if (Graph(g)) Graph(g)->SetMenuValue("BackgroundColor", inverted ? "White" : "Black");
-  TFormView::InvertColor(inverted);
 }
 
 }  // namespace tavik
