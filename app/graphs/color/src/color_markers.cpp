@@ -19,11 +19,14 @@ std::string MarkerKey(int n, const char* suffix) { return "Marker" + std::to_str
 
 void TTavikColor::DefaultsApplied() { markerFraction_ = {0, 0}; }
 
+int32_t TTavikColor::DataFrame(int32_t z) const {
+  return int32_t(std::clamp<int64_t>(int64_t(header_.multiFrames) * z - header_.multiAddr, INT32_MIN, INT32_MAX));
+}
+
 double TTavikColor::FetchTimeStamp(int32_t z) {
   if (header_.xNum <= 0) return 0;
   TimestampScope scope(*this);
-  TimeStampFetch stamp(header_.xNum, int32_t(std::clamp<int64_t>(int64_t(header_.multiFrames) * z - header_.multiAddr,
-                                                                   INT32_MIN, INT32_MAX)));
+  TimeStampFetch stamp(header_.xNum, DataFrame(z));
   double timeStamp = 0;
   DoGetPointsWithMask(stamp.fetch, timeStamp);
   return timeStamp;
@@ -40,21 +43,26 @@ double TTavikColor::ValueAt(double x, int32_t z) {
   }
   int nMin = 0, nMax = 0;
   double min = 0, max = 0;
-  DoGetMinMax(int32_t(std::clamp<int64_t>(int64_t(header_.multiFrames) * z - header_.multiAddr, INT32_MIN, INT32_MAX)),
-              n0, n1, nMin, nMax, min, max);
+  DoGetMinMax(DataFrame(z), n0, n1, nMin, nMax, min, max);
   return max;
 }
 
 void TTavikColor::DrawMarker() {
-  if (DrawingHeld() || header_.xNum == 0) return;
+  if (DrawingHeld()) return;
+  if (header_.xNum == 0) {
+    readout_.Clear(Font().color);
+    return;
+  }
   for (int n = 1; n <= 2; ++n) {
     markerY_[n - 1] = ValueAt(markerX_[n - 1], markerZ_[n - 1]);
     SetMenuEntry(MarkerKey(n, ":Y"), FloatToEng(markerY_[n - 1]));
   }
   SetMenuEntry("Marker:Y", "");
-  if (activeMarker_ == 0) return;
-  deltaY_ = ValueAt(deltaX_, deltaZ_);
-  SetMenuEntry("Marker:DeltaY", FloatToEng(deltaY_));
+  if (activeMarker_ == 0) {
+    readout_.Clear(Font().color);
+    return;
+  }
+  WriteReadout();
 }
 
 void TTavikColor::ReportActiveKeys() {

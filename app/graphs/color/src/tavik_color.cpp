@@ -54,6 +54,8 @@ void TTavikColor::BuildControls() {
   SetBevelOuter(ui::BevelCut::None);
   SetCaption("");
   panelMarker_ = MakeGraphPanel(this, Align::Top, kMarkerPanelHeight);
+  readout_.Build(panelMarker_, labels_, {"X", "Y", "Z"});
+  panelMarker_->OnResize = [this] { LayoutMarkerPanel(); };
   panelX_ = MakeGraphPanel(this, Align::Bottom, kXPanelHeight);
   labels_.Add(panelX_, "LabelXL", false);
   labels_.Add(panelX_, "LabelXR", false);

@@ -21,6 +21,7 @@
 #include "graphs/graph_panels.h"
 #include "graphs/plot_coordinates.h"
 #include "graphs/point_fetch.h"
+#include "graphs/readout_panel.h"
 #include "graphs/stale_areas.h"
 #include "widgets/canvas.h"
 #include "widgets/paint_box.h"
@@ -66,6 +67,12 @@ class TTavikColor : public TTavikGraph {
   using LabelEvent = std::function<void(TTavikColor& sender, std::string& first, std::string& firstUnit,
                                          std::string& second, std::string& secondUnit)>;
   using MessageEvent = std::function<void(TTavikColor& sender, const std::string& msg)>;
+  // (type1, X1, Y1, Z1, type2, X2, Y2, Z2); the handler may change the six texts.
+  using MarkerTextEvent =
+      std::function<void(TTavikColor& sender, std::string& type1, std::string& x1, std::string& y1,
+                         std::string& z1, std::string& type2, std::string& x2, std::string& y2, std::string& z2)>;
+  // (frame of the active marker, its data index, colour name to change).
+  using MarkerColorEvent = std::function<void(TTavikColor& sender, int z, int xn, std::string& colorStr)>;
 
   explicit TTavikColor(QWidget* parent = nullptr);
   ~TTavikColor() override;
@@ -141,6 +148,8 @@ class TTavikColor : public TTavikGraph {
   MarkerEvent OnMarkerZChange;
   ColorNotify OnDeltaXChange;
   ColorNotify OnDeltaZChange;
+  MarkerTextEvent OnDrawMarkerText;
+  MarkerColorEvent OnSetMarkerTextColor;
   // X axis: (XLeft, XLeftLabel, XRight, XRightLabel); colour bar: (YBottom,
   // YBottomUnit, YTop, YTopUnit); frames: (ZBottom, ZBottomUnit, ZTop, ZTopUnit).
   LabelEvent OnDrawXLabel;
@@ -248,6 +257,11 @@ class TTavikColor : public TTavikGraph {
   double FetchTimeStamp(int32_t z);
   double ValueAt(double x, int32_t z);
   void RefreshTimeStamps();
+  // The data frame that the graph's frame z stands for.
+  int32_t DataFrame(int32_t z) const;
+  // Readout texts, colour and titles for the active marker.
+  void WriteReadout();
+  void LayoutMarkerPanel();
   void ReplaceMarkers();
   void ClampMarkerFrames();
 
@@ -324,6 +338,7 @@ class TTavikColor : public TTavikGraph {
   int peakIndex_ = -1;
 
   ui::TPanel* panelMarker_ = nullptr;
+  ReadoutPanel readout_;
   ui::TPanel* panelX_ = nullptr;
   ui::TPanel* panelZ_ = nullptr;
   ui::TPanel* panelColorBar_ = nullptr;

@@ -21,6 +21,7 @@
 #include "graphs/frame_update_rate.h"
 #include "graphs/graph_base.h"
 #include "graphs/graph_panels.h"
+#include "graphs/readout_panel.h"
 #include "graphs/point_fetch.h"
 #include "graphs/lux_bitmap.h"
 #include "graphs/stale_areas.h"
@@ -422,6 +423,7 @@ class TTavikWave : public TTavikGraph {
  private:
   ui::TShape* shapeTrigger_ = nullptr;
   GraphLabels labels_;
+  ReadoutPanel readout_;
 };
 
 }  // namespace tavik::graphs
