@@ -58,11 +58,18 @@ void TTavikColor::DrawMarker() {
     SetMenuEntry(MarkerKey(n, ":Y"), FloatToEng(markerY_[n - 1]));
   }
   SetMenuEntry("Marker:Y", "");
-  if (activeMarker_ == 0) {
+  if (activeMarker_ == 0)
     readout_.Clear(Font().color);
-    return;
-  }
-  WriteReadout();
+  else
+    WriteReadout();
+  PlaceMarkers();
+}
+
+// Each marker's column and the bottom pixel line of its frame's row.
+void TTavikColor::PlaceMarkers() {
+  PlotCoordinates c = Coords();
+  for (int n = 1; n <= 2; ++n)
+    markerPos_[n - 1] = QPoint(c.XnToXp(c.XToXnFree(markerX_[n - 1])), PlotHeight() - ZnToZp(markerZ_[n - 1]) * zGap_ - 1);
 }
 
 void TTavikColor::ReportActiveKeys() {
@@ -95,6 +102,9 @@ int TTavikColor::DispatchMarkerKey(const std::string& name, const std::string& v
   if (SameText(name, "Marker:ResetDelta")) return ResetDelta();
   if (SameText(name, "Marker:ToggleDelta")) return ToggleDelta();
   if (SameText(name, "Marker:SearchSeparation")) return SetSearchSeparation(value);
+  if (SameText(name, "Marker:XPeak") || SameText(name, "Marker:YPeak") || SameText(name, "Marker:SearchMax"))
+    return PeakCommand(name, value);
+  if (SameText(name, "Marker:SearchMin")) return SearchMin(value);
   known = false;
   return kMenuUnknownKey;
 }
@@ -186,7 +196,7 @@ int TTavikColor::SetMarkerZ(int n, std::string value) {
   SetMenuEntry(MarkerKey(n, ":T"), FloatToEng(markerT_[n - 1]));
   SetMenuEntry("Marker:T", "");
   if (!Linked() && OnMarkerZChange) OnMarkerZChange(*this, n);
-  peakIndex_ = -1;
+  peaks_.MarkStale();
   DrawMarker();
   SetMenuEntry(key, std::to_string(a));
   SetMenuEntry("Marker:Z", "");
@@ -296,7 +306,7 @@ int TTavikColor::SetSearchSeparation(std::string value) {
   int result = StoreMenuValue("Marker:SearchSeparation", value);
   if (result != kMenuDone) return result;
   SetMenuEntry("Marker:SearchSeparation", FloatToStr(static_cast<double>(EngToFloatDef(value, 0))));
-  peakIndex_ = -1;
+  peaks_.MarkStale();
   return result;
 }
 

@@ -69,6 +69,7 @@ void TTavikColor::BuildControls() {
   paintBoxColorBar_->SetColor(ui::clBlack);
   panelGraph_ = MakeGraphPanel(this, Align::Client, 0);
   paintBoxGraph_ = new ui::TPaintBox(panelGraph_);
+  paintBoxGraph_->installEventFilter(this);
   paintBoxGraph_->SetColor(ui::clBlack);
   shapeGraph_ = new ui::TShape(panelGraph_);
   shapeGraph_->brush.style = ui::BrushStyle::Clear;

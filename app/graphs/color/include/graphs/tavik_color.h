@@ -20,6 +20,7 @@
 #include "graphs/graph_base.h"
 #include "graphs/graph_panels.h"
 #include "graphs/plot_coordinates.h"
+#include "graphs/peak_lists.h"
 #include "graphs/point_fetch.h"
 #include "graphs/readout_panel.h"
 #include "graphs/stale_areas.h"
@@ -165,6 +166,14 @@ class TTavikColor : public TTavikGraph {
   double GetMarkerY(int n) const { return n >= 1 && n <= 2 ? markerY_[n - 1] : 0; }
   int32_t GetMarkerZ(int n) const { return n >= 1 && n <= 2 ? markerZ_[n - 1] : 0; }
   double GetMarkerT(int n) const { return n >= 1 && n <= 2 ? markerT_[n - 1] : 0; }
+  // The marker's pixel position in the plot, as DrawMarker placed it last.
+  QPoint GetMarkerPos(int n) const { return n >= 1 && n <= 2 ? markerPos_[n - 1] : QPoint(); }
+  // The mouse on the plot (x, y in plot pixels).
+  enum class MouseButton { Left, Right, Middle };
+  void GraphMouseDown(MouseButton button, bool modifiers, int x, int y);
+  void GraphMouseMove(bool leftOnly, int x, int y);
+  void GraphMouseUp();
+  void GraphDblClick();
   double DeltaX() const { return deltaX_; }
   double DeltaY() const { return deltaY_; }
   int32_t DeltaZ() const { return deltaZ_; }
@@ -252,6 +261,16 @@ class TTavikColor : public TTavikGraph {
   int ResetDelta();
   int ToggleDelta();
   int SetSearchSeparation(std::string value);
+  // "Marker:XPeak", "Marker:YPeak" and "Marker:SearchMax"; "Marker:SearchMin".
+  int PeakCommand(const std::string& key, const std::string& value);
+  int SearchMin(const std::string& value);
+  void RebuildPeakLists();
+  // Fetches the active marker's frame for all columns, minimum and maximum.
+  void FetchActiveFrame();
+  // Moves the active marker to the index of the largest (or smallest) value
+  // of a column.
+  int MoveActiveToColumn(int32_t column, bool useMin);
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void TakeDeltaFromActive();
   void ReportActiveKeys();
   double FetchTimeStamp(int32_t z);
@@ -261,6 +280,7 @@ class TTavikColor : public TTavikGraph {
   int32_t DataFrame(int32_t z) const;
   // Readout texts, colour and titles for the active marker.
   void WriteReadout();
+  void PlaceMarkers();
   void LayoutMarkerPanel();
   void ReplaceMarkers();
   void ClampMarkerFrames();
@@ -270,7 +290,8 @@ class TTavikColor : public TTavikGraph {
   bool BlockLinesVisible() const;
   // Fetches the graph's frame z for columns c0 .. c1 into the buffers; the
   // fetch's Ret with the block-start bit of row r added.
-  int FetchFrame(int32_t r, int32_t z, int c0, int c1);
+  int FetchFrame(int32_t r, int32_t z, int c0, int c1) { return FetchFrame(r, z, c0, c1, minMax_); }
+  int FetchFrame(int32_t r, int32_t z, int c0, int c1, int32_t minMax);
   // The palette indexes of columns c0 .. c1 from the fetched buffers.
   void ComposeColumns(int c0, int c1, uint8_t* line) const;
   // Writes the fetched frame into row r (columns c0 .. c1) and its trigger lines.
@@ -334,8 +355,8 @@ class TTavikColor : public TTavikGraph {
   int32_t deltaZ_ = 0;
   int activeMarker_ = 0;
   bool deltaMode_ = false;
-  // Index into the peak lists; -1: the lists are stale.
-  int peakIndex_ = -1;
+  PeakLists peaks_;
+  std::array<QPoint, 2> markerPos_{};
 
   ui::TPanel* panelMarker_ = nullptr;
   ReadoutPanel readout_;

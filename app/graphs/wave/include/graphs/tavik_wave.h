@@ -21,6 +21,7 @@
 #include "graphs/frame_update_rate.h"
 #include "graphs/graph_base.h"
 #include "graphs/graph_panels.h"
+#include "graphs/peak_lists.h"
 #include "graphs/readout_panel.h"
 #include "graphs/point_fetch.h"
 #include "graphs/lux_bitmap.h"
@@ -383,11 +384,7 @@ class TTavikWave : public TTavikGraph {
   std::vector<MarkedPoint> markedPoints_;
   bool markedPtEdit_ = false, addArmed_ = false;
   int selectedPoint_ = -1;
-  static constexpr int kPeakCount = 100;
-  std::array<int32_t, kPeakCount> peaksFound_{};
-  std::array<int32_t, kPeakCount> peaksByColumn_{};
-  std::array<double, kPeakCount> peakLevels_{};
-  int peakCursor_ = -1;
+  PeakLists peaks_;
 
   int frontTrace_ = 1;
   bool gridX_ = true, gridY_ = true, gridXZero_ = true, gridYZero_ = true;
