@@ -1,10 +1,10 @@
 // TTavikColor: peak and minimum searches over the active marker's frame and
 // the mouse on the plot.
 
-#include <QMouseEvent>
 
 #include <algorithm>
 
+#include "graphs/plot_mouse.h"
 #include "graphs/tavik_color.h"
 #include "tavik/eng_format.h"
 #include "tavik/peak_search.h"
@@ -118,31 +118,10 @@ void TTavikColor::GraphDblClick() {
 
 bool TTavikColor::eventFilter(QObject* watched, QEvent* event) {
   if (watched != paintBoxGraph_) return TTavikGraph::eventFilter(watched, event);
-  auto* mouse = dynamic_cast<QMouseEvent*>(event);
-  if (!mouse) return false;
-  const QPoint at = mouse->position().toPoint();
-  const bool modifiers = mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-  switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-      const Qt::MouseButtons held = mouse->buttons();
-      GraphMouseDown(held == Qt::LeftButton    ? MouseButton::Left
-                     : held == Qt::RightButton ? MouseButton::Right
-                                               : MouseButton::Middle,
-                     modifiers, at.x(), at.y());
-      return true;
-    }
-    case QEvent::MouseMove:
-      GraphMouseMove(mouse->buttons() == Qt::LeftButton && !modifiers, at.x(), at.y());
-      return true;
-    case QEvent::MouseButtonRelease:
-      GraphMouseUp();
-      return true;
-    case QEvent::MouseButtonDblClick:
-      GraphDblClick();
-      return true;
-    default:
-      return false;
-  }
+  return RoutePlotMouse(event, {[this](MouseButton b, bool m, int x, int y) { GraphMouseDown(b, m, x, y); },
+                                [this](bool leftOnly, int x, int y) { GraphMouseMove(leftOnly, x, y); },
+                                [this]([[maybe_unused]] int x, [[maybe_unused]] int y) { GraphMouseUp(); },
+                                [this] { GraphDblClick(); }});
 }
 
 }  // namespace tavik::graphs

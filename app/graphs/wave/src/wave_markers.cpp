@@ -1,13 +1,13 @@
 // TTavikWave: marker Y values, the marker readout, sprites, the delta cross,
 // marked points and the mouse on the plot.
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 
 #include "graphs/marker_sprites.h"
 #include "graphs/pixel_copy.h"
+#include "graphs/plot_mouse.h"
 #include "graphs/readout_titles.h"
 #include "graphs/tavik_wave.h"
 #include "tavik/color_names.h"
@@ -352,31 +352,10 @@ void TTavikWave::MouseUp(int x, int y) {
 
 bool TTavikWave::eventFilter(QObject* watched, QEvent* event) {
   if (watched != paintBoxGraph_) return TTavikGraph::eventFilter(watched, event);
-  auto* mouse = dynamic_cast<QMouseEvent*>(event);
-  if (!mouse) return false;
-  QPoint at = mouse->position().toPoint();
-  bool modifiers = mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-  switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-      Qt::MouseButtons held = mouse->buttons();
-      MouseButton button = held == Qt::LeftButton    ? MouseButton::Left
-                           : held == Qt::RightButton ? MouseButton::Right
-                                                     : MouseButton::Middle;
-      MouseDown(button, modifiers, at.x(), at.y());
-      return true;
-    }
-    case QEvent::MouseMove:
-      MouseMove(mouse->buttons() == Qt::LeftButton && !modifiers, at.x(), at.y());
-      return true;
-    case QEvent::MouseButtonRelease:
-      MouseUp(at.x(), at.y());
-      return true;
-    case QEvent::MouseButtonDblClick:
-      DoubleClick();
-      return true;
-    default:
-      return false;
-  }
+  return RoutePlotMouse(event, {[this](MouseButton b, bool m, int x, int y) { MouseDown(b, m, x, y); },
+                                [this](bool leftOnly, int x, int y) { MouseMove(leftOnly, x, y); },
+                                [this]([[maybe_unused]] int x, [[maybe_unused]] int y) { MouseUp(x, y); },
+                                [this] { DoubleClick(); }});
 }
 
 void TTavikWave::DoubleClick() {

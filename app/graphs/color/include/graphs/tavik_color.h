@@ -21,6 +21,7 @@
 #include "graphs/graph_panels.h"
 #include "graphs/plot_coordinates.h"
 #include "graphs/peak_lists.h"
+#include "graphs/plot_mouse.h"
 #include "graphs/point_fetch.h"
 #include "graphs/readout_panel.h"
 #include "graphs/stale_areas.h"
@@ -169,7 +170,7 @@ class TTavikColor : public TTavikGraph {
   // The marker's pixel position in the plot, as DrawMarker placed it last.
   QPoint GetMarkerPos(int n) const { return n >= 1 && n <= 2 ? markerPos_[n - 1] : QPoint(); }
   // The mouse on the plot (x, y in plot pixels).
-  enum class MouseButton { Left, Right, Middle };
+  using MouseButton = graphs::MouseButton;
   void GraphMouseDown(MouseButton button, bool modifiers, int x, int y);
   void GraphMouseMove(bool leftOnly, int x, int y);
   void GraphMouseUp();

@@ -23,6 +23,7 @@
 #include "graphs/graph_panels.h"
 #include "graphs/peak_lists.h"
 #include "graphs/readout_panel.h"
+#include "graphs/plot_mouse.h"
 #include "graphs/point_fetch.h"
 #include "graphs/lux_bitmap.h"
 #include "graphs/stale_areas.h"
@@ -142,7 +143,7 @@ class TTavikWave : public TTavikGraph {
   int GetMenuValue(const std::string& name, std::string& value) const override;
 
   // The mouse on the plot (x, y in plot pixels).
-  enum class MouseButton { Left, Right, Middle };
+  using MouseButton = graphs::MouseButton;
   void MouseDown(MouseButton button, bool modifiers, int x, int y);
   void MouseMove(bool leftOnly, int x, int y);
   void MouseUp(int x, int y);
