@@ -63,6 +63,7 @@ void TTavikColor::DrawMarker() {
   else
     WriteReadout();
   PlaceMarkers();
+  FireReadoutEvents();
 }
 
 // Each marker's column and the bottom pixel line of its frame's row.

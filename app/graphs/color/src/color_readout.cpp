@@ -89,6 +89,16 @@ void TTavikColor::WriteReadout() {
   LayoutMarkerPanel();
 }
 
+void TTavikColor::FireReadoutEvents() {
+  for (const ReadoutEvent* event : {&OnEraseReadout, &OnDrawReadout}) {
+    if (!*event) continue;
+    ui::TCanvas& canvas = paintBoxGraph_->Canvas();
+    const ui::LogicalPalette* before = canvas.SelectPalette(GetPalette());
+    (*event)(*this, showCanvas_, paintBoxGraph_);
+    canvas.SelectPalette(before);
+  }
+}
+
 void TTavikColor::LayoutMarkerPanel() { readout_.Layout(0); }
 
 }  // namespace tavik::graphs

@@ -192,29 +192,15 @@ void TFormWave::BindEvents(TTavikWave& graph) {
   };
   // The point events: the four arrays are copied in from the graph's buffers
   // and, after a normal return, DataMin, DataMax and Mask back into them.
-  auto points = [call](Row row, TTavikWave& g, PointFetch& f, const std::function<void(PyObject*)>& use) {
-    size_t n = size_t(std::max(0, f.pointNum));
-    if (n > f.dataMin.size() || n > f.dataMax.size() || n + 1 > f.points.size()) return;
-    std::vector<int32_t> columns(f.points.begin(), f.points.begin() + n + 1);
-    std::vector<int32_t> spareMask(n, 0);
-    std::span<int32_t> mask = f.mask.size() >= n ? f.mask.first(n) : std::span<int32_t>(spareMask);
-    call(row, g, {int32_t(f.trace), int32_t(f.z), int32_t(f.p0), int32_t(f.p1), int32_t(f.minMax),
-                  int32_t(f.pointNum), std::span<int32_t>(columns), f.dataMin.first(n), f.dataMax.first(n), mask},
-         use, true);
+  auto points = [this](Row row, TTavikWave& g, PointFetch& f, const std::function<void(PyObject*)>& use) {
+    CallPointEvent(row, g, {int32_t(f.trace), int32_t(f.z), int32_t(f.p0), int32_t(f.p1), int32_t(f.minMax)}, f,
+                   use);
   };
   graph.OnGetPointsWithMask = [points](TTavikWave& g, PointFetch& f, double& timeStamp, int& ret) {
     timeStamp = 0;
     ret = 1;
-    points(kGetPointsWithMask, g, f, [&](PyObject* result) {
-      // A result that does not convert is shown, but the arrays still count.
-      try {
-        pyengine::Variant v = ToVariant(result);
-        ret = v.Item(0).AsInteger();
-        timeStamp = v.Item(1).AsDouble();
-      } catch (const std::exception& error) {
-        ShowPythonError(error.what());
-      }
-    });
+    // A result that does not convert is shown, but the arrays still count.
+    points(kGetPointsWithMask, g, f, [&](PyObject* result) { ReadPointResult(result, ret, timeStamp); });
   };
   graph.OnModifyPointsWithMask = [points](TTavikWave& g, PointFetch& f) {
     points(kModifyPointsWithMask, g, f, nullptr);

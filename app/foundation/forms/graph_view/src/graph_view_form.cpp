@@ -34,6 +34,31 @@ bool TGraphViewForm::CallEvent(size_t row, const graphs::TTavikGraph& sender,
   return CallScriptEvent(*module, callable, Glue().Zeros(), withGraph, use);
 }
 
+bool TGraphViewForm::CallPointEvent(size_t row, const graphs::TTavikGraph& sender,
+                                    std::vector<EventArgument> leading, graphs::PointFetch& f,
+                                    const std::function<void(PyObject*)>& use) const {
+  const size_t n = size_t(std::max(0, f.pointNum));
+  if (n > f.dataMin.size() || n > f.dataMax.size() || n + 1 > f.points.size()) return false;
+  std::vector<int32_t> columns(f.points.begin(), f.points.begin() + n + 1);
+  std::vector<int32_t> spareMask(n, 0);
+  std::span<int32_t> mask = f.mask.size() >= n ? f.mask.first(n) : std::span<int32_t>(spareMask);
+  leading.insert(leading.end(), {int32_t(f.pointNum), std::span<int32_t>(columns), f.dataMin.first(n),
+                                 f.dataMax.first(n), mask});
+  return CallEvent(row, sender, leading, use, true);
+}
+
+void TGraphViewForm::ReadPointResult(PyObject* result, int& ret, double& timeStamp) {
+  try {
+    pyengine::Variant v = pyengine::ToVariant(result);
+    const int r = v.Item(0).AsInteger();
+    const double t = v.Item(1).AsDouble();
+    ret = r;
+    timeStamp = t;
+  } catch (const std::exception& error) {
+    ShowPythonError(error.what());
+  }
+}
+
 void TGraphViewForm::WriteTexts(PyObject* result, std::initializer_list<std::string*> targets) {
   pyengine::Variant v = pyengine::ToVariant(result);
   size_t i = 0;

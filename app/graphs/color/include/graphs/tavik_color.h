@@ -74,6 +74,9 @@ class TTavikColor : public TTavikGraph {
       std::function<void(TTavikColor& sender, std::string& type1, std::string& x1, std::string& y1,
                          std::string& z1, std::string& type2, std::string& x2, std::string& y2, std::string& z2)>;
   // (frame of the active marker, its data index, colour name to change).
+  // (ShowBitmap's canvas, PaintBoxGraph), the shared palette selected in
+  // the paint box's canvas.
+  using ReadoutEvent = std::function<void(TTavikColor& sender, ui::TCanvas& eraseBitmap, ui::TPaintBox* box)>;
   using MarkerColorEvent = std::function<void(TTavikColor& sender, int z, int xn, std::string& colorStr)>;
 
   explicit TTavikColor(QWidget* parent = nullptr);
@@ -152,6 +155,7 @@ class TTavikColor : public TTavikGraph {
   ColorNotify OnDeltaZChange;
   MarkerTextEvent OnDrawMarkerText;
   MarkerColorEvent OnSetMarkerTextColor;
+  ReadoutEvent OnEraseReadout, OnDrawReadout;
   // X axis: (XLeft, XLeftLabel, XRight, XRightLabel); colour bar: (YBottom,
   // YBottomUnit, YTop, YTopUnit); frames: (ZBottom, ZBottomUnit, ZTop, ZTopUnit).
   LabelEvent OnDrawXLabel;
@@ -282,6 +286,7 @@ class TTavikColor : public TTavikGraph {
   // Readout texts, colour and titles for the active marker.
   void WriteReadout();
   void PlaceMarkers();
+  void FireReadoutEvents();
   void LayoutMarkerPanel();
   void ReplaceMarkers();
   void ClampMarkerFrames();

@@ -17,6 +17,7 @@
 #include "forms/event_call.h"
 #include "forms/unit_view.h"
 #include "graphs/graph_base.h"
+#include "graphs/point_fetch.h"
 
 namespace tavik {
 
@@ -72,6 +73,16 @@ class TGraphViewForm : public TFormView {
   // passed without the array function, or when the call failed.
   bool CallEvent(size_t row, const graphs::TTavikGraph& sender, const std::vector<EventArgument>& arguments,
                  const std::function<void(PyObject* result)>& use = nullptr, bool arrays = false) const;
+  // A point event: the leading arguments, then PointNum, the Points table
+  // (PointNum + 1 entries) and DataMin, DataMax and Mask (PointNum each) as
+  // arrays; after a normal return DataMin, DataMax and Mask are copied back
+  // (a missing mask buffer takes a spare one). Nothing when the buffers are
+  // shorter than PointNum says.
+  bool CallPointEvent(size_t row, const graphs::TTavikGraph& sender, std::vector<EventArgument> leading,
+                      graphs::PointFetch& fetch, const std::function<void(PyObject* result)>& use) const;
+  // Ret and TimeStamp from a point event's result (Ret, TimeStamp); a
+  // result that does not convert is shown and leaves both as they are.
+  static void ReadPointResult(PyObject* result, int& ret, double& timeStamp);
   // Writes the texts of a sequence result one by one into the targets.
   static void WriteTexts(PyObject* result, std::initializer_list<std::string*> targets);
   // Copies a change reported by sender to the other graph, as the linking
