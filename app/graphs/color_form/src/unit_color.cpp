@@ -62,9 +62,7 @@ pyengine::Variant ToVariant(PyObject* result) { return pyengine::ToVariant(resul
 TFormColor::TFormColor(ShellServices& shell, const ui::LogicalPalette* palette)
     : TGraphViewForm(shell, palette, GlueTable(), graphs::ColorLinkRows()) {
   setWindowTitle("FormColor");
-  TavikColor1 = new TTavikColor(PanelGraph1);
-  TavikColor1->SetAlign(ui::Align::Client);
-  BindEvents(*TavikColor1);
+  TavikColor1 = static_cast<TTavikColor*>(NewGraph(PanelGraph1));
   AdoptFirstGraph(*TavikColor1);
 }
 
@@ -96,13 +94,8 @@ void TFormColor::BindEvents(TTavikColor& graph) {
   graph.OnChangeMenuRange = notify(kChangeMenuRange);
   graph.OnUpdateMenu = [call](TTavikGraph& g) { call(kUpdateMenu, g, {}); };
   graph.OnChangeHeader = [call](TTavikColor& g, bool& x, bool& y, bool& z) {
-    call(kChangeHeader, g, {int32_t(x), int32_t(y), int32_t(z)}, [&](PyObject* result) {
-      pyengine::Variant v = ToVariant(result);
-      bool nx = v.Item(0).AsInteger() != 0, ny = v.Item(1).AsInteger() != 0, nz = v.Item(2).AsInteger() != 0;
-      x = nx;
-      y = ny;
-      z = nz;
-    });
+    call(kChangeHeader, g, {int32_t(x), int32_t(y), int32_t(z)},
+         [&](PyObject* result) { ReadChangeFlags(result, x, y, z); });
   };
   graph.OnChangeMenuValue = [this, call](TTavikGraph& g, const std::string& name, const std::string& value) {
     LinkSetting(g, name, value);
@@ -150,13 +143,8 @@ void TFormColor::BindEvents(TTavikColor& graph) {
     nMax = n0;
     min = 0;
     max = 0;
-    call(kGetMinMax, g, {int32_t(z), int32_t(n0), int32_t(n1)}, [&](PyObject* result) {
-      pyengine::Variant v = ToVariant(result);
-      nMin = v.Item(0).AsInteger();
-      nMax = v.Item(1).AsInteger();
-      min = v.Item(2).AsDouble();
-      max = v.Item(3).AsDouble();
-    });
+    call(kGetMinMax, g, {int32_t(z), int32_t(n0), int32_t(n1)},
+         [&](PyObject* result) { ReadMinMax(result, nMin, nMax, min, max); });
   };
   graph.OnGetPointsWithMask = [this](TTavikColor& g, PointFetch& f, double& timeStamp, int& ret) {
     timeStamp = 0;

@@ -76,9 +76,7 @@ double WithT(const TTavikWave& g, double x) {
 TFormWave::TFormWave(ShellServices& shell, const ui::LogicalPalette* palette)
     : TGraphViewForm(shell, palette, GlueTable(), graphs::WaveLinkRows()) {
   setWindowTitle("FormWave");
-  TavikWave1 = new TTavikWave(PanelGraph1);
-  TavikWave1->SetAlign(ui::Align::Client);
-  BindEvents(*TavikWave1);
+  TavikWave1 = static_cast<TTavikWave*>(NewGraph(PanelGraph1));
   AdoptFirstGraph(*TavikWave1);
 }
 
@@ -104,14 +102,8 @@ void TFormWave::BindEvents(TTavikWave& graph) {
   graph.OnChangeMenuRange = [notify](TTavikWave& g) { notify(kChangeMenuRange)(g); };
   graph.OnUpdateMenu = notify(kUpdateMenu);
   graph.OnChangeHeader = [call](TTavikWave& g, bool& x, bool& y, bool& z) {
-    call(kChangeHeader, g, {int32_t(x), int32_t(y), int32_t(z)}, [&](PyObject* result) {
-      pyengine::Variant v = ToVariant(result);
-      bool nx = v.Item(0).AsInteger() != 0, ny = v.Item(1).AsInteger() != 0,
-           nz = v.Item(2).AsInteger() != 0;
-      x = nx;
-      y = ny;
-      z = nz;
-    });
+    call(kChangeHeader, g, {int32_t(x), int32_t(y), int32_t(z)},
+         [&](PyObject* result) { ReadChangeFlags(result, x, y, z); });
   };
   graph.OnChangeMenuValue = [this, call](TTavikGraph& g, const std::string& name, const std::string& value) {
     LinkSetting(g, name, value);
@@ -182,13 +174,8 @@ void TFormWave::BindEvents(TTavikWave& graph) {
     nMax = n0;
     min = 0;
     max = 0;
-    call(kGetMinMax, g, {int32_t(trace), int32_t(z), int32_t(n0), int32_t(n1)}, [&](PyObject* result) {
-      pyengine::Variant v = ToVariant(result);
-      nMin = v.Item(0).AsInteger();
-      nMax = v.Item(1).AsInteger();
-      min = v.Item(2).AsDouble();
-      max = v.Item(3).AsDouble();
-    });
+    call(kGetMinMax, g, {int32_t(trace), int32_t(z), int32_t(n0), int32_t(n1)},
+         [&](PyObject* result) { ReadMinMax(result, nMin, nMax, min, max); });
   };
   // The point events: the four arrays are copied in from the graph's buffers
   // and, after a normal return, DataMin, DataMax and Mask back into them.

@@ -59,6 +59,22 @@ void TGraphViewForm::ReadPointResult(PyObject* result, int& ret, double& timeSta
   }
 }
 
+void TGraphViewForm::ReadChangeFlags(PyObject* result, bool& changeX, bool& changeY, bool& changeZ) {
+  pyengine::Variant v = pyengine::ToVariant(result);
+  const bool x = v.Item(0).AsInteger() != 0, y = v.Item(1).AsInteger() != 0, z = v.Item(2).AsInteger() != 0;
+  changeX = x;
+  changeY = y;
+  changeZ = z;
+}
+
+void TGraphViewForm::ReadMinMax(PyObject* result, int& nMin, int& nMax, double& min, double& max) {
+  pyengine::Variant v = pyengine::ToVariant(result);
+  nMin = v.Item(0).AsInteger();
+  nMax = v.Item(1).AsInteger();
+  min = v.Item(2).AsDouble();
+  max = v.Item(3).AsDouble();
+}
+
 void TGraphViewForm::WriteTexts(PyObject* result, std::initializer_list<std::string*> targets) {
   pyengine::Variant v = pyengine::ToVariant(result);
   size_t i = 0;

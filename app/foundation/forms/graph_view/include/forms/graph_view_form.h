@@ -83,6 +83,11 @@ class TGraphViewForm : public TFormView {
   // Ret and TimeStamp from a point event's result (Ret, TimeStamp); a
   // result that does not convert is shown and leaves both as they are.
   static void ReadPointResult(PyObject* result, int& ret, double& timeStamp);
+  // The three flags of a ChangeHeader result, written once all three items
+  // were read.
+  static void ReadChangeFlags(PyObject* result, bool& changeX, bool& changeY, bool& changeZ);
+  // nMin, nMax, Min and Max from a GetMinMax result, item by item.
+  static void ReadMinMax(PyObject* result, int& nMin, int& nMax, double& min, double& max);
   // Writes the texts of a sequence result one by one into the targets.
   static void WriteTexts(PyObject* result, std::initializer_list<std::string*> targets);
   // Copies a change reported by sender to the other graph, as the linking
