@@ -64,13 +64,17 @@ void TTavikColor::DrawMarker() {
     WriteReadout();
   PlaceMarkers();
   FireReadoutEvents();
+  DrawMarks();
 }
 
-// Each marker's column and the bottom pixel line of its frame's row.
+// Each marker's column and the bottom pixel line of its frame's row; the
+// picture under the marks that moved is restored.
 void TTavikColor::PlaceMarkers() {
   PlotCoordinates c = Coords();
-  for (int n = 1; n <= 2; ++n)
-    markerPos_[n - 1] = QPoint(c.XnToXp(c.XToXnFree(markerX_[n - 1])), PlotHeight() - ZnToZp(markerZ_[n - 1]) * zGap_ - 1);
+  auto place = [&](double x, int32_t z) {
+    return QPoint(c.XnToXp(c.XToXnFree(x)), PlotHeight() - ZnToZp(z) * zGap_ - 1);
+  };
+  EraseMarks({place(markerX_[0], markerZ_[0]), place(markerX_[1], markerZ_[1])}, place(deltaX_, deltaZ_));
 }
 
 void TTavikColor::ReportActiveKeys() {

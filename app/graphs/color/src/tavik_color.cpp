@@ -77,7 +77,11 @@ void TTavikColor::BuildControls() {
   shapeGraph_->Hide();
   paintBoxTrigger_ = new ui::TPaintBox(panelGraph_);
   panelGraph_->OnResize = [this] { LayoutGraphPanel(); };
-  paintBoxGraph_->OnPaint = [this] { DrawMarker(); };
+  paintBoxGraph_->OnPaint = [this] {
+    painting_ = true;
+    DrawMarker();
+    painting_ = false;
+  };
   panelZ_->OnResize = [this] { LayoutZPanel(); };
   panelColorBar_->OnResize = [this] { LayoutColorBarPanel(); };
   panelX_->OnResize = [this] { LayoutXPanel(); };

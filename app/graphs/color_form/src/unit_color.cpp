@@ -124,6 +124,17 @@ void TFormColor::BindEvents(TTavikColor& graph) {
       call(row, g, {CanvasWidth(erase), CanvasHeight(erase), &erase, &box->Canvas()});
     };
   };
+  auto mark = [call](Row row) {
+    return [call, row](TTavikColor& g, int width, int height, ui::TCanvas& canvas, int& x, int& y) {
+      call(row, g, {int32_t(width), int32_t(height), &canvas, int32_t(x), int32_t(y)}, [&](PyObject* result) {
+        pyengine::Variant v = ToVariant(result);
+        x = v.Item(0).AsInteger();
+        y = v.Item(1).AsInteger();
+      });
+    };
+  };
+  graph.OnDrawMarkerMark = mark(kDrawMarkerMark);
+  graph.OnDrawDeltaMark = mark(kDrawDeltaMark);
   graph.OnEraseReadout = readout(kEraseReadout);
   graph.OnDrawReadout = readout(kDrawReadout);
   auto labels = [call](Row row) {

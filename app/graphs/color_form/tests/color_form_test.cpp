@@ -142,6 +142,9 @@ const std::vector<std::string> kSpectrogramScript = {
     "  def OnDrawZLabel(self, *texts): return texts",
     "  def OnDrawMarkerText(self, t1, x1, y1, z1, t2, x2, y2, z2): return (x1, y1, z1, x2, y2, z2)",
     "  def OnSetMarkerTextColor(self, z, xn, color): return color",
+    "  def OnDrawMarkerMark(self, Width, Height, PaintBoxCanvas, X, Y):",
+    "    self.mark = (Width, Height, X, Y)",
+    "    return (X + 1, Y)",
     "  def OnGetMinMax(self, Z, n0, n1): return (n0, n0, -42.0, -42.0)",
     "  def OnGetPointsWithMask(self, Z, p0, p1, MinMax, PointNum, Points, DataMin, DataMax, Mask):",
     "    self.seen.append((Points.dtype.name, DataMin.dtype.name, Mask.dtype.name, len(Points), PointNum))",
@@ -187,6 +190,10 @@ TEST_F(ColorFormTest, ScriptServesHeaderAndFramesThroughTheGlue) {
   g.SetMenuValue("Marker1", "On");
   EXPECT_DOUBLE_EQ(g.GetMarkerY(1), -42);
   EXPECT_EQ(g.LabelText("LabelMarkerY"), "-42 dBm");
+  // The mark handler sees the marker's place and moves it a pixel right.
+  EXPECT_EQ(Eval("spectrogram.mark[:2]"), "(" + std::to_string(g.ShowBitmap().width()) + ", " +
+                                                std::to_string(g.ShowBitmap().height()) + ")");
+  EXPECT_EQ(g.GetMarkerPos(1).x(), std::stoi(Eval("spectrogram.mark[2]")) + 1);
 
   ASSERT_EQ(form->Unbind(), 0);
   Exec({"spectrogram.seen = []"});

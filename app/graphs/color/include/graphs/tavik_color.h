@@ -77,6 +77,10 @@ class TTavikColor : public TTavikGraph {
   // (ShowBitmap's canvas, PaintBoxGraph), the shared palette selected in
   // the paint box's canvas.
   using ReadoutEvent = std::function<void(TTavikColor& sender, ui::TCanvas& eraseBitmap, ui::TPaintBox* box)>;
+  // (plot width, plot height, PaintBoxGraph's canvas, x, y): draws a mark
+  // at the marker's position; the handler may move the position.
+  using MarkEvent =
+      std::function<void(TTavikColor& sender, int width, int height, ui::TCanvas& canvas, int& x, int& y)>;
   using MarkerColorEvent = std::function<void(TTavikColor& sender, int z, int xn, std::string& colorStr)>;
 
   explicit TTavikColor(QWidget* parent = nullptr);
@@ -156,6 +160,7 @@ class TTavikColor : public TTavikGraph {
   MarkerTextEvent OnDrawMarkerText;
   MarkerColorEvent OnSetMarkerTextColor;
   ReadoutEvent OnEraseReadout, OnDrawReadout;
+  MarkEvent OnDrawMarkerMark, OnDrawDeltaMark;
   // X axis: (XLeft, XLeftLabel, XRight, XRightLabel); colour bar: (YBottom,
   // YBottomUnit, YTop, YTopUnit); frames: (ZBottom, ZBottomUnit, ZTop, ZTopUnit).
   LabelEvent OnDrawXLabel;
@@ -287,6 +292,12 @@ class TTavikColor : public TTavikGraph {
   void WriteReadout();
   void PlaceMarkers();
   void FireReadoutEvents();
+  // Restores the shown picture under the marks that moved or went off,
+  // then draws the marks, the sprites and the delta cross into the paint box.
+  void EraseMarks(const std::array<QPoint, 2>& newPos, QPoint newDeltaPos);
+  void DrawMarks();
+  // Copies rect of the shown picture into the paint box.
+  void RestoreShown(const QRect& rect);
   void LayoutMarkerPanel();
   void ReplaceMarkers();
   void ClampMarkerFrames();
@@ -363,6 +374,9 @@ class TTavikColor : public TTavikGraph {
   bool deltaMode_ = false;
   PeakLists peaks_;
   std::array<QPoint, 2> markerPos_{};
+  QPoint deltaPos_;
+  // Set while the paint box paints: what is drawn then is shown at once.
+  bool painting_ = false;
 
   ui::TPanel* panelMarker_ = nullptr;
   ReadoutPanel readout_;
