@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "form_fixture.h"
+#include "graph_form_fixture.h"
 #include "graphs/unit_color.h"
 
 namespace tavik::testing {
@@ -13,33 +13,9 @@ namespace {
 using graphs::TTavikColor;
 
 // A spectrogram view; FeedHeaders gives both graphs a header from C++.
-class ColorFormTest : public FormTest {
+class ColorFormTest : public GraphFormTest<TFormColor> {
  protected:
-  void SetUp() override {
-    FormTest::SetUp();
-    form = std::make_unique<TFormColor>(shell, &palette);
-    form->SetTag(7);
-    form->SetBounds(0, 0, 600, 500);
-  }
-  void TearDown() override {
-    form.reset();
-    FormTest::TearDown();
-  }
-  void FeedHeaders(std::map<std::string, std::string> second = {}) {
-    for (int g : {1, 2}) {
-      std::map<std::string, std::string> header = {{"XNum", "1000"}, {"XScale", "1000"}, {"XStart", "0"},
-                                                   {"XUnit", "Hz"},  {"YScale", "100"},  {"YStart", "-100"},
-                                                   {"YUnit", "dBm"}, {"ZNum", "50"}};
-      if (g == 2)
-        for (const auto& [k, v] : second) header[k] = v;
-      form->Graph(g)->OnGetHeader = [header](graphs::TTavikGraph&, int, const std::string& name, std::string& value) {
-        auto it = header.find(name);
-        value = it == header.end() ? "" : it->second;
-      };
-      form->Graph(g)->Open();
-    }
-  }
-  std::unique_ptr<TFormColor> form;
+  ColorFormTest() { header["ZNum"] = "50"; }
 };
 
 TEST_F(ColorFormTest, SecondGraphTakesTheBorderColourAndTheSlotOrder) {
@@ -88,9 +64,7 @@ TEST_F(ColorFormTest, LinkingRules) {
       {"marker Z, other ZNum", {{"ZNum", "40"}}, {"Stop", "Stop"}, "Marker2:Z", "-4", nullptr},
   };
   for (const Case& c : cases) {
-    form.reset();
-    form = std::make_unique<TFormColor>(shell, &palette);
-    form->SetTag(7);
+    NewForm();
     form->SetGraphNum(2);
     FeedHeaders(c.header2);
     for (int g : {1, 2}) {

@@ -140,6 +140,12 @@ void TGraphViewForm::InvertColor(bool inverted) {
   TFormView::InvertColor(inverted);
 }
 
+void TGraphViewForm::PaletteChanged() {
+  TFormView::PaletteChanged();
+  for (int32_t g : {2, 1})
+    if (GraphSlot(g)) GraphSlot(g)->update();
+}
+
 int32_t CanvasWidth(const ui::TCanvas& canvas) { return canvas.Image() ? canvas.Image()->width() : 0; }
 int32_t CanvasHeight(const ui::TCanvas& canvas) { return canvas.Image() ? canvas.Image()->height() : 0; }
 

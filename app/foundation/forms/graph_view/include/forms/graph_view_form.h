@@ -46,6 +46,9 @@ class TGraphViewForm : public TFormView {
   void SetGraphNum(int32_t count) override;
   void SetBorderColor(const std::string& colorName) override;
   void InvertColor(bool inverted) override;
+  // The notes as the base form draws them, then both graphs are drawn
+  // again, slot 2 first.
+  void PaletteChanged() override;
 
   // 2 for the graph in slot 2, else 1.
   int32_t GraphIndex(const graphs::TTavikGraph& sender) const;
