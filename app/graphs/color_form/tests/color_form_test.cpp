@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QWheelEvent>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -36,6 +38,19 @@ TEST_F(ColorFormTest, SecondGraphTakesTheBorderColourAndTheSlotOrder) {
   form->InvertColor(true);
   EXPECT_EQ(order, (std::vector<int>{2, 1}));
   EXPECT_EQ(form->Graph(1)->Settings().Value("BackgroundColor"), "White");
+}
+
+TEST_F(ColorFormTest, MouseWheelOfTheFormScrollsTheFirstGraph) {
+  form->SetGraphNum(2);
+  FeedHeaders({{"ZNum", "40"}});  // other frame counts: "Scale:ZStart" is not linked
+  form->Graph(1)->Roll();
+  form->Graph(2)->Roll();
+  const std::string before2 = form->Graph(2)->Settings().Value("Scale:ZStart");
+  QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(form.get(), &wheel);
+  EXPECT_EQ(form->Graph(1)->Settings().Value("Scale:ZStart"), "-4");
+  EXPECT_EQ(form->Graph(2)->Settings().Value("Scale:ZStart"), before2);
 }
 
 TEST_F(ColorFormTest, BindOutsideTheViewSlotsIsRefused) {
