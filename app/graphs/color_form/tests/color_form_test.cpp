@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPointingDevice>
 #include <QWheelEvent>
 
 #include <map>
@@ -46,8 +47,13 @@ TEST_F(ColorFormTest, MouseWheelOfTheFormScrollsTheFirstGraph) {
   form->Graph(1)->Roll();
   form->Graph(2)->Roll();
   const std::string before2 = form->Graph(2)->Settings().Value("Scale:ZStart");
+  // A device of the test's own: the application's default one does not
+  // survive the end of the process cleanly without a running event loop.
+  static QPointingDevice* mouse =
+      new QPointingDevice("test wheel", 2, QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
+                          QInputDevice::Capability::Position | QInputDevice::Capability::Scroll, 1, 3);
   QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                    Qt::NoScrollPhase, false);
+                    Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized, mouse);
   QApplication::sendEvent(form.get(), &wheel);
   EXPECT_EQ(form->Graph(1)->Settings().Value("Scale:ZStart"), "-4");
   EXPECT_EQ(form->Graph(2)->Settings().Value("Scale:ZStart"), before2);
