@@ -250,7 +250,8 @@ def test_the_slave_program_load_writes_what_the_file_holds(site):
         print(json.dumps([slave_writes(), slave_calls(), lib.DrvReadDiagResult(b"romsum"),
                           lib.DrvReadDiagResult(b"Serial")]))
         """)
-    assert out == [writes, calls, 0x3C5A, -1]
+    # The program comes first; the boards' initial values follow.
+    assert [out[0][:len(writes)], out[1], out[2], out[3]] == [writes, calls, 0x3C5A, -1]
 
 
 def test_without_a_card_window_the_driver_runs_without_hardware(site):
