@@ -102,11 +102,12 @@ inline RegisterValueRow ChoiceRow(const FieldChoice& field, std::function<uint32
 }
 
 // A stored step, written as an engineering number kept as the nearest integer.
-inline RegisterValueRow StepRow(const std::string& name, uint32_t& step) {
+template <typename Step>
+RegisterValueRow StepRow(const std::string& name, Step& step) {
   return RegisterValueRow{name + kStepSuffix, [&step] { return std::to_string(step); },
                           [&step](const std::string& v) {
                             const long double x = tavik::EngToFloatDef(v, 0);
-                            step = static_cast<uint32_t>(static_cast<int64_t>(x < 0 ? x - 0.5L : x + 0.5L));
+                            step = static_cast<Step>(static_cast<int64_t>(x < 0 ? x - 0.5L : x + 0.5L));
                             return kValueWritten;
                           }};
 }

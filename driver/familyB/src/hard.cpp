@@ -85,7 +85,9 @@ THard::THard(HardHost host)
       block_("HardState", kStateSize),
       rf_(static_cast<HardState*>(block_.Data())),
       rfValues_(BuildRfValues()),
-      a10Values_(BuildA10Values()) {
+      a10Values_(BuildA10Values()),
+      a20Values_(BuildA20Values()),
+      a30Values_(BuildA30Values()) {
   if (block_.Created()) InitBoards();
 }
 
@@ -105,7 +107,8 @@ RfSerialLine THard::Rf4() {
 
 int32_t THard::GetHWValue(const std::string& name, std::string& value) {
   std::string text;
-  if (GetInfoValue(name, text) || rfValues_.Get(name, text) || a10Values_.Get(name, text)) {
+  if (GetInfoValue(name, text) || rfValues_.Get(name, text) || a10Values_.Get(name, text) ||
+      a20Values_.Get(name, text) || a30Values_.Get(name, text)) {
     value = text;
     return 0;
   }
@@ -116,7 +119,9 @@ int32_t THard::GetHWValue(const std::string& name, std::string& value) {
 int32_t THard::SetHWValue(const std::string& name, const std::string& value) {
   int32_t status = 0;
   if (DoCommand(name, value)) return 0;
-  if (rfValues_.Set(name, value, status) || a10Values_.Set(name, value, status)) return status;
+  if (rfValues_.Set(name, value, status) || a10Values_.Set(name, value, status) ||
+      a20Values_.Set(name, value, status) || a30Values_.Set(name, value, status))
+    return status;
   return kUnknownName;
 }
 
@@ -219,6 +224,9 @@ RegisterValues THard::BuildRfValues() {
 void THard::InitBoards() {
   InitRfBoard();
   InitA10Board();
+  InitA20Board();
+  InitA30Board();
+  InitAcquisitionControl();
 }
 
 void THard::InitRfBoard() {
@@ -254,6 +262,9 @@ bool THard::ApplySetup(bool force, TSetupRecord& setup) {
   codeOverflow_ = false;
   ApplyRfSetup(force, setup);
   ApplyA10Setup(force, setup);
+  ApplyA20Setup(force, setup);
+  ApplyA30Setup(force, setup);
+  ApplyAcquisitionSpan(force, setup);
   host_.hardware = setup;
   return NoOverflow("ApplySetup");
 }

@@ -1,6 +1,8 @@
 // The baseband board A10 of family B: step amplifier, offset and IFDist
 // reference voltages, LCD control and the control register 0xf50006, their
 // initial values and the A10 part of a setup.
+#include <tuple>
+
 #include "familyb/hard.h"
 #include "hard_fields.h"
 
@@ -42,12 +44,14 @@ std::vector<RegisterMeta> HexMeta() { return {{kRangeSuffix, "HEX,0,255"}, {kSte
 
 }  // namespace
 
-void THard::SendA10(int32_t address, uint32_t image) {
+void THard::SendIo(const std::vector<IoWrite>& writes) {
   SlaveChannel& slave = host_.access.Slave();
   slave.SlaveIOWriteClear();
-  slave.SlaveIOWrite(address, static_cast<int16_t>(image & 0xFFFF));
+  for (const IoWrite& w : writes) slave.SlaveIOWrite(w.address, static_cast<int16_t>(w.value));
   slave.SlaveIOWriteFlush();
 }
+
+void THard::SendA10(int32_t address, uint32_t image) { SendIo({{address, static_cast<uint16_t>(image & 0xFFFF)}}); }
 
 void THard::SetBbStepAmp(uint8_t index) {
   rf_->BbStepAmpIndex = index;
@@ -119,16 +123,15 @@ RegisterValues THard::BuildA10Values() {
 }
 
 void THard::InitA10Board() {
+  const std::tuple<const char*, uint32_t*, const char*> initial[] = {{"A10LcdControl", &rf_->LcdControlStep, "255"},
+                                                                     {"A10IOffset", &rf_->IOffsetStep, "127"},
+                                                                     {"A10QOffset", &rf_->QOffsetStep, "127"},
+                                                                     {"A10IFDist", &rf_->IFDistStep, "191"}};
   int32_t status = 0;
-  auto set = [&](const char* name, const char* value) { a10Values_.Set(name, value, status); };
-  rf_->LcdControlStep = 1;
-  set("A10LcdControl", "255");
-  rf_->IOffsetStep = 1;
-  set("A10IOffset", "127");
-  rf_->QOffsetStep = 1;
-  set("A10QOffset", "127");
-  rf_->IFDistStep = 1;
-  set("A10IFDist", "191");
+  for (const auto& [name, step, value] : initial) {
+    *step = 1;
+    a10Values_.Set(name, value, status);
+  }
   SetBbStepAmp(0);
   rf_->IqAttIndex = 0;
   rf_->F50006 = kControlInitial;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 #include "card_records.h"
@@ -23,12 +24,28 @@ class FamilyBHardTest : public ::testing::Test, protected driver::testing::CardT
   FamilyBHardTest() {
     testing::UseOwnObjectPrefix("hard");
     WithOptionCal();
+    for (const char* name : kTableNames) WriteSys(std::string(name) + ".TXT", "; none\r\n");
+    // Each span table names itself in the data of a selector 177 entry.
+    WriteSys("Spn1M.TXT", "; 1 MHz\r\n00B10001\r\n00A70005\r\n00F50002\r\n");  // 167 is skipped
+    WriteSys("Spn100.TXT", "00B30100\n");
+    WriteSys("bh4tbl.txt", "; window\n3FF:12345;x\n400:1\n# x\n 2 : 0001F \n5:zz\n");
     access = std::make_unique<TAccess>(Host({"prog"}));
     cal = std::make_unique<TCal>(CalHost{drives.Map(), access->DriverFolder(), moduleFolder, 0, 0, {}}, kMzr460Cal);
     current = std::make_unique<TSetupRecord>();
     hardware = std::make_unique<TSetupRecord>();
-    hard = std::make_unique<THard>(HardHost{*access, *cal, *current, *hardware, &log});
+    hard = MakeHard();
   }
+
+  std::unique_ptr<THard> MakeHard() {
+    return std::make_unique<THard>(HardHost{*access, *cal, *current, *hardware, &log, &clock});
+  }
+  void WriteSys(const std::string& name, const std::string& text) {
+    std::ofstream(moduleFolder + "SYS/" + name, std::ios::binary) << text;
+  }
+
+  static constexpr const char* kTableNames[] = {
+    "Spn10M", "Spn5M", "Spn2M", "Spn1M", "Spn500k", "Spn200k", "Spn100k", "Spn50k", "Spn20k", "Spn10k", "Spn5k", "Spn2k",
+    "Spn1k", "Spn500", "Spn200", "Spn100", "Zom4x", "Zom8x", "Zom20x", "Zom40x", "Zom80x", "Zom200x", "Zom400x"};
 
   std::vector<uint32_t> Serial(uint16_t select) const { return testing::SerialWords(*card, select); }
   // (argument 1, argument 2) of each mailbox command with the code.
@@ -295,6 +312,150 @@ TEST_F(FamilyBHardTest, InformationValuesAndCommands) {
   EXPECT_EQ(Get("DCCenterFrequency"), tavik::FloatToEng(100.4e6));
   EXPECT_EQ(hard->SetHWValue("Clear", ""), 0);
   EXPECT_EQ(Get("Band"), "None");
+}
+
+TEST(FamilyBSpanCode, ExactSpansNameTheirTable) {
+  const std::pair<double, const char*> cases[] = {
+    {3e6, "SPN100"},   {750e3, "SPN100"}, {150, "SPN100"}, {20e6, "SPN1M"}, {1e6, "SPN1M"},
+    {500e3 + 0.005, "SPN500K"}, {500e3 + 0.02, "SPN100"}, {200, "SPN200"}, {1e3, "SPN1K"},
+  };
+  for (const auto& [span, code] : cases) EXPECT_EQ(THard::SpanCode(span), code) << span;
+}
+
+TEST_F(FamilyBHardTest, SpanChangeLoadsItsTableBetweenTheResetAndStartPulses) {
+  TSetupRecord s{};
+  s.Band = kBandBaseband;
+  s.BBSpan = 1e6;
+  s.FrameUpdate = 0;
+  card->ClearRecords();
+  hard->ApplySetup(false, s);
+  // Path 4 in the reset pulse, the table's two sent entries, then the start pulse.
+  const std::vector<uint16_t> control = WritesTo(0xF500A0);
+  ASSERT_GE(control.size(), 4u);
+  EXPECT_EQ(control[0], 0x384 & ~0x80);
+  EXPECT_EQ(control[1], 0x384);
+  EXPECT_EQ(control[2], 0x384 & ~0x200);
+  EXPECT_EQ(control[3], 0x384);
+  EXPECT_EQ(WritesTo(0xF50090), std::vector<uint16_t>{1});
+  EXPECT_EQ(WritesTo(0xF5), std::vector<uint16_t>{2});  // selector 245 is the address itself
+  EXPECT_EQ(hard->Rf().AcquisitionControlWord >> 5 & 7, 2u);
+
+  s.BBSpan = 150e3;
+  card->ClearRecords();
+  hard->ApplySetup(false, s);
+  EXPECT_EQ(WritesTo(0xF500A0)[1], 0x385);
+  EXPECT_EQ(WritesTo(0xF50092), std::vector<uint16_t>{0x100});
+  EXPECT_EQ(hard->Rf().AcquisitionControlWord >> 5 & 7, 0u);
+
+  // Zoom hold: no span work even when every step is forced.
+  s.BBSpan = 1e6;
+  s.ZoomHold = 1;
+  hardware->Band = kBandNone;
+  card->ClearRecords();
+  hard->ApplySetup(true, s);
+  EXPECT_TRUE(WritesTo(0xF50090).empty());
+}
+
+TEST_F(FamilyBHardTest, A20ValuesAndSetupWords) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+    {"A20TrigLevel", "20000", "20000"}, {"A20CntrMode", "External", "External"}, {"A20CntrMode", "x", "IQ"},
+    {"A20CntrPath", "8x", "Disable"},   {"A20CntrPath", "500k", "500k"},          {"A20CntrDdfStart", "start", "Start"},
+    {"A30Reg82:_Step_", "1.6k", "1600"}, {"A30RefAddr", "$10", "16"},             {"A20Mixer1Phase", "-1", "-1"},
+  };
+  for (const auto& [name, value, read] : cases) {
+    EXPECT_EQ(hard->SetHWValue(name, value), 0) << name;
+    EXPECT_EQ(Get(name), read) << name;
+  }
+  EXPECT_EQ(hard->SetHWValue("A20TrigLevel", "20000"), 0);
+  EXPECT_EQ(WritesTo(0xF50098).back(), 3616);
+  EXPECT_EQ(Get("A20CntrMode:_Items_"), "Normal,Zoom,IQ");
+  EXPECT_EQ(hard->SetHWValue("A30Reg82:_Range_", "1"), THard::kUnknownName);
+
+  // Mixer words: floor(-f * 2^32 / clock), high half first; one that leaves 32 bits is kept but not sent.
+  card->ClearRecords();
+  EXPECT_EQ(hard->SetHWValue("A20Mixer1Freq", "1.5M"), 0);
+  const uint32_t word = static_cast<uint32_t>(static_cast<int64_t>(std::floor(-1.5e6 * 4294967296.0 / 51.2e6)));
+  EXPECT_EQ(WritesTo(0xF50082), std::vector<uint16_t>{static_cast<uint16_t>(word >> 16)});
+  EXPECT_EQ(WritesTo(0xF50080), std::vector<uint16_t>{static_cast<uint16_t>(word & 0xFFFF)});
+  card->ClearRecords();
+  EXPECT_EQ(hard->SetHWValue("A20Mixer2Freq", "-12.8M"), -220);
+  EXPECT_EQ(Get("A20Mixer2Freq"), tavik::FloatToEng(-12.8e6));
+  EXPECT_TRUE(card->SlaveWrites().empty());
+
+  const std::pair<int32_t, uint16_t> levels[] = {{10, 819}, {100, 8192}};
+  for (const auto& [level, written] : levels) {
+    TSetupRecord s{};
+    s.Band = kBandBaseband;
+    s.IFTriggerLevel = level;
+    hard->ApplySetup(false, s);
+    EXPECT_EQ(WritesTo(0xF50098).back(), written) << level;
+  }
+  TSetupRecord rf = RfSetup();
+  rf.BBCenterFrequency = 1e6;
+  card->ClearRecords();
+  hard->ApplySetup(false, rf);
+  EXPECT_EQ(Get("A20Mixer1Freq"), tavik::FloatToEng(14.2e6));
+}
+
+TEST_F(FamilyBHardTest, A30LoadsOnlyForTheIqTrigger) {
+  EXPECT_EQ(hard->Rf().A30WindowTable[1023], 0x12345u);
+  EXPECT_EQ(hard->Rf().A30WindowTable[2], 0x1Fu);
+  EXPECT_EQ(hard->Rf().A30WindowTable[5], 0u);
+  TSetupRecord s{};
+  s.Band = kBandIq;
+  s.TriggerSource = 0;  // IF
+  s.TriggerDomain = 0;
+  s.Bins = 101;
+  card->ClearRecords();
+  hard->ApplySetup(false, s);
+  EXPECT_TRUE(WritesTo(0xF50118).empty());
+
+  s.TriggerSource = 2;  // IQ, frequency domain
+  for (int i = 0; i < 1024; ++i) s.HwTriggerMask[i] = -10;
+  hardware->CorrectionTable[0] = 10;  // carried into the setup applied
+  hard->ApplySetup(false, s);
+  const std::vector<uint16_t> low = WritesTo(0xF50118), high = WritesTo(0xF5011C);
+  ASSERT_EQ(low.size(), 1024u);
+  const uint32_t tenth = static_cast<uint32_t>(std::trunc(0.1 * 0x7FFFFF));
+  auto ref = [&](int i) { return (uint32_t{high[i]} << 16) | low[i]; };
+  EXPECT_EQ(ref(0), 0x7FFFFFu);  // 0 dB
+  for (int i : {1, 50, 974, 1023}) EXPECT_EQ(ref(i), tenth) << i;
+  for (int i : {51, 500, 973}) EXPECT_EQ(ref(i), 0x7FFFFFu) << i;
+  const std::vector<uint16_t> addr = WritesTo(0xF50102), data = WritesTo(0xF50100);
+  EXPECT_EQ(data[1023], 0x2345);
+  EXPECT_EQ(addr[1023], 0x8000 | (1 << 10) | 1023);
+
+  // Time domain: every window entry open, one reference for all.
+  s.TriggerDomain = 1;
+  s.InternalTriggerLevel = -3;
+  card->ClearRecords();
+  hard->ApplySetup(false, s);
+  const uint32_t r = static_cast<uint32_t>(std::trunc(std::pow(10.0, -0.3) * 0x3FFFFF));
+  EXPECT_EQ(WritesTo(0xF50118).front(), r & 0xFFFF);
+  EXPECT_EQ(WritesTo(0xF5011C).front(), (r >> 16) & 0xFF);
+  EXPECT_EQ(WritesTo(0xF50102).front(), 0x9C00);
+  EXPECT_EQ(WritesTo(0xF50108), (std::vector<uint16_t>{0x8000, 0xF000}));
+}
+
+TEST_F(FamilyBHardTest, TableFilesDecideWhetherTheBoardsCanBeCreated) {
+  hard.reset();
+  // A table too big for the store is left out.
+  std::string big;
+  for (int i = 0; i < 8200; ++i) big += "00B10001\n";
+  WriteSys("Zom400x.TXT", big);
+  hard = MakeHard();
+  EXPECT_EQ(hard->A20TableStart("Zom400x"), -1);
+  EXPECT_GE(hard->A20TableStart("SPN1M"), 0);
+  EXPECT_NE(LogText().find("Zom400x"), std::string::npos);
+  hard.reset();
+
+  WriteSys("Spn5k.TXT", "00B1000G\n");
+  EXPECT_THROW(MakeHard(), std::runtime_error);
+  EXPECT_NE(LogText().find("00B1000G"), std::string::npos);
+  WriteSys("Spn5k.TXT", "");
+  std::filesystem::remove(moduleFolder + "SYS/bh4tbl.txt");
+  EXPECT_THROW(MakeHard(), std::runtime_error);
+  EXPECT_NE(LogText().find("bh4tbl.txt"), std::string::npos);
 }
 
 }  // namespace

@@ -92,6 +92,12 @@ PRELUDE = textwrap.dedent(
 )
 
 
+BOARD_TABLES = [n + ".TXT" for n in (
+    "Spn10M", "Spn5M", "Spn2M", "Spn1M", "Spn500k", "Spn200k", "Spn100k", "Spn50k", "Spn20k", "Spn10k", "Spn5k",
+    "Spn2k", "Spn1k", "Spn500", "Spn200", "Spn100", "Zom4x", "Zom8x", "Zom20x", "Zom40x", "Zom80x", "Zom200x",
+    "Zom400x")] + ["bh4tbl.txt"]
+
+
 @pytest.fixture
 def site(tmp_path):
     """Drive C: with a temp folder and a calibration folder holding Option.cal,
@@ -103,6 +109,9 @@ def site(tmp_path):
     (drives / "C" / "__VeskCalData__" / "Option.cal").write_text("Option=1\n")
     measdll = tmp_path / "measdll"
     (measdll / "SYS").mkdir(parents=True)
+    # The boards' coefficient and window tables, empty but present.
+    for name in BOARD_TABLES:
+        (measdll / "SYS" / name).write_text("; none\n")
     for name in os.listdir(STAGE_MEASDLL):
         if name != "qvDrvCMzr460.so":
             os.symlink(os.path.join(STAGE_MEASDLL, name), measdll / name)

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "driver/clock.h"
 #include "driver/debug_log.h"
 #include "driver/register_values.h"
 #include "driver/rf_serial.h"
@@ -36,6 +38,23 @@ struct HardState {
   int32_t IFDist;
   uint32_t IFDistStep;
   uint32_t F50006;
+  // Down-converter A20.
+  double A20Mixer1Freq, A20Mixer1FreqStep;
+  int32_t A20Mixer1Phase;
+  uint32_t A20Mixer1PhaseStep;
+  double A20Mixer2Freq, A20Mixer2FreqStep;
+  int32_t A20Mixer2Phase;
+  uint32_t A20Mixer2PhaseStep;
+  uint16_t A20TrigLevel, A20TrigLevelStep;
+  uint16_t A20ControlWord;
+  uint32_t A20CoefficientStore[8192];  // the tables one after the other, each ended by 0
+  int32_t A20TableStarts[23];          // -1: not loaded
+  // IQ trigger board A30: value and step of each register, and the window table.
+  struct A30Register {
+    uint16_t Value, Step;
+  } A30Registers[9];
+  uint32_t A30WindowTable[1024];
+  uint16_t AcquisitionControlWord;  // handed to the slave at each block start
   // Positions.
   uint8_t IqAttIndex, BbStepAmpIndex;
   uint8_t RfAttIndex, RfFineAttIndex, IfStepAmpIndex;
@@ -52,6 +71,7 @@ struct HardHost {
   TSetupRecord& current;
   TSetupRecord& hardware;
   DebugLog* log = nullptr;
+  Clock* clock = nullptr;  // for the settling waits; null: no wait
 };
 
 // The family-B boards' register images in the shared block "HardState":
@@ -87,6 +107,11 @@ class THard {
 
   const HardState& Rf() const { return *rf_; }
 
+  // The coefficient table code of a baseband span, and the store index of
+  // the table a code names (-1 for none).
+  static std::string SpanCode(double bbSpan);
+  int32_t A20TableStart(const std::string& code) const;
+
  private:
   void SendRf(int16_t reg);
   void SetRf2Field(uint32_t mask, uint32_t bits) { rf_->Rf2 = (rf_->Rf2 & ~mask) | (bits & mask); }
@@ -103,6 +128,32 @@ class THard {
   void ApplyA10Setup(bool force, const TSetupRecord& setup);
   void ApplyA10Offsets(bool force, const TSetupRecord& setup);
   void ApplyA10Control(bool force, const TSetupRecord& setup);
+
+  // One batch of the slave I/O queue: cleared, filled, flushed.
+  struct IoWrite {
+    int32_t address;
+    uint16_t value;
+  };
+  void SendIo(const std::vector<IoWrite>& writes);
+
+  // Down-converter A20 and IQ trigger board A30.
+  RegisterValues BuildA20Values();
+  RegisterValues BuildA30Values();
+  bool MixerWords(int mixer, double hz, std::vector<IoWrite>& writes);
+  void A20LoadTables();
+  void A30LoadWindowTable();
+  void InitA20Board();
+  void InitA30Board();
+  void InitAcquisitionControl();
+  void ApplyA20Setup(bool force, const TSetupRecord& setup);
+  void ApplyA20SpanCode(bool force, const TSetupRecord& setup);
+  void ApplyA20Mixers(bool force, const TSetupRecord& setup);
+  void ApplyA20TriggerLevel(bool force, const TSetupRecord& setup);
+  void ApplyA20Mode(bool force, const TSetupRecord& setup);
+  void ApplyA30Setup(bool force, const TSetupRecord& setup);
+  void ApplyAcquisitionSpan(bool force, const TSetupRecord& setup);
+  void SetA30(int register_, uint16_t value, std::vector<IoWrite>& writes);
+  [[noreturn]] void FailLoad(const std::string& reason);
 
   void InitRfBoard();
   void ApplyRfSetup(bool force, const TSetupRecord& setup);
@@ -121,6 +172,8 @@ class THard {
   HardState* rf_;
   RegisterValues rfValues_;
   RegisterValues a10Values_;
+  RegisterValues a20Values_;
+  RegisterValues a30Values_;
   bool codeOverflow_ = false;
 };
 
