@@ -8,12 +8,14 @@ with an object prefix of its own, so that its shared blocks meet no other
 test's."""
 
 import json
+import math
 import os
 import random
 import subprocess
 import sys
 import textwrap
 import uuid
+from fractions import Fraction
 
 import pytest
 
@@ -314,3 +316,48 @@ def test_a_second_process_reads_and_changes_the_first_process_settings(site):
             first.kill()
     assert first.returncode == 0, err
     assert json.loads(out.strip().splitlines()[-1]) == [[0, "RF2"], [0, "ENG,3.5e9,6.5e9"], [0, "5M"]]
+
+
+def test_board_words_are_the_exact_integers_of_their_formulas(site):
+    """The reference DDS tuning word trunc(f * 2^48 / 200e6), the divider word
+    of N, L and M, and the A20 mixer word floor(-f * 2^32 / 51.2e6), against
+    Python's exact integer arithmetic."""
+    rng = random.Random(2048)
+    dds = [round(rng.uniform(0, 70e6), 3) for _ in range(5)] + [43.125e6]
+    mixer = [round(rng.uniform(-25e6, 25e6), 2) for _ in range(5)] + [0.0, 1.5e6]
+    dividers = [(rng.randint(50, 75), rng.randint(12, 37), rng.randint(5, 40)) for _ in range(4)]
+    out = run(site, """
+        lib = load()
+        lib.DrvSetHWValue.argtypes = [c_char_p, c_char_p]
+        lib.DrvSetHWValue.restype = c_int32
+
+        def serial(target):
+            words = (c_uint32 * 65536)()
+            n = probe.HostProbeSerialWords(target, words, 65536)
+            return [words[i] for i in range(min(n, 65536))]
+
+        dds, mixer, dividers = json.loads(sys.argv[1])
+        tuning = []
+        for f in dds:
+            probe.HostProbeClearRecords()
+            lib.DrvSetHWValue(b"Rf4RefDdsFreq", repr(f).encode())
+            bits = [(s >> 4) & 1 for s in serial(4) if s & 0x20]
+            tuning.append(int("".join(map(str, bits)), 2) & (2**48 - 1))
+        mixed = []
+        for f in mixer:
+            probe.HostProbeClearRecords()
+            lib.DrvSetHWValue(b"A20Mixer1Freq", repr(f).encode())
+            w = dict((a, v) for a, v in slave_writes())
+            mixed.append((w[0xF50082] << 16) | w[0xF50080])
+        rf1 = []
+        for n, l, m in dividers:
+            for name, v in ((b"Rf1N", n), (b"Rf1L", l), (b"Rf1M", m)):
+                lib.DrvSetHWValue(name, str(v).encode())
+            rf1.append(serial(1)[-1])
+        print(json.dumps([tuning, mixed, rf1]))
+        """, json.dumps([dds, mixer, dividers]))
+    tuning, mixed, rf1 = out
+    assert tuning == [math.trunc(Fraction(f) * 2**48 / 200_000_000) for f in dds]
+    assert mixed == [math.floor(-Fraction(f) * 2**32 / 51_200_000) % 2**32 for f in mixer]
+    assert [(w >> 16 & 0xFF, w >> 8 & 0x3F, w & 0xFF) for w in rf1] == \
+        [((256 - n) % 256, (64 - l) % 64, (256 - m) % 256) for n, l, m in dividers]
