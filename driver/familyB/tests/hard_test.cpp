@@ -160,10 +160,14 @@ TEST_F(FamilyBHardTest, ApplyingTwiceSendsNothingAndBandZeroLeavesTheHardwareSet
   EXPECT_TRUE(card->Commands().empty());
   EXPECT_EQ(hardware->Band, kBandRf1);
 
-  hardware->Band = kBandNone;  // what "Clear" does
+  EXPECT_EQ(hard->SetHWValue("Clear", ""), 0);
+  card->ClearRecords();
   TSetupRecord third = RfSetup();
   EXPECT_TRUE(hard->ApplySetup(false, third));
   for (uint16_t reg : {0, 1, 2, 3}) EXPECT_EQ(Serial(reg).size(), 1u) << reg;
+  // Every other board part too.
+  for (uint32_t address : {0xf50004u, 0xf50006u, 0xF50082u, 0xF50098u, 0xF500A0u})
+    EXPECT_FALSE(WritesTo(address).empty()) << std::hex << address;
 }
 
 TEST_F(FamilyBHardTest, BasebandAttenuatorFollowsTheReferenceLevel) {
