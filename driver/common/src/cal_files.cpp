@@ -14,7 +14,7 @@ bool CalFileExists(const std::string& hostPath) {
   return !hostPath.empty() && std::filesystem::is_regular_file(hostPath, error);
 }
 
-std::optional<std::vector<std::string>> ReadCalLines(const std::string& hostPath) {
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& hostPath) {
   if (!CalFileExists(hostPath)) return std::nullopt;
   std::ifstream in(hostPath, std::ios::binary);
   if (!in) return std::nullopt;
@@ -22,9 +22,14 @@ std::optional<std::vector<std::string>> ReadCalLines(const std::string& hostPath
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line.front() == '#') continue;
     lines.push_back(std::move(line));
   }
+  return lines;
+}
+
+std::optional<std::vector<std::string>> ReadCalLines(const std::string& hostPath) {
+  auto lines = ReadTextLines(hostPath);
+  if (lines) std::erase_if(*lines, [](const std::string& line) { return !line.empty() && line.front() == '#'; });
   return lines;
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "driver/hard.h"
+#include "driver/rf_serial.h"
 #include "driver/setup.h"
 #include "driver/value_helpers.h"
 #include "hard_fields.h"
@@ -23,9 +24,7 @@ using hard::Real;
 namespace {
 
 constexpr double kMHz = 1e6;
-constexpr uint32_t kDacOutOfRange = 0x7FFF;
 constexpr uint32_t kDacFlip = 0x8000;
-constexpr double kDdsClock = 200e6;
 constexpr double kNarrowSpan = 200e3;
 constexpr uint32_t kRf2Initial = 0xC30060;
 constexpr uint32_t kMaxPullBackWaitMs = 3000;
@@ -53,24 +52,10 @@ const std::vector<FieldChoice>& Rf2Choices() {
   static const std::vector<FieldChoice> choices = {
     {"Rf23LoFreq", 23, 1, {"383M", "345M"}, {{"383M", 0}}, 1, "345M,383M", "Hz"},
     {"Rf2IfBandWidth", 22, 1, {"Narrow", "Wide"}, {{"Wide", 1}}, 0, "Wide,Narrow"},
-    {"Rf2RefSw", 18, 1, {"Int", "Ext"}, {{"Int", 0}}, 1, "Int,Ext"},
-    {"Rf2LocalPower", 17, 1, {"Off", "On"}, {{"On", 1}}, 0, "Off,On"},
-    {"Rf2LocalAmpPower", 16, 1, {"Off", "On"}, {{"On", 1}}, 0, "Off,On"},
     {"Rf23LoGain", 14, 1, {"2", "1"}, {{"1", 1}}, 0, "2,1"},
-    {"Rf2Cal", 9, 1, {"Normal", "Cal"}, {{"Cal", 1}}, 0, "Normal,Cal"},
-    {"Rf2BandSelect", 7, 2, {"Band1", "Band0", "Band23", "Band23"}, {{"Band0", 1}, {"Band1", 0}}, 3,
-     "Band23,Band1,Band0"},
-    {"Rf2YtoNoiseFilter", 6, 1, {"Off", "On"}, {{"On", 1}}, 0, "Off,On"},
-    {"Rf2PllGain", 4, 2, {"2", "2", "1", "2"}, {{"1", 2}}, 1, "2,1"},
-    {"Rf2YtoPllPol", 2, 2, {"Normal", "FreeRun", "FreeRun", "Inverse"}, {{"Normal", 0}, {"Inverse", 3}}, 2,
-     "FreeRun,Inverse,Normal"},
     {"Rf2YtfNoiseFilter", 1, 1, {"On", "Off"}, {{"On", 0}}, 1, "Off,On"},
-    {"Rf2SyntheCounterReset", 0, 1, {"Normal", "Reset"}, {{"Normal", 0}}, 1, "Normal,Reset"},
   };
   return choices;
-}
-FieldChoice LStepChoice() {
-  return {"Rf1LStep", 14, 2, {"16", "25", "20", "12"}, {{"16", 0}, {"25", 1}, {"20", 2}}, 3, "25,20,16,12"};
 }
 
 // The RF attenuator bits of each 5 dB unit: bit 10 5 dB, 13 10 dB, 11 20 dB, 12 40 dB.
@@ -92,25 +77,10 @@ uint32_t RfAttOfText(const std::string& text) {
 // The IF attenuator in dB of its stored code.
 double IfAttOfCode(uint32_t c) { return (c <= 31 ? c : c - 1) * 0.5; }
 
-std::string IfAttItems() {
-  std::string items;
-  for (int half = 62; half >= 0; --half) {
-    if (!items.empty()) items += ',';
-    items += tavik::FormatFloat("0.0", half * 0.5);
-  }
-  return items;
-}
-
 // The YTO and YTF frequency offsets (MHz) of each RF band.
 double YtoOffsetMHz(uint8_t band) { return band == kBandRf2 ? 3921 : band == kBandRf3 ? 4079 : 4231; }
 
 bool Changed(double a, double b) { return CompareCoarse(a, b) != 0; }
-
-std::vector<RegisterMeta> Meta(std::initializer_list<std::pair<const char*, const char*>> lines) {
-  std::vector<RegisterMeta> meta;
-  for (const auto& [suffix, text] : lines) meta.push_back({suffix, text});
-  return meta;
-}
 
 }  // namespace
 
@@ -121,41 +91,19 @@ void THard::SendRf(int16_t reg) {
 
 void THard::SetRf2Field(uint32_t mask, uint32_t bits) { image_.rf2 = (image_.rf2 & ~mask) | (bits & mask); }
 
-// A DAC word of a code: the code with its top bit flipped, or 0x7FFF for a
-// code outside 0 to 65535.
-uint16_t THard::DacWord(double code) {
-  if (!(code >= 0 && code <= 65535)) return kDacOutOfRange;
-  return static_cast<uint16_t>(static_cast<uint32_t>(code) ^ kDacFlip);
-}
+uint16_t THard::DacWord(double code) { return OffsetBinaryDac(code); }
 
 // ---- Rf4: the reference DDS and the OCXO DAC ----
 
-void THard::Rf4DdsByte(uint8_t byte) {
-  for (int bit = 7; bit >= 0; --bit) {
-    const bool one = (byte >> bit) & 1;
-    Rf4Line(one ? 0x10 : 0x00);
-    Rf4Line(one ? 0x30 : 0x20);
-  }
-  Rf4Line(0x00);
+RfSerialLine THard::Rf4() {
+  return {[this](uint8_t state) { Rf4Line(state); }};
 }
 
-void THard::RefDdsInit() {
-  for (uint8_t state : {0xC0, 0x40, 0x00, 0x00}) Rf4Line(state);
-  for (uint8_t byte : {0x07, 0x14, 0x20, 0x01, 0x40}) Rf4DdsByte(byte);
-  Rf4Line(0x40);
-}
+void THard::RefDdsInit() { driver::RefDdsInit(Rf4()); }
 
 void THard::SetRefDdsFrequency(double hz) {
-  constexpr long double kWordLimit = 281474976710655.0L;  // 2^48 - 1
   image_.refDdsFrequency = hz;
-  long double w = std::trunc(static_cast<long double>(hz) * 281474976710656.0L / kDdsClock);
-  if (!(w >= 0)) w = 0;
-  if (w > kWordLimit) w = kWordLimit;
-  const uint64_t word = static_cast<uint64_t>(w);
-  Rf4Line(0x00);
-  Rf4DdsByte(0x02);
-  for (int byte = 5; byte >= 0; --byte) Rf4DdsByte(static_cast<uint8_t>(word >> (8 * byte)));
-  Rf4Line(0x40);
+  RefDdsFrequency(Rf4(), hz);
 }
 
 void THard::SetOcxoDac(int32_t value) {
@@ -192,7 +140,7 @@ RegisterValues THard::BuildRfValues() {
                     SendRf(0);
                     return kValueWritten;
                   },
-                  Meta({{kRangeSuffix, "HEX,0,65535"}, {kStepRangeSuffix, "HEX,1,4096"}})});
+                  hard::FixedMeta({{kRangeSuffix, "HEX,0,65535"}, {kStepRangeSuffix, "HEX,1,4096"}})});
   rows.push_back(hard::StepRow("Rf0YtoDac", im.rf0Step));
 
   // Rf1: N, L and M count down from 256, 64 and 256.
@@ -212,10 +160,10 @@ RegisterValues THard::BuildRfValues() {
                       SendRf(1);
                       return kValueWritten;
                     },
-                    Meta({{kRangeSuffix, d.range}, {kStepRangeSuffix, "INT,1,1"}})});
+                    hard::FixedMeta({{kRangeSuffix, d.range}, {kStepRangeSuffix, "INT,1,1"}})});
     rows.push_back(hard::StepRow(d.name, *d.step));
   }
-  rows.push_back(hard::ChoiceRow(LStepChoice(), [&im] { return im.rf1; }, [this](uint32_t w) {
+  rows.push_back(hard::ChoiceRow(hard::LStepChoice(), [&im] { return im.rf1; }, [this](uint32_t w) {
     image_.rf1 = w;
     SendRf(1);
   }));
@@ -235,8 +183,8 @@ RegisterValues THard::BuildRfValues() {
                     SendRf(2);
                     return kValueWritten;
                   },
-                  Meta({{kItemsSuffix, ""}, {kRangeSuffix, "FLT,0.0,31.0"}, {kUnitSuffix, "dB"}})});
-  rows.back().meta[0].text = IfAttItems();
+                  hard::FixedMeta({{kItemsSuffix, ""}, {kRangeSuffix, "FLT,0.0,31.0"}, {kUnitSuffix, "dB"}})});
+  rows.back().meta[0].text = hard::HalfDbItems();
   rows.push_back({"Rf2IfStepAmp", [&im] { return std::string(kIfStepTexts[(im.rf2 & kIfStepMask) >> kIfStepShift]); },
                   [this](const std::string& v) {
                     uint8_t index = 5;
@@ -247,7 +195,7 @@ RegisterValues THard::BuildRfValues() {
                     SendRf(2);
                     return kValueWritten;
                   },
-                  Meta({{kItemsSuffix, kIfStepItems}, {kRangeSuffix, "INT,0,60"}, {kUnitSuffix, "dB"}})});
+                  hard::FixedMeta({{kItemsSuffix, kIfStepItems}, {kRangeSuffix, "INT,0,60"}, {kUnitSuffix, "dB"}})});
   rows.push_back({"Rf2RfAtt", [&im] { return std::to_string(RfAttOfBits(im.rf2)); },
                   [this](const std::string& v) {
                     const uint32_t dB = RfAttOfText(v);
@@ -256,11 +204,12 @@ RegisterValues THard::BuildRfValues() {
                     SendRf(2);
                     return kValueWritten;
                   },
-                  Meta({{kItemsSuffix, "75,70,65,60,55,50,45,40,35,30,25,20,15,10,5,0"},
+                  hard::FixedMeta({{kItemsSuffix, "75,70,65,60,55,50,45,40,35,30,25,20,15,10,5,0"},
                         {kRangeSuffix, "INT,0,75"},
                         {kUnitSuffix, "dB"}})});
-  for (const FieldChoice& field : Rf2Choices())
-    rows.push_back(hard::ChoiceRow(field, [&im] { return im.rf2; }, [this](uint32_t w) {
+  for (const auto* choices : {&Rf2Choices(), &hard::CommonRf2Choices()})
+    for (const FieldChoice& field : *choices)
+      rows.push_back(hard::ChoiceRow(field, [&im] { return im.rf2; }, [this](uint32_t w) {
       image_.rf2 = w;
       SendRf(2);
     }));
@@ -272,7 +221,7 @@ RegisterValues THard::BuildRfValues() {
                     SendRf(3);
                     return kValueWritten;
                   },
-                  Meta({{kRangeSuffix, "HEX,0,65535"}, {kStepRangeSuffix, "HEX,1,4096"}})});
+                  hard::FixedMeta({{kRangeSuffix, "HEX,0,65535"}, {kStepRangeSuffix, "HEX,1,4096"}})});
   rows.push_back(hard::StepRow("Rf3CalDac", im.calDacStep));
   rows.push_back({"Rf3YtfDac", [&im] { return std::to_string((im.rf3 & 0xFFFF) ^ kDacFlip); },
                   [this](const std::string& v) {
@@ -280,7 +229,7 @@ RegisterValues THard::BuildRfValues() {
                     SendRf(3);
                     return kValueWritten;
                   },
-                  Meta({{kRangeSuffix, "HEX,0,65535"}, {kStepRangeSuffix, "HEX,1,4096"}})});
+                  hard::FixedMeta({{kRangeSuffix, "HEX,0,65535"}, {kStepRangeSuffix, "HEX,1,4096"}})});
   rows.push_back(hard::StepRow("Rf3YtfDac", im.ytfDacStep));
   rows.push_back({"Rf3YtfPullBackWait", [&im] { return std::to_string(im.ytfPullBackWait); },
                   [&im](const std::string& v) {
@@ -288,7 +237,7 @@ RegisterValues THard::BuildRfValues() {
                     im.ytfPullBackWait = static_cast<uint32_t>(std::clamp<int32_t>(Integer(v), 0, kMaxPullBackWaitMs));
                     return kValueWritten;
                   },
-                  Meta({{kRangeSuffix, "INT,0,3000"}, {kStepRangeSuffix, "INT,1,100"}, {kUnitSuffix, "ms"}})});
+                  hard::FixedMeta({{kRangeSuffix, "INT,0,3000"}, {kStepRangeSuffix, "INT,1,100"}, {kUnitSuffix, "ms"}})});
   rows.push_back(hard::StepRow("Rf3YtfPullBackWait", im.ytfPullBackWaitStep));
 
   // Rf4.
@@ -301,14 +250,14 @@ RegisterValues THard::BuildRfValues() {
                     SetRefDdsFrequency(Real(v));
                     return kValueWritten;
                   },
-                  Meta({{kRangeSuffix, "ENG,0,70M"}, {kStepRangeSuffix, "ENG,0.1,10M"}, {kUnitSuffix, "Hz"}})});
+                  hard::FixedMeta({{kRangeSuffix, "ENG,0,70M"}, {kStepRangeSuffix, "ENG,0.1,10M"}, {kUnitSuffix, "Hz"}})});
   rows.push_back(hard::RealStepRow("Rf4RefDdsFreq", im.refDdsFrequencyStep));
   rows.push_back({"Rf4OcxoDac", [&im] { return std::to_string(static_cast<int32_t>(im.ocxoDac)); },
                   [this](const std::string& v) {
                     SetOcxoDac(Integer(v));
                     return kValueWritten;
                   },
-                  Meta({{kRangeSuffix, "HEX,0,65535"}, {kStepRangeSuffix, "HEX,1,4096"}})});
+                  hard::FixedMeta({{kRangeSuffix, "HEX,0,65535"}, {kStepRangeSuffix, "HEX,1,4096"}})});
   rows.push_back(hard::StepRow("Rf4OcxoDac", im.ocxoDacStep));
   rows.push_back({"RfSyntheScan", nullptr, [this](const std::string& v) { return SyntheScan(Integer(v)); }});
   return RegisterValues(std::move(rows));

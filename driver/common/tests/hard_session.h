@@ -13,12 +13,11 @@
 #include "driver/hard.h"
 #include "driver/lux.h"
 #include "driver/setup_record.h"
+#include "card_records.h"
 #include "fake_host.h"
 #include "pci/simulated_backend.h"
 
 namespace driver::testing {
-
-inline constexpr uint16_t kSerialCommand = 19;
 
 // An RF setup that every board part takes.
 inline TSetupRecord RfSetup() {
@@ -52,21 +51,8 @@ struct HardSession {
     card->ClearRecords();
   }
 
-  // The data words sent over the serial bus to one register, in order.
-  std::vector<uint32_t> Serial(uint16_t select) const {
-    std::vector<uint32_t> words;
-    for (const pci::SlaveCommand& c : card->Commands())
-      if (c.code == kSerialCommand && c.p0 == select) words.push_back((uint32_t{c.p1} << 16) | c.p2);
-    return words;
-  }
-
-  // The values the slave wrote to one address, in order.
-  std::vector<uint16_t> WritesTo(uint32_t address) const {
-    std::vector<uint16_t> values;
-    for (const pci::SlaveWrite& w : card->SlaveWrites())
-      if (w.address == address) values.push_back(w.value);
-    return values;
-  }
+  std::vector<uint32_t> Serial(uint16_t select) const { return SerialWords(*card, select); }
+  std::vector<uint16_t> WritesTo(uint32_t address) const { return testing::WritesTo(*card, address); }
 
   std::string Get(const std::string& name) {
     std::string value = "(unset)";

@@ -90,3 +90,18 @@ PROBE_EXPORT int32_t HostProbeSlaveCalls(uint32_t* addresses, int32_t n) {
   for (int32_t i = 0; i < n && i < static_cast<int32_t>(calls.size()); ++i) addresses[i] = calls[static_cast<size_t>(i)];
   return static_cast<int32_t>(calls.size());
 }
+
+// The data words of the serial-write commands to one target, up to n, in
+// order; their count, or -1 without a simulated card.
+PROBE_EXPORT int32_t HostProbeSerialWords(uint16_t target, uint32_t* words, int32_t n) {
+  auto card = Card();
+  if (!card) return -1;
+  constexpr uint16_t kSerialCommand = 19;
+  int32_t count = 0;
+  for (const pci::SlaveCommand& c : card->Commands()) {
+    if (c.code != kSerialCommand || c.p0 != target) continue;
+    if (count < n) words[count] = (uint32_t{c.p1} << 16) | c.p2;
+    ++count;
+  }
+  return count;
+}

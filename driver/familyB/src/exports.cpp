@@ -122,17 +122,27 @@ DRIVER_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attM
 }
 
 // Hardware values.
-DRIVER_EXPORT int32_t DrvSetHWValue(const char* /*name*/, const char* /*value*/) { return Neutral(kNameNotFound); }
-DRIVER_EXPORT int32_t DrvGetHWValue(const char* /*name*/, char* value) {
+DRIVER_EXPORT int32_t DrvSetHWValue(const char* name, const char* value) {
+  return WithDriver(kNameNotFound,
+                    [&](Mzr460Driver& d) { return d.Hard().SetHWValue(TextArg(name), TextArg(value)); });
+}
+DRIVER_EXPORT int32_t DrvGetHWValue(const char* name, char* value) {
   return Guarded(kNameNotFound, [&] {
     CopyText(value, "");
-    return kNameNotFound;
+    Mzr460Driver* d = LoadedDriver();
+    if (!d) return kNameNotFound;
+    std::string answer;
+    const int32_t result = d->Hard().GetHWValue(TextArg(name), answer);
+    CopyText(value, answer);
+    return result;
   });
 }
 DRIVER_EXPORT void DrvSetSynthe(int32_t /*dc*/, int32_t /*l*/, int32_t /*m*/, int32_t /*n*/, int32_t /*lStep*/) {
   Neutral();
 }
-DRIVER_EXPORT void DrvSyntheScan(int32_t /*scanFreq*/) { Neutral(); }
+DRIVER_EXPORT void DrvSyntheScan(int32_t scanFreq) {
+  WithDriver([&](Mzr460Driver& d) { d.Hard().SyntheScan(scanFreq); });
+}
 
 // Names of the other drivers that do nothing here: they read no argument,
 // write into no buffer and touch no state.

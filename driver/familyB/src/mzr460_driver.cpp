@@ -71,11 +71,12 @@ void Mzr460Driver::Open(DebugLog& log) {
   cal_ = std::make_unique<TCal>(
       CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(), access_->HardwareState(), clock_.NowMs(), {}},
       kMzr460Cal);
-  hard_ = std::make_unique<THard>();
+  hard_ = std::make_unique<THard>(HardHost{*access_, *cal_, Record(kCurrent), Record(kHardware), &log, &clock_});
   memory_ = std::make_unique<TMemControl>();
   start_ = std::make_unique<TStart>(clock_.NowMs());
   run_ = std::make_unique<TRun>(RunHost{&Record(kCurrent), access_->HasCardWindow(), cal_->Record().MaxFrameSlots,
                                         NowDateTime(), SimulationFileArgument(HostArguments())});
+  hard_->AttachRun(run_.get());
   const CalRecord& info = cal_->Record();
   setup_ = std::make_unique<TSetup>(
       SetupHost{&Record(kSetup), &Record(kSave),

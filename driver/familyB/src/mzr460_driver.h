@@ -7,6 +7,7 @@
 #include "driver/win_host.h"
 #include "familyb/access.h"
 #include "familyb/cal.h"
+#include "familyb/hard.h"
 #include "familyb/run.h"
 #include "familyb/setup.h"
 #include "familyb/setup_table.h"
@@ -31,6 +32,7 @@ class Mzr460Driver {
   TSetupRecord& Record(Table t) { return tables_[t]->Record(); }
   TAccess& Access() { return *access_; }
   TCal& Cal() { return *cal_; }
+  THard& Hard() { return *hard_; }
   TRun& Run() { return *run_; }
   TSetup& Setup() { return *setup_; }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "object_prefix.h"
 #include "win/file_mapping.h"
@@ -28,7 +29,17 @@ TEST(RefusedLoad, BlockOfAnotherSizeRefusesTheLoadAndTheLogSaysWhy) {
   ASSERT_TRUE(older);
   static_cast<int32_t*>(older->Data())[0] = 2;
 
-  void* handle = dlopen(TAVIK_STAGE_MEASDLL "/qvDrvCMzr460.so", RTLD_NOW | RTLD_LOCAL);
+  // A copy of the driver in a folder whose SYS folder holds the boards'
+  // tables, so that only the block can refuse the load.
+  const auto measdll = drives / "measdll";
+  std::filesystem::create_directories(measdll / "SYS");
+  for (const char* table : {"Spn10M", "Spn5M", "Spn2M", "Spn1M", "Spn500k", "Spn200k", "Spn100k", "Spn50k",
+                            "Spn20k", "Spn10k", "Spn5k", "Spn2k", "Spn1k", "Spn500", "Spn200", "Spn100", "Zom4x",
+                            "Zom8x", "Zom20x", "Zom40x", "Zom80x", "Zom200x", "Zom400x"})
+    std::ofstream(measdll / "SYS" / (std::string(table) + ".TXT")) << "; none\n";
+  std::ofstream(measdll / "SYS" / "bh4tbl.txt") << "; none\n";
+  std::filesystem::copy_file(TAVIK_STAGE_MEASDLL "/qvDrvCMzr460.so", measdll / "qvDrvCMzr460.so");
+  void* handle = dlopen((measdll / "qvDrvCMzr460.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr) << dlerror();
   auto* getState = reinterpret_cast<int32_t (*)()>(dlsym(handle, "DrvGetState"));
   auto* start = reinterpret_cast<void (*)()>(dlsym(handle, "DrvStart"));

@@ -8,12 +8,14 @@ with an object prefix of its own, so that its shared blocks meet no other
 test's."""
 
 import json
+import math
 import os
 import random
 import subprocess
 import sys
 import textwrap
 import uuid
+from fractions import Fraction
 
 import pytest
 
@@ -92,6 +94,12 @@ PRELUDE = textwrap.dedent(
 )
 
 
+BOARD_TABLES = [n + ".TXT" for n in (
+    "Spn10M", "Spn5M", "Spn2M", "Spn1M", "Spn500k", "Spn200k", "Spn100k", "Spn50k", "Spn20k", "Spn10k", "Spn5k",
+    "Spn2k", "Spn1k", "Spn500", "Spn200", "Spn100", "Zom4x", "Zom8x", "Zom20x", "Zom40x", "Zom80x", "Zom200x",
+    "Zom400x")] + ["bh4tbl.txt"]
+
+
 @pytest.fixture
 def site(tmp_path):
     """Drive C: with a temp folder and a calibration folder holding Option.cal,
@@ -103,6 +111,9 @@ def site(tmp_path):
     (drives / "C" / "__VeskCalData__" / "Option.cal").write_text("Option=1\n")
     measdll = tmp_path / "measdll"
     (measdll / "SYS").mkdir(parents=True)
+    # The boards' coefficient and window tables, empty but present.
+    for name in BOARD_TABLES:
+        (measdll / "SYS" / name).write_text("; none\n")
     for name in os.listdir(STAGE_MEASDLL):
         if name != "qvDrvCMzr460.so":
             os.symlink(os.path.join(STAGE_MEASDLL, name), measdll / name)
@@ -250,7 +261,8 @@ def test_the_slave_program_load_writes_what_the_file_holds(site):
         print(json.dumps([slave_writes(), slave_calls(), lib.DrvReadDiagResult(b"romsum"),
                           lib.DrvReadDiagResult(b"Serial")]))
         """)
-    assert out == [writes, calls, 0x3C5A, -1]
+    # The program comes first; the boards' initial values follow.
+    assert [out[0][:len(writes)], out[1], out[2], out[3]] == [writes, calls, 0x3C5A, -1]
 
 
 def test_without_a_card_window_the_driver_runs_without_hardware(site):
@@ -304,3 +316,48 @@ def test_a_second_process_reads_and_changes_the_first_process_settings(site):
             first.kill()
     assert first.returncode == 0, err
     assert json.loads(out.strip().splitlines()[-1]) == [[0, "RF2"], [0, "ENG,3.5e9,6.5e9"], [0, "5M"]]
+
+
+def test_board_words_are_the_exact_integers_of_their_formulas(site):
+    """The reference DDS tuning word trunc(f * 2^48 / 200e6), the divider word
+    of N, L and M, and the A20 mixer word floor(-f * 2^32 / 51.2e6), against
+    Python's exact integer arithmetic."""
+    rng = random.Random(2048)
+    dds = [round(rng.uniform(0, 70e6), 3) for _ in range(5)] + [43.125e6]
+    mixer = [round(rng.uniform(-25e6, 25e6), 2) for _ in range(5)] + [0.0, 1.5e6]
+    dividers = [(rng.randint(50, 75), rng.randint(12, 37), rng.randint(5, 40)) for _ in range(4)]
+    out = run(site, """
+        lib = load()
+        lib.DrvSetHWValue.argtypes = [c_char_p, c_char_p]
+        lib.DrvSetHWValue.restype = c_int32
+
+        def serial(target):
+            words = (c_uint32 * 65536)()
+            n = probe.HostProbeSerialWords(target, words, 65536)
+            return [words[i] for i in range(min(n, 65536))]
+
+        dds, mixer, dividers = json.loads(sys.argv[1])
+        tuning = []
+        for f in dds:
+            probe.HostProbeClearRecords()
+            lib.DrvSetHWValue(b"Rf4RefDdsFreq", repr(f).encode())
+            bits = [(s >> 4) & 1 for s in serial(4) if s & 0x20]
+            tuning.append(int("".join(map(str, bits)), 2) & (2**48 - 1))
+        mixed = []
+        for f in mixer:
+            probe.HostProbeClearRecords()
+            lib.DrvSetHWValue(b"A20Mixer1Freq", repr(f).encode())
+            w = dict((a, v) for a, v in slave_writes())
+            mixed.append((w[0xF50082] << 16) | w[0xF50080])
+        rf1 = []
+        for n, l, m in dividers:
+            for name, v in ((b"Rf1N", n), (b"Rf1L", l), (b"Rf1M", m)):
+                lib.DrvSetHWValue(name, str(v).encode())
+            rf1.append(serial(1)[-1])
+        print(json.dumps([tuning, mixed, rf1]))
+        """, json.dumps([dds, mixer, dividers]))
+    tuning, mixed, rf1 = out
+    assert tuning == [math.trunc(Fraction(f) * 2**48 / 200_000_000) for f in dds]
+    assert mixed == [math.floor(-Fraction(f) * 2**32 / 51_200_000) % 2**32 for f in mixer]
+    assert [(w >> 16 & 0xFF, w >> 8 & 0x3F, w & 0xFF) for w in rf1] == \
+        [((256 - n) % 256, (64 - l) % 64, (256 - m) % 256) for n, l, m in dividers]

@@ -21,8 +21,9 @@ namespace driver {
 
 bool CalFileExists(const std::string& hostPath);
 
-// The file's lines without line ends and without comment lines; none when it
-// cannot be read.
+// The file's lines without line ends; none when it cannot be read.
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& hostPath);
+// The same without comment lines ('#' first).
 std::optional<std::vector<std::string>> ReadCalLines(const std::string& hostPath);
 
 class KeyedCalFile {

@@ -12,6 +12,7 @@
 #include "driver/hard_calibration.h"
 #include "driver/lux.h"
 #include "driver/register_values.h"
+#include "driver/rf_serial.h"
 #include "driver/run_control.h"
 #include "driver/setup_record.h"
 
@@ -132,7 +133,7 @@ class THard {
   void SendRf(int16_t reg);
   void SetRf2Field(uint32_t mask, uint32_t bits);
   void Rf4Line(uint8_t state) { host_.access.SlaveSendSerial(4, state); }
-  void Rf4DdsByte(uint8_t byte);
+  RfSerialLine Rf4();
   void RefDdsInit();
   void SetRefDdsFrequency(double hz);
   void SetOcxoDac(int32_t value);

@@ -11,18 +11,6 @@ namespace driver::familyb {
 // the run state: each unit opens its block(s) when it is created, and the
 // creating process initialises what the unit's record needs.
 
-// Boards: the board register images in HardState.
-class THard {
- public:
-  static constexpr size_t kStateSize = 37176;
-
-  THard() : state_("HardState", kStateSize) {}
-  bool CreatedState() const { return state_.Created(); }
-
- private:
-  SharedBlock state_;
-};
-
 // Acquisition memory: MemControlState, which holds nothing in use.
 class TMemControl {
  public:

@@ -1,0 +1,29 @@
+#pragma once
+
+// What the board models sent to a simulated card, read from its records.
+#include <cstdint>
+#include <vector>
+
+#include "pci/simulated_card.h"
+
+namespace driver::testing {
+
+inline constexpr uint16_t kSerialCommand = 19;
+
+// The data words sent over the serial bus to one register, in order.
+inline std::vector<uint32_t> SerialWords(const pci::SimulatedCard& card, uint16_t select) {
+  std::vector<uint32_t> words;
+  for (const pci::SlaveCommand& c : card.Commands())
+    if (c.code == kSerialCommand && c.p0 == select) words.push_back((uint32_t{c.p1} << 16) | c.p2);
+  return words;
+}
+
+// The values the slave wrote to one address, in order.
+inline std::vector<uint16_t> WritesTo(const pci::SimulatedCard& card, uint32_t address) {
+  std::vector<uint16_t> values;
+  for (const pci::SlaveWrite& w : card.SlaveWrites())
+    if (w.address == address) values.push_back(w.value);
+  return values;
+}
+
+}  // namespace driver::testing

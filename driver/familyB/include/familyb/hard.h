@@ -1,0 +1,180 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/clock.h"
+#include "driver/debug_log.h"
+#include "driver/register_values.h"
+#include "driver/rf_serial.h"
+#include "familyb/access.h"
+#include "familyb/cal.h"
+#include "familyb/run.h"
+#include "familyb/setup_table.h"
+#include "familyb/shared_block.h"
+
+namespace driver::familyb {
+
+// The record of the shared block "HardState": the boards' register images
+// with the steps of the values that have one, and the positions of the
+// attenuators and step amplifiers that the gain step reads.
+struct HardState {
+  // RF board.
+  uint32_t Rf0, Rf0YtoDacStep;
+  uint32_t Rf1, Rf1NStep, Rf1LStep, Rf1MStep;
+  uint32_t Rf2;
+  uint32_t Rf3, Rf3CalDacStep, Rf3YtfDacStep;
+  double Rf4RefDdsFreq, Rf4RefDdsFreqStep;
+  int32_t SynthTableIndex;
+  // Baseband board A10.
+  int32_t LcdControl;
+  uint32_t LcdControlStep;
+  uint32_t F50004;
+  int32_t IOffset;
+  uint32_t IOffsetStep;
+  int32_t QOffset;
+  uint32_t QOffsetStep;
+  int32_t IFDist;
+  uint32_t IFDistStep;
+  uint32_t F50006;
+  // Down-converter A20.
+  double A20Mixer1Freq, A20Mixer1FreqStep;
+  int32_t A20Mixer1Phase;
+  uint32_t A20Mixer1PhaseStep;
+  double A20Mixer2Freq, A20Mixer2FreqStep;
+  int32_t A20Mixer2Phase;
+  uint32_t A20Mixer2PhaseStep;
+  uint16_t A20TrigLevel, A20TrigLevelStep;
+  uint16_t A20ControlWord;
+  uint32_t A20CoefficientStore[8192];  // the tables one after the other, each ended by 0
+  int32_t A20TableStarts[23];          // -1: not loaded
+  // IQ trigger board A30: value and step of each register, and the window table.
+  struct A30Register {
+    uint16_t Value, Step;
+  } A30Registers[9];
+  uint32_t A30WindowTable[1024];
+  uint16_t AcquisitionControlWord;  // handed to the slave at each block start
+  // Positions.
+  uint8_t IqAttIndex, BbStepAmpIndex;
+  uint8_t RfAttIndex, RfFineAttIndex, IfStepAmpIndex;
+  int32_t IfLevelRemainder;
+  double IfBoost;
+};
+
+// What the board model works with: the card access, the calibration record,
+// the live setup, the setup last applied to the hardware and the debug log
+// (null for none).
+struct HardHost {
+  TAccess& access;
+  TCal& cal;
+  TSetupRecord& current;
+  TSetupRecord& hardware;
+  DebugLog* log = nullptr;
+  Clock* clock = nullptr;  // for the settling waits; null: no wait
+};
+
+// The family-B boards' register images in the shared block "HardState":
+// registers by name and the application of a setup record. The process that
+// creates the block sends the initial values; later ones take the images as
+// they stand. Without a card window writes change only the images.
+class THard {
+ public:
+  static constexpr size_t kStateSize = 37176;
+  static constexpr int32_t kUnknownName = -100;
+
+  explicit THard(HardHost host);
+  THard(const THard&) = delete;
+  THard& operator=(const THard&) = delete;
+
+  bool CreatedState() const { return block_.Created(); }
+  // The run whose requests and status word the commands reach; null for none.
+  void AttachRun(TRun* run) { run_ = run; }
+
+  // 0 with the text, or -100 with an empty text for a name nobody knows.
+  int32_t GetHWValue(const std::string& name, std::string& value);
+  // 0, -220 (synthesizer scan failed) or -100 (name unknown).
+  int32_t SetHWValue(const std::string& name, const std::string& value);
+
+  void InitBoards();
+  // Brings the boards in line with the setup (band 0: nothing) and stores it
+  // as the hardware setup. False when a DAC code left the 32-bit range (the
+  // parts before it were sent, the setup is still stored).
+  bool ApplySetup(bool force, TSetupRecord& setup);
+  // Retunes the synthesizer to the live setup moved by steps MHz; false when
+  // a DAC code left the 32-bit range.
+  bool SyntheScan(int32_t steps);
+
+  const HardState& Rf() const { return *rf_; }
+
+  // The coefficient table code of a baseband span, and the store index of
+  // the table a code names (-1 for none).
+  static std::string SpanCode(double bbSpan);
+  int32_t A20TableStart(const std::string& code) const;
+
+ private:
+  void SendRf(int16_t reg);
+  void SetRf2Field(uint32_t mask, uint32_t bits) { rf_->Rf2 = (rf_->Rf2 & ~mask) | (bits & mask); }
+  RfSerialLine Rf4();
+  RegisterValues BuildRfValues();
+  bool GetInfoValue(const std::string& name, std::string& value);
+  bool DoCommand(const std::string& name, const std::string& value);
+
+  // Baseband board A10.
+  RegisterValues BuildA10Values();
+  void SendA10(int32_t address, uint32_t image);
+  void SetBbStepAmp(uint8_t index);
+  void InitA10Board();
+  void ApplyA10Setup(bool force, const TSetupRecord& setup);
+  void ApplyA10Offsets(bool force, const TSetupRecord& setup);
+  void ApplyA10Control(bool force, const TSetupRecord& setup);
+
+  // One batch of the slave I/O queue: cleared, filled, flushed.
+  struct IoWrite {
+    int32_t address;
+    uint16_t value;
+  };
+  void SendIo(const std::vector<IoWrite>& writes);
+
+  // Down-converter A20 and IQ trigger board A30.
+  RegisterValues BuildA20Values();
+  RegisterValues BuildA30Values();
+  bool MixerWords(int mixer, double hz, std::vector<IoWrite>& writes);
+  void A20LoadTables();
+  void A30LoadWindowTable();
+  void InitA20Board();
+  void InitA30Board();
+  void InitAcquisitionControl();
+  void ApplyA20Setup(bool force, const TSetupRecord& setup);
+  void ApplyA20SpanCode(bool force, const TSetupRecord& setup);
+  void ApplyA20Mixers(bool force, const TSetupRecord& setup);
+  void ApplyA20TriggerLevel(bool force, const TSetupRecord& setup);
+  void ApplyA20Mode(bool force, const TSetupRecord& setup);
+  void ApplyA30Setup(bool force, const TSetupRecord& setup);
+  void ApplyAcquisitionSpan(bool force, const TSetupRecord& setup);
+  void SetA30(int register_, uint16_t value, std::vector<IoWrite>& writes);
+  [[noreturn]] void FailLoad(const std::string& reason);
+
+  void InitRfBoard();
+  void ApplyRfSetup(bool force, const TSetupRecord& setup);
+  bool SyntheUnchanged(bool force, const TSetupRecord& setup) const;
+  void SetSyntheDividers(bool force, const TSetupRecord& setup);
+  void SetYtoDac(bool force, const TSetupRecord& setup);
+  void ApplyRfControl(bool force, const TSetupRecord& setup);
+  void ApplyCalYtfDacs(bool force, const TSetupRecord& setup);
+  uint16_t CheckedDac(double code);
+  // True when no DAC code overflowed since the flag was cleared; logs it otherwise.
+  bool NoOverflow(const char* operation);
+
+  HardHost host_;
+  TRun* run_ = nullptr;
+  SharedBlock block_;
+  HardState* rf_;
+  RegisterValues rfValues_;
+  RegisterValues a10Values_;
+  RegisterValues a20Values_;
+  RegisterValues a30Values_;
+  bool codeOverflow_ = false;
+};
+
+}  // namespace driver::familyb
