@@ -105,4 +105,12 @@ void DtoList::CheckInvariants() const {
   for (int32_t i = 0; i < count_; ++i) entries_[static_cast<std::size_t>(i)]->CheckInvariants();
 }
 
+bool AppendResponse(DtoList& responses, BaseDto* value, EeInfo& info) {
+  value->MarkTransient();
+  responses.Add(value, info);
+  if (info.IsOk()) return true;
+  delete value;
+  return false;
+}
+
 }  // namespace vond

@@ -49,4 +49,9 @@ class DtoList {
   int32_t count_ = 0;
 };
 
+// How a handler answers: the value, made for this response, is marked
+// transient and appended; a value the list refuses is deleted and the
+// list's error stays in info. Answers whether it was taken.
+bool AppendResponse(DtoList& responses, BaseDto* value, EeInfo& info);
+
 }  // namespace vond

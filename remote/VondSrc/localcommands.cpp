@@ -75,22 +75,12 @@ const Row& Variant(const Row (&rows)[N], int variant) {
   return rows[variant];
 }
 
-// Appends a value made for this response; a refused value is deleted and the
-// list's error stays in result. Answers whether it was taken.
-bool Append(DtoList& responses, BaseDto* value, EeInfo& result) {
-  value->MarkTransient();
-  responses.Add(value, result);
-  if (result.IsOk()) return true;
-  delete value;
-  return false;
-}
-
 bool AppendInteger(DtoList& responses, int32_t value, EeInfo& result) {
-  return Append(responses, new NumericDto(static_cast<double>(value), NrfDto::kIntegerFormat), result);
+  return AppendResponse(responses, new NumericDto(static_cast<double>(value), NrfDto::kIntegerFormat), result);
 }
 
 bool AppendText(DtoList& responses, const std::string& text, EeInfo& result) {
-  return Append(responses, new StringDto(text.data(), static_cast<int32_t>(text.size()), true, true), result);
+  return AppendResponse(responses, new StringDto(text.data(), static_cast<int32_t>(text.size()), true, true), result);
 }
 
 // The value of the one numeric parameter, checked against 0..maximum; false
@@ -242,7 +232,7 @@ void QueryErrorCount(CommandContext& context, DtoList&, DtoList& responses, Driv
 
 void QuerySystemVersion(CommandContext&, DtoList&, DtoList& responses, Driver&, CanonicalHead&,
                         EeInfo& result) {
-  Append(responses, new ArbAsciiDto(kScpiVersion), result);
+  AppendResponse(responses, new ArbAsciiDto(kScpiVersion), result);
 }
 
 }  // namespace vond

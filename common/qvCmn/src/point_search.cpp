@@ -119,15 +119,7 @@ void store(const Reduced& r, int32_t k, double* dataMin, double* dataMax, int32_
 
 tavik::TPeakSeekData BufferReader(int32_t n, const double* buffer, const int32_t* mask) {
   tavik::TPeakSeekData data;
-  data.PointCallback = [n, buffer, mask](int32_t i, double& value, int32_t& flag) {
-    if (i < 0 || i >= n) {
-      value = 0.0;
-      flag = kMasked;
-      return;
-    }
-    value = buffer[i];
-    flag = mask ? mask[i] : 0;
-  };
+  data.PointCallback = tavik::MaskedBufferPoints(n, buffer, mask);
   return data;
 }
 

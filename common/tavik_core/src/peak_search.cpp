@@ -165,16 +165,21 @@ void MakePointArray(int32_t start, int32_t span, int32_t count, int32_t* indexes
   auto fits = [](int64_t v) {
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
   };
+  // The exact floor of i * span / count: a long-double product can land one
+  // below an exact integer, so the quotient is taken on 64-bit integers
+  // (|i * span| < 2^62), rounding towards minus infinity.
+  auto floorQuotient = [count](int64_t numerator) {
+    int64_t q = numerator / count;
+    if (numerator % count != 0 && numerator < 0) --q;
+    return q;
+  };
   std::vector<int32_t> result(size_t(count) + 1);
-  const long double step = static_cast<long double>(span) / count;
-  try {
-    for (int32_t i = 0; i < count; ++i) {
-      int64_t v = int64_t(start) + FloorChecked(i * step);
-      if (!fits(v)) return;
-      result[size_t(i)] = static_cast<int32_t>(v);
-    }
-  } catch (const IntOverflow&) {
-    return;
+  for (int32_t i = 0; i < count; ++i) {
+    const int64_t q = floorQuotient(int64_t(i) * span);
+    if (!fits(q)) return;
+    const int64_t v = int64_t(start) + q;
+    if (!fits(v)) return;
+    result[size_t(i)] = static_cast<int32_t>(v);
   }
   int64_t last = int64_t(start) + span;
   if (!fits(last)) return;
@@ -182,10 +187,6 @@ void MakePointArray(int32_t start, int32_t span, int32_t count, int32_t* indexes
   std::copy(result.begin(), result.end(), indexes);
 }
 
-namespace {
-
-// Reads the points of a buffer of n values: a mask entry of 0 marks a valid
-// point, and every point outside the buffer is masked.
 TPeakSeekData::PointFn MaskedBufferPoints(int32_t n, const double* buffer, const int32_t* mask) {
   return [=](int32_t index, double& value, int32_t& flag) {
     bool inside = index >= 0 && index < n;
@@ -193,8 +194,6 @@ TPeakSeekData::PointFn MaskedBufferPoints(int32_t n, const double* buffer, const
     flag = inside ? (mask ? mask[index] : 0) : -1;
   };
 }
-
-}  // namespace
 
 void MaskedBufGetMinMax(int32_t n, const double* buffer, const int32_t* mask, int32_t start,
                         int32_t end, int32_t& minIndex, int32_t& maxIndex, double& minValue,

@@ -27,6 +27,9 @@ TEST(MakePointArray, SpreadsIndexesOverColumns) {
       {5, 7, 0, {0}},
       {big - 10, 100, 2, {0, 0, 0}},  // end bound overflows: all zero
       {0, big, 1, {0, big}},
+      // The exact quotient: 7 * 118 / 14 is 59 although 7 * (118 / 14)
+      // lands just below it in long double.
+      {0, 118, 14, {0, 8, 16, 25, 33, 42, 50, 59, 67, 75, 84, 92, 101, 109, 118}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(PointArray(c.start, c.span, c.count), c.expected)

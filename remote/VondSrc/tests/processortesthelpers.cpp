@@ -5,9 +5,11 @@
 
 namespace vondtest {
 
-ProcessorSession::ProcessorSession() {
+ProcessorSession::ProcessorSession() : ProcessorSession(&RegisterTestCommands) {}
+
+ProcessorSession::ProcessorSession(void (*registerCommands)(vond::ParseTree&)) {
   SessionLog().clear();
-  RegisterTestCommands(tree);
+  registerCommands(tree);
   context = std::make_unique<vond::CommandContext>(tree, &status);
 }
 

@@ -28,7 +28,9 @@ struct QueuedError {
 // driver, the escaped end of a response turned into a line feed.
 class ProcessorSession {
  public:
+  // Over the test command set, or over the commands that register adds.
   ProcessorSession();
+  explicit ProcessorSession(void (*registerCommands)(vond::ParseTree&));
   ~ProcessorSession();
 
   std::string Send(const std::string& text);

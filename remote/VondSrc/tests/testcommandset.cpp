@@ -25,6 +25,7 @@
 #include "pterror.h"
 #include "stringdto.h"
 #include "suffixdto.h"
+#include "testcommandtable.h"
 
 namespace vondtest {
 namespace {
@@ -37,7 +38,6 @@ using vond::DtoList;
 using vond::EeInfo;
 using vond::ParamGrammar;
 using vond::ParamSlot;
-using vond::RecordSlot;
 
 vond::EnumTable& Sources() {
   static vond::EnumTable table{{"INTernal", 0}, {"EXTernal", 1}, {"LINE2", 2}};
@@ -213,11 +213,7 @@ constexpr uint32_t kSetGrammar = vond::kFlagSetGrammar;
 constexpr uint32_t kSet = vond::kFlagSetHandler;
 constexpr uint32_t kQuery = vond::kFlagQueryHandler;
 
-struct Command {
-  std::string pattern;
-  std::vector<RecordSlot> slots;
-  vond::CommandRecord record;
-};
+using Command = TableCommand;
 
 template <std::size_t... I>
 void AddCouplings(std::deque<Command>& table, std::index_sequence<I...>) {
@@ -274,7 +270,7 @@ const std::deque<Command>& Commands() {
         {":TEST:HEX", {&kNonDecimal, &LogValues, &AnswerHex}, {kSetGrammar | kSet | kQuery, {}}},
     };
     AddCouplings(t, std::make_index_sequence<CommandContext::kMaxCoupledCommands + 1>());
-    for (Command& command : t) command.record.slots = command.slots;
+    LinkSlots(t);
     return t;
   }();
   return table;
@@ -287,16 +283,6 @@ std::vector<std::string>& SessionLog() {
   return log;
 }
 
-void RegisterTestCommands(vond::ParseTree& tree) {
-  for (const Command& command : Commands()) {
-    vond::PtError error;
-    tree.AddCommand(command.pattern.c_str(), &command.record, vond::ConflictRule::INHERIT, 1, error);
-    if (error.IsError()) {
-      char text[vond::PtError::kTextBufferSize];
-      std::fprintf(stderr, "test command set: %s", error.GetText(text, sizeof text));
-      std::abort();
-    }
-  }
-}
+void RegisterTestCommands(vond::ParseTree& tree) { RegisterTable(tree, Commands(), "test command set"); }
 
 }  // namespace vondtest

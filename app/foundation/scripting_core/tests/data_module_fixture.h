@@ -1,7 +1,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
 
 #include <filesystem>
 #include <memory>
@@ -26,8 +30,18 @@ inline PyObject* NotifyShell(PyObject*, PyObject*) {
 // testdata/scripts as the program's script folder (root/python/mzr400a).
 class DataModuleTest : public ::testing::Test {
  protected:
+  // A fresh folder per test program. A name made from the process id alone
+  // can be left behind by a program that died and then be met again by a
+  // later one with the same id: the folder setup then threw and every test
+  // of the suite was reported skipped instead of run.
   static std::filesystem::path Root() {
-    return std::filesystem::temp_directory_path() / ("scripting_core_test_" + std::to_string(getpid()));
+    static const std::filesystem::path root = [] {
+      std::string pattern = (std::filesystem::temp_directory_path() / "scripting_core_test_XXXXXX").string();
+      if (!mkdtemp(pattern.data()))
+        throw std::filesystem::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
+      return std::filesystem::path(pattern);
+    }();
+    return root;
   }
   static std::string ScriptFolder() { return (Root() / "python" / "mzr400a").string(); }
   static std::string ProgramFolder() { return (Root() / "bin").string(); }

@@ -8,6 +8,15 @@ namespace {
 
 QString ToQString(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
 
+// The Greek letters of the "Symbol" font in the places of "A" .. "Z" and
+// "a" .. "z" (0 where that font has no Greek letter).
+constexpr char16_t kSymbolUpper[26] = {0x391, 0x392, 0x3A7, 0x394, 0x395, 0x3A6, 0x393, 0x397, 0x399,
+                                       0x3D1, 0x39A, 0x39B, 0x39C, 0x39D, 0x39F, 0x3A0, 0x398, 0x3A1,
+                                       0x3A3, 0x3A4, 0x3A5, 0x3C2, 0x3A9, 0x39E, 0x3A8, 0x396};
+constexpr char16_t kSymbolLower[26] = {0x3B1, 0x3B2, 0x3C7, 0x3B4, 0x3B5, 0x3C6, 0x3B3, 0x3B7, 0x3B9,
+                                       0x3D5, 0x3BA, 0x3BB, 0x3BC, 0x3BD, 0x3BF, 0x3C0, 0x3B8, 0x3C1,
+                                       0x3C3, 0x3C4, 0x3C5, 0x3D6, 0x3C9, 0x3BE, 0x3C8, 0x3B6};
+
 // The highlight along the top and left, the shadow along the bottom and right
 // (the other way round for a lowered cut).
 void DrawBevel(QPainter& painter, const QRect& rect, BevelCut cut) {
@@ -25,7 +34,7 @@ void DrawCaption(QPainter& painter, const QRect& area, const std::string& captio
   if (caption.empty()) return;
   QFont qfont = ToQFont(font);
   QFontMetrics metrics(qfont);
-  QString text = ToQString(caption);
+  QString text = CaptionText(caption, font);
   QRect place = CaptionRect(area, metrics.horizontalAdvance(text), metrics.height(), alignment);
   painter.setFont(qfont);
   painter.setPen(ToQColor(font.color));
@@ -33,6 +42,17 @@ void DrawCaption(QPainter& painter, const QRect& area, const std::string& captio
 }
 
 }  // namespace
+
+QString CaptionText(const std::string& caption, const TFont& font) {
+  QString text = ToQString(caption);
+  if (QString::fromStdString(font.name).compare("Symbol", Qt::CaseInsensitive) != 0) return text;
+  for (QChar& c : text) {
+    const char16_t u = c.unicode();
+    if (u >= 'A' && u <= 'Z') c = QChar(kSymbolUpper[u - 'A']);
+    else if (u >= 'a' && u <= 'z') c = QChar(kSymbolLower[u - 'a']);
+  }
+  return text;
+}
 
 QRect CaptionRect(const QRect& area, int textWidth, int textHeight, Alignment alignment) {
   int left = area.left();
@@ -139,7 +159,7 @@ const QFontMetrics& TLabel::Metrics() {
 void TLabel::AdjustBounds() {
   if (!autoSize_) return;
   const QFontMetrics& metrics = Metrics();
-  int textWidth = metrics.horizontalAdvance(QString::fromLatin1(caption_.data(), qsizetype(caption_.size())));
+  int textWidth = metrics.horizontalAdvance(CaptionText(caption_, Font()));
   int textHeight = metrics.height();
   Align align = GetAlign();
   int width = (align == Align::Top || align == Align::Bottom || align == Align::Client) ? Width() : textWidth;

@@ -183,3 +183,18 @@ TEST(Controls, PaintBoxKeepsWhatWasDrawnOutsidePaintEvents) {
 
 }  // namespace
 }  // namespace tavik::ui
+
+namespace tavik::ui {
+namespace {
+
+TEST(CaptionText, SymbolFontShowsGreekLetters) {
+  TFont symbol;
+  symbol.name = "Symbol";
+  EXPECT_EQ(CaptionText(" D", symbol), QString::fromUtf16(u" \u0394"));
+  EXPECT_EQ(CaptionText("Wm1", symbol), QString::fromUtf16(u"\u03A9\u03BC1"));
+  TFont plain;
+  EXPECT_EQ(CaptionText(" D\xB5", plain), QString::fromUtf16(u" D\u00B5"));
+}
+
+}  // namespace
+}  // namespace tavik::ui

@@ -71,13 +71,12 @@ bool TTavikColor::BlockLinesVisible() const {
   return int64_t(zGap_) * header_.blockSize >= int64_t(view_.zScale) * 10;
 }
 
-int TTavikColor::FetchFrame(int32_t r, int32_t z, int c0, int c1) {
+int TTavikColor::FetchFrame(int32_t r, int32_t z, int c0, int c1, int32_t minMax) {
   PointFetch fetch;
-  fetch.z = int32_t(std::clamp<int64_t>(int64_t(header_.multiFrames) * z - header_.multiAddr,
-                                        INT32_MIN, INT32_MAX));
+  fetch.z = DataFrame(z);
   fetch.p0 = c0;
   fetch.p1 = c1;
-  fetch.minMax = minMax_;
+  fetch.minMax = minMax;
   fetch.pointNum = PlotWidth();
   fetch.points = Points();
   fetch.dataMin = dataMin_;
@@ -262,7 +261,7 @@ void TTavikColor::Draw() {
   ShowRect(first <= last ? imageBitmap_.rect() : QRect());
   FireDrawEvent();
   ShowTrigger();
-  peakIndex_ = -1;
+  peaks_.MarkStale();
   DrawMarker();
   TakeSnapshot();
   if (warn) FireBlockWarning(kBlockWarning);
@@ -334,7 +333,7 @@ void TTavikColor::Roll() {
   WriteTriggerLines(h - 1, ret);
   ShowRect(changed);
   ShowTrigger();
-  peakIndex_ = -1;
+  peaks_.MarkStale();
   DrawMarker();
   lastMultiAddr_ = multiAddr;
   lastUpdatePosition_ = updatePosition;
@@ -353,7 +352,7 @@ void TTavikColor::Block() {
   FetchRows(0, rows - 1);
   ShowAll();
   ShowTrigger();
-  peakIndex_ = -1;
+  peaks_.MarkStale();
   DrawMarker();
   lastMultiAddr_ = header_.multiAddr;
 }
@@ -385,7 +384,7 @@ void TTavikColor::RedrawArea(int z0, int z1, int firstIndex, int lastIndex) {
   const int yBottom = int(std::min<int64_t>(h - 1, h - int64_t(low) * zGap_ - 1));
   ShowRect(QRect(QPoint(c0, yTop), QPoint(c1, yBottom)));
   FireDrawEvent();
-  peakIndex_ = -1;
+  peaks_.MarkStale();
   DrawMarker();
 }
 

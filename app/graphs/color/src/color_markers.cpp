@@ -19,11 +19,14 @@ std::string MarkerKey(int n, const char* suffix) { return "Marker" + std::to_str
 
 void TTavikColor::DefaultsApplied() { markerFraction_ = {0, 0}; }
 
+int32_t TTavikColor::DataFrame(int32_t z) const {
+  return int32_t(std::clamp<int64_t>(int64_t(header_.multiFrames) * z - header_.multiAddr, INT32_MIN, INT32_MAX));
+}
+
 double TTavikColor::FetchTimeStamp(int32_t z) {
   if (header_.xNum <= 0) return 0;
   TimestampScope scope(*this);
-  TimeStampFetch stamp(header_.xNum, int32_t(std::clamp<int64_t>(int64_t(header_.multiFrames) * z - header_.multiAddr,
-                                                                   INT32_MIN, INT32_MAX)));
+  TimeStampFetch stamp(header_.xNum, DataFrame(z));
   double timeStamp = 0;
   DoGetPointsWithMask(stamp.fetch, timeStamp);
   return timeStamp;
@@ -40,21 +43,38 @@ double TTavikColor::ValueAt(double x, int32_t z) {
   }
   int nMin = 0, nMax = 0;
   double min = 0, max = 0;
-  DoGetMinMax(int32_t(std::clamp<int64_t>(int64_t(header_.multiFrames) * z - header_.multiAddr, INT32_MIN, INT32_MAX)),
-              n0, n1, nMin, nMax, min, max);
+  DoGetMinMax(DataFrame(z), n0, n1, nMin, nMax, min, max);
   return max;
 }
 
 void TTavikColor::DrawMarker() {
-  if (DrawingHeld() || header_.xNum == 0) return;
+  if (DrawingHeld()) return;
+  if (header_.xNum == 0) {
+    readout_.Clear(Font().color);
+    return;
+  }
   for (int n = 1; n <= 2; ++n) {
     markerY_[n - 1] = ValueAt(markerX_[n - 1], markerZ_[n - 1]);
     SetMenuEntry(MarkerKey(n, ":Y"), FloatToEng(markerY_[n - 1]));
   }
   SetMenuEntry("Marker:Y", "");
-  if (activeMarker_ == 0) return;
-  deltaY_ = ValueAt(deltaX_, deltaZ_);
-  SetMenuEntry("Marker:DeltaY", FloatToEng(deltaY_));
+  if (activeMarker_ == 0)
+    readout_.Clear(Font().color);
+  else
+    WriteReadout();
+  PlaceMarkers();
+  FireReadoutEvents();
+  DrawMarks();
+}
+
+// Each marker's column and the bottom pixel line of its frame's row; the
+// picture under the marks that moved is restored.
+void TTavikColor::PlaceMarkers() {
+  PlotCoordinates c = Coords();
+  auto place = [&](double x, int32_t z) {
+    return QPoint(c.XnToXp(c.XToXnFree(x)), PlotHeight() - ZnToZp(z) * zGap_ - 1);
+  };
+  EraseMarks({place(markerX_[0], markerZ_[0]), place(markerX_[1], markerZ_[1])}, place(deltaX_, deltaZ_));
 }
 
 void TTavikColor::ReportActiveKeys() {
@@ -87,6 +107,9 @@ int TTavikColor::DispatchMarkerKey(const std::string& name, const std::string& v
   if (SameText(name, "Marker:ResetDelta")) return ResetDelta();
   if (SameText(name, "Marker:ToggleDelta")) return ToggleDelta();
   if (SameText(name, "Marker:SearchSeparation")) return SetSearchSeparation(value);
+  if (SameText(name, "Marker:XPeak") || SameText(name, "Marker:YPeak") || SameText(name, "Marker:SearchMax"))
+    return PeakCommand(name, value);
+  if (SameText(name, "Marker:SearchMin")) return SearchMin(value);
   known = false;
   return kMenuUnknownKey;
 }
@@ -178,7 +201,7 @@ int TTavikColor::SetMarkerZ(int n, std::string value) {
   SetMenuEntry(MarkerKey(n, ":T"), FloatToEng(markerT_[n - 1]));
   SetMenuEntry("Marker:T", "");
   if (!Linked() && OnMarkerZChange) OnMarkerZChange(*this, n);
-  peakIndex_ = -1;
+  peaks_.MarkStale();
   DrawMarker();
   SetMenuEntry(key, std::to_string(a));
   SetMenuEntry("Marker:Z", "");
@@ -288,7 +311,7 @@ int TTavikColor::SetSearchSeparation(std::string value) {
   int result = StoreMenuValue("Marker:SearchSeparation", value);
   if (result != kMenuDone) return result;
   SetMenuEntry("Marker:SearchSeparation", FloatToStr(static_cast<double>(EngToFloatDef(value, 0))));
-  peakIndex_ = -1;
+  peaks_.MarkStale();
   return result;
 }
 

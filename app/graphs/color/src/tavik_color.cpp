@@ -54,6 +54,8 @@ void TTavikColor::BuildControls() {
   SetBevelOuter(ui::BevelCut::None);
   SetCaption("");
   panelMarker_ = MakeGraphPanel(this, Align::Top, kMarkerPanelHeight);
+  readout_.Build(panelMarker_, labels_, {"X", "Y", "Z"});
+  panelMarker_->OnResize = [this] { LayoutMarkerPanel(); };
   panelX_ = MakeGraphPanel(this, Align::Bottom, kXPanelHeight);
   labels_.Add(panelX_, "LabelXL", false);
   labels_.Add(panelX_, "LabelXR", false);
@@ -67,6 +69,7 @@ void TTavikColor::BuildControls() {
   paintBoxColorBar_->SetColor(ui::clBlack);
   panelGraph_ = MakeGraphPanel(this, Align::Client, 0);
   paintBoxGraph_ = new ui::TPaintBox(panelGraph_);
+  paintBoxGraph_->installEventFilter(this);
   paintBoxGraph_->SetColor(ui::clBlack);
   shapeGraph_ = new ui::TShape(panelGraph_);
   shapeGraph_->brush.style = ui::BrushStyle::Clear;
@@ -74,7 +77,11 @@ void TTavikColor::BuildControls() {
   shapeGraph_->Hide();
   paintBoxTrigger_ = new ui::TPaintBox(panelGraph_);
   panelGraph_->OnResize = [this] { LayoutGraphPanel(); };
-  paintBoxGraph_->OnPaint = [this] { DrawMarker(); };
+  paintBoxGraph_->OnPaint = [this] {
+    painting_ = true;
+    DrawMarker();
+    painting_ = false;
+  };
   panelZ_->OnResize = [this] { LayoutZPanel(); };
   panelColorBar_->OnResize = [this] { LayoutColorBarPanel(); };
   panelX_->OnResize = [this] { LayoutXPanel(); };

@@ -66,15 +66,7 @@ void TTavikWave::Invalidate() {
 void TTavikWave::BuildControls() {
   auto addLabel = [this](QWidget* parent, const char* name) { return labels_.Add(parent, name); };
   panelMarker_ = MakeGraphPanel(this, Align::Top, kMarkerPanelHeight);
-  for (const char* name : {"LabelMarkerTitle", "LabelDeltaTitle", "LabelMarkerX", "LabelMarkerY",
-                           "LabelMarkerTitle2", "LabelDeltaTitle2", "LabelMarkerX2",
-                           "LabelMarkerY2"})
-    addLabel(panelMarker_, name);
-  for (const char* name : {"LabelDeltaTitle", "LabelDeltaTitle2"}) {
-    ui::TFont font = Label(name)->Font();
-    font.name = "Symbol";
-    Label(name)->SetFont(font);
-  }
+  readout_.Build(panelMarker_, labels_, {"X", "Y"});
   panelTriggerX_ = MakeGraphPanel(this, Align::Bottom, kTriggerAreaLow);
   panelTrigger_ = MakeGraphPanel(panelTriggerX_, Align::Top, kTriggerPanelHeight);
   panelTrigger_->Hide();
@@ -200,27 +192,7 @@ void TTavikWave::LayoutXPanel() {
   right->SetBounds(panelX_->Width() - right->Width(), -2, right->Width(), right->Height());
 }
 
-void TTavikWave::LayoutMarkerPanel() {
-  int half = panelMarker_->Width() / 2;
-  for (const char* name : {"LabelDeltaTitle", "LabelDeltaTitle2"}) {
-    ui::TFont font = Label(name)->Font();
-    font.height = panelMarker_->Font().height;
-    Label(name)->SetFont(font);
-  }
-  auto place = [this](const char* delta, const char* title, const char* x, const char* y, int left) {
-    Label(delta)->SetBounds(left, -2, Label(delta)->Width(), Label(delta)->Height());
-    int titleLeft = left + (Label(delta)->Caption().empty() ? 0 : Label(delta)->Width());
-    Label(title)->SetBounds(titleLeft, -2, Label(title)->Width(), Label(title)->Height());
-    int textLeft = titleLeft + Label(title)->Width();
-    Label(x)->SetBounds(textLeft, -2, Label(x)->Width(), Label(x)->Height());
-    Label(y)->SetBounds(textLeft, -2 + kLabelStep, Label(y)->Width(), Label(y)->Height());
-  };
-  place("LabelDeltaTitle", "LabelMarkerTitle", "LabelMarkerX", "LabelMarkerY", 0);
-  place("LabelDeltaTitle2", "LabelMarkerTitle2", "LabelMarkerX2", "LabelMarkerY2", half);
-  bool second = panelMarker_->Width() >= kSecondReadoutMinWidth;
-  for (const char* name : {"LabelMarkerTitle2", "LabelDeltaTitle2", "LabelMarkerX2", "LabelMarkerY2"})
-    Label(name)->SetVisible(second);
-}
+void TTavikWave::LayoutMarkerPanel() { readout_.Layout(kSecondReadoutMinWidth); }
 
 void TTavikWave::LayoutTriggerArea() {
   bool shown = triggerOn_ || luxOn_;

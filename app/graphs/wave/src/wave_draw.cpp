@@ -138,7 +138,7 @@ void TTavikWave::RenewWorkBitmap(bool countFrame) {
 
 void TTavikWave::Draw(bool erase) {
   if (DrawingHeld()) return;
-  peakCursor_ = -1;
+  peaks_.MarkStale();
   if (erase) {
     DrawGrid();
     RenewWorkBitmap(false);
@@ -160,7 +160,7 @@ void TTavikWave::DrawNew(bool erase) {
     DrawMarker();
     return;
   }
-  peakCursor_ = -1;
+  peaks_.MarkStale();
   int reason = GetReason();
   bool blockStyle = reason == REASON_BLOCK || reason == REASON_MONITOR;
   if (blockStyle && erase) RenewWorkBitmap(true);

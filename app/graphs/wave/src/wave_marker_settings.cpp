@@ -106,7 +106,7 @@ int TTavikWave::SetMarkerTrace(int n, std::string value) {
   int r = StoreMenuValue(MarkerKey(n, ":Trace"), value);
   if (r != kMenuDone) return r;
   markerTrace_[n - 1] = StrToIntDef(value, 1);
-  peakCursor_ = -1;
+  peaks_.MarkStale();
   DrawMarker();
   SetMenuEntry("Marker:Trace", "");
   return kMenuDone;
@@ -252,27 +252,9 @@ int TTavikWave::SetEdit(const std::string& key, std::string value) {
 
 void TTavikWave::RebuildPeakTable() {
   int width = PlotWidth();
-  double p = std::clamp(Eng(settings_.Value("Marker:SearchSeparation")) / 100, 0.01, 1.0);
-  int32_t separation = FloorChecked(static_cast<long double>(width) * p);
   const TraceBuffers& buffers = traces_[DataTrace(activeMarker_) - 1];
-  std::array<double, kPeakCount> levels{};
-  peaksFound_.fill(-1);
-  MaskedBufGetPeaks(width, buffers.dataMax.data(), buffers.mask.data(), 0, width - 1, separation,
-                    kPeakCount, peaksFound_.data(), levels.data());
-  // The same peaks by column ascending (insertion sort; empty entries first).
-  peaksByColumn_ = peaksFound_;
-  peakLevels_ = levels;
-  for (int i = 1; i < kPeakCount; ++i) {
-    int32_t column = peaksByColumn_[i];
-    double level = peakLevels_[i];
-    int j = i - 1;
-    for (; j >= 0 && peaksByColumn_[j] > column; --j) {
-      peaksByColumn_[j + 1] = peaksByColumn_[j];
-      peakLevels_[j + 1] = peakLevels_[j];
-    }
-    peaksByColumn_[j + 1] = column;
-    peakLevels_[j + 1] = level;
-  }
+  peaks_.Build(width, buffers.dataMax.data(), buffers.mask.data(),
+               PeakLists::Separation(width, Eng(settings_.Value("Marker:SearchSeparation"))));
 }
 
 // Moves the active marker to the largest (or smallest) value of a column.
@@ -287,32 +269,16 @@ int TTavikWave::MoveActiveToColumn(int column, bool useMin) {
 
 int TTavikWave::PeakCommand(const std::string& key, const std::string& value) {
   if (header_.xNum == 0 || activeMarker_ == 0) return kMenuNotAvailable;
-  if (peakCursor_ < 0) RebuildPeakTable();
-  int width = PlotWidth();
-  bool byLevel = SameText(key, "Marker:YPeak");
-  const std::array<int32_t, kPeakCount>& table = byLevel ? peaksFound_ : peaksByColumn_;
-  int cursor = -1;
-  for (int i = 0; i < kPeakCount && cursor < 0; ++i)
-    if (table[i] != -1) cursor = i;
-  if (cursor < 0) return kMenuDone;
+  if (peaks_.Stale()) RebuildPeakTable();
+  int32_t column = -1;
   if (SameText(key, "Marker:SearchMax")) {
-    for (int i = 0; i < kPeakCount; ++i)
-      if (table[i] != -1 && peakLevels_[i] > peakLevels_[cursor]) cursor = i;
+    column = peaks_.Highest();
   } else {
-    int32_t c = std::clamp(XnToXpClip(ZeroXToXnFree(markerX_[activeMarker_ - 1])), 0,
-                           std::max(0, width - 1));
-    for (int i = 0; i < kPeakCount; ++i)
-      if (table[i] != -1 && std::abs(table[i] - c) < std::abs(table[cursor] - c)) cursor = i;
-    int step = value == "1" ? -1 : value == "-1" ? 1 : 0;
-    if (step != 0)
-      for (int i = cursor + step; i >= 0 && i < kPeakCount; i += step)
-        if (table[i] != -1) {
-          cursor = i;
-          break;
-        }
+    int32_t c = std::clamp(XnToXpClip(ZeroXToXnFree(markerX_[activeMarker_ - 1])), 0, std::max(0, PlotWidth() - 1));
+    column = peaks_.Step(SameText(key, "Marker:YPeak"), c, value);
   }
-  peakCursor_ = cursor;
-  return MoveActiveToColumn(table[cursor], false);
+  if (column < 0) return kMenuDone;
+  return MoveActiveToColumn(column, false);
 }
 
 int TTavikWave::SearchMin(const std::string& value) {
@@ -421,7 +387,7 @@ int TTavikWave::DispatchMarkerKey(const std::string& name, const std::string& va
          int r = g.StoreMenuValue(k, s);
          if (r != kMenuDone) return r;
          g.SetMenuEntry(k, FloatToStr(EngToFloatDef(s, 0)));
-         g.peakCursor_ = -1;
+         g.peaks_.MarkStale();
          return kMenuDone; }},
       {"Edit", [](TTavikWave& g, const std::string& k, const std::string& v) { return g.SetEdit(k, v); }},
       {"Edit:Y", [](TTavikWave& g, const std::string& k, const std::string& v) { return g.SetEdit(k, v); }},

@@ -1,13 +1,13 @@
 // TTavikWave: marker Y values, the marker readout, sprites, the delta cross,
 // marked points and the mouse on the plot.
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 
 #include "graphs/marker_sprites.h"
 #include "graphs/pixel_copy.h"
+#include "graphs/plot_mouse.h"
 #include "graphs/readout_titles.h"
 #include "graphs/tavik_wave.h"
 #include "tavik/color_names.h"
@@ -18,9 +18,6 @@
 namespace tavik::graphs {
 namespace {
 
-constexpr const char* kReadoutLabels[] = {"LabelDeltaTitle",  "LabelMarkerTitle", "LabelMarkerX",
-                                          "LabelMarkerY",     "LabelDeltaTitle2", "LabelMarkerTitle2",
-                                          "LabelMarkerX2",    "LabelMarkerY2"};
 
 const std::string& FirstNonEmpty(const std::string& a, const std::string& b) {
   return a.empty() ? b : a;
@@ -69,12 +66,7 @@ void TTavikWave::ComputeMarkerY() {
   SetMenuEntry("Marker:Y", "");
 }
 
-void TTavikWave::ClearReadout() {
-  for (const char* name : kReadoutLabels) {
-    Label(name)->SetCaption("");
-    Label(name)->SetFontColor(Font().color);
-  }
-}
+void TTavikWave::ClearReadout() { readout_.Clear(Font().color); }
 
 void TTavikWave::WriteReadout() {
   const WaveHeader& h = header_;
@@ -133,28 +125,11 @@ void TTavikWave::WriteReadout() {
   if (OnDrawMarkerText) OnDrawMarkerText(*this, type1, x1, y1, type2, x2, y2);
   if (luxOn_ && luxUpdateRate_) x1 = frameRate_.RateText() + " frames/s; " + x1;
 
-  ui::TColor color = Font().color;
-  if (ret & 1) {
-    color = backgroundColor_ == ui::clBlack ? ui::clGray : ui::clSilver;
-  } else if (ret & 8) {
-    color = ui::clRed;
-  } else if (OnSetMarkerTextColor) {
-    std::string colorStr = ui::ColorToName(Font().color);
-    OnSetMarkerTextColor(*this, index, colorStr);
-    // A colour name ("Red"), else any identifier or number the colour
-    // conversion takes ("clLime", "$0000FF").
-    std::optional<ui::TColor> named = ui::IdentToColor(ColorNameToIdent(colorStr));
-    color = named ? *named : ui::IdentToColor(colorStr).value_or(Font().color);
-  }
-  for (const char* name : kReadoutLabels) Label(name)->SetFontColor(color);
-
-  ReadoutTitles titles = MakeReadoutTitles(type1, type2);
-  const std::pair<const char*, const std::string*> captions[] = {
-      {"LabelDeltaTitle", &titles.deltaTitle}, {"LabelMarkerTitle", &titles.markerTitle},
-      {"LabelMarkerX", &x1},                   {"LabelMarkerY", &y1},
-      {"LabelMarkerTitle2", &titles.title2},   {"LabelMarkerX2", &x2},
-      {"LabelMarkerY2", &y2}};
-  for (const auto& [name, text] : captions) Label(name)->SetCaption(*text);
+  ui::TColor color = ReadoutColor(ret, Font().color, backgroundColor_ == ui::clBlack,
+                                  OnSetMarkerTextColor ? [&](std::string& colorStr) {
+                                    OnSetMarkerTextColor(*this, index, colorStr);
+                                  } : std::function<void(std::string&)>());
+  readout_.Show(MakeReadoutTitles(type1, type2), {x1, y1}, {x2, y2}, color);
   LayoutMarkerPanel();
 }
 
@@ -377,31 +352,10 @@ void TTavikWave::MouseUp(int x, int y) {
 
 bool TTavikWave::eventFilter(QObject* watched, QEvent* event) {
   if (watched != paintBoxGraph_) return TTavikGraph::eventFilter(watched, event);
-  auto* mouse = dynamic_cast<QMouseEvent*>(event);
-  if (!mouse) return false;
-  QPoint at = mouse->position().toPoint();
-  bool modifiers = mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-  switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-      Qt::MouseButtons held = mouse->buttons();
-      MouseButton button = held == Qt::LeftButton    ? MouseButton::Left
-                           : held == Qt::RightButton ? MouseButton::Right
-                                                     : MouseButton::Middle;
-      MouseDown(button, modifiers, at.x(), at.y());
-      return true;
-    }
-    case QEvent::MouseMove:
-      MouseMove(mouse->buttons() == Qt::LeftButton && !modifiers, at.x(), at.y());
-      return true;
-    case QEvent::MouseButtonRelease:
-      MouseUp(at.x(), at.y());
-      return true;
-    case QEvent::MouseButtonDblClick:
-      DoubleClick();
-      return true;
-    default:
-      return false;
-  }
+  return RoutePlotMouse(event, {[this](MouseButton b, bool m, int x, int y) { MouseDown(b, m, x, y); },
+                                [this](bool leftOnly, int x, int y) { MouseMove(leftOnly, x, y); },
+                                [this]([[maybe_unused]] int x, [[maybe_unused]] int y) { MouseUp(x, y); },
+                                [this] { DoubleClick(); }});
 }
 
 void TTavikWave::DoubleClick() {

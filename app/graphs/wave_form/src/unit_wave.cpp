@@ -65,17 +65,7 @@ std::vector<GlueEvent> GlueTable() {
   };
 }
 
-int32_t BitmapWidth(const ui::TCanvas& canvas) { return canvas.Image() ? canvas.Image()->width() : 0; }
-int32_t BitmapHeight(const ui::TCanvas& canvas) { return canvas.Image() ? canvas.Image()->height() : 0; }
-
 pyengine::Variant ToVariant(PyObject* result) { return pyengine::ToVariant(result); }
-
-// Writes the texts of a sequence result one by one into the targets.
-void WriteTexts(PyObject* result, std::initializer_list<std::string*> targets) {
-  pyengine::Variant v = ToVariant(result);
-  size_t i = 0;
-  for (std::string* target : targets) *target = v.Item(i++).AsString();
-}
 
 double WithT(const TTavikWave& g, double x) {
   return SameText(g.Header().xUnit, "s") ? x + g.Header().t : x;
@@ -84,30 +74,25 @@ double WithT(const TTavikWave& g, double x) {
 }  // namespace
 
 TFormWave::TFormWave(ShellServices& shell, const ui::LogicalPalette* palette)
-    : TFormView(shell, palette, GlueTable()) {
+    : TGraphViewForm(shell, palette, GlueTable(), graphs::WaveLinkRows()) {
   setWindowTitle("FormWave");
-  TavikWave1 = new TTavikWave(PanelGraph1);
-  TavikWave1->SetAlign(ui::Align::Client);
-  graphs_[0] = TavikWave1;
-  BindEvents(*TavikWave1);
-  TavikWave1->SetPalette(palette);
+  TavikWave1 = static_cast<TTavikWave*>(NewGraph(PanelGraph1));
+  AdoptFirstGraph(*TavikWave1);
 }
 
 TFormWave::~TFormWave() = default;
 
-int32_t TFormWave::GraphIndex(const TTavikGraph& sender) const {
-  return graphs_[1] != nullptr && &sender == graphs_[1] ? 2 : 1;
+graphs::TTavikGraph* TFormWave::NewGraph(ui::TPanel* parent) {
+  auto* graph = new TTavikWave(parent);
+  graph->SetAlign(ui::Align::Client);
+  BindEvents(*graph);
+  return graph;
 }
 
 void TFormWave::BindEvents(TTavikWave& graph) {
   auto call = [this](Row row, const TTavikGraph& sender, std::vector<EventArgument> args,
                      const std::function<void(PyObject*)>& use = nullptr, bool arrays = false) {
-    TDataModulePython* module = Module();
-    PyObject* callable = Glue().Event(row);
-    if (!module || !callable || (arrays && !Glue().Zeros())) return false;
-    std::vector<EventArgument> withGraph{GraphIndex(sender)};
-    withGraph.insert(withGraph.end(), args.begin(), args.end());
-    return CallScriptEvent(*module, callable, Glue().Zeros(), withGraph, use);
+    return CallEvent(row, sender, args, use, arrays);
   };
   auto notify = [call](Row row) {
     return [call, row](TTavikGraph& sender) { call(row, sender, {}); };
@@ -117,14 +102,8 @@ void TFormWave::BindEvents(TTavikWave& graph) {
   graph.OnChangeMenuRange = [notify](TTavikWave& g) { notify(kChangeMenuRange)(g); };
   graph.OnUpdateMenu = notify(kUpdateMenu);
   graph.OnChangeHeader = [call](TTavikWave& g, bool& x, bool& y, bool& z) {
-    call(kChangeHeader, g, {int32_t(x), int32_t(y), int32_t(z)}, [&](PyObject* result) {
-      pyengine::Variant v = ToVariant(result);
-      bool nx = v.Item(0).AsInteger() != 0, ny = v.Item(1).AsInteger() != 0,
-           nz = v.Item(2).AsInteger() != 0;
-      x = nx;
-      y = ny;
-      z = nz;
-    });
+    call(kChangeHeader, g, {int32_t(x), int32_t(y), int32_t(z)},
+         [&](PyObject* result) { ReadChangeFlags(result, x, y, z); });
   };
   graph.OnChangeMenuValue = [this, call](TTavikGraph& g, const std::string& name, const std::string& value) {
     LinkSetting(g, name, value);
@@ -142,8 +121,8 @@ void TFormWave::BindEvents(TTavikWave& graph) {
   auto trace = [call](TTavikWave& g, bool valid1, bool valid2, ui::TCanvas& bitmap,
                       std::span<const int32_t> points) {
     std::vector<int32_t> columns(points.begin(), points.end());
-    columns.resize(size_t(std::max(0, BitmapWidth(bitmap))) + 1, 0);
-    call(kDraw, g, {int32_t(valid1), int32_t(valid2), BitmapWidth(bitmap), BitmapHeight(bitmap), &bitmap,
+    columns.resize(size_t(std::max(0, CanvasWidth(bitmap))) + 1, 0);
+    call(kDraw, g, {int32_t(valid1), int32_t(valid2), CanvasWidth(bitmap), CanvasHeight(bitmap), &bitmap,
                     std::span<int32_t>(columns)}, nullptr, true);
   };
   graph.OnDraw = trace;
@@ -152,8 +131,8 @@ void TFormWave::BindEvents(TTavikWave& graph) {
   auto grid = [call](Row row) {
     return [call, row](TTavikWave& g, ui::TCanvas& bitmap, std::span<const int32_t> points) {
       std::vector<int32_t> columns(points.begin(), points.end());
-      columns.resize(size_t(std::max(0, BitmapWidth(bitmap))) + 1, 0);
-      call(row, g, {BitmapWidth(bitmap), BitmapHeight(bitmap), &bitmap, std::span<int32_t>(columns)}, nullptr, true);
+      columns.resize(size_t(std::max(0, CanvasWidth(bitmap))) + 1, 0);
+      call(row, g, {CanvasWidth(bitmap), CanvasHeight(bitmap), &bitmap, std::span<int32_t>(columns)}, nullptr, true);
     };
   };
   graph.OnDrawGrid = grid(kDrawGrid);
@@ -165,14 +144,14 @@ void TFormWave::BindEvents(TTavikWave& graph) {
   };
   auto readout = [call](Row row) {
     return [call, row](TTavikWave& g, ui::TCanvas& erase, ui::TCanvas& bitmap, ui::TPaintBox* box) {
-      call(row, g, {BitmapWidth(bitmap), BitmapHeight(bitmap), &erase, &bitmap, &box->Canvas()});
+      call(row, g, {CanvasWidth(bitmap), CanvasHeight(bitmap), &erase, &bitmap, &box->Canvas()});
     };
   };
   graph.OnEraseReadout = readout(kEraseReadout);
   graph.OnDrawReadout = readout(kDrawReadout);
   auto trigger = [call](Row row) {
     return [call, row](TTavikWave& g, ui::TCanvas& bitmap, ui::TPaintBox* box, int offset) {
-      call(row, g, {BitmapWidth(bitmap), BitmapHeight(bitmap), &bitmap, &box->Canvas(), int32_t(offset)});
+      call(row, g, {CanvasWidth(bitmap), CanvasHeight(bitmap), &bitmap, &box->Canvas(), int32_t(offset)});
     };
   };
   graph.OnEraseTrigger = trigger(kEraseTrigger);
@@ -195,39 +174,20 @@ void TFormWave::BindEvents(TTavikWave& graph) {
     nMax = n0;
     min = 0;
     max = 0;
-    call(kGetMinMax, g, {int32_t(trace), int32_t(z), int32_t(n0), int32_t(n1)}, [&](PyObject* result) {
-      pyengine::Variant v = ToVariant(result);
-      nMin = v.Item(0).AsInteger();
-      nMax = v.Item(1).AsInteger();
-      min = v.Item(2).AsDouble();
-      max = v.Item(3).AsDouble();
-    });
+    call(kGetMinMax, g, {int32_t(trace), int32_t(z), int32_t(n0), int32_t(n1)},
+         [&](PyObject* result) { ReadMinMax(result, nMin, nMax, min, max); });
   };
   // The point events: the four arrays are copied in from the graph's buffers
   // and, after a normal return, DataMin, DataMax and Mask back into them.
-  auto points = [call](Row row, TTavikWave& g, PointFetch& f, const std::function<void(PyObject*)>& use) {
-    size_t n = size_t(std::max(0, f.pointNum));
-    if (n > f.dataMin.size() || n > f.dataMax.size() || n + 1 > f.points.size()) return;
-    std::vector<int32_t> columns(f.points.begin(), f.points.begin() + n + 1);
-    std::vector<int32_t> spareMask(n, 0);
-    std::span<int32_t> mask = f.mask.size() >= n ? f.mask.first(n) : std::span<int32_t>(spareMask);
-    call(row, g, {int32_t(f.trace), int32_t(f.z), int32_t(f.p0), int32_t(f.p1), int32_t(f.minMax),
-                  int32_t(f.pointNum), std::span<int32_t>(columns), f.dataMin.first(n), f.dataMax.first(n), mask},
-         use, true);
+  auto points = [this](Row row, TTavikWave& g, PointFetch& f, const std::function<void(PyObject*)>& use) {
+    CallPointEvent(row, g, {int32_t(f.trace), int32_t(f.z), int32_t(f.p0), int32_t(f.p1), int32_t(f.minMax)}, f,
+                   use);
   };
   graph.OnGetPointsWithMask = [points](TTavikWave& g, PointFetch& f, double& timeStamp, int& ret) {
     timeStamp = 0;
     ret = 1;
-    points(kGetPointsWithMask, g, f, [&](PyObject* result) {
-      // A result that does not convert is shown, but the arrays still count.
-      try {
-        pyengine::Variant v = ToVariant(result);
-        ret = v.Item(0).AsInteger();
-        timeStamp = v.Item(1).AsDouble();
-      } catch (const std::exception& error) {
-        ShowPythonError(error.what());
-      }
-    });
+    // A result that does not convert is shown, but the arrays still count.
+    points(kGetPointsWithMask, g, f, [&](PyObject* result) { ReadPointResult(result, ret, timeStamp); });
   };
   graph.OnModifyPointsWithMask = [points](TTavikWave& g, PointFetch& f) {
     points(kModifyPointsWithMask, g, f, nullptr);
@@ -251,58 +211,6 @@ void TFormWave::BindEvents(TTavikWave& graph) {
     count = std::min(count, cells.size());
     std::copy_n(words.begin(), count, cells.begin());
   };
-}
-
-void TFormWave::LinkSetting(TTavikGraph& sender, const std::string& name, const std::string& value) {
-  if (GraphNum() <= 1) return;
-  int32_t s = GraphIndex(sender);
-  for (int32_t g = std::min<int32_t>(GraphNum(), 2); g >= 1; --g) {
-    TTavikWave* target = Graph(g);
-    if (g == s || !target) continue;
-    std::optional<std::string> key = LinkedKey(*Graph(s), *target, name);
-    if (!key) continue;
-    std::string current;
-    target->GetMenuValue(name, current);
-    if (current != value) target->SetMenuValue(*key, value);
-  }
-}
-
-void TFormWave::SetGraphNum(int32_t count) {
-  TFormView::SetGraphNum(count);
-  LayoutGraphs();
-  if (count == 2 && !graphs_[1]) {
-    auto* second = new TTavikWave(PanelGraph2);
-    second->SetAlign(ui::Align::Client);
-    graphs_[1] = second;
-    BindEvents(*second);
-    second->SetPalette(AppPalette());
-    std::string border;
-    TavikWave1->GetMenuValue("BorderColor", border);
-    second->SetMenuValue("BorderColor", border);
-  }
-}
-
-void TFormWave::LayoutGraphs() {
-  if (GraphNum() != 2) return;
-  int height = (PanelBorder->ClientRect().height() + 15) / 2;
-  PanelGraph1->SetAlign(ui::Align::Top);
-  PanelGraph1->SetHeight(height);
-  PanelGraph2->SetAlign(ui::Align::Bottom);
-  PanelGraph2->SetHeight(height);
-}
-
-void TFormWave::SetBorderColor(const std::string& colorName) {
-  TFormView::SetBorderColor(colorName);
-  for (int32_t g : {2, 1})
-    if (Graph(g)) Graph(g)->SetMenuValue("BorderColor", colorName);
-}
-
-void TFormWave::InvertColor(bool inverted) {
-  SetColor(inverted ? ui::clWhite : ui::clBlack);
-  SetFontColor(inverted ? ui::clBlack : ui::clWhite);
-  for (int32_t g : {2, 1})
-    if (Graph(g)) Graph(g)->SetMenuValue("BackgroundColor", inverted ? "White" : "Black");
-  TFormView::InvertColor(inverted);
 }
 
 }  // namespace tavik

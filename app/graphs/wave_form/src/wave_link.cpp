@@ -19,32 +19,27 @@ bool SameY(const TTavikWave& a, const TTavikWave& b) {
   return a.Header().yScale == b.Header().yScale && a.Header().yStart == b.Header().yStart;
 }
 
-std::string YBase(const TTavikWave& graph) { return graph.Settings().Value("Scale:YScale:Base"); }
-
-bool Any(const std::string& name, std::initializer_list<const char*> keys) {
-  for (const char* key : keys)
-    if (SameText(name, key)) return true;
-  return false;
+// The Y edge named by base is linked when both graphs keep it fixed.
+LinkRow YEdge(const char* name, const char* base) {
+  auto fixedOnBoth = [base](const TTavikWave& a, const TTavikWave& b) {
+    return SameText(a.Settings().Value("Scale:YScale:Base"), base) &&
+           SameText(b.Settings().Value("Scale:YScale:Base"), base) && SameY(a, b);
+  };
+  return {{name}, Between<TTavikWave>(fixedOnBoth), ""};
 }
 
 }  // namespace
 
-std::optional<std::string> LinkedKey(const TTavikWave& source, const TTavikWave& target,
-                                     const std::string& name) {
-  if (Any(name, {"Marker1", "Marker2", "Marker:DeltaMarker"})) return name;
-  if (Any(name, {"Scale:XStart"})) return SameX(source, target) ? std::optional(name) : std::nullopt;
-  if (Any(name, {"Marker1:X", "Marker2:X"}))
-    return SameX(source, target) ? std::optional("Link:" + name) : std::nullopt;
-  if (Any(name, {"Scale:YScale"})) return SameY(source, target) ? std::optional(name) : std::nullopt;
-  const std::pair<const char*, const char*> edges[] = {
-      {"Scale:YStart", "Start"}, {"Scale:YCenter", "Center"}, {"Scale:YStop", "Stop"}};
-  for (const auto& [key, base] : edges)
-    if (SameText(name, key)) {
-      bool linked = SameText(YBase(source), base) && SameText(YBase(target), base) &&
-                    SameY(source, target);
-      return linked ? std::optional(name) : std::nullopt;
-    }
-  return std::nullopt;
+std::vector<LinkRow> WaveLinkRows() {
+  return {
+      {{"Marker1", "Marker2", "Marker:DeltaMarker"}, nullptr, ""},
+      {{"Scale:XStart"}, Between<TTavikWave>(SameX), ""},
+      {{"Marker1:X", "Marker2:X"}, Between<TTavikWave>(SameX), "Link:"},
+      {{"Scale:YScale"}, Between<TTavikWave>(SameY), ""},
+      YEdge("Scale:YStart", "Start"),
+      YEdge("Scale:YCenter", "Center"),
+      YEdge("Scale:YStop", "Stop"),
+  };
 }
 
 }  // namespace tavik::graphs

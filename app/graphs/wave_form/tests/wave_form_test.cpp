@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "form_fixture.h"
+#include "graph_form_fixture.h"
 #include "graphs/unit_wave.h"
 
 namespace tavik::testing {
@@ -29,36 +29,7 @@ const std::vector<std::string> kQuietBase = {
 };
 
 // A waveform view of two graphs, both fed the same spectrum header.
-class WaveFormTest : public FormTest {
- protected:
-  void SetUp() override {
-    FormTest::SetUp();
-    form = std::make_unique<TFormWave>(shell, &palette);
-    form->SetTag(7);
-    form->SetBounds(0, 0, 600, 500);
-  }
-  void TearDown() override {
-    form.reset();
-    FormTest::TearDown();
-  }
-  // Both graphs read the header from C++ (no script bound).
-  void FeedHeaders(std::map<std::string, std::string> second = {}) {
-    for (int g : {1, 2}) {
-      std::map<std::string, std::string> header = {
-          {"XNum", "1000"}, {"XScale", "1000"}, {"XStart", "0"}, {"XUnit", "Hz"},
-          {"YScale", "100"}, {"YStart", "-100"}, {"YUnit", "dBm"}, {"ZNum", "1"}};
-      if (g == 2)
-        for (const auto& [k, v] : second) header[k] = v;
-      form->Graph(g)->OnGetHeader = [header](graphs::TTavikGraph&, int, const std::string& name,
-                                             std::string& value) {
-        auto it = header.find(name);
-        value = it == header.end() ? "" : it->second;
-      };
-      form->Graph(g)->Open();
-    }
-  }
-  std::unique_ptr<TFormWave> form;
-};
+class WaveFormTest : public GraphFormTest<TFormWave> {};
 
 TEST_F(WaveFormTest, SecondGraphIsMadeOnceWithTheBorderColourOfTheFirst) {
   form->SetBorderColor("Red");
@@ -92,9 +63,7 @@ TEST_F(WaveFormTest, LinkingRules) {
       {"delta marker", {{"XStart", "5"}}, {"Stop", "Stop"}, "Marker:DeltaMarker", "On", "Marker:DeltaMarker"},
   };
   for (const Case& c : cases) {
-    form.reset();
-    form = std::make_unique<TFormWave>(shell, &palette);
-    form->SetTag(7);
+    NewForm();
     form->SetGraphNum(2);
     FeedHeaders(c.header2);
     form->Graph(1)->SetMenuValue("Marker1", "On");

@@ -48,6 +48,11 @@ void SearchPeaks(const TPeakSeekData& data, int32_t start, int32_t end, int32_t 
 // arithmetic overflows. count < 0 writes nothing.
 void MakePointArray(int32_t start, int32_t span, int32_t count, int32_t* indexes);
 
+// Reads buffer[i] with the flag mask[i] (every point valid without a mask);
+// indexes outside 0 .. n-1 read as value 0, masked (-1). The point reader of
+// the masked-buffer searches.
+TPeakSeekData::PointFn MaskedBufferPoints(int32_t n, const double* buffer, const int32_t* mask);
+
 // SearchMinMax over buffer[0..n-1] (mask may be null: all valid); indexes
 // outside the buffer read as masked. Nothing happens when n <= 0.
 void MaskedBufGetMinMax(int32_t n, const double* buffer, const int32_t* mask, int32_t start,

@@ -1,5 +1,5 @@
 """The masked-buffer searches against NumPy (masked argmin/argmax, first
-occurrence), SciPy (argrelmax) and 80-bit NumPy arithmetic, on random data."""
+occurrence), SciPy (argrelmax) and exact integer arithmetic, on random data."""
 import ctypes
 import os
 
@@ -134,17 +134,37 @@ def test_peaks_match_scipy_argrelmax():
         assert all(i == -1 for i in indexes[len(expected):])
 
 
-def test_point_array_matches_extended_arithmetic():
+def expected_point_array(start, span, count):
+    """Python's exact integer floor of i * span / count; all zeros when an
+    index leaves 32 bits."""
+    if count == 0 or span == 0:
+        return [0] * (count + 1)
+    values = [start + (i * span) // count for i in range(count)] + [start + span]
+    if any(not -2**31 <= v < 2**31 for v in values):
+        return [0] * (count + 1)
+    return values
+
+
+def test_point_array_matches_exact_integer_floor():
     for _ in range(300):
         start = int(RNG.integers(-1000, 1000))
         span = int(RNG.integers(-50, 5000))
         count = int(RNG.integers(0, 700))
         points = np.full(count + 1, 7, np.int32)
         LIB.probe_MakePointArray(start, span, count, points)
-        if count == 0 or span == 0:
-            expected = np.zeros(count + 1, np.int64)
-        else:
-            step = np.longdouble(span) / np.longdouble(count)
-            i = np.arange(count, dtype=np.longdouble)
-            expected = np.append(start + np.floor(i * step).astype(np.int64), start + span)
-        np.testing.assert_array_equal(points, expected)
+        assert points.tolist() == expected_point_array(start, span, count)
+
+
+@pytest.mark.parametrize("start, span, count", [
+    (0, 118, 14),               # 7 * (118 / 14) lands below 59 in long double
+    (0, 2**31 - 1, 3),
+    (-2**31, -1, 7),
+    (2**31 - 10, 100, 4),       # the end bound leaves 32 bits: all zeros
+    (-2**31, -2**31, 1),        # the end bound leaves 32 bits: all zeros
+    (10, 100, 4),
+    (0, 3, 4),
+])
+def test_point_array_edges(start, span, count):
+    points = np.full(count + 1, 7, np.int32)
+    LIB.probe_MakePointArray(start, span, count, points)
+    assert points.tolist() == expected_point_array(start, span, count)

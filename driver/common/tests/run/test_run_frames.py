@@ -9,15 +9,22 @@ import os
 import numpy as np
 import pytest
 
-PROBE = ctypes.CDLL(os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], "driver_run_probe.so"))
-PROBE.RunProbeOpen.restype = ctypes.c_void_p
-PROBE.RunProbeOpen.argtypes = [ctypes.c_uint64, ctypes.c_int32, ctypes.c_int32, ctypes.c_int32]
-PROBE.RunProbeClose.argtypes = [ctypes.c_void_p]
-PROBE.RunProbeFirstBlock.restype = ctypes.c_int32
-PROBE.RunProbeFirstBlock.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int32), ctypes.c_int32]
-PROBE.RunProbeBlock.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int32)]
-PROBE.RunProbeFrames.argtypes = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.POINTER(ctypes.c_int64)]
-PROBE.RunProbeLastFrame.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_uint32)]
+
+def load_run_probe(name):
+    """A probe library holding the run probe's entry points, declared."""
+    lib = ctypes.CDLL(os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], name))
+    lib.RunProbeOpen.restype = ctypes.c_void_p
+    lib.RunProbeOpen.argtypes = [ctypes.c_uint64, ctypes.c_int32, ctypes.c_int32, ctypes.c_int32]
+    lib.RunProbeClose.argtypes = [ctypes.c_void_p]
+    lib.RunProbeFirstBlock.restype = ctypes.c_int32
+    lib.RunProbeFirstBlock.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int32), ctypes.c_int32]
+    lib.RunProbeBlock.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int32)]
+    lib.RunProbeFrames.argtypes = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.POINTER(ctypes.c_int64)]
+    lib.RunProbeLastFrame.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_uint32)]
+    return lib
+
+
+PROBE = load_run_probe("driver_run_probe.so")
 
 POINTS = 1024
 SEED = 20261217

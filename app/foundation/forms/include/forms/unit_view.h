@@ -62,7 +62,7 @@ class TFormView : public TFloatingForm {
   void FormActivate();
   // The screen's palette changed: every visible notes area is drawn again,
   // graph 2 first.
-  void PaletteChanged();
+  virtual void PaletteChanged();
 
   // The parts of the form.
   ui::TBevel* Bevel1;

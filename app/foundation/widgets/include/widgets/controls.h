@@ -127,4 +127,9 @@ class TImage : public QWidget, public TControl {
 // The caption's rectangle for an alignment inside an area, vertically centred.
 QRect CaptionRect(const QRect& area, int textWidth, int textHeight, Alignment alignment);
 
+// The text a caption shows in a font: Latin-1, except that in the font
+// "Symbol" the letters stand for the Greek letters that font puts in their
+// places (" D" shows a capital delta).
+QString CaptionText(const std::string& caption, const TFont& font);
+
 }  // namespace tavik::ui

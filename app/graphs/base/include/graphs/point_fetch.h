@@ -24,10 +24,12 @@ struct PointFetch {
 };
 
 // The one-point fetch that asks for a frame's time stamp: column 0 stands
-// for the last data index (XNum - 1), with its own one-entry buffers.
+// for the last data index (XNum - 1), or for index when given, with its own
+// one-entry buffers.
 class TimeStampFetch {
  public:
-  TimeStampFetch(int32_t xNum, int32_t z) : points_{xNum - 1, xNum} {
+  TimeStampFetch(int32_t xNum, int32_t z) : TimeStampFetch(xNum, z, xNum - 1) {}
+  TimeStampFetch(int32_t /*xNum*/, int32_t z, int32_t index) : points_{index, index + 1} {
     fetch.z = z;
     fetch.pointNum = 1;
     fetch.points = points_;

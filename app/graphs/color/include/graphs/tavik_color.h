@@ -20,7 +20,10 @@
 #include "graphs/graph_base.h"
 #include "graphs/graph_panels.h"
 #include "graphs/plot_coordinates.h"
+#include "graphs/peak_lists.h"
+#include "graphs/plot_mouse.h"
 #include "graphs/point_fetch.h"
+#include "graphs/readout_panel.h"
 #include "graphs/stale_areas.h"
 #include "widgets/canvas.h"
 #include "widgets/paint_box.h"
@@ -66,6 +69,19 @@ class TTavikColor : public TTavikGraph {
   using LabelEvent = std::function<void(TTavikColor& sender, std::string& first, std::string& firstUnit,
                                          std::string& second, std::string& secondUnit)>;
   using MessageEvent = std::function<void(TTavikColor& sender, const std::string& msg)>;
+  // (type1, X1, Y1, Z1, type2, X2, Y2, Z2); the handler may change the six texts.
+  using MarkerTextEvent =
+      std::function<void(TTavikColor& sender, std::string& type1, std::string& x1, std::string& y1,
+                         std::string& z1, std::string& type2, std::string& x2, std::string& y2, std::string& z2)>;
+  // (frame of the active marker, its data index, colour name to change).
+  // (ShowBitmap's canvas, PaintBoxGraph), the shared palette selected in
+  // the paint box's canvas.
+  using ReadoutEvent = std::function<void(TTavikColor& sender, ui::TCanvas& eraseBitmap, ui::TPaintBox* box)>;
+  // (plot width, plot height, PaintBoxGraph's canvas, x, y): draws a mark
+  // at the marker's position; the handler may move the position.
+  using MarkEvent =
+      std::function<void(TTavikColor& sender, int width, int height, ui::TCanvas& canvas, int& x, int& y)>;
+  using MarkerColorEvent = std::function<void(TTavikColor& sender, int z, int xn, std::string& colorStr)>;
 
   explicit TTavikColor(QWidget* parent = nullptr);
   ~TTavikColor() override;
@@ -141,6 +157,10 @@ class TTavikColor : public TTavikGraph {
   MarkerEvent OnMarkerZChange;
   ColorNotify OnDeltaXChange;
   ColorNotify OnDeltaZChange;
+  MarkerTextEvent OnDrawMarkerText;
+  MarkerColorEvent OnSetMarkerTextColor;
+  ReadoutEvent OnEraseReadout, OnDrawReadout;
+  MarkEvent OnDrawMarkerMark, OnDrawDeltaMark;
   // X axis: (XLeft, XLeftLabel, XRight, XRightLabel); colour bar: (YBottom,
   // YBottomUnit, YTop, YTopUnit); frames: (ZBottom, ZBottomUnit, ZTop, ZTopUnit).
   LabelEvent OnDrawXLabel;
@@ -156,6 +176,14 @@ class TTavikColor : public TTavikGraph {
   double GetMarkerY(int n) const { return n >= 1 && n <= 2 ? markerY_[n - 1] : 0; }
   int32_t GetMarkerZ(int n) const { return n >= 1 && n <= 2 ? markerZ_[n - 1] : 0; }
   double GetMarkerT(int n) const { return n >= 1 && n <= 2 ? markerT_[n - 1] : 0; }
+  // The marker's pixel position in the plot, as DrawMarker placed it last.
+  QPoint GetMarkerPos(int n) const { return n >= 1 && n <= 2 ? markerPos_[n - 1] : QPoint(); }
+  // The mouse on the plot (x, y in plot pixels).
+  using MouseButton = graphs::MouseButton;
+  void GraphMouseDown(MouseButton button, bool modifiers, int x, int y);
+  void GraphMouseMove(bool leftOnly, int x, int y);
+  void GraphMouseUp();
+  void GraphDblClick();
   double DeltaX() const { return deltaX_; }
   double DeltaY() const { return deltaY_; }
   int32_t DeltaZ() const { return deltaZ_; }
@@ -243,11 +271,34 @@ class TTavikColor : public TTavikGraph {
   int ResetDelta();
   int ToggleDelta();
   int SetSearchSeparation(std::string value);
+  // "Marker:XPeak", "Marker:YPeak" and "Marker:SearchMax"; "Marker:SearchMin".
+  int PeakCommand(const std::string& key, const std::string& value);
+  int SearchMin(const std::string& value);
+  void RebuildPeakLists();
+  // Fetches the active marker's frame for all columns, minimum and maximum.
+  void FetchActiveFrame();
+  // Moves the active marker to the index of the largest (or smallest) value
+  // of a column.
+  int MoveActiveToColumn(int32_t column, bool useMin);
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void TakeDeltaFromActive();
   void ReportActiveKeys();
   double FetchTimeStamp(int32_t z);
   double ValueAt(double x, int32_t z);
   void RefreshTimeStamps();
+  // The data frame that the graph's frame z stands for.
+  int32_t DataFrame(int32_t z) const;
+  // Readout texts, colour and titles for the active marker.
+  void WriteReadout();
+  void PlaceMarkers();
+  void FireReadoutEvents();
+  // Restores the shown picture under the marks that moved or went off,
+  // then draws the marks, the sprites and the delta cross into the paint box.
+  void EraseMarks(const std::array<QPoint, 2>& newPos, QPoint newDeltaPos);
+  void DrawMarks();
+  // Copies rect of the shown picture into the paint box.
+  void RestoreShown(const QRect& rect);
+  void LayoutMarkerPanel();
   void ReplaceMarkers();
   void ClampMarkerFrames();
 
@@ -256,7 +307,8 @@ class TTavikColor : public TTavikGraph {
   bool BlockLinesVisible() const;
   // Fetches the graph's frame z for columns c0 .. c1 into the buffers; the
   // fetch's Ret with the block-start bit of row r added.
-  int FetchFrame(int32_t r, int32_t z, int c0, int c1);
+  int FetchFrame(int32_t r, int32_t z, int c0, int c1) { return FetchFrame(r, z, c0, c1, minMax_); }
+  int FetchFrame(int32_t r, int32_t z, int c0, int c1, int32_t minMax);
   // The palette indexes of columns c0 .. c1 from the fetched buffers.
   void ComposeColumns(int c0, int c1, uint8_t* line) const;
   // Writes the fetched frame into row r (columns c0 .. c1) and its trigger lines.
@@ -320,10 +372,14 @@ class TTavikColor : public TTavikGraph {
   int32_t deltaZ_ = 0;
   int activeMarker_ = 0;
   bool deltaMode_ = false;
-  // Index into the peak lists; -1: the lists are stale.
-  int peakIndex_ = -1;
+  PeakLists peaks_;
+  std::array<QPoint, 2> markerPos_{};
+  QPoint deltaPos_;
+  // Set while the paint box paints: what is drawn then is shown at once.
+  bool painting_ = false;
 
   ui::TPanel* panelMarker_ = nullptr;
+  ReadoutPanel readout_;
   ui::TPanel* panelX_ = nullptr;
   ui::TPanel* panelZ_ = nullptr;
   ui::TPanel* panelColorBar_ = nullptr;

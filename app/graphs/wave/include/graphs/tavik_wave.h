@@ -21,6 +21,9 @@
 #include "graphs/frame_update_rate.h"
 #include "graphs/graph_base.h"
 #include "graphs/graph_panels.h"
+#include "graphs/peak_lists.h"
+#include "graphs/readout_panel.h"
+#include "graphs/plot_mouse.h"
 #include "graphs/point_fetch.h"
 #include "graphs/lux_bitmap.h"
 #include "graphs/stale_areas.h"
@@ -140,7 +143,7 @@ class TTavikWave : public TTavikGraph {
   int GetMenuValue(const std::string& name, std::string& value) const override;
 
   // The mouse on the plot (x, y in plot pixels).
-  enum class MouseButton { Left, Right, Middle };
+  using MouseButton = graphs::MouseButton;
   void MouseDown(MouseButton button, bool modifiers, int x, int y);
   void MouseMove(bool leftOnly, int x, int y);
   void MouseUp(int x, int y);
@@ -382,11 +385,7 @@ class TTavikWave : public TTavikGraph {
   std::vector<MarkedPoint> markedPoints_;
   bool markedPtEdit_ = false, addArmed_ = false;
   int selectedPoint_ = -1;
-  static constexpr int kPeakCount = 100;
-  std::array<int32_t, kPeakCount> peaksFound_{};
-  std::array<int32_t, kPeakCount> peaksByColumn_{};
-  std::array<double, kPeakCount> peakLevels_{};
-  int peakCursor_ = -1;
+  PeakLists peaks_;
 
   int frontTrace_ = 1;
   bool gridX_ = true, gridY_ = true, gridXZero_ = true, gridYZero_ = true;
@@ -422,6 +421,7 @@ class TTavikWave : public TTavikGraph {
  private:
   ui::TShape* shapeTrigger_ = nullptr;
   GraphLabels labels_;
+  ReadoutPanel readout_;
 };
 
 }  // namespace tavik::graphs

@@ -89,10 +89,9 @@ class Reference:
         if not self.nearest:
             if w == 0 or count == 0:
                 return np.zeros(w + 1, np.int64)
-            # The column table's floor runs in extended precision: i times
-            # the step count / width.
-            i = np.arange(w, dtype=np.longdouble)
-            body = first + np.floor(i * (np.longdouble(count) / w)).astype(np.int64)
+            # The column table takes the exact floor of i * count / width.
+            i = np.arange(w, dtype=np.int64)
+            body = first + (i * count) // w
             return np.append(body, first + count)
         if w == 0 or count == 0:
             return np.zeros(w + 1, np.int64)

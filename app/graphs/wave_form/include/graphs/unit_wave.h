@@ -6,35 +6,25 @@
 // are checked before anything is copied back) and keeps the two graphs of
 // the view in step.
 
-#include <array>
 #include <string>
 
-#include "forms/unit_view.h"
+#include "forms/graph_view_form.h"
 #include "graphs/tavik_wave.h"
 
 namespace tavik {
 
-class TFormWave : public TFormView {
+class TFormWave : public TGraphViewForm {
  public:
   TFormWave(ShellServices& shell, const ui::LogicalPalette* palette);
   ~TFormWave() override;
 
-  void SetGraphNum(int32_t count) override;
-  void SetBorderColor(const std::string& colorName) override;
-  void InvertColor(bool inverted) override;
-
   // The graph in slot 1 or 2 (null while slot 2 is empty).
-  graphs::TTavikWave* Graph(int32_t index) const { return graphs_[index == 2 ? 1 : 0]; }
+  graphs::TTavikWave* Graph(int32_t index) const { return static_cast<graphs::TTavikWave*>(GraphSlot(index)); }
   graphs::TTavikWave* TavikWave1 = nullptr;
-  // 2 for the graph in slot 2, else 1.
-  int32_t GraphIndex(const graphs::TTavikGraph& sender) const;
 
  private:
+  graphs::TTavikGraph* NewGraph(ui::TPanel* parent) override;
   void BindEvents(graphs::TTavikWave& graph);
-  void LayoutGraphs();
-  void LinkSetting(graphs::TTavikGraph& sender, const std::string& name, const std::string& value);
-
-  std::array<graphs::TTavikWave*, 2> graphs_{};
 };
 
 }  // namespace tavik

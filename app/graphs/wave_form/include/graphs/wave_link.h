@@ -6,16 +6,12 @@
 // and the Y edges when both show the same Y extent and start (the Y edges
 // only the one both graphs keep fixed).
 
-#include <optional>
-#include <string>
+#include <vector>
+
+#include "forms/graph_view_form.h"
 
 namespace tavik::graphs {
 
-class TTavikWave;
-
-// The key to set on target for a change of name on source, or nothing when
-// the change is not linked.
-std::optional<std::string> LinkedKey(const TTavikWave& source, const TTavikWave& target,
-                                     const std::string& name);
+std::vector<LinkRow> WaveLinkRows();
 
 }  // namespace tavik::graphs

@@ -1,0 +1,208 @@
+#include "driver/frame_data.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "driver/frame_file_writer.h"
+#include "driver/value_helpers.h"
+#include "tavik/eng_format.h"
+
+namespace driver {
+
+namespace {
+
+constexpr int32_t kFrameBytes = kFftPoints * 4;
+
+bool IsCalName(std::string_view name) {
+  return name.size() == 3 && std::tolower(static_cast<unsigned char>(name[0])) == 'c' &&
+         std::tolower(static_cast<unsigned char>(name[1])) == 'a' &&
+         std::tolower(static_cast<unsigned char>(name[2])) == 'l';
+}
+
+void MarkInvalid(FrameAttr& attr) { attr.flags1 = attr.flags2 = 0, attr.iValid = attr.qValid = 0; }
+
+}  // namespace
+
+TData66::TData66(FrameDataHost host) : host_(host) { source_.setup = &host_.records.current; }
+
+void TData66::SelectSource(std::string_view sourceName) {
+  if (IsCalName(sourceName)) {
+    source_.isCal = 1;
+    source_.setup = &host_.records.calibration;
+    source_.currentFrame = -1;
+  } else if (source_.isCal == 1) {
+    source_.isCal = 0;
+    source_.setup = &host_.records.current;
+    source_.currentFrame = -1;
+  }
+}
+
+SampleScaling TData66::Scaling() const {
+  const TSetupRecord& s = Setup();
+  return {s.iqScale, s.iOffset, s.qOffset, s.gainOffset, double(s.referenceLevel), s.levelOffset};
+}
+
+int32_t TData66::Frames() const { return source_.isCal ? kCalFrames : host_.run.validFramesInMemory; }
+
+int32_t TData66::Requested(int32_t n) const { return host_.run.state == kRunAcquiring ? -1 : n; }
+
+bool TData66::InRange(int32_t n) const { return n >= 0 && n <= Frames() - 1; }
+
+int32_t TData66::FrameToBlock(int32_t n) const {
+  const TSetupRecord& current = host_.records.current;
+  const int32_t blockSize = current.blockSize, blockNum = current.blockNum;
+  if (blockSize <= 0 || blockNum <= 0) return -1;
+  if (n < 0 || n > host_.run.validFramesInMemory - 1) return -1;
+  if (n / blockSize > std::min(blockNum, host_.run.blockCount + 1) - 1) return -1;
+  int32_t block = host_.run.currentBlock - n / blockSize;
+  if (block < 0) block += blockNum;
+  return block;
+}
+
+int32_t TData66::FrameToSlot(int32_t n) const {
+  const int32_t b = FrameToBlock(n);
+  if (b < 0 || size_t(b) >= host_.tables.blocks.size()) return -1;
+  const int32_t blockSize = host_.records.current.blockSize;
+  const BlockAttr& block = host_.tables.blocks[size_t(b)];
+  int32_t s = int32_t(block.lastWritten) - int32_t(block.first) - n % blockSize;
+  if (s < 0) s += blockSize;
+  return s + blockSize * b;
+}
+
+int32_t TData66::FrameToAddress(int32_t n) const {
+  const int32_t b = FrameToBlock(n);
+  if (b < 0) return -1;
+  const int32_t blockSize = host_.records.current.blockSize;
+  return n % blockSize + blockSize * (host_.records.current.blockNum - 1 - b);
+}
+
+void TData66::LoadFrame(int32_t n) {
+  source_.currentFrame = n;
+  // A frame whose samples are not read keeps no samples of another frame.
+  samples_.fill(0);
+  FrameAttr& attr = host_.tables.lastLoaded;
+  int32_t slot = -1;
+  if (source_.isCal) {
+    if (n < 0 || n >= kCalFrames) {
+      MarkInvalid(attr);
+      return;
+    }
+    attr.iValid = attr.qValid = -1;
+    attr.flags1 = attr.flags2 = 0;
+    slot = int32_t(host_.cal.acqFrameSlots) + 9 - n;
+  } else {
+    slot = FrameToSlot(n);
+    if (slot < 0 || size_t(slot) >= host_.tables.frames.size()) {
+      MarkInvalid(attr);
+      return;
+    }
+    attr = host_.tables.frames[size_t(slot)];
+    if (attr.iValid == 0 || attr.qValid == 0) return;
+  }
+  if (!HasAccess()) return;
+  host_.access.SlaveCopyFromSdram(1, static_cast<int16_t>(slot));
+  const TSetupRecord& s = Setup();
+  std::span<uint32_t> buffer(samples_);
+  if ((s.hwFrequencyReverse != 0) != (s.frequencyReverse != 0))
+    host_.access.CopyWordsSwapped(0, kFrameBytes, 0, buffer);
+  else
+    host_.access.CopyWords(0, kFrameBytes, 0, buffer);
+}
+
+void TData66::EnsureLoaded(int32_t n) {
+  if (n != source_.currentFrame) LoadFrame(n);
+}
+
+uint32_t TData66::LiveFlags() const {
+  const FrameAttr& a = CurrentAttr();
+  uint32_t flags = 0;
+  if (a.endOfBlock == -1) flags |= 0x02;
+  if (int16_t(a.overRange) == -1) flags |= 0x08;
+  if (int16_t(uint32_t(a.triggerDistance) >> 16) == -1) flags |= 0x10;
+  return flags;
+}
+
+uint32_t TData66::GetData(std::string_view sourceName, std::string_view formatName, int32_t n,
+                          double* data, double& timeStamp) {
+  timeStamp = 0;
+  if (!HasAccess()) return kStatusInvalid;
+  SelectSource(sourceName);
+  const char letter = FormatLetter(formatName);
+  const SampleScaling scaling = Scaling();
+  const int32_t points = std::clamp(Setup().fftPoints, 0, kFftPoints);
+  const double fill = FormatFill(letter, scaling);
+  n = Requested(n);
+  if (!InRange(n)) {
+    std::fill(data, data + points, fill);
+    return kStatusInvalid;
+  }
+  EnsureLoaded(n);
+  const FrameAttr& attr = CurrentAttr();
+  if (!FormatValid(letter, attr)) {
+    std::fill(data, data + points, fill);
+    return kStatusInvalid;
+  }
+  for (int32_t i = 0; i < points; ++i) data[i] = SampleQuantity(letter, samples_[size_t(i)], attr, scaling);
+  if (source_.isCal) return 0;
+  timeStamp = TickDelta(attr.tick, host_.run.blockTimeStamp, Setup().unitPeriod);
+  return LiveFlags();
+}
+
+uint32_t TData66::GetFrameHeader(std::string_view sourceName, int32_t n, uint32_t& ticks, std::string& dateTime) {
+  ticks = 0;
+  dateTime.clear();
+  if (!HasAccess()) return kStatusInvalid;
+  SelectSource(sourceName);
+  n = Requested(n);
+  if (!InRange(n)) return kStatusInvalid;
+  EnsureLoaded(n);
+  const FrameAttr& a = CurrentAttr();
+  uint32_t flags = 0;
+  if (int16_t(a.flags1) == -1) flags |= 0x20;
+  if (int16_t(a.flags2) == -1) flags |= 0x40;
+  if (a.iValid == -1) flags |= 0x80;
+  if (a.qValid == -1) flags |= 0x100;
+  if (source_.isCal) return flags;
+  ticks = a.tick;
+  const std::string header = GetHeaderText("Live", "", "DateTime");
+  if (!header.empty()) {
+    const double period = double(tavik::EngToFloatDef(GetHeaderText("Live", "", "UnitPeriod"), 0));
+    dateTime = DateTimeToText(TextToDateTime(header) + TickDelta(a.tick, host_.run.blockTimeStamp, period) / 86400);
+  }
+  return flags | LiveFlags();
+}
+
+void TData66::GetTriggerPosition(std::string_view sourceName, int32_t n, int32_t& trigOutPos,
+                                 int32_t& trigPos) {
+  trigOutPos = trigPos = Setup().fftPoints * Setup().blockSize;
+  if (!HasAccess()) return;
+  SelectSource(sourceName);
+  trigOutPos = trigPos = Setup().fftPoints * Setup().blockSize;
+  if (source_.isCal) return;
+  const int32_t b = FrameToBlock(Requested(n));
+  if (b < 0 || size_t(b) >= host_.tables.blocks.size()) return;
+  trigOutPos = host_.tables.blocks[size_t(b)].triggerPosition;
+  trigPos = host_.tables.blocks[size_t(b)].correctedTriggerPosition;
+}
+
+int32_t TData66::SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name) {
+  if (name.empty() || beginZ > 0 || endZ > 0) return kSaveRefused;
+  if (!HasAccess()) return kSaveRefused;
+  SelectSource(sourceName);
+  const int32_t points = std::clamp(Setup().fftPoints > 0 ? Setup().fftPoints : kFftPoints, 0, kFftPoints);
+  const int32_t older = std::max(-beginZ, -endZ), newer = std::min(-beginZ, -endZ);
+  std::string bytes;
+  for (int32_t n = older; n >= newer; --n) {
+    EnsureLoaded(Requested(n));
+    FrameAttr attr = CurrentAttr();
+    if (source_.triggerRewrite) {
+      attr.triggerDistance = int32_t((uint32_t(attr.triggerDistance) & 0xFFFF0000u) |
+                                     (uint32_t(source_.savedTriggerFrame) & 0xFFFF));
+      attr.attribute = static_cast<uint16_t>(source_.savedTriggerWord * 32 + 16);
+    }
+    bytes += FrameRecordBytes(attr, std::span<const uint32_t>(samples_.data(), size_t(points)));
+  }
+  return AppendToFile(name, bytes);
+}
+
+}  // namespace driver

@@ -1,0 +1,274 @@
+// The header values of the card's frames and the saved-file header.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+
+#include "driver/frame_data.h"
+#include "driver/frame_file_writer.h"
+#include "driver/value_helpers.h"
+#include "tavik/eng_format.h"
+#include "tavik/number_format.h"
+
+namespace driver {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Word(uint32_t code, std::initializer_list<const char*> words) {
+  return code < words.size() ? *(words.begin() + code) : "";
+}
+
+std::string Eng(double x) { return tavik::FloatToEng(x); }
+std::string Int(int64_t x) { return std::to_string(x); }
+
+// The date-time text with its blanks turned into at signs.
+std::string AtText(std::string text) {
+  std::replace(text.begin(), text.end(), ' ', '@');
+  return text;
+}
+
+}  // namespace
+
+std::string TData66::FormatValue(char letter, const std::string& name) const {
+  const TSetupRecord& s = Setup();
+  const double level = s.referenceLevel + s.levelOffset;
+  const double v = double(tavik::Trunc1_2_5(std::sqrt(std::pow(10.0, level / 10) * 0.001 * 50)));
+  struct Row {
+    std::string scale, start, unit, middle;
+  };
+  Row row;
+  switch (letter) {
+    case 'A': row = {"100", Eng(level - 100), "dBm", "dB"}; break;
+    case 'P': row = {"450", "-270", "deg", "deg"}; break;
+    case 'I':
+    case 'Q': row = {Eng(2 * v), Eng(-v), "V", "V"}; break;
+    case 'N':
+    case 'U': row = {"65536", "-32768", "", ""}; break;
+    case 'S': row = {"16", "0", "", ""}; break;
+    case 'C': row = {"16777216", "0", "", ""}; break;
+    default: return CommonValue(name);
+  }
+  if (name == "yscale") return row.scale;
+  if (name == "ystart") return row.start;
+  if (name == "yunit") return row.unit;
+  return row.middle;
+}
+
+std::string TData66::CommonValue(const std::string& name) const {
+  const TSetupRecord& s = Setup();
+  const bool normal = s.triggerMode == 1;
+  if (name == "frames") return HasAccess() ? Int(Frames()) : "0";
+  if (name == "multiaddr") return "0";
+  if (name == "triggeroutputdelay") return Int(host_.run.triggerOutputDelay);
+  if (name == "datetime") {
+    double t = host_.now ? host_.now() : 0;
+    if (!source_.isCal) {
+      if (!host_.run.endTimeText.empty()) return host_.run.endTimeText;
+      if (host_.run.endTime > 0) t = host_.run.endTime;
+    }
+    return DateTimeToText(t);
+  }
+  if (name == "band") return Word(s.band, {"Baseband", "RF1", "RF2", "RF3", "IQ", "Cal25M", "Cal100M"});
+  if (name == "inputcoupling") return Word(s.inputCoupling, {"AC", "DC"});
+  if (name == "fftpoints") return Int(s.fftPoints);
+  if (name == "centerfrequency") return Eng(s.centerFrequency);
+  if (name == "frequencyoffset") return Eng(s.frequencyOffset);
+  if (name == "span") return Eng(s.span);
+  if (name == "referencelevel") return Eng(s.referenceLevel);
+  if (name == "leveloffset") return Eng(s.levelOffset);
+  if (name == "referenceosc") return Word(s.referenceOsc, {"Int", "Ext"});
+  if (name == "frameperiod") return Eng(s.framePeriod);
+  if (name == "blocksize") return Int(s.blockSize);
+  if (name == "triggersource") return normal ? Word(s.triggerSource, {"IF", "Ext", "IQ"}) : "";
+  if (name == "trigger") return Word(s.triggerMode, {"Auto", "Normal", "Never"});
+  if (name == "triggercount") return s.triggerCount == 1 ? "On" : "Off";
+  if (name == "triggertimes") return Int(s.triggerTimes);
+  if (name == "triggerdomain") return normal && s.triggerSource == 2 ? Word(s.triggerDomain, {"Freq", "Time"}) : "";
+  if (name == "triggerslope")
+    return normal && (s.triggerSource == 1 || s.triggerSource == 2)
+               ? Word(s.triggerSlope, {"Rise", "Fall", "Rise/Fall", "Fall/Rise"})
+               : "";
+  if (name == "triggerposition") return normal ? Eng(s.triggerPosition) : "";
+  if (name == "iftriggerlevel") return normal && s.triggerSource == 0 ? Int(s.ifTriggerLevel) : "";
+  if (name == "internaltriggerlevel")
+    return normal && s.triggerSource == 2 && s.triggerDomain == 1 ? Int(s.internalTriggerLevel) : "";
+  if (name == "frequencyreverse") return s.frequencyReverse ? "On" : "Off";
+  if (name == "manual") return s.manualMode == 1 ? "Mixer" : "RFAtt";
+  if (name == "rfatt") return Int(s.rfAtt);
+  if (name == "mixerlevel") return Int(s.mixerLevel);
+  if (name == "dccenterfrequency") return Eng(s.dcCenterFrequency);
+  if (name == "bbcenterfrequency") return Eng(s.bbCenterFrequency);
+  if (name == "multiframes") return "1";
+  if (name == "framelength") return Eng(s.frameLength);
+  if (name == "unitperiod") return Eng(s.unitPeriod);
+  if (name == "blocknum") return Int(s.blockNum);
+  if (name == "bins") return Int(s.bins);
+  return "";
+}
+
+std::string TData66::GetHeaderText(std::string_view sourceName, std::string_view formatName,
+                                   std::string_view nameText) {
+  SelectSource(sourceName);
+  const TSetupRecord& s = Setup();
+  if (!s.initialised) return "";
+  const std::string name = Lower(nameText);
+  std::string value;
+  if (name == "gainoffset") value = tavik::FloatToStr(s.gainOffset);
+  else if (name == "caloffset") value = tavik::FloatToStr(-10 * std::log10(268402689.0) - s.gainOffset);
+  else if (name == "iqscale") value = tavik::FloatToStr(s.iqScale);
+  else if (name == "ioffset") value = tavik::FloatToStr(s.iOffset);
+  else if (name == "qoffset") value = tavik::FloatToStr(s.qOffset);
+  else if (name == "xnum") value = Int(s.fftPoints);
+  else if (name == "xscale") value = Eng(s.frameLength);
+  else if (name == "xstart") value = "0";
+  else if (name == "xunit") value = "s";
+  else if (name == "xleftlabel") value = "Start";
+  else if (name == "xrightlabel") value = "Scale";
+  else if (name == "znum") value = CommonValue("frames");
+  else if (name == "zunit") value = "frame";
+  else if (name == "yscale" || name == "ystart" || name == "yunit" || name == "ymiddleunit")
+    value = FormatValue(FormatLetter(formatName), name);
+  else value = CommonValue(name);
+  if (value.size() > 256) value.resize(256);
+  return value;
+}
+
+std::string TData66::FrameDateTime(int32_t n) {
+  const std::string header = GetHeaderText(source_.isCal ? "Cal" : "Live", "", "DateTime");
+  if (header.empty()) return DateTimeToText(host_.now ? host_.now() : 0);
+  const double base = TextToDateTime(header);
+  if (n < 0) return DateTimeToText(base);
+  EnsureLoaded(0);
+  const uint32_t newest = CurrentAttr().tick;
+  EnsureLoaded(n);
+  return DateTimeToText(base + TickDelta(CurrentAttr().tick, newest, Setup().unitPeriod) / 86400);
+}
+
+void TData66::SetRangeTriggerPosition(int32_t a, int32_t b, std::string& triggerPosition) {
+  const int32_t size = Setup().blockSize, points = Setup().fftPoints;
+  const int32_t count = a - b + 1;
+  if (a < 0 || b < 0 || size <= 0 || count >= size) return;
+  EnsureLoaded(b);
+  const FrameAttr attr = CurrentAttr();
+  const int32_t p = int32_t(uint32_t(attr.triggerDistance) & 0xFFFF);
+  if (!(attr.attribute & 0x10) || p >= kNoTriggerDistance) return;
+  source_.triggerRewrite = 1;
+  int32_t trigOutPos = 0, trigPos = 0;
+  GetTriggerPosition(source_.isCal ? "Cal" : "Live", b, trigOutPos, trigPos);
+  const int64_t bm = b % size, am = a % size;
+  const int64_t r = int64_t(points) * size - trigPos;
+  const int64_t q = am * points + points - 1;
+  if (p < bm || am < p || int64_t(trigPos) >= int64_t(points) * kNoTriggerDistance || r < bm * points || q < r) {
+    source_.savedTriggerFrame = kNoTriggerDistance;
+    source_.savedTriggerWord = 0;
+    return;
+  }
+  source_.savedTriggerFrame = int32_t(p - bm);
+  source_.savedTriggerWord = attr.attribute >> 5;
+  triggerPosition = Int((q - r) * 100 / (int64_t(count) * points));
+}
+
+int32_t TData66::BuildHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ) {
+  if (!HasAccess()) return 0;
+  SelectSource(sourceName);
+  const std::string source = source_.isCal ? "Cal" : "Live";
+  int32_t a = -beginZ, b = -endZ;
+  if (a >= 0) {
+    if (a < b) std::swap(a, b);
+    if (b < 0) a = -1;
+  }
+  auto value = [&](const char* name, const char* format = "") { return GetHeaderText(source, format, name); };
+  const bool valid = a >= 0 && b >= 0;
+  const int32_t count = a - b + 1;
+  std::vector<std::string> lines = {
+      "Type=KTV5210AIQT",
+      "FrameReverse=Off",
+      "FramePadding=Before",
+      "Band=" + value("Band"),
+      "MemoryMode=Zoom",
+      "FFTPoints=" + value("FFTPoints"),
+      "Bins=" + value("Bins"),
+      "MaxInputLevel=" + value("ReferenceLevel"),
+      "LevelOffset=" + value("LevelOffset"),
+      "CenterFrequency=" + value("CenterFrequency"),
+      "FrequencyOffset=" + value("FrequencyOffset"),
+      "Span=" + value("Span"),
+      "BlockSize=" + (valid && count < Setup().blockSize ? Int(count) : value("BlockSize")),
+      "ValidFrames=" + (valid ? Int(count) : "0"),
+      "FramePeriod=" + value("FramePeriod"),
+      "UnitPeriod=" + value("UnitPeriod"),
+      "FrameLength=" + value("FrameLength"),
+      "DateTime=" + AtText(FrameDateTime(b)),
+      "GainOffset=" + value("GainOffset", "TimeAmpl"),
+      "MultiFrames=1",
+      "MultiAddr=0",
+      "IOffset=" + value("IOffset", "TimeAmpl"),
+      "QOffset=" + value("QOffset", "TimeAmpl"),
+  };
+  source_.triggerRewrite = 0;
+  if (value("Trigger") == "Normal") {
+    std::string position = value("TriggerPosition");
+    SetRangeTriggerPosition(a, b, position);
+    const std::string triggerSource = value("TriggerSource");
+    lines.push_back("TriggerPosition=" + position);
+    lines.push_back("TriggerSource=" + triggerSource);
+    if (triggerSource == "Ext") {
+      lines.push_back("TriggerSlope=" + value("TriggerSlope"));
+    } else if (triggerSource == "IF") {
+      lines.push_back("IFTriggerLevel=" + value("IFTriggerLevel"));
+    } else {
+      lines.push_back("TriggerSlope=" + value("TriggerSlope"));
+      const std::string domain = value("TriggerDomain");
+      lines.push_back("TriggerDomain=" + domain);
+      if (domain == "Time") lines.push_back("InternalTriggerLevel=" + value("InternalTriggerLevel"));
+    }
+    lines.push_back("TriggerOutputDelay=" + value("TriggerOutputDelay"));
+  }
+  headerLines_ = std::move(lines);
+  return int32_t(HeaderText(headerLines_).size());
+}
+
+int32_t TData66::SaveHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name) {
+  if (name.empty()) return kSaveRefused;
+  if (BuildHeader(sourceName, beginZ, endZ) <= 0) return kSaveRefused;
+  const std::string block = HeaderBlock(headerLines_);
+  if (block.empty()) return kSaveRefused;
+  return WriteNewFile(name, block);
+}
+
+int32_t TData66::SaveDateTime(std::string_view sourceName, int32_t endZ, const std::string& name) {
+  if (name.empty() || !HasAccess()) return kSaveRefused;
+  SelectSource(sourceName);
+  return AppendToFile(name, DateTimeBlock(FrameDateTime(Requested(-endZ))));
+}
+
+void TData66::GetFlatness(std::string_view sourceName, double* ampl, double* phase) {
+  if (!HasAccess()) return;
+  SelectSource(sourceName);
+  const size_t points = size_t(std::clamp(Setup().fftPoints, 0, kCorrectionPoints));
+  for (size_t i = 0; i < points; ++i) {
+    ampl[i] = source_.isCal ? 0 : Setup().amplitudeCorrection[i];
+    phase[i] = source_.isCal ? 0 : Setup().phaseCorrection[i];
+  }
+}
+
+int32_t TData66::SaveFlatness(std::string_view sourceName, const std::string& name) {
+  if (name.empty() || !HasAccess()) return kSaveRefused;
+  SelectSource(sourceName);
+  const size_t points = size_t(std::clamp(Setup().fftPoints, 0, kCorrectionPoints));
+  std::vector<double> ampl(points), phase(points);
+  GetFlatness(sourceName, ampl.data(), phase.data());
+  try {
+    return AppendToFile(name, FlatnessRecordBytes(CurrentAttr(), ampl, phase));
+  } catch (...) {
+    return kSaveRefused;
+  }
+}
+
+}  // namespace driver
