@@ -155,6 +155,7 @@ void VirtualGpibDriver::DiscardOutput() {
   {
     std::lock_guard<std::mutex> hold(discardLock_);
     output_.Flush();
+    outputData_ = 0;
     ++outputEpoch_;
   }
   SetMessageAvailable(false);
@@ -176,7 +177,9 @@ VirtualGpibDriver::Loop VirtualGpibDriver::ReadStep() {
   std::lock_guard<std::mutex> output(outputLock_);
   {
     std::lock_guard<std::mutex> response(responseLock_);
-    if (!responseComplete_ && !output_.IsNotEmpty()) {
+    // Markers and end-of-message records may still wait behind a response
+    // that has gone out whole; only response data keeps it unfinished.
+    if (!responseComplete_ && outputData_ == 0) {
       responseComplete_ = true;
       std::lock_guard<std::mutex> exchange(exchangeLock_);
       GiveEvent(mepe::kRmtSent);
@@ -191,8 +194,8 @@ VirtualGpibDriver::Loop VirtualGpibDriver::ReadStep() {
     case kWireTrigger: {
       {
         std::lock_guard<std::mutex> exchange(exchangeLock_);
-        GiveEvent(mepe::kNewData);
         mepe_.ClearGetchBlocked();
+        GiveEvent(mepe::kNewData);
         loPriIn_.Put(MessageEntry(DriverMsg::MakeEvent(DriverMsg::kTrigger)));
       }
       TalkWindow(false);
@@ -254,8 +257,10 @@ void VirtualGpibDriver::ReadDataRecord(const WireRecord& header, Loop& loop) {
       exchange.lock();
     }
     mepe_.ClearIbOverflow();
-    GiveEvent(mepe::kNewData);
+    // The parser is no longer blocked before the state moves on, so that no
+    // one sees it blocked on input that has arrived.
     mepe_.ClearGetchBlocked();
+    GiveEvent(mepe::kNewData);
     IpqueueEntry entry = MessageEntry(DriverMsg::MakeEvent(end ? DriverMsg::kEnd : DriverMsg::kEmpty));
     entry.data = std::move(buffer);
     entry.length = size;
@@ -326,6 +331,7 @@ VirtualGpibDriver::Loop VirtualGpibDriver::WriteStep() {
     std::lock_guard<std::mutex> hold(discardLock_);
     epoch = outputEpoch_;
     if (output_.Get(entry) != 0) return Loop::kContinue;
+    if (entry.data) --outputData_;
   }
   // An entry taken before "Output" was discarded is dropped like the rest.
   auto discarded = [&] { return outputEpoch_ != epoch; };
@@ -429,7 +435,14 @@ void VirtualGpibDriver::DevWrite(const char* data, int length) {
   entry.length = length > 0 ? length : 0;
   entry.data.reset(new char[entry.length + 1]);
   if (entry.length > 0) std::memcpy(entry.data.get(), data, static_cast<size_t>(entry.length));
-  output_.Put(std::move(entry));
+  {
+    // Counted with the entry, so that a discard between the two cannot
+    // leave a count without its entry. MakeRoomInOutput left room, so the
+    // put does not wait.
+    std::lock_guard<std::mutex> hold(discardLock_);
+    output_.Put(std::move(entry));
+    ++outputData_;
+  }
   SetMessageAvailable(true);
 }
 

@@ -149,6 +149,8 @@ class VirtualGpibDriver : public vond::GpibDeviceDriver {
   // Counts the discards of "Output"; taken with the entry under the lock.
   std::mutex discardLock_;
   std::atomic<uint32_t> outputEpoch_{0};
+  // The entries with response bytes in "Output"; changed under the lock.
+  std::atomic<int32_t> outputData_{0};
 
   std::unique_ptr<win::NamedEvent> clearRequest_;
   std::unique_ptr<win::NamedEvent> talkRequest_;

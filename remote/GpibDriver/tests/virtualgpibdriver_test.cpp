@@ -12,9 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "commandcontext.h"
 #include "manual_clock.h"
+#include "parsetree.h"
 #include "statushand.h"
 #include "temp_folder.h"
+#include "testcommandset.h"
 #include "win/clock.h"
 #include "win/named_objects.h"
 #include "win/registry.h"
@@ -65,6 +68,23 @@ class Controller {
     std::string bytes(static_cast<size_t>(std::max(header.length, 0)), '\0');
     if (!bytes.empty()) ReadInto(*results_, bytes.data(), bytes.size());
     return {header, bytes};
+  }
+
+  // The bytes of the records up to the one carrying END, without its line feed.
+  std::string ResponseMessage() {
+    std::string text;
+    for (;;) {
+      auto [header, bytes] = Response();
+      if (header.flag == gpib::kWireEnd) {
+        EXPECT_EQ(bytes, "\n");
+        return text;
+      }
+      if (header.length <= 0) {
+        ADD_FAILURE() << "record without bytes";
+        return text;
+      }
+      text += bytes;
+    }
   }
 
   WireRecord ControlRecord() { return Read<WireRecord>(*control_); }
@@ -163,6 +183,18 @@ class VirtualGpibDriverTest : public ::testing::Test {
   std::thread writer;
   std::unique_ptr<Controller> controller;
 };
+
+// Waits, bounded, until the exchange control shows the state given with the
+// parser blocked on input.
+bool AwaitBlockedParser(VirtualGpibDriver& driver, int32_t state) {
+  const auto until = std::chrono::steady_clock::now() + kBound;
+  while (std::chrono::steady_clock::now() < until) {
+    const gpib::mepe::Status now = driver.Exchange().GetStatus();
+    if (now.parserBlocked && now.state == state) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
 
 TEST(VirtualGpibChunks, GrowWithTheRecordAndShrinkForShortOnes) {
   int32_t index = 0;
@@ -344,6 +376,92 @@ TEST_F(VirtualGpibDriverTest, ControllerInAnotherProcess) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+constexpr const char* kNoError = "0,\"No error;Queue empty - No events to report\"";
+
+// The command processor over the test command set running on the driver, as
+// the server runs it, with the controller on the channels.
+class ProcessorOverVirtualGpibTest : public VirtualGpibDriverTest {
+ protected:
+  void SetUp() override {
+    VirtualGpibDriverTest::SetUp();
+    if (HasFatalFailure()) return;
+    vondtest::RegisterTestCommands(tree);
+    context = std::make_unique<vond::CommandContext>(tree, &status);
+    processor = std::async(std::launch::async, [this] { context->Run(*driver); });
+  }
+
+  void TearDown() override {
+    stop->Set();
+    if (processor.valid()) {
+      ASSERT_EQ(processor.wait_for(kBound), std::future_status::ready) << "the processor did not end";
+    }
+    VirtualGpibDriverTest::TearDown();
+  }
+
+  // Asks for the next queued error and reads the answer. The driver takes the
+  // talk request only after the query, so it cannot find the query unfinished.
+  std::string NextError() {
+    controller->Send(gpib::kWireData, ":SYST:ERR?\n", gpib::kWireEnd);
+    controller->Send(gpib::kWireTalkRequest);
+    return controller->ResponseMessage();
+  }
+
+  vond::ParseTree tree;
+  std::unique_ptr<vond::CommandContext> context;
+  std::future<void> processor;
+};
+
+TEST_F(ProcessorOverVirtualGpibTest, AnsweredQueryIsReadByTheController) {
+  controller->Send(gpib::kWireData, "*IDN?\n", gpib::kWireEnd);
+  EXPECT_TRUE(controller->AwaitMessageAvailable(true));
+  controller->Send(gpib::kWireTalkRequest);
+  EXPECT_EQ(controller->ResponseMessage(), "TAVIK,MZR400A,0,1.0");
+  EXPECT_EQ(NextError(), kNoError);
+}
+
+TEST_F(ProcessorOverVirtualGpibTest, NewMessageBeforeTheResponseIsReadReportsInterrupted) {
+  controller->Send(gpib::kWireData, "*IDN?\n", gpib::kWireEnd);
+  // The response waits in the driver and the processor waits for input.
+  ASSERT_TRUE(AwaitBlockedParser(*driver, gpib::mepe::kResponse));
+  // The answer to this query comes only once the processor has reported the
+  // error and told the driver that the clear is done.
+  const std::string error = NextError();
+  EXPECT_TRUE(error.starts_with("-410,\"Query INTERRUPTED")) << error;
+  EXPECT_EQ(NextError(), kNoError);
+}
+
+TEST_F(ProcessorOverVirtualGpibTest, TalkRequestBeforeTheQueryEndsReportsUnterminated) {
+  controller->Send(gpib::kWireData, "*IDN?");
+  // The processor has read the five characters and waits for more.
+  ASSERT_TRUE(AwaitBlockedParser(*driver, gpib::mepe::kReadNoBrq));
+  controller->Send(gpib::kWireTalkRequest);
+  // The talk request waits until the answer is ready: the query must not be
+  // unterminated again.
+  controller->Send(gpib::kWireData, ":SYST:ERR?\n", gpib::kWireEnd);
+  ASSERT_TRUE(AwaitBlockedParser(*driver, gpib::mepe::kResponse));
+  controller->Send(gpib::kWireTalkRequest);
+  EXPECT_EQ(controller->ResponseMessage(), "-420,\"Query UNTERMINATED;,*IDN?\"");
+  EXPECT_EQ(NextError(), kNoError);
+}
+
+TEST_F(ProcessorOverVirtualGpibTest, StopReleasesEveryBlockedThreadAndTheDriverEnds) {
+  // The writer holds a response until a talk request that never comes, the
+  // processor waits for input and the reader for the controller.
+  controller->Send(gpib::kWireData, "*IDN?\n", gpib::kWireEnd);
+  ASSERT_TRUE(controller->AwaitMessageAvailable(true));
+  ASSERT_TRUE(AwaitBlockedParser(*driver, gpib::mepe::kResponse));
+  stop->Set();
+  ASSERT_EQ(processor.wait_for(kBound), std::future_status::ready);
+  auto writerEnded = std::async(std::launch::async, [this] { writer.join(); });
+  ASSERT_EQ(writerEnded.wait_for(kBound), std::future_status::ready);
+  auto destroyed = std::async(std::launch::async, [this] { driver.reset(); });
+  ASSERT_EQ(destroyed.wait_for(kBound), std::future_status::ready);
+  reader.join();
+  // Nothing is left for the fixture to stop.
+  writer = std::thread([] {});
+  reader = std::thread([] {});
 }
 
 }  // namespace
