@@ -58,6 +58,17 @@ TEST(CommandProcessor, RelativeHeadersFollowTheLastHeaderOfTheMessage) {
   }
 }
 
+TEST(CommandProcessor, ExponentsBeyond32000AreRefusedInEverySpelling) {
+  for (const char* number : {"1E32001", "1E-32001", "1E 32001", "1E -32001", "00001E40000", "00001E -40000",
+                             "1E +0000032001", "-1 E -000099999"}) {
+    ProcessorSession session;
+    const std::string input = std::string(":FREQ:CENT ") + number + "\n";
+    EXPECT_EQ(session.Send(input), "") << number;
+    EXPECT_EQ(SessionLog(), Log{}) << number;
+    EXPECT_EQ(session.ErrorCodes(), std::vector<int>{-123}) << number;
+  }
+}
+
 TEST(CommandProcessor, CommandErrorsSkipTheMessageExecutionErrorsDoNot) {
   ProcessorSession session;
   // -113 skips "*ESE 8"; the next program message runs.

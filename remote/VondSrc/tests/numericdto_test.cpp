@@ -86,6 +86,30 @@ TEST(NrfDto, ParsesNumberTexts) {
   }
 }
 
+// Exponent spellings whose value lies beyond +-32000: spaces, leading zeros
+// of mantissa and exponent, both signs.
+const char* const kOutOfRangeExponents[] = {
+    "1E32001",     "1E-32001",         "1E 32001",      "1E -32001",       "1 E +32001",
+    "00001E40000", "00001E -40000",    "1E 000032001",  "-1E -0000032001", "0.5E99999999",
+    "1E+0032001 ", "000.001 e -32001",
+};
+
+TEST(NrfDto, EverySpellingOfAnExponentBeyond32000IsRefused) {
+  for (const char* text : kOutOfRangeExponents) {
+    NrfDto dto;
+    const auto outcome = ParseText(dto, text);
+    EXPECT_EQ(Outcome(outcome.info), "error -123 Exceeds +/-32000") << text;
+    EXPECT_EQ(outcome.rest, "<2>") << text;
+  }
+}
+
+TEST(NrfDto, ExponentsAtTheLimitInAnySpellingAreAccepted) {
+  for (const char* text : {"1E -32000", "00001E-0032000", "1 e -32000"}) {
+    NrfDto dto;
+    EXPECT_EQ(Outcome(ParseText(dto, text).info), "ok") << text;
+  }
+}
+
 TEST(NrfDto, BitSevenAndControlCharactersCount7Bit) {
   NrfDto dto;
   // "1" with bit 7 set, then a TAB, then the exponent.
