@@ -1,6 +1,11 @@
 // Iterative quicksort of doubles: partitions ranges longer than 11 elements
 // with an explicit stack, then one insertion sort finishes the small ranges.
+// A range still unsorted after 2*log2(n) partitioning levels (data such as a
+// trace that rises then falls defeats the middle pivot) is heapsorted, so the
+// time stays O(n log n).
 
+#include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "qvMath.h"
@@ -22,21 +27,38 @@ void insertionSort(int32_t n, double* a) {
   }
 }
 
+// Sorts a[left .. right] in place.
+void heapSort(double* a, int32_t left, int32_t right) {
+  double* const first = a + left;
+  double* const last = a + right + 1;
+  std::make_heap(first, last);
+  std::sort_heap(first, last);
+}
+
 }  // namespace
 
 QVMATH_API void quicksort(int32_t n, double* a) {
   if (n <= 1 || !a) return;
+  const int depthLimit = 2 * std::bit_width(static_cast<uint32_t>(n));
   int32_t pendingLeft[kStackDepth], pendingRight[kStackDepth];
+  int pendingDepth[kStackDepth];
   int pending = 0;
   int32_t left = 0, right = n - 1;
+  int depth = 0;  // partitioning levels above the current range
   for (;;) {
+    if (right - left > kSmallRange && depth > depthLimit) {
+      heapSort(a, left, right);
+      right = left;
+    }
     if (right - left <= kSmallRange) {
       if (pending == 0) break;
       --pending;
       left = pendingLeft[pending];
       right = pendingRight[pending];
+      depth = pendingDepth[pending];
       continue;
     }
+    ++depth;
     const double x = a[left + (right - left) / 2];
     int32_t i = left, j = right;
     for (;;) {
@@ -54,6 +76,7 @@ QVMATH_API void quicksort(int32_t n, double* a) {
       if (i - left > kSmallRange && pending < kStackDepth) {
         pendingLeft[pending] = left;
         pendingRight[pending] = i - 1;
+        pendingDepth[pending] = depth;
         ++pending;
       }
       left = j + 1;
@@ -61,6 +84,7 @@ QVMATH_API void quicksort(int32_t n, double* a) {
       if (right - j > kSmallRange && pending < kStackDepth) {
         pendingLeft[pending] = j + 1;
         pendingRight[pending] = right;
+        pendingDepth[pending] = depth;
         ++pending;
       }
       right = i - 1;

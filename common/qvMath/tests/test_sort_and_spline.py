@@ -1,8 +1,11 @@
 import ctypes
+import subprocess
+import sys
 
 import numpy as np
 import pytest
 from scipy.interpolate import CubicSpline
+from tavik_testlib import staged_library_path
 
 
 def sort_cases():
@@ -30,6 +33,33 @@ def test_quicksort_ignores_nonpositive_counts(qvmath, dptr):
     a = np.array([3.0, 1.0, 2.0])
     qvmath.quicksort(-3, dptr(a))
     np.testing.assert_array_equal(a, [3.0, 1.0, 2.0])
+
+
+# Sorts a float64 file in place through the library in a child process, so a
+# sort that went quadratic is stopped by the time-out instead of hanging.
+SORT_FILE = """
+import ctypes, sys
+import numpy as np
+lib = ctypes.CDLL(sys.argv[1])
+a = np.fromfile(sys.argv[2], dtype=np.float64)
+lib.quicksort.argtypes = [ctypes.c_int32, ctypes.POINTER(ctypes.c_double)]
+lib.quicksort(len(a), a.ctypes.data_as(ctypes.POINTER(ctypes.c_double)))
+a.tofile(sys.argv[2])
+"""
+
+
+def test_quicksort_of_one_peak_trace_finishes_and_matches_numpy_sort(tmp_path):
+    # A trace with one peak in the middle: the middle pivot is near the largest
+    # value of each range, so unbounded partitioning goes quadratic (about 10 s
+    # here, against some 50 ms for the bounded sort).
+    n = 200_000
+    x = np.arange(n)
+    data = np.exp(-(((x - n / 2) / (n / 8)) ** 2))
+    path = tmp_path / "trace.bin"
+    data.tofile(path)
+    subprocess.run([sys.executable, "-c", SORT_FILE, staged_library_path("qvMath.so"), str(path)],
+                   check=True, timeout=5)
+    np.testing.assert_array_equal(np.fromfile(path, dtype=np.float64), np.sort(data))
 
 
 def make_table(qvmath, dptr, x, y):
