@@ -11,7 +11,7 @@ QVCMN_API void MaskedBufGetEdge(int32_t XNum, const double* BufData, const int32
   cmn::Guarded([&] {
     if (XNum <= 0 || !BufData || !nEdge || !Edge) return;
     cmn::SearchEdge(cmn::BufferReader(XNum, BufData, BufMask), n0, n1, Fall, Threshold, *nEdge,
-                    *Edge);
+                    *Edge, XNum);
   });
 }
 
@@ -19,11 +19,13 @@ namespace {
 
 constexpr int32_t kNothingComputed = 1;
 
-int32_t pointsWithMask(const tavik::TPeakSeekData& reader, int32_t p0, int32_t p1,
+// reader is a buffer reader over xNum points.
+int32_t pointsWithMask(const tavik::TPeakSeekData& reader, int32_t xNum, int32_t p0, int32_t p1,
                        int32_t MinMax, int32_t PointNum, const int32_t* Points, double* DataMin,
                        double* DataMax, int32_t* Mask) {
   if (!Points || !DataMin || !DataMax || !Mask) return kNothingComputed;
-  cmn::SearchPointsWithMask(reader, p0, p1, MinMax, PointNum, Points, DataMin, DataMax, Mask);
+  cmn::SearchPointsWithMask(reader, p0, p1, MinMax, PointNum, Points, DataMin, DataMax, Mask,
+                            xNum);
   return 0;
 }
 
@@ -36,7 +38,7 @@ QVCMN_API int32_t MaskedBufGetPointsWithMask(int32_t XNum, const double* BufData
                                              double* DataMax, int32_t* Mask) {
   return cmn::Guarded(kNothingComputed, [&] {
     if (XNum <= 0 || !BufData) return kNothingComputed;
-    return pointsWithMask(cmn::BufferReader(XNum, BufData, BufMask), p0, p1, MinMax,
+    return pointsWithMask(cmn::BufferReader(XNum, BufData, BufMask), XNum, p0, p1, MinMax,
                           PointNum, Points, DataMin, DataMax, Mask);
   });
 }
@@ -48,7 +50,7 @@ QVCMN_API int32_t MaskedBuf2GetPointsWithMask(int32_t XNum, const double* BufDat
                                               double* DataMin, double* DataMax, int32_t* Mask) {
   return cmn::Guarded(kNothingComputed, [&] {
     if (XNum <= 0 || !BufData || !Buf2Data) return kNothingComputed;
-    return pointsWithMask(cmn::BufferPairReader(XNum, BufData, Buf2Data, BufMask), p0, p1,
+    return pointsWithMask(cmn::BufferPairReader(XNum, BufData, Buf2Data, BufMask), XNum, p0, p1,
                           MinMax, PointNum, Points, DataMin, DataMax, Mask);
   });
 }

@@ -29,6 +29,24 @@ void readPair(const tavik::TPeakSeekData& data, int64_t index, Point& p) {
   }
 }
 
+// The indexes a buffer reader answers from its buffer. The others all read as
+// value 0, masked, so they are counted instead of read: a bound far outside
+// the buffer costs nothing.
+struct Extent {
+  int64_t size;  // < 0: not a buffer reader, every index is read
+  int64_t clipFirst(int64_t first) const { return size < 0 ? first : std::max<int64_t>(first, 0); }
+  int64_t clipLast(int64_t last) const { return size < 0 ? last : std::min<int64_t>(last, size - 1); }
+  bool outside(int64_t index) const { return size >= 0 && (index < 0 || index >= size); }
+};
+
+// What readPair gives for an index outside a buffer reader's buffer: value 0,
+// masked; a pair reader leaves the maximum as it was.
+void readOutside(const tavik::TPeakSeekData& data, Point& p) {
+  p.value1 = 0.0;
+  p.flag = kMasked;
+  if (!data.PairCallback) p.value2 = 0.0;
+}
+
 // Reads a point through the single reader; value 0, masked without one.
 void readSingle(const tavik::TPeakSeekData& data, int64_t index, double& value, int32_t& flag) {
   value = 0.0;
@@ -41,17 +59,25 @@ struct Reduced {
   int32_t mask = kMasked;
 };
 
-Reduced firstIndexOnly(const tavik::TPeakSeekData& data, int64_t index) {
+Reduced firstIndexOnly(const tavik::TPeakSeekData& data, int64_t index, const Extent& extent) {
   Point p;
-  readPair(data, index, p);
+  if (extent.outside(index)) {
+    readOutside(data, p);
+  } else {
+    readPair(data, index, p);
+  }
   return {p.value1, p.value2, p.flag};
 }
 
-Reduced sums(const tavik::TPeakSeekData& data, int64_t first, int64_t last) {
+Reduced sums(const tavik::TPeakSeekData& data, int64_t first, int64_t last, const Extent& extent) {
   Reduced r{0.0, 0.0, 0};
-  uint32_t maskSum = 0;  // wraps instead of overflowing
+  const int64_t lo = extent.clipFirst(first);
+  const int64_t hi = extent.clipLast(last);
+  // Each point outside adds its mask -1 and no value.
+  const int64_t outside = (last - first + 1) - std::max<int64_t>(hi - lo + 1, 0);
+  uint32_t maskSum = 0 - uint32_t(outside);  // wraps instead of overflowing
   Point p;
-  for (int64_t i = first; i <= last; ++i) {
+  for (int64_t i = lo; i <= hi; ++i) {
     readPair(data, i, p);
     maskSum += uint32_t(p.flag);
     if (p.flag == 0) {
@@ -86,13 +112,23 @@ Reduced extremesByRange(const tavik::TPeakSeekData& data, int32_t first, int32_t
   return r;
 }
 
-Reduced extremesByPoint(const tavik::TPeakSeekData& data, int64_t first, int64_t last) {
+// Points outside a buffer are masked: they never widen the extremes, and
+// only when no point is valid does the last one read give the result.
+Reduced extremesByPoint(const tavik::TPeakSeekData& data, int64_t first, int64_t last,
+                        const Extent& extent) {
+  const int64_t lo = extent.clipFirst(first);
+  const int64_t hi = extent.clipLast(last);
   Point p;
-  int64_t i = first;
+  if (lo > hi) {
+    readOutside(data, p);
+    return {p.value1, p.value2, p.flag};
+  }
+  int64_t i = lo;
   readPair(data, i, p);
-  while (p.flag != 0 && i < last) readPair(data, ++i, p);
+  while (p.flag != 0 && i < hi) readPair(data, ++i, p);
+  if (p.flag != 0 && hi < last) readOutside(data, p);
   Reduced r{p.value1, p.value2, p.flag};
-  for (++i; i <= last; ++i) {
+  for (++i; i <= hi; ++i) {
     readPair(data, i, p);
     if (p.flag == 0) {
       r.min = std::min(r.min, p.value1);
@@ -102,11 +138,12 @@ Reduced extremesByPoint(const tavik::TPeakSeekData& data, int64_t first, int64_t
   return r;
 }
 
-Reduced reduce(const tavik::TPeakSeekData& data, int32_t minMax, int64_t first, int64_t last) {
-  if (first >= last || minMax == 0) return firstIndexOnly(data, first);
-  if (minMax == kSums) return sums(data, first, last);
+Reduced reduce(const tavik::TPeakSeekData& data, int32_t minMax, int64_t first, int64_t last,
+               const Extent& extent) {
+  if (first >= last || minMax == 0) return firstIndexOnly(data, first, extent);
+  if (minMax == kSums) return sums(data, first, last, extent);
   if (data.RangeCallback) return extremesByRange(data, int32_t(first), int32_t(last));
-  return extremesByPoint(data, first, last);
+  return extremesByPoint(data, first, last, extent);
 }
 
 void store(const Reduced& r, int32_t k, double* dataMin, double* dataMax, int32_t* mask) {
@@ -142,10 +179,13 @@ tavik::TPeakSeekData BufferPairReader(int32_t n, const double* minBuffer, const 
 
 int32_t SearchPointsWithMask(const tavik::TPeakSeekData& data, int32_t p0, int32_t p1,
                              int32_t minMax, int32_t pointNum, const int32_t* points,
-                             double* dataMin, double* dataMax, int32_t* mask) {
+                             double* dataMin, double* dataMax, int32_t* mask, int32_t bufferSize) {
   if (pointNum <= 0) return 1;
+  const Extent extent{bufferSize};
   if (p1 < p0) {
-    if (p0 >= 0 && p0 < pointNum) store(firstIndexOnly(data, points[p0]), p0, dataMin, dataMax, mask);
+    if (p0 >= 0 && p0 < pointNum) {
+      store(firstIndexOnly(data, points[p0], extent), p0, dataMin, dataMax, mask);
+    }
     return 0;
   }
   p0 = std::max(p0, 0);
@@ -153,7 +193,7 @@ int32_t SearchPointsWithMask(const tavik::TPeakSeekData& data, int32_t p0, int32
   for (int32_t k = p0; k <= p1; ++k) {
     const int64_t first = points[k];
     const int64_t last = int64_t(points[k + 1]) - 1;
-    store(reduce(data, minMax, first, last), k, dataMin, dataMax, mask);
+    store(reduce(data, minMax, first, last, extent), k, dataMin, dataMax, mask);
   }
   return 0;
 }
@@ -222,14 +262,24 @@ int64_t edgeByPoint(const tavik::TPeakSeekData& data, int64_t n0, int64_t n1, in
 }  // namespace
 
 void SearchEdge(const tavik::TPeakSeekData& data, int32_t n0, int32_t n1, int32_t fall,
-                double threshold, int32_t& edgeIndex, double& edge) {
+                double threshold, int32_t& edgeIndex, double& edge, int32_t bufferSize) {
+  edgeIndex = -1;
+  edge = 0.0;
+  if (bufferSize >= 0) {
+    // Masked points outside the buffer neither qualify nor fall back.
+    const Extent extent{bufferSize};
+    const bool forward = n1 >= n0;
+    const int64_t from = forward ? extent.clipFirst(n0) : extent.clipLast(n0);
+    const int64_t to = forward ? extent.clipLast(n1) : extent.clipFirst(n1);
+    if (forward ? from > to : from < to) return;
+    n0 = int32_t(from);
+    n1 = int32_t(to);
+  }
   const EdgeRule rule{fall >= 0, threshold};
   const int64_t span = std::llabs(int64_t(fall));
   const int64_t found = (n1 >= n0 && span <= 1 && data.RangeCallback)
                             ? edgeByRange(data, n0, n1, rule)
                             : edgeByPoint(data, n0, n1, std::max<int64_t>(span, 1), rule);
-  edgeIndex = -1;
-  edge = 0.0;
   if (found < 0) return;
   int32_t flag;
   readSingle(data, found, edge, flag);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <random>
 #include <vector>
 
@@ -154,6 +155,118 @@ TEST(SearchEdge, RangeReaderGivesThePointByPointResult) {
           EXPECT_EQ(index, expectedIndex) << fall << " " << threshold << " " << n0 << " " << chunk;
           EXPECT_EQ(edge, expectedEdge);
         }
+      }
+    }
+  }
+}
+
+// Buffer readers over a 10-point buffer with two masked points, one reading
+// single values, one minimum/maximum pairs, each noting the indexes it reads.
+struct Readers {
+  Buffer b{{3, -1, 4, 1, -5, 9, 2, -6, 5, 3}, {0, 0, 2, 0, 0, 0, 0, 1, 0, 0}};
+  std::vector<double> highs{7, 8, 6, 10, 0, 12, 5, 4, 11, 3};
+  std::vector<int64_t> seen;
+
+  tavik::TPeakSeekData single() {
+    tavik::TPeakSeekData data;
+    data.PointCallback = [this, inner = cmn::BufferReader(b.size(), b.values.data(), b.mask.data())
+                                            .PointCallback](int32_t i, double& value, int32_t& flag) {
+      seen.push_back(i);
+      inner(i, value, flag);
+    };
+    return data;
+  }
+  tavik::TPeakSeekData pair() {
+    tavik::TPeakSeekData data;
+    data.PairCallback =
+        [this, inner = cmn::BufferPairReader(b.size(), b.values.data(), highs.data(), b.mask.data())
+                           .PairCallback](int32_t i, double& low, double& high, int32_t& flag) {
+          seen.push_back(i);
+          inner(i, low, high, flag);
+        };
+    return data;
+  }
+  bool readOnlyTheBuffer() const {
+    return std::all_of(seen.begin(), seen.end(), [this](int64_t i) { return i >= 0 && i < b.size(); });
+  }
+};
+
+Reduced reduceBounded(const tavik::TPeakSeekData& data, int32_t minMax, const std::vector<int32_t>& points,
+                      int32_t bufferSize) {
+  const int32_t n = int32_t(points.size()) - 1;
+  Reduced r{std::vector<double>(size_t(n), -99.0), std::vector<double>(size_t(n), -99.0),
+            std::vector<int32_t>(size_t(n), -99), 0};
+  r.result = cmn::SearchPointsWithMask(data, 0, n - 1, minMax, n, points.data(), r.min.data(), r.max.data(),
+                                       r.mask.data(), bufferSize);
+  return r;
+}
+
+TEST(SearchPointsWithMask, PointsOutsideABufferAreCountedNotRead) {
+  // Reading every index and counting the outside ones give the same result.
+  const std::vector<std::vector<int32_t>> pointSets = {
+      {-25, -3, 4, 10, 40}, {-30, -20, 2, 3, 15, 23}, {12, 20, 30}, {-8, -1, 1}, {7, 8, 9, 14}, {2, 2, 3}};
+  for (bool pairs : {false, true}) {
+    for (int32_t minMax : {0, 1, -2}) {
+      for (const auto& points : pointSets) {
+        Readers walked, counted;
+        const Reduced expected = reduceBounded(pairs ? walked.pair() : walked.single(), minMax, points, -1);
+        const Reduced r = reduceBounded(pairs ? counted.pair() : counted.single(), minMax, points, 10);
+        const std::string label = std::to_string(pairs) + " " + std::to_string(minMax) + " from " +
+                                  std::to_string(points.front());
+        EXPECT_EQ(r.min, expected.min) << label;
+        EXPECT_EQ(r.max, expected.max) << label;
+        EXPECT_EQ(r.mask, expected.mask) << label;
+        EXPECT_TRUE(counted.readOnlyTheBuffer()) << label;
+      }
+    }
+  }
+}
+
+TEST(SearchPointsWithMask, BoundsAtTheIntegerLimitsReadOnlyTheBuffer) {
+  for (bool pairs : {false, true}) {
+    for (int32_t minMax : {1, -2}) {
+      Readers inRange, extreme;
+      const Reduced expected = reduceBounded(pairs ? inRange.pair() : inRange.single(), minMax, {0, 5, 10}, 10);
+      const Reduced r =
+          reduceBounded(pairs ? extreme.pair() : extreme.single(), minMax, {INT_MIN, 5, INT_MAX}, 10);
+      EXPECT_EQ(r.min, expected.min);
+      EXPECT_EQ(r.max, expected.max);
+      if (minMax == -2) {
+        // Each point outside adds its mask -1: 2^31 before the buffer,
+        // 2^31 - 11 after it (INT_MAX is the end, not a member).
+        const uint32_t before = 0x80000000u, after = 0x80000000u - 11u;
+        EXPECT_EQ(r.mask, (std::vector<int32_t>{int32_t(uint32_t(expected.mask[0]) - before),
+                                                int32_t(uint32_t(expected.mask[1]) - after)}));
+      } else {
+        EXPECT_EQ(r.mask, expected.mask);
+      }
+      EXPECT_TRUE(extreme.readOnlyTheBuffer());
+      EXPECT_LE(extreme.seen.size(), 10u);
+    }
+  }
+}
+
+TEST(SearchEdge, BoundsOutsideABufferGiveTheInRangeResultAndReadOnlyTheBuffer) {
+  // The reference walks every index of its bounds: the same bounds when they
+  // are near, else the buffer's part of them plus a few points outside.
+  struct Case {
+    int32_t n0, n1, inN0, inN1;
+  };
+  const Case cases[] = {
+      {INT_MIN, INT_MAX, -2, 12}, {INT_MAX, INT_MIN, 12, -2}, {-4, 6, -4, 6},
+      {15, 3, 15, 3},             {INT_MIN, -1, -3, -1},       {INT_MAX, 10, 12, 10},
+  };
+  for (const Case& c : cases) {
+    for (int32_t fall : {0, 1, -1, 3, -3}) {
+      for (double threshold : {-5.5, 2.5, 8.0, 20.0}) {
+        Readers inRange, outside;
+        int32_t expectedIndex = 0, index = 0;
+        double expectedEdge = 0, edge = 0;
+        cmn::SearchEdge(inRange.single(), c.inN0, c.inN1, fall, threshold, expectedIndex, expectedEdge);
+        cmn::SearchEdge(outside.single(), c.n0, c.n1, fall, threshold, index, edge, 10);
+        EXPECT_EQ(index, expectedIndex) << c.n0 << " " << c.n1 << " " << fall << " " << threshold;
+        EXPECT_EQ(edge, expectedEdge);
+        EXPECT_TRUE(outside.readOnlyTheBuffer());
       }
     }
   }

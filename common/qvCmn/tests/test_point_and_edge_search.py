@@ -191,3 +191,39 @@ def test_edge_matches_numpy(qvcmn, fall, n0, n1):
     for threshold in np.quantile(values, [0.1, 0.5, 0.9]):
         assert edge(qvcmn, values, mask, n0, n1, fall, threshold) == \
             edge_with_numpy(values, mask, n0, n1, fall, threshold)
+
+
+INT_MIN, INT_MAX = -2**31, 2**31 - 1
+
+
+@pytest.mark.parametrize("min_max", [1, -2])
+@pytest.mark.parametrize("two_buffers", [False, True])
+def test_points_with_bounds_at_the_integer_limits_count_the_points_outside(qvcmn, min_max,
+                                                                           two_buffers):
+    values, mask = random_data(10, 8)
+    values2 = values + 1.0 if two_buffers else None
+    expected = points_with_mask(qvcmn, values, mask, np.array([0, 5, 10], np.int32), 0, 1, min_max,
+                                values2)
+    rc, lows, highs, masks = points_with_mask(qvcmn, values, mask,
+                                              np.array([INT_MIN, 5, INT_MAX], np.int32), 0, 1,
+                                              min_max, values2)
+    assert rc == 0
+    np.testing.assert_array_equal(lows, expected[1])
+    np.testing.assert_array_equal(highs, expected[2])
+    if min_max == -2:
+        # Every index outside adds the mask -1: 2^31 before the data, 2^31 - 11 after it.
+        outside = np.array([2**31, 2**31 - 11], np.int64)
+        np.testing.assert_array_equal(masks, ((expected[3] - outside) % 2**32).astype(np.uint32)
+                                      .view(np.int32))
+    else:
+        np.testing.assert_array_equal(masks, expected[3])
+
+
+@pytest.mark.parametrize("n0,n1,in_n0,in_n1", [(INT_MIN, INT_MAX, 0, 9), (INT_MAX, INT_MIN, 9, 0)])
+def test_edge_with_bounds_at_the_integer_limits_matches_the_in_range_search(qvcmn, n0, n1, in_n0,
+                                                                           in_n1):
+    values, mask = random_data(10, 9)
+    for fall in (0, 2, -2):
+        for threshold in (-1.0, 0.0, 1.0):
+            assert edge(qvcmn, values, mask, n0, n1, fall, threshold) == \
+                edge(qvcmn, values, mask, in_n0, in_n1, fall, threshold)
