@@ -4,6 +4,18 @@ if(TAVIK_SANITIZE)
   add_library(tavik_lsan_suppressions OBJECT ${CMAKE_SOURCE_DIR}/cmake/sanitizer/lsan_suppressions.cpp)
 endif()
 
+# The main() of every test program: a failed suite set-up fails the program
+# instead of showing its tests as skipped.
+add_library(tavik_gtest_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testing/gtest_main.cpp)
+target_link_libraries(tavik_gtest_main PUBLIC GTest::gtest)
+
+add_executable(tavik_failed_setup_probe ${CMAKE_CURRENT_LIST_DIR}/testing/failed_setup_probe.cpp)
+target_link_libraries(tavik_failed_setup_probe PRIVATE tavik_gtest_main)
+add_test(NAME tavik_gtest_main.failed_setup_fails COMMAND tavik_failed_setup_probe)
+set_tests_properties(tavik_gtest_main.failed_setup_fails PROPERTIES
+  PASS_REGULAR_EXPRESSION "Set-up of test suite Broken failed; NeverRuns does not run"
+  FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+
 # tavik_add_gtest(<target> SOURCES <files...> [LIBS <libs...>])
 # A GoogleTest binary whose tests CTest discovers one by one.
 function(tavik_add_gtest target)
@@ -12,7 +24,7 @@ function(tavik_add_gtest target)
   if(TAVIK_SANITIZE)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:tavik_lsan_suppressions>)
   endif()
-  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
+  target_link_libraries(${target} PRIVATE GTest::gtest tavik_gtest_main ${ARG_LIBS})
   target_compile_definitions(${target} PRIVATE
     TAVIK_STAGE_MEASDLL="${TAVIK_STAGE_MEASDLL}"
     TAVIK_TEST_LIB_DIR="${TAVIK_TEST_LIB_DIR}"
