@@ -86,10 +86,12 @@ TEST(IppPlansDeathTest, PlansAreDestroyedAtExit) {
         std::atexit(ReportPlansLeftAtExit);
         // A static object older than the cache frees its spec after the cache
         // closed: that plan goes at once too.
-        static const struct LateHolder {
-          IppsDFTSpec_C_64fc* spec = SpecWithAPlan(1024);
+        // (Made before its spec, so that it is older than the cache.)
+        static struct LateHolder {
+          IppsDFTSpec_C_64fc* spec = nullptr;
           ~LateHolder() { ippsDFTFree_C_64fc(spec); }
         } late;
+        late.spec = SpecWithAPlan(1024);
         if (late.spec == nullptr) std::_Exit(3);
         IppsDFTSpec_C_64fc* freed = SpecWithAPlan(1000);
         if (freed == nullptr) std::_Exit(3);
