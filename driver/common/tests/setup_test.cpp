@@ -235,7 +235,16 @@ TEST_F(SetupTest, NumbersAreLimitedAndRounded) {
                                          {"TriggerPosition", "12.5", "12.5"},
                                          {"TriggerTimes", "-3", "1"},
                                          {"CenterFrequency", "9G", "3.5G"},
-                                         {"CenterFrequency", "1k", "38M"}}) {
+                                         {"CenterFrequency", "1k", "38M"},
+                                         // A number that cannot be read counts as 0 (1 for the
+                                         // integer settings) and is then limited.
+                                         {"TriggerPosition", "nan", "0"},
+                                         {"TriggerPosition", "inf", "0"},
+                                         {"TriggerPosition", "1e99999", "0"},
+                                         {"ExternalTriggerLevel", "-1e99999", "0"},
+                                         {"IFTriggerLevel", "inf", "1"},
+                                         {"CenterFrequency", "nan", "38M"},
+                                         {"TriggerTimes", "nan", "1"}}) {
     Set(c.name, c.requested);
     EXPECT_EQ(Get(c.name), c.granted) << c.name << "=" << c.requested;
   }

@@ -287,7 +287,11 @@ DRIVER_EXPORT void DrvGetFlatness(const char* /*sourceName*/, double* /*ampl*/, 
 DRIVER_EXPORT int32_t DrvGetHeaderSize(const char* /*sourceName*/, int32_t /*beginZ*/, int32_t /*endZ*/) {
   return Unserved(kNothing);
 }
-DRIVER_EXPORT void DrvSaveHeaderToBuf(const char* /*sourceName*/, char* /*headerBuf*/) { Unserved(); }
+// No frame source serves yet: the saved header is empty, written as its
+// terminating zero so the caller never reads what the buffer held before.
+DRIVER_EXPORT void DrvSaveHeaderToBuf(const char* /*sourceName*/, char* headerBuf) {
+  Guarded([&] { driver::CopyText(headerBuf, "", 1); });
+}
 DRIVER_EXPORT int32_t DrvSaveHeader(const char* /*sourceName*/, int32_t /*beginZ*/, int32_t /*endZ*/,
                                     const char* /*name*/) {
   return Unserved(kSaveFailed);

@@ -533,3 +533,23 @@ def test_without_a_front_panel_port_its_values_are_unknown(drives):
         drives,
     )
     assert out[0] == -100
+
+
+def test_header_texts_are_empty_and_terminated_when_no_frame_serves(drives):
+    out = run(
+        """
+        lib = load()
+        got = {}
+        for name, call in [("get", lambda b: lib.DrvGetHeader(b"Src", b"Fmt", b"Name", b)),
+                           ("save", lambda b: lib.DrvSaveHeaderToBuf(b"Src", b))]:
+            buf = ctypes.create_string_buffer(b"\\xAA" * 15)
+            call(buf)
+            got[name] = list(buf.raw)
+        lib.DrvSaveHeaderToBuf(b"Src", None)
+        print(json.dumps(got))
+        """,
+        drives,
+    )
+    assert out["get"][0] == 0 and out["save"][0] == 0
+    # Only the terminating zero is written: the rest of the caller's buffer stays.
+    assert out["save"][1:15] == [0xAA] * 14

@@ -192,6 +192,11 @@ const std::vector<RuleCase>& RuleCases() {
       {"InternalTriggerLevel limits", false, {{"InternalTriggerLevel", "1e30"}}, {{"InternalTriggerLevel", "0"}}},
       {"FrequencyOffset normalised", false, {{"FrequencyOffset", "1000"}, {"LevelOffset", "abc"}},
        {{"FrequencyOffset", "1k"}, {"LevelOffset", "0"}}},
+      // Numbers that cannot be read count as the rule's default, then are limited.
+      {"TriggerPosition nan", false, {{"TriggerPosition", "nan"}}, {{"TriggerPosition", "0"}}},
+      {"TriggerPosition 1e99999", false, {{"TriggerPosition", "1e99999"}}, {{"TriggerPosition", "0"}}},
+      {"IFTriggerLevel inf", false, {{"IFTriggerLevel", "inf"}}, {{"IFTriggerLevel", "1"}}},
+      {"LevelOffset -1e99999", false, {{"LevelOffset", "-1e99999"}}, {{"LevelOffset", "0"}}},
       {"Canonical item", false, {{"trigger", "normal"}}, {{"Trigger", "Normal"}, {"User:Trigger", "Normal"}}},
       {"Plain line", false, {{"DCCenterFrequency", "1G"}}, {{"DCCenterFrequency", "1G"}},
        [](const TSetupRecord& r) { EXPECT_DOUBLE_EQ(r.DCCenterFrequency, 1.501e9); }},

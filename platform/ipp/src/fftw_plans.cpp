@@ -63,9 +63,16 @@ class PlanCache {
   using Entry = PlanEntry<R>;
 
   // Never destroyed: specs may be freed by other objects' destructors at
-  // exit. The measuring thread is stopped by a guard of its own.
+  // exit. The closer, made with the cache and so run at exit after every
+  // static object made later, stops the measuring thread and destroys the
+  // plans no spec holds; from then on a plan is destroyed as soon as its
+  // last spec is freed.
   static PlanCache& Instance() {
     static PlanCache* cache = new PlanCache;
+    static const struct Closer {
+      PlanCache* cache;
+      ~Closer() { cache->Close(); }
+    } closer{cache};
     return *cache;
   }
 
@@ -154,6 +161,25 @@ class PlanCache {
     m_wisdomLoaded = false;
   }
 
+  // Stops measuring and destroys every plan no spec holds; plans released
+  // later are destroyed at once instead of being kept.
+  void Close() {
+    StopMeasuring();
+    std::lock_guard<std::mutex> planning(m_planner);
+    std::vector<Plan> victims;
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_closed = true;
+      while (!m_queue.empty()) {
+        Entry* e = m_queue.front();
+        m_queue.pop_front();
+        DropHold(e, victims);
+      }
+      while (!m_idle.empty()) Evict(m_idle.front(), victims);
+    }
+    DestroyLocked(victims);
+  }
+
   void StopMeasuring() {
     {
       std::lock_guard<std::mutex> guard(m_lock);
@@ -184,7 +210,8 @@ class PlanCache {
     if (--e->holders > 0) return;
     e->idle = true;
     e->idlePosition = m_idle.insert(m_idle.end(), e);
-    while (m_idle.size() > kIdlePlans) Evict(m_idle.front(), victims);
+    const std::size_t keep = m_closed ? 0 : kIdlePlans;
+    while (m_idle.size() > keep) Evict(m_idle.front(), victims);
   }
 
   void Evict(Entry* e, std::vector<Plan>& victims) {
@@ -273,10 +300,6 @@ class PlanCache {
   void StartMeasuring() {
     if (m_thread.joinable() || m_stop) return;
     m_thread = std::thread([this] { MeasureLoop(); });
-    static struct Stopper {
-      PlanCache* cache;
-      ~Stopper() { cache->StopMeasuring(); }
-    } stopper{this};
   }
 
   void MeasureLoop() {
@@ -319,6 +342,7 @@ class PlanCache {
   std::vector<Plan> m_unused;  // released while the planner was busy
   bool m_measuring = false;
   bool m_stop = false;
+  bool m_closed = false;  // at exit: no unheld plan is kept
   bool m_wisdomLoaded = false;  // guarded by m_planner
   std::thread m_thread;
 };
@@ -367,6 +391,11 @@ bool WaitForPlanner(int milliseconds) {
 PlanCounts CountPlans(bool doublePrecision) {
   return doublePrecision ? ipp_fft::PlanCache<double>::Instance().Count()
                          : ipp_fft::PlanCache<float>::Instance().Count();
+}
+
+void ClosePlans() {
+  ipp_fft::PlanCache<double>::Instance().Close();
+  ipp_fft::PlanCache<float>::Instance().Close();
 }
 
 void ForgetPlans() {

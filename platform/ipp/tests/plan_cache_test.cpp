@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <complex>
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +61,45 @@ TEST(IppPlans, ASpecMakesOnlyThePlansItRuns) {
   ippsDFTFree_C_64fc(spec);
   ippsFree(src);
   ippsFree(dst);
+}
+
+// Runs one forward transform on a spec, so that the spec holds its plan.
+IppsDFTSpec_C_64fc* SpecWithAPlan(int n) {
+  IppsDFTSpec_C_64fc* spec = nullptr;
+  if (ippsDFTInitAlloc_C_64fc(&spec, n, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast) != ippStsNoErr) return nullptr;
+  std::vector<Ipp64fc> x = Signal(n), y(n);
+  if (ippsDFTFwd_CToC_64fc(x.data(), y.data(), spec, nullptr) != ippStsNoErr) return nullptr;
+  return spec;
+}
+
+void ReportPlansLeftAtExit() {
+  const ipp_testing::PlanCounts counts = ipp_testing::CountPlans(true);
+  std::fprintf(stderr, "plans left: %d, idle: %d\n", counts.plans, counts.idle);
+}
+
+TEST(IppPlansDeathTest, PlansAreDestroyedAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process with a fresh cache
+  EXPECT_EXIT(
+      {
+        // Registered before the cache exists, so it reports after the cache
+        // closed at exit.
+        std::atexit(ReportPlansLeftAtExit);
+        // A static object older than the cache frees its spec after the cache
+        // closed: that plan goes at once too.
+        // (Made before its spec, so that it is older than the cache.)
+        static struct LateHolder {
+          IppsDFTSpec_C_64fc* spec = nullptr;
+          ~LateHolder() { ippsDFTFree_C_64fc(spec); }
+        } late;
+        late.spec = SpecWithAPlan(1024);
+        if (late.spec == nullptr) std::_Exit(3);
+        IppsDFTSpec_C_64fc* freed = SpecWithAPlan(1000);
+        if (freed == nullptr) std::_Exit(3);
+        ippsDFTFree_C_64fc(freed);  // its plan stays cached, unheld
+        if (ipp_testing::CountPlans(true).plans != 2) std::_Exit(4);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "plans left: 0, idle: 0");
 }
 
 TEST(IppPlans, CacheStaysBoundedOverTwoThousandLengths) {
@@ -140,7 +180,8 @@ TEST(IppPlans, OverlappingArraysWithoutABuffer) {
   const auto x = Signal(n);
   const auto want = Dft(x.data(), n);
   for (int shift : {-3, 1, 7}) {
-    std::vector<Ipp64fc> block(n + 10);
+    // Room for the source at 5 and the destination up to 7 further on.
+    std::vector<Ipp64fc> block(n + 12);
     Ipp64fc* src = block.data() + 5;
     Ipp64fc* dst = src + shift;
     std::copy(x.begin(), x.end(), src);

@@ -21,5 +21,8 @@ bool WaitForPlanner(int milliseconds);
 // Destroys every plan no spec holds and forgets the loaded wisdom, so that
 // the next plan reads the wisdom file again.
 void ForgetPlans();
+// What the process does with the plans at exit: stops measuring, destroys
+// every plan no spec holds, and destroys later ones as their last spec goes.
+void ClosePlans();
 
 }  // namespace ipp_testing
