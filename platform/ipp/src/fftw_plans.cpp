@@ -28,14 +28,14 @@ struct PlanEntry {
   Plan first = nullptr;                  // made on request
   std::atomic<Plan> measured{nullptr};  // made in the background, when asked for
   mutable std::atomic<int> runs{0};      // transforms run while not yet measured
-  int holders = 0;                       // specs and the measuring queue
+  int holders = 0;                       // transform set-ups and the measuring queue
   bool idle = false;
   typename std::list<PlanEntry*>::iterator idlePosition;
 };
 
 namespace {
 
-// Unheld plans kept per precision beyond those the specs hold.
+// Unheld plans kept per precision beyond those the transform set-ups hold.
 constexpr std::size_t kIdlePlans = 32;
 // Transforms an unmeasured plan runs before its measurement is queued: a
 // size used once is never measured, and one-off sizes never keep the planner
@@ -62,11 +62,11 @@ class PlanCache {
   using Plan = typename Fftw<R>::Plan;
   using Entry = PlanEntry<R>;
 
-  // Never destroyed: specs may be freed by other objects' destructors at
+  // Never destroyed: transform set-ups may be freed by other objects' destructors at
   // exit. The closer, made with the cache and so run at exit after every
   // static object made later, stops the measuring thread and destroys the
-  // plans no spec holds; from then on a plan is destroyed as soon as its
-  // last spec is freed.
+  // plans no transform set-up holds; from then on a plan is destroyed as soon as its
+  // last transform set-up is freed.
   static PlanCache& Instance() {
     static PlanCache* cache = new PlanCache;
     static const struct Closer {
@@ -161,7 +161,7 @@ class PlanCache {
     m_wisdomLoaded = false;
   }
 
-  // Stops measuring and destroys every plan no spec holds; plans released
+  // Stops measuring and destroys every plan no transform set-up holds; plans released
   // later are destroyed at once instead of being kept.
   void Close() {
     StopMeasuring();
@@ -224,7 +224,7 @@ class PlanCache {
   }
 
   // Destroys the plans now, or, while a measurement holds the planner, the
-  // next time the planner is taken: releasing a spec never waits for one.
+  // next time the planner is taken: releasing a transform set-up never waits for one.
   void Destroy(const std::vector<Plan>& victims) {
     if (victims.empty()) return;
     std::unique_lock<std::mutex> planning(m_planner, std::try_to_lock);

@@ -1,12 +1,12 @@
 #pragma once
 
-// The FFTW plans behind the Fourier specs, one process-wide cache per
+// The FFTW plans behind the Fourier transform set-ups, one process-wide cache per
 // precision.
 //
 // FFTW's planner is not thread-safe, its execution is. Plans are made on
-// first request under the cache's lock and shared by every spec that asks for
-// the same transform; a spec holds its plans until it is freed, so reading a
-// held plan needs no lock. Plans no spec holds stay cached for reuse, the
+// first request under the cache's lock and shared by every transform set-up that asks for
+// the same transform; a transform set-up holds its plans until it is freed, so reading a
+// held plan needs no lock. Plans no transform set-up holds stay cached for reuse, the
 // least recently used beyond a small number being destroyed.
 //
 // A request for a measured plan is answered at once: from FFTW wisdom when

@@ -1,6 +1,6 @@
-// Fourier transform specs over FFTW3.
+// Fourier transform set-ups over FFTW3.
 //
-// A spec is a length, a scaling flag and the planning rigor its hint asks
+// A transform set-up is a length, a scaling flag and the planning rigor its hint asks
 // for; it takes the FFTW plans it needs from the process-wide cache
 // (fftw_plans.h) on first use, one per direction, alignment and placement,
 // and holds them until it is freed, so transforms run without locks.
@@ -41,7 +41,7 @@ using ipp_fft::Shape;
 
 // One fixed-length transform: its scaling, rigor and the plans it holds,
 // [direction][alignment][placement], taken from the cache on first use. The
-// platform's spec types are this record under their names.
+// platform's Fourier set-up types are this record under their names.
 template <typename R, Shape S>
 struct FourierSpec {
   using Plan = typename Fftw<R>::Plan;

@@ -159,7 +159,7 @@ TEST(IppDft, SinglePrecisionRealForwardInPlaceAndConjCcsExpansion) {
 }
 
 // Several threads plan the same and different lengths at once and transform
-// with their specs concurrently; every result is right.
+// with their transform set-ups concurrently; every result is right.
 TEST(IppDft, PlanningAndExecutionFromManyThreads) {
   std::vector<std::thread> threads;
   std::vector<int> failures(8, 0);

@@ -1,4 +1,4 @@
-// The Fourier specs' plans: made on first use only, bounded when specs come
+// The Fourier transform set-ups' plans: made on first use only, bounded when transform set-ups come
 // and go, measured in the background for the accurate hint and remembered
 // as wisdom; overlapping arrays transformed without a buffer.
 
@@ -63,7 +63,7 @@ TEST(IppPlans, ASpecMakesOnlyThePlansItRuns) {
   ippsFree(dst);
 }
 
-// Runs one forward transform on a spec, so that the spec holds its plan.
+// Runs one forward transform on a transform set-up, so that the transform set-up holds its plan.
 IppsDFTSpec_C_64fc* SpecWithAPlan(int n) {
   IppsDFTSpec_C_64fc* spec = nullptr;
   if (ippsDFTInitAlloc_C_64fc(&spec, n, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast) != ippStsNoErr) return nullptr;
@@ -84,9 +84,9 @@ TEST(IppPlansDeathTest, PlansAreDestroyedAtExit) {
         // Registered before the cache exists, so it reports after the cache
         // closed at exit.
         std::atexit(ReportPlansLeftAtExit);
-        // A static object older than the cache frees its spec after the cache
+        // A static object older than the cache frees its transform set-up after the cache
         // closed: that plan goes at once too.
-        // (Made before its spec, so that it is older than the cache.)
+        // (Made before its transform set-up, so that it is older than the cache.)
         static struct LateHolder {
           IppsDFTSpec_C_64fc* spec = nullptr;
           ~LateHolder() { ippsDFTFree_C_64fc(spec); }
@@ -112,8 +112,8 @@ TEST(IppPlans, CacheStaysBoundedOverTwoThousandLengths) {
   }
   const ipp_testing::PlanCounts counts = ipp_testing::CountPlans(false);
   EXPECT_LE(counts.plans, 32);
-  EXPECT_EQ(counts.idle, counts.plans);  // no spec holds any
-  // A held plan is never released: a spec kept across the churn still runs.
+  EXPECT_EQ(counts.idle, counts.plans);  // no transform set-up holds any
+  // A held plan is never released: a transform set-up kept across the churn still runs.
   IppsDFTSpec_C_32fc* kept = nullptr;
   ASSERT_EQ(ippsDFTInitAlloc_C_32fc(&kept, 777, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone), ippStsNoErr);
   std::vector<Ipp32fc> x(777, Ipp32fc{1.0f, 0.0f}), y(777);

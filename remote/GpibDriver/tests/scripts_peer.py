@@ -35,10 +35,10 @@ from qvshared_lib import write  # noqa: E402
 CAPACITY = {1: 144, 2: 0x18000, 4: 8388608, 6: 1024}
 
 
-def items_of(specs):
+def items_of(descriptions):
     items = []
-    for spec in specs:
-        kind, _, value = spec.partition(":")
+    for description in descriptions:
+        kind, _, value = description.partition(":")
         if kind == "sr":
             count, _, text = value.partition(":")
             items += [("s", text)] * int(count)
@@ -50,8 +50,8 @@ def items_of(specs):
     return items
 
 
-def pack(word0, word1, specs):
-    items = items_of(specs)
+def pack(word0, word1, descriptions):
+    items = items_of(descriptions)
     head = struct.pack("<iiii", word0, word1, len(items), 0)
     table = b""
     payload = b""

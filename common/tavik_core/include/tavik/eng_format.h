@@ -1,7 +1,7 @@
 #pragma once
 
 // Engineering notation: numbers with an SI prefix letter ("1.5k", "40u"),
-// the matching reader, format specifications ("ENG;0.###") and the 1-2-5
+// the matching reader, format texts ("ENG;0.###") and the 1-2-5
 // step rounding.
 
 #include <string>

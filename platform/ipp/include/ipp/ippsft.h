@@ -1,7 +1,7 @@
 #pragma once
 
-// Fourier transforms: fixed-length plans ("specs") for complex and real data
-// in single and double precision. A spec is made once by an InitAlloc call
+// Fourier transforms: fixed-length plans ("set-ups") for complex and real data
+// in single and double precision. A transform set-up is made once by an InitAlloc call
 // and then runs any number of transforms, from any number of threads at once
 // (each with its own work buffer). Data may have any alignment; source and
 // destination may be the same block (the transform then runs in place) or

@@ -7,7 +7,7 @@ namespace ipp_testing {
 // that callers' handling of exhausted memory can be checked.
 void FailAllocations(bool fail);
 
-// The Fourier plan cache of one precision: plans cached, plans no spec holds,
+// The Fourier plan cache of one precision: plans cached, plans no transform set-up holds,
 // plans with their measured form, and measurements queued or running.
 struct PlanCounts {
   int plans = 0;
@@ -18,11 +18,11 @@ struct PlanCounts {
 PlanCounts CountPlans(bool doublePrecision);
 // Waits (at most the bound) until no measurement is queued or running.
 bool WaitForPlanner(int milliseconds);
-// Destroys every plan no spec holds and forgets the loaded wisdom, so that
+// Destroys every plan no transform set-up holds and forgets the loaded wisdom, so that
 // the next plan reads the wisdom file again.
 void ForgetPlans();
 // What the process does with the plans at exit: stops measuring, destroys
-// every plan no spec holds, and destroys later ones as their last spec goes.
+// every plan no transform set-up holds, and destroys later ones as their last transform set-up goes.
 void ClosePlans();
 
 }  // namespace ipp_testing

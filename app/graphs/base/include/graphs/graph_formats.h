@@ -1,6 +1,6 @@
 #pragma once
 
-// The format specifications a graph takes when the header names none.
+// The formats a graph takes when the header names none.
 
 #include <string>
 #include <string_view>
