@@ -10,7 +10,7 @@
 #include <QVariant>
 
 #include "filebrowser/drive_folders.h"
-#include "widgets/color_text_edit.h"
+#include "widgets/latin1.h"
 
 namespace tavik::files {
 

@@ -4,7 +4,7 @@
 #include "filebrowser/drive_folders.h"
 #include "filebrowser/sh_list_view.h"
 #include "filebrowser/sh_tree_view.h"
-#include "widgets/color_text_edit.h"
+#include "widgets/latin1.h"
 
 namespace tavik::testing {
 namespace {

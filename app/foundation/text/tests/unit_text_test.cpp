@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <QCursor>
+#include <QTextBlock>
+#include <QTextCursor>
+
 #include "form_fixture.h"
 #include "text/unit_text.h"
 
@@ -18,6 +22,8 @@ class FormTextTest : public FormTest {
         "    self.calls = []",
         "  def OnDraw(self):",
         "    self.calls.append('draw')",
+        "  def OnActivate(self):",
+        "    self.calls.append('activate')",
         "class MgDrawn:",
         "  def __init__(self):",
         "    self.calls = []",
@@ -102,6 +108,19 @@ TEST_F(FormTextTest, BorderAndInversionReachBothComponents) {
   EXPECT_EQ(form->Color(), ui::clWhite);
   EXPECT_EQ(form->TavikText1->Editor->Color(), ui::clWhite);
   EXPECT_EQ(form->TavikText2->Editor->Font().color, ui::clBlack);
+}
+
+TEST_F(FormTextTest, ActivationPutsTheEditableCaretUnderTheMouse) {
+  ASSERT_EQ(form->Bind("drawn"), 0);
+  form->show();
+  TTavikText* text = form->TavikText1;
+  text->SetReadOnly(false);
+  text->SetText("one\ntwo\nthree");
+  QRect line = text->Editor->cursorRect(QTextCursor(text->Editor->document()->findBlockByNumber(1)));
+  QCursor::setPos(text->Editor->viewport()->mapToGlobal(line.center() + QPoint(2, 0)));
+  form->FormActivate();
+  EXPECT_EQ(Eval("drawn.calls"), "['activate']");
+  EXPECT_EQ(text->Editor->textCursor().block().blockNumber(), 1);
 }
 
 TEST_F(FormTextTest, NoDrawOutsideTheViewSlots) {

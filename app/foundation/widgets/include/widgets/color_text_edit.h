@@ -10,16 +10,12 @@
 #include <functional>
 #include <string>
 
-#include <QString>
 #include <QTextEdit>
 
 #include "widgets/control.h"
+#include "widgets/latin1.h"
 
 namespace tavik::ui {
-
-// Texts are Latin-1 inside the system and QStrings inside Qt.
-QString FromLatin1(const std::string& text);
-std::string ToLatin1(const QString& text);
 
 class TColorTextEdit : public QTextEdit, public TControl {
  public:
