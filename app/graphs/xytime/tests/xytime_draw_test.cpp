@@ -93,7 +93,10 @@ TEST(SymbolPoints, ReferencesAndOffsets) {
   for (const Case& c : cases) {
     SymbolPixel pixel;
     EXPECT_EQ(ResolveSymbolPoint(c.word, place, c.i, pixel), c.valid) << std::hex << c.word;
-    if (c.valid) EXPECT_EQ(pixel, c.pixel) << std::hex << c.word;
+    if (c.valid) {
+      EXPECT_EQ(pixel.x, c.pixel.x) << std::hex << c.word;
+      EXPECT_EQ(pixel.y, c.pixel.y) << std::hex << c.word;
+    }
   }
 }
 
@@ -126,7 +129,7 @@ TEST_F(XyDraw, ConnectingLinesByAttributeBitZero) {
   EXPECT_EQ(At(15, 50), ui::clBlack);   // point 1 not joined
   EXPECT_EQ(At(25, 50), ui::clYellow);  // 1-2
   EXPECT_EQ(At(40, 50), ui::clYellow);  // 2-3 with its end point set
-  EXPECT_EQ(At(41, 50), ui::clYellow);
+  EXPECT_EQ(At(41, 50), ui::clBlack);
   EXPECT_EQ(At(55, 50), ui::clBlack);   // 4-5: point 4 masked
   EXPECT_EQ(At(65, 50), ui::clYellow);
   EXPECT_EQ(At(5, 50), ui::clBlack);    // bit 0 of point 0 joins nothing

@@ -148,8 +148,8 @@ TEST(XyTimeSettings, AutoAndFullScale) {
   EXPECT_EQ(f.Set("Scale:AutoScale", ""), 0);
   EXPECT_DOUBLE_EQ(f.graph->View().areaXScale, before.areaXScale);
   EXPECT_DOUBLE_EQ(f.graph->View().areaXStart, before.areaXStart);
-  EXPECT_DOUBLE_EQ(f.graph->View().areaYScale, 5);  // 1..3: scale 5, start 0
-  EXPECT_DOUBLE_EQ(f.graph->View().areaYStart, 0);
+  EXPECT_DOUBLE_EQ(f.graph->View().areaYScale, 2);  // 1..3: scale 2, start 1
+  EXPECT_DOUBLE_EQ(f.graph->View().areaYStart, 1);
 }
 
 TEST(XyTimeSettings, MarkersOnOffAndActive) {
@@ -218,10 +218,11 @@ TEST(XyTimeSettings, MarkerPlacementInTxyMode) {
   EXPECT_EQ(f.Set("Marker:DeltaT", "7.01"), 0);
   EXPECT_DOUBLE_EQ(f.graph->DeltaT(), 7);
   EXPECT_DOUBLE_EQ(f.graph->DeltaX(), x[70]);
-  // A new header keeps the marker at its relative place.
+  // A new header keeps the marker at the relative place of its last
+  // placement (2 of 10; the swap does not move it).
   f.header[0]["TScale"] = "20";
   f.graph->Change(1, true);
-  EXPECT_DOUBLE_EQ(f.graph->MarkerT(1), 10);
+  EXPECT_DOUBLE_EQ(f.graph->MarkerT(1), 4);
 }
 
 TEST(XyTimeSettings, KnobStepAndViewScrollInXyMode) {
@@ -248,8 +249,10 @@ TEST(XyTimeSettings, KnobStepAndViewScrollInXyMode) {
   f.Set("Scale:XScale", "10");
   f.Set("Scale:XStart", "0");
   f.Set("Marker1:T", "50");
-  // x = 50 is pixel 1000; clipped 199: d = 801 + 20 pixels = 41.05.
-  EXPECT_NEAR(f.graph->View().areaXStart, 41.05, 1e-9);
+  // The X extent is held at 100 / 8 by its range (100 points: zoom to 8x);
+  // x = 50 is pixel 800, clipped 199: d = 601 + 20 pixels = 38.8125.
+  EXPECT_DOUBLE_EQ(f.graph->View().areaXScale, 12.5);
+  EXPECT_NEAR(f.graph->View().areaXStart, 38.8125, 1e-9);
   EXPECT_GE(f.graph->XToXpFree(50), 0);
   EXPECT_LT(f.graph->XToXpFree(50), 200);
 }

@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
   const int32_t width = int32_t(word(0)), height = int32_t(word(1)), n = int32_t(word(4));
   const size_t need = 5 + 4 * size_t(n) + MAX_SYMBOL_DATA_NUM;
   if (n < 1 || bytes.size() != 4 * need) return 2;
-  std::vector<int32_t> xp(size_t(n)), yp(size_t(n)), mask(size_t(n));
-  std::vector<uint32_t> attribute(size_t(n));
+  std::vector<int32_t> xp(static_cast<size_t>(n)), yp(static_cast<size_t>(n)), mask(static_cast<size_t>(n));
+  std::vector<uint32_t> attribute(static_cast<size_t>(n));
   std::array<uint32_t, MAX_SYMBOL_DATA_NUM> words{};
   for (size_t i = 0; i < size_t(n); ++i) {
     xp[i] = int32_t(word(5 + i));

@@ -145,7 +145,9 @@ TEST(XyTimeTransforms, SkippedReallocationNeverReadsPastTheBuffers) {
   f.graph->Change(1, true);
   EXPECT_EQ(f.graph->Trace(1).tNum, 1000);
   EXPECT_EQ(f.graph->Trace(1).Count(), 4);
-  f.Points(1, std::vector<double>(1000, 1), std::vector<double>(1000, 1));
+  std::vector<double> x(1000);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = double(i);
+  f.Points(1, x, x);
   f.graph->Draw(true);
   EXPECT_EQ(f.graph->XYToTn(1, 1e9, 0), 3);
   EXPECT_DOUBLE_EQ(f.graph->TnToT(1, 999), 0);
