@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "graphs/tavik_xytime.h"
 #include "tavik/eng_format.h"
@@ -11,6 +12,9 @@ namespace tavik::graphs {
 namespace {
 
 std::string TraceKey(int trace, const std::string& rest) { return "Trace" + std::to_string(trace) + ":" + rest; }
+
+// "Scale:X..." or "Scale:Y...".
+std::string AxisKey(bool y, const char* rest) { return std::string("Scale:") + (y ? "Y" : "X") + rest; }
 
 }  // namespace
 
@@ -57,54 +61,57 @@ void TTavikXyTime::ApplyXChange(int trace) {
   const XyTrace& t = Trace(trace);
   const XyAxes& a = axes_;
   const double n = t.tStep != 0 ? std::nearbyint(t.tScale / t.tStep) : 0;
-  if (markerOperationXY_ && n != 0) {
-    // Zooming in down to a few points per division.
-    int k = int(std::min(std::floor(std::log2(std::fabs(n))), 25.0));
-    if (k >= 4) k -= 4;
-    const double d = std::ldexp(1.0, std::max(k, 3));
-    SetMenuRange(settings_, "Scale:XScale", kRangeMag, a.xScale / d, a.xScale);
-    for (const char* key : {"Scale:XStart", "Scale:XCenter", "Scale:XStop"})
-      SetMenuRangeStep(settings_, key, kRangeEng, a.xStart, a.xStart + a.xScale, a.xScale / n, a.xScale);
-  } else {
-    const double d = double(SpanDecade(a.xScale));
-    SetMenuRange(settings_, "Scale:XScale", kRangeStp, a.xScale * 1e-6, a.xScale);
-    SetMenuRangeStep(settings_, "Scale:XStart", kRangeEng, a.xStart - a.xScale, a.xStart + a.xScale, d * 1e-9, d);
-    SetMenuRangeStep(settings_, "Scale:XCenter", kRangeEng, a.xStart - a.xScale / 2, a.xStart + 1.5 * a.xScale,
-                     d * 1e-9, d);
-    SetMenuRangeStep(settings_, "Scale:XStop", kRangeEng, a.xStart, a.xStart + 2 * a.xScale, d * 1e-9, d);
+  if (!markerOperationXY_ || n == 0) {
+    WriteAxisRanges(false, 1);
+    return;
   }
-  SetMenuEntry("Scale:XScale:_Unit_", a.xMiddleUnit.empty() ? a.xUnit : a.xMiddleUnit);
-  for (const char* key : {"Scale:XStart:_Unit_", "Scale:XCenter:_Unit_", "Scale:XStop:_Unit_"})
-    SetMenuEntry(key, a.xUnit);
-  SetMenuRange(settings_, "Marker:DeltaX", kRangeEng, a.xStart - a.xScale, a.xStart + 2 * a.xScale);
-  double extent = a.xScale, start = a.xStart;
-  if (view_.areaXScaleRatio != 0) {
-    extent = view_.areaXScaleRatio * a.xScale;
-    start = a.xScale * view_.areaXStartRatio + a.xStart;
-  }
-  SetMenuValue("Scale:XScale", FloatToEng(extent));
-  SetMenuValue("Scale:XStart", FloatToEng(start));
+  // XY mode zooms in down to a few points per division and keeps the
+  // view inside the data.
+  int k = int(std::min(std::floor(std::log2(std::fabs(n))), 25.0));
+  if (k >= 4) k -= 4;
+  const double d = std::ldexp(1.0, std::max(k, 3));
+  SetMenuRange(settings_, "Scale:XScale", kRangeMag, a.xScale / d, a.xScale);
+  for (const char* key : {"Scale:XStart", "Scale:XCenter", "Scale:XStop"})
+    SetMenuRangeStep(settings_, key, kRangeEng, a.xStart, a.xStart + a.xScale, a.xScale / n, a.xScale);
+  WriteAxisUnits(false);
+  ReapplyView(false);
 }
 
-void TTavikXyTime::ApplyYChange() {
-  const XyAxes& a = axes_;
-  const double d = double(SpanDecade(a.yScale));
-  SetMenuRange(settings_, "Scale:YScale", kRangeStp, a.yScale * 1e-6, 2 * a.yScale);
-  SetMenuRangeStep(settings_, "Scale:YStart", kRangeEng, a.yStart - a.yScale, a.yStart + a.yScale, d * 1e-9, d);
-  SetMenuRangeStep(settings_, "Scale:YCenter", kRangeEng, a.yStart - a.yScale / 2, a.yStart + 1.5 * a.yScale,
-                   d * 1e-9, d);
-  SetMenuRangeStep(settings_, "Scale:YStop", kRangeEng, a.yStart, a.yStart + 2 * a.yScale, d * 1e-9, d);
-  SetMenuEntry("Scale:YScale:_Unit_", a.yMiddleUnit.empty() ? a.yUnit : a.yMiddleUnit);
-  for (const char* key : {"Scale:YStart:_Unit_", "Scale:YCenter:_Unit_", "Scale:YStop:_Unit_"})
-    SetMenuEntry(key, a.yUnit);
-  SetMenuRange(settings_, "Marker:DeltaY", kRangeEng, a.yStart - a.yScale, a.yStart + 2 * a.yScale);
-  double extent = a.yScale, start = a.yStart;
-  if (view_.areaYScaleRatio != 0) {
-    extent = view_.areaYScaleRatio * a.yScale;
-    start = a.yScale * view_.areaYStartRatio + a.yStart;
+void TTavikXyTime::ApplyYChange() { WriteAxisRanges(true, 2); }
+
+void TTavikXyTime::WriteAxisRanges(bool y, double scaleMax) {
+  const double start = y ? axes_.yStart : axes_.xStart, scale = y ? axes_.yScale : axes_.xScale;
+  const double d = double(SpanDecade(scale));
+  SetMenuRange(settings_, AxisKey(y, "Scale"), kRangeStp, scale * 1e-6, scaleMax * scale);
+  // Start, centre and stop each over three extents.
+  const std::tuple<const char*, double, double> bands[] = {
+      {"Start", -1, 1}, {"Center", -0.5, 1.5}, {"Stop", 0, 2}};
+  for (const auto& [rest, low, high] : bands)
+    SetMenuRangeStep(settings_, AxisKey(y, rest), kRangeEng, start + low * scale, start + high * scale, d * 1e-9, d);
+  WriteAxisUnits(y);
+  ReapplyView(y);
+}
+
+void TTavikXyTime::WriteAxisUnits(bool y) {
+  const std::string& unit = y ? axes_.yUnit : axes_.xUnit;
+  const std::string& middle = y ? axes_.yMiddleUnit : axes_.xMiddleUnit;
+  SetMenuEntry(AxisKey(y, "Scale:_Unit_"), middle.empty() ? unit : middle);
+  for (const char* rest : {"Start:_Unit_", "Center:_Unit_", "Stop:_Unit_"}) SetMenuEntry(AxisKey(y, rest), unit);
+  const double start = y ? axes_.yStart : axes_.xStart, scale = y ? axes_.yScale : axes_.xScale;
+  SetMenuRange(settings_, y ? "Marker:DeltaY" : "Marker:DeltaX", kRangeEng, start - scale, start + 2 * scale);
+}
+
+void TTavikXyTime::ReapplyView(bool y) {
+  const double start = y ? axes_.yStart : axes_.xStart, scale = y ? axes_.yScale : axes_.xScale;
+  const double scaleRatio = y ? view_.areaYScaleRatio : view_.areaXScaleRatio;
+  const double startRatio = y ? view_.areaYStartRatio : view_.areaXStartRatio;
+  double extent = scale, from = start;
+  if (scaleRatio != 0) {
+    extent = scaleRatio * scale;
+    from = scale * startRatio + start;
   }
-  SetMenuValue("Scale:YScale", FloatToEng(extent));
-  SetMenuValue("Scale:YStart", FloatToEng(start));
+  SetMenuValue(AxisKey(y, "Scale"), FloatToEng(extent));
+  SetMenuValue(AxisKey(y, "Start"), FloatToEng(from));
 }
 
 }  // namespace tavik::graphs

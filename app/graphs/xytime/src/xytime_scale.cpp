@@ -143,24 +143,18 @@ int TTavikXyTime::SetScaleExtent(const std::string& key, int, std::string value)
   return result;
 }
 
-int TTavikXyTime::SetStartRatio(const std::string& key, int, std::string value) {
+// The four ratio keys: the start (or extent) key runs with the ratio of the
+// header's range, then the ratio is reported.
+int TTavikXyTime::SetRatio(const std::string& key, int, std::string value) {
   const int result = StoreMenuValue(key, value);
   if (result != kMenuDone) return result;
   const bool y = IsYKey(key);
-  double& ratio = y ? view_.areaYStartRatio : view_.areaXStartRatio;
-  ratio = Eng(value, 0);
-  const int code = ApplyStart(y, (y ? axes_.yScale : axes_.xScale) * ratio + (y ? axes_.yStart : axes_.xStart));
-  SetMenuEntry(key, FloatToStr(ratio));
-  return code;
-}
-
-int TTavikXyTime::SetScaleRatio(const std::string& key, int, std::string value) {
-  const int result = StoreMenuValue(key, value);
-  if (result != kMenuDone) return result;
-  const bool y = IsYKey(key);
-  double& ratio = y ? view_.areaYScaleRatio : view_.areaXScaleRatio;
-  ratio = Eng(value, 1);
-  const int code = ApplyExtent(y, FloatToEng((y ? axes_.yScale : axes_.xScale) * ratio));
+  const bool scale = SameText(key, AxisKey(y, "Scale:Ratio"));
+  double& ratio = scale ? (y ? view_.areaYScaleRatio : view_.areaXScaleRatio)
+                        : (y ? view_.areaYStartRatio : view_.areaXStartRatio);
+  ratio = Eng(value, scale ? 1 : 0);
+  const double extent = (y ? axes_.yScale : axes_.xScale) * ratio;
+  const int code = scale ? ApplyExtent(y, FloatToEng(extent)) : ApplyStart(y, extent + (y ? axes_.yStart : axes_.xStart));
   SetMenuEntry(key, FloatToStr(ratio));
   return code;
 }

@@ -222,6 +222,11 @@ class TTavikXyTime : public TTavikGraph {
   void ApplyTChange(int trace);
   void ApplyXChange(int trace);
   void ApplyYChange();
+  // The TXY ranges of an axis's scale keys (the extent up to scaleMax
+  // times the header's), its units, the delta range and the view again.
+  void WriteAxisRanges(bool y, double scaleMax);
+  void ReapplyView(bool y);
+  void WriteAxisUnits(bool y);
 
   // Settings (xytime_settings.cpp, xytime_scale.cpp).
   int SetGridFlag(const std::string& key, int index, std::string value);
@@ -236,8 +241,7 @@ class TTavikXyTime : public TTavikGraph {
   int SetScaleStart(const std::string& key, int index, std::string value);
   int SetScaleAt(const std::string& key, int index, std::string value);
   int SetScaleExtent(const std::string& key, int index, std::string value);
-  int SetStartRatio(const std::string& key, int index, std::string value);
-  int SetScaleRatio(const std::string& key, int index, std::string value);
+  int SetRatio(const std::string& key, int index, std::string value);
   int SetAutoScale(const std::string& key, int index, std::string value);
   int SetFullScale(const std::string& key, int index, std::string value);
   int SetBothAxes(const std::string& key, int index, std::string value);
