@@ -35,7 +35,7 @@ void TTavikXyTime::DrawXLabels() {
   if (OnDrawXLabel) OnDrawXLabel(*this, xLeft, leftLabel, xRight, rightLabel);
   left->SetCaption(leftLabel.empty() ? xLeft : leftLabel + ": " + xLeft);
   right->SetCaption(rightLabel.empty() ? xRight : rightLabel + ": " + xRight);
-  if (PlotWidth() + 12 < left->Width() + right->Width() + 10) {
+  if (panelGraph_->Width() < left->Width() + right->Width() + 10) {
     left->SetCaption(xLeft);
     right->SetCaption(xRight);
   }
