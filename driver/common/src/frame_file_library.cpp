@@ -13,9 +13,10 @@ void Bind(void* module, const char* name, Fn& entry) {
 
 }  // namespace
 
-FrameFileLibrary::FrameFileLibrary(const std::string& driverFolder) {
-  module_ = win::LoadLibraryFromFolder(driverFolder, kLibraryName);
-  if (!module_) module_ = win::LoadLibraryFromFolder(driverFolder + kDevelopmentFolder, kLibraryName);
+FrameFileLibrary::FrameFileLibrary(const std::string& driverFolder, const std::string& moduleFolder) {
+  for (const std::string& folder : {driverFolder, moduleFolder, driverFolder + kDevelopmentFolder}) {
+    if (!module_ && !folder.empty()) module_ = win::LoadLibraryFromFolder(folder, kLibraryName);
+  }
   if (!module_) return;
   Bind(module_, "FilCalcFrameMinMax", calcFrameMinMax);
   Bind(module_, "FilGetHeader", getHeader);

@@ -55,7 +55,8 @@ Ktv5210Driver::Ktv5210Driver() {
       [this] { run_->Operate(RunOperation::Abort); });
   // The data side comes last; the run forgets its current frame whenever
   // the memory's blocks change, and plays frame files through it.
-  files_ = std::make_unique<FrameFileLibrary>(access_->DriverFolder());
+  files_ = std::make_unique<FrameFileLibrary>(access_->DriverFolder(),
+                                              ModuleFolderOf(reinterpret_cast<const void*>(&LoadedDriver)));
   data_ = std::make_unique<TData66>(FrameDataHost{*access_, records_, cal, run_->State(), run_->Tables(),
                                                   NowDateTime, files_.get()});
   run_->AttachFrameCacheReset([this] { data_->ResetCache(); });

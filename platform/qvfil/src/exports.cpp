@@ -6,18 +6,18 @@
 #include <cstring>
 #include <string>
 
+#include "driver/export_guard.h"
 #include "driver/frame_file_api.h"
 #include "driver/frame_records.h"
 #include "qvfil/file_library.h"
-#include "tavik/fpu_control.h"
 
 namespace {
 
+using driver::CopyText;
 using driver::FrameRecords;
+using driver::Guarded;
 using qvfil::FileLibrary;
 
-// The texts a caller's buffer takes: at most 1024 bytes with the terminator.
-constexpr size_t kTextBuffer = 1024;
 constexpr int32_t kInvalid = int32_t(FrameRecords::kStatusInvalid);
 constexpr int32_t kRefused = -200;
 
@@ -27,34 +27,6 @@ FileLibrary& Library() {
 }
 
 std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
-
-void CopyText(char* buffer, const std::string& text) {
-  if (!buffer) return;
-  const size_t n = std::min(text.size(), kTextBuffer - 1);
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-}
-
-// The work of one entry point with the control word guarded; any failure
-// inside gives the failure value.
-template <typename Result, typename Body>
-Result Guarded(Result failure, Body&& body) noexcept {
-  tavik::FpuGuard guard;
-  try {
-    return body();
-  } catch (...) {
-    return failure;
-  }
-}
-
-template <typename Body>
-void Guarded(Body&& body) noexcept {
-  tavik::FpuGuard guard;
-  try {
-    body();
-  } catch (...) {
-  }
-}
 
 }  // namespace
 

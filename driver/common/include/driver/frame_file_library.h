@@ -7,7 +7,8 @@
 namespace driver {
 
 // The frame-file library qvFilC bound by name: "qvFilC.DLL" from the driver
-// folder, else from the development tree beside it. An entry point the
+// folder, else from the driver library's own folder, else from the
+// development tree beside the driver folder. An entry point the
 // library lacks (or every one, without the library) stays null; callers
 // check before calling.
 class FrameFileLibrary {
@@ -15,9 +16,9 @@ class FrameFileLibrary {
   static constexpr const char* kLibraryName = "qvFilC.DLL";
   static constexpr const char* kDevelopmentFolder = "../../../devtree/qvFilC/";
 
-  // Binds the library found from the driver's folder (a host folder ending
-  // in '/').
-  explicit FrameFileLibrary(const std::string& driverFolder);
+  // Binds the library found from the driver's folder and the driver
+  // library's own folder (host folders ending in '/'; the second may be empty).
+  explicit FrameFileLibrary(const std::string& driverFolder, const std::string& moduleFolder = {});
   ~FrameFileLibrary();
   FrameFileLibrary(const FrameFileLibrary&) = delete;
   FrameFileLibrary& operator=(const FrameFileLibrary&) = delete;
