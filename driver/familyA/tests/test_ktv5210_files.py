@@ -51,6 +51,40 @@ FRAMES = """
         status = lib.DrvGetData(b"Active", fmt, z, values, ctypes.byref(stamp))
         return [status, list(values), stamp.value]
 
+    lib.DrvGetMinMax.argtypes = [c_char_p, c_char_p, c_int32, c_int32, c_int32] + [c_void_p] * 4
+    lib.DrvGetEdge.argtypes = [c_char_p, c_char_p, c_int32, c_int32, c_int32, c_int32, c_double, c_void_p, c_void_p]
+    lib.DrvGetPeaks.argtypes = [c_char_p, c_char_p] + [c_int32] * 5 + [c_void_p] * 2
+    lib.DrvGetPointsWithMask.restype = c_int32
+    lib.DrvGetPointsWithMask.argtypes = [c_char_p, c_char_p] + [c_int32] * 5 + [c_void_p] * 5
+    lib.DrvGetFrameHeader.restype = c_int32
+    lib.DrvGetFrameHeader.argtypes = [c_char_p, c_int32, c_void_p, c_char_p]
+    lib.DrvGetFlatness.argtypes = [c_char_p, c_void_p, c_void_p]
+
+    def searches():
+        i2, d2 = (c_int32 * 2)(), (c_double * 2)()
+        out = {}
+        for z, n1 in ((0, 1023), (-1, 2047)):
+            lib.DrvGetMinMax(b"Active", b"TimeAmpl", z, 0, n1, ctypes.byref(i2, 0), ctypes.byref(i2, 4),
+                             ctypes.byref(d2, 0), ctypes.byref(d2, 8))
+            out["minmax%d" % z] = [i2[0], i2[1], d2[0], d2[1]]
+        lib.DrvGetEdge(b"Active", b"TimeN", 0, 0, 1023, 1, 0.0, ctypes.byref(i2), ctypes.byref(d2))
+        out["edge"] = [i2[0], d2[0]]
+        peaks, values = (c_int32 * 4)(), (c_double * 4)()
+        lib.DrvGetPeaks(b"Active", b"TimeAmpl", -2, 0, 1023, 8, 4, peaks, values)
+        out["peaks"] = [list(peaks), list(values)]
+        points = (c_int32 * 17)(*range(0, 17 * 256, 256))
+        low, high, mask, stamp = (c_double * 16)(), (c_double * 16)(), (c_int32 * 16)(), c_double()
+        status = lib.DrvGetPointsWithMask(b"Active", b"TimeAmpl", -3, 0, 15, 1, 16, points, low, high, mask,
+                                          ctypes.byref(stamp))
+        out["points"] = [status, list(low), list(high), list(mask), stamp.value]
+        ticks, text = c_uint32(), ctypes.create_string_buffer(256)
+        out["frame"] = [lib.DrvGetFrameHeader(b"Active", -2, ctypes.byref(ticks), text), ticks.value,
+                        text.value.decode()]
+        ampl, phase = (c_double * 1024)(), (c_double * 1024)()
+        lib.DrvGetFlatness(b"Active", ampl, phase)
+        out["flatness"] = [list(ampl)[:16], list(phase)[:16]]
+        return out
+
     def header(key, fmt=b""):
         out = ctypes.create_string_buffer(b"\\xAA" * 300)
         lib.DrvGetHeader(b"Active", fmt, key, out)
@@ -73,7 +107,15 @@ def run(code, drives, *args, backend="simulated"):
 READ_BACK = """
         got = {"data": {f.decode(): [data(f, z) for z in (0, -1, -2, -3)] for f in %r},
                "header": {k.decode(): header(k) for k in %r}, "yscale": header(b"YStart", b"TimeAmpl")}
+        got.update(searches())
 """ % (FORMATS, KEYS)
+
+
+def flat(value):
+    """The numbers of nested lists in order."""
+    if isinstance(value, list):
+        return [x for item in value for x in flat(item)]
+    return [float(value)]
 
 
 def test_saved_range_replays_as_the_simulation_file(drives):
@@ -107,6 +149,14 @@ def test_saved_range_replays_as_the_simulation_file(drives):
     assert replayed["znum"] == "4" and replayed["blocksize"] == "4"
     assert replayed["header"] == saved["header"]
     assert replayed["yscale"] == saved["yscale"]
+    # The card's answers are real frames, not failure values.
+    assert saved["minmax0"][0] >= 0 and saved["peaks"][0][0] >= 0 and saved["edge"][0] >= 0
+    assert saved["points"][0] & 1 == 0 and saved["frame"][0] & 0x180 == 0x180 and saved["frame"][2]
+    assert replayed["frame"] == saved["frame"]
+    for key in ("minmax0", "minmax-1", "edge", "peaks", "points"):
+        assert np.allclose(flat(replayed[key]), flat(saved[key]), rtol=1e-12, atol=1e-9), key
+    assert np.allclose(replayed["flatness"], saved["flatness"], atol=0.5 / 32768)
+    assert saved["minmax-1"][1] != saved["minmax0"][1] or saved["minmax-1"][0] != saved["minmax0"][0]
     for fmt in FORMATS:
         for (s_status, s_values, s_stamp), (r_status, r_values, r_stamp) in zip(saved["data"][fmt.decode()],
                                                                                replayed["data"][fmt.decode()]):
