@@ -41,6 +41,8 @@ LIB.DataProbeSaveHeader.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_i
                                     ctypes.c_char_p]
 LIB.DataProbeSaveFlatness.restype = ctypes.c_int32
 LIB.DataProbeSaveFlatness.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p]
+LIB.DataProbeCalBase.restype = ctypes.c_int32
+LIB.DataProbeCalBase.argtypes = [ctypes.c_void_p]
 LIB.DataProbeSaveDateTime.restype = ctypes.c_int32
 LIB.DataProbeSaveDateTime.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int32, ctypes.c_char_p]
 
@@ -317,6 +319,35 @@ def test_saved_range_through_the_frame_file_library(data, tmp_path):
     # The low bytes behind "40000" give back the codes in full.
     assert np.allclose(ampl, 0.001 * (i % 37) - 0.01, atol=0.5 / 32768)
     assert np.allclose(phase, 0.002 * (i % 23) - 0.02, atol=0.5 / 32768)
+
+
+def test_calibration_frames_come_from_the_slots_behind_the_memory(data):
+    base = LIB.DataProbeCalBase(data.session)
+    for n in (0, 4, 9):
+        i, q = halves(frame_words(SEED, base + 9 - n))
+        for fmt, expected in ((b"TimeN", i), (b"TimeU", q)):
+            status, got, stamp = data.get(fmt, n, source=b"cal")
+            assert status == 0 and stamp == 0, n  # no live flags, no time stamp
+            assert np.array_equal(got, expected), (fmt, n)
+    assert data.get(b"TimeN", 10, source=b"Cal")[0] == 1
+
+
+def test_time_both_gives_i_and_q_of_consecutive_samples(data):
+    count = 40
+    points = np.arange(1000, 1000 + count + 1, dtype=np.int32)  # runs into the next newer frame
+    low, high, mask, stamp = np.zeros(count), np.zeros(count), np.zeros(count, np.int32), ctypes.c_double()
+    status = LIB.DataProbePoints(data.handle, b"TimeBoth", 1, 0, count - 1, 0, count, addr(points), addr(low),
+                                 addr(high), addr(mask), ctypes.byref(stamp))
+    assert status & 1 == 0 and np.all(mask == 0)
+    words = np.concatenate([frame_words(SEED, data.expected_slot(1)), frame_words(SEED, data.expected_slot(0))])
+    i, q = halves(words[1000:1000 + count])
+    assert np.array_equal(low, i * 0.125) and np.array_equal(high, q * 0.125)
+    points[5] += 1  # no longer consecutive
+    assert LIB.DataProbePoints(data.handle, b"TimeBoth", 1, 0, count - 1, 0, count, addr(points), addr(low),
+                               addr(high), addr(mask), ctypes.byref(stamp)) == 1
+    points[5] -= 1
+    assert LIB.DataProbePoints(data.handle, b"TimeBoth", 1, 0, count - 1, 1, count, addr(points), addr(low),
+                               addr(high), addr(mask), ctypes.byref(stamp)) == 1
 
 
 def addr(array):
