@@ -204,3 +204,25 @@ def test_loaded_file_takes_every_request_until_the_next_run(drives, tmp_path, re
     assert size > 1500 and length == size and terminator == 0 and after == 0xAA
     # The run made the loaded file the simulation file: still its frames.
     assert out["after"] == [[newest, newest], "5"]
+
+
+def test_each_run_drops_the_frame_read_before(drives):
+    out = run(
+        """
+        lib.DrvGetFrameHeader.restype = c_int32
+        lib.DrvGetFrameHeader.argtypes = [c_char_p, c_int32, c_void_p, c_char_p]
+
+        def ticks():
+            value, text = c_uint32(), ctypes.create_string_buffer(256)
+            status = lib.DrvGetFrameHeader(b"Active", 0, ctypes.byref(value), text)
+            return [status, value.value]
+
+        acquire(b"10")
+        first = ticks()
+        acquire()
+        print(json.dumps([first, ticks()]))
+        """,
+        drives, backend="simulated,acq=atonce")
+    (first_status, first), (second_status, second) = out
+    assert first_status & 0x180 == 0x180 and second_status & 0x180 == 0x180
+    assert second != first

@@ -32,12 +32,7 @@ bool RangeOf(const FrameFileData& file, int32_t beginZ, int32_t endZ, int32_t& a
 
 }  // namespace
 
-std::string HostPath(const std::string& name) {
-  const bool drivePath = name.size() >= 3 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' &&
-                         (name[2] == '\\' || name[2] == '/');
-  if (!drivePath) return name;
-  return win::MapDrivePath(name).value_or(std::string());
-}
+std::string HostPath(const std::string& name) { return win::MapDrivePath(name).value_or(name); }
 
 std::string FrameDateTime(const FrameFileData& file, int32_t n) {
   if (file.DateTime() == 0) return {};
