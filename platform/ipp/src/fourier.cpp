@@ -126,6 +126,15 @@ IppStatus InitAlloc(Spec** ppSpec, int length, int flag, IppHintAlgorithm hint) 
   return ippStsNoErr;
 }
 
+// A power-of-two transform of 2^order points, 0 <= order <= 27.
+template <typename Spec>
+IppStatus InitAllocOrder(Spec** ppSpec, int order, int flag, IppHintAlgorithm hint) {
+  if (ppSpec == nullptr) return ippStsNullPtrErr;
+  *ppSpec = nullptr;
+  if (order < 0 || order > 27) return ippStsFftOrderErr;
+  return InitAlloc(ppSpec, 1 << order, flag, hint);
+}
+
 template <typename Spec>
 IppStatus Free(Spec* pSpec) {
   if (pSpec == nullptr) return ippStsNullPtrErr;
@@ -343,10 +352,7 @@ IppStatus WinKaiser(R* pSrcDst, int len, float alpha) {
 }  // namespace
 
 IppStatus ippsFFTInitAlloc_C_32fc(IppsFFTSpec_C_32fc** ppSpec, int order, int flag, IppHintAlgorithm hint) {
-  if (ppSpec == nullptr) return ippStsNullPtrErr;
-  *ppSpec = nullptr;
-  if (order < 0 || order > 27) return ippStsFftOrderErr;
-  return InitAlloc(ppSpec, 1 << order, flag, hint);
+  return InitAllocOrder(ppSpec, order, flag, hint);
 }
 IppStatus ippsFFTFree_C_32fc(IppsFFTSpec_C_32fc* pSpec) { return Free(pSpec); }
 IppStatus ippsFFTGetBufSize_C_32fc(const IppsFFTSpec_C_32fc* pSpec, int* pSize) { return GetBufSize(pSpec, pSize); }
@@ -358,10 +364,7 @@ IppStatus ippsFFTInv_CToC_32fc(const Ipp32fc* pSrc, Ipp32fc* pDst, const IppsFFT
 }
 
 IppStatus ippsFFTInitAlloc_C_32f(IppsFFTSpec_C_32f** ppSpec, int order, int flag, IppHintAlgorithm hint) {
-  if (ppSpec == nullptr) return ippStsNullPtrErr;
-  *ppSpec = nullptr;
-  if (order < 0 || order > 27) return ippStsFftOrderErr;
-  return InitAlloc(ppSpec, 1 << order, flag, hint);
+  return InitAllocOrder(ppSpec, order, flag, hint);
 }
 IppStatus ippsFFTFree_C_32f(IppsFFTSpec_C_32f* pSpec) { return Free(pSpec); }
 IppStatus ippsFFTGetBufSize_C_32f(const IppsFFTSpec_C_32f* pSpec, int* pSize) { return GetBufSize(pSpec, pSize); }

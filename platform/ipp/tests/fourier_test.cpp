@@ -91,13 +91,21 @@ TEST(IppDft, SinglePrecisionInPlaceAndUnalignedWithoutBuffer) {
   }
 }
 
-TEST(IppFft, PowerOfTwoMatchesTheSumsAndRejectsBadArguments) {
-  IppsFFTSpec_C_32fc* spec = nullptr;
-  EXPECT_EQ(ippsFFTInitAlloc_C_32fc(&spec, -1, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone), ippStsFftOrderErr);
-  EXPECT_EQ(ippsFFTInitAlloc_C_32fc(&spec, 28, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone), ippStsFftOrderErr);
-  EXPECT_EQ(ippsFFTInitAlloc_C_32fc(&spec, 4, 3, ippAlgHintNone), ippStsFftFlagErr);
+// Orders outside 0 .. 27, an unknown flag and a null result are refused,
+// leaving no set-up.
+template <typename Spec>
+void ExpectOrderSetUpRefusals(IppStatus (*initAlloc)(Spec**, int, int, IppHintAlgorithm)) {
+  Spec* spec = nullptr;
+  EXPECT_EQ(initAlloc(&spec, -1, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone), ippStsFftOrderErr);
+  EXPECT_EQ(initAlloc(&spec, 28, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone), ippStsFftOrderErr);
+  EXPECT_EQ(initAlloc(&spec, 4, 3, ippAlgHintNone), ippStsFftFlagErr);
   EXPECT_EQ(spec, nullptr);
-  EXPECT_EQ(ippsFFTInitAlloc_C_32fc(nullptr, 4, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone), ippStsNullPtrErr);
+  EXPECT_EQ(initAlloc(nullptr, 4, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone), ippStsNullPtrErr);
+}
+
+TEST(IppFft, PowerOfTwoMatchesTheSumsAndRejectsBadArguments) {
+  ExpectOrderSetUpRefusals(ippsFFTInitAlloc_C_32fc);
+  IppsFFTSpec_C_32fc* spec = nullptr;
   ASSERT_EQ(ippsFFTInitAlloc_C_32fc(&spec, 5, IPP_FFT_DIV_BY_SQRTN, ippAlgHintAccurate), ippStsNoErr);
   const auto x = RandomSignal(32, false, 3);
   std::vector<Ipp32fc> src(32), dst(32);
@@ -158,11 +166,8 @@ TEST(IppFft, SplitComplexEveryFlagAndPlacement) {
 }
 
 TEST(IppFft, SplitComplexRejectsBadArguments) {
+  ExpectOrderSetUpRefusals(ippsFFTInitAlloc_C_32f);
   IppsFFTSpec_C_32f* spec = nullptr;
-  EXPECT_EQ(ippsFFTInitAlloc_C_32f(&spec, -1, IPP_FFT_DIV_INV_BY_N, ippAlgHintAccurate), ippStsFftOrderErr);
-  EXPECT_EQ(ippsFFTInitAlloc_C_32f(&spec, 28, IPP_FFT_DIV_INV_BY_N, ippAlgHintAccurate), ippStsFftOrderErr);
-  EXPECT_EQ(ippsFFTInitAlloc_C_32f(&spec, 4, 3, ippAlgHintAccurate), ippStsFftFlagErr);
-  EXPECT_EQ(spec, nullptr);
   ASSERT_EQ(ippsFFTInitAlloc_C_32f(&spec, 2, IPP_FFT_DIV_INV_BY_N, ippAlgHintAccurate), ippStsNoErr);
   float re[4] = {}, im[4] = {};
   EXPECT_EQ(ippsFFTFwd_CToC_32f(re, nullptr, re, im, spec, nullptr), ippStsNullPtrErr);
