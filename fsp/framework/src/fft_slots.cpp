@@ -77,6 +77,11 @@ int32_t fspFftSlotInPlace(int32_t n, double* re, double* im) {
 int32_t fspFftSlotCopy(int32_t n, const double* reIn, const double* imIn, double* reOut, double* imOut) {
   const FspFftSlot* slot = fspFftSlotFind(SizeOf(n));
   if (slot == nullptr || reIn == nullptr || imIn == nullptr || reOut == nullptr || imOut == nullptr) return -1;
+  if (reOut == reIn && imOut == imIn) return fspFftSlotInPlace(n, reOut, imOut);
+  const int32_t size = slot->size;
+  for (const double* in : {reIn, imIn})
+    for (const double* out : {reOut, imOut})
+      if (in < out + size && out < in + size) return -1;  // overlapping otherwise: refused
   fspBitReverseCopy(slot->size, reIn, imIn, reOut, imOut, slot->bitReverse);
   fspFftSlotButterflies(slot->size, reOut, imOut, n < 0, tables.sine, slot->shift);
   return 0;

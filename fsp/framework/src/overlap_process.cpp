@@ -48,6 +48,7 @@ int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t
   const bool correction = (flags & kFspApplyCorrection) != 0 && st.correctionValid != 0;
   if (filter != nullptr && filter->shape == nullptr) filter = nullptr;
   if (!correction && filter == nullptr && phases < 1) return 0;
+  if (n > 0 && (inI == nullptr || (phases >= 1 && outI == nullptr))) return -1;
   const int32_t P = phases;
   if (P > 1 && P != st.shiftPhases) {
     fspMakeShiftTable(st.shiftCos, st.shiftSin, 2 * M_PI / (double(P) * kFspGridSize));

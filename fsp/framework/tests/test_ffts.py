@@ -96,6 +96,20 @@ def test_slot_fft_copy_form_equals_in_place_and_keeps_inputs(fsp, n):
         np.testing.assert_array_equal(outRe + 1j * outIm, in_place)
 
 
+def test_slot_fft_copy_onto_its_inputs(fsp):
+    n = 256
+    x, y = random_iq(n, 12)
+    rc, want = transform(fsp, "probeFftSlotInPlace", n, x, y)
+    same_re, same_im = x.copy(), y.copy()
+    assert fsp.probeFftSlotCopy(n, ptr(same_re), ptr(same_im), ptr(same_re), ptr(same_im)) == 0
+    np.testing.assert_array_equal(same_re + 1j * same_im, want)
+    # Crossed (real out onto imaginary in) is refused, the arrays untouched.
+    re, im, spare = x.copy(), y.copy(), np.full(n, -7.0)
+    assert fsp.probeFftSlotCopy(n, ptr(re), ptr(im), ptr(im), ptr(spare)) == -1
+    np.testing.assert_array_equal(im, y)
+    np.testing.assert_array_equal(spare, np.full(n, -7.0))
+
+
 @pytest.mark.parametrize("n", [0, 32, -32, 16384, 100, 1, -(2**31)])
 def test_slot_fft_refused_sizes_leave_arrays(fsp, n):
     x, y = random_iq(128, 1)

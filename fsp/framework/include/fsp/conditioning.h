@@ -154,8 +154,9 @@ int32_t fspOverlapProcessCore(const double* inI, const double* inQ, int32_t flag
                               double* outI, double* outQ);
 // The block loop under fspOverlapProcessCore, with the filter given as a
 // state (null or no shape = none); flags kFspApplyCorrection and
-// kFspWriteBack only. inI/inQ are written only with kFspWriteBack. Result 0,
-// or -1 when a core run it belongs to was interrupted.
+// kFspWriteBack only. inI/inQ are written only with kFspWriteBack. Result 0;
+// -1 when a core run it belongs to was interrupted, or when inI is null, or
+// outI is null with P >= 1 (nothing done).
 int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t phases, const FspFilterState* filter,
                                 int32_t n, double* outI, double* outQ);
 // Stops the active run after its current block: 0, or -1 when no run is active.
@@ -176,7 +177,8 @@ void fspMultiplyTableTo(const double* inRe, const double* inIm, int32_t count, d
 // position > 0: adds src[0 .. addCount-1] onto dst[0], dst[stride], ... and
 // stores src[addCount .. addCount+copyCount-1] into the strided places after
 // them. position <= 0: skips the first addCount samples of src and stores the
-// next copyCount from dst[0] on. A count <= 0 does nothing.
+// next copyCount from dst[0] on. A count <= 0 does nothing. src and dst must
+// not overlap.
 void fspAccumulateStrided(const double* src, double* dst, int32_t stride, int32_t addCount, int32_t copyCount,
                           int32_t position);
 

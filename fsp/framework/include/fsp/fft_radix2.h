@@ -31,8 +31,9 @@ const FspFftSlot* fspFftSlotFind(int32_t size);
 // arrays are then untouched). Safe from several threads at once.
 int32_t fspFftSlotInPlace(int32_t n, double* re, double* im);
 
-// The same out of place: the inputs are read only and must not overlap the
-// outputs.
+// The same out of place: the inputs are left unchanged. Outputs that are
+// exactly the inputs transform in place; outputs that overlap the inputs
+// otherwise are refused with -1 (arrays untouched).
 int32_t fspFftSlotCopy(int32_t n, const double* reIn, const double* imIn, double* reOut, double* imOut);
 
 // In-place transform with tables for one size at a time, rebuilt when the
