@@ -15,9 +15,10 @@ namespace {
 
 void (*blockHook)(int block) = nullptr;
 
-// True when the core run this loop belongs to was interrupted.
-bool RunInterrupted(const FspConditioningState& state) {
-  return state.runActive && state.runFlag.load(std::memory_order_acquire) == 0;
+// Called after every block: false when the core run this loop belongs to
+// was interrupted, so the loop abandons it.
+bool fspCheckRunFlag(const FspConditioningState& state) {
+  return !state.runActive || state.runFlag.load(std::memory_order_acquire) != 0;
 }
 
 // The write-back of one block into the input arrays (phase 0 only). The
@@ -95,7 +96,7 @@ int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t
     s += kFspBlockSize;
 
     if (blockHook != nullptr) blockHook(block);
-    if (RunInterrupted(st)) return -1;
+    if (!fspCheckRunFlag(st)) return -1;
   }
   return 0;
 }
