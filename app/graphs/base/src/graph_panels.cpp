@@ -14,6 +14,15 @@ ui::TPanel* MakeGraphPanel(QWidget* parent, ui::Align align, int size) {
   return panel;
 }
 
+void ShowXAxisLabels(ui::TLabel& left, ui::TLabel& right, const XAxisCaptions& t, int availableWidth) {
+  left.SetCaption(t.leftCaption.empty() ? t.left : t.leftCaption + ": " + t.left);
+  right.SetCaption(t.rightCaption.empty() ? t.right : t.rightCaption + ": " + t.right);
+  if (availableWidth < left.Width() + right.Width() + 10) {
+    left.SetCaption(t.left);
+    right.SetCaption(t.right);
+  }
+}
+
 ui::TLabel* GraphLabels::Add(QWidget* parent, const char* name, bool fixed) {
   auto* label = new ui::TLabel(parent);
   label->SetTransparent(true);

@@ -193,16 +193,8 @@ int TTavikColor::GetMenuValue(const std::string& name, std::string& value) const
       return TTavikGraph::GetMenuValue("Marker" + std::to_string(a) + suffix, value);
     }
   // The markers' meta entries live under marker 1.
-  for (const char* axis : {"X", "Z"})
-    for (const char* suffix : {":_Step_:_Range_", ":_Step_", ":_Scroll_", ":_Range_", ":_Unit_"}) {
-      const std::string tail = std::string(":") + axis + suffix;
-      if (MatchWildcardIndex(name, "Marker*" + tail) >= 0 || SameText(name, "Marker:Delta" + std::string(axis) + suffix))
-        return TTavikGraph::GetMenuValue("Marker1" + tail, value);
-    }
-  for (const char* suffix : {":_Items_", ":_Unit_"})
-    if (MatchWildcardIndex(name, std::string("Marker*") + suffix) >= 0)
-      return TTavikGraph::GetMenuValue(std::string("Marker1") + suffix, value);
-  return TTavikGraph::GetMenuValue(name, value);
+  const std::string shared = MarkerMetaKey(name, "XZ");
+  return TTavikGraph::GetMenuValue(shared.empty() ? name : shared, value);
 }
 
 // --- simple items and flags -------------------------------------------------

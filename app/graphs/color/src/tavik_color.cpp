@@ -23,12 +23,6 @@ constexpr int kZPanelWidth = 52;
 constexpr int kLabelStep = 15;
 constexpr int kColorBarLeft = 24;
 constexpr int kColorBarWidth = 25;
-// Larger headers are taken as no data: the index arithmetic stays in range.
-constexpr int64_t kMaxXNum = 1073741823;
-constexpr int32_t kMaxMultiFrames = 1 << 20;
-
-double HeaderFloat(const std::string& text) { return static_cast<double>(EngToFloatDef(text, 0)); }
-
 int32_t FloorDiv(int64_t a, int64_t b) {
   int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
@@ -207,13 +201,7 @@ void TTavikColor::ClearHeader() {
     headerCache_.Forget(key);
 }
 
-void TTavikColor::ComputeXExtent() {
-  ColorHeader& h = header_;
-  XExtent e = graphs::ComputeXExtent(h.frameXNum, h.multiFrames, h.frameXScale, span_, kMaxXNum);
-  h.xNum = e.xNum;
-  h.xScale = e.xScale;
-  h.spanXScale = e.spanXScale;
-}
+void TTavikColor::ComputeXExtent() { ApplyXExtent(header_, span_); }
 
 void TTavikColor::BuildPointColumns() {
   if (header_.xNum <= 0) return;
@@ -230,33 +218,14 @@ void TTavikColor::BuildPointColumns() {
 }
 
 void TTavikColor::ReadXGroup() {
-  ColorHeader& h = header_;
-  h.multiFrames = std::max(1, StrToIntDef(headerCache_.Get("MultiFrames"), 1));
-  h.frameXScale = HeaderFloat(headerCache_.Get("XScale"));
-  h.xStart = HeaderFloat(headerCache_.Get("XStart"));
-  h.xDiv = StrToIntDef(headerCache_.Get("XDiv"), 10);
-  h.xUnit = ReadHeader(1, "XUnit");
-  h.xMiddleUnit = ReadHeader(1, "XMiddleUnit");
-  XFormats formats = DefaultXFormats(ReadHeader(1, "XFormat"), h.xUnit);
-  h.xFormat = formats.format;
-  h.xShortFormat = formats.labelFormat;
-  h.xLeftLabel = ReadHeader(1, "XLeftLabel");
-  h.xRightLabel = ReadHeader(1, "XRightLabel");
-  h.partialUpdate = ReadHeader(1, "PartialUpdate");
+  ReadTraceXHeader(header_);
   snapshot_.areaCount = 0;
   ComputeXExtent();
   BuildPointColumns();
 }
 
 void TTavikColor::ReadYGroup() {
-  ColorHeader& h = header_;
-  for (const char* key : {"YScale", "YStart"}) headerCache_.Set(key, ReadHeader(1, key));
-  h.yScale = HeaderFloat(headerCache_.Get("YScale"));
-  h.yStart = HeaderFloat(headerCache_.Get("YStart"));
-  h.yUnit = ReadHeader(1, "YUnit");
-  h.yMiddleUnit = ReadHeader(1, "YMiddleUnit");
-  h.yFormat = DefaultYFormat(ReadHeader(1, "YFormat"), h.yUnit, h.yMiddleUnit);
-  h.yShortFormat = ShortFormat(h.yFormat);
+  ReadTraceYHeader(1, header_, false);
   snapshot_.areaYScale = 0;
 }
 

@@ -60,20 +60,11 @@ pyengine::Variant ToVariant(PyObject* result) { return pyengine::ToVariant(resul
 }  // namespace
 
 TFormColor::TFormColor(ShellServices& shell, const ui::LogicalPalette* palette)
-    : TGraphViewForm(shell, palette, GlueTable(), graphs::ColorLinkRows()) {
-  setWindowTitle("FormColor");
-  TavikColor1 = static_cast<TTavikColor*>(NewGraph(PanelGraph1));
-  AdoptFirstGraph(*TavikColor1);
+    : TGraphViewFormOf(shell, palette, GlueTable(), graphs::ColorLinkRows(), "FormColor") {
+  TavikColor1 = MakeFirstGraph();
 }
 
 TFormColor::~TFormColor() = default;
-
-graphs::TTavikGraph* TFormColor::NewGraph(ui::TPanel* parent) {
-  auto* graph = new TTavikColor(parent);
-  graph->SetAlign(ui::Align::Client);
-  BindEvents(*graph);
-  return graph;
-}
 
 void TFormColor::wheelEvent(QWheelEvent* event) {
   bool handled = false;
@@ -95,7 +86,7 @@ void TFormColor::BindEvents(TTavikColor& graph) {
   graph.OnUpdateMenu = [call](TTavikGraph& g) { call(kUpdateMenu, g, {}); };
   graph.OnChangeHeader = [call](TTavikColor& g, bool& x, bool& y, bool& z) {
     call(kChangeHeader, g, {int32_t(x), int32_t(y), int32_t(z)},
-         [&](PyObject* result) { ReadChangeFlags(result, x, y, z); });
+         [&](PyObject* result) { ReadChangeFlags(result, {&x, &y, &z}); });
   };
   graph.OnChangeMenuValue = [this, call](TTavikGraph& g, const std::string& name, const std::string& value) {
     LinkSetting(g, name, value);

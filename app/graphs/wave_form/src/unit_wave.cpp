@@ -74,20 +74,11 @@ double WithT(const TTavikWave& g, double x) {
 }  // namespace
 
 TFormWave::TFormWave(ShellServices& shell, const ui::LogicalPalette* palette)
-    : TGraphViewForm(shell, palette, GlueTable(), graphs::WaveLinkRows()) {
-  setWindowTitle("FormWave");
-  TavikWave1 = static_cast<TTavikWave*>(NewGraph(PanelGraph1));
-  AdoptFirstGraph(*TavikWave1);
+    : TGraphViewFormOf(shell, palette, GlueTable(), graphs::WaveLinkRows(), "FormWave") {
+  TavikWave1 = MakeFirstGraph();
 }
 
 TFormWave::~TFormWave() = default;
-
-graphs::TTavikGraph* TFormWave::NewGraph(ui::TPanel* parent) {
-  auto* graph = new TTavikWave(parent);
-  graph->SetAlign(ui::Align::Client);
-  BindEvents(*graph);
-  return graph;
-}
 
 void TFormWave::BindEvents(TTavikWave& graph) {
   auto call = [this](Row row, const TTavikGraph& sender, std::vector<EventArgument> args,
@@ -103,7 +94,7 @@ void TFormWave::BindEvents(TTavikWave& graph) {
   graph.OnUpdateMenu = notify(kUpdateMenu);
   graph.OnChangeHeader = [call](TTavikWave& g, bool& x, bool& y, bool& z) {
     call(kChangeHeader, g, {int32_t(x), int32_t(y), int32_t(z)},
-         [&](PyObject* result) { ReadChangeFlags(result, x, y, z); });
+         [&](PyObject* result) { ReadChangeFlags(result, {&x, &y, &z}); });
   };
   graph.OnChangeMenuValue = [this, call](TTavikGraph& g, const std::string& name, const std::string& value) {
     LinkSetting(g, name, value);

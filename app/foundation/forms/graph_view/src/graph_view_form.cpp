@@ -59,12 +59,12 @@ void TGraphViewForm::ReadPointResult(PyObject* result, int& ret, double& timeSta
   }
 }
 
-void TGraphViewForm::ReadChangeFlags(PyObject* result, bool& changeX, bool& changeY, bool& changeZ) {
+void TGraphViewForm::ReadChangeFlags(PyObject* result, std::initializer_list<bool*> flags) {
   pyengine::Variant v = pyengine::ToVariant(result);
-  const bool x = v.Item(0).AsInteger() != 0, y = v.Item(1).AsInteger() != 0, z = v.Item(2).AsInteger() != 0;
-  changeX = x;
-  changeY = y;
-  changeZ = z;
+  std::vector<bool> read;
+  for (size_t i = 0; i < flags.size(); ++i) read.push_back(v.Item(i).AsInteger() != 0);
+  size_t i = 0;
+  for (bool* flag : flags) *flag = read[i++];
 }
 
 void TGraphViewForm::ReadMinMax(PyObject* result, int& nMin, int& nMax, double& min, double& max) {

@@ -16,6 +16,16 @@ namespace tavik::graphs {
 // height (top, bottom) or width (left, right).
 ui::TPanel* MakeGraphPanel(QWidget* parent, ui::Align align, int size);
 
+// The texts of the two X axis labels: each value after its caption and ": ",
+// or alone when the caption is empty.
+struct XAxisCaptions {
+  std::string left, leftCaption, right, rightCaption;
+};
+
+// Shows the X axis labels; the captions are dropped when the two labels and
+// 10 pixels do not fit into availableWidth.
+void ShowXAxisLabels(ui::TLabel& left, ui::TLabel& right, const XAxisCaptions& texts, int availableWidth);
+
 class GraphLabels {
  public:
   // A transparent label; fixed: right-justified at a size the layout sets.
