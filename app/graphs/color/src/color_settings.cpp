@@ -7,6 +7,7 @@
 
 #include "graphs/auto_y_scale.h"
 #include "graphs/border_color.h"
+#include "graphs/default_rows.h"
 #include "graphs/tavik_color.h"
 #include "tavik/eng_format.h"
 #include "tavik/number_format.h"
@@ -17,14 +18,7 @@
 namespace tavik::graphs {
 namespace {
 
-constexpr const char* kOffOn = "Off,On";
-
-struct DefaultRow {
-  const char* key;
-  const char* value;
-  const char* items;  // ":_Items_" line before the value, or nullptr
-  const char* range;  // ":_Range_" line before the value, or nullptr
-};
+constexpr const char* kOffOn = kOffOnItems;
 
 const DefaultRow kDefaults[] = {
     {"BorderColor", "None", kBorderColorItems, nullptr},
@@ -80,9 +74,7 @@ void TTavikColor::FillDefaultSettings(TMyStringList& settings) {
   auto line = [&](const std::string& key, const std::string& value) { settings.Add(key + "=" + value); };
   for (const DefaultRow& row : kDefaults) {
     const std::string key = row.key;
-    if (row.items) line(key + ":_Items_", row.items);
-    if (row.range) line(key + ":_Range_", row.range);
-    line(key, row.value);
+    AddDefaultRow(settings, row);
     if (key == "ZGap") {
       line(key + ":_Step_:_Range_", "INT,1,10");
       line(key + ":_Step_", "1");

@@ -16,11 +16,7 @@ namespace {
 
 using ui::Align;
 
-constexpr int kPlotMargin = 6;
 constexpr int kMarkerPanelHeight = 45;
-constexpr int kXPanelHeight = 15;
-constexpr int kZPanelWidth = 52;
-constexpr int kLabelStep = 15;
 constexpr int kColorBarLeft = 24;
 constexpr int kColorBarWidth = 25;
 int32_t FloorDiv(int64_t a, int64_t b) {
@@ -50,13 +46,13 @@ void TTavikColor::BuildControls() {
   panelMarker_ = MakeGraphPanel(this, Align::Top, kMarkerPanelHeight);
   readout_.Build(panelMarker_, labels_, {"X", "Y", "Z"});
   panelMarker_->OnResize = [this] { LayoutMarkerPanel(); };
-  panelX_ = MakeGraphPanel(this, Align::Bottom, kXPanelHeight);
+  panelX_ = MakeGraphPanel(this, Align::Bottom, kXLabelsHeight);
   labels_.Add(panelX_, "LabelXL", false);
   labels_.Add(panelX_, "LabelXR", false);
-  panelZ_ = MakeGraphPanel(this, Align::Left, kZPanelWidth);
+  panelZ_ = MakeGraphPanel(this, Align::Left, kSideLabelsWidth);
   for (const char* name : {"LabelZT", "LabelZTU", "LabelZB", "LabelZBU"}) labels_.Add(panelZ_, name, true);
   panelColorBar_ = MakeGraphPanel(panelZ_, Align::None, 0);
-  panelColorBar_->SetBounds(0, 0, kZPanelWidth, panelZ_->Height());
+  panelColorBar_->SetBounds(0, 0, kSideLabelsWidth, panelZ_->Height());
   for (const char* name : {"LabelYT", "LabelYTU", "LabelYB", "LabelYBU"})
     labels_.Add(panelColorBar_, name, true);
   paintBoxColorBar_ = new ui::TPaintBox(panelColorBar_);

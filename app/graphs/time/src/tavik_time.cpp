@@ -21,13 +21,7 @@ namespace {
 
 using ui::Align;
 
-constexpr int kPlotMargin = 6;
 constexpr int kMarkerPanelHeight = 45;
-constexpr int kXPanelHeight = 15;
-constexpr int kYPanelWidth = 52;
-constexpr int kLabelStep = 15;
-// The second readout column shows from this panel width on.
-constexpr int kSecondReadoutWidth = 454;
 // The middle Y labels show when the gap between top and bottom labels is this high.
 constexpr int kMiddleLabelGap = 30;
 // (T - TStart) × TNum / TScale is limited to this before rounding.
@@ -58,10 +52,10 @@ void TTavikTime::BuildControls() {
   SetCaption("");
   panelMarker_ = MakeGraphPanel(this, Align::Top, kMarkerPanelHeight);
   readout_.Build(panelMarker_, labels_, {"T", "X", "Y"});
-  panelX_ = MakeGraphPanel(this, Align::Bottom, kXPanelHeight);
+  panelX_ = MakeGraphPanel(this, Align::Bottom, kXLabelsHeight);
   labels_.Add(panelX_, "LabelXL");
   labels_.Add(panelX_, "LabelXR");
-  panelY_ = MakeGraphPanel(this, Align::Left, kYPanelWidth);
+  panelY_ = MakeGraphPanel(this, Align::Left, kSideLabelsWidth);
   for (const char* name : {"LabelYT", "LabelYTU", "LabelYB", "LabelYBU"}) labels_.Add(panelY_, name, true);
   panelYM_ = MakeGraphPanel(panelY_, Align::None, 0);
   panelYM_->SetBounds(0, 0, panelY_->Width(), panelY_->Height());
@@ -439,7 +433,7 @@ bool TTavikTime::GetProperty(std::string_view name, PropertyValue& value) const 
       {"MarkerT1", markerT_[0]},
       {"MarkerT2", markerT_[1]},
       {"DeltaT", deltaT_},
-      {"BackgroundColor", std::string(SchemeOfBackground(backgroundColor_).name)},
+      {"BackgroundColor", std::string(scheme_.name)},
       {"ErrorCode", errorCode_},
       {"Reason", GetReason()},
   };

@@ -36,7 +36,7 @@ void TTavikTime::FireBitmapEvent(const BitmapEvent& event, ui::TCanvas& canvas) 
 
 void TTavikTime::DrawBorder() {
   const int w = gridImage_.width(), h = gridImage_.height();
-  gridCanvas_.pen = ui::TPen{backgroundColor_ == ui::clWhite ? ui::clSilver : ui::clGray, 1, ui::PenStyle::Solid};
+  gridCanvas_.pen = ui::TPen{scheme_.grid, 1, ui::PenStyle::Solid};
   gridCanvas_.Polyline({{0, 0}, {0, h - 1}, {w - 1, h - 1}, {w - 1, 0}, {0, 0}});
 }
 
@@ -117,7 +117,7 @@ void TTavikTime::WriteReadout() {
   if (OnDrawMarkerText)
     OnDrawMarkerText(*this, type1, first[0], first[1], first[2], type2, second[0], second[1], second[2]);
   const ui::TColor color =
-      ReadoutColor(0, Font().color, backgroundColor_ != ui::clWhite,
+      ReadoutColor(0, Font().color, scheme_.background != ui::clWhite,
                    OnSetMarkerTextColor ? [&](std::string& colorStr) {
                      OnSetMarkerTextColor(*this, TToTn(markerT_[a - 1]), colorStr);
                    } : std::function<void(std::string&)>());
@@ -178,11 +178,10 @@ void TTavikTime::DrawMarker() {
     if (shown) DrawSprite(*shown, name, markerPos_[n - 1]);
   }
   if (deltaOn_) {
-    const ui::TColor pen = backgroundColor_ == ui::clWhite ? ui::clBlack : ui::clWhite;
     const std::vector<std::vector<QPoint>> lines = {{{deltaPos_.x(), 0}, {deltaPos_.x(), h}},
                                                     {{0, deltaPos_.y()}, {w, deltaPos_.y()}}};
     for (ui::TCanvas* canvas : {&outputCanvas_, &paintBoxGraph_->Canvas()}) {
-      canvas->pen = ui::TPen{pen, 1, ui::PenStyle::Solid};
+      canvas->pen = ui::TPen{scheme_.font, 1, ui::PenStyle::Solid};
       for (const auto& line : lines) ui::PalettePolyline(GetPalette(), *canvas, line);
     }
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "graphs/border_color.h"
+#include "graphs/default_rows.h"
 #include "graphs/graph_colors.h"
 #include "graphs/tavik_time.h"
 #include "tavik/eng_format.h"
@@ -13,16 +14,7 @@
 namespace tavik::graphs {
 namespace {
 
-constexpr const char* kOffOn = "Off,On";
-
-// One line of the default table: the key and its value, after its items
-// or range line when it has one.
-struct DefaultRow {
-  const char* key;
-  const char* value;
-  const char* items;
-  const char* range;
-};
+constexpr const char* kOffOn = kOffOnItems;
 
 const DefaultRow kDefaults[] = {
     {"BorderColor", "None", kBorderColorItems, nullptr},
@@ -46,11 +38,7 @@ std::string MarkerKey(int n, const char* suffix = "") { return "Marker" + std::t
 
 void TTavikTime::FillDefaultSettings(TMyStringList& settings) {
   ClearHeader();
-  for (const DefaultRow& row : kDefaults) {
-    if (row.items) settings.Add(std::string(row.key) + ":_Items_=" + row.items);
-    if (row.range) settings.Add(std::string(row.key) + ":_Range_=" + row.range);
-    settings.Add(std::string(row.key) + "=" + row.value);
-  }
+  for (const DefaultRow& row : kDefaults) AddDefaultRow(settings, row);
 }
 
 void TTavikTime::FillHeaderRanges(TMyStringList& settings) {
@@ -101,16 +89,12 @@ int TTavikTime::SetBorderColor(const std::string& name, std::string value) {
 int TTavikTime::SetBackgroundColor(const std::string& name, std::string value) {
   int r = StoreMenuValue(name, value);
   if (r != kMenuDone) return r;
-  std::optional<BackgroundScheme> scheme = SchemeByName(value);
-  if (!scheme) return kMenuNotAccepted;
-  backgroundColor_ = scheme->background;
-  traceColor_ = scheme->trace1;
-  trace2Color_ = scheme->trace2;
-  if (paintBoxGraph_->Color() == backgroundColor_) return r;
-  paintBoxGraph_->SetColor(backgroundColor_);
+  scheme_ = SchemeByName(value).value_or(scheme_);
+  if (paintBoxGraph_->Color() == scheme_.background) return r;
+  paintBoxGraph_->SetColor(scheme_.background);
   paintBoxGraph_->SetFontColor(Font().color);
   for (ui::TCanvas* canvas : {&gridCanvas_, &workCanvas_, &outputCanvas_}) {
-    canvas->brush.color = backgroundColor_;
+    canvas->brush.color = scheme_.background;
     canvas->font = paintBoxGraph_->Font();
   }
   Draw(true);

@@ -128,14 +128,9 @@ void TFormTime::BindEvents(TTavikTime& graph) {
     call(kGetHeader, g, {int32_t(trace), name},
          [&](PyObject* result) { value = pyengine::ToVariant(result).AsString(); });
   };
-  graph.OnGetMinMax = [call](TTavikTime& g, int trace, int z, int n0, int n1, int& nMin, int& nMax, double& min,
+  graph.OnGetMinMax = [this](TTavikTime& g, int trace, int z, int n0, int n1, int& nMin, int& nMax, double& min,
                              double& max) {
-    nMin = n0;
-    nMax = n0;
-    min = 0;
-    max = 0;
-    call(kGetMinMax, g, {int32_t(trace), int32_t(z), int32_t(n0), int32_t(n1)},
-         [&](PyObject* result) { ReadMinMax(result, nMin, nMax, min, max); });
+    CallMinMaxEvent(kGetMinMax, g, {int32_t(trace), int32_t(z), int32_t(n0), int32_t(n1)}, n0, nMin, nMax, min, max);
   };
   graph.OnSetMarkerTextColor = [call](TTavikTime& g, int markerTn, std::string& colorStr) {
     call(kSetMarkerTextColor, g, {int32_t(markerTn), colorStr},

@@ -18,10 +18,6 @@ constexpr int kMarkerPanelHeight = 30;
 constexpr int kTriggerAreaLow = 15;
 constexpr int kTriggerAreaHigh = 40;
 constexpr int kTriggerPanelHeight = 25;
-constexpr int kYPanelWidth = 52;
-constexpr int kPlotMargin = 6;
-constexpr int kLabelStep = 15;
-constexpr int kSecondReadoutMinWidth = 454;
 
 }  // namespace
 
@@ -83,7 +79,7 @@ void TTavikWave::BuildControls() {
   panelX_ = MakeGraphPanel(panelTriggerX_, Align::Client, 0);
   addLabel(panelX_, "LabelXL");
   addLabel(panelX_, "LabelXR");
-  panelY_ = MakeGraphPanel(this, Align::Left, kYPanelWidth);
+  panelY_ = MakeGraphPanel(this, Align::Left, kSideLabelsWidth);
   for (const char* name : {"LabelYT", "LabelYTU", "LabelYB", "LabelYBU"}) {
     ui::TLabel* label = addLabel(panelY_, name);
     label->SetAutoSize(false);
@@ -192,7 +188,7 @@ void TTavikWave::LayoutXPanel() {
   right->SetBounds(panelX_->Width() - right->Width(), -2, right->Width(), right->Height());
 }
 
-void TTavikWave::LayoutMarkerPanel() { readout_.Layout(kSecondReadoutMinWidth); }
+void TTavikWave::LayoutMarkerPanel() { readout_.Layout(kSecondReadoutWidth); }
 
 void TTavikWave::LayoutTriggerArea() {
   bool shown = triggerOn_ || luxOn_;

@@ -67,12 +67,20 @@ void TGraphViewForm::ReadChangeFlags(PyObject* result, std::initializer_list<boo
   for (bool* flag : flags) *flag = read[i++];
 }
 
-void TGraphViewForm::ReadMinMax(PyObject* result, int& nMin, int& nMax, double& min, double& max) {
-  pyengine::Variant v = pyengine::ToVariant(result);
-  nMin = v.Item(0).AsInteger();
-  nMax = v.Item(1).AsInteger();
-  min = v.Item(2).AsDouble();
-  max = v.Item(3).AsDouble();
+void TGraphViewForm::CallMinMaxEvent(size_t row, const graphs::TTavikGraph& sender,
+                                     const std::vector<EventArgument>& arguments, int n0, int& nMin, int& nMax,
+                                     double& min, double& max) const {
+  nMin = n0;
+  nMax = n0;
+  min = 0;
+  max = 0;
+  CallEvent(row, sender, arguments, [&](PyObject* result) {
+    pyengine::Variant v = pyengine::ToVariant(result);
+    nMin = v.Item(0).AsInteger();
+    nMax = v.Item(1).AsInteger();
+    min = v.Item(2).AsDouble();
+    max = v.Item(3).AsDouble();
+  });
 }
 
 void TGraphViewForm::WriteTexts(PyObject* result, std::initializer_list<std::string*> targets) {

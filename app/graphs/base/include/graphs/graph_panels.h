@@ -12,6 +12,17 @@
 
 namespace tavik::graphs {
 
+// The layout the graphs share: the plot lies kPlotMargin pixels in from the
+// sides of its panel; the labels left of it fill a panel kSideLabelsWidth
+// wide, those below it one kXLabelsHeight high; labels stacked in a column
+// are kLabelStep apart; a readout's second column shows from
+// kSecondReadoutWidth pixels of panel width on.
+inline constexpr int kPlotMargin = 6;
+inline constexpr int kSideLabelsWidth = 52;
+inline constexpr int kXLabelsHeight = 15;
+inline constexpr int kLabelStep = 15;
+inline constexpr int kSecondReadoutWidth = 454;
+
 // A panel without bevel or caption, aligned in its parent; size is its
 // height (top, bottom) or width (left, right).
 ui::TPanel* MakeGraphPanel(QWidget* parent, ui::Align align, int size);

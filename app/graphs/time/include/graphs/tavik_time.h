@@ -20,6 +20,7 @@
 #include <variant>
 
 #include "graphs/graph_base.h"
+#include "graphs/graph_colors.h"
 #include "graphs/graph_panels.h"
 #include "graphs/header_groups.h"
 #include "graphs/plot_mouse.h"
@@ -113,9 +114,11 @@ class TTavikTime : public TTavikGraph {
   const std::string& XRightLabel() const { return xRightLabel_; }
   int32_t ZNum() const { return zNum_; }
   int32_t Z() const { return z_; }
-  ui::TColor BackgroundColor() const { return backgroundColor_; }
-  ui::TColor TraceColor() const { return traceColor_; }
-  ui::TColor Trace2Color() const { return trace2Color_; }
+  // The background and the trace colours that go with it (for the script's
+  // drawing; the graph itself does not use the trace colours).
+  ui::TColor BackgroundColor() const { return scheme_.background; }
+  ui::TColor TraceColor() const { return scheme_.trace1; }
+  ui::TColor Trace2Color() const { return scheme_.trace2; }
 
   // A readable property by its script name; false for an unknown name.
   bool GetProperty(std::string_view name, PropertyValue& value) const;
@@ -229,9 +232,7 @@ class TTavikTime : public TTavikGraph {
   bool deltaOn_ = false;
   bool square_ = false;
 
-  ui::TColor backgroundColor_ = ui::clBlack;
-  ui::TColor traceColor_ = ui::clYellow;
-  ui::TColor trace2Color_ = ui::clLime;
+  BackgroundScheme scheme_ = BlackBackground();
 
   QImage gridImage_, workImage_, outputImage_;
   ui::TCanvas gridCanvas_, workCanvas_, outputCanvas_;
