@@ -86,7 +86,7 @@ void TFormColor::BindEvents(TTavikColor& graph) {
   graph.OnUpdateMenu = [call](TTavikGraph& g) { call(kUpdateMenu, g, {}); };
   graph.OnChangeHeader = [call](TTavikColor& g, bool& x, bool& y, bool& z) {
     call(kChangeHeader, g, {int32_t(x), int32_t(y), int32_t(z)},
-         [&](PyObject* result) { ReadChangeFlags(result, {&x, &y, &z}); });
+         [&](PyObject* result) { ReadChangeFlags(result, x, y, z); });
   };
   graph.OnChangeMenuValue = [this, call](TTavikGraph& g, const std::string& name, const std::string& value) {
     LinkSetting(g, name, value);

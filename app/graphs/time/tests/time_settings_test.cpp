@@ -114,6 +114,12 @@ TEST(TimeSettings, ToggleDeltaTwiceRestoresMarkerAndReference) {
   EXPECT_DOUBLE_EQ(f.graph->GetMarkerT(3), 0.3);
   EXPECT_DOUBLE_EQ(f.graph->GetMarkerX(3), 0.3);
   EXPECT_DOUBLE_EQ(f.graph->GetMarkerY(3), 3.0);
+  // A swapped marker keeps its new place when the time axis changes.
+  f.graph->SetMenuValue("Marker:ToggleDelta", "");
+  f.header[{1, "XNum"}] = "2000";
+  f.header[{1, "XScale"}] = "2";
+  f.graph->Change();
+  EXPECT_EQ(f.graph->TToTn(f.graph->GetMarkerT(1)), 600);
 }
 
 TEST(TimeSettings, SwitchingOffTheActiveMarkerHandsOver) {

@@ -94,7 +94,7 @@ void TFormWave::BindEvents(TTavikWave& graph) {
   graph.OnUpdateMenu = notify(kUpdateMenu);
   graph.OnChangeHeader = [call](TTavikWave& g, bool& x, bool& y, bool& z) {
     call(kChangeHeader, g, {int32_t(x), int32_t(y), int32_t(z)},
-         [&](PyObject* result) { ReadChangeFlags(result, {&x, &y, &z}); });
+         [&](PyObject* result) { ReadChangeFlags(result, x, y, z); });
   };
   graph.OnChangeMenuValue = [this, call](TTavikGraph& g, const std::string& name, const std::string& value) {
     LinkSetting(g, name, value);

@@ -74,13 +74,15 @@ void TGraphViewForm::CallMinMaxEvent(size_t row, const graphs::TTavikGraph& send
   nMax = n0;
   min = 0;
   max = 0;
-  CallEvent(row, sender, arguments, [&](PyObject* result) {
-    pyengine::Variant v = pyengine::ToVariant(result);
-    nMin = v.Item(0).AsInteger();
-    nMax = v.Item(1).AsInteger();
-    min = v.Item(2).AsDouble();
-    max = v.Item(3).AsDouble();
-  });
+  CallEvent(row, sender, arguments, [&](PyObject* result) { ReadMinMax(result, nMin, nMax, min, max); });
+}
+
+void TGraphViewForm::ReadMinMax(PyObject* result, int& nMin, int& nMax, double& min, double& max) {
+  pyengine::Variant v = pyengine::ToVariant(result);
+  nMin = v.Item(0).AsInteger();
+  nMax = v.Item(1).AsInteger();
+  min = v.Item(2).AsDouble();
+  max = v.Item(3).AsDouble();
 }
 
 void TGraphViewForm::WriteTexts(PyObject* result, std::initializer_list<std::string*> targets) {

@@ -89,6 +89,11 @@ class TGraphViewForm : public TFormView {
   // The flags of a ChangeHeader result (item i not 0), written once every
   // item was read.
   static void ReadChangeFlags(PyObject* result, std::initializer_list<bool*> flags);
+  static void ReadChangeFlags(PyObject* result, bool& changeX, bool& changeY, bool& changeZ) {
+    ReadChangeFlags(result, {&changeX, &changeY, &changeZ});
+  }
+  // nMin, nMax, Min and Max from a GetMinMax result, item by item.
+  static void ReadMinMax(PyObject* result, int& nMin, int& nMax, double& min, double& max);
   // A GetMinMax event: nMin = nMax = n0 and Min = Max = 0 first; then, when
   // the script answers, nMin, nMax, Min and Max from its result, item by item.
   void CallMinMaxEvent(size_t row, const graphs::TTavikGraph& sender, const std::vector<EventArgument>& arguments,
