@@ -193,5 +193,51 @@ TEST(TimeDraw, RightClickTogglesTheDeltaMarker) {
   EXPECT_EQ(asked, (std::vector<QPoint>{{7, 8}, {9, 10}}));
 }
 
+
+TEST(TimeDraw, SquarePlotLabelsBothAxesFromTheYRange) {
+  TimeFixture f(300, 200);
+  f.Header(100);
+  f.graph->SetMenuValue("Scale:Square", "On");
+  f.graph->BeginUpdate();
+  f.graph->EndUpdate();  // the labels follow at EndUpdate
+  EXPECT_EQ(f.graph->LabelText("LabelXL"), "0 V");
+  EXPECT_EQ(f.graph->LabelText("LabelXR"), "15 V");  // Y range stretched by 300 / 200
+  EXPECT_EQ(f.graph->LabelText("LabelYT"), "10");
+  EXPECT_EQ(f.graph->LabelText("LabelYTU"), "A");
+  EXPECT_EQ(f.graph->LabelText("LabelYM"), "");
+  f.Resize(200, 400);
+  EXPECT_EQ(f.graph->LabelText("LabelXR"), "10 V");
+  EXPECT_EQ(f.graph->LabelText("LabelYT"), "20");  // stretched by 400 / 200
+}
+
+TEST(TimeDraw, PropertiesByTheirScriptNames) {
+  TimeFixture f(300, 200);
+  f.Header(100);
+  f.graph->SetMenuValue("BackgroundColor", "White");
+  f.graph->SetMenuValue("Marker2", "On");
+  f.graph->SetMenuValue("Marker2:T", "0.5");
+  struct Case {
+    const char* name;
+    TTavikTime::PropertyValue value;
+  };
+  const Case cases[] = {
+      {"TNum", int32_t(100)},         {"TScale", 1.0},           {"XStart", -1.0},
+      {"YScale", 10.0},               {"TUnit", std::string("s")}, {"YUnit", std::string("A")},
+      {"ActiveMarker", int32_t(2)},   {"MarkerT", 0.5},          {"MarkerT2", 0.5},
+      {"MarkerY", 0.5},               {"BackgroundColor", std::string("White")},
+      {"MarkerPosX", int32_t(f.graph->GetMarkerPos(2).x())},
+  };
+  for (const Case& c : cases) {
+    TTavikTime::PropertyValue value;
+    ASSERT_TRUE(f.graph->GetProperty(c.name, value)) << c.name;
+    EXPECT_EQ(value, c.value) << c.name;
+  }
+  TTavikTime::PropertyValue value;
+  EXPECT_FALSE(f.graph->GetProperty("NoSuchProperty", value));
+  EXPECT_EQ(f.graph->TraceColor(), ui::clLime);
+  EXPECT_EQ(f.graph->Trace2Color(), ui::clMaroon);
+  EXPECT_EQ(f.graph->OutputBitmap().pixel(150, 10), QColor(255, 255, 255).rgb());
+}
+
 }  // namespace
 }  // namespace tavik::graphs::testing
