@@ -51,6 +51,15 @@ TEST_F(TimeFormTest, SecondGraphStartsWithDefaultsButTheBorderColour) {
   EXPECT_EQ(form->GraphIndex(*second), 2);
 }
 
+TEST_F(TimeFormTest, TwoGraphsShareTheBorderPanelAfterAResize) {
+  form->SetGraphNum(2);
+  form->SetBounds(0, 0, 600, 400);
+  const int half = (form->PanelBorder->ClientHeight() + 15) / 2;
+  EXPECT_EQ(form->PanelGraph1->Height(), half);
+  EXPECT_EQ(form->PanelGraph2->Height(), half);
+  EXPECT_EQ(form->Graph(2)->Height(), half);
+}
+
 TEST_F(TimeFormTest, LinkingRules) {
   struct Case {
     const char* what;

@@ -12,7 +12,13 @@ namespace tavik {
 
 TGraphViewForm::TGraphViewForm(ShellServices& shell, const ui::LogicalPalette* palette,
                                std::vector<GlueEvent> events, std::vector<LinkRow> links)
-    : TFormView(shell, palette, std::move(events)), links_(std::move(links)) {}
+    : TFormView(shell, palette, std::move(events)), links_(std::move(links)) {
+  // The two graphs share the border panel's height whenever it changes.
+  PanelBorder->OnResize = [this, base = PanelBorder->OnResize] {
+    if (base) base();
+    LayoutGraphs();
+  };
+}
 
 void TGraphViewForm::AdoptFirstGraph(graphs::TTavikGraph& graph) {
   slots_[0] = &graph;
