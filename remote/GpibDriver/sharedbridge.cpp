@@ -194,7 +194,18 @@ void SharedBridge::CloseSharedChannels() {
 
 void SharedBridge::WriteEmpty(int32_t channel) { lib_->writeSharedData(channel, 0, nullptr); }
 
+bool SharedBridge::AttachStandIn(ScriptsStandIn* standIn) {
+  if (open_) return false;
+  standIn_ = standIn;
+  standInAnswer_.clear();
+  return true;
+}
+
 int32_t SharedBridge::SendRequest(std::size_t length) {
+  if (standIn_ != nullptr) {
+    standInAnswer_.clear();
+    return standIn_->Take(request_.data(), length, standInAnswer_);
+  }
   if (!open_ || halted_) return kSystemError;
   lib_->writeSharedData(kRequestChannel, static_cast<int32_t>(length), request_.data());
   const int32_t n = lib_->waitSharedData(kStatusChannel);
@@ -270,9 +281,17 @@ int32_t SharedBridge::SendDoubles(int32_t id, int32_t n, const double* values) {
   return SendIntegersKeywordAndDoubles(id, 0, nullptr, tavik::kKeywordNone, n, values);
 }
 
-bool SharedBridge::WaitArrived(win::NamedEvent& arrived) {
+bool SharedBridge::WaitArrived(bool response) {
+  if (standIn_ != nullptr) {
+    std::vector<uint8_t>& buffer = response ? response_ : result_;
+    const std::size_t length = std::min(standInAnswer_.size(), buffer.size());
+    std::memcpy(buffer.data(), standInAnswer_.data(), length);
+    (response ? responseLength_ : resultLength_) = length;
+    return true;
+  }
   // The halt comes first: once the server halts no answer is taken.
-  win::NamedEvent* events[] = {events_->halted.get(), &arrived};
+  win::NamedEvent* events[] = {events_->halted.get(),
+                               response ? events_->responseArrived.get() : events_->resultArrived.get()};
   return win::WaitForEvents(events, win::INFINITE) == win::WAIT_OBJECT_0 + 1;
 }
 
@@ -283,7 +302,7 @@ int32_t SharedBridge::QueryWithKeyword(int32_t id, int32_t count, const int32_t*
   builder.AddKeyword(keyword);
   if (text) builder.AddString(text, std::strlen(text));
   if (const int32_t status = SendBuilt(builder); status != 0) return status;
-  return WaitArrived(*events_->resultArrived) ? 0 : kSystemError;
+  return WaitArrived(false) ? 0 : kSystemError;
 }
 
 int32_t SharedBridge::OpenResult(SharedMessageReader& reader, int32_t n) const {
@@ -393,7 +412,7 @@ int32_t SharedBridge::QueryResponseData(int32_t id, int32_t count, const int32_t
   SharedMessageBuilder builder(request_.data(), request_.size());
   StartRequest(builder, id + kQueryOffset, count, values);
   if (const int32_t status = SendBuilt(builder); status != 0) return status;
-  if (!WaitArrived(*events_->responseArrived)) return kSystemError;
+  if (!WaitArrived(true)) return kSystemError;
   SharedMessageReader reader;
   if (reader.Open(response_.data(), responseLength_) != 0) return tavik::kDataCorrupt;
   if (reader.Word1() != 0) return reader.Word1();

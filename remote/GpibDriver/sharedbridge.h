@@ -42,6 +42,19 @@ struct BridgeHooks {
   std::function<void(int32_t)> setPrimaryAddress;
 };
 
+// Takes the scripts' place behind the bridge in tests and benchmarks: each
+// request is handed over at once, on the requesting thread, instead of
+// going out on the channels.
+class ScriptsStandIn {
+ public:
+  virtual ~ScriptsStandIn() = default;
+  // One request record as it would go out on channel 0. Answers the
+  // CommandStatus word (0: accepted); for an accepted query, answer receives
+  // the record the scripts would write back: the CommandResult, or for FETCh
+  // and READ the QueryResponse.
+  virtual int32_t Take(const uint8_t* request, std::size_t length, std::vector<uint8_t>& answer) = 0;
+};
+
 class SharedBridge {
  public:
   static constexpr int32_t kSystemError = -310;
@@ -77,6 +90,9 @@ class SharedBridge {
   bool LoadSharedLibrary();
   bool OpenSharedChannels(bool deviceOpened);
   void CloseSharedChannels();
+  // Routes every request to standIn until it is withdrawn with null; refused
+  // (false) while the channels are open. The stand-in must outlive its use.
+  bool AttachStandIn(ScriptsStandIn* standIn);
   // The server halts: a pending or later request ends with -310, the
   // listener threads stop waiting for the scripts.
   void Halt();
@@ -137,8 +153,9 @@ class SharedBridge {
   int32_t SendRequest(std::size_t length);
   int32_t SendBuilt(tavik::SharedMessageBuilder& builder);
   void StartRequest(tavik::SharedMessageBuilder& builder, int32_t word0, int32_t count, const int32_t* values);
-  // Waits for the result or response event, or the halt; false on the halt.
-  bool WaitArrived(win::NamedEvent& arrived);
+  // Waits for the CommandResult (or with response the QueryResponse), or
+  // the halt; false on the halt.
+  bool WaitArrived(bool response);
   // The current CommandResult, with at least n items; else -230.
   int32_t OpenResult(tavik::SharedMessageReader& reader, int32_t n) const;
   int32_t AskTextInto(int32_t status, char* out);
@@ -150,6 +167,8 @@ class SharedBridge {
   bool EndAfterFailedWait();
   void WriteEmpty(int32_t channel);
 
+  ScriptsStandIn* standIn_ = nullptr;
+  std::vector<uint8_t> standInAnswer_;
   std::unique_ptr<Library> lib_;
   std::unique_ptr<Events> events_;
   std::string folder_;

@@ -31,11 +31,28 @@ using DecisionFn = bool (*)(CanonicalHead& header, CommandContext& context);
 // The help listing's call: header, two values, a text buffer and its size.
 using HelpFn = void (*)(CanonicalHead& header, int first, int second, char* buffer, int size);
 
+// A handler that many commands share, bound to the constants of one
+// command direction. The binding is the first part of a larger constant
+// record that holds those constants; invoke receives the binding itself and
+// reads them from there. A handler slot may hold a binding in place of a
+// plain function, so a command table needs no function of its own per
+// command.
+struct BoundSetHandler {
+  void (*invoke)(const BoundSetHandler& binding, CommandContext& context, DtoList& parameters, Driver& driver,
+                 CanonicalHead& header, EeInfo& result);
+};
+struct BoundQueryHandler {
+  void (*invoke)(const BoundQueryHandler& binding, CommandContext& context, DtoList& parameters,
+                 DtoList& responses, Driver& driver, CanonicalHead& header, EeInfo& result);
+};
+
 // One pointer slot of a command record. The kind of pointer a slot holds is
-// fixed by its flag bit; a slot that no operation reads (bits 4 and 6) may
-// hold any non-null pointer.
+// fixed by its flag bit (the set and query handler slots take a function or
+// a binding); a slot that no operation reads (bits 4 and 6) may hold any
+// non-null pointer.
 using RecordSlot = std::variant<const void*, const ParamGrammar*, CommandSetFn, CommandQueryFn, CouplingFn,
-                                ParameterErrorHookFn, InstanceFn, ParameterCheckFn, DecisionFn, HelpFn>;
+                                ParameterErrorHookFn, InstanceFn, ParameterCheckFn, DecisionFn, HelpFn,
+                                const BoundSetHandler*, const BoundQueryHandler*>;
 
 // Flag bits of a command record. Bits 1 to 13 own one pointer slot each when
 // set, the slots following in ascending bit order; the others own none.

@@ -25,8 +25,10 @@ bool SlotFits(int bit, const RecordSlot& slot) {
     case 2:
       return std::holds_alternative<const ParamGrammar*>(slot);
     case 3:
+      if (const auto* bound = std::get_if<const BoundSetHandler*>(&slot)) return (*bound)->invoke != nullptr;
       return std::holds_alternative<CommandSetFn>(slot);
     case 5:
+      if (const auto* bound = std::get_if<const BoundQueryHandler*>(&slot)) return (*bound)->invoke != nullptr;
       return std::holds_alternative<CommandQueryFn>(slot);
     case 7:
       return std::holds_alternative<CouplingFn>(slot);
@@ -116,22 +118,26 @@ void CommandAttributes::CoupleCommand(ProcessorHooks& processor, CanonicalHead& 
 
 void CommandAttributes::ExecuteSet(CommandContext& context, DtoList& parameters, Driver& driver,
                                    CanonicalHead& header, EeInfo& result) {
-  const CommandSetFn handler = SlotAs<CommandSetFn>(3);
-  if (handler == nullptr) {
+  const RecordSlot* slot = Slot(3);
+  if (slot == nullptr) {
     result.Reset();
-    return;
+  } else if (const auto* bound = std::get_if<const BoundSetHandler*>(slot)) {
+    (*bound)->invoke(**bound, context, parameters, driver, header, result);
+  } else {
+    SlotAs<CommandSetFn>(3)(context, parameters, driver, header, result);
   }
-  handler(context, parameters, driver, header, result);
 }
 
 void CommandAttributes::ExecuteQuery(CommandContext& context, DtoList& parameters, DtoList& responses,
                                      Driver& driver, CanonicalHead& header, EeInfo& result) {
-  const CommandQueryFn handler = SlotAs<CommandQueryFn>(5);
-  if (handler == nullptr) {
+  const RecordSlot* slot = Slot(5);
+  if (slot == nullptr) {
     result.Reset();
-    return;
+  } else if (const auto* bound = std::get_if<const BoundQueryHandler*>(slot)) {
+    (*bound)->invoke(**bound, context, parameters, responses, driver, header, result);
+  } else {
+    SlotAs<CommandQueryFn>(5)(context, parameters, responses, driver, header, result);
   }
-  handler(context, parameters, responses, driver, header, result);
 }
 
 void CommandAttributes::ParameterErrorHook(CommandContext& context, CanonicalHead& header, DtoList& parameters) {

@@ -15,6 +15,7 @@
 #include "eeinfo.h"
 #include "statusbytesink.h"
 #include "statushand.h"
+#include "tavik/shared_message.h"
 
 namespace bridgetest {
 namespace {
@@ -57,6 +58,44 @@ TEST(SharedBridgeWithoutLibrary, StaysClosedAndRefusesRequests) {
   std::filesystem::remove_all(empty);
 }
 
+// Answers every request at once with status, and an accepted one with a
+// result of one double; keeps the word0 of each request.
+struct DoubleStandIn : vond::ScriptsStandIn {
+  int32_t Take(const uint8_t* request, std::size_t length, std::vector<uint8_t>& answer) override {
+    tavik::SharedMessageReader reader;
+    words.push_back(reader.Open(request, length) == 0 ? reader.Word0() : 0);
+    if (status != 0) return status;
+    answer.assign(64, 0);
+    tavik::SharedMessageBuilder builder(answer.data(), answer.size());
+    builder.Start(1);
+    builder.AddDouble(2.5);
+    std::size_t used = 0;
+    builder.Finish(used);
+    answer.resize(used);
+    return 0;
+  }
+  int32_t status = 0;
+  std::vector<int32_t> words;
+};
+
+TEST(SharedBridgeStandIn, TakesTheRequestsInPlaceOfTheChannels) {
+  SharedBridge bridge;
+  DoubleStandIn standIn;
+  ASSERT_TRUE(bridge.AttachStandIn(&standIn));
+  double value = 0;
+  EXPECT_EQ(bridge.AskDouble(7, 0, nullptr, value), 0);
+  EXPECT_EQ(value, 2.5);
+  const int32_t suffix = 3;
+  EXPECT_EQ(bridge.SendIntegers(8, 1, &suffix), 0);
+  standIn.status = -221;
+  EXPECT_EQ(bridge.AskDouble(9, 0, nullptr, value), -221);
+  EXPECT_EQ(standIn.words, (std::vector<int32_t>{100007, 8, 100009}));
+  // Withdrawn: the closed channels refuse again.
+  ASSERT_TRUE(bridge.AttachStandIn(nullptr));
+  EXPECT_EQ(bridge.AskDouble(7, 0, nullptr, value), SharedBridge::kSystemError);
+  EXPECT_EQ(standIn.words.size(), 3u);
+}
+
 // A status byte sink that keeps nothing.
 struct NoSink : vond::StatusByteSink {
   void UpdateStatusByte(int32_t, int32_t) override {}
@@ -73,6 +112,17 @@ class SharedBridgeTest : public BridgeFixture {
     return bridge().RunningListeners() == n;
   }
 };
+
+TEST_F(SharedBridgeTest, AStandInIsRefusedWhileTheChannelsAreOpen) {
+  DoubleStandIn standIn;
+  EXPECT_FALSE(bridge().AttachStandIn(&standIn));
+  double value = 0;
+  auto call = std::async(std::launch::async, [&] { return bridge().AskDouble(7, 0, nullptr, value); });
+  EXPECT_EQ(DescribeRequest(peer->Call("take")), "100007 [n]");
+  EXPECT_EQ(peer->Call("status -221"), "0");
+  EXPECT_EQ(Finished(call), -221);
+  EXPECT_TRUE(standIn.words.empty());
+}
 
 TEST_F(SharedBridgeTest, SetWithTwoSuffixesAndMaximum) {
   const int32_t suffixes[] = {2, 3};

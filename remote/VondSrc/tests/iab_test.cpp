@@ -184,17 +184,23 @@ void RecordingHook(vond::CommandContext& context, vond::DtoList& parameters, Can
   seen = {&context, &parameters, nullptr, nullptr, &header, nullptr};
 }
 
+// The arguments of one handler call.
+struct HandlerArguments {
+  TestDriver io;
+  CanonicalHead header = Header("A");
+  vond::DtoList parameters;
+  vond::DtoList responses;
+  EeInfo result;
+};
+
 TEST(CommandAttributes, HandlersGetExactlyTheArguments) {
   TestRecord record(0x8 | 0x20 | 0x100, 0);
   record.SetSlot(3, &RecordingSet);
   record.SetSlot(5, &RecordingQuery);
   record.SetSlot(8, &RecordingHook);
   CommandAttributes command(record.Get(), ConflictRule::INHERIT, 1);
-  TestDriver io;
-  CanonicalHead header = Header("A");
-  vond::DtoList parameters;
-  vond::DtoList responses;
-  EeInfo result;
+  HandlerArguments call;
+  auto& [io, header, parameters, responses, result] = call;
 
   command.ExecuteSet(TestContext(), parameters, io.driver, header, result);
   EXPECT_EQ(seen.context, &TestContext());
@@ -211,6 +217,74 @@ TEST(CommandAttributes, HandlersGetExactlyTheArguments) {
   command.ParameterErrorHook(TestContext(), header, parameters);
   EXPECT_EQ(seen.parameters, &parameters);
   EXPECT_EQ(seen.header, &header);
+}
+
+// A shared handler bound to a constant: the binding is the head of the
+// record that carries the constant.
+struct NumberedSet {
+  vond::BoundSetHandler binding;
+  int number;
+};
+struct NumberedQuery {
+  vond::BoundQueryHandler binding;
+  int number;
+};
+int boundNumber = 0;
+
+void InvokeNumberedSet(const vond::BoundSetHandler& binding, vond::CommandContext& context,
+                       vond::DtoList& parameters, vond::Driver& driver, CanonicalHead& header, EeInfo& result) {
+  RecordingSet(context, parameters, driver, header, result);
+  boundNumber = reinterpret_cast<const NumberedSet&>(binding).number;
+}
+void InvokeNumberedQuery(const vond::BoundQueryHandler& binding, vond::CommandContext& context,
+                         vond::DtoList& parameters, vond::DtoList& responses, vond::Driver& driver,
+                         CanonicalHead& header, EeInfo& result) {
+  RecordingQuery(context, parameters, responses, driver, header, result);
+  boundNumber = reinterpret_cast<const NumberedQuery&>(binding).number;
+}
+
+TEST(CommandAttributes, BoundHandlersGetTheArgumentsAndTheirBinding) {
+  static const NumberedSet set{{&InvokeNumberedSet}, 17};
+  static const NumberedQuery query{{&InvokeNumberedQuery}, 23};
+  TestRecord record(0x8 | 0x20, 0);
+  record.SetSlot(3, &set.binding);
+  record.SetSlot(5, &query.binding);
+  CommandAttributes command(record.Get(), ConflictRule::INHERIT, 1);
+  HandlerArguments call;
+  auto& [io, header, parameters, responses, result] = call;
+
+  command.ExecuteSet(TestContext(), parameters, io.driver, header, result);
+  EXPECT_EQ(boundNumber, 17);
+  EXPECT_EQ(seen.parameters, &parameters);
+  EXPECT_EQ(seen.header, &header);
+  EXPECT_EQ(result.GetCode(), -222);
+  command.ExecuteQuery(TestContext(), parameters, responses, io.driver, header, result);
+  EXPECT_EQ(boundNumber, 23);
+  EXPECT_EQ(seen.responses, &responses);
+  EXPECT_EQ(seen.driver, &io.driver);
+}
+
+TEST(CommandAttributes, BindingsOnlyInTheirOwnHandlerSlotAndWithAFunction) {
+  static const NumberedSet set{{&InvokeNumberedSet}, 1};
+  static const NumberedSet empty{{nullptr}, 2};
+  static const NumberedQuery query{{&InvokeNumberedQuery}, 3};
+  struct Case {
+    vond::RecordSlot setSlot;
+    vond::RecordSlot querySlot;
+    bool wellFormed;
+  };
+  const Case cases[] = {
+      {&set.binding, &query.binding, true},
+      {&RecordingSet, &query.binding, true},
+      {&empty.binding, &query.binding, false},
+      {&set.binding, &set.binding, false},  // a set binding where the query handler belongs
+  };
+  for (const Case& c : cases) {
+    TestRecord record(0x8 | 0x20, 0);
+    record.SetSlot(3, c.setSlot);
+    record.SetSlot(5, c.querySlot);
+    EXPECT_EQ(CommandAttributes::IsWellFormed(*record.Get()), c.wellFormed);
+  }
 }
 
 TEST(CommandAttributes, MissingFunctionsClearTheResultAndCallNothing) {

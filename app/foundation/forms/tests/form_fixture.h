@@ -11,12 +11,15 @@
 
 namespace tavik::testing {
 
+// The application object is never destroyed: mouse and cursor events create
+// input devices that Qt's own exit handlers tear down, and an application
+// destroyed among them crashes the exit.
 inline QApplication& TestApp() {
   static int argc = 1;
   static char name[] = "forms_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 // A shell whose main window can be moved.

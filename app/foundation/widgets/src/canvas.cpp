@@ -278,6 +278,48 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
   painter.drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
 }
 
+void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  DrawArcOrChord(false, x1, y1, x2, y2, QPoint(x3, y3), QPoint(x4, y4));
+}
+
+void TCanvas::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  DrawArcOrChord(true, x1, y1, x2, y2, QPoint(x3, y3), QPoint(x4, y4));
+}
+
+void TCanvas::DrawArcOrChord(bool chord, int x1, int y1, int x2, int y2, QPoint from, QPoint to) {
+  if (!Drawable() || x2 <= x1 || y2 <= y1) return;
+  QPoint topLeft = ClampPoint(QPoint(x1, y1)), bottomRight = ClampPoint(QPoint(x2, y2));
+  x1 = topLeft.x(), y1 = topLeft.y(), x2 = bottomRight.x(), y2 = bottomRight.y();
+  if (x2 <= x1 || y2 <= y1) return;
+  // The ellipse of Ellipse(): the rectangle less its right column and bottom row.
+  QRectF box(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
+  const double cx = box.center().x(), cy = box.center().y();
+  const double a = std::max(box.width() / 2, 0.5), b = std::max(box.height() / 2, 0.5);
+  // Qt measures arc angles on the circle the ellipse is stretched from: the
+  // angle of a ray's end point on that circle (y grows upwards there).
+  auto angle = [&](QPoint p) {
+    return std::atan2(-(p.y() - cy) / b, (p.x() - cx) / a) * 180.0 / M_PI;
+  };
+  const double start = angle(from);
+  double sweep = angle(to) - start;
+  while (sweep <= 0) sweep += 360;
+  while (sweep > 360) sweep -= 360;
+  int reach = std::max(1, pen.width);
+  Touch(QRect(x1, y1, x2 - x1, y2 - y1).adjusted(-reach, -reach, reach, reach));
+  Painter painter(image_);
+  painter.setPen(ToQPen(pen));
+  const int start16 = int(std::lround(start * 16)), sweep16 = int(std::lround(sweep * 16));
+  if (chord) {
+    if (brush.style == BrushStyle::Solid)
+      painter.setBrush(ToQColor(brush.color));
+    else
+      painter.setBrush(Qt::NoBrush);
+    painter.drawChord(box, start16, sweep16);
+  } else {
+    painter.drawArc(box, start16, sweep16);
+  }
+}
+
 void TCanvas::TextOut(int x, int y, const std::string& text) {
   int width = TextWidth(text);
   penPos_ = QPoint(x + width, y);

@@ -3,10 +3,10 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "widgets/latin1.h"
+
 namespace tavik::ui {
 namespace {
-
-QString ToQString(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
 
 // The Greek letters of the "Symbol" font in the places of "A" .. "Z" and
 // "a" .. "z" (0 where that font has no Greek letter).
@@ -44,7 +44,7 @@ void DrawCaption(QPainter& painter, const QRect& area, const std::string& captio
 }  // namespace
 
 QString CaptionText(const std::string& caption, const TFont& font) {
-  QString text = ToQString(caption);
+  QString text = FromLatin1(caption);
   if (QString::fromStdString(font.name).compare("Symbol", Qt::CaseInsensitive) != 0) return text;
   for (QChar& c : text) {
     const char16_t u = c.unicode();

@@ -6,21 +6,16 @@
 
 #include <algorithm>
 
+#include "widgets/latin1.h"
+
 namespace tavik::ui {
-namespace {
-
-QString ToQString(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
-std::string ToLatin1(const QString& text) { return text.toLatin1().toStdString(); }
-
-}  // namespace
-
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent), TControl(this) {
   setFrame(false);
   Changed();
 }
 
 std::string TEdit::Text() const { return ToLatin1(text()); }
-void TEdit::SetText(const std::string& text) { setText(ToQString(text)); }
+void TEdit::SetText(const std::string& text) { setText(FromLatin1(text)); }
 
 int TEdit::SelStart() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
 int TEdit::SelLength() const { return hasSelectedText() ? int(selectedText().size()) : 0; }
@@ -42,7 +37,7 @@ void TEdit::SetSelLength(int length) {
 
 std::string TEdit::SelText() const { return ToLatin1(selectedText()); }
 
-void TEdit::SetSelText(const std::string& text) { insert(ToQString(text)); }
+void TEdit::SetSelText(const std::string& text) { insert(FromLatin1(text)); }
 
 void TEdit::Changed() {
   QPalette colors = palette();

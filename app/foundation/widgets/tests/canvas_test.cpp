@@ -159,3 +159,45 @@ TEST(Canvas, TouchedCoversWhatEachOperationChanged) {
 
 }  // namespace
 }  // namespace tavik::ui
+
+namespace tavik::ui {
+namespace {
+
+// Arcs run counter-clockwise from the ray towards the first point to the
+// ray towards the second, on the ellipse Ellipse() would draw.
+TEST(Canvas, ArcAndChordRunCounterClockwise) {
+  QImage image(41, 41, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  TCanvas canvas(&image);
+  canvas.pen.color = clRed;
+  // From the right (3 o'clock) to the top (12 o'clock): the upper right quarter.
+  canvas.Arc(0, 0, 41, 41, 40, 20, 20, 0);
+  auto red = [&](int x, int y) { return image.pixel(x, y) == qRgb(255, 0, 0); };
+  auto anyRed = [&](int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (red(x, y)) return true;
+    return false;
+  };
+  EXPECT_TRUE(anyRed(25, 0, 41, 15));    // upper right
+  EXPECT_FALSE(anyRed(0, 0, 15, 15));    // upper left
+  EXPECT_FALSE(anyRed(0, 25, 41, 41));   // lower half
+  // Both rays the same way: the whole ellipse.
+  image.fill(Qt::white);
+  canvas.Arc(0, 0, 41, 41, 40, 20, 40, 20);
+  EXPECT_TRUE(anyRed(0, 25, 15, 41));
+  EXPECT_TRUE(anyRed(25, 0, 41, 15));
+  // A chord from the left (9 o'clock) round the bottom to the right: the lower half, filled.
+  image.fill(Qt::white);
+  canvas.brush.color = clBlue;
+  canvas.Chord(0, 0, 41, 41, 0, 20, 40, 20);
+  EXPECT_EQ(image.pixel(20, 30), qRgb(0, 0, 255));
+  EXPECT_EQ(image.pixel(20, 10), qRgb(255, 255, 255));
+  // Nothing for an empty rectangle.
+  image.fill(Qt::white);
+  canvas.Chord(10, 10, 10, 30, 0, 0, 1, 1);
+  EXPECT_FALSE(anyRed(0, 0, 41, 41));
+}
+
+}  // namespace
+}  // namespace tavik::ui

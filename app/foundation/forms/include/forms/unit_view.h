@@ -59,7 +59,7 @@ class TFormView : public TFloatingForm {
   void DrawNotes(int32_t graph);
 
   // Runs the Activate script function and the view-activate event.
-  void FormActivate();
+  virtual void FormActivate();
   // The screen's palette changed: every visible notes area is drawn again,
   // graph 2 first.
   virtual void PaletteChanged();

@@ -1,25 +1,20 @@
 #pragma once
 
-// The readout's console: a plain-text editor without word wrap whose text
-// can be written in colours, with a length limit that writes raise, and a
-// key hook its form uses to take typed script lines.
+// The readout's console: a coloured plain-text editor without word wrap that
+// is written line by line in colours, with a length limit that writes raise.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
-#include <QTextEdit>
-
-#include "widgets/control.h"
+#include "widgets/color_text_edit.h"
 
 namespace tavik::ui {
 
-class TConsoleEdit : public QTextEdit, public TControl {
+class TConsoleEdit : public TColorTextEdit {
  public:
   explicit TConsoleEdit(QWidget* parent);
 
-  std::string Text() const;
   // Replaces the text; the caret goes to the end, which is scrolled into view.
   void SetText(const std::string& text);
   void Clear();
@@ -32,21 +27,13 @@ class TConsoleEdit : public QTextEdit, public TControl {
   void ResetInsertionColor() { insertionColor_.reset(); }
 
   int64_t MaxLength() const { return maxLength_; }
-  int64_t Length() const;
   // The line after the last line break.
   std::string LastLine() const;
   void MoveCaretToEnd();
 
-  bool ReadOnly() const { return isReadOnly(); }
-  // Return and Tab reach the text only while editable.
-  void SetReadOnly(bool readOnly);
-
-  // Told of every key press before the editor; returning true swallows it.
-  std::function<bool(int key)> OnKeyPress;
-
  protected:
-  void keyPressEvent(class QKeyEvent* event) override;
-  void Changed() override;
+  // Typing stops at the limit; writes raise it.
+  bool TypingAllowed() const override { return Length() < maxLength_; }
 
  private:
   void Append(const std::string& text);

@@ -81,6 +81,13 @@ class TCanvas {
   // Outline with the pen, inside with the brush.
   void Rectangle(int x1, int y1, int x2, int y2);
   void Ellipse(int x1, int y1, int x2, int y2);
+  // Part of the outline of the ellipse of Ellipse(x1, y1, x2, y2): counter-
+  // clockwise from where the ray from its centre towards (x3, y3) meets it
+  // to where the ray towards (x4, y4) does; the whole outline when both rays
+  // point the same way. Arc draws the curve with the pen; Chord closes it
+  // with the straight line between its ends and fills it with the brush.
+  void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+  void Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
   // The rectangle (right and bottom edges excluded) in the brush colour.
   void FillRect(const QRect& rect);
   void FillRect(int x1, int y1, int x2, int y2);
@@ -128,6 +135,7 @@ class TCanvas {
   void DrawThinLine(QPoint start, QPoint end, QRgb rgb);
   void Touch(const QRect& area);
   void TouchSpan(int64_t left, int64_t top, int64_t right, int64_t bottom);
+  void DrawArcOrChord(bool chord, int x1, int y1, int x2, int y2, QPoint from, QPoint to);
 
   QImage* image_ = nullptr;
   QPoint penPos_;
