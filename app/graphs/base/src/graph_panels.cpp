@@ -23,6 +23,34 @@ void ShowXAxisLabels(ui::TLabel& left, ui::TLabel& right, const XAxisCaptions& t
   }
 }
 
+void LayoutYLabels(const GraphLabels& labels, ui::TPanel& panelY, ui::TPanel& panelYM, int labelHeight) {
+  const int h = labelHeight, w = panelY.Width(), ph = panelY.Height();
+  labels.Label("LabelYT")->SetBounds(0, -1, w, h);
+  labels.Label("LabelYTU")->SetBounds(0, -1 + kLabelStep, w, h);
+  labels.Label("LabelYBU")->SetBounds(0, ph - h - 1, w, h);
+  labels.Label("LabelYB")->SetBounds(0, ph - h - 1 - kLabelStep, w, h);
+  labels.Label("LabelXL")->SetLeft(w + kPlotMargin);
+  const int top = labels.Label("LabelYTU")->Top() + h, bottom = labels.Label("LabelYB")->Top();
+  if (bottom - top >= 30) {
+    panelYM.SetBounds(0, top, w, bottom - top);
+    panelYM.Show();
+  } else {
+    panelYM.Hide();
+  }
+}
+
+void LayoutYMiddleLabels(const GraphLabels& labels, ui::TPanel& panelYM, int labelHeight, int offset) {
+  const int w = panelYM.Width(), top = (panelYM.Height() - offset) / 2;
+  labels.Label("LabelYM")->SetBounds(0, top, w, labelHeight);
+  labels.Label("LabelYMU")->SetBounds(0, top + kLabelStep, w, labelHeight);
+}
+
+void LayoutXLabels(const GraphLabels& labels, ui::TPanel& panelX) {
+  ui::TLabel* right = labels.Label("LabelXR");
+  labels.Label("LabelXL")->SetTop(-2);
+  right->SetBounds(panelX.Width() - right->Width(), -2, right->Width(), right->Height());
+}
+
 ui::TLabel* GraphLabels::Add(QWidget* parent, const char* name, bool fixed) {
   auto* label = new ui::TLabel(parent);
   label->SetTransparent(true);

@@ -60,7 +60,8 @@ void TTavikGraph::ReadTraceYHeader(int trace, TraceYHeader& y, bool withDiv,
   if (withDiv) y.yDiv = StrToIntDef(headerCache_.Get("YDiv" + cacheSuffix), 10);
   y.yUnit = ReadHeader(trace, "YUnit");
   y.yMiddleUnit = ReadHeader(trace, "YMiddleUnit");
-  y.yFormat = DefaultYFormat(ReadHeader(trace, "YFormat"), y.yUnit, y.yMiddleUnit);
+  y.yHeaderFormat = ReadHeader(trace, "YFormat");
+  y.yFormat = DefaultYFormat(y.yHeaderFormat, y.yUnit, y.yMiddleUnit);
   y.yShortFormat = ShortFormat(y.yFormat);
 }
 

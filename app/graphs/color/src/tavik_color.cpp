@@ -107,12 +107,7 @@ void TTavikColor::LayoutColorBarPanel() {
   DrawYLabels();
 }
 
-void TTavikColor::LayoutXPanel() {
-  ui::TLabel* left = Label("LabelXL");
-  ui::TLabel* right = Label("LabelXR");
-  left->SetTop(-2);
-  right->SetBounds(panelX_->Width() - right->Width(), -2, right->Width(), right->Height());
-}
+void TTavikColor::LayoutXPanel() { LayoutXLabels(labels_, *panelX_); }
 
 int TTavikColor::PlotWidth() const { return std::clamp(paintBoxGraph_->Width(), 0, kMaxPlotColumns); }
 int TTavikColor::PlotHeight() const { return std::max(0, paintBoxGraph_->Height()); }

@@ -22,12 +22,8 @@ namespace {
 using ui::Align;
 
 constexpr int kMarkerPanelHeight = 45;
-// The middle Y labels show when the gap between top and bottom labels is this high.
-constexpr int kMiddleLabelGap = 30;
 // (T - TStart) × TNum / TScale is limited to this before rounding.
 constexpr double kMaxTimeIndex = 1073741823.0;
-
-bool IsSecondsOrHertz(std::string_view unit) { return SameText(unit, "Hz") || SameText(unit, "s"); }
 
 // floor(offset × size / extent); nothing when that does not fit 32 bits.
 std::optional<int32_t> FloorPixel(double offset, int size, double extent) {
@@ -118,34 +114,14 @@ void TTavikTime::LayoutGraphPanel() {
 
 void TTavikTime::LayoutMarkerPanel() { readout_.Layout(kSecondReadoutWidth); }
 
-void TTavikTime::LayoutXPanel() {
-  ui::TLabel* left = Label("LabelXL");
-  ui::TLabel* right = Label("LabelXR");
-  left->SetTop(-2);
-  right->SetBounds(panelX_->Width() - right->Width(), -2, right->Width(), right->Height());
-}
+void TTavikTime::LayoutXPanel() { LayoutXLabels(labels_, *panelX_); }
 
 void TTavikTime::LayoutYPanel() {
-  const int h = Label("LabelMarkerTitle")->Height(), w = panelY_->Width(), ph = panelY_->Height();
-  Label("LabelYT")->SetBounds(0, -1, w, h);
-  Label("LabelYTU")->SetBounds(0, -1 + kLabelStep, w, h);
-  Label("LabelYBU")->SetBounds(0, ph - h - 1, w, h);
-  Label("LabelYB")->SetBounds(0, ph - h - 1 - kLabelStep, w, h);
-  Label("LabelXL")->SetLeft(w + kPlotMargin);
-  const int top = Label("LabelYTU")->Top() + h, bottom = Label("LabelYB")->Top();
-  if (bottom - top >= kMiddleLabelGap) {
-    panelYM_->SetBounds(0, top, w, bottom - top);
-    panelYM_->Show();
-  } else {
-    panelYM_->Hide();
-  }
+  LayoutYLabels(labels_, *panelY_, *panelYM_, Label("LabelMarkerTitle")->Height());
 }
 
 void TTavikTime::LayoutYMiddlePanel() {
-  const int h = Label("LabelMarkerTitle")->Height(), w = panelYM_->Width();
-  const int top = (panelYM_->Height() - 45) / 2;
-  Label("LabelYM")->SetBounds(0, top, w, h);
-  Label("LabelYMU")->SetBounds(0, top + kLabelStep, w, h);
+  LayoutYMiddleLabels(labels_, *panelYM_, Label("LabelMarkerTitle")->Height(), 45);
 }
 
 // --- transforms -------------------------------------------------------------
@@ -218,13 +194,9 @@ bool TTavikTime::ReadXGroup() {
       !HeaderDiffers(1, "YRightLabel", xRightLabel_))
     return false;
   ReadTraceYHeader(1, xAxis_, true);
-  if (IsSecondsOrHertz(xAxis_.yUnit)) {
-    XFormats formats = DefaultXFormats(ReadHeader(1, "YFormat"), xAxis_.yUnit);
-    xAxis_.yFormat = formats.format;
-    xLabelFormat_ = formats.labelFormat;
-  } else {
-    xLabelFormat_ = xAxis_.yFormat;
-  }
+  const XFormats formats = ValueAxisXFormats(xAxis_.yHeaderFormat, xAxis_.yUnit, xAxis_.yMiddleUnit);
+  xAxis_.yFormat = formats.format;
+  xLabelFormat_ = formats.labelFormat;
   xLeftLabel_ = ReadHeader(1, "YLeftLabel");
   xRightLabel_ = ReadHeader(1, "YRightLabel");
   return true;

@@ -155,38 +155,14 @@ void TTavikWave::LayoutTriggerPanel() {
 }
 
 void TTavikWave::LayoutYPanel() {
-  int h = Label("LabelMarkerTitle")->Height();
-  int w = panelY_->Width();
-  int ph = panelY_->Height();
-  Label("LabelYT")->SetBounds(0, -1, w, h);
-  Label("LabelYTU")->SetBounds(0, -1 + kLabelStep, w, h);
-  Label("LabelYBU")->SetBounds(0, ph - h - 1, w, h);
-  Label("LabelYB")->SetBounds(0, ph - h - 1 - kLabelStep, w, h);
-  Label("LabelXL")->SetLeft(w + kPlotMargin);
-  int top = Label("LabelYTU")->Top() + h;
-  int bottom = Label("LabelYB")->Top();
-  if (bottom - top >= 30) {
-    panelYM_->SetBounds(0, top, w, bottom - top);
-    panelYM_->Show();
-  } else {
-    panelYM_->Hide();
-  }
+  LayoutYLabels(labels_, *panelY_, *panelYM_, Label("LabelMarkerTitle")->Height());
 }
 
 void TTavikWave::LayoutYMiddlePanel() {
-  int h = Label("LabelMarkerTitle")->Height();
-  int w = panelYM_->Width();
-  int top = (panelYM_->Height() - 30) / 2;
-  Label("LabelYM")->SetBounds(0, top, w, h);
-  Label("LabelYMU")->SetBounds(0, top + kLabelStep, w, h);
+  LayoutYMiddleLabels(labels_, *panelYM_, Label("LabelMarkerTitle")->Height(), 30);
 }
 
-void TTavikWave::LayoutXPanel() {
-  ui::TLabel* left = Label("LabelXL");
-  ui::TLabel* right = Label("LabelXR");
-  left->SetTop(-2);
-  right->SetBounds(panelX_->Width() - right->Width(), -2, right->Width(), right->Height());
-}
+void TTavikWave::LayoutXPanel() { LayoutXLabels(labels_, *panelX_); }
 
 void TTavikWave::LayoutMarkerPanel() { readout_.Layout(kSecondReadoutWidth); }
 

@@ -37,6 +37,21 @@ struct XAxisCaptions {
 // 10 pixels do not fit into availableWidth.
 void ShowXAxisLabels(ui::TLabel& left, ui::TLabel& right, const XAxisCaptions& texts, int availableWidth);
 
+class GraphLabels;
+
+// The Y axis labels in the panel left of the plot: "LabelYT" and "LabelYTU"
+// (top value and unit) at its top, "LabelYB" and "LabelYBU" at its bottom,
+// each labelHeight high and the panel's width; "LabelXL" moves right of the
+// panel. The middle panel fills the gap between the top and the bottom
+// labels when that is at least 30 pixels high, and is hidden otherwise.
+void LayoutYLabels(const GraphLabels& labels, ui::TPanel& panelY, ui::TPanel& panelYM, int labelHeight);
+// "LabelYM" and "LabelYMU" (middle value and unit) in the middle panel,
+// from (its height - offset) div 2 on.
+void LayoutYMiddleLabels(const GraphLabels& labels, ui::TPanel& panelYM, int labelHeight, int offset);
+// "LabelXL" and "LabelXR" at the top of the panel below the plot,
+// "LabelXR" at its right edge.
+void LayoutXLabels(const GraphLabels& labels, ui::TPanel& panelX);
+
 class GraphLabels {
  public:
   // A transparent label; fixed: right-justified at a size the layout sets.

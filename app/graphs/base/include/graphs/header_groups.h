@@ -22,6 +22,7 @@ struct TraceXHeader {
 struct TraceYHeader {
   double yScale = 0, yStart = 0, yDiv = 0;
   std::string yUnit, yMiddleUnit, yFormat, yShortFormat;
+  std::string yHeaderFormat;  // "YFormat" as the header gave it
 };
 
 // Larger headers are taken as no data: the index arithmetic stays in range
