@@ -23,6 +23,20 @@ void ShowXAxisLabels(ui::TLabel& left, ui::TLabel& right, const XAxisCaptions& t
   }
 }
 
+void MakePlot(ui::TPanel* panel, ui::TPaintBox*& box, ui::TShape*& frame) {
+  box = new ui::TPaintBox(panel);
+  box->SetColor(ui::clBlack);
+  frame = new ui::TShape(panel);
+  frame->brush.style = ui::BrushStyle::Clear;
+  frame->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+  frame->Hide();
+}
+
+void PlacePlot(ui::TPaintBox& box, ui::TShape& frame, int width, int height) {
+  box.SetBounds(kPlotMargin, 1, width, height);
+  frame.SetBounds(kPlotMargin - 1, 0, width + 2, height + 2);
+}
+
 void LayoutYLabels(const GraphLabels& labels, ui::TPanel& panelY, ui::TPanel& panelYM, int labelHeight) {
   const int h = labelHeight, w = panelY.Width(), ph = panelY.Height();
   labels.Label("LabelYT")->SetBounds(0, -1, w, h);

@@ -58,13 +58,8 @@ void TTavikColor::BuildControls() {
   paintBoxColorBar_ = new ui::TPaintBox(panelColorBar_);
   paintBoxColorBar_->SetColor(ui::clBlack);
   panelGraph_ = MakeGraphPanel(this, Align::Client, 0);
-  paintBoxGraph_ = new ui::TPaintBox(panelGraph_);
+  MakePlot(panelGraph_, paintBoxGraph_, shapeGraph_);
   paintBoxGraph_->installEventFilter(this);
-  paintBoxGraph_->SetColor(ui::clBlack);
-  shapeGraph_ = new ui::TShape(panelGraph_);
-  shapeGraph_->brush.style = ui::BrushStyle::Clear;
-  shapeGraph_->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
-  shapeGraph_->Hide();
   paintBoxTrigger_ = new ui::TPaintBox(panelGraph_);
   panelGraph_->OnResize = [this] { LayoutGraphPanel(); };
   paintBoxGraph_->OnPaint = [this] {
@@ -118,8 +113,7 @@ void TTavikColor::LayoutGraphPanel() {
   triggerBitmap_ = QImage(2, height, QImage::Format_RGB32);
   triggerBitmap_.fill(StripColor());
   const int width = std::clamp(panelGraph_->Width() - 2 * kPlotMargin, 0, kMaxPlotColumns);
-  paintBoxGraph_->SetBounds(kPlotMargin, 1, width, height);
-  shapeGraph_->SetBounds(kPlotMargin - 1, 0, width + 2, height + 2);
+  PlacePlot(*paintBoxGraph_, *shapeGraph_, width, height);
   WriteMenuRange("Scale:ZSize", kRangeMag, ZSizeOf(1), ZSizeOf(1024));
   imageBitmap_ = QImage(width, height, QImage::Format_Indexed8);
   imageBitmap_.fill(kBackgroundIndex);

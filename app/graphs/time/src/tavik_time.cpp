@@ -57,13 +57,8 @@ void TTavikTime::BuildControls() {
   panelYM_->SetBounds(0, 0, panelY_->Width(), panelY_->Height());
   for (const char* name : {"LabelYM", "LabelYMU"}) labels_.Add(panelYM_, name, true);
   panelGraph_ = MakeGraphPanel(this, Align::Client, 0);
-  paintBoxGraph_ = new ui::TPaintBox(panelGraph_);
+  MakePlot(panelGraph_, paintBoxGraph_, shapeGraph_);
   paintBoxGraph_->installEventFilter(this);
-  paintBoxGraph_->SetColor(ui::clBlack);
-  shapeGraph_ = new ui::TShape(panelGraph_);
-  shapeGraph_->brush.style = ui::BrushStyle::Clear;
-  shapeGraph_->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
-  shapeGraph_->Hide();
   panelMarker_->OnResize = [this] { LayoutMarkerPanel(); };
   panelX_->OnResize = [this] { LayoutXPanel(); };
   panelY_->OnResize = [this] { LayoutYPanel(); };
@@ -100,8 +95,7 @@ void TTavikTime::ResizeBitmaps() {
 void TTavikTime::LayoutGraphPanel() {
   const int width = std::max(0, panelGraph_->Width() - 2 * kPlotMargin);
   const int height = std::max(0, panelGraph_->Height() - 2);
-  paintBoxGraph_->SetBounds(kPlotMargin, 1, width, height);
-  shapeGraph_->SetBounds(kPlotMargin - 1, 0, width + 2, height + 2);
+  PlacePlot(*paintBoxGraph_, *shapeGraph_, width, height);
   paintBoxGraph_->SetFontColor(Font().color);
   ResizeBitmaps();
   SetMenuEntry("PixelWidth", "");

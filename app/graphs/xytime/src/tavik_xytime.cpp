@@ -64,12 +64,7 @@ void TTavikXyTime::BuildControls() {
   panelYM_ = MakeGraphPanel(panelY_, Align::None, 0);
   for (const char* name : {"LabelYM", "LabelYMU"}) labels_.Add(panelYM_, name, true);
   panelGraph_ = MakeGraphPanel(this, Align::Client, 0);
-  paintBoxGraph_ = new ui::TPaintBox(panelGraph_);
-  paintBoxGraph_->SetColor(ui::clBlack);
-  shapeGraph_ = new ui::TShape(panelGraph_);
-  shapeGraph_->brush.style = ui::BrushStyle::Clear;
-  shapeGraph_->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
-  shapeGraph_->Hide();
+  MakePlot(panelGraph_, paintBoxGraph_, shapeGraph_);
 
   panelGraph_->OnResize = [this] { LayoutGraphPanel(); };
   panelTrigger_->OnResize = [this] { LayoutTriggerPanel(); };
@@ -122,8 +117,7 @@ void TTavikXyTime::ResizeBitmaps() {
 void TTavikXyTime::LayoutGraphPanel() {
   const int width = std::max(0, panelGraph_->Width() - 2 * kPlotMargin);
   const int height = std::max(0, panelGraph_->Height() - 2);
-  paintBoxGraph_->SetBounds(kPlotMargin, 1, width, height);
-  shapeGraph_->SetBounds(kPlotMargin - 1, 0, width + 2, height + 2);
+  PlacePlot(*paintBoxGraph_, *shapeGraph_, width, height);
   LayoutTriggerPanel();
   ResizeBitmaps();
   SetMenuEntry("PixelWidth", "");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "widgets/controls.h"
+#include "widgets/paint_box.h"
 
 namespace tavik::graphs {
 
@@ -36,6 +37,14 @@ struct XAxisCaptions {
 // Shows the X axis labels; the captions are dropped when the two labels and
 // 10 pixels do not fit into availableWidth.
 void ShowXAxisLabels(ui::TLabel& left, ui::TLabel& right, const XAxisCaptions& texts, int availableWidth);
+
+// The plot on a graph's client panel: a black paint box and the frame
+// around it (clear brush, transparent for the mouse, hidden until
+// "BorderColor" names a colour).
+void MakePlot(ui::TPanel* panel, ui::TPaintBox*& box, ui::TShape*& frame);
+// Places the plot, width × height, kPlotMargin from its panel's left and 1
+// pixel from its top, with the frame one pixel larger on every side.
+void PlacePlot(ui::TPaintBox& box, ui::TShape& frame, int width, int height);
 
 class GraphLabels;
 
