@@ -21,6 +21,7 @@
 #include <QImage>
 
 #include "graphs/graph_base.h"
+#include "graphs/header_groups.h"
 #include "graphs/graph_panels.h"
 #include "graphs/symbol_program.h"
 #include "widgets/canvas.h"
@@ -51,12 +52,10 @@ struct XyTrace {
 };
 
 // The X and Y header, read for trace 1 and shared by both traces.
-struct XyAxes {
+struct XyAxes : TraceYHeader {
   double xStart = 0, xScale = 0, xDiv = 0;
   std::string xUnit, xMiddleUnit, xFormat, xLabelFormat, xLeftLabel, xRightLabel;
-  double yStart = 0, yScale = 0, yDiv = 0;
-  std::string yUnit, yMiddleUnit, yFormat, yShortFormat;
-  std::string xStartText, xScaleText, xDivText, yStartText, yScaleText, yDivText;
+  std::string xStartText, xScaleText, xDivText;
 };
 
 // The shown part of the plane; the snapshot is a copy taken after each Draw.
