@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "driver/frame_data.h"
 #include "driver/hard_cal.h"
 #include "run_session.h"
 
@@ -23,10 +24,18 @@ struct GainCalSession : RunSession {
                                   r.band = band;
                                   r.ifBandWidth = ifBandWidth;
                                   r.span = span;
+                                  r.fftPoints = 1024;
+                                  r.unitPeriod = 1e-3;
                                   setups.push_back(r);
                                 },
-                                [this](int32_t, double* i, double* q) {
+                                [this](int32_t n, double* i, double* q) {
                                   ++frameReads;
+                                  if (fromCard) {
+                                    double stamp = 0;
+                                    data.GetData("Cal", "TimeI", n, i, stamp);
+                                    data.GetData("Cal", "TimeQ", n, q, stamp);
+                                    return;
+                                  }
                                   simulationFileWhileReading = run->State().simulationFileName;
                                   const double a = std::sqrt(std::pow(10.0, levelDbm / 10) / 10);
                                   for (int k = 0; k < 1024; ++k) {
@@ -55,6 +64,8 @@ struct GainCalSession : RunSession {
 
   THardCal hardCal;
   TSelfGainCal gainCal;
+  TData66 data{FrameDataHost{*access, records, cal->Record(), run->State(), run->Tables(), [] { return kRunDateTime; }}};
+  bool fromCard = false;
   double levelDbm = -17;
   int frameReads = 0;
   std::string simulationFileWhileReading = "(none)";
@@ -114,6 +125,53 @@ TEST(SelfGainCal, TooLargeADeviationFails) {
   EXPECT_EQ(s.frameReads, 100) << "one measurement on the baseband path";
   ASSERT_EQ(s.setups.size(), 1u);
   EXPECT_EQ(s.setups[0].band, kBandCal25M);
+}
+
+// The level the measurement finds in the card's calibrator of amplitude a
+// (counts) under the scaling of the calibration setup.
+double CalibratorLevel(double a, const TSetupRecord& setup) {
+  double sum = 0;
+  for (uint32_t n = 0; n < pci::SimulatedCard::kFrameSamples; ++n) {
+    const uint32_t word = pci::SimulatedCard::CalibratorSample(a, n);
+    const double i = (static_cast<int16_t>(word >> 16) - setup.iOffset) * setup.iqScale;
+    const double q = (static_cast<int16_t>(word & 0xFFFF) - setup.qOffset) * setup.iqScale;
+    sum += i * i + q * q;
+  }
+  return 10 * std::log10(10 * sum / pci::SimulatedCard::kFrameSamples);
+}
+
+TEST(SelfGainCal, MeasuresTheCalibratorOfTheCard) {
+  GainCalSession s;
+  s.fromCard = true;
+  CalRecord& r = s.cal->Record();
+  s.records.setup.band = kBandBaseband;
+  s.records.setup.referenceLevel = -10;
+  s.records.current = s.records.setup;
+  r.calAutoCal = 1;
+  double delta = 0, attMin = 0, attMax = 0;
+  // A first calibration finds the scaling of the calibration setup.
+  s.card->SetCalibrator(1000);
+  s.gainCal.SelfGainCal(delta, attMin, attMax);
+  const TSetupRecord calSetup = s.records.calibration;
+  ASSERT_GT(calSetup.iqScale, 0);
+  EXPECT_NEAR(delta, CalibratorLevel(1000, calSetup) - r.gains[1][0].calRi, 1e-9);
+
+  struct Case {
+    double wanted;  // dB above the expected calibrator level
+    int32_t result;
+  };
+  for (const Case& c : {Case{3.0, 0}, Case{10.5, -1}}) {
+    r.calAutoCal = 1;
+    const double a = std::sqrt(std::pow(10.0, (r.gains[1][0].calRi + c.wanted) / 10) / 10) / calSetup.iqScale;
+    s.card->SetCalibrator(a);
+    const double expected = CalibratorLevel(a, calSetup) - r.gains[1][0].calRi;
+    EXPECT_NEAR(expected, c.wanted, 0.005);
+    EXPECT_EQ(s.gainCal.SelfGainCal(delta, attMin, attMax), c.result);
+    EXPECT_NEAR(delta, expected, 1e-9);
+    EXPECT_NEAR(r.gains[1][0].gainDeviation, c.result == 0 ? expected : 0.0, 1e-9);
+    EXPECT_EQ(r.gainCalTemperature[0], c.result == 0 ? 135 : -500);
+    EXPECT_EQ(r.calAutoCal, c.result == 0 ? 1 : 0);
+  }
 }
 
 TEST(SelfGainCal, NothingWithoutHardwareAccess) {
