@@ -186,7 +186,8 @@ RegisterValues THard::BuildRfValues() {
                   },
                   [this](const std::string& v) {
                     const double twice = std::clamp(2 * Real(v), -1e9, 1e9);
-                    SetIfAttenuatorIndex(static_cast<int>(static_cast<uint32_t>(std::llrint(std::isnan(twice) ? 0 : twice))));
+                    const auto halves = static_cast<uint32_t>(std::llrint(std::isnan(twice) ? 0 : twice));
+                    SetIfAttenuatorIndex(static_cast<int>(halves));
                     return kValueWritten;
                   },
                   hard::FixedMeta({{kItemsSuffix, ""}, {kRangeSuffix, "FLT,0.0,31.0"}, {kUnitSuffix, "dB"}})});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "driver/lux.h"
@@ -159,9 +160,13 @@ void TLux::SimulateTransfer(int32_t size, std::span<uint32_t> bitmap) {
     else
       std::copy_n(piece.begin(), n, bitmap.begin() + static_cast<std::ptrdiff_t>(first));
   }
-  std::array<uint32_t, kPatternBytes / 4> unused{};
-  for (int32_t done = 0; done < kTransferReadBytes; done += kPatternBytes)
-    access_.CopyWords(0, std::min(kPatternBytes, kTransferReadBytes - done), 0, unused);
+  // Each piece lands at the start of the 8-bit pattern buffer.
+  std::array<uint32_t, kPatternBytes / 4> read{};
+  for (int32_t done = 0; done < kTransferReadBytes; done += kPatternBytes) {
+    const int32_t bytes = std::min(kPatternBytes, kTransferReadBytes - done);
+    access_.CopyWords(0, bytes, 0, read);
+    std::memcpy(pattern8_.data(), read.data(), static_cast<size_t>(bytes));
+  }
 }
 
 const TSimData& TLux::NextSimFrame() {

@@ -186,6 +186,27 @@ TEST(HardCal, UnchangedLevelIsNotRecalibrated) {
   EXPECT_EQ(s.cal->Record().Status(CalGroup::GainWide).changed, 0);
 }
 
+// The synthesizer scan recalibrates the level of the moved frequency while
+// the RF flatness is in use.
+TEST(HardCal, SyntheScanRecalibratesTheLevelWithRfFlatness) {
+  CalSession s;
+  CalRecord& r = s.cal->Record();
+  s.records.current = RfSetup();  // RF1 at 1000 MHz
+  HardRegisterImage& im = s.hard->Image();
+  im.residualIfGain = 10;
+  im.ifBoost = 0;
+  im.rfAttIndex = 2;
+  r.rfFlatness[1][2][1005] = 0.2;
+  r.Status(CalGroup::RfFlatness).on = 1;
+  EXPECT_EQ(s.hard->SyntheScan(5), 0);
+  EXPECT_NEAR(s.records.current.residualGain, 0.2, 1e-12);
+  EXPECT_EQ(s.records.current.dcCenterFrequency, 1000e6) << "the current setup keeps its frequency";
+  r.Status(CalGroup::RfFlatness).on = 0;
+  s.records.current.residualGain = 7;
+  EXPECT_EQ(s.hard->SyntheScan(5), 0);
+  EXPECT_EQ(s.records.current.residualGain, 7);
+}
+
 TEST(HardCal, DcOffsetTableByLevelGroup) {
   CalSession s;
   auto& dc = s.cal->Record().dcOffset;

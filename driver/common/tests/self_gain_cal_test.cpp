@@ -64,7 +64,8 @@ struct GainCalSession : RunSession {
 
   THardCal hardCal;
   TSelfGainCal gainCal;
-  TData66 data{FrameDataHost{*access, records, cal->Record(), run->State(), run->Tables(), [] { return kRunDateTime; }}};
+  TData66 data{
+      FrameDataHost{*access, records, cal->Record(), run->State(), run->Tables(), [] { return kRunDateTime; }}};
   bool fromCard = false;
   double levelDbm = -17;
   int frameReads = 0;
