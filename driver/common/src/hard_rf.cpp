@@ -91,6 +91,15 @@ void THard::SendRf(int16_t reg) {
 
 void THard::SetRf2Field(uint32_t mask, uint32_t bits) { image_.rf2 = (image_.rf2 & ~mask) | (bits & mask); }
 
+// Settings above 31 skip code 32; the code is inverted unless the board
+// counts attenuation upwards.
+void THard::SetIfAttenuatorIndex(int index) {
+  const auto b = static_cast<uint32_t>(index);
+  const uint32_t code = (b > 31 ? b + 1 : b) & 63;
+  SetRf2Field(kIfAttMask, (host_.cal.Record().ifAttPositive ? code : code ^ 63) << kIfAttShift);
+  SendRf(2);
+}
+
 uint16_t THard::DacWord(double code) { return OffsetBinaryDac(code); }
 
 // ---- Rf4: the reference DDS and the OCXO DAC ----
@@ -175,12 +184,10 @@ RegisterValues THard::BuildRfValues() {
                     const uint32_t stored = (im.rf2 & kIfAttMask) >> kIfAttShift;
                     return tavik::FormatFloat("0.0", IfAttOfCode(*positive ? stored : stored ^ 63));
                   },
-                  [this, positive](const std::string& v) {
+                  [this](const std::string& v) {
                     const double twice = std::clamp(2 * Real(v), -1e9, 1e9);
-                    const uint32_t b = static_cast<uint32_t>(std::llrint(std::isnan(twice) ? 0 : twice));
-                    const uint32_t code = (b > 31 ? b + 1 : b) & 63;
-                    SetRf2Field(kIfAttMask, (*positive ? code : code ^ 63) << kIfAttShift);
-                    SendRf(2);
+                    const auto halves = static_cast<uint32_t>(std::llrint(std::isnan(twice) ? 0 : twice));
+                    SetIfAttenuatorIndex(static_cast<int>(halves));
                     return kValueWritten;
                   },
                   hard::FixedMeta({{kItemsSuffix, ""}, {kRangeSuffix, "FLT,0.0,31.0"}, {kUnitSuffix, "dB"}})});

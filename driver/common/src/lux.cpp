@@ -15,6 +15,7 @@ constexpr uint32_t kProbePattern = 0xFFFFAAAA;
 constexpr uint32_t kFirControlLoad = 2;
 constexpr uint32_t kFirControlDone = 1;
 constexpr uint32_t kWideCoefficientStart = 1024;
+constexpr int kDefaultFrames = 5;
 
 // The clock locks InitHardware waits for after the system clock reset, in
 // order, with the error text of each.
@@ -36,6 +37,7 @@ TLux::TLux(TAccess& access, Clock& clock, Policy policy)
     : access_(access), clock_(clock), policy_(policy), values_(BuildValues()) {
   present_ = Probe();
   access_.BootSlave(true);
+  for (int k = 0; k < kDefaultFrames; ++k) defaults_.Add(std::make_unique<TDefaultSimData>(random_));
 }
 
 // Present when the probe register ignores a write of its inverse.

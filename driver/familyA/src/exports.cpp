@@ -28,12 +28,12 @@ void WithDriver(Body&& body) noexcept {
 }
 
 // Failure results of the exports: each answers as its unit does when it
-// cannot serve (persistence frames: this driver has no such unit yet).
+// cannot serve.
 constexpr int32_t kNameNotFound = -100;  // settings and hardware values by name
 constexpr int32_t kIdle = 0;             // run state and step code "idle, nothing to do"
 constexpr int32_t kNoFrame = 1;          // frame reads: no valid frame
 constexpr int32_t kSaveFailed = -200;    // saves: no source
-constexpr int32_t kNothing = 0;          // persistence data, header size
+constexpr int32_t kNothing = 0;          // persistence data without arrays, header size
 
 // A caller's arrays of a common length n as spans; false (nothing to do)
 // when any of them is missing while n is above 0. A negative n counts as 0.
@@ -48,13 +48,16 @@ bool CallerArrays(const int32_t* const (&arrays)[N], int32_t n, std::span<const 
   return true;
 }
 
-// An export that has nothing to do yet still guards the control word.
-void Unserved() noexcept {
-  Guarded([] {});
+// A caller's bitmap of the word count of its packing (none for another
+// packing); no value when the array is missing.
+using LuxBitmap = std::optional<std::span<uint32_t>>;
+LuxBitmap LuxBitmapOf(int32_t size, int32_t* bitmap) {
+  const auto words = static_cast<size_t>(driver::LuxWordCount(size));
+  if (!bitmap && words > 0) return std::nullopt;
+  return std::span<uint32_t>(reinterpret_cast<uint32_t*>(bitmap), bitmap ? words : 0);
 }
-int32_t Unserved(int32_t result) noexcept {
-  return Guarded(result, [result] { return result; });
-}
+// A caller's trace of one value per bitmap column.
+std::span<int32_t> Trace(int32_t* values) { return {values, static_cast<size_t>(driver::kLuxColumns)}; }
 
 }  // namespace
 
@@ -146,20 +149,43 @@ DRIVER_EXPORT void DrvSyntheScan(int32_t scanFreq) {
 }
 
 // Persistence engine.
-DRIVER_EXPORT int32_t DrvGetLuxData(int32_t /*luxDataSize*/, int32_t* /*bitmap*/, int32_t* /*maxTrace*/,
-                                    int32_t* /*minTrace*/, int32_t* /*averageTrace*/, int32_t* /*wfmsPerFrame*/) {
-  return Unserved(kNothing);
+DRIVER_EXPORT int32_t DrvGetLuxData(int32_t luxDataSize, int32_t* bitmap, int32_t* maxTrace, int32_t* minTrace,
+                                    int32_t* averageTrace, int32_t* wfmsPerFrame) {
+  return WithDriver(kNothing, [&](Ktv5210Driver& d) {
+    const LuxBitmap words = LuxBitmapOf(luxDataSize, bitmap);
+    if (!words || !maxTrace || !minTrace || !averageTrace || !wfmsPerFrame) return kNothing;
+    return d.Lux().GetLuxData(luxDataSize, *words, Trace(maxTrace), Trace(minTrace), Trace(averageTrace),
+                              *wfmsPerFrame);
+  });
 }
-DRIVER_EXPORT int32_t DrvGetLuxData64(int32_t /*luxDataSize*/, int32_t* /*bitmap*/, int32_t* /*maxTrace*/,
-                                      int32_t* /*minTrace*/, int32_t* /*averageHi*/, int32_t* /*averageLo*/,
-                                      double* /*vScale*/, double* /*vOffset*/, int32_t* /*wfmsPerFrame*/) {
-  return Unserved(kNothing);
+DRIVER_EXPORT int32_t DrvGetLuxData64(int32_t luxDataSize, int32_t* bitmap, int32_t* maxTrace, int32_t* minTrace,
+                                      int32_t* averageHi, int32_t* averageLo, double* vScale, double* vOffset,
+                                      int32_t* wfmsPerFrame) {
+  return WithDriver(kNothing, [&](Ktv5210Driver& d) {
+    const LuxBitmap words = LuxBitmapOf(luxDataSize, bitmap);
+    if (!words || !maxTrace || !minTrace || !averageHi || !averageLo || !vScale || !vOffset || !wfmsPerFrame)
+      return kNothing;
+    return d.Lux().GetLuxData64(luxDataSize, *words, Trace(maxTrace), Trace(minTrace), Trace(averageHi),
+                                Trace(averageLo), *vScale, *vOffset, *wfmsPerFrame);
+  });
 }
-DRIVER_EXPORT void DrvClearLuxSimData() { Unserved(); }
-DRIVER_EXPORT void DrvAddLuxSimData(int32_t /*luxDataSize*/, int32_t* /*bitmap*/, int32_t* /*maxTrace*/,
-                                    int32_t* /*minTrace*/, int32_t* /*averageTrace*/, int32_t /*wfmsPerFrame*/) { Unserved(); }
-DRIVER_EXPORT int32_t DrvGetLuxSimDataLength() { return Unserved(kNothing); }
-DRIVER_EXPORT void DrvResetLuxSimDataIndex() { Unserved(); }
+DRIVER_EXPORT void DrvClearLuxSimData() {
+  WithDriver([](Ktv5210Driver& d) { d.Lux().ClearSimData(); });
+}
+DRIVER_EXPORT void DrvAddLuxSimData(int32_t luxDataSize, int32_t* bitmap, int32_t* maxTrace, int32_t* minTrace,
+                                    int32_t* averageTrace, int32_t wfmsPerFrame) {
+  WithDriver([&](Ktv5210Driver& d) {
+    const LuxBitmap words = LuxBitmapOf(luxDataSize, bitmap);
+    if (!words || !maxTrace || !minTrace || !averageTrace) return;
+    d.Lux().AddSimData(luxDataSize, *words, Trace(maxTrace), Trace(minTrace), Trace(averageTrace), wfmsPerFrame);
+  });
+}
+DRIVER_EXPORT int32_t DrvGetLuxSimDataLength() {
+  return WithDriver(kNothing, [](Ktv5210Driver& d) { return d.Lux().SimDataLength(); });
+}
+DRIVER_EXPORT void DrvResetLuxSimDataIndex() {
+  WithDriver([](Ktv5210Driver& d) { d.Lux().ResetSimDataIndex(); });
+}
 DRIVER_EXPORT void DrvSetCoeffMemory(int32_t* rbwReal, int32_t* rbwImag, int32_t* vrReal, int32_t* vrImag,
                                      int32_t* wkReal, int32_t* wkImag, int32_t n) {
   WithDriver([&](Ktv5210Driver& d) {

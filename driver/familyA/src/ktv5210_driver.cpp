@@ -40,6 +40,8 @@ Ktv5210Driver::Ktv5210Driver() {
   cal_ = std::make_unique<TCal>(CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(),
                                         access_->HardwareState(), access_->Panel(), clock_.NowMs()});
   hard_ = std::make_unique<THard>(HardHost{*access_, *lux_, *cal_, records_, clock_});
+  hardCal_ = std::make_unique<THardCal>(*hard_, *cal_, records_);
+  hard_->AttachCalibration(hardCal_.get());
   hard_->ReloadA10();
   StartPersistenceEngine();
   hard_->InitBoards();
@@ -63,6 +65,19 @@ Ktv5210Driver::Ktv5210Driver() {
   run_->AttachHeaderReader([this](const std::string&, const std::string& name) {
     return data_->GetHeaderText("Active", "TimeI", name);
   });
+  // The self gain calibration measures the calibrator in the calibration
+  // frames of the data side.
+  selfGainCal_ = std::make_unique<TSelfGainCal>(SelfGainCalHost{
+      *access_, *hard_, *cal_, records_, *start_, run_->State(), clock_,
+      [this](uint8_t ifBandWidth, uint8_t band, TSetupRecord& record, double span) {
+        setup_->InitSetupRecord(ifBandWidth, band, record, span);
+      },
+      [this](int32_t n, double* i, double* q) {
+        double stamp = 0;
+        data_->GetData("Cal", "TimeI", n, i, stamp);
+        data_->GetData("Cal", "TimeQ", n, q, stamp);
+      }});
+  run_->AttachSelfGainCal(selfGainCal_.get());
 }
 
 std::string Ktv5210Driver::HostPath(const std::string& name) const {
@@ -94,15 +109,19 @@ void Ktv5210Driver::StartPersistenceEngine() {
 
 Ktv5210Driver::~Ktv5210Driver() {
   if (run_) {
+    run_->AttachSelfGainCal(nullptr);
     run_->AttachHeaderReader(nullptr);
     run_->AttachFrameCacheReset(nullptr);
   }
+  selfGainCal_.reset();
   setup_.reset();
   data_.reset();
   files_.reset();
   if (hard_) hard_->AttachRunControl(nullptr);
   run_.reset();
   start_.reset();
+  if (hard_) hard_->AttachCalibration(nullptr);
+  hardCal_.reset();
   hard_.reset();
   cal_.reset();
   lux_.reset();

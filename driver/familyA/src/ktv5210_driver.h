@@ -8,8 +8,10 @@
 #include "driver/frame_data.h"
 #include "driver/frame_file_library.h"
 #include "driver/hard.h"
+#include "driver/hard_cal.h"
 #include "driver/lux.h"
 #include "driver/run.h"
+#include "driver/self_gain_cal.h"
 #include "driver/setup.h"
 #include "driver/setup_record.h"
 #include "driver/start.h"
@@ -50,11 +52,13 @@ class Ktv5210Driver {
   std::unique_ptr<TCal> cal_;
   SetupRecords records_;
   std::unique_ptr<THard> hard_;
+  std::unique_ptr<THardCal> hardCal_;
   std::unique_ptr<TStart> start_;
   std::unique_ptr<TRun> run_;
   std::unique_ptr<TSetup> setup_;
   std::unique_ptr<FrameFileLibrary> files_;
   std::unique_ptr<TData66> data_;
+  std::unique_ptr<TSelfGainCal> selfGainCal_;
 };
 
 // The driver of this process while the library is loaded, else null.

@@ -373,6 +373,42 @@ def test_engine_whose_clocks_never_lock_turns_hardware_access_off(drives):
     assert out["reset"] == -200  # the engine is still there, its I/Q clock does not lock either
 
 
+LUX_FRAMES = """
+    lib = load()
+    I32P = ctypes.POINTER(c_int32)
+    lib.DrvGetLuxData.restype = c_int32
+    lib.DrvGetLuxData.argtypes = [c_int32] + [I32P] * 5
+    lib.DrvGetLuxData64.restype = c_int32
+    lib.DrvGetLuxData64.argtypes = [c_int32] + [I32P] * 5 + [ctypes.POINTER(ctypes.c_double)] * 2 + [I32P]
+    lib.DrvAddLuxSimData.argtypes = [c_int32] + [I32P] * 4 + [c_int32]
+    lib.DrvGetLuxSimDataLength.restype = c_int32
+    bitmap = (c_int32 * 50351)()
+    traces = [(c_int32 * 501)() for _ in range(4)]
+    wfms, vs, vo = c_int32(), ctypes.c_double(), ctypes.c_double()
+    got = {"plain": [lib.DrvGetLuxData(2, bitmap, *traces[:3], ctypes.byref(wfms)), wfms.value, max(traces[0])]}
+    got["missing"] = lib.DrvGetLuxData(2, None, *traces[:3], ctypes.byref(wfms))
+    bitmap[0] = 0x1234ABCD
+    traces[0][0] = 77
+    lib.DrvAddLuxSimData(2, bitmap, *traces[:3], 3)
+    got["length"] = lib.DrvGetLuxSimDataLength()
+    bitmap[0] = 0
+    got["added"] = [lib.DrvGetLuxData64(2, bitmap, *traces, ctypes.byref(vs), ctypes.byref(vo), ctypes.byref(wfms)),
+                    bitmap[0], traces[0][0], wfms.value, vs.value, vo.value]
+    lib.DrvClearLuxSimData()
+    got["cleared"] = lib.DrvGetLuxSimDataLength()
+    print(json.dumps(got))
+"""
+
+
+def test_persistence_frames_through_the_exports(drives):
+    out = run(LUX_FRAMES, drives, backend="simulated,engine=absent")
+    assert out["plain"][:2] == [2, 100] and out["plain"][2] > 0.1 * 2**30
+    assert out["missing"] == 0, "no bitmap: nothing done"
+    assert out["length"] == 1
+    assert out["added"] == [2, 0x1234ABCD, 77, 3, 100.0, 0.0]
+    assert out["cleared"] == 0
+
+
 def test_without_an_engine_the_driver_keeps_hardware_access(drives):
     out = run(LUX_PROBE, drives, backend="simulated,engine=absent")
     assert out["access"] == [0, "On"] and out["error"] == [0, ""]

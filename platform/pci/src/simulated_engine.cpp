@@ -9,6 +9,8 @@ using namespace engine_reg;
 namespace {
 constexpr uint32_t kFieldWaveformsPerFrame = 0x7FFF;
 constexpr uint32_t kFirLoad = 1u << 1;
+constexpr uint32_t kTestModeBits = 7;
+constexpr uint32_t kTransferTestMode = 4;
 }  // namespace
 
 std::shared_ptr<SimulatedEngine> SimulatedEngine::Attach(SimulatedCard& card, Options options) {
@@ -36,7 +38,41 @@ std::shared_ptr<SimulatedEngine> SimulatedEngine::Attach(SimulatedCard& card, Op
                                                 engine->WriteCoefficient(port, w);
                                                 return w;
                                               }});
+  card.SetRegister(kTestMode, {nullptr, [engine](uint32_t w) {
+                                 std::lock_guard lock(engine->mutex_);
+                                 engine->testMode_ = w & kTestModeBits;
+                                 return w;
+                               }});
+  card.SetRegister(kFrameFifo, {[engine](uint32_t) { return engine->ReadFifo(); }, nullptr});
   return engine;
+}
+
+void SimulatedEngine::SetFrameCount(uint16_t count) {
+  std::lock_guard lock(mutex_);
+  frameCount_ = count;
+}
+
+void SimulatedEngine::OverrideFifoWord(uint32_t position, uint32_t value) {
+  std::lock_guard lock(mutex_);
+  fifoOverrides_[position] = value;
+}
+
+uint32_t SimulatedEngine::ReadFifo() {
+  std::lock_guard lock(mutex_);
+  const uint32_t p = fifoPosition_;
+  uint32_t word = p;
+  if (testMode_ == kTransferTestMode) {
+    // Values 2p and 2p + 1 of the ramp; value 0 is the frame count.
+    word = (2 * p) << 16 | ((2 * p + 1) & 0xFFFF);
+  }
+  if (p == 0) word = static_cast<uint32_t>(frameCount_) << 16 | (word & 0xFFFF);
+  if (auto o = fifoOverrides_.find(p); o != fifoOverrides_.end()) word = o->second;
+  if (++fifoPosition_ == kFifoFrameWords) {
+    fifoPosition_ = 0;
+    ++frameCount_;
+    fifoOverrides_.clear();
+  }
+  return word;
 }
 
 SimulatedEngine::SimulatedEngine(Options options) : options_(options) {}

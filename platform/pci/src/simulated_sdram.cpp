@@ -2,6 +2,8 @@
 // seed, copies of frames into the window, and the real-time acquisition with
 // the status registers it leaves.
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "pci/simulated_card.h"
 
@@ -53,6 +55,18 @@ uint32_t SimulatedCard::SdramSample(uint64_t seed, uint32_t frame, uint32_t samp
   const int32_t i = Triangle(phase) + static_cast<int32_t>(h & 0x3FF) - kNoiseSpan / 2;
   const int32_t q = Triangle(phase + 256) + static_cast<int32_t>((h >> 16) & 0x3FF) - kNoiseSpan / 2;
   return (uint32_t{static_cast<uint16_t>(i)} << 16) | static_cast<uint16_t>(q);
+}
+
+uint32_t SimulatedCard::CalibratorSample(double amplitude, uint32_t sample) {
+  const double angle = 2 * std::numbers::pi * double((kCalibratorBin * sample) % kFrameSamples) / kFrameSamples;
+  const auto i = static_cast<int32_t>(std::lround(std::clamp(amplitude * std::cos(angle), -32768.0, 32767.0)));
+  const auto q = static_cast<int32_t>(std::lround(std::clamp(amplitude * std::sin(angle), -32768.0, 32767.0)));
+  return (uint32_t{static_cast<uint16_t>(i)} << 16) | static_cast<uint16_t>(q);
+}
+
+void SimulatedCard::SetCalibrator(double amplitude) {
+  std::lock_guard lock(mutex_);
+  calibratorAmplitude_ = amplitude;
 }
 
 void SimulatedCard::SetSdramSeed(uint64_t seed) {
@@ -108,8 +122,13 @@ void SimulatedCard::CopyFromSdram() {
   for (uint32_t k = 0; k < count; ++k) {
     const uint32_t frame = first + k;
     uint32_t* out = memory_ + k * kFrameSamples;
-    for (uint32_t n = 0; n < kFrameSamples; ++n)
-      out[n] = frame < kSdramFrames ? SdramSample(sdramSeed_, frame, n) : 0;
+    const bool calibrator = calibratorAmplitude_ > 0 && frame >= kSdramFrames - kCalibrationFrames;
+    for (uint32_t n = 0; n < kFrameSamples; ++n) {
+      if (frame >= kSdramFrames)
+        out[n] = 0;
+      else
+        out[n] = calibrator ? CalibratorSample(calibratorAmplitude_, n) : SdramSample(sdramSeed_, frame, n);
+    }
   }
 }
 

@@ -6,6 +6,7 @@ front chooses its model driver when it is loaded."""
 import os
 import sys
 
+import numpy as np
 import pytest
 
 sys.path.insert(0, os.path.join(os.environ["TAVIK_TESTDATA_DIR"], "driver_front"))
@@ -427,3 +428,59 @@ print(json.dumps({
         "kb": 0xCAFEF00D - 2**32, "pci": -1, "slave": 65535, "version": 0,
         "lux": ["ValueError", "length of array must be LUX_BITMAP_SIZE or more"], "model": True,
     }
+
+
+def test_a_run_on_the_simulated_card_gives_the_generators_tone_at_its_level(tmp_path):
+    """Settings by name, a run beaten to its end, frame 0 through the driver
+    front; NumPy's FFT finds the card's tone (a triangle wave of amplitude 8192
+    counts, 100 periods a frame, Q a quarter period ahead of I) and its level
+    from the header's gain offset, reference level and level offset."""
+    code = STEPPING_CLOCK + PRELUDE + """
+maps = open("/proc/self/maps").read()
+front_path = next(l.split()[-1] for l in maps.splitlines() if l.endswith("/qvDrvC.so"))
+front = ctypes.CDLL(front_path)
+front.DrvGetData.restype = ctypes.c_int32
+front.DrvGetData.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int32, ctypes.POINTER(ctypes.c_double),
+                             ctypes.POINTER(ctypes.c_double)]
+front.DrvGetHeader.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p]
+settings = [qvDrvPy.DrvSetValue(name, value) for name, value in
+            [("Span", b"2M"), ("CenterFrequency", b"1G"), ("BlockSize", b"10"), ("TriggerCount", b"On"),
+             ("TriggerTimes", b"1")]]
+qvDrvPy.DrvSetHWValue("Start", b"")
+states = []
+for _ in range(100):
+    qvDrvPy.DrvBeat()
+    states.append(qvDrvPy.DrvGetState())
+    if states[-1] == 0 and len(states) > 1:
+        break
+def header(name):
+    buf = ctypes.create_string_buffer(256)
+    front.DrvGetHeader(b"Live", b"TimeI", name, buf)
+    return buf.value.decode()
+data = {}
+for fmt in (b"TimeI", b"TimeQ"):
+    values, stamp = (ctypes.c_double * 1024)(), ctypes.c_double()
+    status = front.DrvGetData(b"Live", fmt, 0, values, ctypes.byref(stamp))
+    data[fmt.decode()] = [status, list(values)]
+print(json.dumps({"settings": settings, "states": states, "data": data,
+                  "span": qvDrvPy.DrvGetValue("Span"), "center": qvDrvPy.DrvGetValue("CenterFrequency"),
+                  "header": {n: header(n.encode()) for n in ("GainOffset", "ReferenceLevel", "LevelOffset",
+                                                              "IQScale")}}))
+"""
+    out = ff.run(code, ff.drives(tmp_path, "drives_ktv5210"), backend="simulated,acq=atonce,engine=absent")
+    assert out["settings"] == [0] * 5
+    assert out["states"][-1] == 0 and any(s != 0 for s in out["states"]), "the run started and ended"
+    assert out["span"][0] == 0 and out["center"][0] == 0
+    status_i, i = out["data"]["TimeI"]
+    status_q, q = out["data"]["TimeQ"]
+    assert status_i == status_q and not status_i & 1, "a valid frame"
+    x = np.fft.fft(np.array(i) + 1j * np.array(q)) / 1024
+    peak = int(np.argmax(np.abs(x[1:]))) + 1
+    assert peak == 1024 - 100, "the tone turns backwards: I = -c cos, Q = c sin"
+    h = {k: float(v) for k, v in out["header"].items()}
+    assert h["IQScale"] == pytest.approx(np.sqrt(10 ** ((h["ReferenceLevel"] + h["LevelOffset"] + h["GainOffset"]) / 10)
+                                                 / 10), rel=1e-12)
+    level = 10 * np.log10(10 * np.abs(x[peak]) ** 2)
+    fundamental = 8192 * 8 / np.pi**2
+    expected = 20 * np.log10(fundamental) + h["GainOffset"] + h["ReferenceLevel"] + h["LevelOffset"]
+    assert level == pytest.approx(expected, abs=0.05)

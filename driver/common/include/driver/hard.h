@@ -95,6 +95,10 @@ class THard {
   // Patches one synthesizer table entry and reprograms the dividers.
   void SetSynthe(int32_t mhz, int32_t l, int32_t m, int32_t n, int32_t lStep);
 
+  // Sets the IF attenuator to setting index (0 to 62, 0.5 dB each) and sends
+  // the RF control word.
+  void SetIfAttenuatorIndex(int index);
+
   // A40 board routines.
   void A40Reset();
   void A40Hold();

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "driver/access.h"
 #include "driver/check_frame_count.h"
 #include "driver/clock.h"
 #include "driver/lux_overflow.h"
+#include "driver/lux_sim_data.h"
 #include "driver/register_values.h"
 
 namespace driver {
@@ -81,6 +84,25 @@ class TLux {
   void SetFIRMemory(std::span<const int32_t> filterA, std::span<const int32_t> filterB,
                     std::span<const int32_t> filterC, std::span<const int32_t> filterD);
 
+  // A persistence frame (DrvGetLuxData): the next simulated frame, its
+  // bitmap in the packing of size (bitmap holds its word count), traces of
+  // 501 values and waveform count. The result is size.
+  int32_t GetLuxData(int32_t size, std::span<uint32_t> bitmap, std::span<int32_t> maxTrace,
+                     std::span<int32_t> minTrace, std::span<int32_t> averageTrace, int32_t& wfmsPerFrame);
+  // A persistence frame with its 64-bit average accumulators and vertical
+  // scale and offset (DrvGetLuxData64): from the engine's FIFO when no frame
+  // was added, size is 2 and the engine is present, else simulated. The
+  // result is size, with 0x20 when an overflow was reported.
+  int32_t GetLuxData64(int32_t size, std::span<uint32_t> bitmap, std::span<int32_t> maxTrace,
+                       std::span<int32_t> minTrace, std::span<int32_t> averageHi, std::span<int32_t> averageLo,
+                       double& vScale, double& vOffset, int32_t& wfmsPerFrame);
+  // The queue of added simulated frames, served before the default ones.
+  void AddSimData(int32_t size, std::span<const uint32_t> bitmap, std::span<const int32_t> maxTrace,
+                  std::span<const int32_t> minTrace, std::span<const int32_t> averageTrace, int32_t wfmsPerFrame);
+  void ClearSimData() { added_.Clear(); }
+  int32_t SimDataLength() const { return added_.Count(); }
+  void ResetSimDataIndex() { added_.Rewind(); }
+
   // The "LUX:" values (names without regard to case). False when the name is
   // not one of them.
   bool GetValue(const std::string& name, std::string& value);
@@ -116,6 +138,14 @@ class TLux {
   double DigitalGain();
   void SetDigitalGain(double gain);
 
+  // Frames.
+  void ReadFifoFrame(std::span<uint32_t> bitmap, std::span<int32_t> maxTrace, std::span<int32_t> minTrace,
+                     std::span<int32_t> averageHi, std::span<int32_t> averageLo);
+  void CheckTransfer(std::span<const uint32_t> bitmap, std::span<const int32_t> maxTrace,
+                     std::span<const int32_t> minTrace);
+  void SimulateTransfer(int32_t size, std::span<uint32_t> bitmap);
+  const TSimData& NextSimFrame();
+
   TAccess& access_;
   Clock& clock_;
   Policy policy_;
@@ -126,6 +156,16 @@ class TLux {
   uint8_t iqClockResetPending_ = 1;
   int32_t errorCount_ = 0;
   RegisterValues values_;
+  static constexpr size_t kHeaderWords = 1035;
+  static constexpr size_t kFrameWords = kHeaderWords + 2 * kLuxColumns + kLuxWords2;  // 52388
+  std::vector<uint32_t> receive_ = std::vector<uint32_t>(kFrameWords);
+  std::vector<uint16_t> transferTest_ = std::vector<uint16_t>(2 * kFrameWords);
+  std::array<uint8_t, 1024> pattern8_{};
+  std::array<uint16_t, 512> pattern16_{};
+  int32_t patternCounter_ = -1;
+  LuxRandom random_;
+  TSimDataList defaults_;
+  TSimDataList added_;
 };
 
 }  // namespace driver

@@ -132,6 +132,14 @@ class PCI_API SimulatedCard final : public Window {
   // high, Q in the low half.
   static uint32_t SdramSample(uint64_t seed, uint32_t frame, uint32_t sample);
   void SetSdramSeed(uint64_t seed);
+  // The calibrator: while its amplitude (counts) is above 0, the frames of
+  // the calibration slots at the top of the SDRAM hold its tone instead.
+  static constexpr uint32_t kCalibrationFrames = 10;
+  static constexpr uint32_t kCalibratorBin = 64;
+  // Sample n of the calibrator: I = round(a cos(2 pi bin n / 1024)) in the
+  // high half, Q = round(a sin(...)) in the low half.
+  static uint32_t CalibratorSample(double amplitude, uint32_t sample);
+  void SetCalibrator(double amplitude);
   void SetAcquisitionPolicy(AcquisitionPolicy policy);
   // Real-time acquisitions started so far.
   unsigned Acquisitions() const;
@@ -197,6 +205,7 @@ class PCI_API SimulatedCard final : public Window {
   std::map<unsigned, std::string> a40Texts_;
   // The SDRAM and its real-time acquisition.
   uint64_t sdramSeed_ = 1;
+  double calibratorAmplitude_ = 0;
   AcquisitionPolicy acquisitionPolicy_;
   bool acquiring_ = false;
   unsigned pollsToGo_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,14 +20,21 @@ class SimulatedCard;
 // system clock reset locks the system, 102 MHz and local-bus clocks, the I/Q
 // clock reset the I/Q clock), data-available and overflow bits set by tests,
 // the waveform rate and the waveforms per frame, the FIR shape, and the
-// coefficient and FIR memories loaded through their ports. Every other
-// engine register is plain window memory. Thread-safe.
+// coefficient and FIR memories loaded through their ports, and the frame
+// FIFO. Every other engine register is plain window memory. Thread-safe.
+//
+// The FIFO delivers frames of kFifoFrameWords words (header block, maximum
+// and minimum traces, size-2 bitmap). Word 0 holds the frame count (1 for
+// the first frame) in bits 16..31. In test mode 4 every word carries two
+// 16-bit values of a ramp (high half first) that goes on from value 1 at
+// 1; otherwise word p (p > 0) is p.
 class PCI_API SimulatedEngine {
  public:
   static constexpr uint32_t kProbeValue = 0x1A5E0001;
   static constexpr uint32_t kCoefficientDepth = 2048;  // words per coefficient port
   static constexpr uint32_t kFirDepth = 1024;          // words per FIR bank
   static constexpr unsigned kDefaultLockReads = 3;
+  static constexpr uint32_t kFifoFrameWords = 1035 + 501 + 501 + 50351;
 
   struct Options {
     bool clocksLock = true;  // false: the clocks never lock
@@ -45,6 +53,10 @@ class PCI_API SimulatedEngine {
   void SetDataAvailable(bool on);
   void SetOverflow(bool on);
   void SetWaveformRate(uint32_t rate);
+  // The count of the next frame the FIFO delivers.
+  void SetFrameCount(uint16_t count);
+  // Word position of the next frame reads value instead (until that frame ends).
+  void OverrideFifoWord(uint32_t position, uint32_t value);
 
   // What the ports loaded: coefficient port 0..3 by address, FIR bank 0..3
   // in order of loading since its bank was last selected for loading.
@@ -63,6 +75,7 @@ class PCI_API SimulatedEngine {
   void WriteFirData(uint32_t value);
   uint32_t WriteCoefficientAddress(uint32_t address);
   void WriteCoefficient(uint32_t port, uint32_t value);
+  uint32_t ReadFifo();
 
   // A clock's lock: unlocked while its reset is held and until the set
   // number of status reads after the reset ended.
@@ -87,6 +100,10 @@ class PCI_API SimulatedEngine {
   std::array<std::vector<uint32_t>, 4> coefficients_;
   uint32_t firBank_ = 0;
   std::array<std::vector<uint32_t>, 4> fir_;
+  uint32_t testMode_ = 0;
+  uint32_t fifoPosition_ = 0;
+  uint16_t frameCount_ = 1;
+  std::map<uint32_t, uint32_t> fifoOverrides_;
 };
 
 }  // namespace pci
