@@ -207,10 +207,11 @@ void KeywordDef::ParseMnemonic(StringCursor& cursor, PtError& error, bool allowS
 }
 
 bool KeywordDef::IsLongOrShortForm(const char* text) const {
-  if (text_[0] == '\0') return false;
-  const std::size_t length = std::strlen(text);
+  // Both forms begin with the first character; most keywords of a node's
+  // children already differ there.
+  if (text_[0] == '\0' || text[0] != text_[0]) return false;
   if (std::strcmp(text, text_) == 0) return true;
-  return length > 0 && length == static_cast<std::size_t>(shortLength_) &&
+  return std::strlen(text) == static_cast<std::size_t>(shortLength_) &&
          std::strncmp(text, text_, static_cast<std::size_t>(shortLength_)) == 0;
 }
 

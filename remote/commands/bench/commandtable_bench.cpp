@@ -36,15 +36,18 @@ class InstantScripts : public vond::ScriptsStandIn {
   int32_t Take(const uint8_t* request, std::size_t length, std::vector<uint8_t>& answer) override {
     tavik::SharedMessageReader reader;
     if (reader.Open(request, length) != 0) return -1;
-    answer.resize(tavik::kRequestCapacity);
-    tavik::SharedMessageBuilder builder(answer.data(), answer.size());
+    tavik::SharedMessageBuilder builder(record_, sizeof record_);
     builder.Start(reader.Word0());
     builder.AddDouble(1.5e9);
     std::size_t used = 0;
     builder.Finish(used);
-    answer.resize(used);
+    answer.assign(record_, record_ + used);
     return 0;
   }
+
+ private:
+  // Room for the header and one item; the answer is copied out of it.
+  uint8_t record_[64] = {};
 };
 
 enum class Table { kWhole, kLocalOnly };
