@@ -75,6 +75,8 @@ void HeaderPath::BuildCanonical(CanonicalHead& out, const CanonicalHead* typed, 
     if (next < typed->Count() && levels[i]->Matches(typed->GetKeyword(next))) {
       Keyword keyword;
       keyword.SetFrom(typed->GetKeyword(next), *levels[i], longForm);
+      // Digits read as part of the mnemonic are no suffix.
+      if (levels[i]->MatchesLiterally(typed->GetKeyword(next))) keyword.ResetSuffix();
       out.Append(keyword);
       ++next;
     } else {

@@ -206,16 +206,25 @@ void KeywordDef::ParseMnemonic(StringCursor& cursor, PtError& error, bool allowS
   error.Clear();
 }
 
+bool KeywordDef::IsLongOrShortForm(const char* text) const {
+  // Both forms begin with the first character; most keywords of a node's
+  // children already differ there.
+  if (text_[0] == '\0' || text[0] != text_[0]) return false;
+  if (std::strcmp(text, text_) == 0) return true;
+  return std::strlen(text) == static_cast<std::size_t>(shortLength_) &&
+         std::strncmp(text, text_, static_cast<std::size_t>(shortLength_)) == 0;
+}
+
+bool KeywordDef::MatchesLiterally(const Keyword& typed) const {
+  return typed.Literal()[0] != '\0' && IsLongOrShortForm(typed.Literal());
+}
+
 bool KeywordDef::Matches(const Keyword& typed) const {
-  if (text_[0] == '\0') return false;
+  if (MatchesLiterally(typed)) return true;
   if (typed.IsSuffixTyped() && anySuffix_ == 0) {
     if (typed.Suffix() < 1 || typed.Suffix() > suffixLimit_) return false;
   }
-  const char* mnemonic = typed.Mnemonic();
-  const std::size_t typedLength = std::strlen(mnemonic);
-  if (std::strcmp(mnemonic, text_) == 0) return true;
-  return typedLength > 0 && typedLength == static_cast<std::size_t>(shortLength_) &&
-         std::strncmp(mnemonic, text_, static_cast<std::size_t>(shortLength_)) == 0;
+  return IsLongOrShortForm(typed.Mnemonic());
 }
 
 bool KeywordDef::SameMnemonic(const KeywordDef& other) const {
@@ -337,6 +346,14 @@ bool AliasKeywordDef::Matches(const Keyword& typed) const {
   if (KeywordDef::Matches(typed)) return true;
   for (const KeywordDef& alternative : alternatives_) {
     if (alternative.Matches(typed)) return true;
+  }
+  return false;
+}
+
+bool AliasKeywordDef::MatchesLiterally(const Keyword& typed) const {
+  if (KeywordDef::MatchesLiterally(typed)) return true;
+  for (const KeywordDef& alternative : alternatives_) {
+    if (alternative.MatchesLiterally(typed)) return true;
   }
   return false;
 }

@@ -40,10 +40,16 @@ class KeywordDef {
   // alternatives of an alias, none of a plain definition).
   virtual void CopyFrom(const KeywordDef& other);
 
-  // A typed keyword matches when its mnemonic is the long or the short form
-  // and a typed suffix lies in 1..suffix limit (any suffix when the pattern
-  // asked for any). A definition with an empty text matches nothing.
+  // A typed keyword matches when its text, digits included, is the long or
+  // the short form (see MatchesLiterally), or else when its mnemonic is the
+  // long or the short form and a typed suffix lies in 1..suffix limit (any
+  // suffix when the pattern asked for any). A definition with an empty text
+  // matches nothing.
   virtual bool Matches(const Keyword& typed) const;
+  // The typed text with its trailing digits is the long or the short form,
+  // as "DLR5_3" is the short form of "DLR5_3gpp": the digits are part of the
+  // mnemonic and the keyword carries no suffix.
+  virtual bool MatchesLiterally(const Keyword& typed) const;
   // Same kind, flags (but the explicit-suffix flag), limit, text and short
   // length; an alias also the same alternatives in the same order.
   virtual bool Equals(const KeywordDef& other) const;
@@ -80,6 +86,8 @@ class KeywordDef {
   bool SameMnemonic(const KeywordDef& other) const;
   // Some text is the long or short form of both mnemonics.
   bool FormsOverlap(const KeywordDef& other) const;
+  // text is the long or the short form.
+  bool IsLongOrShortForm(const char* text) const;
 
  private:
   // The mnemonic after its prefix; allowStar admits "*" as first character.
@@ -103,6 +111,7 @@ class AliasKeywordDef : public KeywordDef {
   void Parse(StringCursor& cursor, PtError& error) override;
   void CopyFrom(const KeywordDef& other) override;
   bool Matches(const Keyword& typed) const override;
+  bool MatchesLiterally(const Keyword& typed) const override;
   bool Equals(const KeywordDef& other) const override;
   bool ConflictsWith(const KeywordDef& other) const override;
   bool IsPlain() const override { return false; }

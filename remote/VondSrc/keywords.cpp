@@ -76,6 +76,10 @@ void Keyword::SetText(const char* text, int length, EeInfo& result) {
     typed_ = 1;
   }
   SetMnemonic(text, mnemonicLength);
+  if (digits > 0 && length <= kMaxLength) {
+    for (int i = 0; i < length; ++i) literal_[i] = ToCapitalChar(text[i]);
+    literal_[length] = '\0';
+  }
   definition_ = 0;
   result.Reset();
 }
@@ -134,9 +138,11 @@ void Keyword::SetFrom(const Keyword& typed, const KeywordDef& definition, bool l
 void Keyword::ResetSuffix() {
   suffix_ = 1;
   typed_ = 0;
+  literal_[0] = '\0';
 }
 
 void Keyword::SetSuffix(int n) {
+  literal_[0] = '\0';
   suffix_ = n;
   typed_ = n >= 1 ? 1 : 0;
 }

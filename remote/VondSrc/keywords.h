@@ -56,6 +56,11 @@ class Keyword {
   static bool IsEndOfKeyword(const DriverMsg& message);
 
   const char* Mnemonic() const { return mnemonic_; }
+  // The typed text in upper case with the digits that SetText split off as
+  // the suffix, such as "DLR5_3" for the mnemonic "DLR5_" and suffix 3;
+  // empty when no digits were split off, when the text is longer than 12
+  // characters, and once the suffix is set or reset.
+  const char* Literal() const { return literal_; }
   int Suffix() const { return suffix_; }
   bool IsSuffixTyped() const { return typed_ != 0; }
   bool IsFromDefinition() const { return definition_ != 0; }
@@ -67,6 +72,7 @@ class Keyword {
   void SetMnemonic(const char* text, int length);
 
   char mnemonic_[16] = {};
+  char literal_[kMaxLength + 1] = {};
   int suffix_ = 0;
   int typed_ = 0;
   int definition_ = 1;

@@ -94,8 +94,9 @@ const UnitGrammars& UnitRecords() {
   return records;
 }
 
-// "E<n>" with n in 1 to 174 and no leading zero: n; else 0.
-int32_t EnumLabel(std::string_view code) {
+}  // namespace
+
+int32_t EnumCodeLabel(std::string_view code) {
   if (code.size() < 2 || code[0] != 'E' || code[1] == '0') return 0;
   int32_t label = 0;
   const char* end = code.data() + code.size();
@@ -104,13 +105,11 @@ int32_t EnumLabel(std::string_view code) {
   return label;
 }
 
-}  // namespace
-
 const ParamGrammar* FindParamGrammar(std::string_view code) {
   for (const NamedGrammar& named : NamedRecords().grammars) {
     if (named.code == code) return &named.grammar;
   }
-  if (const int32_t label = EnumLabel(code); label != 0) {
+  if (const int32_t label = EnumCodeLabel(code); label != 0) {
     const ParamGrammar& grammar = EnumRecords().grammars[static_cast<std::size_t>(label)];
     return grammar.slots[0].factory != nullptr ? &grammar : nullptr;
   }

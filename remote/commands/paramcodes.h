@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "paramgrammar.h"
@@ -21,5 +22,9 @@ namespace vond {
 // None for any other code, and for E<n> of a table without a factory. The
 // records are constant and shared by every command with the same code.
 const ParamGrammar* FindParamGrammar(std::string_view code);
+
+// n for a code "E<n>" naming one of the 174 enumeration tables (no leading
+// zero); 0 for any other code.
+int32_t EnumCodeLabel(std::string_view code);
 
 }  // namespace vond

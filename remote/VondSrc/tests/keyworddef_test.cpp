@@ -175,11 +175,27 @@ TEST(KeywordDef, MatchesLongOrShortFormAndSuffixRange) {
       {":STATe", "STAT2", false},        {":MARKer?", "MARK99", true},      {":MARKer?", "MARK0", true},
       {"*IDN", "*IDN", true},            {"*IDN", "*ID", false},            {":DL3Gpp", "DL3G", true},
       {":DL3Gpp", "DL3GPP", true},       {":DL3Gpp", "DL", false},
+      // Typed digits are first tried as part of the mnemonic, then as a suffix.
+      {":DLR5_3gpp", "DLR5_3", true},    {":DLR5_3gpp", "DLR5_3GPP", true}, {":DLR5_3gpp", "DLR5_31", false},
+      {":DLR5_3gpp", "DLR5_", false},    {":ABC1def", "ABC1", true},        {":ABC1def", "ABC12", false},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Parsed(row.pattern).Matches(Typed(row.typed)), row.matches) << row.pattern << " " << row.typed;
   }
   EXPECT_FALSE(KeywordDef().Matches(Typed("A")));
+}
+
+TEST(KeywordDef, OnlyDigitsThatBelongToAFormMatchLiterally) {
+  EXPECT_TRUE(Parsed(":DLR5_3gpp").MatchesLiterally(Typed("DLR5_3")));
+  EXPECT_FALSE(Parsed(":CALCulate4").MatchesLiterally(Typed("CALC4")));
+  EXPECT_FALSE(Parsed(":FREQuency").MatchesLiterally(Typed("FREQ")));
+  EXPECT_TRUE(ParsedAlias("(:SELect|:AB1cd)").MatchesLiterally(Typed("AB1")));
+  Keyword typed = Typed("dlr5_3");
+  EXPECT_STREQ(typed.Literal(), "DLR5_3");
+  EXPECT_STREQ(typed.Mnemonic(), "DLR5_");
+  typed.ResetSuffix();
+  EXPECT_STREQ(typed.Literal(), "");
+  EXPECT_STREQ(Typed("FREQ").Literal(), "");
 }
 
 TEST(KeywordDef, EqualsAndConflicts) {

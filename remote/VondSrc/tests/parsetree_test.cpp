@@ -113,7 +113,7 @@ TEST_F(CommandSetTree, LookupThroughDefaultNodesSuffixesAndAliases) {
       {"CONF:DL3G", ":CONFigure:DL3Gpp"},
       {"CONF:DL3GPP", ":CONFigure:DL3Gpp"},
       {"CONF:DLR5_3GPP:BLOC", ":CONFigure:DLR5_3gpp:BLOCk"},
-      {"CONF:DLR5_3:BLOC", "none"},  // typed trailing digits are a suffix
+      {"CONF:DLR5_3:BLOC", ":CONFigure:DLR5_3gpp:BLOCk"},  // the digits belong to the short form
       {"SYST:ERR", ":SYSTem:ERRor[:NEXT]"},
       {"SYST:ERR:COUN?", ":SYSTem:ERRor:COUNt"},
       {"DISP:WIND:TEXT", ":DISPlay(:WINDow|:SCReen):TEXT"},
