@@ -31,6 +31,23 @@ IS95TableFilter::Table MeasurementTable(const float* base, int ratio) {
   return table;
 }
 
+// Ratio 3 has no table and leaves the filter as it was; at ratio 2 an
+// impulse at index 3 of 7 samples, filtered with alignment, shows table tap
+// 2 + (taps - 1) / 2 - 3 at index 2.
+bool CheckRatio2Impulse(UnitTestRecorder& recorder, IS95TableFilter& filter, const char* className, float want) {
+  const int before = filter.GetNofTaps();
+  filter.SetParameters(3);
+  bool ok = filter.GetNofTaps() == before && filter.GetOversamplingRatio() == 0 &&
+            filter.GetRecommendedTapSize(3, 1, 0) == 0;
+  filter.SetParameters(2);
+  VecReal32 in(7), out;
+  in.SetZero();
+  in[3] = 1;
+  filter.Apply(out, in, true);
+  ok = ok && out.GetSize() == 7 && std::fabs(out[2] - want) < 1e-6f && filter.GetOversamplingRatio() == 2;
+  return recorder.AddTestRecord(className, "Ratio2Impulse", ok);
+}
+
 }  // namespace
 
 int IS95TableFilter::GetRecommendedTapSize(float samplingFrequency, float symbolRate, float) {
@@ -48,21 +65,6 @@ void IS95TableFilter::SetParameters(int oversamplingRatio) {
   for (int i = 0; i < table.count; ++i) taps[i] = table.scale * table.values[i * table.stride];
   SetTaps(taps);
   m_oversamplingRatio = oversamplingRatio;
-}
-
-bool IS95TableFilter::CheckRatio2Impulse(UnitTestRecorder& recorder, IS95TableFilter& filter,
-                                         const char* className, float want) {
-  const int before = filter.GetNofTaps();
-  filter.SetParameters(3);
-  bool ok = filter.GetNofTaps() == before && filter.GetOversamplingRatio() == 0 &&
-            filter.GetRecommendedTapSize(3, 1, 0) == 0;
-  filter.SetParameters(2);
-  VecReal32 in(7), out;
-  in.SetZero();
-  in[3] = 1;
-  filter.Apply(out, in, true);
-  ok = ok && out.GetSize() == 7 && std::fabs(out[2] - want) < 1e-6f && filter.GetOversamplingRatio() == 2;
-  return recorder.AddTestRecord(className, "Ratio2Impulse", ok);
 }
 
 IS95TableFilter::Table IS95TXMeasurementFilter::TableFor(int ratio) const {

@@ -31,10 +31,6 @@ class SORREL_API IS95TableFilter : public FIRBaseFilter {
  protected:
   explicit IS95TableFilter(FIRFilterTypeTag type) : FIRBaseFilter(type) {}
   virtual Table TableFor(int oversamplingRatio) const = 0;
-  // The impulse at index 3 of 7 samples, filtered with alignment at ratio 2,
-  // shows tap 2 + (taps - 1) / 2 - 3 of the table at index 2.
-  static bool CheckRatio2Impulse(UnitTestRecorder& recorder, IS95TableFilter& filter, const char* className,
-                                 float want);
 
  private:
   int m_oversamplingRatio = 0;
