@@ -1,6 +1,7 @@
 #include "sorrel/DSPUtils.h"
 
 #include "sorrel/MathUtils.h"
+#include "sorrel/SorrelException.h"
 #include "sorrel/UnitTestRecorder.h"
 
 #include "ipp/ipps.h"
@@ -406,11 +407,14 @@ void DSPUtils::Conv(VecReal64& out, const VecReal64& a, const VecReal64& b) { Co
 
 namespace {
 
-// Runs a generator into a double vector of taps coefficients.
+// Runs the platform's window-method generator into out. A design it refuses
+// (fewer than 5 taps, a frequency outside (0, 0.5), a band with low >= high)
+// throws SorrelException 8005 and leaves out as it was.
 template <typename Generate>
 void DesignInto(VecReal64& out, int taps, Generate generate) {
-  out.Resize(taps);
-  if (taps > 0) generate(Data(out));
+  VecReal64 wide(std::max(taps, 0));
+  if (generate(Data(wide), taps) != ippStsNoErr) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
+  out = wide;
 }
 template <typename Generate>
 void DesignInto(VecReal32& out, int taps, Generate generate) {
@@ -422,16 +426,18 @@ void DesignInto(VecReal32& out, int taps, Generate generate) {
 
 }  // namespace
 
-#define SORREL_FIR_PROTOTYPES(V)                                                                     \
-  void DSPUtils::LowPass(V& out, double cutoff, int taps) {                                          \
-    DesignInto(out, taps, [&](double* t) { ippsFIRGenLowpass_64f(cutoff, t, taps, ippWinHamming, ippTrue); });  \
-  }                                                                                                  \
-  void DSPUtils::HighPass(V& out, double cutoff, int taps) {                                         \
-    DesignInto(out, taps, [&](double* t) { ippsFIRGenHighpass_64f(cutoff, t, taps, ippWinHamming, ippTrue); }); \
-  }                                                                                                  \
-  void DSPUtils::BandPass(V& out, double low, double high, int taps) {                               \
-    DesignInto(out, taps,                                                                            \
-               [&](double* t) { ippsFIRGenBandpass_64f(low, high, t, taps, ippWinHamming, ippTrue); }); \
+#define SORREL_FIR_PROTOTYPES(V)                                                                      \
+  void DSPUtils::LowPass(V& out, double cutoff, int taps) {                                           \
+    DesignInto(out, taps, [&](double* t, int n) { return ippsFIRGenLowpass_64f(cutoff, t, n, ippWinHamming, ippTrue); }); \
+  }                                                                                                   \
+  void DSPUtils::HighPass(V& out, double cutoff, int taps) {                                          \
+    DesignInto(out, taps,                                                                             \
+               [&](double* t, int n) { return ippsFIRGenHighpass_64f(cutoff, t, n, ippWinHamming, ippTrue); }); \
+  }                                                                                                   \
+  void DSPUtils::BandPass(V& out, double low, double high, int taps) {                                \
+    DesignInto(out, taps, [&](double* t, int n) {                                                     \
+      return ippsFIRGenBandpass_64f(low, high, t, n, ippWinHamming, ippTrue);                         \
+    });                                                                                               \
   }
 SORREL_FIR_PROTOTYPES(VecReal32)
 SORREL_FIR_PROTOTYPES(VecReal64)

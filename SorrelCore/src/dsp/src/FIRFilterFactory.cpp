@@ -1,5 +1,6 @@
 #include "sorrel/FIRFilterFactory.h"
 
+#include "sorrel/IS95Filters.h"
 #include "sorrel/PassBandFilters.h"
 #include "sorrel/PulseShapingFilters.h"
 #include "sorrel/SorrelException.h"
@@ -16,6 +17,9 @@ FIRBaseFilter* FIRFilterFactory::MakeFilter(FIRFilterTypeTag type) {
     case NYQUIST: return new RaisedCosineFilter;
     case GAUSSIAN: return new GaussianFilter;
     case RECTANGULAR: return new RectangularFilter;
+    case IS95TX_MEA: return new IS95TXMeasurementFilter;
+    case IS95TXEQ_MEA: return new IS95TXEQMeasurementFilter;
+    case IS95_REF: return new IS95ReferenceFilter;
     case LOW_PASS: return new LowPassFilter;
     case HIGH_PASS: return new HighPassFilter;
     case BAND_PASS: return new BandPassFilter;

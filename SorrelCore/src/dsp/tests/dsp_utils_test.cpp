@@ -1,11 +1,13 @@
 // DSPUtils on small worked cases; NumPy comparisons in oracle/.
 
 #include "sorrel/DSPUtils.h"
+#include "sorrel/SorrelException.h"
 #include "sorrel/UnitTestRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -148,6 +150,57 @@ TEST(DSPUtils, SelfTestRecordsOnlyPasses) {
   UnitTestRecorder recorder;
   EXPECT_TRUE(DSPUtils::UnitTest(recorder));
   EXPECT_EQ(recorder.GetFailureCount(), 0);
+}
+
+// Designs the window method cannot make are refused with 8005, in both
+// precisions, and the caller's taps stay as they were.
+TEST(DSPUtils, RefusedFilterDesignsLeaveTheTapsUnchanged) {
+  struct Case {
+    const char* name;
+    std::function<void(VecReal32&)> single;
+    std::function<void(VecReal64&)> wide;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {"low pass, 4 taps", [](VecReal32& t) { DSPUtils::LowPass(t, 0.1, 4); },
+       [](VecReal64& t) { DSPUtils::LowPass(t, 0.1, 4); }},
+      {"low pass, 0 taps", [](VecReal32& t) { DSPUtils::LowPass(t, 0.1, 0); },
+       [](VecReal64& t) { DSPUtils::LowPass(t, 0.1, 0); }},
+      {"low pass, negative taps", [](VecReal32& t) { DSPUtils::LowPass(t, 0.1, -3); },
+       [](VecReal64& t) { DSPUtils::LowPass(t, 0.1, -3); }},
+      {"low pass at half the rate", [](VecReal32& t) { DSPUtils::LowPass(t, 0.5, 11); },
+       [](VecReal64& t) { DSPUtils::LowPass(t, 0.5, 11); }},
+      {"low pass at NaN", [=](VecReal32& t) { DSPUtils::LowPass(t, nan, 11); },
+       [=](VecReal64& t) { DSPUtils::LowPass(t, nan, 11); }},
+      {"high pass at 0", [](VecReal32& t) { DSPUtils::HighPass(t, 0.0, 11); },
+       [](VecReal64& t) { DSPUtils::HighPass(t, 0.0, 11); }},
+      {"band pass, low above high", [](VecReal32& t) { DSPUtils::BandPass(t, 0.3, 0.1, 11); },
+       [](VecReal64& t) { DSPUtils::BandPass(t, 0.3, 0.1, 11); }},
+      {"band pass past half the rate", [](VecReal32& t) { DSPUtils::BandPass(t, 0.1, 0.6, 11); },
+       [](VecReal64& t) { DSPUtils::BandPass(t, 0.1, 0.6, 11); }},
+  };
+  for (const Case& c : cases) {
+    VecReal32 single(3);
+    VecReal64 wide(3);
+    for (int i = 0; i < 3; ++i) single[i] = 7.0f, wide[i] = 7.0;
+    for (int form = 0; form < 2; ++form) {
+      try {
+        form == 0 ? c.single(single) : c.wide(wide);
+        ADD_FAILURE() << c.name << " was designed";
+      } catch (const SorrelException& e) {
+        EXPECT_EQ(e.code, 8005) << c.name;
+      }
+    }
+    ASSERT_EQ(single.GetSize(), 3) << c.name;
+    ASSERT_EQ(wide.GetSize(), 3) << c.name;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(single[i], 7.0f) << c.name;
+      EXPECT_EQ(wide[i], 7.0) << c.name;
+    }
+  }
+  VecReal32 taps;
+  DSPUtils::BandPass(taps, 0.1, 0.3, 5);  // the smallest design still made
+  EXPECT_EQ(taps.GetSize(), 5);
 }
 
 }  // namespace

@@ -115,6 +115,9 @@ class SORREL_API DSPUtils {
   // FIR prototypes of taps coefficients by the window method with the
   // Hamming window, normalised to unit gain in the pass band; frequencies
   // relative to the sampling rate. Single precision is designed in double.
+  // A design the window method cannot make (fewer than 5 taps, a frequency
+  // outside (0, 0.5), a band with low >= high) throws SorrelException 8005
+  // and leaves out unchanged.
   static void LowPass(VecReal32& out, double cutoff, int taps);
   static void LowPass(VecReal64& out, double cutoff, int taps);
   static void HighPass(VecReal32& out, double cutoff, int taps);

@@ -259,7 +259,8 @@ TEST(FIRFilterFactory, NameTable) {
 TEST(FIRFilterFactory, MakesTheClassOfEachTag) {
   FIRFilterFactory factory;
   for (int tag : {0, 5, 12, -1}) EXPECT_EQ(factory.MakeFilter(static_cast<FIRFilterTypeTag>(tag)), nullptr) << tag;
-  for (FIRFilterTypeTag tag : {ROOT_NYQUIST, NYQUIST, GAUSSIAN, RECTANGULAR, LOW_PASS, HIGH_PASS, BAND_PASS}) {
+  for (FIRFilterTypeTag tag : {ROOT_NYQUIST, NYQUIST, GAUSSIAN, RECTANGULAR, IS95TX_MEA, IS95TXEQ_MEA, IS95_REF, LOW_PASS,
+                               HIGH_PASS, BAND_PASS}) {
     std::unique_ptr<FIRBaseFilter> f(factory.MakeFilter(tag));
     ASSERT_NE(f, nullptr) << tag;
     EXPECT_EQ(f->GetType(), tag);
