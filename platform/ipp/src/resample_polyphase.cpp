@@ -23,11 +23,17 @@ struct KaiserSinc {
 
   double operator()(double tau) const {
     const double r = tau / half;
-    if (r <= -1.0 || r >= 1.0) return 0.0;
+    return r <= -1.0 || r >= 1.0 ? 0.0 : Smooth(tau);
+  }
+
+  // The same without the cut at |tau| = half: the window's shape continues
+  // flat beyond it, so tables can be interpolated smoothly up to the edge.
+  double Smooth(double tau) const {
+    const double r = tau / half;
     const double b = scale * rollOff;
     const double x = std::numbers::pi * b * tau;
     const double sinc = x == 0.0 ? 1.0 : std::sin(x) / x;
-    return b * sinc * ipp_detail::BesselI0(beta * std::sqrt(1.0 - r * r)) / norm;
+    return b * sinc * ipp_detail::BesselI0(beta * std::sqrt(std::fmax(0.0, 1.0 - r * r))) / norm;
   }
 };
 
@@ -53,13 +59,16 @@ int Resample(const Ipp32f* pSrc, int len, Ipp32f* pDst, double step, Ipp32f norm
 struct IppsResamplingPolyphaseFixed_32f {
   int inRate, outRate;  // reduced by their greatest common divisor
   int reach;            // input samples on each side of an output time
+  KaiserSinc kernel;
   std::vector<double> taps;  // outRate phases of 2 reach taps
 };
 
 struct IppsResamplingPolyphase_32f {
-  double half;   // half the window, in samples of the filter's own time
+  double half;   // half the window, in samples of the filter's own time; the cut
+                 // there is made by the sum's reach, not by the table
   int steps;     // table points per sample of the filter's own time
-  std::vector<double> table;  // the filter at 0, 1 / steps, ... beyond half
+  std::vector<double> value;  // the filter at 0, 1 / steps, ... beyond half
+  std::vector<double> slope;  // its derivative there, per table step
 };
 
 IppStatus ippsResamplePolyphaseFixedInitAlloc_32f(IppsResamplingPolyphaseFixed_32f** pState, int inRate, int outRate,
@@ -71,9 +80,9 @@ IppStatus ippsResamplePolyphaseFixedInitAlloc_32f(IppsResamplingPolyphaseFixed_3
   const double half = len / 2.0;
   const int reach = static_cast<int>(std::ceil(half));
   if (static_cast<double>(out) * 2 * reach > 1 << 26) return ippStsMemAllocErr;
-  auto* state = new (std::nothrow) IppsResamplingPolyphaseFixed_32f{in, out, reach, {}};
-  if (state == nullptr) return ippStsMemAllocErr;
   const KaiserSinc kernel(std::fmin(1.0, static_cast<double>(out) / in), rollf, half, alpha);
+  auto* state = new (std::nothrow) IppsResamplingPolyphaseFixed_32f{in, out, reach, kernel, {}};
+  if (state == nullptr) return ippStsMemAllocErr;
   try {
     state->taps.resize(static_cast<std::size_t>(out) * 2 * reach);
   } catch (const std::bad_alloc&) {
@@ -97,7 +106,16 @@ IppStatus ippsResamplePolyphaseFixed_32f(const IppsResamplingPolyphaseFixed_32f*
   const double step = static_cast<double>(pState->inRate) / out;
   *pOutlen = Resample(pSrc, len, pDst, step, norm, pTime, [&](double t, auto add) {
     long i = static_cast<long>(std::floor(t));
-    long p = std::lround((t - static_cast<double>(i)) * out);
+    const double phase = (t - static_cast<double>(i)) * out;
+    long p = std::lround(phase);
+    if (std::fabs(phase - static_cast<double>(p)) > 1e-6) {
+      // A start time off the grid of phases: the filter at its exact distances.
+      for (int j = 0; j < 2 * reach; ++j) {
+        const long n = i - reach + 1 + j;
+        add(n, pState->kernel(t - static_cast<double>(n)));
+      }
+      return;
+    }
     if (p == out) p = 0, ++i;  // a time just below the next input sample
     const double* taps = pState->taps.data() + p * 2 * reach;
     for (int j = 0; j < 2 * reach; ++j) add(i - reach + 1 + j, taps[j]);
@@ -118,16 +136,22 @@ IppStatus ippsResamplePolyphaseInitAlloc_32f(IppsResamplingPolyphase_32f** pStat
   const double half = window / 2.0;
   const double points = std::ceil(half * nStep) + 2;
   if (points > 1 << 26) return ippStsMemAllocErr;
-  auto* state = new (std::nothrow) IppsResamplingPolyphase_32f{half, nStep, {}};
+  auto* state = new (std::nothrow) IppsResamplingPolyphase_32f{half, nStep, {}, {}};
   if (state == nullptr) return ippStsMemAllocErr;
   try {
-    state->table.resize(static_cast<std::size_t>(points));
+    state->value.resize(static_cast<std::size_t>(points));
+    state->slope.resize(static_cast<std::size_t>(points));
   } catch (const std::bad_alloc&) {
     delete state;
     return ippStsMemAllocErr;
   }
   const KaiserSinc kernel(1.0, rollf, half, alpha);
-  for (std::size_t m = 0; m < state->table.size(); ++m) state->table[m] = kernel(static_cast<double>(m) / nStep);
+  const double e = 1e-4;  // in table steps: the central difference of the smooth filter
+  for (std::size_t m = 0; m < state->value.size(); ++m) {
+    const double u = static_cast<double>(m);
+    state->value[m] = kernel.Smooth(u / nStep);
+    state->slope[m] = (kernel.Smooth((u + e) / nStep) - kernel.Smooth((u - e) / nStep)) / (2 * e);
+  }
   *pState = state;
   return ippStsNoErr;
 }
@@ -142,14 +166,19 @@ IppStatus ippsResamplePolyphase_32f(const IppsResamplingPolyphase_32f* pState, c
   const double scale = std::fmin(1.0, factor);
   const double reachTime = pState->half / scale;
   const long reach = static_cast<long>(std::ceil(reachTime));
-  const std::vector<double>& table = pState->table;
-  const double last = static_cast<double>(table.size() - 1);
+  const std::vector<double>& value = pState->value;
+  const std::vector<double>& slope = pState->slope;
+  const double last = static_cast<double>(value.size() - 1);
+  // Cubic Hermite interpolation between the table points: the filter is
+  // smooth, so values and slopes carry it far more exactly than a line.
   const auto filter = [&](double tau) {
     const double u = std::fabs(tau) * scale * pState->steps;
     if (u >= last) return 0.0;
     const auto m = static_cast<std::size_t>(u);
-    const double f = u - static_cast<double>(m);
-    return scale * (table[m] + f * (table[m + 1] - table[m]));
+    const double f = u - static_cast<double>(m), f2 = f * f, f3 = f2 * f;
+    const double y = (2 * f3 - 3 * f2 + 1) * value[m] + (f3 - 2 * f2 + f) * slope[m] +
+                     (-2 * f3 + 3 * f2) * value[m + 1] + (f3 - f2) * slope[m + 1];
+    return scale * y;
   };
   *pOutlen = Resample(pSrc, len, pDst, 1.0 / factor, norm, pTime, [&](double t, auto add) {
     const long i = static_cast<long>(std::floor(t));

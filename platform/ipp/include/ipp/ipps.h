@@ -187,9 +187,11 @@ IppStatus ippsFIRSetDlyLine_32f(IppsFIRState_32f* pState, const Ipp32f* pDlyLine
 // is scaled by norm.
 //
 // Fixed ratio: the filter spans len input samples (history len / 2); a table
-// per output phase is built at initialisation. Arbitrary factor: the filter
+// per output phase is built at initialisation (a start time off that grid of
+// phases is served by the filter itself). Arbitrary factor: the filter
 // spans window input samples (window / factor below a factor of 1); its table
-// holds nStep points per sample of the filter and is interpolated linearly.
+// holds the filter and its slope at nStep points per sample of the filter,
+// between which it is interpolated by cubic Hermite polynomials.
 // Refused with ippStsSizeErr: rates, len, window or nStep below 1, a roll-off
 // outside (0, 1], a factor not above 0 (nothing written). The hint is
 // accepted and ignored: there is one design.
