@@ -48,4 +48,5 @@ def test_external_correction_against_pchip(analysis):
         assert flatness == pytest.approx(inside.max() - inside.min(), abs=1e-9)
         # Outside the given range the edge values hold.
         first = [v[0] for (f, v), u in zip(tables, use) if u]
-        assert out[0] == pytest.approx(sum(first), abs=1e-9) or freq[0] > min(t[0][0] for t in tables)
+        assert freq[0] < min(t[0][0] for t in tables)
+        assert out[0] == pytest.approx(sum(first), abs=1e-9)
