@@ -1,6 +1,7 @@
 #include "sorrel/EVMCalculation.h"
 
 #include "sorrel/DSPUtils.h"
+#include "sorrel/SorrelException.h"
 #include "sorrel/UnitTestRecorder.h"
 
 #include <cmath>
@@ -29,6 +30,7 @@ void Scaled(VecReal32& out, const VecReal32& in, double factor) {
 
 void EVMCalculation::ComputeErrors(const VecCplx32& measured, const VecCplx32& reference) {
   const int n = measured.GetSize();
+  if (n < 1 || reference.GetSize() != n) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
   m_error.Resize(n);
   m_errorPower.Resize(n);
   m_measuredMag.Resize(n);

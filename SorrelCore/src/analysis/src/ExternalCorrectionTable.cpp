@@ -1,6 +1,7 @@
 #include "sorrel/ExternalCorrectionTable.h"
 
 #include "FrequencyWindow.h"
+#include "sorrel/SorrelException.h"
 #include "sorrel/VectorData.h"
 
 #include <algorithm>
@@ -12,11 +13,18 @@ namespace {
 constexpr double kLowEdge = -1.0;
 constexpr double kHighEdge = 100000.0;
 
+// A table of at least one point, as many values as frequencies.
+bool Matching(const VecReal64& freq, const VecReal64& value) {
+  return freq.GetSize() > 0 && value.GetSize() == freq.GetSize();
+}
+
 }  // namespace
 
 SorrelErrorCodeTag ExternalCorrectionTable::Set(const VecReal64& freq1, const VecReal64& value1, bool use1,
                                                 const VecReal64& freq2, const VecReal64& value2, bool use2,
                                                 const VecReal64& freq3, const VecReal64& value3, bool use3) {
+  if ((use1 && !Matching(freq1, value1)) || (use2 && !Matching(freq2, value2)) || (use3 && !Matching(freq3, value3)))
+    return SORREL_INVALID_INPUT_PARAMETER;
   m_use1 = use1;
   m_use2 = use2;
   m_use3 = use3;
@@ -28,6 +36,7 @@ SorrelErrorCodeTag ExternalCorrectionTable::Set(const VecReal64& freq1, const Ve
 
 void ExternalCorrectionTable::Set(VecReal64& freqOut, VecReal64& valueOut, const VecReal64& freq,
                                   const VecReal64& value) {
+  if (!Matching(freq, value)) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
   const int n = freq.GetSize();
   freqOut.Resize(n + 2);
   valueOut.Resize(n + 2);
@@ -37,8 +46,8 @@ void ExternalCorrectionTable::Set(VecReal64& freqOut, VecReal64& valueOut, const
   }
   freqOut[0] = kLowEdge;
   freqOut[n + 1] = kHighEdge;
-  valueOut[0] = n > 0 ? value[0] : 0.0;
-  valueOut[n + 1] = n > 0 ? value[n - 1] : 0.0;
+  valueOut[0] = value[0];
+  valueOut[n + 1] = value[n - 1];
 }
 
 SorrelErrorCodeTag ExternalCorrectionTable::Get(VecReal64& out, double& atCentre, double& flatness,

@@ -1,5 +1,7 @@
 #include "sorrel/HighBandCalData.h"
 
+#include "sorrel/SorrelException.h"
+
 namespace Sorrel {
 
 int HighBandCalData::GetIdx(FreqBandNo band) {
@@ -10,6 +12,7 @@ void HighBandCalData::Set(FreqBandNo band, const VecReal64& rfFreq, const VecRea
   if (band < FREQ_BAND_LOW || band > FREQ_BAND_HIGH4) return;
   const int i = GetIdx(band);
   const int rows = rfFreq.GetSize(), cols = ifFreq.GetSize();
+  if (values.GetSize() != rows * cols) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
   FilterBandData& entry = m_band[i];
   m_rows[i] = rows;
   m_cols[i] = cols;

@@ -1,5 +1,6 @@
 #include "sorrel/IQErrorEstimator.h"
 
+#include "sorrel/SorrelException.h"
 #include "sorrel/UnitTestRecorder.h"
 
 #include <cmath>
@@ -8,6 +9,8 @@ namespace Sorrel {
 
 void IQErrorEstimator::Apply(float& gainImbalance, float& quadratureError, VecCplx32& measured,
                              const VecCplx32& reference, bool correct) {
+  if (measured.GetSize() < 1 || reference.GetSize() != measured.GetSize())
+    SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
   using Ext = long double;
   Ext irir = 0, qrqr = 0, irqr = 0, imir = 0, imqr = 0, qmir = 0, qmqr = 0;
   for (int i = 0; i < measured.GetSize(); ++i) {

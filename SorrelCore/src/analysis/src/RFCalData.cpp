@@ -1,6 +1,7 @@
 #include "sorrel/RFCalData.h"
 
 #include "FrequencyWindow.h"
+#include "sorrel/SorrelException.h"
 
 #include <algorithm>
 
@@ -16,6 +17,8 @@ bool ValidBand(FreqBandNo band) { return band >= FREQ_BAND_LOW && band <= FREQ_B
 
 void RFCalData::Set(FreqBandNo band, const VecReal64& freq, const VecReal64& mag, const VecReal64& phase) {
   if (!ValidBand(band)) return;
+  if (mag.GetSize() != freq.GetSize() || phase.GetSize() != freq.GetSize())
+    SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
   MatReal64& m = table[band];
   m.Resize(3, freq.GetSize());
   m.Import(0, freq);

@@ -1,6 +1,7 @@
 #include "sorrel/ExternalCorrectionTable.h"
 #include "sorrel/HighBandCalData.h"
 #include "sorrel/RFCalData.h"
+#include "sorrel/SorrelException.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,28 @@ TEST(ExternalCorrectionTable, ClearFlagsContributeNothingEvenWithDataStored) {
   // No requested point inside [low, high]: an empty window, no range.
   table.Get(out, centre, flatness, Vec({15}), 50, 60);
   EXPECT_EQ(flatness, 0);
+}
+
+TEST(CalibrationHolders, TablesWhoseLengthsDisagreeAreRefused) {
+  RFCalData rf = TenPointBand(FREQ_BAND_LOW);
+  EXPECT_THROW(rf.Set(FREQ_BAND_LOW, Vec({1, 2}), Vec({1, 2, 3}), Vec({1, 2})), SorrelException);
+  VecReal64 f, m, p;
+  rf.Get(f, m, p, FREQ_BAND_LOW, 145, 10);
+  EXPECT_EQ(f.GetSize(), 8);  // the earlier table stays
+
+  HighBandCalData high;
+  EXPECT_THROW(high.Set(FREQ_BAND_HIGH1, Vec({1, 2}), Vec({0, 1}), Vec({1, 2, 3})), SorrelException);
+
+  ExternalCorrectionTable table;
+  const VecReal64 none;
+  table.Set(Vec({10, 20}), Vec({1, 1}), true, none, none, false, none, none, false);
+  EXPECT_EQ(table.Set(Vec({10, 20}), Vec({5, 5}), true, Vec({10, 20}), Vec({2}), true, none, none, false),
+            SORREL_INVALID_INPUT_PARAMETER);
+  VecReal64 out;
+  double centre = 0, flatness = 0;
+  table.Get(out, centre, flatness, Vec({15}), 0, 100);
+  EXPECT_NEAR(centre, 1, 1e-12);  // nothing changed, the flags neither
+  EXPECT_THROW(table.Set(f, m, none, none), SorrelException);
 }
 
 }  // namespace

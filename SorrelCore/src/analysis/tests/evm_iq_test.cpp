@@ -1,5 +1,6 @@
 #include "sorrel/EVMCalculation.h"
 #include "sorrel/IQErrorEstimator.h"
+#include "sorrel/SorrelException.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,18 @@ TEST(EVMCalculation, NoiseOfKnownPowerGivesItsRmsAndThePeakPositions) {
   const Summary half = Summarise(evm, x, y, 0.5f);
   EXPECT_NEAR(half.evmRms, 2 * s.evmRms, 1e-4);
   EXPECT_NEAR(half.phaseRms, s.phaseRms, 1e-6);
+}
+
+TEST(EVMCalculation, UnequalOrEmptySignalsAreRefused) {
+  EVMCalculation evm;
+  IQErrorEstimator estimator;
+  VecReal32 e, m, p;
+  VecCplx32 shorter = Reference(9), empty;
+  float g = 0, q = 0;
+  EXPECT_THROW(evm.Apply(e, m, p, shorter, Reference(10), 1.0f), SorrelException);
+  EXPECT_THROW(evm.Apply(e, m, p, empty, empty, 1.0f), SorrelException);
+  EXPECT_THROW(estimator.Apply(g, q, shorter, Reference(10), true), SorrelException);
+  EXPECT_THROW(estimator.Apply(g, q, empty, empty, false), SorrelException);
 }
 
 struct IQCase {

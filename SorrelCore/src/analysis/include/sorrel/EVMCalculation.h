@@ -12,9 +12,9 @@ class UnitTestRecorder;
 // signal against its reference, aligned sample by sample: per sample and as
 // RMS and peak values with the peak positions, and the waveform quality rho.
 // EVM and magnitude errors are in percent of referenceLevel, phase errors in
-// degrees; all are non-negative. Both signals must have the same length
-// n >= 1 and referenceLevel must not be 0. The scratch vectors keep the
-// intermediate results of the last call.
+// degrees; all are non-negative. Signals of different lengths or empty ones
+// throw SORREL_INVALID_INPUT_PARAMETER; referenceLevel must not be 0. The
+// scratch vectors keep the intermediate results of the last call.
 class ANALYSIS_API EVMCalculation {
  public:
   EVMCalculation() = default;

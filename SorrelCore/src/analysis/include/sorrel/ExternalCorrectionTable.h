@@ -14,11 +14,14 @@ namespace Sorrel {
 class ANALYSIS_API ExternalCorrectionTable {
  public:
   // Stores the flags, then each table whose flag is set; tables whose flag
-  // is clear keep what they held. Always SORREL_NO_ERROR.
+  // is clear keep what they held. A table in use that is empty or has fewer
+  // or more values than frequencies gives SORREL_INVALID_INPUT_PARAMETER and
+  // changes nothing; else SORREL_NO_ERROR.
   SorrelErrorCodeTag Set(const VecReal64& freq1, const VecReal64& value1, bool use1, const VecReal64& freq2,
                          const VecReal64& value2, bool use2, const VecReal64& freq3, const VecReal64& value3,
                          bool use3);
-  // The padding alone: freq and value with the two edge points added.
+  // The padding alone: freq and value with the two edge points added (a
+  // table as above, else SORREL_INVALID_INPUT_PARAMETER is thrown).
   void Set(VecReal64& freqOut, VecReal64& valueOut, const VecReal64& freq, const VecReal64& value);
   // out = the summed correction of the tables in use at freq; atCentre its
   // middle value; flatness its peak-to-peak range over the points of freq

@@ -16,7 +16,8 @@ namespace Sorrel {
 class ANALYSIS_API HighBandCalData {
  public:
   int GetIdx(FreqBandNo band);  // 1 .. 4 -> 0 .. 3; anything else unchanged
-  // values holds rows x cols magnitudes, one RF row after another.
+  // values holds rows x cols magnitudes, one RF row after another (any other
+  // count throws SORREL_INVALID_INPUT_PARAMETER).
   void Set(FreqBandNo band, const VecReal64& rfFreq, const VecReal64& ifFreq, const VecReal64& values);
   // The band's response at rfFreq, interpolated at the IF frequencies freq.
   void Get(VecReal64& out, const VecReal64& freq, FreqBandNo band, double rfFreq);

@@ -11,8 +11,9 @@ class UnitTestRecorder;
 // that maps the reference onto the measurement (least squares), and reports
 // the I/Q gain imbalance (dB, the Q column's power gain over the I column's)
 // and the quadrature error (degrees). With correct set the measurement is
-// replaced by the inverse mapping of itself. Both signals must have the same
-// length n >= 1 and the reference both I and Q content.
+// replaced by the inverse mapping of itself. Signals of different lengths or
+// empty ones throw SORREL_INVALID_INPUT_PARAMETER; the reference must have
+// both I and Q content.
 class ANALYSIS_API IQErrorEstimator {
  public:
   IQErrorEstimator() = default;

@@ -13,6 +13,7 @@ namespace Sorrel {
 struct ANALYSIS_API RFCalData {
   MatReal64 table[5];
 
+  // The three rows must have one length (else SORREL_INVALID_INPUT_PARAMETER).
   void Set(FreqBandNo band, const VecReal64& freq, const VecReal64& mag, const VecReal64& phase);
   // The calibration points of [centre - span / 2, centre + span / 2] with
   // three more on each side where the row has them; empty outputs when the
