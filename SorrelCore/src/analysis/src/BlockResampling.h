@@ -14,10 +14,13 @@ namespace Sorrel {
 
 // Resamples in.GetSize() - 2 history - 2 samples from the time `history` on
 // into out, which first gets `room` values and then takes the produced
-// count. A block of 2 history + 2 samples or fewer gives an empty out.
-// run(src, count, dst, time, produced) is the platform call.
+// count. A block of 2 history + 2 samples or fewer gives an empty out; out
+// and in being one vector throws SORREL_INVALID_INPUT_PARAMETER (the output
+// is sized before the input is read). run(src, count, dst, time, produced)
+// is the platform call.
 template <typename Run>
 void ResampleBlock(VecReal32& out, const VecReal32& in, int history, int room, Run run) {
+  if (&out == &in) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
   const int count = in.GetSize() - 2 * history - 2;
   if (count < 1 || room < 1) {
     out.Resize(0);

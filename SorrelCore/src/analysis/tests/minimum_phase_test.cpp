@@ -56,6 +56,15 @@ TEST(MinimumPhase, RecoversThePhaseOfAMinimumPhaseSystemFromLogMagnitude) {
   }
 }
 
+TEST(MinimumPhase, InPlace) {
+  MinimumPhase mp;
+  VecReal32 m(4), p;
+  for (int i = 0; i < 4; ++i) m[i] = i == 0 ? 3.0f : 1.0f;
+  mp.Apply(p, m);
+  mp.Apply(m, m);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(m[i], p[i]);
+}
+
 TEST(MinimumPhase, CopiesComputeOnTheirOwn) {
   MinimumPhase a;
   VecReal64 m(8), pa, pb;

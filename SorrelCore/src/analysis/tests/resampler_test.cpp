@@ -67,6 +67,18 @@ TEST(RateResampler, ShortBlocksGiveEmptyOutputs) {
   EXPECT_EQ(cout.GetSize(), 0);
 }
 
+TEST(RateResampler, InPlaceRealDataIsRefusedAndComplexDataWorks) {
+  RateResampler resampler(RateResampler::RATE_2_TO_3);
+  VecReal32 x = Cosine(300, 0.2);
+  EXPECT_THROW(resampler.Apply(x, x), SorrelException);
+  EXPECT_THROW(ArbRateResampler(1.5f).Apply(x, x), SorrelException);
+  VecCplx32 z = Phasor(300, 0.2), expected;
+  resampler.Apply(expected, Phasor(300, 0.2));
+  resampler.Apply(z, z);
+  ASSERT_EQ(z.GetSize(), expected.GetSize());
+  for (int i = 0; i < z.GetSize(); ++i) EXPECT_EQ(z[i].re, expected[i].re);
+}
+
 TEST(RateResampler, CopiesOwnTheirResampler) {
   auto* original = new RateResampler(7, 4);
   RateResampler copy(*original);

@@ -15,7 +15,9 @@ class UnitTestRecorder;
 // 1 / factor below a factor of 1), tabulated with `steps` points per sample.
 // Apply returns the history h: output k estimates the input at the time
 // h + k / factor. A block of 2 h + 2 samples or fewer gives an empty output.
-// A copy owns a resampler of its own. out may not be the input vector.
+// A copy owns a resampler of its own. The real form refuses out being the
+// input vector (SORREL_INVALID_INPUT_PARAMETER); the complex form may be
+// called in place.
 class ANALYSIS_API ArbRateResampler {
  public:
   // A factor not above 0, a window below 1 or steps below 1 throw

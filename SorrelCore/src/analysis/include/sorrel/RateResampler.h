@@ -15,7 +15,8 @@ class UnitTestRecorder;
 // once per object. Each block stands alone: its first and last
 // filterLength / 2 + 1 samples or so produce no output, and a block of
 // filterLength + 2 samples or fewer gives an empty output. A copy owns a
-// resampler of its own. out may not be the input vector.
+// resampler of its own. The real form refuses out being the input vector
+// (SORREL_INVALID_INPUT_PARAMETER); the complex form may be called in place.
 class ANALYSIS_API RateResampler {
  public:
   // Presets, named by inRate to outRate.
