@@ -17,6 +17,7 @@
 // and is otherwise one pass over the result.
 
 #include "ipp/ipps.h"
+#include "bessel.h"
 #include "elementwise.h"
 #include "fftw_plans.h"
 
@@ -325,26 +326,15 @@ IppStatus ConjCcs(C* pSrcDst, int lenDst) {
   return ippStsNoErr;
 }
 
-double BesselI0(double x) {
-  double sum = 1.0, term = 1.0;
-  const double q = x * x / 4.0;
-  for (int k = 1; k < 500; ++k) {
-    term *= q / (static_cast<double>(k) * k);
-    sum += term;
-    if (term < sum * 1e-17) break;
-  }
-  return sum;
-}
-
 template <typename R>
 IppStatus WinKaiser(R* pSrcDst, int len, float alpha) {
   if (IppStatus st = ipp_detail::CheckArgs(len, pSrcDst); st != ippStsNoErr) return st;
   if (len == 1) return ippStsNoErr;
   const double beta = std::fabs(static_cast<double>(alpha)) * (len - 1) / 2.0;
-  const double norm = BesselI0(beta);
+  const double norm = ipp_detail::BesselI0(beta);
   for (int k = 0; k < len; ++k) {
     const double t = 2.0 * k / (len - 1) - 1.0;
-    pSrcDst[k] = static_cast<R>(pSrcDst[k] * (BesselI0(beta * std::sqrt(std::fmax(0.0, 1.0 - t * t))) / norm));
+    pSrcDst[k] = static_cast<R>(pSrcDst[k] * (ipp_detail::BesselI0(beta * std::sqrt(std::fmax(0.0, 1.0 - t * t))) / norm));
   }
   return ippStsNoErr;
 }

@@ -6,7 +6,7 @@
 #include "sorrel/UnitTestRecorder.h"
 
 #include "ipp/ipps.h"
-#include "VectorData.h"
+#include "sorrel/VectorData.h"
 
 #include <algorithm>
 #include <cmath>

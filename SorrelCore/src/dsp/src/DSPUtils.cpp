@@ -9,7 +9,7 @@
 #include "CrossCorrelation.h"
 #include "InPlace.h"
 #include "ToneGenerator.h"
-#include "VectorData.h"
+#include "sorrel/VectorData.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 
 #include "ipp/ipps.h"
 #include "InPlace.h"
-#include "VectorData.h"
+#include "sorrel/VectorData.h"
 
 #include <cmath>
 #include <cstdio>

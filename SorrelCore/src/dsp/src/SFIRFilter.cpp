@@ -1,7 +1,7 @@
 #include "sorrel/SFIRFilter.h"
 
 #include "InPlace.h"
-#include "VectorData.h"
+#include "sorrel/VectorData.h"
 #include "ipp/ipps.h"
 #include "sorrel/DSPUtils.h"
 #include "sorrel/SorrelException.h"

@@ -1,7 +1,7 @@
 #include "sorrel/ShapedWindows.h"
 
 #include "ipp/ipps.h"
-#include "VectorData.h"
+#include "sorrel/VectorData.h"
 
 #include <cmath>
 #include <vector>

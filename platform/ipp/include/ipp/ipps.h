@@ -176,4 +176,36 @@ IppStatus ippsFIR_32f_I(Ipp32f* pSrcDst, int numIters, IppsFIRState_32f* pState)
 IppStatus ippsFIRGetDlyLine_32f(const IppsFIRState_32f* pState, Ipp32f* pDlyLine);
 IppStatus ippsFIRSetDlyLine_32f(IppsFIRState_32f* pState, const Ipp32f* pDlyLine);
 
+// Polyphase resampling with a Kaiser-windowed sinc low pass of our own design
+// (cut-off rollf times the lower of the two Nyquist frequencies, Kaiser shape
+// parameter alpha used as beta). Times are in input samples relative to pSrc:
+// the output samples are the input's band-limited values at the times *pTime,
+// *pTime + step, ... while below *pTime + len (step inRate / outRate, or
+// 1 / factor); *pTime then holds the time of the next output and *pOutlen the
+// count produced. Output k reads pSrc from its time - history to its time +
+// history: the caller supplies that much input on either side. Every output
+// is scaled by norm.
+//
+// Fixed ratio: the filter spans len input samples (history len / 2); a table
+// per output phase is built at initialisation (a start time off that grid of
+// phases is served by the filter itself). Arbitrary factor: the filter
+// spans window input samples (window / factor below a factor of 1); its table
+// holds the filter and its slope at nStep points per sample of the filter,
+// between which it is interpolated by cubic Hermite polynomials.
+// Refused with ippStsSizeErr: rates, len, window or nStep below 1, a roll-off
+// outside (0, 1], a factor not above 0 (nothing written). The hint is
+// accepted and ignored: there is one design.
+struct IppsResamplingPolyphase_32f;
+struct IppsResamplingPolyphaseFixed_32f;
+IppStatus ippsResamplePolyphaseFixedInitAlloc_32f(IppsResamplingPolyphaseFixed_32f** pState, int inRate, int outRate,
+                                                  int len, Ipp32f rollf, Ipp32f alpha, IppHintAlgorithm hint);
+IppStatus ippsResamplePolyphaseFixed_32f(const IppsResamplingPolyphaseFixed_32f* pState, const Ipp32f* pSrc, int len,
+                                         Ipp32f* pDst, Ipp32f norm, Ipp64f* pTime, int* pOutlen);
+IppStatus ippsResamplePolyphaseFixedFree_32f(IppsResamplingPolyphaseFixed_32f* pState);
+IppStatus ippsResamplePolyphaseInitAlloc_32f(IppsResamplingPolyphase_32f** pState, Ipp32f window, int nStep,
+                                             Ipp32f rollf, Ipp32f alpha, IppHintAlgorithm hint);
+IppStatus ippsResamplePolyphase_32f(const IppsResamplingPolyphase_32f* pState, const Ipp32f* pSrc, int len,
+                                    Ipp32f* pDst, Ipp64f factor, Ipp32f norm, Ipp64f* pTime, int* pOutlen);
+IppStatus ippsResamplePolyphaseFree_32f(IppsResamplingPolyphase_32f* pState);
+
 #include "ipp/ippsft.h"

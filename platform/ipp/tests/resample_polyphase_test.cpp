@@ -1,0 +1,98 @@
+#include "ipp/ipps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+std::vector<float> Tone(int n, double w) {
+  std::vector<float> x(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(std::cos(w * i));
+  return x;
+}
+
+TEST(IppResamplePolyphaseFixed, TimesCountAndNormFollowTheCall) {
+  IppsResamplingPolyphaseFixed_32f* state = nullptr;
+  ASSERT_EQ(ippsResamplePolyphaseFixedInitAlloc_32f(&state, 5, 3, 28, 0.75f, 6.1422f, ippAlgHintAccurate), ippStsNoErr);
+  const double w = 0.1;
+  const std::vector<float> x = Tone(400, w);
+  std::vector<float> y(300, -7.0f);
+  double time = 14.5;
+  int produced = 0;
+  ASSERT_EQ(ippsResamplePolyphaseFixed_32f(state, x.data(), 100, y.data(), 2.0f, &time, &produced), ippStsNoErr);
+  // Times 14.5, 14.5 + 5/3, ... below 114.5: 60 outputs, scaled by the norm.
+  EXPECT_EQ(produced, 60);
+  EXPECT_DOUBLE_EQ(time, 14.5 + 60 * 5.0 / 3);
+  for (int k = 0; k < produced; ++k) EXPECT_NEAR(y[static_cast<std::size_t>(k)], 2 * std::cos(w * (14.5 + 5.0 * k / 3)), 2e-3) << k;
+  EXPECT_EQ(y[60], -7.0f);  // nothing beyond the produced count
+  // The next call continues from the time left behind.
+  const double next = time;
+  ASSERT_EQ(ippsResamplePolyphaseFixed_32f(state, x.data(), 100, y.data(), 1.0f, &time, &produced), ippStsNoErr);
+  EXPECT_NEAR(y[0], std::cos(w * next), 2e-3);
+  EXPECT_EQ(ippsResamplePolyphaseFixedFree_32f(state), ippStsNoErr);
+}
+
+TEST(IppResamplePolyphaseFixed, ReducedRatesShareTheirTables) {
+  IppsResamplingPolyphaseFixed_32f *a = nullptr, *b = nullptr;
+  ASSERT_EQ(ippsResamplePolyphaseFixedInitAlloc_32f(&a, 10, 6, 28, 0.75f, 6.1422f, ippAlgHintFast), ippStsNoErr);
+  ASSERT_EQ(ippsResamplePolyphaseFixedInitAlloc_32f(&b, 5, 3, 28, 0.75f, 6.1422f, ippAlgHintFast), ippStsNoErr);
+  const std::vector<float> x = Tone(200, 0.3);
+  std::vector<float> ya(200), yb(200);
+  double ta = 14, tb = 14;
+  int na = 0, nb = 0;
+  ippsResamplePolyphaseFixed_32f(a, x.data(), 150, ya.data(), 1.0f, &ta, &na);
+  ippsResamplePolyphaseFixed_32f(b, x.data(), 150, yb.data(), 1.0f, &tb, &nb);
+  ASSERT_EQ(na, nb);
+  for (int k = 0; k < na; ++k) EXPECT_EQ(ya[static_cast<std::size_t>(k)], yb[static_cast<std::size_t>(k)]);
+  ippsResamplePolyphaseFixedFree_32f(a);
+  ippsResamplePolyphaseFixedFree_32f(b);
+}
+
+TEST(IppResamplePolyphase, DownsamplingRejectsWhatTheOutputCannotCarry) {
+  IppsResamplingPolyphase_32f* state = nullptr;
+  ASSERT_EQ(ippsResamplePolyphaseInitAlloc_32f(&state, 40.0f, 16, 0.9f, 6.1422f, ippAlgHintAccurate), ippStsNoErr);
+  const int n = 1000;
+  // Below the output's Nyquist frequency a tone passes; far above it is removed.
+  for (const auto& [w, passes] : {std::pair{0.2 * M_PI * 0.5, true}, std::pair{0.8 * M_PI, false}}) {
+    const std::vector<float> x = Tone(n, w);
+    std::vector<float> y(n);
+    double time = 41;
+    int produced = 0;
+    ASSERT_EQ(ippsResamplePolyphase_32f(state, x.data(), n - 84, y.data(), 0.5, 1.0f, &time, &produced), ippStsNoErr);
+    EXPECT_EQ(produced, (n - 84 + 1) / 2);
+    double worst = 0;
+    for (int k = 0; k < produced; ++k) {
+      const double expected = passes ? std::cos(w * (41 + 2 * k)) : 0.0;
+      worst = std::fmax(worst, std::fabs(y[static_cast<std::size_t>(k)] - expected));
+    }
+    EXPECT_LT(worst, passes ? 1e-3 : 2e-3) << w;
+  }
+  EXPECT_EQ(ippsResamplePolyphaseFree_32f(state), ippStsNoErr);
+}
+
+TEST(IppResamplePolyphase, RefusesBadArguments) {
+  IppsResamplingPolyphaseFixed_32f* fixed = nullptr;
+  IppsResamplingPolyphase_32f* arb = nullptr;
+  EXPECT_EQ(ippsResamplePolyphaseFixedInitAlloc_32f(nullptr, 5, 3, 28, 0.75f, 6.0f, ippAlgHintNone), ippStsNullPtrErr);
+  EXPECT_EQ(ippsResamplePolyphaseFixedInitAlloc_32f(&fixed, 0, 3, 28, 0.75f, 6.0f, ippAlgHintNone), ippStsSizeErr);
+  EXPECT_EQ(ippsResamplePolyphaseFixedInitAlloc_32f(&fixed, 5, 3, 0, 0.75f, 6.0f, ippAlgHintNone), ippStsSizeErr);
+  EXPECT_EQ(ippsResamplePolyphaseFixedInitAlloc_32f(&fixed, 5, 3, 28, 1.5f, 6.0f, ippAlgHintNone), ippStsSizeErr);
+  EXPECT_EQ(fixed, nullptr);
+  EXPECT_EQ(ippsResamplePolyphaseInitAlloc_32f(&arb, 0.5f, 16, 0.9f, 6.0f, ippAlgHintNone), ippStsSizeErr);
+  EXPECT_EQ(ippsResamplePolyphaseInitAlloc_32f(&arb, 90.0f, 0, 0.9f, 6.0f, ippAlgHintNone), ippStsSizeErr);
+  EXPECT_EQ(arb, nullptr);
+  ASSERT_EQ(ippsResamplePolyphaseInitAlloc_32f(&arb, 90.0f, 16, 0.9f, 6.0f, ippAlgHintNone), ippStsNoErr);
+  float x[200] = {}, y[400] = {};
+  double time = 46;
+  int produced = 0;
+  EXPECT_EQ(ippsResamplePolyphase_32f(arb, x, 10, y, 0.0, 1.0f, &time, &produced), ippStsSizeErr);
+  EXPECT_EQ(ippsResamplePolyphase_32f(arb, x, 0, y, 1.0, 1.0f, &time, &produced), ippStsSizeErr);
+  EXPECT_EQ(ippsResamplePolyphase_32f(arb, x, 10, y, 1.0, 1.0f, nullptr, &produced), ippStsNullPtrErr);
+  EXPECT_EQ(ippsResamplePolyphaseFree_32f(arb), ippStsNoErr);
+  EXPECT_EQ(ippsResamplePolyphaseFree_32f(nullptr), ippStsNullPtrErr);
+  EXPECT_EQ(ippsResamplePolyphaseFixedFree_32f(nullptr), ippStsNullPtrErr);
+}
+
+}  // namespace
