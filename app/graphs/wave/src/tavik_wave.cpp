@@ -40,6 +40,7 @@ TTavikWave::TTavikWave(QWidget* parent)
   lux_.Image().setColorTable(ui::CreateAppPalette().ColorTable());
   for (TraceBuffers& trace : traces_) trace.polyline.reserve(kPolylinePointsPerColumn * kBufferColumns);
   BuildControls();
+  BindMarkedPoints();
   TakeSnapshot();
   ApplyDefaults();
   panelGraph_->OnResize = [this] { LayoutGraphPanel(); };

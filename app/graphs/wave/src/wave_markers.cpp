@@ -272,7 +272,7 @@ std::pair<double, double> TTavikWave::MarkedPointValue(const MarkedPoint& point,
 }
 
 void TTavikWave::DrawMarkedPoints() {
-  for (const MarkedPoint& point : markedPoints_)
+  for (const MarkedPoint& point : markedPoints_.Points())
     if (point.valid == 1)
       DrawOverlaySprite(point.sprite == 0 ? "TAVIKWAVEMKPT0" : "TAVIKWAVEMKPT1", MarkedPointPixel(point));
 }
@@ -282,25 +282,32 @@ void TTavikWave::EraseMarkedPoint(const MarkedPoint& point) {
   CopyPixels(outputImage_, workImage_, SpriteSquare(MarkedPointPixel(point)));
 }
 
+void TTavikWave::BindMarkedPoints() {
+  markedPoints_.SetHooks({
+      [this](const std::string& key, std::string& value) { return StoreMenuValue(key, value); },
+      [this](const MarkedPoint& point) { EraseMarkedPoint(point); },
+      [this] {
+        DrawMarkedPoints();
+        ShowOutput(outputImage_.rect());
+      },
+      [this] { ShowOutput(outputImage_.rect()); },
+      [this](const MarkedPoint& point) { return MarkedPointPixel(point); },
+      [this](const MarkedPoint& point, int x, int y) { return MarkedPointValue(point, x, y); },
+      [this](int x, int y) {
+        if (OnMarkedPointsAdd) OnMarkedPointsAdd(*this, XnToX(XpToXnFree(x)), YpToY(y));
+      },
+      [this](int index, double x, double y) {
+        if (OnMarkedPointsChange) OnMarkedPointsChange(*this, index, x, y);
+      },
+  });
+}
+
 // The mouse.
 
 void TTavikWave::MouseDown(MouseButton button, bool modifiers, int x, int y) {
   if (header_.xNum == 0) return;
-  if (markedPtEdit_) {
-    if (addArmed_) {
-      if (OnMarkedPointsAdd) OnMarkedPointsAdd(*this, XnToX(XpToXnFree(x)), YpToY(y));
-      return;
-    }
-    selectedPoint_ = -1;
-    long best = 100;
-    for (size_t i = 0; i < markedPoints_.size(); ++i) {
-      QPoint p = MarkedPointPixel(markedPoints_[i]);
-      long dx = p.x() - x, dy = p.y() - y;
-      if (dx * dx + dy * dy < best) {
-        best = dx * dx + dy * dy;
-        selectedPoint_ = static_cast<int>(i);
-      }
-    }
+  if (markedPoints_.Editing()) {
+    markedPoints_.Press(x, y);
     return;
   }
   if (modifiers || button == MouseButton::Middle) return;
@@ -320,11 +327,8 @@ void TTavikWave::MouseDown(MouseButton button, bool modifiers, int x, int y) {
 
 void TTavikWave::MouseMove(bool leftOnly, int x, int y) {
   if (header_.xNum == 0) return;
-  if (markedPtEdit_) {
-    if (!addArmed_ && selectedPoint_ >= 0 && selectedPoint_ < int(markedPoints_.size())) {
-      auto [vx, vy] = MarkedPointValue(markedPoints_[selectedPoint_], x, y);
-      if (OnMarkedPointsChange) OnMarkedPointsChange(*this, selectedPoint_, vx, vy);
-    }
+  if (markedPoints_.Editing()) {
+    markedPoints_.Drag(x, y);
     return;
   }
   if (!leftOnly) return;
@@ -336,13 +340,8 @@ void TTavikWave::MouseMove(bool leftOnly, int x, int y) {
 
 void TTavikWave::MouseUp(int x, int y) {
   if (header_.xNum == 0) return;
-  if (markedPtEdit_) {
-    if (addArmed_) {
-      addArmed_ = false;
-    } else if (selectedPoint_ >= 0) {
-      MouseMove(false, x, y);
-      selectedPoint_ = -1;
-    }
+  if (markedPoints_.Editing()) {
+    markedPoints_.Release(x, y);
     return;
   }
   if (activeMarker_ == 0) SetMenuValue("Marker1", "On");
@@ -360,8 +359,8 @@ bool TTavikWave::eventFilter(QObject* watched, QEvent* event) {
 
 void TTavikWave::DoubleClick() {
   if (header_.xNum == 0) return;
-  if (markedPtEdit_) {
-    addArmed_ = true;
+  if (markedPoints_.Editing()) {
+    markedPoints_.DoubleClick();
     return;
   }
   if (activeMarker_ == 0) SetMenuValue("Marker1", "On");

@@ -37,6 +37,7 @@ int32_t Limit(int32_t v, int32_t low, int32_t high) { return std::max(low, std::
 
 TTavikXyTime::TTavikXyTime(QWidget* parent) : TTavikGraph(parent) {
   BuildControls();
+  BindMarkedPoints();
   snapshot_ = view_;
   ApplyDefaults();
 }
@@ -46,6 +47,8 @@ TTavikXyTime::~TTavikXyTime() = default;
 void TTavikXyTime::BuildControls() {
   SetCaption("");
   panelMarker_ = MakeGraphPanel(this, Align::Top, kMarkerPanelHeight);
+  readout_.Build(panelMarker_, labels_, {"T", "X", "Y"});
+  panelMarker_->OnResize = [this] { readout_.Layout(0); };
   panelBottom_ = MakeGraphPanel(this, Align::Bottom, kBottomPanelLow);
   panelTrigger_ = MakeGraphPanel(panelBottom_, Align::Top, kTriggerPanelHeight);
   panelTrigger_->Hide();
@@ -68,6 +71,7 @@ void TTavikXyTime::BuildControls() {
   for (const char* name : {"LabelYM", "LabelYMU"}) labels_.Add(panelYM_, name, true);
   panelGraph_ = MakeGraphPanel(this, Align::Client, 0);
   paintBoxGraph_ = new ui::TPaintBox(panelGraph_);
+  paintBoxGraph_->installEventFilter(this);
   paintBoxGraph_->SetColor(ui::clBlack);
   shapeGraph_ = new ui::TShape(panelGraph_);
   shapeGraph_->brush.style = ui::BrushStyle::Clear;
