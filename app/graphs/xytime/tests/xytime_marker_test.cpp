@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -141,15 +143,17 @@ TEST(XyTimeMarkers, DeltaLinesFollowTheReference) {
   EXPECT_EQ(f.graph->OutputBitmap(), f.graph->WorkBitmap());
 }
 
-// Ten points 0.5 apart in X (10 columns), two peaks 30 columns apart: Y 5
-// at X 4.5 and Y 7 at X 6.
+// A point a column (X 0 .. 10 on 200 columns), Y rising to two peaks 30
+// columns apart: 5 at X 4.5 and 7 at X 6, with no flat stretch (every Y
+// above the bottom of the view, where the column maxima start).
 struct PeakFixture : XyFixture {
   PeakFixture() : XyFixture(200, 100) {
-    Header(1, 20, 20);
-    std::vector<double> x(20), y(20, 0.0);
-    for (int i = 0; i < 20; ++i) x[size_t(i)] = i * 0.5;
-    y[9] = 5;
-    y[12] = 7;
+    Header(1, 200, 200);
+    std::vector<double> x(200), y(200);
+    for (int i = 0; i < 200; ++i) {
+      x[size_t(i)] = i / 20.0;
+      y[size_t(i)] = std::max(5 - 2 * std::abs(x[size_t(i)] - 4.5), 7 - 2 * std::abs(x[size_t(i)] - 6));
+    }
     Points(1, x, y);
     graph->Draw(true);
     Set("Marker1", "On");

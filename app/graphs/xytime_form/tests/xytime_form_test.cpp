@@ -62,44 +62,57 @@ TEST_F(XyTimeFormTest, LinkingTable) {
   struct Case {
     const char* what;
     std::map<std::string, std::string> header2, trace2;  // graph 2's header, and of its trace 2
-    std::pair<const char*, const char*> base;  // "Scale:XScale:Base" of graph 1 and 2
-    const char* key;
-    const char* value;
-    bool copied;
+    std::pair<const char*, const char*> base;            // "Scale:XScale:Base" of graph 1 and 2
+    const char* name;
+    const char* key;  // under which graph 2 gets it; "" not linked
   } cases[] = {
-      {"marker always", {{"XStart", "5"}, {"TScale", "4"}}, {}, {"Center", "Center"}, "Marker2", "On", true},
-      {"marker T, same times", {}, {}, {"Center", "Center"}, "Marker1:T", "2", true},
-      {"marker T, trace 2 starts elsewhere", {}, {{"TStart", "1"}}, {"Center", "Center"}, "Marker1:T", "2", false},
-      {"X centre, both Center", {}, {}, {"Center", "Center"}, "Scale:XCenter", "6", true},
-      {"X start while the base is Center", {}, {}, {"Center", "Center"}, "Scale:XStart", "2", false},
-      {"X stop, Stop and Center", {}, {}, {"Stop", "Center"}, "Scale:XStop", "8", false},
-      {"X centre, other X start", {{"XStart", "1"}}, {}, {"Center", "Center"}, "Scale:XCenter", "6", false},
-      {"X extent", {}, {}, {"Center", "Center"}, "Scale:XScale", "5", true},
-      {"Y extent, other Y extent", {{"YScale", "20"}}, {}, {"Center", "Center"}, "Scale:YScale", "5", false},
+      {"markers always", {{"XStart", "5"}, {"TScale", "4"}}, {}, {"Start", "Stop"}, "marker2", "marker2"},
+      {"delta marker always", {{"YScale", "3"}}, {}, {"Start", "Stop"}, "Marker:DeltaMarker", "Marker:DeltaMarker"},
+      {"marker T, same times", {{"XStart", "5"}}, {}, {"Center", "Center"}, "Marker1:T", "Link:Marker1:T"},
+      {"marker T, trace 2 starts elsewhere", {}, {{"TStart", "1"}}, {"Center", "Center"}, "Marker1:T", ""},
+      {"marker T, other extent", {{"TScale", "4"}}, {}, {"Center", "Center"}, "Marker2:T", ""},
+      {"X centre, both Center", {}, {}, {"Center", "Center"}, "Scale:XCenter", "Scale:XCenter"},
+      {"X start while the base is Center", {}, {}, {"Center", "Center"}, "Scale:XStart", ""},
+      {"X start, both Start", {}, {}, {"start", "Start"}, "Scale:XStart", "Scale:XStart"},
+      {"X stop, Stop and Center", {}, {}, {"Stop", "Center"}, "Scale:XStop", ""},
+      {"X centre, other X start", {{"XStart", "1"}}, {}, {"Center", "Center"}, "Scale:XCenter", ""},
+      {"X extent", {{"YStart", "1"}}, {}, {"Start", "Stop"}, "Scale:XScale", "Scale:XScale"},
+      {"X extent, other X extent", {{"XScale", "20"}}, {}, {"Center", "Center"}, "Scale:XScale", ""},
+      {"Y extent, other Y extent", {{"YScale", "20"}}, {}, {"Center", "Center"}, "Scale:YScale", ""},
+      {"Y centre by the Y base", {}, {}, {"Start", "Stop"}, "Scale:YCenter", "Scale:YCenter"},
+      {"not a linked name", {}, {}, {"Center", "Center"}, "Grid:X", ""},
   };
   for (const Case& c : cases) {
     NewForm();
     form->SetGraphNum(2);
     FeedXyHeaders(c.header2, c.trace2);
-    for (int g : {1, 2}) form->Graph(g)->SetMenuValue("Marker1", "On");
     form->Graph(1)->SetMenuValue("Scale:XScale:Base", c.base.first);
     form->Graph(2)->SetMenuValue("Scale:XScale:Base", c.base.second);
-    int markerEvents = 0;
-    form->Graph(2)->OnMarkerTChange = [&](TTavikXyTime&, int, int, const std::string&, double) { ++markerEvents; };
-    const auto before = form->Graph(2)->Settings().Lines();
-    form->Graph(1)->SetMenuValue(c.key, c.value);
-    const auto after = form->Graph(2)->Settings().Lines();
-    if (c.copied) {
-      std::string v1, v2;
-      form->Graph(1)->GetMenuValue(c.key, v1);
-      form->Graph(2)->GetMenuValue(c.key, v2);
-      EXPECT_EQ(v2, v1) << c.what;
-      EXPECT_NE(after, before) << c.what;
-    } else {
-      EXPECT_EQ(after, before) << c.what;
-    }
-    EXPECT_EQ(markerEvents, 0) << c.what;  // a linked marker fires nothing on graph 2
+    EXPECT_EQ(form->LinkedKey(*form->Graph(1), *form->Graph(2), c.name), c.key) << c.what;
   }
+}
+
+// The copy itself: a linked marker moves without events on the other
+// graph; a value the other graph holds already is not set there again.
+TEST_F(XyTimeFormTest, LinkedChangesReachTheOtherGraph) {
+  form->SetGraphNum(2);
+  FeedXyHeaders();
+  for (int g : {1, 2}) form->Graph(g)->SetMenuValue("Marker1", "On");
+  int markerEvents = 0;
+  form->Graph(2)->OnMarkerTChange = [&](TTavikXyTime&, int, int, const std::string&, double) { ++markerEvents; };
+  form->Graph(1)->SetMenuValue("Marker1:T", "3");
+  EXPECT_DOUBLE_EQ(form->Graph(2)->MarkerT(1), 3);
+  EXPECT_EQ(markerEvents, 0);
+  form->Graph(1)->SetMenuValue("Scale:XCenter", "6");
+  std::string centre;
+  form->Graph(2)->GetMenuValue("Scale:XCenter", centre);
+  EXPECT_EQ(centre, "6");
+  std::vector<std::string> names;
+  form->Graph(2)->OnChangeMenuValue = [&](graphs::TTavikGraph&, const std::string& name, const std::string&) {
+    names.push_back(name);
+  };
+  form->Graph(1)->SetMenuValue("Scale:XCenter", "6");
+  EXPECT_TRUE(names.empty());
 }
 
 TEST_F(XyTimeFormTest, InvertColourAndBorderGoToTheSecondGraphFirst) {
@@ -123,11 +136,23 @@ TEST_F(XyTimeFormTest, BindOutsideTheViewSlotsIsRefused) {
   }
 }
 
+// Script lines of a base class that ignores the events it has no method for.
+const std::vector<std::string> kQuietBase = {
+    "class Quiet:",
+    "  def __getattr__(self, name):",
+    "    if not name.startswith('OnMg') or name[4:] in ('GetHeader', 'GetData'): raise AttributeError(name)",
+    "    return lambda *args: None",
+    "  def OnChangeHeader(self, Trace, t, x, y): return (t, x, y)",
+    "  def OnDrawXLabel(self, *texts): return texts",
+    "  def OnDrawYLabel(self, *texts): return texts",
+};
+
 // A script object serves the header and the points through the glue.
 TEST_F(XyTimeFormTest, ScriptDataThroughTheGlue) {
+  Exec(kQuietBase);
   Exec({
       "import numpy",
-      "class Points:",
+      "class Points(Quiet):",
       "  def __init__(self): self.mode = 'fill'; self.seen = []; self.valid = []",
       "  def OnGetHeader(self, Trace, Name):",
       "    return {'TNum': 4, 'TScale': 4, 'TStart': 0, 'TStep': 1, 'XStart': 0, 'XScale': 10,",
@@ -155,7 +180,9 @@ TEST_F(XyTimeFormTest, ScriptDataThroughTheGlue) {
   TTavikXyTime& g = *form->TavikXyTime1;
   for (int trace : {1, 2}) g.Change(trace, true);
   g.Draw(true);
-  EXPECT_EQ(Eval("points.seen[0]"), "(1, 1, 'float64', 'int32', 4, 4096, 0.0, -1)");  // the presets
+  // The presets; trace 2 (behind trace 1) comes first.
+  EXPECT_EQ(Eval("points.seen[0]"), "(1, 2, 'float64', 'int32', 4, 4096, 0.0, -1)");
+  EXPECT_EQ(Eval("points.seen[1]"), "(1, 1, 'float64', 'int32', 4, 4096, 0.0, -1)");
   EXPECT_EQ(Eval("points.valid[-1]"), "([1, 0], 'int32', True, True)");
   EXPECT_EQ(g.Trace(1).dataY, (std::vector<double>{5, 6, 7, 8}));
   EXPECT_EQ(g.Trace(1).attribute, (std::vector<uint32_t>{1u, 0x80000001u, 0u, 0xFFFFFFFFu}));
@@ -193,8 +220,9 @@ TEST_F(XyTimeFormTest, ScriptDataThroughTheGlue) {
 }
 
 TEST_F(XyTimeFormTest, ReadoutAndMarkerEventsThroughTheGlue) {
+  Exec(kQuietBase);
   Exec({
-      "class Readout:",
+      "class Readout(Quiet):",
       "  def __init__(self): self.events = []",
       "  def OnGetHeader(self, Trace, Name):",
       "    return {'TNum': 4, 'TScale': 4, 'TStart': 0, 'TStep': 1, 'TUnit': 's', 'XStart': 0, 'XScale': 10,",
