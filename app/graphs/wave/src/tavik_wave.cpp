@@ -41,6 +41,7 @@ TTavikWave::TTavikWave(QWidget* parent)
   for (TraceBuffers& trace : traces_) trace.polyline.reserve(kPolylinePointsPerColumn * kBufferColumns);
   BuildControls();
   BindMarkedPoints();
+  BindMouse();
   TakeSnapshot();
   ApplyDefaults();
   panelGraph_->OnResize = [this] { LayoutGraphPanel(); };

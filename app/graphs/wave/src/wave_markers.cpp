@@ -7,7 +7,6 @@
 
 #include "graphs/marker_sprites.h"
 #include "graphs/pixel_copy.h"
-#include "graphs/plot_mouse.h"
 #include "graphs/readout_titles.h"
 #include "graphs/tavik_wave.h"
 #include "tavik/color_names.h"
@@ -304,68 +303,31 @@ void TTavikWave::BindMarkedPoints() {
 
 // The mouse.
 
-void TTavikWave::MouseDown(MouseButton button, bool modifiers, int x, int y) {
-  if (header_.xNum == 0) return;
-  if (markedPoints_.Editing()) {
-    markedPoints_.Press(x, y);
-    return;
-  }
-  if (modifiers || button == MouseButton::Middle) return;
-  if (activeMarker_ == 0) SetMenuValue("Marker1", "On");
-  if (button == MouseButton::Left) {
-    MouseMove(true, x, y);
-    UpdateMenu();
-    return;
-  }
-  if (deltaMarker_) {
-    SetMenuValue("Marker:DeltaMarker", "Off");
-  } else {
-    SetMenuValue("Marker:DeltaMarker", "On");
-  }
-  DrawMarker();
+void TTavikWave::BindMouse() {
+  mouse_.SetHooks({
+      [this] { return header_.xNum != 0; },
+      [this] { return activeMarker_; },
+      [this] { return deltaMarker_; },
+      [this] { DrawMarker(); },
+      [this](int x, int y) {
+        if (edit_) SetMenuValue("Edit:Y", FloatToEng(YpToY(y)));
+        int32_t n = std::clamp(XpToXnFree(x), 0, header_.xNum - 1);
+        SetMenuValue("Marker:X", FloatToEng(XWithT(ZeroXnToX(n))));
+      },
+      [this] {
+        if (edit_ && activeMarker_ != 0) SetMenuValue("Edit:Y", FloatToEng(markerY_[activeMarker_ - 1]));
+      },
+  });
 }
 
-void TTavikWave::MouseMove(bool leftOnly, int x, int y) {
-  if (header_.xNum == 0) return;
-  if (markedPoints_.Editing()) {
-    markedPoints_.Drag(x, y);
-    return;
-  }
-  if (!leftOnly) return;
-  if (activeMarker_ == 0) SetMenuValue("Marker1", "On");
-  if (edit_) SetMenuValue("Edit:Y", FloatToEng(YpToY(y)));
-  int32_t n = std::clamp(XpToXnFree(x), 0, header_.xNum - 1);
-  SetMenuValue("Marker:X", FloatToEng(XWithT(ZeroXnToX(n))));
-}
-
-void TTavikWave::MouseUp(int x, int y) {
-  if (header_.xNum == 0) return;
-  if (markedPoints_.Editing()) {
-    markedPoints_.Release(x, y);
-    return;
-  }
-  if (activeMarker_ == 0) SetMenuValue("Marker1", "On");
-  if (edit_ && activeMarker_ != 0) SetMenuValue("Edit:Y", FloatToEng(markerY_[activeMarker_ - 1]));
-  UpdateMenu();
-}
+void TTavikWave::MouseDown(MouseButton button, bool modifiers, int x, int y) { mouse_.Down(button, modifiers, x, y); }
+void TTavikWave::MouseMove(bool leftOnly, int x, int y) { mouse_.Move(leftOnly, x, y); }
+void TTavikWave::MouseUp(int x, int y) { mouse_.Up(x, y); }
+void TTavikWave::DoubleClick() { mouse_.DoubleClick(); }
 
 bool TTavikWave::eventFilter(QObject* watched, QEvent* event) {
   if (watched != paintBoxGraph_) return TTavikGraph::eventFilter(watched, event);
-  return RoutePlotMouse(event, {[this](MouseButton b, bool m, int x, int y) { MouseDown(b, m, x, y); },
-                                [this](bool leftOnly, int x, int y) { MouseMove(leftOnly, x, y); },
-                                [this]([[maybe_unused]] int x, [[maybe_unused]] int y) { MouseUp(x, y); },
-                                [this] { DoubleClick(); }});
-}
-
-void TTavikWave::DoubleClick() {
-  if (header_.xNum == 0) return;
-  if (markedPoints_.Editing()) {
-    markedPoints_.DoubleClick();
-    return;
-  }
-  if (activeMarker_ == 0) SetMenuValue("Marker1", "On");
-  SetMenuValue("Marker:ResetDelta", "");
-  UpdateMenu();
+  return mouse_.Route(event);
 }
 
 }  // namespace tavik::graphs

@@ -38,6 +38,7 @@ int32_t Limit(int32_t v, int32_t low, int32_t high) { return std::max(low, std::
 TTavikXyTime::TTavikXyTime(QWidget* parent) : TTavikGraph(parent) {
   BuildControls();
   BindMarkedPoints();
+  BindMouse();
   snapshot_ = view_;
   ApplyDefaults();
 }

@@ -75,69 +75,25 @@ void TTavikXyTime::BindMarkedPoints() {
   });
 }
 
+void TTavikXyTime::BindMouse() {
+  mouse_.SetHooks({
+      [this] { return traces_[0].tNum != 0; },
+      [this] { return activeMarker_; },
+      [this] { return deltaMarker_; },
+      [this] { DrawMarker(); },
+      [this](int x, int y) {
+        // The nearest point of the active marker's trace: by X in XY mode,
+        // by pixel distance otherwise.
+        const int t = markerTrace_[size_t(activeMarker_ - 1)];
+        SetMenuValue("Marker:T", FloatToEng(TnToT(t, XYToTn(t, XpToX(x), YpToY(y)))));
+      },
+      nullptr,
+  });
+}
+
 bool TTavikXyTime::eventFilter(QObject* watched, QEvent* event) {
   if (watched != paintBoxGraph_) return TTavikGraph::eventFilter(watched, event);
-  return RoutePlotMouse(event, {[this](MouseButton b, bool m, int x, int y) { MouseDown(b, m, x, y); },
-                                [this](bool leftOnly, int x, int y) { MouseMove(leftOnly, x, y); },
-                                [this](int x, int y) { MouseUp(x, y); },
-                                [this] { DoubleClick(); }});
-}
-
-void TTavikXyTime::MouseDown(MouseButton button, bool modifiers, int x, int y) {
-  if (traces_[0].tNum == 0) return;
-  if (markedPoints_.Editing()) {
-    markedPoints_.Press(x, y);
-    return;
-  }
-  if (modifiers || button == MouseButton::Middle) return;
-  if (activeMarker_ == 0) SetMenuValue("Marker1", "On");
-  if (button == MouseButton::Left) {
-    MouseMove(true, x, y);
-    UpdateMenu();
-    return;
-  }
-  if (deltaMarker_) {
-    deltaMarker_ = false;
-    SetMenuValue("Marker:DeltaMarker", "Off");
-    DrawMarker();
-  } else {
-    SetMenuValue("Marker:DeltaMarker", "On");
-  }
-}
-
-void TTavikXyTime::MouseMove(bool leftOnly, int x, int y) {
-  if (traces_[0].tNum == 0) return;
-  if (markedPoints_.Editing()) {
-    markedPoints_.Drag(x, y);
-    return;
-  }
-  if (!leftOnly) return;
-  if (activeMarker_ == 0) SetMenuValue("Marker1", "On");
-  if (activeMarker_ == 0) return;
-  const int t = markerTrace_[size_t(activeMarker_ - 1)];
-  const int32_t i = XYToTn(t, XpToX(x), YpToY(y));
-  SetMenuValue("Marker:T", FloatToEng(TnToT(t, i)));
-}
-
-void TTavikXyTime::MouseUp(int x, int y) {
-  if (traces_[0].tNum == 0) return;
-  if (markedPoints_.Editing()) {
-    markedPoints_.Release(x, y);
-    return;
-  }
-  if (activeMarker_ == 0) SetMenuValue("Marker1", "On");
-  UpdateMenu();
-}
-
-void TTavikXyTime::DoubleClick() {
-  if (traces_[0].tNum == 0) return;
-  if (markedPoints_.Editing()) {
-    markedPoints_.DoubleClick();
-    return;
-  }
-  if (activeMarker_ == 0) SetMenuValue("Marker1", "On");
-  SetMenuValue("Marker:ResetDelta", "");
-  UpdateMenu();
+  return mouse_.Route(event);
 }
 
 }  // namespace tavik::graphs

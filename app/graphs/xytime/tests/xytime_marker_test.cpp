@@ -101,7 +101,7 @@ TEST(XyTimeReadout, ColourFromTheTraceResultAndTheHandler) {
     const ui::TColor expected = c.colour == ui::clNone ? f.graph->Font().color : c.colour;
     for (const char* label : {"LabelMarkerT", "LabelMarkerTitle", "LabelDeltaTitle2"})
       EXPECT_EQ(f.graph->Label(label)->Font().color, expected) << c.ret << " " << c.answer << " " << label;
-    if ((c.ret & 9) == 0) EXPECT_EQ(askedTn, 3);
+    EXPECT_EQ(askedTn, (c.ret & 9) == 0 ? 3 : -1) << "the handler is asked only without both flags";
   }
 }
 

@@ -27,6 +27,7 @@
 #include "graphs/point_fetch.h"
 #include "graphs/lux_bitmap.h"
 #include "graphs/marked_points.h"
+#include "graphs/marker_mouse.h"
 #include "graphs/stale_areas.h"
 #include "graphs/trace_polyline.h"
 #include "graphs/plot_coordinates.h"
@@ -363,6 +364,7 @@ class TTavikWave : public TTavikGraph {
   int MoveActiveToColumn(int column, bool useMin);
   void RebuildPeakTable();
   void BindMarkedPoints();
+  void BindMouse();
   void NotifyMarkerAliases();
   void DrawMarkerErased();
 
@@ -379,6 +381,7 @@ class TTavikWave : public TTavikGraph {
   double yOffset_ = 0;
   int activeMarker_ = 0;
   MarkedPointList markedPoints_;
+  MarkerMouse mouse_{*this, markedPoints_};
   PeakLists peaks_;
 
   int frontTrace_ = 1;

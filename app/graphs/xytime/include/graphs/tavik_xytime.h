@@ -24,8 +24,8 @@
 #include "graphs/graph_base.h"
 #include "graphs/graph_panels.h"
 #include "graphs/marked_points.h"
+#include "graphs/marker_mouse.h"
 #include "graphs/peak_lists.h"
-#include "graphs/plot_mouse.h"
 #include "graphs/readout_panel.h"
 #include "graphs/symbol_program.h"
 #include "widgets/canvas.h"
@@ -333,10 +333,7 @@ class TTavikXyTime : public TTavikGraph {
   void BindMarkedPoints();
   void EraseMarkedPoint(const MarkedPoint& point);
   std::pair<double, double> MarkedPointValue(const MarkedPoint& point, int x, int y) const;
-  void MouseDown(MouseButton button, bool modifiers, int x, int y);
-  void MouseMove(bool leftOnly, int x, int y);
-  void MouseUp(int x, int y);
-  void DoubleClick();
+  void BindMouse();
 
   // Drawing (xytime_draw.cpp, xytime_labels.cpp).
   void DrawTrace(int trace);
@@ -370,6 +367,7 @@ class TTavikXyTime : public TTavikGraph {
   // The peak table's columns: first and last point index of each.
   std::vector<int32_t> columnFirst_, columnLast_;
   MarkedPointList markedPoints_;
+  MarkerMouse mouse_{*this, markedPoints_};
   ReadoutPanel readout_;
 
   // Scratch of the trace drawing, kept between draws.
