@@ -6,10 +6,9 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <utility>
 #include <vector>
 
-#include "fft_tables.h"
+#include "fsp/radix2.h"
 #include "qvMath.h"
 
 namespace {
@@ -49,40 +48,8 @@ void releaseTables() {
 bool isPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
 void transform(const FftTables& tables, bool inverse, double* x, double* y) {
-  const int32_t n = tables.size;
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t r = tables.bitReverse[size_t(i)];
-    if (i < r) {
-      std::swap(x[i], x[r]);
-      std::swap(y[i], y[r]);
-    }
-  }
-  for (int32_t m = 1; m < n; m *= 2) {
-    const int32_t step = n / (2 * m);
-    for (int32_t j = 0; j < m; ++j) {
-      // For two points the table holds no cosine; the only twiddle is 1.
-      double c = 1.0, s = 0.0;
-      if (n > 2) {
-        c = tables.sine[size_t(n / 4 + j * step)];
-        s = tables.sine[size_t(j * step)];
-      }
-      if (inverse) s = -s;
-      for (int32_t k = j; k < n; k += 2 * m) {
-        const double tRe = c * x[k + m] + s * y[k + m];
-        const double tIm = c * y[k + m] - s * x[k + m];
-        x[k + m] = x[k] - tRe;
-        y[k + m] = y[k] - tIm;
-        x[k] += tRe;
-        y[k] += tIm;
-      }
-    }
-  }
-  if (!inverse) {
-    for (int32_t i = 0; i < n; ++i) {
-      x[i] /= n;
-      y[i] /= n;
-    }
-  }
+  fspBitReverseSwap(tables.size, x, y, tables.bitReverse.data());
+  fspFftSlotButterflies(tables.size, x, y, inverse, tables.sine.data(), 0);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "driver/frame_file_writer.h"
 #include "driver/value_helpers.h"
 #include "tavik/eng_format.h"
+#include "tavik/text_helpers.h"
 
 namespace driver {
 
@@ -21,7 +23,16 @@ bool IsCalName(std::string_view name) {
 
 void MarkInvalid(FrameAttr& attr) { attr.flags1 = attr.flags2 = 0, attr.iValid = attr.qValid = 0; }
 
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 }  // namespace
+
+std::string TData66::BoundedText(const char* text) {
+  return std::string(text, strnlen(text, kFileTextSize - 1)).substr(0, kMaxValueText);
+}
 
 TData66::TData66(FrameDataHost host) : host_(host) { source_.setup = &host_.records.current; }
 
@@ -42,11 +53,37 @@ SampleScaling TData66::Scaling() const {
   return {s.iqScale, s.iOffset, s.qOffset, s.gainOffset, double(s.referenceLevel), s.levelOffset};
 }
 
+int32_t TData66::Points() const { return std::clamp(Setup().fftPoints, 0, kFftPoints); }
+
 int32_t TData66::Frames() const { return source_.isCal ? kCalFrames : host_.run.validFramesInMemory; }
 
 int32_t TData66::Requested(int32_t n) const { return host_.run.state == kRunAcquiring ? -1 : n; }
 
 bool TData66::InRange(int32_t n) const { return n >= 0 && n <= Frames() - 1; }
+
+const FrameMinMax* TData66::Extremes(int32_t n) const {
+  if (source_.isCal) return nullptr;
+  const int32_t slot = FrameToSlot(n);
+  if (slot < 0 || size_t(slot) >= host_.tables.extremes.size()) return nullptr;
+  return &host_.tables.extremes[size_t(slot)];
+}
+
+double TData66::TimeStamp() const {
+  return TickDelta(CurrentAttr().tick, host_.run.blockTimeStamp, Setup().unitPeriod);
+}
+
+std::optional<TData66::FileSource> TData66::File() const {
+  const RunState& r = host_.run;
+  if (!r.loadedFileName.empty()) return FileSource{r.loadedFileName, false};
+  if (!HasAccess() && !r.simulationFileName.empty()) return FileSource{r.simulationFileName, true};
+  return std::nullopt;
+}
+
+int32_t TData66::FileZ(const FileSource& file, int32_t n) const {
+  if (!file.simulation) return -n;
+  const int32_t address = FrameToAddress(n);
+  return address < 0 ? 1 : -address;
+}
 
 int32_t TData66::FrameToBlock(int32_t n) const {
   const TSetupRecord& current = host_.records.current;
@@ -113,55 +150,38 @@ void TData66::EnsureLoaded(int32_t n) {
   if (n != source_.currentFrame) LoadFrame(n);
 }
 
-uint32_t TData66::LiveFlags() const {
-  const FrameAttr& a = CurrentAttr();
-  uint32_t flags = 0;
-  if (a.endOfBlock == -1) flags |= 0x02;
-  if (int16_t(a.overRange) == -1) flags |= 0x08;
-  if (int16_t(uint32_t(a.triggerDistance) >> 16) == -1) flags |= 0x10;
-  return flags;
-}
-
 uint32_t TData66::GetData(std::string_view sourceName, std::string_view formatName, int32_t n,
                           double* data, double& timeStamp) {
   timeStamp = 0;
+  if (const auto file = File()) {
+    const FrameFileLibrary* lib = host_.files;
+    if (!lib || !lib->getData) return kStatusInvalid;
+    return uint32_t(lib->getData(kDriverFileBuffer, file->name.c_str(), std::string(formatName).c_str(),
+                                 FileZ(*file, n), data, &timeStamp));
+  }
   if (!HasAccess()) return kStatusInvalid;
   SelectSource(sourceName);
-  const char letter = FormatLetter(formatName);
-  const SampleScaling scaling = Scaling();
-  const int32_t points = std::clamp(Setup().fftPoints, 0, kFftPoints);
-  const double fill = FormatFill(letter, scaling);
-  n = Requested(n);
-  if (!InRange(n)) {
-    std::fill(data, data + points, fill);
-    return kStatusInvalid;
-  }
-  EnsureLoaded(n);
-  const FrameAttr& attr = CurrentAttr();
-  if (!FormatValid(letter, attr)) {
-    std::fill(data, data + points, fill);
-    return kStatusInvalid;
-  }
-  for (int32_t i = 0; i < points; ++i) data[i] = SampleQuantity(letter, samples_[size_t(i)], attr, scaling);
-  if (source_.isCal) return 0;
-  timeStamp = TickDelta(attr.tick, host_.run.blockTimeStamp, Setup().unitPeriod);
-  return LiveFlags();
+  return ReadFrameData(*this, formatName, Requested(n), data, timeStamp);
 }
 
 uint32_t TData66::GetFrameHeader(std::string_view sourceName, int32_t n, uint32_t& ticks, std::string& dateTime) {
   ticks = 0;
   dateTime.clear();
+  if (const auto file = File()) {
+    const FrameFileLibrary* lib = host_.files;
+    if (!lib || !lib->getFrameHeader) return kStatusInvalid;
+    char text[kFileTextSize] = {};
+    const int32_t result = lib->getFrameHeader(kDriverFileBuffer, file->name.c_str(), FileZ(*file, n), &ticks, text);
+    dateTime = BoundedText(text);
+    return uint32_t(result);
+  }
   if (!HasAccess()) return kStatusInvalid;
   SelectSource(sourceName);
   n = Requested(n);
   if (!InRange(n)) return kStatusInvalid;
   EnsureLoaded(n);
   const FrameAttr& a = CurrentAttr();
-  uint32_t flags = 0;
-  if (int16_t(a.flags1) == -1) flags |= 0x20;
-  if (int16_t(a.flags2) == -1) flags |= 0x40;
-  if (a.iValid == -1) flags |= 0x80;
-  if (a.qValid == -1) flags |= 0x100;
+  const uint32_t flags = FrameHeaderFlags(a, false);
   if (source_.isCal) return flags;
   ticks = a.tick;
   const std::string header = GetHeaderText("Live", "", "DateTime");
@@ -169,12 +189,17 @@ uint32_t TData66::GetFrameHeader(std::string_view sourceName, int32_t n, uint32_
     const double period = double(tavik::EngToFloatDef(GetHeaderText("Live", "", "UnitPeriod"), 0));
     dateTime = DateTimeToText(TextToDateTime(header) + TickDelta(a.tick, host_.run.blockTimeStamp, period) / 86400);
   }
-  return flags | LiveFlags();
+  return flags | LiveFlags(a);
 }
 
 void TData66::GetTriggerPosition(std::string_view sourceName, int32_t n, int32_t& trigOutPos,
                                  int32_t& trigPos) {
   trigOutPos = trigPos = Setup().fftPoints * Setup().blockSize;
+  if (const auto file = File()) {
+    if (host_.files && host_.files->getTriggerPosition)
+      host_.files->getTriggerPosition(kDriverFileBuffer, file->name.c_str(), FileZ(*file, n), &trigOutPos, &trigPos);
+    return;
+  }
   if (!HasAccess()) return;
   SelectSource(sourceName);
   trigOutPos = trigPos = Setup().fftPoints * Setup().blockSize;
@@ -187,6 +212,11 @@ void TData66::GetTriggerPosition(std::string_view sourceName, int32_t n, int32_t
 
 int32_t TData66::SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name) {
   if (name.empty() || beginZ > 0 || endZ > 0) return kSaveRefused;
+  if (const auto file = File()) {
+    if (!host_.files || !host_.files->saveFrame) return kSaveRefused;
+    return host_.files->saveFrame(kDriverFileBuffer, file->name.c_str(), FileZ(*file, -beginZ),
+                                  FileZ(*file, -endZ), name.c_str());
+  }
   if (!HasAccess()) return kSaveRefused;
   SelectSource(sourceName);
   const int32_t points = std::clamp(Setup().fftPoints > 0 ? Setup().fftPoints : kFftPoints, 0, kFftPoints);
@@ -203,6 +233,42 @@ int32_t TData66::SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t 
     bytes += FrameRecordBytes(attr, std::span<const uint32_t>(samples_.data(), size_t(points)));
   }
   return AppendToFile(name, bytes);
+}
+
+bool TData66::LoadHeader(int32_t& beginZ, int32_t& endZ, const std::string& fullPath) {
+  beginZ = endZ = 0;
+  if (host_.files && host_.files->getHeader) {
+    char ignored[kFileTextSize] = {};
+    host_.files->getHeader(kDriverFileBuffer, "", "", "", ignored);
+  }
+  if (fullPath.size() > kMaxPath) return false;
+  host_.run.loadedFileName = fullPath;
+  host_.run.simulationFileName.clear();
+  const int32_t z = std::max(tavik::StrToIntDef(GetHeaderText("Active", "", "ZNum"), 0), 0);
+  if (Lower(GetHeaderText("Active", "", "FrameReverse")) == "off") {
+    beginZ = 1 - z;
+  } else {
+    endZ = 1 - z;
+  }
+  return true;
+}
+
+void TData66::LoadFrames(int32_t beginZ, int32_t endZ) {
+  const auto file = File();
+  if (!file || !host_.files || !host_.files->calcFrameMinMax) return;
+  host_.files->calcFrameMinMax(kDriverFileBuffer, file->name.c_str(), FileZ(*file, -beginZ), FileZ(*file, -endZ));
+}
+
+void TData66::SaveHeaderToBuf(std::string_view /*sourceName*/, char* buffer) {
+  if (!buffer) return;
+  if (const auto file = File()) {
+    buffer[0] = '\0';
+    if (host_.files && host_.files->saveHeaderToBuf)
+      host_.files->saveHeaderToBuf(kDriverFileBuffer, file->name.c_str(), buffer);
+    return;
+  }
+  const std::string text = HeaderText(headerLines_);
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
 }
 
 }  // namespace driver

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "tavik/eng_format.h"
+
 namespace driver {
 
 namespace {
@@ -54,6 +56,58 @@ bool FormatValid(char letter, const FrameAttr& attr) {
 
 double FormatFill(char letter, const SampleScaling& scaling) {
   return letter == 'A' ? scaling.referenceLevel + scaling.levelOffset - 200 : 0;
+}
+
+bool FormatAxisValue(char letter, std::string_view name, double level, std::string& value) {
+  // The voltage into 50 ohms at the reference level, raised to the 1-2-5 series.
+  const double v = double(tavik::Trunc1_2_5(std::sqrt(std::pow(10.0, level / 10) * 0.001 * 50)));
+  struct Row {
+    std::string scale, start, unit, middle;
+  };
+  Row row;
+  switch (letter) {
+    case 'A': row = {"100", tavik::FloatToEng(level - 100), "dBm", "dB"}; break;
+    case 'P': row = {"450", "-270", "deg", "deg"}; break;
+    case 'I':
+    case 'Q': row = {tavik::FloatToEng(2 * v), tavik::FloatToEng(-v), "V", "V"}; break;
+    case 'N':
+    case 'U': row = {"65536", "-32768", "", ""}; break;
+    case 'S': row = {"16", "0", "", ""}; break;
+    case 'C': row = {"16777216", "0", "", ""}; break;
+    default: return false;
+  }
+  if (name == "yscale") value = row.scale;
+  else if (name == "ystart") value = row.start;
+  else if (name == "yunit") value = row.unit;
+  else value = row.middle;
+  return true;
+}
+
+FrameMinMax ExtremesOf(std::span<const uint32_t> samples) {
+  FrameMinMax m;
+  int64_t smallest = 0, largest = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const int64_t hi = SampleI(samples[i]), lo = SampleQ(samples[i]);
+    const int64_t power = hi * hi + lo * lo;
+    if (m.minIndex < 0 || power < smallest) {
+      smallest = power;
+      m.minIndex = static_cast<int32_t>(i);
+      m.minI = SampleI(samples[i]);
+      m.minQ = SampleQ(samples[i]);
+    }
+    if (m.maxIndex < 0 || power > largest) {
+      largest = power;
+      m.maxIndex = static_cast<int32_t>(i);
+      m.maxI = SampleI(samples[i]);
+      m.maxQ = SampleQ(samples[i]);
+    }
+  }
+  return m;
+}
+
+int32_t TriggerPosition(int32_t blockSize, int32_t distance, int32_t sample) {
+  if (distance >= kNoTriggerDistance) return kFftPoints * blockSize;
+  return kFftPoints * blockSize - 1 - distance * kFftPoints - sample;
 }
 
 double FrameCode(const FrameAttr& attr) {

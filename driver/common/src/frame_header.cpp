@@ -36,28 +36,9 @@ std::string AtText(std::string text) {
 }  // namespace
 
 std::string TData66::FormatValue(char letter, const std::string& name) const {
-  const TSetupRecord& s = Setup();
-  const double level = s.referenceLevel + s.levelOffset;
-  const double v = double(tavik::Trunc1_2_5(std::sqrt(std::pow(10.0, level / 10) * 0.001 * 50)));
-  struct Row {
-    std::string scale, start, unit, middle;
-  };
-  Row row;
-  switch (letter) {
-    case 'A': row = {"100", Eng(level - 100), "dBm", "dB"}; break;
-    case 'P': row = {"450", "-270", "deg", "deg"}; break;
-    case 'I':
-    case 'Q': row = {Eng(2 * v), Eng(-v), "V", "V"}; break;
-    case 'N':
-    case 'U': row = {"65536", "-32768", "", ""}; break;
-    case 'S': row = {"16", "0", "", ""}; break;
-    case 'C': row = {"16777216", "0", "", ""}; break;
-    default: return CommonValue(name);
-  }
-  if (name == "yscale") return row.scale;
-  if (name == "ystart") return row.start;
-  if (name == "yunit") return row.unit;
-  return row.middle;
+  std::string value;
+  if (FormatAxisValue(letter, name, Setup().referenceLevel + Setup().levelOffset, value)) return value;
+  return CommonValue(name);
 }
 
 std::string TData66::CommonValue(const std::string& name) const {
@@ -114,6 +95,13 @@ std::string TData66::CommonValue(const std::string& name) const {
 
 std::string TData66::GetHeaderText(std::string_view sourceName, std::string_view formatName,
                                    std::string_view nameText) {
+  if (const auto file = File()) {
+    char value[kFileTextSize] = {};
+    if (host_.files && host_.files->getHeader)
+      host_.files->getHeader(kDriverFileBuffer, file->name.c_str(), std::string(formatName).c_str(),
+                             std::string(nameText).c_str(), value);
+    return BoundedText(value);
+  }
   SelectSource(sourceName);
   const TSetupRecord& s = Setup();
   if (!s.initialised) return "";
@@ -135,7 +123,7 @@ std::string TData66::GetHeaderText(std::string_view sourceName, std::string_view
   else if (name == "yscale" || name == "ystart" || name == "yunit" || name == "ymiddleunit")
     value = FormatValue(FormatLetter(formatName), name);
   else value = CommonValue(name);
-  if (value.size() > 256) value.resize(256);
+  if (value.size() > kMaxValueText) value.resize(kMaxValueText);
   return value;
 }
 
@@ -175,6 +163,11 @@ void TData66::SetRangeTriggerPosition(int32_t a, int32_t b, std::string& trigger
 }
 
 int32_t TData66::BuildHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ) {
+  if (const auto file = File()) {
+    if (!host_.files || !host_.files->getHeaderSize) return 0;
+    return host_.files->getHeaderSize(kDriverFileBuffer, file->name.c_str(), FileZ(*file, -beginZ),
+                                      FileZ(*file, -endZ));
+  }
   if (!HasAccess()) return 0;
   SelectSource(sourceName);
   const std::string source = source_.isCal ? "Cal" : "Live";
@@ -236,6 +229,11 @@ int32_t TData66::BuildHeader(std::string_view sourceName, int32_t beginZ, int32_
 
 int32_t TData66::SaveHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name) {
   if (name.empty()) return kSaveRefused;
+  if (const auto file = File()) {
+    if (!host_.files || !host_.files->saveHeader) return kSaveRefused;
+    return host_.files->saveHeader(kDriverFileBuffer, file->name.c_str(), FileZ(*file, -beginZ),
+                                   FileZ(*file, -endZ), name.c_str());
+  }
   if (BuildHeader(sourceName, beginZ, endZ) <= 0) return kSaveRefused;
   const std::string block = HeaderBlock(headerLines_);
   if (block.empty()) return kSaveRefused;
@@ -243,12 +241,22 @@ int32_t TData66::SaveHeader(std::string_view sourceName, int32_t beginZ, int32_t
 }
 
 int32_t TData66::SaveDateTime(std::string_view sourceName, int32_t endZ, const std::string& name) {
-  if (name.empty() || !HasAccess()) return kSaveRefused;
+  if (name.empty()) return kSaveRefused;
+  if (const auto file = File()) {
+    if (!host_.files || !host_.files->saveDateTime) return kSaveRefused;
+    return host_.files->saveDateTime(kDriverFileBuffer, file->name.c_str(), FileZ(*file, -endZ), name.c_str());
+  }
+  if (!HasAccess()) return kSaveRefused;
   SelectSource(sourceName);
   return AppendToFile(name, DateTimeBlock(FrameDateTime(Requested(-endZ))));
 }
 
 void TData66::GetFlatness(std::string_view sourceName, double* ampl, double* phase) {
+  if (const auto file = File()) {
+    if (host_.files && host_.files->getFlatness)
+      host_.files->getFlatness(kDriverFileBuffer, file->name.c_str(), ampl, phase);
+    return;
+  }
   if (!HasAccess()) return;
   SelectSource(sourceName);
   const size_t points = size_t(std::clamp(Setup().fftPoints, 0, kCorrectionPoints));
@@ -259,7 +267,12 @@ void TData66::GetFlatness(std::string_view sourceName, double* ampl, double* pha
 }
 
 int32_t TData66::SaveFlatness(std::string_view sourceName, const std::string& name) {
-  if (name.empty() || !HasAccess()) return kSaveRefused;
+  if (name.empty()) return kSaveRefused;
+  if (const auto file = File()) {
+    if (!host_.files || !host_.files->saveFlatness) return kSaveRefused;
+    return host_.files->saveFlatness(kDriverFileBuffer, file->name.c_str(), name.c_str());
+  }
+  if (!HasAccess()) return kSaveRefused;
   SelectSource(sourceName);
   const size_t points = size_t(std::clamp(Setup().fftPoints, 0, kCorrectionPoints));
   std::vector<double> ampl(points), phase(points);

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "driver/acq_registers.h"
+#include "driver/frame_format.h"
 
 namespace driver {
 namespace {
@@ -14,36 +15,6 @@ constexpr uint8_t kSourceExt = 1;
 constexpr int32_t kDistanceWrap = 65536;
 constexpr int32_t kFrameBytes = kFftPoints * 4;
 
-int16_t HighHalf(uint32_t word) { return static_cast<int16_t>(word >> 16); }
-int16_t LowHalf(uint32_t word) { return static_cast<int16_t>(word & 0xFFFF); }
-
-// The first sample of smallest and the first of largest power I² + Q².
-FrameMinMax ExtremesOf(std::span<const uint32_t> samples) {
-  FrameMinMax m;
-  int64_t smallest = 0, largest = 0;
-  for (size_t i = 0; i < samples.size(); ++i) {
-    const int64_t hi = HighHalf(samples[i]), lo = LowHalf(samples[i]);
-    const int64_t power = hi * hi + lo * lo;
-    if (m.minIndex < 0 || power < smallest) {
-      smallest = power;
-      m.minIndex = static_cast<int32_t>(i);
-      m.minI = HighHalf(samples[i]);
-      m.minQ = LowHalf(samples[i]);
-    }
-    if (m.maxIndex < 0 || power > largest) {
-      largest = power;
-      m.maxIndex = static_cast<int32_t>(i);
-      m.maxI = HighHalf(samples[i]);
-      m.maxQ = LowHalf(samples[i]);
-    }
-  }
-  return m;
-}
-
-int32_t TriggerPosition(int32_t blockSize, int32_t distance, int32_t sample) {
-  if (distance >= kNoTriggerDistance) return kFftPoints * blockSize;
-  return kFftPoints * blockSize - 1 - distance * kFftPoints - sample;
-}
 
 }  // namespace
 

@@ -164,6 +164,51 @@ TEST_F(FrameData, SavedRangeCarriesItsTriggerPosition) {
   EXPECT_EQ(data.Source().savedTriggerFrame, driver::kNoTriggerDistance);
 }
 
+TEST_F(FrameData, TriggerLinesFollowTheTriggerSource) {
+  auto& current = s.records.current;
+  current.triggerMode = 1;  // Normal
+  current.ifTriggerLevel = -35;
+  current.internalTriggerLevel = 12;
+  current.triggerSlope = 1;
+  const struct {
+    uint8_t source, domain;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {0, 0, {"TriggerSource=IF", "IFTriggerLevel=-35", "TriggerOutputDelay=0"}},
+      {2, 0, {"TriggerSource=IQ", "TriggerSlope=Fall", "TriggerDomain=Freq", "TriggerOutputDelay=0"}},
+      {2, 1,
+       {"TriggerSource=IQ", "TriggerSlope=Fall", "TriggerDomain=Time", "InternalTriggerLevel=12",
+        "TriggerOutputDelay=0"}},
+  };
+  for (const auto& c : cases) {
+    current.triggerSource = c.source;
+    current.triggerDomain = c.domain;
+    ASSERT_GT(data.BuildHeader("Live", -1, 0), 0);
+    const std::vector<std::string>& lines = data.HeaderLines();
+    ASSERT_GE(lines.size(), 24u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 24, lines.end()), c.lines) << int(c.source);
+  }
+}
+
+TEST_F(FrameData, FrameCountsOfTheSources) {
+  s.State().validFramesInMemory = 7;
+  EXPECT_EQ(data.GetHeaderText("Live", "", "ZNum"), "7");
+  EXPECT_EQ(data.GetHeaderText("live", "", "Frames"), "7");
+  EXPECT_EQ(data.GetHeaderText("Cal", "", "ZNum"), "10");
+  EXPECT_EQ(data.GetHeaderText("Cal", "", "frames"), "10");
+}
+
+TEST_F(FrameData, FrameHeaderWithoutADateTime) {
+  // An uninitialised setup has no header values: the frame keeps its
+  // ticks and flags, its date-time stays empty.
+  s.records.current.initialised = 0;
+  uint32_t ticks = 0;
+  std::string dateTime = "x";
+  EXPECT_EQ(data.GetFrameHeader("Live", 0, ticks, dateTime) & 0x180, 0x180u);
+  EXPECT_EQ(ticks, Attr(0).tick);
+  EXPECT_EQ(dateTime, "");
+}
+
 TEST_F(FrameData, TheRunResetsTheCurrentFrame) {
   s.run->AttachFrameCacheReset([this] { data.ResetCache(); });
   data.GetData("Live", "TimeN", 3, values.data(), stamp);

@@ -53,6 +53,21 @@ Ktv5210Driver::Ktv5210Driver() {
       records_,
       SetupModel{cal.hardware, static_cast<int32_t>(cal.maxBlockSize), static_cast<int32_t>(cal.acqFrameSlots)},
       [this] { run_->Operate(RunOperation::Abort); });
+  // The data side comes last; the run forgets its current frame whenever
+  // the memory's blocks change, and plays frame files through it.
+  files_ = std::make_unique<FrameFileLibrary>(access_->DriverFolder(),
+                                              ModuleFolderOf(reinterpret_cast<const void*>(&LoadedDriver)));
+  data_ = std::make_unique<TData66>(FrameDataHost{*access_, records_, cal, run_->State(), run_->Tables(),
+                                                  NowDateTime, files_.get()});
+  run_->AttachFrameCacheReset([this] { data_->ResetCache(); });
+  run_->AttachHeaderReader([this](const std::string&, const std::string& name) {
+    return data_->GetHeaderText("Active", "TimeI", name);
+  });
+}
+
+std::string Ktv5210Driver::HostPath(const std::string& name) const {
+  const std::string path = WinDriveMap().Resolve(name);
+  return path.empty() ? name : path;
 }
 
 // The front panel's receive thread runs only beside a found card; without a
@@ -78,7 +93,13 @@ void Ktv5210Driver::StartPersistenceEngine() {
 }
 
 Ktv5210Driver::~Ktv5210Driver() {
+  if (run_) {
+    run_->AttachHeaderReader(nullptr);
+    run_->AttachFrameCacheReset(nullptr);
+  }
   setup_.reset();
+  data_.reset();
+  files_.reset();
   if (hard_) hard_->AttachRunControl(nullptr);
   run_.reset();
   start_.reset();

@@ -5,6 +5,8 @@
 #include "driver/access.h"
 #include "driver/cal.h"
 #include "driver/debug_log.h"
+#include "driver/frame_data.h"
+#include "driver/frame_file_library.h"
 #include "driver/hard.h"
 #include "driver/lux.h"
 #include "driver/run.h"
@@ -33,6 +35,9 @@ class Ktv5210Driver {
   TStart& Start() { return *start_; }
   TRun& Run() { return *run_; }
   SetupRecords& Records() { return records_; }
+  TData66& Data() { return *data_; }
+  // Drive paths of file names as host paths; other names unchanged.
+  std::string HostPath(const std::string& name) const;
 
  private:
   void StartFrontPanel();
@@ -48,6 +53,8 @@ class Ktv5210Driver {
   std::unique_ptr<TStart> start_;
   std::unique_ptr<TRun> run_;
   std::unique_ptr<TSetup> setup_;
+  std::unique_ptr<FrameFileLibrary> files_;
+  std::unique_ptr<TData66> data_;
 };
 
 // The driver of this process while the library is loaded, else null.

@@ -253,13 +253,18 @@ class PlanCache {
     if (key.placement == Placement::kPreserveInput) flags |= FFTW_PRESERVE_INPUT;
     if (key.placement == Placement::kOutOfPlace && key.shape == Shape::kReal && key.dir == Direction::kInverse)
       flags |= FFTW_DESTROY_INPUT;
-    const std::size_t count = key.shape == Shape::kComplex ? static_cast<std::size_t>(key.n)
-                                                           : static_cast<std::size_t>(key.n) / 2 + 1;
+    const std::size_t count = key.shape == Shape::kReal ? static_cast<std::size_t>(key.n) / 2 + 1
+                                                        : static_cast<std::size_t>(key.n);
     auto* in = static_cast<C*>(Fftw<R>::Malloc(sizeof(C) * count));
     auto* out = key.placement == Placement::kInPlace ? in : static_cast<C*>(Fftw<R>::Malloc(sizeof(C) * count));
     Plan plan = nullptr;
     if (in != nullptr && out != nullptr) {
-      if (key.shape == Shape::kComplex)
+      if (key.shape == Shape::kSplit) {
+        // The real parts in the first half of the block, the imaginary in the second.
+        auto* ri = reinterpret_cast<R*>(in);
+        auto* ro = reinterpret_cast<R*>(out);
+        plan = Fftw<R>::Split(key.n, ri, ri + key.n, ro, ro + key.n, flags);
+      } else if (key.shape == Shape::kComplex)
         plan = Fftw<R>::C2C(key.n, in, out, key.dir == Direction::kForward ? FFTW_FORWARD : FFTW_BACKWARD, flags);
       else if (key.dir == Direction::kForward)
         plan = Fftw<R>::R2C(key.n, reinterpret_cast<R*>(in), out, flags);

@@ -40,12 +40,19 @@ struct Fftw<double> {
   static void Run(Plan p, Complex* in, Complex* out) { fftw_execute_dft(p, in, out); }
   static void Run(Plan p, double* in, Complex* out) { fftw_execute_dft_r2c(p, in, out); }
   static void Run(Plan p, Complex* in, double* out) { fftw_execute_dft_c2r(p, in, out); }
+  static void Run(Plan p, double* ri, double* ii, double* ro, double* io) { fftw_execute_split_dft(p, ri, ii, ro, io); }
   static constexpr const char* kWisdomFile = "fftw3.wisdom";
   static Plan C2C(int n, Complex* in, Complex* out, int sign, unsigned flags) {
     return fftw_plan_dft_1d(n, in, out, sign, flags);
   }
   static Plan R2C(int n, double* in, Complex* out, unsigned flags) { return fftw_plan_dft_r2c_1d(n, in, out, flags); }
   static Plan C2R(int n, Complex* in, double* out, unsigned flags) { return fftw_plan_dft_c2r_1d(n, in, out, flags); }
+  // Split complex (separate real and imaginary arrays): always the forward
+  // transform; the inverse runs it with real and imaginary parts swapped.
+  static Plan Split(int n, double* ri, double* ii, double* ro, double* io, unsigned flags) {
+    fftw_iodim dim{n, 1, 1};
+    return fftw_plan_guru_split_dft(1, &dim, 0, nullptr, ri, ii, ro, io, flags);
+  }
   static void Destroy(Plan p) { fftw_destroy_plan(p); }
   static void SetTimeLimit(double seconds) { fftw_set_timelimit(seconds); }
   static bool Import(const char* path) { return fftw_import_wisdom_from_filename(path) != 0; }
@@ -63,12 +70,19 @@ struct Fftw<float> {
   static void Run(Plan p, Complex* in, Complex* out) { fftwf_execute_dft(p, in, out); }
   static void Run(Plan p, float* in, Complex* out) { fftwf_execute_dft_r2c(p, in, out); }
   static void Run(Plan p, Complex* in, float* out) { fftwf_execute_dft_c2r(p, in, out); }
+  static void Run(Plan p, float* ri, float* ii, float* ro, float* io) { fftwf_execute_split_dft(p, ri, ii, ro, io); }
   static constexpr const char* kWisdomFile = "fftw3f.wisdom";
   static Plan C2C(int n, Complex* in, Complex* out, int sign, unsigned flags) {
     return fftwf_plan_dft_1d(n, in, out, sign, flags);
   }
   static Plan R2C(int n, float* in, Complex* out, unsigned flags) { return fftwf_plan_dft_r2c_1d(n, in, out, flags); }
   static Plan C2R(int n, Complex* in, float* out, unsigned flags) { return fftwf_plan_dft_c2r_1d(n, in, out, flags); }
+  // Split complex (separate real and imaginary arrays): always the forward
+  // transform; the inverse runs it with real and imaginary parts swapped.
+  static Plan Split(int n, float* ri, float* ii, float* ro, float* io, unsigned flags) {
+    fftwf_iodim dim{n, 1, 1};
+    return fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, ri, ii, ro, io, flags);
+  }
   static void Destroy(Plan p) { fftwf_destroy_plan(p); }
   static void SetTimeLimit(double seconds) { fftwf_set_timelimit(seconds); }
   static bool Import(const char* path) { return fftwf_import_wisdom_from_filename(path) != 0; }
@@ -76,7 +90,8 @@ struct Fftw<float> {
   static void Forget() { fftwf_forget_wisdom(); }
 };
 
-enum class Shape { kComplex, kReal };
+// Split: complex data as two arrays, real parts and imaginary parts.
+enum class Shape { kComplex, kReal, kSplit };
 enum class Direction { kForward, kInverse };
 // SIMD plans run on arrays aligned like FFTW's own allocations, the others on
 // any array.

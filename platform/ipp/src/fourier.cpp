@@ -28,7 +28,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <type_traits>
 
 using ipp_fft::Alignment;
 using ipp_fft::Direction;
@@ -45,6 +44,8 @@ using ipp_fft::Shape;
 template <typename R, Shape S>
 struct FourierSpec {
   using Plan = typename Fftw<R>::Plan;
+  using Real = R;
+  static constexpr Shape kShape = S;
   int length = 0;
   int flag = 0;
   Rigor rigor = Rigor::kEstimate;
@@ -53,7 +54,9 @@ struct FourierSpec {
   // The plan for the arrays, or null when FFTW cannot make it.
   Plan For(Direction dir, Placement placement, const void* in, const void* out) const {
     const bool simd = Fftw<R>::AlignmentOf(in) == 0 && Fftw<R>::AlignmentOf(out) == 0;
-    const Alignment alignment = simd ? Alignment::kSimd : Alignment::kAny;
+    return For(dir, placement, simd ? Alignment::kSimd : Alignment::kAny);
+  }
+  Plan For(Direction dir, Placement placement, Alignment alignment) const {
     auto& slot = entries[static_cast<int>(dir)][static_cast<int>(alignment)][static_cast<int>(placement)];
     PlanEntry<R>* entry = slot.load(std::memory_order_acquire);
     if (entry == nullptr) {
@@ -75,6 +78,7 @@ struct FourierSpec {
 };
 
 struct IppsFFTSpec_C_32fc : FourierSpec<float, Shape::kComplex> {};
+struct IppsFFTSpec_C_32f : FourierSpec<float, Shape::kSplit> {};
 struct IppsDFTSpec_C_32fc : FourierSpec<float, Shape::kComplex> {};
 struct IppsDFTSpec_R_32f : FourierSpec<float, Shape::kReal> {};
 struct IppsDFTSpec_C_64fc : FourierSpec<double, Shape::kComplex> {};
@@ -84,22 +88,18 @@ namespace {
 
 template <typename Spec>
 constexpr Shape ShapeOf() {
-  if constexpr (std::is_base_of_v<FourierSpec<float, Shape::kReal>, Spec> ||
-                std::is_base_of_v<FourierSpec<double, Shape::kReal>, Spec>)
-    return Shape::kReal;
-  else
-    return Shape::kComplex;
+  return Spec::kShape;
 }
 
 template <typename Spec>
-using RealOf = std::conditional_t<std::is_base_of_v<FourierSpec<float, ShapeOf<Spec>()>, Spec>, float, double>;
+using RealOf = typename Spec::Real;
 
 // Bytes of the work buffer: room for the source of an in-place complex
 // transform, or for the half spectrum of a real one. (Only the real inverse
 // uses it; the size is kept for callers that size their buffers by it.)
 template <typename Spec>
 long long BufferBytes(int n) {
-  const long long complexCount = ShapeOf<Spec>() == Shape::kComplex ? n : n / 2 + 1;
+  const long long complexCount = ShapeOf<Spec>() == Shape::kReal ? n / 2 + 1 : n;
   return complexCount * 2 * static_cast<long long>(sizeof(RealOf<Spec>));
 }
 
@@ -124,6 +124,15 @@ IppStatus InitAlloc(Spec** ppSpec, int length, int flag, IppHintAlgorithm hint) 
   spec->rigor = RigorOf(hint);
   *ppSpec = spec;
   return ippStsNoErr;
+}
+
+// A power-of-two transform of 2^order points, 0 <= order <= 27.
+template <typename Spec>
+IppStatus InitAllocOrder(Spec** ppSpec, int order, int flag, IppHintAlgorithm hint) {
+  if (ppSpec == nullptr) return ippStsNullPtrErr;
+  *ppSpec = nullptr;
+  if (order < 0 || order > 27) return ippStsFftOrderErr;
+  return InitAlloc(ppSpec, 1 << order, flag, hint);
 }
 
 template <typename Spec>
@@ -198,6 +207,52 @@ IppStatus ComplexTransform(const C* pSrc, C* pDst, const Spec* pSpec, Ipp8u*, Di
     F::Run(plan, dst, dst);
   }
   Scale(reinterpret_cast<R*>(pDst), numbers, factor);
+  return ippStsNoErr;
+}
+
+// Split complex data. FFTW's split transform is a forward one; the inverse
+// runs it on the swapped parts (conj(DFT(conj x)) with the conjugations
+// written as swaps). It always runs out of place: arrays that overlap (the
+// same arrays in and out among them) are first copied into the work buffer
+// (or, without one, a block of this call's own).
+template <typename Spec, typename R>
+IppStatus SplitTransform(const R* pSrcRe, const R* pSrcIm, R* pDstRe, R* pDstIm, const Spec* pSpec,
+                         Ipp8u* pBuffer, Direction dir) {
+  if (pSrcRe == nullptr || pSrcIm == nullptr || pDstRe == nullptr || pDstIm == nullptr || pSpec == nullptr)
+    return ippStsNullPtrErr;
+  using F = Fftw<R>;
+  const int n = pSpec->length;
+  const std::size_t count = static_cast<std::size_t>(n);
+  const std::size_t bytes = count * sizeof(R);
+  const R factor = ScaleOf<R>(n, pSpec->flag, dir);
+  const bool inverse = dir == Direction::kInverse;
+  if (n == 1) {  // one point is its own transform (FFTW's split plan leaves it out)
+    const R re = *pSrcRe * factor, im = *pSrcIm * factor;
+    *pDstRe = re;
+    *pDstIm = im;
+    return ippStsNoErr;
+  }
+  std::unique_ptr<R[]> own;
+  if ((Overlap(pSrcRe, bytes, pDstRe, bytes) || Overlap(pSrcRe, bytes, pDstIm, bytes) ||
+                   Overlap(pSrcIm, bytes, pDstRe, bytes) || Overlap(pSrcIm, bytes, pDstIm, bytes))) {
+    R* copy = reinterpret_cast<R*>(pBuffer);
+    if (copy == nullptr) {
+      own.reset(new (std::nothrow) R[2 * count]);
+      if (!own) return ippStsMemAllocErr;
+      copy = own.get();
+    }
+    std::memcpy(copy, pSrcRe, bytes);
+    std::memcpy(copy + count, pSrcIm, bytes);
+    pSrcRe = copy;
+    pSrcIm = copy + count;
+  }
+  auto plan = pSpec->For(Direction::kForward, Placement::kOutOfPlace, Alignment::kAny);
+  if (plan == nullptr) return ippStsMemAllocErr;
+  R* ri = const_cast<R*>(inverse ? pSrcIm : pSrcRe);
+  R* ii = const_cast<R*>(inverse ? pSrcRe : pSrcIm);
+  F::Run(plan, ri, ii, inverse ? pDstIm : pDstRe, inverse ? pDstRe : pDstIm);
+  Scale(pDstRe, count, factor);
+  Scale(pDstIm, count, factor);
   return ippStsNoErr;
 }
 
@@ -297,10 +352,7 @@ IppStatus WinKaiser(R* pSrcDst, int len, float alpha) {
 }  // namespace
 
 IppStatus ippsFFTInitAlloc_C_32fc(IppsFFTSpec_C_32fc** ppSpec, int order, int flag, IppHintAlgorithm hint) {
-  if (ppSpec == nullptr) return ippStsNullPtrErr;
-  *ppSpec = nullptr;
-  if (order < 0 || order > 27) return ippStsFftOrderErr;
-  return InitAlloc(ppSpec, 1 << order, flag, hint);
+  return InitAllocOrder(ppSpec, order, flag, hint);
 }
 IppStatus ippsFFTFree_C_32fc(IppsFFTSpec_C_32fc* pSpec) { return Free(pSpec); }
 IppStatus ippsFFTGetBufSize_C_32fc(const IppsFFTSpec_C_32fc* pSpec, int* pSize) { return GetBufSize(pSpec, pSize); }
@@ -309,6 +361,20 @@ IppStatus ippsFFTFwd_CToC_32fc(const Ipp32fc* pSrc, Ipp32fc* pDst, const IppsFFT
 }
 IppStatus ippsFFTInv_CToC_32fc(const Ipp32fc* pSrc, Ipp32fc* pDst, const IppsFFTSpec_C_32fc* pSpec, Ipp8u* pBuffer) {
   return ComplexTransform(pSrc, pDst, pSpec, pBuffer, Direction::kInverse);
+}
+
+IppStatus ippsFFTInitAlloc_C_32f(IppsFFTSpec_C_32f** ppSpec, int order, int flag, IppHintAlgorithm hint) {
+  return InitAllocOrder(ppSpec, order, flag, hint);
+}
+IppStatus ippsFFTFree_C_32f(IppsFFTSpec_C_32f* pSpec) { return Free(pSpec); }
+IppStatus ippsFFTGetBufSize_C_32f(const IppsFFTSpec_C_32f* pSpec, int* pSize) { return GetBufSize(pSpec, pSize); }
+IppStatus ippsFFTFwd_CToC_32f(const Ipp32f* pSrcRe, const Ipp32f* pSrcIm, Ipp32f* pDstRe, Ipp32f* pDstIm,
+                              const IppsFFTSpec_C_32f* pSpec, Ipp8u* pBuffer) {
+  return SplitTransform(pSrcRe, pSrcIm, pDstRe, pDstIm, pSpec, pBuffer, Direction::kForward);
+}
+IppStatus ippsFFTInv_CToC_32f(const Ipp32f* pSrcRe, const Ipp32f* pSrcIm, Ipp32f* pDstRe, Ipp32f* pDstIm,
+                              const IppsFFTSpec_C_32f* pSpec, Ipp8u* pBuffer) {
+  return SplitTransform(pSrcRe, pSrcIm, pDstRe, pDstIm, pSpec, pBuffer, Direction::kInverse);
 }
 
 // The accurate hint makes measured plans, the others estimated ones.

@@ -91,13 +91,21 @@ TEST(IppDft, SinglePrecisionInPlaceAndUnalignedWithoutBuffer) {
   }
 }
 
-TEST(IppFft, PowerOfTwoMatchesTheSumsAndRejectsBadArguments) {
-  IppsFFTSpec_C_32fc* spec = nullptr;
-  EXPECT_EQ(ippsFFTInitAlloc_C_32fc(&spec, -1, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone), ippStsFftOrderErr);
-  EXPECT_EQ(ippsFFTInitAlloc_C_32fc(&spec, 28, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone), ippStsFftOrderErr);
-  EXPECT_EQ(ippsFFTInitAlloc_C_32fc(&spec, 4, 3, ippAlgHintNone), ippStsFftFlagErr);
+// Orders outside 0 .. 27, an unknown flag and a null result are refused,
+// leaving no set-up.
+template <typename Spec>
+void ExpectOrderSetUpRefusals(IppStatus (*initAlloc)(Spec**, int, int, IppHintAlgorithm)) {
+  Spec* spec = nullptr;
+  EXPECT_EQ(initAlloc(&spec, -1, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone), ippStsFftOrderErr);
+  EXPECT_EQ(initAlloc(&spec, 28, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone), ippStsFftOrderErr);
+  EXPECT_EQ(initAlloc(&spec, 4, 3, ippAlgHintNone), ippStsFftFlagErr);
   EXPECT_EQ(spec, nullptr);
-  EXPECT_EQ(ippsFFTInitAlloc_C_32fc(nullptr, 4, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone), ippStsNullPtrErr);
+  EXPECT_EQ(initAlloc(nullptr, 4, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone), ippStsNullPtrErr);
+}
+
+TEST(IppFft, PowerOfTwoMatchesTheSumsAndRejectsBadArguments) {
+  ExpectOrderSetUpRefusals(ippsFFTInitAlloc_C_32fc);
+  IppsFFTSpec_C_32fc* spec = nullptr;
   ASSERT_EQ(ippsFFTInitAlloc_C_32fc(&spec, 5, IPP_FFT_DIV_BY_SQRTN, ippAlgHintAccurate), ippStsNoErr);
   const auto x = RandomSignal(32, false, 3);
   std::vector<Ipp32fc> src(32), dst(32);
@@ -111,6 +119,61 @@ TEST(IppFft, PowerOfTwoMatchesTheSumsAndRejectsBadArguments) {
 
   IppsDFTSpec_R_64f* real = nullptr;
   EXPECT_EQ(ippsDFTInitAlloc_R_64f(&real, 0, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone), ippStsSizeErr);
+}
+
+// Split complex data in every placement: separate arrays, the same arrays,
+// and outputs that cross the inputs (real out onto imaginary in), with and
+// without a work buffer.
+TEST(IppFft, SplitComplexEveryFlagAndPlacement) {
+  enum Placement { kSeparate, kSame, kCrossedWithBuffer, kCrossedWithoutBuffer };
+  for (int flag : kFlags)
+    for (int order : {0, 1, 3, 6})
+      for (Placement placement : {kSeparate, kSame, kCrossedWithBuffer, kCrossedWithoutBuffer}) {
+        const int n = 1 << order;
+        SCOPED_TRACE(testing::Message() << "flag " << flag << " n " << n << " placement " << placement);
+        IppsFFTSpec_C_32f* spec = nullptr;
+        ASSERT_EQ(ippsFFTInitAlloc_C_32f(&spec, order, flag, ippAlgHintAccurate), ippStsNoErr);
+        int bytes = 0;
+        ASSERT_EQ(ippsFFTGetBufSize_C_32f(spec, &bytes), ippStsNoErr);
+        EXPECT_GE(bytes, static_cast<int>(2 * n * sizeof(float)));
+        std::vector<Ipp8u> buffer(bytes);
+        Ipp8u* work = placement == kCrossedWithoutBuffer ? nullptr : buffer.data();
+        const auto x = RandomSignal(n, false, 13 * n + flag);
+        for (bool forward : {true, false}) {
+          // Three arrays: a = re in, b = im in, c = spare.
+          std::vector<float> a(n), b(n), c(n, -99.0f), d(n, -99.0f);
+          for (int i = 0; i < n; ++i) {
+            a[i] = static_cast<float>(x[i].real());
+            b[i] = static_cast<float>(x[i].imag());
+          }
+          float *outRe = c.data(), *outIm = d.data();
+          if (placement == kSame) outRe = a.data(), outIm = b.data();
+          if (placement == kCrossedWithBuffer || placement == kCrossedWithoutBuffer) outRe = b.data(), outIm = c.data();
+          auto run = forward ? ippsFFTFwd_CToC_32f : ippsFFTInv_CToC_32f;
+          ASSERT_EQ(run(a.data(), b.data(), outRe, outIm, spec, work), ippStsNoErr);
+          auto want = DirectDft(x, forward ? -1 : 1);
+          for (auto& v : want) v /= Divisor(flag, n, forward);
+          for (int k = 0; k < n; ++k) {
+            EXPECT_NEAR(outRe[k], static_cast<double>(want[k].real()), 1e-5 * n) << "bin " << k;
+            EXPECT_NEAR(outIm[k], static_cast<double>(want[k].imag()), 1e-5 * n) << "bin " << k;
+          }
+          if (placement == kSeparate) {
+            for (int i = 0; i < n; ++i) ASSERT_EQ(a[i], static_cast<float>(x[i].real())) << "input changed";
+          }
+        }
+        EXPECT_EQ(ippsFFTFree_C_32f(spec), ippStsNoErr);
+      }
+}
+
+TEST(IppFft, SplitComplexRejectsBadArguments) {
+  ExpectOrderSetUpRefusals(ippsFFTInitAlloc_C_32f);
+  IppsFFTSpec_C_32f* spec = nullptr;
+  ASSERT_EQ(ippsFFTInitAlloc_C_32f(&spec, 2, IPP_FFT_DIV_INV_BY_N, ippAlgHintAccurate), ippStsNoErr);
+  float re[4] = {}, im[4] = {};
+  EXPECT_EQ(ippsFFTFwd_CToC_32f(re, nullptr, re, im, spec, nullptr), ippStsNullPtrErr);
+  EXPECT_EQ(ippsFFTInv_CToC_32f(re, im, re, im, nullptr, nullptr), ippStsNullPtrErr);
+  EXPECT_EQ(ippsFFTFree_C_32f(nullptr), ippStsNullPtrErr);
+  EXPECT_EQ(ippsFFTFree_C_32f(spec), ippStsNoErr);
 }
 
 // Real forward: bins 0 .. n/2 as (re, im) pairs; real inverse reads only

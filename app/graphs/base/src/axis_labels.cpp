@@ -2,6 +2,7 @@
 
 #include "graphs/graph_formats.h"
 #include "tavik/eng_format.h"
+#include "tavik/number_format.h"
 #include "tavik/rounding.h"
 #include "tavik/text_helpers.h"
 
@@ -38,6 +39,29 @@ XLabelValues XAxisLabelValues(const std::string& format, const std::string& unit
                               : text(TopLabelValue(format, areaXStart, areaXScale));
   }
   return values;
+}
+
+void MovePrefixesToUnits(std::array<std::string, 6>& texts) {
+  for (size_t i = 0; i < texts.size(); i += 2)
+    if (!texts[i].empty()) MovePrefixToUnit(texts[i], texts[i + 1]);
+}
+
+std::array<std::string, 6> YAxisLabelTexts(const std::string& format, const std::string& unit,
+                                           const std::string& middleUnit, double yDiv, double start,
+                                           double extent) {
+  auto text = [&](double v) { return IsoSpace(FormatBySpec(format, v)); };
+  std::array<std::string, 6> texts;
+  texts[0] = text(start);
+  texts[1] = unit;
+  if (yDiv > 1) {
+    const double middle = extent / yDiv;
+    texts[2] = IsIntFormat(format) ? IsoSpace(FormatFloat("0.###", middle)) : text(middle);
+    texts[3] = (middleUnit.empty() ? unit : middleUnit) + "/";
+  }
+  texts[4] = text(TopLabelValue(format, start, extent));
+  texts[5] = unit;
+  MovePrefixesToUnits(texts);
+  return texts;
 }
 
 }  // namespace tavik::graphs

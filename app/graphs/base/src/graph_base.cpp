@@ -67,6 +67,18 @@ int WriteStepEntry(TMyStringList& settings, const std::string& name, const std::
   return kMenuDone;
 }
 
+std::string MarkerMetaKey(std::string_view name, std::string_view axes) {
+  for (char axis : axes)
+    for (const char* suffix : {":_Step_:_Range_", ":_Step_", ":_Scroll_", ":_Range_", ":_Unit_"}) {
+      const std::string tail = std::string(":") + axis + suffix;
+      if (MatchWildcardIndex(name, "Marker*" + tail) >= 0 || SameText(name, "Marker:Delta" + std::string(1, axis) + suffix))
+        return "Marker1" + tail;
+    }
+  for (const char* suffix : {":_Items_", ":_Unit_"})
+    if (MatchWildcardIndex(name, std::string("Marker*") + suffix) >= 0) return std::string("Marker1") + suffix;
+  return {};
+}
+
 const std::string& HeaderCache::Get(std::string_view key) const {
   static const std::string kEmpty;
   for (const auto& entry : entries_)

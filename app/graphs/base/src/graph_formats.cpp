@@ -30,6 +30,12 @@ std::string DefaultYFormat(std::string_view headerFormat, std::string_view yUnit
   return kCoarseEng;
 }
 
+XFormats ValueAxisXFormats(std::string_view headerFormat, std::string_view unit, std::string_view middleUnit) {
+  if (headerFormat.empty() && IsTimeOrFrequency(unit)) return DefaultXFormats(headerFormat, unit);
+  std::string format = DefaultYFormat(headerFormat, unit, middleUnit);
+  return {format, format};
+}
+
 std::string FormatType(std::string_view format) {
   size_t cut = format.find(';');
   return std::string(cut == std::string_view::npos ? format : format.substr(0, cut));

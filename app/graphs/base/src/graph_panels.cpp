@@ -14,6 +14,57 @@ ui::TPanel* MakeGraphPanel(QWidget* parent, ui::Align align, int size) {
   return panel;
 }
 
+void ShowXAxisLabels(ui::TLabel& left, ui::TLabel& right, const XAxisCaptions& t, int availableWidth) {
+  left.SetCaption(t.leftCaption.empty() ? t.left : t.leftCaption + ": " + t.left);
+  right.SetCaption(t.rightCaption.empty() ? t.right : t.rightCaption + ": " + t.right);
+  if (availableWidth < left.Width() + right.Width() + 10) {
+    left.SetCaption(t.left);
+    right.SetCaption(t.right);
+  }
+}
+
+void MakePlot(ui::TPanel* panel, ui::TPaintBox*& box, ui::TShape*& frame) {
+  box = new ui::TPaintBox(panel);
+  box->SetColor(ui::clBlack);
+  frame = new ui::TShape(panel);
+  frame->brush.style = ui::BrushStyle::Clear;
+  frame->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+  frame->Hide();
+}
+
+void PlacePlot(ui::TPaintBox& box, ui::TShape& frame, int width, int height) {
+  box.SetBounds(kPlotMargin, 1, width, height);
+  frame.SetBounds(kPlotMargin - 1, 0, width + 2, height + 2);
+}
+
+void LayoutYLabels(const GraphLabels& labels, ui::TPanel& panelY, ui::TPanel& panelYM, int labelHeight) {
+  const int h = labelHeight, w = panelY.Width(), ph = panelY.Height();
+  labels.Label("LabelYT")->SetBounds(0, -1, w, h);
+  labels.Label("LabelYTU")->SetBounds(0, -1 + kLabelStep, w, h);
+  labels.Label("LabelYBU")->SetBounds(0, ph - h - 1, w, h);
+  labels.Label("LabelYB")->SetBounds(0, ph - h - 1 - kLabelStep, w, h);
+  labels.Label("LabelXL")->SetLeft(w + kPlotMargin);
+  const int top = labels.Label("LabelYTU")->Top() + h, bottom = labels.Label("LabelYB")->Top();
+  if (bottom - top >= 30) {
+    panelYM.SetBounds(0, top, w, bottom - top);
+    panelYM.Show();
+  } else {
+    panelYM.Hide();
+  }
+}
+
+void LayoutYMiddleLabels(const GraphLabels& labels, ui::TPanel& panelYM, int labelHeight, int offset) {
+  const int w = panelYM.Width(), top = (panelYM.Height() - offset) / 2;
+  labels.Label("LabelYM")->SetBounds(0, top, w, labelHeight);
+  labels.Label("LabelYMU")->SetBounds(0, top + kLabelStep, w, labelHeight);
+}
+
+void LayoutXLabels(const GraphLabels& labels, ui::TPanel& panelX) {
+  ui::TLabel* right = labels.Label("LabelXR");
+  labels.Label("LabelXL")->SetTop(-2);
+  right->SetBounds(panelX.Width() - right->Width(), -2, right->Width(), right->Height());
+}
+
 ui::TLabel* GraphLabels::Add(QWidget* parent, const char* name, bool fixed) {
   auto* label = new ui::TLabel(parent);
   label->SetTransparent(true);

@@ -1,9 +1,11 @@
 #include "graphs/marker_sprites.h"
 
 #include <QPainter>
+#include <QPen>
 #include <QPolygon>
 
 #include <cstring>
+#include <vector>
 
 namespace tavik::graphs {
 namespace {
@@ -34,10 +36,47 @@ const SpriteShape kShapes[] = {
     {"MKPT1", QColor(255, 128, 0), {16, 12}, {12, 20}, {20, 20}},
 };
 
+// Outlined markers: a closed outline of the colour with a black rim
+// outside it, and a small mark of the colour around the centre pixel, which
+// stays transparent. Corners relative to the centre.
+struct OutlineShape {
+  const char* name;
+  QColor color;
+  std::vector<QPoint> corners;
+};
+
+const OutlineShape kOutlines[] = {
+    // A square 13 pixels wide.
+    {"TAVIKTIMEMKR", QColor(255, 0, 255), {{-6, -6}, {6, -6}, {6, 6}, {-6, 6}}},
+    // A diamond 15 pixels across.
+    {"TAVIKTIMEMKRD", QColor(0, 255, 255), {{0, -7}, {7, 0}, {0, 7}, {-7, 0}}},
+};
+
+void DrawOutline(QImage& target, const OutlineShape& shape, QPoint centre) {
+  QPolygon outline;
+  for (QPoint corner : shape.corners) outline << centre + corner;
+  QPainter painter(&target);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(Qt::black, 3));
+  painter.drawPolygon(outline);
+  painter.setPen(QPen(shape.color, 1));
+  painter.drawPolygon(outline);
+  painter.end();
+  for (QPoint d : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)}) {
+    const QPoint p = centre + d;
+    if (target.rect().contains(p)) target.setPixel(p, shape.color.rgb());
+  }
+}
+
 }  // namespace
 
 void DrawSprite(QImage& target, std::string_view name, QPoint centre) {
   if (target.isNull()) return;
+  for (const OutlineShape& shape : kOutlines)
+    if (name == shape.name) {
+      DrawOutline(target, shape, centre);
+      return;
+    }
   std::string_view suffix;
   for (std::string_view prefix : kPrefixes)
     if (name.substr(0, prefix.size()) == prefix) suffix = name.substr(prefix.size());

@@ -7,7 +7,6 @@
 namespace tavik::graphs {
 namespace {
 
-constexpr int kLabelStep = 15;
 
 std::string Suffix(int column) { return column == 2 ? "2" : ""; }
 

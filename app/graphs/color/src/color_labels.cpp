@@ -23,16 +23,11 @@ void TTavikColor::DrawXLabels() {
     return;
   }
   const ColorHeader& h = header_;
-  XLabelValues values = XAxisLabelValues(h.xShortFormat, h.xUnit, h.xDiv, SameText(h.xRightLabel, "Scale"),
+  XLabelValues values = XAxisLabelValues(h.xLabelFormat, h.xUnit, h.xDiv, SameText(h.xRightLabel, "Scale"),
                                          span_, h.xNum, view_.areaXStart, view_.areaXScale);
   std::string leftLabel = h.xLeftLabel, rightLabel = h.xRightLabel;
   if (OnDrawXLabel) OnDrawXLabel(*this, values.left, leftLabel, values.right, rightLabel);
-  left->SetCaption(leftLabel.empty() ? values.left : leftLabel + ": " + values.left);
-  right->SetCaption(rightLabel.empty() ? values.right : rightLabel + ": " + values.right);
-  if (panelGraph_->Width() < left->Width() + right->Width() + 10) {
-    left->SetCaption(values.left);
-    right->SetCaption(values.right);
-  }
+  ShowXAxisLabels(*left, *right, {values.left, leftLabel, values.right, rightLabel}, panelGraph_->Width());
   LayoutXPanel();
 }
 

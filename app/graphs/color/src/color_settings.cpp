@@ -7,6 +7,7 @@
 
 #include "graphs/auto_y_scale.h"
 #include "graphs/border_color.h"
+#include "graphs/default_rows.h"
 #include "graphs/tavik_color.h"
 #include "tavik/eng_format.h"
 #include "tavik/number_format.h"
@@ -17,14 +18,7 @@
 namespace tavik::graphs {
 namespace {
 
-constexpr const char* kOffOn = "Off,On";
-
-struct DefaultRow {
-  const char* key;
-  const char* value;
-  const char* items;  // ":_Items_" line before the value, or nullptr
-  const char* range;  // ":_Range_" line before the value, or nullptr
-};
+constexpr const char* kOffOn = kOffOnItems;
 
 const DefaultRow kDefaults[] = {
     {"BorderColor", "None", kBorderColorItems, nullptr},
@@ -80,9 +74,7 @@ void TTavikColor::FillDefaultSettings(TMyStringList& settings) {
   auto line = [&](const std::string& key, const std::string& value) { settings.Add(key + "=" + value); };
   for (const DefaultRow& row : kDefaults) {
     const std::string key = row.key;
-    if (row.items) line(key + ":_Items_", row.items);
-    if (row.range) line(key + ":_Range_", row.range);
-    line(key, row.value);
+    AddDefaultRow(settings, row);
     if (key == "ZGap") {
       line(key + ":_Step_:_Range_", "INT,1,10");
       line(key + ":_Step_", "1");
@@ -193,16 +185,8 @@ int TTavikColor::GetMenuValue(const std::string& name, std::string& value) const
       return TTavikGraph::GetMenuValue("Marker" + std::to_string(a) + suffix, value);
     }
   // The markers' meta entries live under marker 1.
-  for (const char* axis : {"X", "Z"})
-    for (const char* suffix : {":_Step_:_Range_", ":_Step_", ":_Scroll_", ":_Range_", ":_Unit_"}) {
-      const std::string tail = std::string(":") + axis + suffix;
-      if (MatchWildcardIndex(name, "Marker*" + tail) >= 0 || SameText(name, "Marker:Delta" + std::string(axis) + suffix))
-        return TTavikGraph::GetMenuValue("Marker1" + tail, value);
-    }
-  for (const char* suffix : {":_Items_", ":_Unit_"})
-    if (MatchWildcardIndex(name, std::string("Marker*") + suffix) >= 0)
-      return TTavikGraph::GetMenuValue(std::string("Marker1") + suffix, value);
-  return TTavikGraph::GetMenuValue(name, value);
+  const std::string shared = MarkerMetaKey(name, "XZ");
+  return TTavikGraph::GetMenuValue(shared.empty() ? name : shared, value);
 }
 
 // --- simple items and flags -------------------------------------------------

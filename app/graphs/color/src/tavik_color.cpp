@@ -16,19 +16,9 @@ namespace {
 
 using ui::Align;
 
-constexpr int kPlotMargin = 6;
 constexpr int kMarkerPanelHeight = 45;
-constexpr int kXPanelHeight = 15;
-constexpr int kZPanelWidth = 52;
-constexpr int kLabelStep = 15;
 constexpr int kColorBarLeft = 24;
 constexpr int kColorBarWidth = 25;
-// Larger headers are taken as no data: the index arithmetic stays in range.
-constexpr int64_t kMaxXNum = 1073741823;
-constexpr int32_t kMaxMultiFrames = 1 << 20;
-
-double HeaderFloat(const std::string& text) { return static_cast<double>(EngToFloatDef(text, 0)); }
-
 int32_t FloorDiv(int64_t a, int64_t b) {
   int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
@@ -56,25 +46,20 @@ void TTavikColor::BuildControls() {
   panelMarker_ = MakeGraphPanel(this, Align::Top, kMarkerPanelHeight);
   readout_.Build(panelMarker_, labels_, {"X", "Y", "Z"});
   panelMarker_->OnResize = [this] { LayoutMarkerPanel(); };
-  panelX_ = MakeGraphPanel(this, Align::Bottom, kXPanelHeight);
+  panelX_ = MakeGraphPanel(this, Align::Bottom, kXLabelsHeight);
   labels_.Add(panelX_, "LabelXL", false);
   labels_.Add(panelX_, "LabelXR", false);
-  panelZ_ = MakeGraphPanel(this, Align::Left, kZPanelWidth);
+  panelZ_ = MakeGraphPanel(this, Align::Left, kSideLabelsWidth);
   for (const char* name : {"LabelZT", "LabelZTU", "LabelZB", "LabelZBU"}) labels_.Add(panelZ_, name, true);
   panelColorBar_ = MakeGraphPanel(panelZ_, Align::None, 0);
-  panelColorBar_->SetBounds(0, 0, kZPanelWidth, panelZ_->Height());
+  panelColorBar_->SetBounds(0, 0, kSideLabelsWidth, panelZ_->Height());
   for (const char* name : {"LabelYT", "LabelYTU", "LabelYB", "LabelYBU"})
     labels_.Add(panelColorBar_, name, true);
   paintBoxColorBar_ = new ui::TPaintBox(panelColorBar_);
   paintBoxColorBar_->SetColor(ui::clBlack);
   panelGraph_ = MakeGraphPanel(this, Align::Client, 0);
-  paintBoxGraph_ = new ui::TPaintBox(panelGraph_);
+  MakePlot(panelGraph_, paintBoxGraph_, shapeGraph_);
   paintBoxGraph_->installEventFilter(this);
-  paintBoxGraph_->SetColor(ui::clBlack);
-  shapeGraph_ = new ui::TShape(panelGraph_);
-  shapeGraph_->brush.style = ui::BrushStyle::Clear;
-  shapeGraph_->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
-  shapeGraph_->Hide();
   paintBoxTrigger_ = new ui::TPaintBox(panelGraph_);
   panelGraph_->OnResize = [this] { LayoutGraphPanel(); };
   paintBoxGraph_->OnPaint = [this] {
@@ -117,12 +102,7 @@ void TTavikColor::LayoutColorBarPanel() {
   DrawYLabels();
 }
 
-void TTavikColor::LayoutXPanel() {
-  ui::TLabel* left = Label("LabelXL");
-  ui::TLabel* right = Label("LabelXR");
-  left->SetTop(-2);
-  right->SetBounds(panelX_->Width() - right->Width(), -2, right->Width(), right->Height());
-}
+void TTavikColor::LayoutXPanel() { LayoutXLabels(labels_, *panelX_); }
 
 int TTavikColor::PlotWidth() const { return std::clamp(paintBoxGraph_->Width(), 0, kMaxPlotColumns); }
 int TTavikColor::PlotHeight() const { return std::max(0, paintBoxGraph_->Height()); }
@@ -133,8 +113,7 @@ void TTavikColor::LayoutGraphPanel() {
   triggerBitmap_ = QImage(2, height, QImage::Format_RGB32);
   triggerBitmap_.fill(StripColor());
   const int width = std::clamp(panelGraph_->Width() - 2 * kPlotMargin, 0, kMaxPlotColumns);
-  paintBoxGraph_->SetBounds(kPlotMargin, 1, width, height);
-  shapeGraph_->SetBounds(kPlotMargin - 1, 0, width + 2, height + 2);
+  PlacePlot(*paintBoxGraph_, *shapeGraph_, width, height);
   WriteMenuRange("Scale:ZSize", kRangeMag, ZSizeOf(1), ZSizeOf(1024));
   imageBitmap_ = QImage(width, height, QImage::Format_Indexed8);
   imageBitmap_.fill(kBackgroundIndex);
@@ -207,13 +186,7 @@ void TTavikColor::ClearHeader() {
     headerCache_.Forget(key);
 }
 
-void TTavikColor::ComputeXExtent() {
-  ColorHeader& h = header_;
-  XExtent e = graphs::ComputeXExtent(h.frameXNum, h.multiFrames, h.frameXScale, span_, kMaxXNum);
-  h.xNum = e.xNum;
-  h.xScale = e.xScale;
-  h.spanXScale = e.spanXScale;
-}
+void TTavikColor::ComputeXExtent() { ApplyXExtent(header_, span_); }
 
 void TTavikColor::BuildPointColumns() {
   if (header_.xNum <= 0) return;
@@ -230,33 +203,14 @@ void TTavikColor::BuildPointColumns() {
 }
 
 void TTavikColor::ReadXGroup() {
-  ColorHeader& h = header_;
-  h.multiFrames = std::max(1, StrToIntDef(headerCache_.Get("MultiFrames"), 1));
-  h.frameXScale = HeaderFloat(headerCache_.Get("XScale"));
-  h.xStart = HeaderFloat(headerCache_.Get("XStart"));
-  h.xDiv = StrToIntDef(headerCache_.Get("XDiv"), 10);
-  h.xUnit = ReadHeader(1, "XUnit");
-  h.xMiddleUnit = ReadHeader(1, "XMiddleUnit");
-  XFormats formats = DefaultXFormats(ReadHeader(1, "XFormat"), h.xUnit);
-  h.xFormat = formats.format;
-  h.xShortFormat = formats.labelFormat;
-  h.xLeftLabel = ReadHeader(1, "XLeftLabel");
-  h.xRightLabel = ReadHeader(1, "XRightLabel");
-  h.partialUpdate = ReadHeader(1, "PartialUpdate");
+  ReadTraceXHeader(header_);
   snapshot_.areaCount = 0;
   ComputeXExtent();
   BuildPointColumns();
 }
 
 void TTavikColor::ReadYGroup() {
-  ColorHeader& h = header_;
-  for (const char* key : {"YScale", "YStart"}) headerCache_.Set(key, ReadHeader(1, key));
-  h.yScale = HeaderFloat(headerCache_.Get("YScale"));
-  h.yStart = HeaderFloat(headerCache_.Get("YStart"));
-  h.yUnit = ReadHeader(1, "YUnit");
-  h.yMiddleUnit = ReadHeader(1, "YMiddleUnit");
-  h.yFormat = DefaultYFormat(ReadHeader(1, "YFormat"), h.yUnit, h.yMiddleUnit);
-  h.yShortFormat = ShortFormat(h.yFormat);
+  ReadTraceYHeader(1, header_, false);
   snapshot_.areaYScale = 0;
 }
 

@@ -60,20 +60,11 @@ pyengine::Variant ToVariant(PyObject* result) { return pyengine::ToVariant(resul
 }  // namespace
 
 TFormColor::TFormColor(ShellServices& shell, const ui::LogicalPalette* palette)
-    : TGraphViewForm(shell, palette, GlueTable(), graphs::ColorLinkRows()) {
-  setWindowTitle("FormColor");
-  TavikColor1 = static_cast<TTavikColor*>(NewGraph(PanelGraph1));
-  AdoptFirstGraph(*TavikColor1);
+    : TGraphViewFormOf(shell, palette, GlueTable(), graphs::ColorLinkRows(), "FormColor") {
+  TavikColor1 = MakeFirstGraph();
 }
 
 TFormColor::~TFormColor() = default;
-
-graphs::TTavikGraph* TFormColor::NewGraph(ui::TPanel* parent) {
-  auto* graph = new TTavikColor(parent);
-  graph->SetAlign(ui::Align::Client);
-  BindEvents(*graph);
-  return graph;
-}
 
 void TFormColor::wheelEvent(QWheelEvent* event) {
   bool handled = false;
@@ -149,13 +140,8 @@ void TFormColor::BindEvents(TTavikColor& graph) {
     value.clear();
     call(kGetHeader, g, {name}, [&](PyObject* result) { value = ToVariant(result).AsString(); });
   };
-  graph.OnGetMinMax = [call](TTavikColor& g, int z, int n0, int n1, int& nMin, int& nMax, double& min, double& max) {
-    nMin = n0;
-    nMax = n0;
-    min = 0;
-    max = 0;
-    call(kGetMinMax, g, {int32_t(z), int32_t(n0), int32_t(n1)},
-         [&](PyObject* result) { ReadMinMax(result, nMin, nMax, min, max); });
+  graph.OnGetMinMax = [this](TTavikColor& g, int z, int n0, int n1, int& nMin, int& nMax, double& min, double& max) {
+    CallMinMaxEvent(kGetMinMax, g, {int32_t(z), int32_t(n0), int32_t(n1)}, n0, nMin, nMax, min, max);
   };
   graph.OnGetPointsWithMask = [this](TTavikColor& g, PointFetch& f, double& timeStamp, int& ret) {
     timeStamp = 0;

@@ -18,10 +18,6 @@ constexpr int kMarkerPanelHeight = 30;
 constexpr int kTriggerAreaLow = 15;
 constexpr int kTriggerAreaHigh = 40;
 constexpr int kTriggerPanelHeight = 25;
-constexpr int kYPanelWidth = 52;
-constexpr int kPlotMargin = 6;
-constexpr int kLabelStep = 15;
-constexpr int kSecondReadoutMinWidth = 454;
 
 }  // namespace
 
@@ -85,7 +81,7 @@ void TTavikWave::BuildControls() {
   panelX_ = MakeGraphPanel(panelTriggerX_, Align::Client, 0);
   addLabel(panelX_, "LabelXL");
   addLabel(panelX_, "LabelXR");
-  panelY_ = MakeGraphPanel(this, Align::Left, kYPanelWidth);
+  panelY_ = MakeGraphPanel(this, Align::Left, kSideLabelsWidth);
   for (const char* name : {"LabelYT", "LabelYTU", "LabelYB", "LabelYBU"}) {
     ui::TLabel* label = addLabel(panelY_, name);
     label->SetAutoSize(false);
@@ -98,13 +94,8 @@ void TTavikWave::BuildControls() {
     label->SetCaptionAlignment(ui::Alignment::Right);
   }
   panelGraph_ = MakeGraphPanel(this, Align::Client, 0);
-  paintBoxGraph_ = new ui::TPaintBox(panelGraph_);
+  MakePlot(panelGraph_, paintBoxGraph_, shapeGraph_);
   paintBoxGraph_->installEventFilter(this);
-  paintBoxGraph_->SetColor(ui::clBlack);
-  shapeGraph_ = new ui::TShape(panelGraph_);
-  shapeGraph_->brush.style = ui::BrushStyle::Clear;
-  shapeGraph_->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
-  shapeGraph_->Hide();
 }
 
 int TTavikWave::PlotWidth() const { return std::clamp(paintBoxGraph_->Width(), 0, kMaxPlotColumns); }
@@ -138,8 +129,7 @@ void TTavikWave::LayoutGraphPanel() {
   frameRate_.Reset();
   int width = std::clamp(panelGraph_->Width() - 2 * kPlotMargin, 0, kMaxPlotColumns);
   int height = std::max(0, panelGraph_->Height() - 2);
-  paintBoxGraph_->SetBounds(kPlotMargin, 1, width, height);
-  shapeGraph_->SetBounds(kPlotMargin - 1, 0, width + 2, height + 2);
+  PlacePlot(*paintBoxGraph_, *shapeGraph_, width, height);
   LayoutTriggerPanel();
   ResizeBitmaps();
   SetMenuEntry("PixelWidth", "");
@@ -161,40 +151,16 @@ void TTavikWave::LayoutTriggerPanel() {
 }
 
 void TTavikWave::LayoutYPanel() {
-  int h = Label("LabelMarkerTitle")->Height();
-  int w = panelY_->Width();
-  int ph = panelY_->Height();
-  Label("LabelYT")->SetBounds(0, -1, w, h);
-  Label("LabelYTU")->SetBounds(0, -1 + kLabelStep, w, h);
-  Label("LabelYBU")->SetBounds(0, ph - h - 1, w, h);
-  Label("LabelYB")->SetBounds(0, ph - h - 1 - kLabelStep, w, h);
-  Label("LabelXL")->SetLeft(w + kPlotMargin);
-  int top = Label("LabelYTU")->Top() + h;
-  int bottom = Label("LabelYB")->Top();
-  if (bottom - top >= 30) {
-    panelYM_->SetBounds(0, top, w, bottom - top);
-    panelYM_->Show();
-  } else {
-    panelYM_->Hide();
-  }
+  LayoutYLabels(labels_, *panelY_, *panelYM_, Label("LabelMarkerTitle")->Height());
 }
 
 void TTavikWave::LayoutYMiddlePanel() {
-  int h = Label("LabelMarkerTitle")->Height();
-  int w = panelYM_->Width();
-  int top = (panelYM_->Height() - 30) / 2;
-  Label("LabelYM")->SetBounds(0, top, w, h);
-  Label("LabelYMU")->SetBounds(0, top + kLabelStep, w, h);
+  LayoutYMiddleLabels(labels_, *panelYM_, Label("LabelMarkerTitle")->Height(), 30);
 }
 
-void TTavikWave::LayoutXPanel() {
-  ui::TLabel* left = Label("LabelXL");
-  ui::TLabel* right = Label("LabelXR");
-  left->SetTop(-2);
-  right->SetBounds(panelX_->Width() - right->Width(), -2, right->Width(), right->Height());
-}
+void TTavikWave::LayoutXPanel() { LayoutXLabels(labels_, *panelX_); }
 
-void TTavikWave::LayoutMarkerPanel() { readout_.Layout(kSecondReadoutMinWidth); }
+void TTavikWave::LayoutMarkerPanel() { readout_.Layout(kSecondReadoutWidth); }
 
 void TTavikWave::LayoutTriggerArea() {
   bool shown = triggerOn_ || luxOn_;

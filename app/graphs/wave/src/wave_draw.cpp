@@ -305,34 +305,17 @@ void TTavikWave::DrawXLabels() {
   std::string xLeft = values.left, xRight = values.right;
   std::string leftLabel = h.xLeftLabel, rightLabel = h.xRightLabel;
   if (OnDrawXLabel) OnDrawXLabel(*this, xLeft, leftLabel, xRight, rightLabel);
-  left->SetCaption(leftLabel.empty() ? xLeft : leftLabel + ": " + xLeft);
-  right->SetCaption(rightLabel.empty() ? xRight : rightLabel + ": " + xRight);
-  if (panelGraph_->Width() < left->Width() + right->Width() + 10) {
-    left->SetCaption(xLeft);
-    right->SetCaption(xRight);
-  }
+  ShowXAxisLabels(*left, *right, {xLeft, leftLabel, xRight, rightLabel}, panelGraph_->Width());
   LayoutXPanel();
 }
 
 void TTavikWave::DrawYLabels() {
   if (DrawingHeld()) return;
   const char* names[] = {"LabelYB", "LabelYBU", "LabelYM", "LabelYMU", "LabelYT", "LabelYTU"};
-  std::string texts[6];
+  std::array<std::string, 6> texts;
   if (header_.xNum > 0) {
     const WaveHeader& h = header_;
-    bool isInt = IsIntFormat(h.yShortFormat);
-    auto text = [&](double v) { return IsoSpace(FormatBySpec(h.yShortFormat, v)); };
-    texts[0] = text(view_.areaYStart);
-    texts[1] = h.yUnit;
-    if (h.yDiv > 1) {
-      double middle = view_.areaYScale / h.yDiv;
-      texts[2] = isInt ? IsoSpace(FormatFloat("0.###", middle)) : text(middle);
-      texts[3] = (h.yMiddleUnit.empty() ? h.yUnit : h.yMiddleUnit) + "/";
-    }
-    texts[4] = text(TopLabelValue(h.yShortFormat, view_.areaYStart, view_.areaYScale));
-    texts[5] = h.yUnit;
-    for (int i = 0; i < 6; i += 2)
-      if (!texts[i].empty()) MovePrefixToUnit(texts[i], texts[i + 1]);
+    texts = YAxisLabelTexts(h.yShortFormat, h.yUnit, h.yMiddleUnit, h.yDiv, view_.areaYStart, view_.areaYScale);
     if (OnDrawYLabel) OnDrawYLabel(*this, texts[0], texts[1], texts[2], texts[3], texts[4], texts[5]);
   }
   for (int i = 0; i < 6; ++i) Label(names[i])->SetCaption(texts[i]);

@@ -12,16 +12,9 @@
 namespace tavik::graphs {
 namespace {
 
-// Larger headers are taken as no data: the index arithmetic stays in range
-// and the frame table stays small.
-constexpr int64_t kMaxXNum = 1073741823;
-constexpr int32_t kMaxMultiFrames = 1 << 20;
-
 int32_t HeaderInt(const std::string& text, int32_t defaultValue) {
   return StrToIntDef(text, defaultValue);
 }
-
-double HeaderFloat(const std::string& text) { return static_cast<double>(EngToFloatDef(text, 0)); }
 
 }  // namespace
 
@@ -63,13 +56,7 @@ void TTavikWave::ForgetLastDrawn() {
 
 void TTavikWave::Release() { ForgetLastDrawn(); }
 
-void TTavikWave::ComputeXExtent() {
-  WaveHeader& h = header_;
-  XExtent e = graphs::ComputeXExtent(h.frameXNum, h.multiFrames, h.frameXScale, span_, kMaxXNum);
-  h.xNum = e.xNum;
-  h.xScale = e.xScale;
-  h.spanXScale = e.spanXScale;
-}
+void TTavikWave::ComputeXExtent() { ApplyXExtent(header_, span_); }
 
 void TTavikWave::BuildPointColumns() {
   if (header_.xNum <= 0) return;
@@ -209,34 +196,14 @@ void TTavikWave::WriteZRange(const char* key, int32_t zNum) {
 }
 
 void TTavikWave::ReadXGroup() {
-  WaveHeader& h = header_;
-  int32_t multiFrames = HeaderInt(headerCache_.Get("MultiFrames"), 1);
-  if (multiFrames < 1) multiFrames = 1;
-  h.multiFrames = multiFrames;
-  if (frames_.size() != static_cast<size_t>(multiFrames)) frames_.assign(multiFrames, FrameColumns{});
-  h.xStart = HeaderFloat(headerCache_.Get("XStart"));
-  h.xDiv = HeaderInt(headerCache_.Get("XDiv"), 10);
-  h.xUnit = ReadHeader(1, "XUnit");
-  h.xMiddleUnit = ReadHeader(1, "XMiddleUnit");
-  XFormats formats = DefaultXFormats(ReadHeader(1, "XFormat"), h.xUnit);
-  h.xFormat = formats.format;
-  h.xLabelFormat = formats.labelFormat;
-  h.xLeftLabel = ReadHeader(1, "XLeftLabel");
-  h.xRightLabel = ReadHeader(1, "XRightLabel");
-  h.partialUpdate = ReadHeader(1, "PartialUpdate");
+  ReadTraceXHeader(header_);
+  size_t multiFrames = static_cast<size_t>(header_.multiFrames);
+  if (frames_.size() != multiFrames) frames_.assign(multiFrames, FrameColumns{});
   ComputeXExtent();
 }
 
 void TTavikWave::ReadYGroup() {
-  WaveHeader& h = header_;
-  for (const char* key : {"YScale", "YStart", "YDiv"}) headerCache_.Set(key, ReadHeader(1, key));
-  h.yScale = HeaderFloat(headerCache_.Get("YScale"));
-  h.yStart = HeaderFloat(headerCache_.Get("YStart"));
-  h.yDiv = HeaderInt(headerCache_.Get("YDiv"), 10);
-  h.yUnit = ReadHeader(1, "YUnit");
-  h.yMiddleUnit = ReadHeader(1, "YMiddleUnit");
-  h.yFormat = DefaultYFormat(ReadHeader(1, "YFormat"), h.yUnit, h.yMiddleUnit);
-  h.yShortFormat = ShortFormat(h.yFormat);
+  ReadTraceYHeader(1, header_, true);
   snapshot_.areaYScale = 0;
 }
 

@@ -74,20 +74,11 @@ double WithT(const TTavikWave& g, double x) {
 }  // namespace
 
 TFormWave::TFormWave(ShellServices& shell, const ui::LogicalPalette* palette)
-    : TGraphViewForm(shell, palette, GlueTable(), graphs::WaveLinkRows()) {
-  setWindowTitle("FormWave");
-  TavikWave1 = static_cast<TTavikWave*>(NewGraph(PanelGraph1));
-  AdoptFirstGraph(*TavikWave1);
+    : TGraphViewFormOf(shell, palette, GlueTable(), graphs::WaveLinkRows(), "FormWave") {
+  TavikWave1 = MakeFirstGraph();
 }
 
 TFormWave::~TFormWave() = default;
-
-graphs::TTavikGraph* TFormWave::NewGraph(ui::TPanel* parent) {
-  auto* graph = new TTavikWave(parent);
-  graph->SetAlign(ui::Align::Client);
-  BindEvents(*graph);
-  return graph;
-}
 
 void TFormWave::BindEvents(TTavikWave& graph) {
   auto call = [this](Row row, const TTavikGraph& sender, std::vector<EventArgument> args,
@@ -168,14 +159,9 @@ void TFormWave::BindEvents(TTavikWave& graph) {
     value.clear();
     call(kGetHeader, g, {int32_t(trace), name}, [&](PyObject* result) { value = ToVariant(result).AsString(); });
   };
-  graph.OnGetMinMax = [call](TTavikWave& g, int trace, int z, int n0, int n1, int& nMin, int& nMax,
+  graph.OnGetMinMax = [this](TTavikWave& g, int trace, int z, int n0, int n1, int& nMin, int& nMax,
                              double& min, double& max) {
-    nMin = n0;
-    nMax = n0;
-    min = 0;
-    max = 0;
-    call(kGetMinMax, g, {int32_t(trace), int32_t(z), int32_t(n0), int32_t(n1)},
-         [&](PyObject* result) { ReadMinMax(result, nMin, nMax, min, max); });
+    CallMinMaxEvent(kGetMinMax, g, {int32_t(trace), int32_t(z), int32_t(n0), int32_t(n1)}, n0, nMin, nMax, min, max);
   };
   // The point events: the four arrays are copied in from the graph's buffers
   // and, after a normal return, DataMin, DataMax and Mask back into them.

@@ -18,9 +18,6 @@ using ui::Align;
 constexpr int kMarkerPanelHeight = 45;
 constexpr int kBottomPanelLow = 15;
 constexpr int kTriggerPanelHeight = 25;
-constexpr int kYPanelWidth = 52;
-constexpr int kPlotMargin = 6;
-constexpr int kLabelStep = 15;
 constexpr double kTnLimit = 1073741823.0;
 
 // floor(v) as a 32-bit integer; 0 for a value out of range or not a number.
@@ -66,18 +63,13 @@ void TTavikXyTime::BuildControls() {
   panelX_ = MakeGraphPanel(panelBottom_, Align::Client, 0);
   labels_.Add(panelX_, "LabelXL");
   labels_.Add(panelX_, "LabelXR");
-  panelY_ = MakeGraphPanel(this, Align::Left, kYPanelWidth);
+  panelY_ = MakeGraphPanel(this, Align::Left, kSideLabelsWidth);
   for (const char* name : {"LabelYT", "LabelYTU", "LabelYB", "LabelYBU"}) labels_.Add(panelY_, name, true);
   panelYM_ = MakeGraphPanel(panelY_, Align::None, 0);
   for (const char* name : {"LabelYM", "LabelYMU"}) labels_.Add(panelYM_, name, true);
   panelGraph_ = MakeGraphPanel(this, Align::Client, 0);
-  paintBoxGraph_ = new ui::TPaintBox(panelGraph_);
+  MakePlot(panelGraph_, paintBoxGraph_, shapeGraph_);
   paintBoxGraph_->installEventFilter(this);
-  paintBoxGraph_->SetColor(ui::clBlack);
-  shapeGraph_ = new ui::TShape(panelGraph_);
-  shapeGraph_->brush.style = ui::BrushStyle::Clear;
-  shapeGraph_->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
-  shapeGraph_->Hide();
 
   panelGraph_->OnResize = [this] { LayoutGraphPanel(); };
   panelTrigger_->OnResize = [this] { LayoutTriggerPanel(); };
@@ -130,8 +122,7 @@ void TTavikXyTime::ResizeBitmaps() {
 void TTavikXyTime::LayoutGraphPanel() {
   const int width = std::max(0, panelGraph_->Width() - 2 * kPlotMargin);
   const int height = std::max(0, panelGraph_->Height() - 2);
-  paintBoxGraph_->SetBounds(kPlotMargin, 1, width, height);
-  shapeGraph_->SetBounds(kPlotMargin - 1, 0, width + 2, height + 2);
+  PlacePlot(*paintBoxGraph_, *shapeGraph_, width, height);
   LayoutTriggerPanel();
   ResizeBitmaps();
   SetMenuEntry("PixelWidth", "");
@@ -151,33 +142,14 @@ void TTavikXyTime::LayoutTriggerPanel() {
 }
 
 void TTavikXyTime::LayoutYPanel() {
-  const int h = Label("LabelXL")->Height(), w = panelY_->Width(), ph = panelY_->Height();
-  Label("LabelYT")->SetBounds(0, -1, w, h);
-  Label("LabelYTU")->SetBounds(0, -1 + kLabelStep, w, h);
-  Label("LabelYBU")->SetBounds(0, ph - h - 1, w, h);
-  Label("LabelYB")->SetBounds(0, ph - h - 1 - kLabelStep, w, h);
-  Label("LabelXL")->SetLeft(w + kPlotMargin);
-  const int top = Label("LabelYTU")->Top() + h, bottom = Label("LabelYB")->Top();
-  if (bottom - top >= 30) {
-    panelYM_->SetBounds(0, top, w, bottom - top);
-    panelYM_->Show();
-  } else {
-    panelYM_->Hide();
-  }
+  LayoutYLabels(labels_, *panelY_, *panelYM_, Label("LabelXL")->Height());
 }
 
 void TTavikXyTime::LayoutYMiddlePanel() {
-  const int h = Label("LabelXL")->Height(), w = panelYM_->Width();
-  const int top = (panelYM_->Height() - 30) / 2;
-  Label("LabelYM")->SetBounds(0, top, w, h);
-  Label("LabelYMU")->SetBounds(0, top + kLabelStep, w, h);
+  LayoutYMiddleLabels(labels_, *panelYM_, Label("LabelXL")->Height(), 30);
 }
 
-void TTavikXyTime::LayoutXPanel() {
-  ui::TLabel* right = Label("LabelXR");
-  Label("LabelXL")->SetTop(-2);
-  right->SetBounds(panelX_->Width() - right->Width(), -2, right->Width(), right->Height());
-}
+void TTavikXyTime::LayoutXPanel() { LayoutXLabels(labels_, *panelX_); }
 
 // --- buffers and data --------------------------------------------------------
 

@@ -29,6 +29,7 @@ void TTavikXyTime::ClearHeader() {
     t.tStepText.clear();
   }
   axes_ = XyAxes{};
+  headerCache_.Clear();
   frontOrder_ = {1, 2};
   xOffset_ = yOffset_ = 0;
 }
@@ -67,34 +68,15 @@ bool TTavikXyTime::ReadXGroup() {
   const std::string format = ReadHeader(1, "XFormat");
   a.xLeftLabel = ReadHeader(1, "XLeftLabel");
   a.xRightLabel = ReadHeader(1, "XRightLabel");
-  // Time and frequency keep their fine formats; other units go by the
-  // middle unit when there is one.
-  const XFormats fine = DefaultXFormats(format, a.xUnit);
-  if (format.empty() && (SameText(a.xUnit, "Hz") || SameText(a.xUnit, "s"))) {
-    a.xFormat = fine.format;
-    a.xLabelFormat = fine.labelFormat;
-  } else {
-    a.xFormat = DefaultYFormat(format, a.xUnit, a.xMiddleUnit);
-    a.xLabelFormat = a.xFormat;
-  }
+  const XFormats formats = ValueAxisXFormats(format, a.xUnit, a.xMiddleUnit);
+  a.xFormat = formats.format;
+  a.xLabelFormat = formats.labelFormat;
   return true;
 }
 
 bool TTavikXyTime::ReadYGroup() {
-  XyAxes& a = axes_;
-  if (!GroupDiffers(1, {{"YStart", &a.yStartText}, {"YScale", &a.yScaleText}, {"YDiv", &a.yDivText},
-                        {"YUnit", &a.yUnit}, {"YMiddleUnit", &a.yMiddleUnit}}))
-    return false;
-  a.yStartText = ReadHeader(1, "YStart");
-  a.yScaleText = ReadHeader(1, "YScale");
-  a.yDivText = ReadHeader(1, "YDiv");
-  a.yScale = HeaderNumber(a.yScaleText);
-  a.yStart = HeaderNumber(a.yStartText);
-  a.yDiv = StrToIntDef(a.yDivText, 10);
-  a.yUnit = ReadHeader(1, "YUnit");
-  a.yMiddleUnit = ReadHeader(1, "YMiddleUnit");
-  a.yFormat = DefaultYFormat(ReadHeader(1, "YFormat"), a.yUnit, a.yMiddleUnit);
-  a.yShortFormat = ShortFormat(a.yFormat);
+  if (!TraceYDiffers(1, axes_, "")) return false;
+  ReadTraceYHeader(1, axes_, true);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "graphs/border_color.h"
+#include "graphs/default_rows.h"
 #include "graphs/graph_colors.h"
 #include "graphs/tavik_xytime.h"
 #include "tavik/eng_format.h"
@@ -14,18 +15,11 @@
 namespace tavik::graphs {
 namespace {
 
-constexpr const char* kOffOn = "Off,On";
+constexpr const char* kOffOn = kOffOnItems;
 constexpr int kMarkerPanelTxy = 45;
 constexpr int kMarkerPanelXy = 30;
 constexpr int kBottomPanelLow = 15;
 constexpr int kBottomPanelHigh = 40;
-
-struct DefaultRow {
-  const char* key;
-  const char* value;
-  const char* items;  // ":_Items_" line before the value, or nullptr
-  const char* range;  // ":_Range_" line before the value, or nullptr
-};
 
 const DefaultRow kDefaults[] = {
     {"Grid:X", "Off", kOffOn, nullptr},
@@ -85,12 +79,7 @@ struct TTavikXyTime::Setter {
 void TTavikXyTime::FillDefaultSettings(TMyStringList& settings) {
   ClearHeader();
   auto line = [&](const std::string& key, const std::string& value) { settings.Add(key + "=" + value); };
-  for (const DefaultRow& row : kDefaults) {
-    const std::string key = row.key;
-    if (row.items) line(key + ":_Items_", row.items);
-    if (row.range) line(key + ":_Range_", row.range);
-    line(key, row.value);
-  }
+  for (const DefaultRow& row : kDefaults) AddDefaultRow(settings, row);
   line("Marker:SearchSeparation:_Step_:_Range_", "FLT,1,1");
   line("Marker:SearchSeparation:_Step_", "1");
   line("Marker:SearchSeparation:_Unit_", "%");

@@ -2,16 +2,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 #include <string_view>
 
 #include "driver/access.h"
 #include "driver/cal_record.h"
+#include "driver/frame_file_library.h"
 #include "driver/frame_format.h"
+#include "driver/frame_records.h"
 #include "driver/run_state.h"
 #include "driver/setup_record.h"
-#include "tavik/peak_search.h"
 
 namespace driver {
 
@@ -34,15 +36,25 @@ struct FrameDataHost {
   RunState& run;
   RunTables& tables;
   std::function<double()> now;  // the date-time, days since 1899-12-30
+  // The frame-file library that serves loaded and simulation files; null
+  // when there is none.
+  const FrameFileLibrary* files = nullptr;
 };
 
-// The data side of the driver over the acquisition memory: frame n = 0 is
-// the newest frame, n = 1 the one before. One frame at a time is read from
-// the card and kept as the current frame. Requests must not overlap.
-class TData66 {
+// The data side of the driver: frame n = 0 is the newest frame, n = 1 the
+// one before. A request goes to the loaded frame file when there is one,
+// else to the card's acquisition memory with hardware access, else to the
+// simulation file; the frame-file library serves the two files. One frame
+// at a time is read from the card and kept as the current frame. Requests
+// must not overlap.
+class TData66 final : private FrameRecords {
  public:
   static constexpr int32_t kCalFrames = 10;
-  static constexpr uint32_t kStatusInvalid = 0x01;
+  static constexpr uint32_t kStatusInvalid = FrameRecords::kStatusInvalid;
+  // Longest full path of a loaded file.
+  static constexpr size_t kMaxPath = 260;
+  // Header values and frame date-times are cut to this length.
+  static constexpr size_t kMaxValueText = 255;
 
   explicit TData66(FrameDataHost host);
   TData66(const TData66&) = delete;
@@ -63,6 +75,16 @@ class TData66 {
   // Makes frame n current: its attributes, and its samples when valid.
   void LoadFrame(int32_t n);
 
+  // Makes the file (a full path) the data source of every request until the
+  // next run preparation; its range: (1 - z, 0) in file order, (0, 1 - z)
+  // for a file of reversed frames. False for a path that is too long.
+  bool LoadHeader(int32_t& beginZ, int32_t& endZ, const std::string& fullPath);
+  // Prepares frames BeginZ .. EndZ of the file source for later reads.
+  void LoadFrames(int32_t beginZ, int32_t endZ);
+  // The header text of the last BuildHeader (or of the file source's range)
+  // with its terminator into buffer, which holds that length + 1 bytes.
+  void SaveHeaderToBuf(std::string_view sourceName, char* buffer);
+
   // Data: the letter's quantity of every sample of frame n; status flags.
   uint32_t GetData(std::string_view sourceName, std::string_view formatName, int32_t n,
                    double* data, double& timeStamp);
@@ -70,11 +92,12 @@ class TData66 {
   uint32_t GetFrameHeader(std::string_view sourceName, int32_t n, uint32_t& ticks, std::string& dateTime);
   // The trigger positions of frame n's block.
   void GetTriggerPosition(std::string_view sourceName, int32_t n, int32_t& trigOutPos, int32_t& trigPos);
-  // One header value of the source as text; also answered without
-  // hardware, from the setup records.
+  // One header value of the source as text (at most 256 characters); a
+  // file source answers through the library; without hardware and file the
+  // setup records answer.
   std::string GetHeaderText(std::string_view sourceName, std::string_view formatName, std::string_view name);
   // Builds the saved-file header of frames BeginZ .. EndZ; its length in
-  // characters (each line ended by CR LF), 0 without hardware.
+  // characters (each line ended by CR LF), 0 without hardware and file.
   int32_t BuildHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ);
   const std::vector<std::string>& HeaderLines() const { return headerLines_; }
   // Writes the header of the range as a new file behind its length prefix.
@@ -107,35 +130,48 @@ class TData66 {
   const std::array<uint32_t, kFftPoints>& CurrentSamples() const { return samples_; }
 
  private:
+  // The file a request goes to: the loaded file, or the simulation file
+  // without hardware access; null for the card or no source.
+  struct FileSource {
+    const std::string& name;
+    bool simulation;
+  };
+  std::optional<FileSource> File() const;
+  // Frame n of the file source as the library numbers it: Z = -n of the
+  // loaded file, minus the simulated memory address (1 for no frame) of the
+  // simulation file.
+  int32_t FileZ(const FileSource& file, int32_t n) const;
+
+  // The texts the library writes hold at most 1024 bytes with the
+  // terminator; what the driver passes on is cut to kMaxValueText.
+  static constexpr size_t kFileTextSize = 1024;
+  static std::string BoundedText(const char* text);
+
   bool HasAccess() const { return host_.access.HasActiveWindow(); }
   const TSetupRecord& Setup() const { return *source_.setup; }
-  SampleScaling Scaling() const;
   int32_t Frames() const;
   // n itself, or -1 while an acquisition runs.
   int32_t Requested(int32_t n) const;
-  bool InRange(int32_t n) const;
   void EnsureLoaded(int32_t n);
-  uint32_t LiveFlags() const;
+
+  // The card's frames as the data requests read them.
+  int32_t Points() const override;
+  double FramePeriod() const override { return Setup().framePeriod; }
+  double FrameLength() const override { return Setup().frameLength; }
+  SampleScaling Scaling() const override;
+  bool InRange(int32_t n) const override;
+  void Load(int32_t n) override { EnsureLoaded(n); }
+  const FrameAttr& Attr() const override { return CurrentAttr(); }
+  uint32_t Sample(int32_t i) const override { return samples_[size_t(i)]; }
+  const FrameMinMax* Extremes(int32_t n) const override;
+  bool Live() const override { return !source_.isCal; }
+  double TimeStamp() const override;
+
   std::string FormatValue(char letter, const std::string& name) const;
   std::string CommonValue(const std::string& name) const;
   // The date-time text of frame n relative to the newest frame.
   std::string FrameDateTime(int32_t n);
   void SetRangeTriggerPosition(int32_t a, int32_t b, std::string& triggerPosition);
-  // Where sample a of the record starting at frame n lies: frame and sample,
-  // frame -1 when nowhere.
-  struct RecordPoint {
-    int32_t frame = -1;
-    int32_t sample = 0;
-  };
-  RecordPoint Locate(int32_t n, int32_t a) const;
-  // The point and range readers of the record starting at frame n.
-  tavik::TPeakSeekData RecordReader(char letter, int32_t n, double fill);
-  void ReadRecordPoint(char letter, int32_t n, int32_t a, double fill, double& value, int32_t& flag);
-  void ReadPowerRange(int32_t n, int32_t& index, int32_t& last, int32_t& minIndex, int32_t& maxIndex,
-                      double& minValue, double& maxValue, int32_t& flag);
-  // Live power searches take whole frames from the memory's extremes table.
-  void AddPowerRange(tavik::TPeakSeekData& reader, int32_t n);
-  uint32_t PointsResult(int32_t p0, int32_t p1, const int32_t* mask, double& timeStamp) const;
 
   FrameDataHost host_;
   DataSourceState source_;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "driver/run_state.h"
@@ -39,6 +41,19 @@ double FormatFill(char letter, const SampleScaling& scaling);
 // letter always gives 0.
 double SampleQuantity(char letter, uint32_t word, const FrameAttr& attr,
                       const SampleScaling& scaling);
+
+// The axis header values of a letter: name is "yscale", "ystart", "yunit"
+// or "ymiddleunit" (lower case), level the reference level plus the level
+// offset (dBm). False for a letter without them.
+bool FormatAxisValue(char letter, std::string_view name, double level, std::string& value);
+
+// The first sample of smallest and the first of largest power I² + Q² (raw
+// halves, no offsets) of a frame.
+FrameMinMax ExtremesOf(std::span<const uint32_t> samples);
+
+// The trigger position of a block (samples before the end of its
+// BlockSize frames): FFT points × BlockSize when there is no trigger.
+int32_t TriggerPosition(int32_t blockSize, int32_t distance, int32_t sample);
 
 // The "C" quantity: a per-frame code from the trigger distance and the
 // attribute word.

@@ -35,14 +35,21 @@ PROBE_EXPORT void* DataProbeOpen(void* session) {
     s.records.current.levelOffset = 2.5;
     s.records.current.unitPeriod = 1e-3;
     s.records.current.frameLength = 1e-3;  // one frame a period: records run on without overlap
+    s.records.current.iqScale = 0.125;
     for (int i = 0; i < driver::kCorrectionPoints; ++i) {
       s.records.current.amplitudeCorrection[size_t(i)] = 0.001 * (i % 37) - 0.01;
       s.records.current.phaseCorrection[size_t(i)] = 0.002 * (i % 23) - 0.02;
     }
+    s.records.calibration = s.records.current;
     return new DataProbe(s);
   } catch (...) {
     return nullptr;
   }
+}
+
+// The first memory slot behind the acquisition frames: calibration frame 9.
+PROBE_EXPORT int32_t DataProbeCalBase(void* session) {
+  return int32_t(static_cast<RunSession*>(session)->cal->Record().acqFrameSlots);
 }
 
 PROBE_EXPORT void DataProbeClose(void* probe) { delete static_cast<DataProbe*>(probe); }

@@ -41,6 +41,8 @@ LIB.DataProbeSaveHeader.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_i
                                     ctypes.c_char_p]
 LIB.DataProbeSaveFlatness.restype = ctypes.c_int32
 LIB.DataProbeSaveFlatness.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p]
+LIB.DataProbeCalBase.restype = ctypes.c_int32
+LIB.DataProbeCalBase.argtypes = [ctypes.c_void_p]
 LIB.DataProbeSaveDateTime.restype = ctypes.c_int32
 LIB.DataProbeSaveDateTime.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int32, ctypes.c_char_p]
 
@@ -275,6 +277,77 @@ def test_saved_range_through_the_iq_record_reader(data, tmp_path):
     p = -np.floor((0.002 * (i % 23) - 0.02) * 32768 + 0.5).astype(np.int64)
     np.testing.assert_array_equal(amplitude, (a >> 8) / 128)
     np.testing.assert_array_equal(phase, -(p >> 8) / 128)
+
+
+def test_saved_range_through_the_frame_file_library(data, tmp_path):
+    """The frame-file library reads the saved range as the reader above does
+    and answers the card's values for the same frames."""
+    fil = ctypes.CDLL(os.path.join(os.environ["TAVIK_STAGE_DIR"], "python", "mzr400a", "measdll", "qvFilC.so"))
+    fil.FilGetData.restype = ctypes.c_int32
+    fil.FilGetData.argtypes = [ctypes.c_int32, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int32] + [
+        ctypes.c_void_p] * 2
+    fil.FilGetFrameHeader.restype = ctypes.c_int32
+    fil.FilGetFrameHeader.argtypes = [ctypes.c_int32, ctypes.c_char_p, ctypes.c_int32, ctypes.c_void_p,
+                                      ctypes.c_char_p]
+    fil.FilGetFlatness.argtypes = [ctypes.c_int32, ctypes.c_char_p, ctypes.c_void_p, ctypes.c_void_p]
+    fil.FilGetHeader.argtypes = [ctypes.c_int32, ctypes.c_char_p] + [ctypes.c_char_p] * 3
+    name = str(tmp_path / "lib.iqt").encode()
+    assert LIB.DataProbeSaveHeader(data.handle, b"Live", -3, 0, name) == 0
+    assert LIB.DataProbeSaveFrame(data.handle, b"Live", -3, 0, name) == 0
+    assert LIB.DataProbeSaveFlatness(data.handle, b"Live", name) == 0
+    assert LIB.DataProbeSaveDateTime(data.handle, b"Live", 0, name) == 0
+    _, keys, frames, _ = read_saved_file((tmp_path / "lib.iqt").read_bytes())
+    for z in (0, -1, -2, -3):
+        attr, words = frames[3 + z]
+        i, _ = halves(words)
+        got, stamp = np.zeros(POINTS), ctypes.c_double()
+        status = fil.FilGetData(1, name, b"TimeN", z, addr(got), ctypes.byref(stamp))
+        assert status & 1 == 0 and np.array_equal(got, i), z
+        card_status, card, card_stamp = data.get(b"TimeAmpl", -z)
+        status = fil.FilGetData(1, name, b"TimeAmpl", z, addr(got), ctypes.byref(stamp))
+        assert status == card_status and np.allclose(got, card, rtol=0, atol=1e-9), z
+        assert stamp.value == pytest.approx(card_stamp), z
+        ticks, text = ctypes.c_uint32(), ctypes.create_string_buffer(1024)
+        assert fil.FilGetFrameHeader(1, name, z, ctypes.byref(ticks), text) & 0x180 == 0x180
+        assert ticks.value == attr[-1]
+    text = ctypes.create_string_buffer(1024)
+    fil.FilGetHeader(1, name, b"", b"DateTime", text)
+    assert text.value.decode() == keys["DateTime"].replace("@", " ") == header(data, b"DateTime")
+    ampl, phase = np.zeros(POINTS), np.zeros(POINTS)
+    fil.FilGetFlatness(1, name, addr(ampl), addr(phase))
+    i = np.arange(POINTS)
+    # The low bytes behind "40000" give back the codes in full.
+    assert np.allclose(ampl, 0.001 * (i % 37) - 0.01, atol=0.5 / 32768)
+    assert np.allclose(phase, 0.002 * (i % 23) - 0.02, atol=0.5 / 32768)
+
+
+def test_calibration_frames_come_from_the_slots_behind_the_memory(data):
+    base = LIB.DataProbeCalBase(data.session)
+    for n in (0, 4, 9):
+        i, q = halves(frame_words(SEED, base + 9 - n))
+        for fmt, expected in ((b"TimeN", i), (b"TimeU", q)):
+            status, got, stamp = data.get(fmt, n, source=b"cal")
+            assert status == 0 and stamp == 0, n  # no live flags, no time stamp
+            assert np.array_equal(got, expected), (fmt, n)
+    assert data.get(b"TimeN", 10, source=b"Cal")[0] == 1
+
+
+def test_time_both_gives_i_and_q_of_consecutive_samples(data):
+    count = 40
+    points = np.arange(1000, 1000 + count + 1, dtype=np.int32)  # runs into the next newer frame
+    low, high, mask, stamp = np.zeros(count), np.zeros(count), np.zeros(count, np.int32), ctypes.c_double()
+    status = LIB.DataProbePoints(data.handle, b"TimeBoth", 1, 0, count - 1, 0, count, addr(points), addr(low),
+                                 addr(high), addr(mask), ctypes.byref(stamp))
+    assert status & 1 == 0 and np.all(mask == 0)
+    words = np.concatenate([frame_words(SEED, data.expected_slot(1)), frame_words(SEED, data.expected_slot(0))])
+    i, q = halves(words[1000:1000 + count])
+    assert np.array_equal(low, i * 0.125) and np.array_equal(high, q * 0.125)
+    points[5] += 1  # no longer consecutive
+    assert LIB.DataProbePoints(data.handle, b"TimeBoth", 1, 0, count - 1, 0, count, addr(points), addr(low),
+                               addr(high), addr(mask), ctypes.byref(stamp)) == 1
+    points[5] -= 1
+    assert LIB.DataProbePoints(data.handle, b"TimeBoth", 1, 0, count - 1, 1, count, addr(points), addr(low),
+                               addr(high), addr(mask), ctypes.byref(stamp)) == 1
 
 
 def addr(array):

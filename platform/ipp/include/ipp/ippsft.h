@@ -34,6 +34,7 @@ enum {
 };
 
 struct IppsFFTSpec_C_32fc;
+struct IppsFFTSpec_C_32f;
 struct IppsDFTSpec_C_32fc;
 struct IppsDFTSpec_R_32f;
 struct IppsDFTSpec_C_64fc;
@@ -45,6 +46,18 @@ IppStatus ippsFFTFree_C_32fc(IppsFFTSpec_C_32fc* pSpec);
 IppStatus ippsFFTGetBufSize_C_32fc(const IppsFFTSpec_C_32fc* pSpec, int* pSize);
 IppStatus ippsFFTFwd_CToC_32fc(const Ipp32fc* pSrc, Ipp32fc* pDst, const IppsFFTSpec_C_32fc* pSpec, Ipp8u* pBuffer);
 IppStatus ippsFFTInv_CToC_32fc(const Ipp32fc* pSrc, Ipp32fc* pDst, const IppsFFTSpec_C_32fc* pSpec, Ipp8u* pBuffer);
+
+// The same on split complex data: real and imaginary parts in separate
+// arrays. Outputs that overlap the inputs (the same arrays among them) go
+// through a copy of the input in the work buffer (its 2 * 2^order floats);
+// without a buffer such a call allocates one for itself.
+IppStatus ippsFFTInitAlloc_C_32f(IppsFFTSpec_C_32f** ppSpec, int order, int flag, IppHintAlgorithm hint);
+IppStatus ippsFFTFree_C_32f(IppsFFTSpec_C_32f* pSpec);
+IppStatus ippsFFTGetBufSize_C_32f(const IppsFFTSpec_C_32f* pSpec, int* pSize);
+IppStatus ippsFFTFwd_CToC_32f(const Ipp32f* pSrcRe, const Ipp32f* pSrcIm, Ipp32f* pDstRe, Ipp32f* pDstIm,
+                              const IppsFFTSpec_C_32f* pSpec, Ipp8u* pBuffer);
+IppStatus ippsFFTInv_CToC_32f(const Ipp32f* pSrcRe, const Ipp32f* pSrcIm, Ipp32f* pDstRe, Ipp32f* pDstIm,
+                              const IppsFFTSpec_C_32f* pSpec, Ipp8u* pBuffer);
 
 // Transforms of any length n >= 1.
 IppStatus ippsDFTInitAlloc_C_32fc(IppsDFTSpec_C_32fc** ppSpec, int length, int flag, IppHintAlgorithm hint);

@@ -12,7 +12,13 @@ namespace tavik {
 
 TGraphViewForm::TGraphViewForm(ShellServices& shell, const ui::LogicalPalette* palette,
                                std::vector<GlueEvent> events, std::vector<LinkRow> links)
-    : TFormView(shell, palette, std::move(events)), links_(std::move(links)) {}
+    : TFormView(shell, palette, std::move(events)), links_(std::move(links)) {
+  // The two graphs share the border panel's height whenever it changes.
+  PanelBorder->OnResize = [this, base = PanelBorder->OnResize] {
+    if (base) base();
+    LayoutGraphs();
+  };
+}
 
 void TGraphViewForm::AdoptFirstGraph(graphs::TTavikGraph& graph) {
   slots_[0] = &graph;
@@ -59,12 +65,22 @@ void TGraphViewForm::ReadPointResult(PyObject* result, int& ret, double& timeSta
   }
 }
 
-void TGraphViewForm::ReadChangeFlags(PyObject* result, bool& changeX, bool& changeY, bool& changeZ) {
+void TGraphViewForm::ReadChangeFlags(PyObject* result, std::initializer_list<bool*> flags) {
   pyengine::Variant v = pyengine::ToVariant(result);
-  const bool x = v.Item(0).AsInteger() != 0, y = v.Item(1).AsInteger() != 0, z = v.Item(2).AsInteger() != 0;
-  changeX = x;
-  changeY = y;
-  changeZ = z;
+  std::vector<bool> read;
+  for (size_t i = 0; i < flags.size(); ++i) read.push_back(v.Item(i).AsInteger() != 0);
+  size_t i = 0;
+  for (bool* flag : flags) *flag = read[i++];
+}
+
+void TGraphViewForm::CallMinMaxEvent(size_t row, const graphs::TTavikGraph& sender,
+                                     const std::vector<EventArgument>& arguments, int n0, int& nMin, int& nMax,
+                                     double& min, double& max) const {
+  nMin = n0;
+  nMax = n0;
+  min = 0;
+  max = 0;
+  CallEvent(row, sender, arguments, [&](PyObject* result) { ReadMinMax(result, nMin, nMax, min, max); });
 }
 
 void TGraphViewForm::ReadMinMax(PyObject* result, int& nMin, int& nMax, double& min, double& max) {

@@ -2,6 +2,7 @@
 
 // The texts of a graph's axis labels.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -30,5 +31,17 @@ struct XLabelValues {
 XLabelValues XAxisLabelValues(const std::string& format, const std::string& unit, double xDiv,
                               bool scaleLabel, bool span, int32_t xNum, double areaXStart,
                               double areaXScale);
+
+// The prefix move for the three (value, unit) pairs of the Y axis texts
+// (bottom, its unit, middle, its unit, top, its unit).
+void MovePrefixesToUnits(std::array<std::string, 6>& texts);
+
+// The Y axis texts of a shown range (format, ISO spaces): bottom and top
+// with the unit; with more than one division the extent of a division in
+// the middle, with the middle unit (the unit when empty) followed by "/".
+// The prefixes moved in front of the units.
+std::array<std::string, 6> YAxisLabelTexts(const std::string& format, const std::string& unit,
+                                           const std::string& middleUnit, double yDiv, double start,
+                                           double extent);
 
 }  // namespace tavik::graphs

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "graphs/header_groups.h"
 #include "graphs/reasons.h"
 #include "tavik/string_list.h"
 #include "widgets/controls.h"
@@ -117,6 +118,18 @@ class TTavikGraph : public ui::TPanel {
   bool HeaderDiffers(int trace, std::string_view key, std::string_view kept);
   // The first key of a group whose text differs; the later keys are not asked.
   bool GroupDiffers(int trace, std::initializer_list<std::pair<const char*, const std::string*>> keys);
+  // A header number; 0 when the text is none.
+  static double HeaderFloat(const std::string& text);
+  // The X group of trace 1 from the kept texts of "MultiFrames", "XScale",
+  // "XStart" and "XDiv" and the text keys asked afresh (XNum and the extent
+  // are the caller's).
+  void ReadTraceXHeader(TraceXHeader& x);
+  // Whether a trace's "YStart", "YScale", "YDiv" (against the texts kept
+  // under those keys followed by cacheSuffix), "YUnit" or "YMiddleUnit" differ.
+  bool TraceYDiffers(int trace, const TraceYHeader& y, const std::string& cacheSuffix);
+  // Reads a trace's Y group; "YScale", "YStart" and, withDiv, "YDiv" are
+  // kept under the key followed by cacheSuffix.
+  void ReadTraceYHeader(int trace, TraceYHeader& y, bool withDiv, const std::string& cacheSuffix = {});
 
   // The reason of an operation: set only when none is in progress, and
   // cleared at the end only when it still holds the operation's own code.
@@ -175,5 +188,12 @@ bool IsStepKey(std::string_view key);
 // with the suffix are written under "Marker1:<axis>".
 int WriteStepEntry(TMyStringList& settings, const std::string& name, const std::string& value,
                    std::string_view axes);
+
+// The key under which the table keeps a marker's meta entry, or empty for
+// any other key: for each axis letter in axes, "Marker<n>:<axis>" (any or
+// no number) and "Marker:Delta<axis>" with ":_Step_:_Range_", ":_Step_",
+// ":_Scroll_", ":_Range_" or ":_Unit_" live under "Marker1:<axis>", and
+// "Marker<n>:_Items_", "Marker<n>:_Unit_" under "Marker1".
+std::string MarkerMetaKey(std::string_view name, std::string_view axes);
 
 }  // namespace tavik::graphs

@@ -17,6 +17,11 @@ struct XFormats {
 // unit "ENG;0.###" (units compared without regard to case).
 XFormats DefaultXFormats(std::string_view headerFormat, std::string_view xUnit);
 
+// The formats of a value axis shown along the plot's X axis: a non-empty
+// header format serves both; else "Hz" and "s" give the fine pair of
+// DefaultXFormats, any other unit DefaultYFormat for both.
+XFormats ValueAxisXFormats(std::string_view headerFormat, std::string_view unit, std::string_view middleUnit);
+
 // A non-empty header format as it is; else by the units ("Hz"/"s", then the
 // middle unit or the unit "dB", then "PI").
 std::string DefaultYFormat(std::string_view headerFormat, std::string_view yUnit,

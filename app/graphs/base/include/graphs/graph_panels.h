@@ -9,12 +9,57 @@
 #include <vector>
 
 #include "widgets/controls.h"
+#include "widgets/paint_box.h"
 
 namespace tavik::graphs {
+
+// The layout the graphs share: the plot lies kPlotMargin pixels in from the
+// sides of its panel; the labels left of it fill a panel kSideLabelsWidth
+// wide, those below it one kXLabelsHeight high; labels stacked in a column
+// are kLabelStep apart; a readout's second column shows from
+// kSecondReadoutWidth pixels of panel width on.
+inline constexpr int kPlotMargin = 6;
+inline constexpr int kSideLabelsWidth = 52;
+inline constexpr int kXLabelsHeight = 15;
+inline constexpr int kLabelStep = 15;
+inline constexpr int kSecondReadoutWidth = 454;
 
 // A panel without bevel or caption, aligned in its parent; size is its
 // height (top, bottom) or width (left, right).
 ui::TPanel* MakeGraphPanel(QWidget* parent, ui::Align align, int size);
+
+// The texts of the two X axis labels: each value after its caption and ": ",
+// or alone when the caption is empty.
+struct XAxisCaptions {
+  std::string left, leftCaption, right, rightCaption;
+};
+
+// Shows the X axis labels; the captions are dropped when the two labels and
+// 10 pixels do not fit into availableWidth.
+void ShowXAxisLabels(ui::TLabel& left, ui::TLabel& right, const XAxisCaptions& texts, int availableWidth);
+
+// The plot on a graph's client panel: a black paint box and the frame
+// around it (clear brush, transparent for the mouse, hidden until
+// "BorderColor" names a colour).
+void MakePlot(ui::TPanel* panel, ui::TPaintBox*& box, ui::TShape*& frame);
+// Places the plot, width × height, kPlotMargin from its panel's left and 1
+// pixel from its top, with the frame one pixel larger on every side.
+void PlacePlot(ui::TPaintBox& box, ui::TShape& frame, int width, int height);
+
+class GraphLabels;
+
+// The Y axis labels in the panel left of the plot: "LabelYT" and "LabelYTU"
+// (top value and unit) at its top, "LabelYB" and "LabelYBU" at its bottom,
+// each labelHeight high and the panel's width; "LabelXL" moves right of the
+// panel. The middle panel fills the gap between the top and the bottom
+// labels when that is at least 30 pixels high, and is hidden otherwise.
+void LayoutYLabels(const GraphLabels& labels, ui::TPanel& panelY, ui::TPanel& panelYM, int labelHeight);
+// "LabelYM" and "LabelYMU" (middle value and unit) in the middle panel,
+// from (its height - offset) div 2 on.
+void LayoutYMiddleLabels(const GraphLabels& labels, ui::TPanel& panelYM, int labelHeight, int offset);
+// "LabelXL" and "LabelXR" at the top of the panel below the plot,
+// "LabelXR" at its right edge.
+void LayoutXLabels(const GraphLabels& labels, ui::TPanel& panelX);
 
 class GraphLabels {
  public:

@@ -3,7 +3,8 @@
 // The 32 x 32 marker sprites of the graphs by their resource names: a
 // graph's prefix ("TAVIKWAVE", "TAVIKCOLOR") followed by "MKR" (active
 // marker), "MKRD" (the other marker), the edge arrows "MKRT" ... "MKRBR" and
-// the marked points "MKPT0", "MKPT1".
+// the marked points "MKPT0", "MKPT1"; the time graph's "TAVIKTIMEMKR" (a
+// magenta square) and "TAVIKTIMEMKRD" (an aqua diamond).
 
 #include <QImage>
 #include <QPoint>

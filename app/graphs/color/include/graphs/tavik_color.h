@@ -31,15 +31,11 @@
 namespace tavik::graphs {
 
 // The header the graph read, readable as properties.
-struct ColorHeader {
-  int32_t frameXNum = 0, xNum = 0, multiFrames = 1, multiAddr = 0, updatePosition = 0;
-  std::string partialUpdate;
-  double frameXScale = 0, xScale = 0, spanXScale = 0, xStart = 0, xDiv = 0;
-  double yScale = 0, yStart = 0;
+struct ColorHeader : TraceXHeader, TraceYHeader {
+  int32_t multiAddr = 0, updatePosition = 0;
   int32_t zNum = 0;
   int32_t blockSize = 1;
-  std::string xLeftLabel, xRightLabel, xUnit, xMiddleUnit, yUnit, yMiddleUnit, zUnit;
-  std::string xFormat, xShortFormat, yFormat, yShortFormat;
+  std::string zUnit;
 };
 
 // The shown part of the data; the snapshot is a copy of it.

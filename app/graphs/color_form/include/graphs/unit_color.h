@@ -11,21 +11,18 @@
 
 namespace tavik {
 
-class TFormColor : public TGraphViewForm {
+class TFormColor : public TGraphViewFormOf<graphs::TTavikColor> {
  public:
   TFormColor(ShellServices& shell, const ui::LogicalPalette* palette);
   ~TFormColor() override;
 
-  // The graph in slot 1 or 2 (null while slot 2 is empty).
-  graphs::TTavikColor* Graph(int32_t index) const { return static_cast<graphs::TTavikColor*>(GraphSlot(index)); }
   graphs::TTavikColor* TavikColor1 = nullptr;
 
  protected:
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  graphs::TTavikGraph* NewGraph(ui::TPanel* parent) override;
-  void BindEvents(graphs::TTavikColor& graph);
+  void BindEvents(graphs::TTavikColor& graph) override;
 };
 
 }  // namespace tavik

@@ -37,16 +37,13 @@
 namespace tavik::graphs {
 
 // The header the graph read, readable as properties.
-struct WaveHeader {
-  int32_t frameXNum = 0, xNum = 0, multiFrames = 1, multiAddr = 0, updatePosition = 0;
-  std::string partialUpdate;
-  double frameXScale = 0, xScale = 0, spanXScale = 0, xStart = 0, xDiv = 0, xShift = 0;
-  double yScale = 0, yStart = 0, yDiv = 0, yOffset = 0;
+struct WaveHeader : TraceXHeader, TraceYHeader {
+  int32_t multiAddr = 0, updatePosition = 0;
+  double xShift = 0, yOffset = 0;
   int32_t zNum = 0, zNum2 = 0, z = 0, z2 = 0;
   double t = 0;
-  std::string xLeftLabel, xRightLabel, xUnit, xMiddleUnit, yUnit, yMiddleUnit, zUnit;
+  std::string zUnit;
   std::string xUnit2, xMiddleUnit2, yUnit2, yMiddleUnit2;
-  std::string xFormat, xLabelFormat, yFormat, yShortFormat;
 };
 
 // The shown part of the data.

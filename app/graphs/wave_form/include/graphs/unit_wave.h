@@ -13,18 +13,15 @@
 
 namespace tavik {
 
-class TFormWave : public TGraphViewForm {
+class TFormWave : public TGraphViewFormOf<graphs::TTavikWave> {
  public:
   TFormWave(ShellServices& shell, const ui::LogicalPalette* palette);
   ~TFormWave() override;
 
-  // The graph in slot 1 or 2 (null while slot 2 is empty).
-  graphs::TTavikWave* Graph(int32_t index) const { return static_cast<graphs::TTavikWave*>(GraphSlot(index)); }
   graphs::TTavikWave* TavikWave1 = nullptr;
 
  private:
-  graphs::TTavikGraph* NewGraph(ui::TPanel* parent) override;
-  void BindEvents(graphs::TTavikWave& graph);
+  void BindEvents(graphs::TTavikWave& graph) override;
 };
 
 }  // namespace tavik

@@ -22,6 +22,7 @@
 #include <QPoint>
 
 #include "graphs/graph_base.h"
+#include "graphs/header_groups.h"
 #include "graphs/graph_panels.h"
 #include "graphs/marked_points.h"
 #include "graphs/marker_mouse.h"
@@ -56,12 +57,10 @@ struct XyTrace {
 };
 
 // The X and Y header, read for trace 1 and shared by both traces.
-struct XyAxes {
+struct XyAxes : TraceYHeader {
   double xStart = 0, xScale = 0, xDiv = 0;
   std::string xUnit, xMiddleUnit, xFormat, xLabelFormat, xLeftLabel, xRightLabel;
-  double yStart = 0, yScale = 0, yDiv = 0;
-  std::string yUnit, yMiddleUnit, yFormat, yShortFormat;
-  std::string xStartText, xScaleText, xDivText, yStartText, yScaleText, yDivText;
+  std::string xStartText, xScaleText, xDivText;
 };
 
 // The shown part of the plane; the snapshot is a copy taken after each Draw.

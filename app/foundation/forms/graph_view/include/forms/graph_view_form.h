@@ -98,11 +98,18 @@ class TGraphViewForm : public TFormView {
   // Ret and TimeStamp from a point event's result (Ret, TimeStamp); a
   // result that does not convert is shown and leaves both as they are.
   static void ReadPointResult(PyObject* result, int& ret, double& timeStamp);
-  // The three flags of a ChangeHeader result, written once all three items
-  // were read.
-  static void ReadChangeFlags(PyObject* result, bool& changeX, bool& changeY, bool& changeZ);
+  // The flags of a ChangeHeader result (item i not 0), written once every
+  // item was read.
+  static void ReadChangeFlags(PyObject* result, std::initializer_list<bool*> flags);
+  static void ReadChangeFlags(PyObject* result, bool& changeX, bool& changeY, bool& changeZ) {
+    ReadChangeFlags(result, {&changeX, &changeY, &changeZ});
+  }
   // nMin, nMax, Min and Max from a GetMinMax result, item by item.
   static void ReadMinMax(PyObject* result, int& nMin, int& nMax, double& min, double& max);
+  // A GetMinMax event: nMin = nMax = n0 and Min = Max = 0 first; then, when
+  // the script answers, nMin, nMax, Min and Max from its result, item by item.
+  void CallMinMaxEvent(size_t row, const graphs::TTavikGraph& sender, const std::vector<EventArgument>& arguments,
+                       int n0, int& nMin, int& nMax, double& min, double& max) const;
   // Writes the texts of a sequence result one by one into the targets.
   static void WriteTexts(PyObject* result, std::initializer_list<std::string*> targets);
   // Copies a change reported by sender to the other graph, as the linking
@@ -114,6 +121,39 @@ class TGraphViewForm : public TFormView {
 
   std::vector<LinkRow> links_;
   std::array<graphs::TTavikGraph*, 2> slots_{};
+};
+
+// A view form of one graph kind: the graph of a slot as its own class, and
+// new graphs of the kind made on a panel, aligned to the client area, with
+// their events bound by the derived form.
+template <class GraphKind>
+class TGraphViewFormOf : public TGraphViewForm {
+ public:
+  // The graph in slot 1 or 2 (null while slot 2 is empty).
+  GraphKind* Graph(int32_t index) const { return static_cast<GraphKind*>(GraphSlot(index)); }
+
+ protected:
+  TGraphViewFormOf(ShellServices& shell, const ui::LogicalPalette* palette, std::vector<GlueEvent> events,
+                   std::vector<LinkRow> links, const char* caption)
+      : TGraphViewForm(shell, palette, std::move(events), std::move(links)) {
+    setWindowTitle(caption);
+  }
+  // The first graph, on PanelGraph1 in slot 1; called by the derived
+  // constructor, whose BindEvents is ready by then.
+  GraphKind* MakeFirstGraph() {
+    auto* graph = static_cast<GraphKind*>(NewGraph(PanelGraph1));
+    AdoptFirstGraph(*graph);
+    return graph;
+  }
+  virtual void BindEvents(GraphKind& graph) = 0;
+
+ private:
+  graphs::TTavikGraph* NewGraph(ui::TPanel* parent) override {
+    auto* graph = new GraphKind(parent);
+    graph->SetAlign(ui::Align::Client);
+    BindEvents(*graph);
+    return graph;
+  }
 };
 
 // Width and height of a canvas's picture, 0 without one.

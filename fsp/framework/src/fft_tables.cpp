@@ -1,4 +1,4 @@
-#include "fft_tables.h"
+#include "fsp/radix2.h"
 
 #include <cmath>
 

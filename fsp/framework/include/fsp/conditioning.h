@@ -1,0 +1,185 @@
+#pragma once
+
+// The signal-conditioning framework (family B): prepares I/Q signals before
+// they are measured. It removes the measured response of the signal path
+// with a correction table, applies a measurement filter chosen by name, and
+// can interpolate by an integer factor P, all by fast convolution on one
+// fixed grid of 2048 frequency points in overlapping blocks of 1024 samples.
+//
+// Every library or module that carries the framework links its own copy
+// (the object library fsp_framework, symbols hidden), so each has its own
+// state: rates, tables and filters set through one are unknown to another.
+//
+// The 2048-point grid, with fs = 1 / sampling interval: bin k is the
+// frequency k fs / 2048 for k = 0 .. 1023, (k - 2048) fs / 2048 for
+// k = 1025 .. 2047, and bin 1024 is +-fs/2. Every table of the framework
+// (correction, filter response, phase shift) is held in this order.
+//
+// Use:
+//   fspStoreSamplingInterval(1 / fs); fspStoreSymbolRate(rate);
+//   fspBuildFlatnessTable(dB, degrees, n);        // optional correction
+//   fspSelectFilter("root nyquist", 0.22);        // optional filter
+//   fspOverlapProcessCore(i, q, 3, 1, n, outI, outQ);
+// Calls into one library must not overlap, except fspInterruptRun, which
+// may come from any thread.
+
+#include <atomic>
+#include <cstdint>
+
+// Sizes of the grid and of the blocks.
+constexpr int kFspGridSize = 2048;
+constexpr int kFspBlockSize = 1024;
+constexpr int kFspBlockMargin = 512;  // zero samples each side of a block
+
+// Flags of fspOverlapProcessCore (other bits are ignored).
+enum : int {
+  kFspApplyCorrection = 1,  // the correction table, when it is valid
+  kFspApplyFilter = 2,      // the measurement filter, when a shape is selected
+  kFspWriteBack = 4,        // the phase-0 result replaces the input
+};
+
+extern "C" {
+
+// A filter shape: the response at the frequency f, in units of the symbol
+// rate, for the shape's parameter.
+typedef void (*FspShapeFunction)(double f, double parameter, double* outRe, double* outIm);
+
+// One row of the shape table. acceptsParameter: whether the shape is defined
+// for a parameter (null = every parameter).
+struct FspFilterShapeEntry {
+  const char* name;  // compared exactly, case-sensitive
+  FspShapeFunction shape;
+  bool (*acceptsParameter)(double parameter);
+};
+
+// A built filter: its response on the grid and what it was built from.
+struct FspFilterState {
+  const FspFilterShapeEntry* shape;  // null = no filter
+  double parameter;
+  double samplesPerSymbol;
+  double responseRe[kFspGridSize];
+  double responseIm[kFspGridSize];
+};
+
+// The framework's state, one per library, all zero at load.
+struct FspConditioningState {
+  double samplingInterval;  // seconds; 0 = not set
+  double symbolPeriod;      // seconds; 0 = not set
+  double correctionRe[kFspGridSize];
+  double correctionIm[kFspGridSize];
+  int correctionValid;  // 1 when the table applies
+  FspFilterState filter;  // the measurement filter
+
+  // Work area of the block processing: nothing is allocated per run.
+  double spectrumRe[kFspGridSize];
+  double spectrumIm[kFspGridSize];
+  double outputRe[kFspGridSize];  // phase 0
+  double outputIm[kFspGridSize];
+  double phaseRe[kFspGridSize];  // phases 1 .. P-1
+  double phaseIm[kFspGridSize];
+  double tailRe[kFspBlockMargin];  // results held back while writing into the input
+  double tailIm[kFspBlockMargin];
+  double shiftCos[kFspGridSize];
+  double shiftSin[kFspGridSize];
+  int shiftPhases;  // the P of the shift table; 0 = none
+
+  // 1 while a run of fspOverlapProcessCore is active; cleared by
+  // fspInterruptRun to stop it after the current block.
+  std::atomic<int> runFlag;
+  bool runActive;  // a core run is in progress (read only by its own thread)
+};
+
+// The library's state.
+FspConditioningState& fspConditioningState();
+
+// --- Rates and correction table ---
+
+// Stores the sampling interval (seconds) when it is greater than 0: 0.
+// Otherwise (also NaN) -1, and the stored value stays. Does not rebuild the
+// filter: select it again (or fspUpdateFilter(nullptr, 0)) for the new rate.
+int32_t fspStoreSamplingInterval(double seconds);
+// Stores the symbol period 1/rate when rate is greater than 0: 0; else -1.
+int32_t fspStoreSymbolRate(double rate);
+
+// Builds the correction table from a measured response of n points, in FFT
+// order of its own length: amplitude in dB (a positive value is a loss the
+// table makes up for) and phase in degrees (removed). Either array may be
+// absent (0 dB, 0 degrees); both absent switch the correction off. n is 64,
+// 128, 256 or 512, or a multiple of 1024 (then every (n/1024)-th point is
+// used). 0, or -1 for another n with table and valid flag unchanged.
+int32_t fspBuildFlatnessTable(const double* amplitudeDb, const double* phaseDeg, int32_t n);
+
+// --- Measurement filter ---
+
+// The shape table: "root nyquist" and "nyquist" (parameter: roll-off alpha)
+// and "gauss" (bandwidth-time product BT, greater than 0), ending with an
+// empty row.
+extern const FspFilterShapeEntry kFspFilterShapes[];
+
+// Root raised cosine, raised cosine and Gaussian (-3 dB at f = BT), each
+// with the value 1 at f = 0; the imaginary part is 0.
+void fspShapeRootNyquist(double f, double alpha, double* outRe, double* outIm);
+void fspShapeNyquist(double f, double alpha, double* outRe, double* outIm);
+void fspShapeGauss(double f, double bt, double* outRe, double* outIm);
+
+// Selects the measurement filter by name (null = the empty name, which
+// matches no shape) and builds it for the stored rates; see fspUpdateFilter.
+int32_t fspSelectFilter(const char* name, double parameter);
+// -1 when a rate is missing (filter unchanged); else builds the framework's
+// filter for samples per symbol = symbol period / sampling interval and
+// gives 0, or -1 for an unknown name (filter off) or a parameter the shape
+// refuses (filter unchanged). A null name rebuilds the selected shape for
+// the current rates.
+int32_t fspUpdateFilter(const char* name, double parameter);
+// Builds a filter response into any state: 1 built, 0 nothing to do (same
+// shape, parameter and samples per symbol; or null name with no shape or
+// unchanged samples per symbol), -1 unknown name (state's shape cleared) or
+// a parameter the shape refuses (state unchanged). The response keeps the
+// 1024 impulse-response lags -512 .. 511.
+int32_t fspBuildFilterResponse(const char* name, double parameter, double samplesPerSymbol, FspFilterState* state);
+
+// --- Block processing ---
+
+// Applies correction and filter to n I/Q samples by fast convolution (zero
+// delay, the input's length). With P = phases >= 1, outI/outQ receive n*P
+// samples interleaved by phase: out[t*P + k] is the result at time t + k/P
+// samples. With kFspWriteBack the phase-0 result replaces inI/inQ. inQ may
+// be null (zero Q input, only inI written back); outQ may be null (not
+// written). Output arrays need no clearing; nothing carries from one call
+// to the next.
+// Result 0; -1 when the run was interrupted (outputs written up to the
+// current block), or when inI is null, or outI is null with P >= 1
+// (nothing done).
+int32_t fspOverlapProcessCore(const double* inI, const double* inQ, int32_t flags, int32_t phases, int32_t n,
+                              double* outI, double* outQ);
+// The block loop under fspOverlapProcessCore, with the filter given as a
+// state (null or no shape = none); flags kFspApplyCorrection and
+// kFspWriteBack only. inI/inQ are written only with kFspWriteBack. Result 0;
+// -1 when a core run it belongs to was interrupted, or when inI is null, or
+// outI is null with P >= 1 (nothing done).
+int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t phases, const FspFilterState* filter,
+                                int32_t n, double* outI, double* outQ);
+// Stops the active run after its current block: 0, or -1 when no run is active.
+int32_t fspInterruptRun();
+
+// --- Spectrum tables ---
+
+// Phase ramp on the grid: entry k = e^(j k step) for k = 0 .. 1023, entry
+// 2048 - k its conjugate, entry 1024 = e^(-j 1024 step). Multiplying a
+// spectrum by it advances the signal by step * 2048 / (2 pi) samples.
+void fspMakeShiftTable(double* cosTable, double* sinTable, double step);
+// re + j im <- (re + j im) (tableRe + j tableIm) over the 2048 bins.
+void fspMultiplyTable2048(double* re, double* im, const double* tableRe, const double* tableIm);
+// out = in * table over 2048 bins (count is not read); in and out may be the
+// same arrays.
+void fspMultiplyTableTo(const double* inRe, const double* inIm, int32_t count, double* outRe, double* outIm,
+                        const double* tableRe, const double* tableIm);
+// position > 0: adds src[0 .. addCount-1] onto dst[0], dst[stride], ... and
+// stores src[addCount .. addCount+copyCount-1] into the strided places after
+// them. position <= 0: skips the first addCount samples of src and stores the
+// next copyCount from dst[0] on. A count <= 0 does nothing. src and dst must
+// not overlap.
+void fspAccumulateStrided(const double* src, double* dst, int32_t stride, int32_t addCount, int32_t copyCount,
+                          int32_t position);
+
+}  // extern "C"

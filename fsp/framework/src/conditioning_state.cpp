@@ -1,0 +1,79 @@
+// The framework's state, the two rates and the correction table.
+
+#include "fsp/conditioning.h"
+#include "fsp/fft_ipp.h"
+
+#include <cmath>
+
+namespace {
+
+FspConditioningState state;
+
+// The table length of a measured response: the number m of points used and
+// the step s between them, or false for a length the table cannot take.
+bool TableLength(int32_t n, int32_t& used, int32_t& step) {
+  if (n < 64) return false;
+  if (n < kFspBlockSize) {
+    if ((n & (n - 1)) != 0) return false;
+    used = n;
+    step = 1;
+    return true;
+  }
+  if (n % kFspBlockSize != 0) return false;
+  used = kFspBlockSize;
+  step = n / kFspBlockSize;
+  return true;
+}
+
+}  // namespace
+
+FspConditioningState& fspConditioningState() { return state; }
+
+int32_t fspStoreSamplingInterval(double seconds) {
+  if (!(seconds > 0)) return -1;
+  state.samplingInterval = seconds;
+  return 0;
+}
+
+int32_t fspStoreSymbolRate(double rate) {
+  if (!(rate > 0)) return -1;
+  state.symbolPeriod = 1.0 / rate;
+  return 0;
+}
+
+int32_t fspBuildFlatnessTable(const double* amplitudeDb, const double* phaseDeg, int32_t n) {
+  int32_t used = 0, step = 1;
+  if (!TableLength(n, used, step)) return -1;
+  if (amplitudeDb == nullptr && phaseDeg == nullptr) {
+    state.correctionValid = 0;
+    return 0;
+  }
+
+  // The response to make up for, then its impulse response on its own length.
+  double re[kFspBlockSize], im[kFspBlockSize];
+  const double scale = double(kFspGridSize) / used;
+  for (int32_t i = 0; i < used; ++i) {
+    const double gain = amplitudeDb ? scale / std::sqrt(std::pow(10.0, amplitudeDb[i * step] * 0.1)) : scale;
+    const double angle = phaseDeg ? phaseDeg[i * step] * 0.017453292519943295 : 0.0;
+    re[i] = gain * std::cos(angle);
+    im[i] = -gain * std::sin(angle);
+  }
+  if (fspFftIppInPlace(-used, re, im) != 0) return -1;
+
+  // Spread over the grid: lags 0 .. m/2-1 at the start, the negative lags at the end.
+  double tableRe[kFspGridSize] = {}, tableIm[kFspGridSize] = {};
+  const int32_t half = used / 2;
+  for (int32_t i = 0; i < half; ++i) {
+    tableRe[i] = re[i];
+    tableIm[i] = im[i];
+    tableRe[kFspGridSize - half + i] = re[used - half + i];
+    tableIm[kFspGridSize - half + i] = im[used - half + i];
+  }
+  if (fspFftIppInPlace(kFspGridSize, tableRe, tableIm) != 0) return -1;
+  for (int k = 0; k < kFspGridSize; ++k) {
+    state.correctionRe[k] = tableRe[k];
+    state.correctionIm[k] = tableIm[k];
+  }
+  state.correctionValid = 1;
+  return 0;
+}

@@ -1,0 +1,185 @@
+"""qvFilC through ctypes: saved frame files written here with struct, held
+side by side in buffers 0, 1 and 2 and read back against NumPy; damaged
+files and buffer numbers outside 0 to 9 give failure values."""
+
+import ctypes
+import os
+import struct
+
+import numpy as np
+import pytest
+
+LIB = ctypes.CDLL(os.path.join(os.environ["TAVIK_STAGE_DIR"], "python", "mzr400a", "measdll", "qvFilC.so"))
+c_int32, c_double, c_char_p, c_void_p = ctypes.c_int32, ctypes.c_double, ctypes.c_char_p, ctypes.c_void_p
+LIB.FilGetHeader.argtypes = [c_int32, c_char_p, c_char_p, c_char_p, c_char_p]
+LIB.FilGetData.restype = c_int32
+LIB.FilGetData.argtypes = [c_int32, c_char_p, c_char_p, c_int32, c_void_p, c_void_p]
+LIB.FilGetFrameHeader.restype = c_int32
+LIB.FilGetFrameHeader.argtypes = [c_int32, c_char_p, c_int32, c_void_p, c_char_p]
+LIB.FilGetMinMax.argtypes = [c_int32, c_char_p, c_char_p, c_int32, c_int32, c_int32] + [c_void_p] * 4
+LIB.FilGetHeaderSize.restype = c_int32
+LIB.FilGetHeaderSize.argtypes = [c_int32, c_char_p, c_int32, c_int32]
+LIB.FilSaveHeaderToBuf.argtypes = [c_int32, c_char_p, c_char_p]
+for name in ("FilSaveHeader", "FilSaveFrame"):
+    getattr(LIB, name).restype = c_int32
+    getattr(LIB, name).argtypes = [c_int32, c_char_p, c_int32, c_int32, c_char_p]
+LIB.FilGetFlatness.argtypes = [c_int32, c_char_p, c_void_p, c_void_p]
+
+LEVEL, OFFSET, GAIN = -10.0, 2.5, 0.75
+
+
+def write_file(path, points, frames, seed, reverse="Off", extra=()):
+    """A saved file: header lines, then frame records of seeded words, ticks
+    1000 + record; returns the words in record order (oldest first)."""
+    rng = np.random.default_rng(seed)
+    words = rng.integers(0, 2 ** 32, size=(frames, points), dtype=np.uint64).astype(np.uint32)
+    lines = ["Type=KTV5210AIQT", "FrameReverse=" + reverse, "FFTPoints=%d" % points, "Bins=801",
+             "MaxInputLevel=%g" % LEVEL, "LevelOffset=%g" % OFFSET, "CenterFrequency=1G", "Span=10M",
+             "BlockSize=%d" % frames, "ValidFrames=%d" % frames, "FramePeriod=1m", "UnitPeriod=1u",
+             "FrameLength=1m", "DateTime=2026/12/17@3:00:00", "GainOffset=%g" % GAIN, "IOffset=0", "QOffset=0",
+             *extra]
+    text = "".join(line + "\r\n" for line in lines).encode("latin-1")
+    raw = b"4%04d" % len(text) + text
+    for r in range(frames):
+        raw += struct.pack("<HHHhhHiHhI", 16, 0, 0, -1, -1, 801, 64000, 0, 0, 1000 + r)
+        raw += words[r].astype("<u4").tobytes()
+    path.write_bytes(raw)
+    return words
+
+
+def halves(words):
+    return (words >> 16).astype(np.uint16).astype(np.int16), (words & 0xFFFF).astype(np.uint16).astype(np.int16)
+
+
+def get_data(buf, name, fmt, z, points=1024):
+    data = np.full(points, 123.0)
+    stamp = c_double(9)
+    status = LIB.FilGetData(buf, name, fmt, z, data.ctypes.data, ctypes.byref(stamp))
+    return status, data, stamp.value
+
+
+def header(buf, name, key, fmt=b""):
+    out = ctypes.create_string_buffer(1024)
+    LIB.FilGetHeader(buf, name, fmt, key, out)
+    return out.value.decode("latin-1")
+
+
+@pytest.fixture
+def files(tmp_path):
+    made = {}
+    for buf, (points, frames, seed) in enumerate([(1024, 4, 1), (256, 3, 2), (16, 6, 3)]):
+        path = tmp_path / ("f%d.iqt" % buf)
+        made[buf] = (str(path).encode(), points, frames, write_file(path, points, frames, seed))
+    return made
+
+
+def test_three_buffers_side_by_side_against_numpy(files):
+    # Interleaved requests: each buffer keeps its own file.
+    for z in (0, -1):
+        for buf, (name, points, frames, words) in files.items():
+            i, q = halves(words[frames - 1 + z])
+            status, got, stamp = get_data(buf, name, b"TimeN", z, 1024)
+            assert status & 1 == 0, buf
+            assert np.array_equal(got[:points], i) and np.all(got[points:] == 123.0), buf
+            assert stamp == pytest.approx(z * 1e-6)
+            _, got, _ = get_data(buf, name, b"TimeU", z)
+            assert np.array_equal(got[:points], q)
+            power = np.where((np.abs(i) < 1) & (np.abs(q) < 1), 0.5, i.astype(float) ** 2 + q.astype(float) ** 2)
+            _, got, _ = get_data(buf, name, b"TimeAmpl", z)
+            assert np.allclose(got[:points], 10 * np.log10(power) + GAIN + LEVEL + OFFSET)
+            assert header(buf, name, b"ZNum") == str(frames)
+            assert header(buf, name, b"xnum") == str(points)
+            assert header(buf, name, b"ReferenceLevel") == "-10"
+            assert header(buf, name, b"YUnit", b"TimeAmpl") == "dBm"
+            assert header(buf, name, b"DateTime") == "2026/12/17 3:00:00"
+
+
+def test_frames_outside_the_file_give_fill_values(files):
+    name, points, frames, _ = files[1]
+    for z in (1, -frames):
+        status, got, stamp = get_data(1, name, b"TimeAmpl", z)
+        assert status == 1 and stamp == 0
+        assert np.all(got[:points] == LEVEL + OFFSET - 200)
+    ticks = ctypes.c_uint32(5)
+    text = ctypes.create_string_buffer(1024)
+    assert LIB.FilGetFrameHeader(1, name, 1, ctypes.byref(ticks), text) == 1 and ticks.value == 0
+
+
+def test_min_max_of_a_whole_frame_against_numpy(files):
+    name, points, frames, words = files[0]
+    i, q = halves(words[frames - 1])
+    power = i.astype(np.int64) ** 2 + q.astype(np.int64) ** 2
+    out = (c_int32 * 2)()
+    values = (c_double * 2)()
+    for prepared in (False, True):
+        if prepared:
+            LIB.FilCalcFrameMinMax(0, name, 1 - frames, 0)
+        LIB.FilGetMinMax(0, name, b"TimeAmpl", 0, 0, points - 1, ctypes.byref(out, 0), ctypes.byref(out, 4),
+                         ctypes.byref(values, 0), ctypes.byref(values, 8))
+        assert (out[0], out[1]) == (int(np.argmin(power)), int(np.argmax(power)))
+
+
+def test_reversed_file_numbers_its_first_record_newest(tmp_path):
+    path = tmp_path / "rev.iqt"
+    words = write_file(path, 64, 3, 9, reverse="On")
+    status, got, _ = get_data(2, str(path).encode(), b"TimeN", 0)
+    assert status & 1 == 0 and np.array_equal(got[:64], halves(words[0])[0])
+
+
+def test_range_saved_again_and_a_long_header_whole(files, tmp_path):
+    name, points, frames, words = files[0]
+    long_name = tmp_path / "long.iqt"
+    write_file(long_name, 16, 2, 5, extra=["Note%02d=%s" % (k, "x" * 40) for k in range(30)])
+    size = LIB.FilGetHeaderSize(3, str(long_name).encode(), -1, 0)
+    assert size > 1500
+    buf = ctypes.create_string_buffer(b"\xAA" * (size + 8))
+    LIB.FilSaveHeaderToBuf(3, str(long_name).encode(), buf)
+    assert len(buf.value) == size and buf.raw[size] == 0 and buf.raw[size + 1] == 0xAA
+    out = str(tmp_path / "again.iqt").encode()
+    assert LIB.FilSaveHeader(0, name, -2, -1, out) == 0
+    assert LIB.FilSaveFrame(0, name, -2, -1, out) == 0
+    assert LIB.FilSaveFrame(0, name, 1, 0, out) == -200
+    status, got, _ = get_data(4, out, b"TimeN", 0)
+    assert status & 1 == 0 and np.array_equal(got[:points], halves(words[frames - 2])[0])
+    assert header(4, out, b"ValidFrames") == "2"
+
+
+def test_flatness_of_a_file_without_one_is_zero(files):
+    name, points, _, _ = files[2]
+    ampl, phase = np.full(1024, 5.0), np.full(1024, 5.0)
+    LIB.FilGetFlatness(2, name, ampl.ctypes.data, phase.ctypes.data)
+    assert np.all(ampl[:points] == 0) and np.all(phase[:points] == 0) and ampl[points] == 5.0
+
+
+def damaged(raw):
+    header_end = 5 + int(raw[1:5])
+    return {
+        "short header": raw[:30],
+        "wrong digit count": b"3" + raw[1:],
+        "truncated frame": raw[:-3],
+        "FFTPoints 4096": raw[:header_end].replace(b"FFTPoints=1024", b"FFTPoints=4096") + raw[header_end:],
+        "missing": None,
+    }
+
+
+@pytest.mark.parametrize("case", ["short header", "wrong digit count", "truncated frame", "FFTPoints 4096",
+                                  "missing"])
+def test_damaged_files_give_failure_values(files, tmp_path, case):
+    raw = open(files[0][0], "rb").read()
+    path = tmp_path / "damaged.iqt"
+    content = damaged(raw)[case]
+    if content is not None:
+        path.write_bytes(content)
+    name = str(path).encode()
+    status, got, stamp = get_data(5, name, b"TimeN", 0)
+    assert status == 1 and stamp == 0 and np.all(got == 123.0)
+    assert header(5, name, b"ZNum") == ""
+    assert LIB.FilGetHeaderSize(5, name, 0, 0) == 0
+    assert LIB.FilSaveFrame(5, name, 0, 0, str(tmp_path / "x.iqt").encode()) == -200
+
+
+@pytest.mark.parametrize("buf", [-1, 10])
+def test_buffers_outside_0_to_9_are_refused(files, buf):
+    status, got, _ = get_data(buf, files[0][0], b"TimeN", 0)
+    assert status == 1 and np.all(got == 123.0)
+    assert header(buf, files[0][0], b"ZNum") == ""
