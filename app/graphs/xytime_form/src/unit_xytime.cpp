@@ -84,20 +84,11 @@ void CopyToTrace(const DataArrays& a, std::span<double> x, std::span<double> y, 
 }  // namespace
 
 TFormXyTime::TFormXyTime(ShellServices& shell, const ui::LogicalPalette* palette)
-    : TGraphViewForm(shell, palette, GlueTable(), graphs::XyTimeLinkRows()) {
-  setWindowTitle("FormXyTime");
-  TavikXyTime1 = static_cast<TTavikXyTime*>(NewGraph(PanelGraph1));
-  AdoptFirstGraph(*TavikXyTime1);
+    : TGraphViewFormOf(shell, palette, GlueTable(), graphs::XyTimeLinkRows(), "FormXyTime") {
+  TavikXyTime1 = MakeFirstGraph();
 }
 
 TFormXyTime::~TFormXyTime() = default;
-
-graphs::TTavikGraph* TFormXyTime::NewGraph(ui::TPanel* parent) {
-  auto* graph = new TTavikXyTime(parent);
-  graph->SetAlign(ui::Align::Client);
-  BindEvents(*graph);
-  return graph;
-}
 
 void TFormXyTime::BindEvents(TTavikXyTime& graph) {
   auto call = [this](Row row, const TTavikGraph& sender, std::vector<EventArgument> args,
@@ -113,7 +104,7 @@ void TFormXyTime::BindEvents(TTavikXyTime& graph) {
   graph.OnChangeBufferSize = [call](TTavikXyTime& g, int trace) { call(kChangeBufferSize, g, {int32_t(trace)}); };
   graph.OnChangeHeader = [call](TTavikXyTime& g, int trace, bool& t, bool& x, bool& y) {
     call(kChangeHeader, g, {int32_t(trace), int32_t(t), int32_t(x), int32_t(y)},
-         [&](PyObject* result) { ReadChangeFlags(result, t, x, y); });
+         [&](PyObject* result) { ReadChangeFlags(result, {&t, &x, &y}); });
   };
   graph.OnChangeMenuValue = [this, call](TTavikGraph& g, const std::string& name, const std::string& value) {
     LinkSetting(g, name, value);

@@ -11,20 +11,15 @@
 
 namespace tavik {
 
-class TFormXyTime : public TGraphViewForm {
+class TFormXyTime : public TGraphViewFormOf<graphs::TTavikXyTime> {
  public:
   TFormXyTime(ShellServices& shell, const ui::LogicalPalette* palette);
   ~TFormXyTime() override;
 
-  // The graph in slot 1 or 2 (null while slot 2 is empty).
-  graphs::TTavikXyTime* Graph(int32_t index) const {
-    return static_cast<graphs::TTavikXyTime*>(GraphSlot(index));
-  }
   graphs::TTavikXyTime* TavikXyTime1 = nullptr;
 
  private:
-  graphs::TTavikGraph* NewGraph(ui::TPanel* parent) override;
-  void BindEvents(graphs::TTavikXyTime& graph);
+  void BindEvents(graphs::TTavikXyTime& graph) override;
 };
 
 }  // namespace tavik
