@@ -142,11 +142,11 @@ void TTavikXyTime::LayoutTriggerPanel() {
 }
 
 void TTavikXyTime::LayoutYPanel() {
-  LayoutYLabels(labels_, *panelY_, *panelYM_, Label("LabelXL")->Height());
+  LayoutYLabels(labels_, *panelY_, *panelYM_, Label("LabelMarkerTitle")->Height());
 }
 
 void TTavikXyTime::LayoutYMiddlePanel() {
-  LayoutYMiddleLabels(labels_, *panelYM_, Label("LabelXL")->Height(), 30);
+  LayoutYMiddleLabels(labels_, *panelYM_, Label("LabelMarkerTitle")->Height(), 30);
 }
 
 void TTavikXyTime::LayoutXPanel() { LayoutXLabels(labels_, *panelX_); }
