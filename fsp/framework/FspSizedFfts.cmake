@@ -1,4 +1,6 @@
-set(FSP_FRAMEWORK_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
+# A cache entry, so that the function works in every folder (the modules in
+# scripting/ use it too), not only below fsp/.
+set(FSP_FRAMEWORK_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "fsp framework sources")
 
 # fsp_add_sized_ffts(<name> SLOT_FFT_LARGEST <N0> RADIX2_CAPACITY <n>)
 # An object library <name> with the multi-size transform (sizes N0 down to

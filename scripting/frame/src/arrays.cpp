@@ -17,6 +17,26 @@ bool Refuse(const char* label, const char* what) {
   return false;
 }
 
+// What is wrong with an array argument, in the order the checks run.
+enum class Fault { None, Shape, Stride, Alignment, ReadOnly };
+
+// The first fault of an array argument; with none, view holds the array.
+Fault FindFault(PyObject* object, ElementType type, Access access, ArrayView& view) {
+  if (!PyArray_Check(object)) return Fault::Shape;
+  auto* array = reinterpret_cast<PyArrayObject*>(object);
+  if (PyArray_NDIM(array) != 1 || PyArray_TYPE(array) != TypeNumber(type) || !PyArray_ISNOTSWAPPED(array)) {
+    return Fault::Shape;
+  }
+  // The stride decides, not NumPy's contiguity flag; an empty array (whose
+  // stride NumPy leaves at 0) has no element to step over.
+  if (PyArray_DIM(array, 0) > 0 && PyArray_STRIDE(array, 0) != ElementSize(type)) return Fault::Stride;
+  if (!PyArray_ISALIGNED(array)) return Fault::Alignment;
+  if (access == Access::Write && !PyArray_ISWRITEABLE(array)) return Fault::ReadOnly;
+  view.data = PyArray_DATA(array);
+  view.length = PyArray_DIM(array, 0);
+  return Fault::None;
+}
+
 }  // namespace
 
 int ImportArrayInterface() {
@@ -27,23 +47,22 @@ int ImportArrayInterface() {
 PyTypeObject* ArrayType() { return &PyArray_Type; }
 
 bool CheckArray(PyObject* object, ElementType type, Access access, const char* label, ArrayView& view) {
-  if (!PyArray_Check(object)) {
-    PyErr_Format(PyExc_ValueError, "%s must be one-dimensional and of type %s", label, TypeName(type));
-    return false;
+  switch (FindFault(object, type, access, view)) {
+    case Fault::None: return true;
+    case Fault::Shape:
+      PyErr_Format(PyExc_ValueError, "%s must be one-dimensional and of type %s", label, TypeName(type));
+      return false;
+    case Fault::Stride: return Refuse(label, "contiguous");
+    case Fault::Alignment: return Refuse(label, "aligned");
+    case Fault::ReadOnly: return Refuse(label, "writeable");
   }
-  auto* array = reinterpret_cast<PyArrayObject*>(object);
-  if (PyArray_NDIM(array) != 1 || PyArray_TYPE(array) != TypeNumber(type) || !PyArray_ISNOTSWAPPED(array)) {
-    PyErr_Format(PyExc_ValueError, "%s must be one-dimensional and of type %s", label, TypeName(type));
-    return false;
-  }
-  // The stride decides, not NumPy's contiguity flag; an empty array (whose
-  // stride NumPy leaves at 0) has no element to step over.
-  if (PyArray_DIM(array, 0) > 0 && PyArray_STRIDE(array, 0) != ElementSize(type)) return Refuse(label, "contiguous");
-  if (!PyArray_ISALIGNED(array)) return Refuse(label, "aligned");
-  if (access == Access::Write && !PyArray_ISWRITEABLE(array)) return Refuse(label, "writeable");
-  view.data = PyArray_DATA(array);
-  view.length = PyArray_DIM(array, 0);
-  return true;
+  return false;
+}
+
+bool CheckArrayAs(PyObject* object, ElementType type, Access access, const char* message, ArrayView& view) {
+  if (FindFault(object, type, access, view) == Fault::None) return true;
+  PyErr_SetString(PyExc_ValueError, message);
+  return false;
 }
 
 bool RequireLength(bool ok, const char* message) {

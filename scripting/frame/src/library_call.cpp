@@ -103,20 +103,45 @@ class AlternateStack {
   return true;
 }
 
-}  // namespace
-
-bool RunGuardedCall(Interpreter interpreter, void (*call)(void*), void* context) {
+// The fault handlers, once per process, and the calling thread's alternate
+// stack, before the first guarded call.
+void PrepareFaultHandling() {
   static const bool installed = (InstallHandlers(), true);
   (void)installed;
   thread_local AlternateStack alternateStack;
   (void)alternateStack;
+}
 
+}  // namespace
+
+bool RunGuardedCall(Interpreter interpreter, void (*call)(void*), void* context) {
+  PrepareFaultHandling();
   std::fenv_t callerEnvironment;
   std::fegetenv(&callerEnvironment);
   PyThreadState* const state = interpreter == Interpreter::Released ? PyEval_SaveThread() : nullptr;
   const bool completed = RunCatchingFaults(call, context);
   if (state) PyEval_RestoreThread(state);
   std::fesetenv(&callerEnvironment);
+  return completed;
+}
+
+std::mutex& ModuleLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+bool RunModuleLockedCall(Interpreter interpreter, void (*call)(void*), void* context) {
+  PyThreadState* state = PyEval_SaveThread();
+  std::mutex& lock = ModuleLock();
+  lock.lock();
+  const bool held = interpreter == Interpreter::Held;
+  if (held) PyEval_RestoreThread(state);
+  // The interpreter lock is already where the call wants it: the guard
+  // leaves it alone and keeps the floating-point environment.
+  const bool completed = RunGuardedCall(Interpreter::Held, call, context);
+  if (held) state = PyEval_SaveThread();
+  lock.unlock();
+  PyEval_RestoreThread(state);
   return completed;
 }
 

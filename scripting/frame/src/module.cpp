@@ -17,6 +17,7 @@ struct ModuleState {
     std::vector<void*> entries;
   };
   std::vector<Library> libraries;
+  const ModuleSpec* spec = nullptr;
 };
 
 namespace {
@@ -101,6 +102,7 @@ int InitModule(PyObject* module, const ModuleSpec& spec) {
     return -1;
   }
   StateOf(module) = state;
+  state->spec = &spec;
   std::string why;
   for (size_t i = 0; i < spec.libraryCount; ++i) {
     if (!LoadAndBind(spec.libraries[i], *state, why)) {
@@ -109,7 +111,7 @@ int InitModule(PyObject* module, const ModuleSpec& spec) {
     }
   }
 
-  const std::string errorName = std::string(spec.name).append(".error");
+  const std::string errorName = spec.errorClass ? std::string(spec.errorClass) : std::string(spec.name).append(".error");
   PyObject* error = PyErr_NewException(errorName.c_str(), nullptr, nullptr);
   if (!error || PyModule_AddObject(module, "error", error) < 0) {
     Py_XDECREF(error);
@@ -125,6 +127,13 @@ void FreeModule(void* module) {
   ReleaseAll(*state);
   delete state;
   state = nullptr;
+}
+
+PyObject* RuntimeFault(PyObject* module) {
+  const ModuleState* state = StateOf(module);
+  const char* text = state && state->spec && state->spec->faultText ? state->spec->faultText : "runtime error";
+  PyErr_SetString(PyExc_RuntimeError, text);
+  return nullptr;
 }
 
 void* Entry(PyObject* module, size_t library, size_t index) {

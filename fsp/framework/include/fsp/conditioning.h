@@ -26,6 +26,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "fsp/filter_shapes.h"  // FspFilterShapeEntry and the shape functions
+
 // Sizes of the grid and of the blocks.
 constexpr int kFspGridSize = 2048;
 constexpr int kFspBlockSize = 1024;
@@ -39,18 +41,6 @@ enum : int {
 };
 
 extern "C" {
-
-// A filter shape: the response at the frequency f, in units of the symbol
-// rate, for the shape's parameter.
-typedef void (*FspShapeFunction)(double f, double parameter, double* outRe, double* outIm);
-
-// One row of the shape table. acceptsParameter: whether the shape is defined
-// for a parameter (null = every parameter).
-struct FspFilterShapeEntry {
-  const char* name;  // compared exactly, case-sensitive
-  FspShapeFunction shape;
-  bool (*acceptsParameter)(double parameter);
-};
 
 // A built filter: its response on the grid and what it was built from.
 struct FspFilterState {
@@ -115,12 +105,6 @@ int32_t fspBuildFlatnessTable(const double* amplitudeDb, const double* phaseDeg,
 // and "gauss" (bandwidth-time product BT, greater than 0), ending with an
 // empty row.
 extern const FspFilterShapeEntry kFspFilterShapes[];
-
-// Root raised cosine, raised cosine and Gaussian (-3 dB at f = BT), each
-// with the value 1 at f = 0; the imaginary part is 0.
-void fspShapeRootNyquist(double f, double alpha, double* outRe, double* outIm);
-void fspShapeNyquist(double f, double alpha, double* outRe, double* outIm);
-void fspShapeGauss(double f, double bt, double* outRe, double* outIm);
 
 // Selects the measurement filter by name (null = the empty name, which
 // matches no shape) and builds it for the stored rates; see fspUpdateFilter.

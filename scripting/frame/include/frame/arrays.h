@@ -29,6 +29,10 @@ struct ArrayView {
 // writeable"). ValueError and false on the first failure.
 bool CheckArray(PyObject* object, ElementType type, Access access, const char* label, ArrayView& view);
 
+// The same checks with one message for every failure (the computing modules'
+// "The array is not an expected type").
+bool CheckArrayAs(PyObject* object, ElementType type, Access access, const char* message, ArrayView& view);
+
 // Raises ValueError with the message unless ok; gives ok.
 bool RequireLength(bool ok, const char* message);
 

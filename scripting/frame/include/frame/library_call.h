@@ -4,6 +4,7 @@
 #include <Python.h>
 
 #include <memory>
+#include <mutex>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -36,8 +37,36 @@ bool GuardedCall(Call&& call, Interpreter interpreter = Interpreter::Held) {
       interpreter, [](void* c) { (*static_cast<std::remove_reference_t<Call>*>(c))(); }, &call);
 }
 
+// The lock of a module's own state (the settings, tables and results a
+// computing module keeps between calls): one per module library, since the
+// frame is linked into each module with hidden symbols, so it also guards
+// state that outlives one module object.
+std::mutex& ModuleLock();
+
+// Runs one call of a module's own engine under the module's lock, catching a
+// processor fault inside it as RunGuardedCall does (false when it faulted).
+// The interpreter lock is given up first and the module's lock taken after
+// it, so no thread ever waits for the module's lock while it holds the
+// interpreter, and a long call of another thread never stalls the scripts:
+//   Interpreter::Released  the call runs without the interpreter lock (it
+//                          must not touch Python objects);
+//   Interpreter::Held      the interpreter lock is taken back inside the
+//                          module's lock for the call.
+// Afterwards the module's lock is released before the interpreter lock is
+// taken back (also after a fault), and the caller's floating-point
+// environment is restored. The call must not enter the module again. Arrays
+// handed to the call stay referenced by the method's arguments meanwhile.
+bool RunModuleLockedCall(Interpreter interpreter, void (*call)(void*), void* context);
+
+template <typename Call>
+bool ModuleLockedCall(Call&& call, Interpreter interpreter = Interpreter::Held) {
+  return RunModuleLockedCall(
+      interpreter, [](void* c) { (*static_cast<std::remove_reference_t<Call>*>(c))(); }, &call);
+}
+
 // Raises RuntimeError "runtime error", the report of a fault inside a
-// fronted library; gives null.
+// fronted library; gives null. (A module with its own fault text raises it
+// with RuntimeFault(module) of frame/module.h.)
 PyObject* RuntimeFault();
 
 // The working buffer of a text result: 1024 bytes (or the size asked for),

@@ -22,8 +22,16 @@ struct FrontedLibrary {
 // What one extension module is made of.
 struct ModuleSpec {
   const char* name;
-  const FrontedLibrary* libraries;
+  const FrontedLibrary* libraries;  // none for a module that computes by itself
   size_t libraryCount;
+  // The qualified name of the class stored under "error"; null for
+  // "<name>.error". A module whose class has another name gives it here
+  // ("qvFspPulseMeas.error" for qvFspPulseMeasPy).
+  const char* errorClass = nullptr;
+  // The RuntimeError text of a processor fault inside a guarded call of the
+  // module (RuntimeFault(module)); null for "runtime error", the text of the
+  // modules that front a library. The computing modules give "Runtime error".
+  const char* faultText = nullptr;
 };
 
 // The per-module state Python keeps for a module made by the frame.
@@ -31,7 +39,8 @@ struct ModuleState;
 inline constexpr Py_ssize_t kModuleStateSize = sizeof(void*);
 
 // Runs at import: imports NumPy's C interface, loads and binds the fronted
-// libraries in order and adds the module's "error" class (<name>.error).
+// libraries in order and adds the module's "error" class (the spec's
+// errorClass, or <name>.error). The spec must outlive the module.
 // On any failure raises ImportError "can't initialize module <name>" (the
 // reason as its cause), leaves no library loaded and gives -1.
 int InitModule(PyObject* module, const ModuleSpec& spec);
@@ -41,6 +50,10 @@ void FreeModule(void* module);
 
 // The bound address of the index-th name of the library-th fronted library.
 void* Entry(PyObject* module, size_t library, size_t index);
+
+// Raises RuntimeError with the module's fault text (ModuleSpec::faultText),
+// the report of a processor fault inside one of its guarded calls; gives null.
+PyObject* RuntimeFault(PyObject* module);
 
 // Closes a function table.
 struct EndOfTable {};

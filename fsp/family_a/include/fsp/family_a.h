@@ -1,0 +1,119 @@
+#pragma once
+
+// The signal-conditioning framework, family A: filters I/Q records in the
+// frequency domain, block by block, through two complex tables on one FFT
+// grid of N = 256 or 1024 points (the size of the last correction table):
+//   - the correction table, the measured response of the signal path to be
+//     removed (amplitude in dB, phase in degrees);
+//   - the measurement-filter table, a filter shape chosen by the library
+//     with one parameter, evaluated at frequencies in units of the symbol
+//     rate;
+// and it can give the result P times interpolated (P phases a 1/P-sample
+// step apart) by phase-ramp tables.
+//
+// Every table is held in FFT bin order: bin 0 is DC, bins 1 .. N/2 - 1 the
+// positive frequencies k fs/N, bin N/2 the Nyquist bin and bin N - k the
+// frequency -k fs/N.
+//
+// Each library or module that carries the framework links its own copy
+// (fsp_add_family_a() in FspFamilyA.cmake, an object library with hidden
+// symbols), so each has its own state, zero at load: no grid, correction and
+// filter off. The copy runs on the carrier's own single-size radix-2 FFT
+// (fspFftRadix2 of fsp/fft_radix2.h, fsp_add_sized_ffts()), whose capacity
+// must be at least 1024. Build options of a copy (fsp_add_family_a):
+//   MAX_PHASES          the largest P of fspFilterBlocks (16 or 32);
+//   SHORT_RECORD_FAILS  whether a record shorter than one block gives -1
+//                       (ON) or 0 (OFF) when a grid was already set.
+//
+// Use:
+//   fspBuildCorrectionTable(gainDb, phaseDeg, 1024);     // optional
+//   fspBuildFilterTable(&shapeRow, 0.35, ts, period);     // optional
+//   fspFilterBlocks(i, q, kFspACorrection | kFspAFilter | kFspAWriteBack, 1, n, nullptr, nullptr);
+// The state is not locked: calls into one copy must not overlap.
+
+#include <cstdint>
+
+#include "fsp/filter_shapes.h"  // FspFilterShapeEntry, the shape rows both families use
+
+// Flags of fspFilterBlocks (other bits are ignored).
+enum : int32_t {
+  kFspACorrection = 1,  // multiply by the correction table, when it is valid
+  kFspAFilter = 2,      // multiply by the measurement-filter table, when it is valid
+  kFspAWriteBack = 4,   // the phase-0 result replaces the input
+};
+
+// The two grid sizes.
+constexpr int32_t kFspAGridSmall = 256;
+constexpr int32_t kFspAGridLarge = 1024;
+
+extern "C" {
+
+// --- Correction table ---
+
+// Builds the correction table from n gain values (dB, a loss the table makes
+// up for) and n phase values (degrees, removed), given in FFT bin order of
+// the grid: table[k] = 10^(-gain[k]/20) e^(-j phase[k] pi/180). An absent
+// array counts as 0 dB or 0 degrees. n must be 256 or 1024, else -1 with
+// nothing changed. When n differs from the grid size the grid becomes n and
+// a valid filter table is rebuilt on it from its stored settings. The
+// correction is then valid; 0.
+int32_t fspBuildCorrectionTable(const double* gainDb, const double* phaseDeg, int32_t n);
+
+// --- Measurement-filter table ---
+
+// Fills the filter table from a shape row and its parameter for the sampling
+// interval and symbol period given (seconds), on the current grid (1024 when
+// none is set yet): with step = (symbolPeriod / samplingInterval) / N,
+// H[0] = shape(0), H[k] = shape(k step) and H[N - k] = shape(-k step) for
+// k = 1 .. N/2 - 1, H[N/2] = shape(-(N/2) step). The settings are kept for a
+// rebuild on another grid, and the filter is valid.
+// 1 built; 0 nothing to do (the same row, parameter, interval and period as
+// the valid table); -1 with the table unchanged for a null row, an interval
+// or period that is not greater than 0 (or NaN), or a parameter the row
+// refuses (its acceptsParameter).
+int32_t fspBuildFilterTable(const FspFilterShapeEntry* shape, double parameter, double samplingInterval,
+                            double symbolPeriod);
+
+// Switches the filter off and forgets its settings.
+void fspDisableFilter();
+
+// --- Block filter ---
+
+// Filters n samples of re/im, in blocks of N (the grid size) that overlap by
+// N/2 (the last block moved back to end at sample n - 1): each block is
+// transformed forward, multiplied by the tables the flags select, and
+// transformed back; interior blocks give their middle half, the first block
+// from its start and the last one up to its end, so the first and last N/4
+// samples carry the circular wrap of a single block.
+//   phases P = 1: outRe/outIm receive the n filtered samples;
+//   P = 2 .. MAX_PHASES: they receive n P samples, out[t P + j] being the
+//     signal at time t + j/P samples;
+//   P <= 0: the outputs are not touched (may be null).
+// With kFspAWriteBack the phase-0 result also replaces re/im; the samples a
+// later block still needs are saved before they are overwritten, so the
+// result equals the separate output.
+// With no grid yet the default correction table of 1024 points (gain 1,
+// phase 0) is built first. Result 0; -1 for P above MAX_PHASES, for absent
+// arrays, or when the transform refuses the grid size. A record shorter than
+// one block is left as it is: 0 when the grid was set up by this call, else
+// the build's short-record result (-1 with SHORT_RECORD_FAILS, 0 without).
+// re/im must not overlap the outputs.
+int32_t fspFilterBlocks(double* re, double* im, int32_t flags, int32_t phases, int32_t n, double* outRe,
+                        double* outIm);
+
+// out = in * table over the G bins of the current grid (n is not read: every
+// caller passes G); nothing when no grid is set. The input is not modified;
+// in and out may be the same arrays.
+void fspMultiplyTable(const double* re, const double* im, int32_t n, double* outRe, double* outIm,
+                      const double* tableRe, const double* tableIm);
+
+// --- Reading the state ---
+
+// The grid size: 256 or 1024, 0 before the first one is set.
+int32_t fspGridSize();
+// Copies the correction or the filter table (grid-size values each) into
+// re/im when a grid exists; gives the table's valid flag (0 or 1).
+int32_t fspCopyCorrectionTable(double* re, double* im);
+int32_t fspCopyFilterTable(double* re, double* im);
+
+}  // extern "C"
