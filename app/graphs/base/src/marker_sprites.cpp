@@ -18,7 +18,7 @@ struct SpriteShape {
 };
 
 // The graphs whose sprites these are.
-const char* const kPrefixes[] = {"TAVIKWAVE", "TAVIKCOLOR"};
+const char* const kPrefixes[] = {"TAVIKWAVE", "TAVIKCOLOR", "TAVIKXYTIME"};
 
 // Markers: a triangle whose tip is the centre; arrows point out of the plot.
 const SpriteShape kShapes[] = {

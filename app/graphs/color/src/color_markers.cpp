@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "graphs/marker_reference.h"
 #include "graphs/tavik_color.h"
 #include "tavik/eng_format.h"
 #include "tavik/number_format.h"
@@ -247,12 +248,7 @@ void TTavikColor::TakeDeltaFromActive() {
   const int a = activeMarker_ - 1;
   deltaZ_ = markerZ_[a];
   SetMenuEntry("Marker:DeltaZ", std::to_string(deltaZ_));
-  deltaT_ = markerT_[a];
-  SetMenuEntry("Marker:DeltaT", FloatToEng(deltaT_));
-  deltaX_ = markerX_[a];
-  SetMenuEntry("Marker:DeltaX", FloatToEng(deltaX_));
-  deltaY_ = markerY_[a];
-  SetMenuEntry("Marker:DeltaY", FloatToEng(deltaY_));
+  TakeReference(*this, {{"T", deltaT_, markerT_[a]}, {"X", deltaX_, markerX_[a]}, {"Y", deltaY_, markerY_[a]}});
   if (header_.xNum > 0 && !Linked()) {
     if (OnDeltaZChange) OnDeltaZChange(*this);
     if (OnDeltaXChange) OnDeltaXChange(*this);
@@ -284,19 +280,13 @@ int TTavikColor::ToggleDelta() {
   const int a = activeMarker_;
   deltaMode_ = true;
   SetMenuEntry("Marker:DeltaMarker", "On");
-  auto report = [&](const char* suffix, const std::string& delta, const std::string& marker) {
-    SetMenuEntry(std::string("Marker:Delta") + suffix, delta);
-    SetMenuEntry(MarkerKey(a, ":") + suffix, marker);
-    SetMenuEntry(std::string("Marker:") + suffix, "");
-  };
+  // The frame is a whole number; the other axes are echoed as engineering texts.
   std::swap(deltaZ_, markerZ_[a - 1]);
-  report("Z", std::to_string(deltaZ_), std::to_string(markerZ_[a - 1]));
-  std::swap(deltaT_, markerT_[a - 1]);
-  report("T", FloatToEng(deltaT_), FloatToEng(markerT_[a - 1]));
-  std::swap(deltaX_, markerX_[a - 1]);
-  report("X", FloatToEng(deltaX_), FloatToEng(markerX_[a - 1]));
-  std::swap(deltaY_, markerY_[a - 1]);
-  report("Y", FloatToEng(deltaY_), FloatToEng(markerY_[a - 1]));
+  SetMenuEntry("Marker:DeltaZ", std::to_string(deltaZ_));
+  SetMenuEntry(MarkerKey(a, ":Z"), std::to_string(markerZ_[a - 1]));
+  SetMenuEntry("Marker:Z", "");
+  SwapWithReference(*this, a,
+                    {{"T", deltaT_, markerT_[a - 1]}, {"X", deltaX_, markerX_[a - 1]}, {"Y", deltaY_, markerY_[a - 1]}});
   if (header_.xNum > 0 && !Linked()) {
     if (OnMarkerZChange) OnMarkerZChange(*this, a);
     if (OnMarkerXChange) OnMarkerXChange(*this, a);

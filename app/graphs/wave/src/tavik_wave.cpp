@@ -36,6 +36,8 @@ TTavikWave::TTavikWave(QWidget* parent)
   lux_.Image().setColorTable(ui::CreateAppPalette().ColorTable());
   for (TraceBuffers& trace : traces_) trace.polyline.reserve(kPolylinePointsPerColumn * kBufferColumns);
   BuildControls();
+  BindMarkedPoints();
+  BindMouse();
   TakeSnapshot();
   ApplyDefaults();
   panelGraph_->OnResize = [this] { LayoutGraphPanel(); };

@@ -297,64 +297,6 @@ int TTavikWave::SearchMin(const std::string& value) {
   return MoveActiveToColumn(minIndex, true);
 }
 
-// Marked points.
-
-int TTavikWave::SetMarkedPointKey(const std::string& name, const std::string& value, bool& known) {
-  static const char* const kSuffixes[] = {":Add",   ":Remove", ":X",            ":Y",
-                                          ":Valid", ":Sprite", ":ScalingModeX", ":ScalingModeY"};
-  const char* suffix = nullptr;
-  for (const char* s : kSuffixes)
-    if (MatchWildcardIndex(name, std::string("MarkedPt*") + s) >= 0) suffix = s;
-  if (!suffix) return kMenuUnknownKey;
-  known = true;
-  std::string head = name.substr(0, name.find(':'));
-  int32_t i = MatchWildcardIndex(head, "MarkedPt*");
-  std::string stored = value;
-  int r = StoreMenuValue(name, stored);
-  if (r != kMenuDone) return r;
-  int count = static_cast<int>(markedPoints_.size());
-  std::string_view what = suffix;
-  if (what == ":Add") {
-    if (i > count) return kMenuNotAvailable;
-    markedPoints_.insert(markedPoints_.begin() + i, MarkedPoint{});
-    DrawMarkedPoints();
-    ShowOutput(outputImage_.rect());
-    return kMenuDone;
-  }
-  if (i > count - 1) return kMenuNotAvailable;
-  MarkedPoint& point = markedPoints_[i];
-  double v = Eng(value);
-  auto mode = [&] { return static_cast<int>(std::clamp(std::trunc(v + 0.001), -2e9, 2e9)); };
-  if (what == ":Remove") {
-    EraseMarkedPoint(point);
-    markedPoints_.erase(markedPoints_.begin() + i);
-    ShowOutput(outputImage_.rect());
-    return kMenuDone;
-  }
-  if (what == ":ScalingModeX" || what == ":ScalingModeY") {
-    (what == ":ScalingModeX" ? point.scalingModeX : point.scalingModeY) = mode();
-    return kMenuDone;
-  }
-  if (what == ":X" || what == ":Y") {
-    EraseMarkedPoint(point);
-    (what == ":X" ? point.x : point.y) = v;
-  } else if (what == ":Valid") {
-    if (v > 0) {
-      point.valid = 1;
-    } else {
-      EraseMarkedPoint(point);
-      point.valid = 0;
-    }
-  } else {
-    int k = mode();
-    if (k != point.sprite) EraseMarkedPoint(point);
-    point.sprite = k;
-  }
-  DrawMarkedPoints();
-  ShowOutput(outputImage_.rect());
-  return kMenuDone;
-}
-
 // The dispatcher of the marker family; known tells whether a row matched.
 int TTavikWave::DispatchMarkerKey(const std::string& name, const std::string& value, bool& known) {
   known = true;
@@ -395,7 +337,7 @@ int TTavikWave::DispatchMarkerKey(const std::string& name, const std::string& va
       {"MarkedPt:Edit", [](TTavikWave& g, const std::string& k, const std::string& v) {
          std::string s = v;
          int r = g.StoreMenuValue(k, s);
-         if (r == kMenuDone) g.markedPtEdit_ = v == "On";
+         if (r == kMenuDone) g.markedPoints_.SetEditing(v == "On");
          return r; }},
       {"Marker:YOffset", [](TTavikWave& g, const std::string&, const std::string& v) {
          g.yOffset_ = Eng(v);
@@ -426,8 +368,7 @@ int TTavikWave::DispatchMarkerKey(const std::string& name, const std::string& va
     return (this->*row.apply)(n, v);
   }
   known = false;
-  int r = SetMarkedPointKey(name, value, known);
-  return r;
+  return markedPoints_.ApplyKey(name, value, known);
 }
 
 int TTavikWave::GetMenuValue(const std::string& name, std::string& value) const {

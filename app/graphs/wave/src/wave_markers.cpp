@@ -7,7 +7,6 @@
 
 #include "graphs/marker_sprites.h"
 #include "graphs/pixel_copy.h"
-#include "graphs/plot_mouse.h"
 #include "graphs/readout_titles.h"
 #include "graphs/tavik_wave.h"
 #include "tavik/color_names.h"
@@ -272,7 +271,7 @@ std::pair<double, double> TTavikWave::MarkedPointValue(const MarkedPoint& point,
 }
 
 void TTavikWave::DrawMarkedPoints() {
-  for (const MarkedPoint& point : markedPoints_)
+  for (const MarkedPoint& point : markedPoints_.Points())
     if (point.valid == 1)
       DrawOverlaySprite(point.sprite == 0 ? "TAVIKWAVEMKPT0" : "TAVIKWAVEMKPT1", MarkedPointPixel(point));
 }
@@ -282,91 +281,53 @@ void TTavikWave::EraseMarkedPoint(const MarkedPoint& point) {
   CopyPixels(outputImage_, workImage_, SpriteSquare(MarkedPointPixel(point)));
 }
 
+void TTavikWave::BindMarkedPoints() {
+  markedPoints_.SetHooks({
+      [this](const std::string& key, std::string& value) { return StoreMenuValue(key, value); },
+      [this](const MarkedPoint& point) { EraseMarkedPoint(point); },
+      [this] {
+        DrawMarkedPoints();
+        ShowOutput(outputImage_.rect());
+      },
+      [this] { ShowOutput(outputImage_.rect()); },
+      [this](const MarkedPoint& point) { return MarkedPointPixel(point); },
+      [this](const MarkedPoint& point, int x, int y) { return MarkedPointValue(point, x, y); },
+      [this](int x, int y) {
+        if (OnMarkedPointsAdd) OnMarkedPointsAdd(*this, XnToX(XpToXnFree(x)), YpToY(y));
+      },
+      [this](int index, double x, double y) {
+        if (OnMarkedPointsChange) OnMarkedPointsChange(*this, index, x, y);
+      },
+  });
+}
+
 // The mouse.
 
-void TTavikWave::MouseDown(MouseButton button, bool modifiers, int x, int y) {
-  if (header_.xNum == 0) return;
-  if (markedPtEdit_) {
-    if (addArmed_) {
-      if (OnMarkedPointsAdd) OnMarkedPointsAdd(*this, XnToX(XpToXnFree(x)), YpToY(y));
-      return;
-    }
-    selectedPoint_ = -1;
-    long best = 100;
-    for (size_t i = 0; i < markedPoints_.size(); ++i) {
-      QPoint p = MarkedPointPixel(markedPoints_[i]);
-      long dx = p.x() - x, dy = p.y() - y;
-      if (dx * dx + dy * dy < best) {
-        best = dx * dx + dy * dy;
-        selectedPoint_ = static_cast<int>(i);
-      }
-    }
-    return;
-  }
-  if (modifiers || button == MouseButton::Middle) return;
-  if (activeMarker_ == 0) SetMenuValue("Marker1", "On");
-  if (button == MouseButton::Left) {
-    MouseMove(true, x, y);
-    UpdateMenu();
-    return;
-  }
-  if (deltaMarker_) {
-    SetMenuValue("Marker:DeltaMarker", "Off");
-  } else {
-    SetMenuValue("Marker:DeltaMarker", "On");
-  }
-  DrawMarker();
+void TTavikWave::BindMouse() {
+  mouse_.SetHooks({
+      [this] { return header_.xNum != 0; },
+      [this] { return activeMarker_; },
+      [this] { return deltaMarker_; },
+      [this] { DrawMarker(); },
+      [this](int x, int y) {
+        if (edit_) SetMenuValue("Edit:Y", FloatToEng(YpToY(y)));
+        int32_t n = std::clamp(XpToXnFree(x), 0, header_.xNum - 1);
+        SetMenuValue("Marker:X", FloatToEng(XWithT(ZeroXnToX(n))));
+      },
+      [this] {
+        if (edit_ && activeMarker_ != 0) SetMenuValue("Edit:Y", FloatToEng(markerY_[activeMarker_ - 1]));
+      },
+  });
 }
 
-void TTavikWave::MouseMove(bool leftOnly, int x, int y) {
-  if (header_.xNum == 0) return;
-  if (markedPtEdit_) {
-    if (!addArmed_ && selectedPoint_ >= 0 && selectedPoint_ < int(markedPoints_.size())) {
-      auto [vx, vy] = MarkedPointValue(markedPoints_[selectedPoint_], x, y);
-      if (OnMarkedPointsChange) OnMarkedPointsChange(*this, selectedPoint_, vx, vy);
-    }
-    return;
-  }
-  if (!leftOnly) return;
-  if (activeMarker_ == 0) SetMenuValue("Marker1", "On");
-  if (edit_) SetMenuValue("Edit:Y", FloatToEng(YpToY(y)));
-  int32_t n = std::clamp(XpToXnFree(x), 0, header_.xNum - 1);
-  SetMenuValue("Marker:X", FloatToEng(XWithT(ZeroXnToX(n))));
-}
-
-void TTavikWave::MouseUp(int x, int y) {
-  if (header_.xNum == 0) return;
-  if (markedPtEdit_) {
-    if (addArmed_) {
-      addArmed_ = false;
-    } else if (selectedPoint_ >= 0) {
-      MouseMove(false, x, y);
-      selectedPoint_ = -1;
-    }
-    return;
-  }
-  if (activeMarker_ == 0) SetMenuValue("Marker1", "On");
-  if (edit_ && activeMarker_ != 0) SetMenuValue("Edit:Y", FloatToEng(markerY_[activeMarker_ - 1]));
-  UpdateMenu();
-}
+void TTavikWave::MouseDown(MouseButton button, bool modifiers, int x, int y) { mouse_.Down(button, modifiers, x, y); }
+void TTavikWave::MouseMove(bool leftOnly, int x, int y) { mouse_.Move(leftOnly, x, y); }
+void TTavikWave::MouseUp(int x, int y) { mouse_.Up(x, y); }
+void TTavikWave::DoubleClick() { mouse_.DoubleClick(); }
 
 bool TTavikWave::eventFilter(QObject* watched, QEvent* event) {
   if (watched != paintBoxGraph_) return TTavikGraph::eventFilter(watched, event);
-  return RoutePlotMouse(event, {[this](MouseButton b, bool m, int x, int y) { MouseDown(b, m, x, y); },
-                                [this](bool leftOnly, int x, int y) { MouseMove(leftOnly, x, y); },
-                                [this]([[maybe_unused]] int x, [[maybe_unused]] int y) { MouseUp(x, y); },
-                                [this] { DoubleClick(); }});
-}
-
-void TTavikWave::DoubleClick() {
-  if (header_.xNum == 0) return;
-  if (markedPtEdit_) {
-    addArmed_ = true;
-    return;
-  }
-  if (activeMarker_ == 0) SetMenuValue("Marker1", "On");
-  SetMenuValue("Marker:ResetDelta", "");
-  UpdateMenu();
+  return mouse_.Route(event);
 }
 
 }  // namespace tavik::graphs

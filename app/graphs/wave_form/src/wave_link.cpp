@@ -19,15 +19,6 @@ bool SameY(const TTavikWave& a, const TTavikWave& b) {
   return a.Header().yScale == b.Header().yScale && a.Header().yStart == b.Header().yStart;
 }
 
-// The Y edge named by base is linked when both graphs keep it fixed.
-LinkRow YEdge(const char* name, const char* base) {
-  auto fixedOnBoth = [base](const TTavikWave& a, const TTavikWave& b) {
-    return SameText(a.Settings().Value("Scale:YScale:Base"), base) &&
-           SameText(b.Settings().Value("Scale:YScale:Base"), base) && SameY(a, b);
-  };
-  return {{name}, Between<TTavikWave>(fixedOnBoth), ""};
-}
-
 }  // namespace
 
 std::vector<LinkRow> WaveLinkRows() {
@@ -36,9 +27,9 @@ std::vector<LinkRow> WaveLinkRows() {
       {{"Scale:XStart"}, Between<TTavikWave>(SameX), ""},
       {{"Marker1:X", "Marker2:X"}, Between<TTavikWave>(SameX), "Link:"},
       {{"Scale:YScale"}, Between<TTavikWave>(SameY), ""},
-      YEdge("Scale:YStart", "Start"),
-      YEdge("Scale:YCenter", "Center"),
-      YEdge("Scale:YStop", "Stop"),
+      FixedEdgeRow<TTavikWave>("Scale:YStart", "Scale:YScale:Base", "Start", SameY),
+      FixedEdgeRow<TTavikWave>("Scale:YCenter", "Scale:YScale:Base", "Center", SameY),
+      FixedEdgeRow<TTavikWave>("Scale:YStop", "Scale:YScale:Base", "Stop", SameY),
   };
 }
 

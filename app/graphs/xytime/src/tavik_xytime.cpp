@@ -34,6 +34,8 @@ int32_t Limit(int32_t v, int32_t low, int32_t high) { return std::max(low, std::
 
 TTavikXyTime::TTavikXyTime(QWidget* parent) : TTavikGraph(parent) {
   BuildControls();
+  BindMarkedPoints();
+  BindMouse();
   snapshot_ = view_;
   ApplyDefaults();
 }
@@ -43,6 +45,8 @@ TTavikXyTime::~TTavikXyTime() = default;
 void TTavikXyTime::BuildControls() {
   SetCaption("");
   panelMarker_ = MakeGraphPanel(this, Align::Top, kMarkerPanelHeight);
+  readout_.Build(panelMarker_, labels_, {"T", "X", "Y"});
+  panelMarker_->OnResize = [this] { readout_.Layout(0); };
   panelBottom_ = MakeGraphPanel(this, Align::Bottom, kBottomPanelLow);
   panelTrigger_ = MakeGraphPanel(panelBottom_, Align::Top, kTriggerPanelHeight);
   panelTrigger_->Hide();
@@ -65,6 +69,7 @@ void TTavikXyTime::BuildControls() {
   for (const char* name : {"LabelYM", "LabelYMU"}) labels_.Add(panelYM_, name, true);
   panelGraph_ = MakeGraphPanel(this, Align::Client, 0);
   MakePlot(panelGraph_, paintBoxGraph_, shapeGraph_);
+  paintBoxGraph_->installEventFilter(this);
 
   panelGraph_->OnResize = [this] { LayoutGraphPanel(); };
   panelTrigger_->OnResize = [this] { LayoutTriggerPanel(); };
@@ -137,11 +142,11 @@ void TTavikXyTime::LayoutTriggerPanel() {
 }
 
 void TTavikXyTime::LayoutYPanel() {
-  LayoutYLabels(labels_, *panelY_, *panelYM_, Label("LabelXL")->Height());
+  LayoutYLabels(labels_, *panelY_, *panelYM_, Label("LabelMarkerTitle")->Height());
 }
 
 void TTavikXyTime::LayoutYMiddlePanel() {
-  LayoutYMiddleLabels(labels_, *panelYM_, Label("LabelXL")->Height(), 30);
+  LayoutYMiddleLabels(labels_, *panelYM_, Label("LabelMarkerTitle")->Height(), 30);
 }
 
 void TTavikXyTime::LayoutXPanel() { LayoutXLabels(labels_, *panelX_); }

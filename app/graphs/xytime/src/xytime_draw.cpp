@@ -74,7 +74,7 @@ void TTavikXyTime::Draw(bool redrawGrid) {
       valid_[size_t(trace - 1)] = true;
       DrawTrace(trace);
     }
-    peakCursor_ = -1;
+    peaks_.MarkStale();
     if (OnDraw) {
       CanvasStateGuard guard(workCanvas_);
       OnDraw(*this, valid_, workCanvas_);
@@ -84,8 +84,9 @@ void TTavikXyTime::Draw(bool redrawGrid) {
   triggerCanvas_.FillRect(triggerImage_.rect());
   if (QImage* shown = paintBoxTrigger_->Canvas().Image()) CopyPixels(*shown, triggerImage_, shown->rect());
   paintBoxTrigger_->Refresh();
-  DrawMarker();
+  DrawMarkedPoints();
   ShowOutput();
+  DrawMarker();
   snapshot_ = view_;
 }
 

@@ -1,10 +1,10 @@
-// TTavikXyTime: the state of the two T markers and of the delta reference,
-// the keys that set it, and DrawMarker's refresh of the values at the
-// markers. A marker sits on a point of its trace, chosen by time (TXY mode)
-// or by X (XY mode).
+// TTavikXyTime: the state of the two T markers and of the delta reference
+// and the keys that set it. A marker sits on a point of its trace, chosen by
+// time (TXY mode) or by X (XY mode).
 
 #include <algorithm>
 
+#include "graphs/marker_reference.h"
 #include "graphs/tavik_xytime.h"
 #include "tavik/eng_format.h"
 #include "tavik/text_helpers.h"
@@ -30,6 +30,7 @@ int TTavikXyTime::SetMarkerActive(const std::string& key, int, std::string value
   if (result != kMenuDone) return result;
   activeMarker_ = std::clamp(StrToIntDef(value, 1), 0, 2);
   EchoActiveMarkerKeys();
+  EraseMarkerIcons();
   DrawMarker();
   return result;
 }
@@ -55,6 +56,7 @@ int TTavikXyTime::SetMarkerOnOff(const std::string&, int index, std::string valu
       SetMenuEntry("Marker:Active", std::to_string(activeMarker_));
       EchoActiveMarkerKeys();
     }
+    EraseMarkerIcons();
   }
   DrawMarker();
   return result;
@@ -67,7 +69,7 @@ int TTavikXyTime::SetMarkerTrace(const std::string&, int index, std::string valu
   const int result = StoreMenuValue(MarkerKey(n, ":Trace"), value);
   if (result != kMenuDone) return result;
   markerTrace_[size_t(n - 1)] = StrToIntDef(value, 1) == 2 ? 2 : 1;
-  peakCursor_ = -1;
+  peaks_.MarkStale();
   DrawMarker();
   for (const char* key : {"Marker:Trace", "Marker:T:_Step_", "Marker:T:_Step_:_Range_"}) SetMenuEntry(key, "");
   return result;
@@ -126,12 +128,7 @@ int TTavikXyTime::SetMarkerT(const std::string&, int index, std::string value) {
 void TTavikXyTime::TakeDeltaFromActive() {
   const size_t a = size_t(activeMarker_ - 1);
   const int t = CurrentTrace();
-  deltaT_ = markerT_[a];
-  SetMenuEntry("Marker:DeltaT", FloatToEng(deltaT_));
-  deltaX_ = markerX_[a];
-  SetMenuEntry("Marker:DeltaX", FloatToEng(deltaX_));
-  deltaY_ = markerY_[a];
-  SetMenuEntry("Marker:DeltaY", FloatToEng(deltaY_));
+  TakeReference(*this, {{"T", deltaT_, markerT_[a]}, {"X", deltaX_, markerX_[a]}, {"Y", deltaY_, markerY_[a]}});
   if (Trace(t).tNum > 0 && !Linked() && OnDeltaTChange) OnDeltaTChange(*this, Trace(t).tUnit, deltaT_);
   DrawMarker();
 }
@@ -165,20 +162,10 @@ int TTavikXyTime::ToggleDelta(const std::string&, int, std::string) {
   const int t = CurrentTrace();
   deltaMarker_ = true;
   SetMenuEntry("Marker:DeltaMarker", "On");
-  std::swap(deltaT_, markerT_[k]);
-  SetMenuEntry("Marker:DeltaT", FloatToEng(deltaT_));
-  SetMenuEntry(MarkerKey(a, ":T"), FloatToEng(markerT_[k]));
-  SetMenuEntry("Marker:T", "");
+  SwapWithReference(*this, a, {{"T", deltaT_, markerT_[k]}});
   SetMenuEntry(TraceKey(t, MarkerKey(a, ":T")), FloatToEng(markerT_[k]));
   SetMenuEntry(TraceKey(t, "Marker:T"), "");
-  std::swap(deltaX_, markerX_[k]);
-  SetMenuEntry("Marker:DeltaX", FloatToEng(deltaX_));
-  SetMenuEntry(MarkerKey(a, ":X"), FloatToEng(markerX_[k]));
-  SetMenuEntry("Marker:X", "");
-  std::swap(deltaY_, markerY_[k]);
-  SetMenuEntry("Marker:DeltaY", FloatToEng(deltaY_));
-  SetMenuEntry(MarkerKey(a, ":Y"), FloatToEng(markerY_[k]));
-  SetMenuEntry("Marker:Y", "");
+  SwapWithReference(*this, a, {{"X", deltaX_, markerX_[k]}, {"Y", deltaY_, markerY_[k]}});
   if (Trace(t).tNum > 0 && !Linked()) {
     if (OnMarkerTChange) OnMarkerTChange(*this, a, a, Trace(t).tUnit, markerT_[k]);
     if (OnDeltaTChange) OnDeltaTChange(*this, Trace(t).tUnit, deltaT_);
@@ -213,22 +200,11 @@ int TTavikXyTime::SetDeltaXY(const std::string& key, int, std::string value) {
   return result;
 }
 
-void TTavikXyTime::DrawMarker() {
-  if (DrawingHeld() || traces_[0].tNum == 0) return;
-  for (int n = 1; n <= 2; ++n) {
-    const size_t k = size_t(n - 1);
-    const int t = markerTrace_[k];
-    if (Trace(t).tNum <= 0) continue;
-    const int32_t i = TToTn(t, markerT_[k]);
-    markerX_[k] = PointX(t, i);
-    markerY_[k] = PointY(t, i);
-    SetMenuEntry(MarkerKey(n, ":X"), FloatToEng(markerX_[k]));
-    SetMenuEntry(MarkerKey(n, ":Y"), FloatToEng(markerY_[k]));
-  }
-  SetMenuEntry("Marker:X", "");
-  SetMenuEntry("Marker:Y", "");
-  FireTrigger(OnEraseTrigger);
-  DrawTrigger();
+void TTavikXyTime::EraseMarkerIcons() {
+  const std::array<bool, 2> on = markerOn_;
+  markerOn_ = {false, false};
+  DrawMarker();
+  markerOn_ = on;
 }
 
 }  // namespace tavik::graphs

@@ -131,7 +131,19 @@ const std::vector<TTavikXyTime::Setter>& TTavikXyTime::Setters() {
       {"Marker:DeltaMarker", &X::SetDeltaMarker},
       {"Marker:ResetDelta", &X::ResetDelta},
       {"Marker:ToggleDelta", &X::ToggleDelta},
+      {"Marker:XPeak", &X::PeakKey},
+      {"Marker:YPeak", &X::PeakKey},
+      {"Marker:SearchMax", &X::PeakKey},
       {"Marker:SearchSeparation", &X::SetSearchSeparation},
+      {"MarkedPt*:Add", &X::SetMarkedPoint},
+      {"MarkedPt*:Remove", &X::SetMarkedPoint},
+      {"MarkedPt*:X", &X::SetMarkedPoint},
+      {"MarkedPt*:Y", &X::SetMarkedPoint},
+      {"MarkedPt*:Valid", &X::SetMarkedPoint},
+      {"MarkedPt*:Sprite", &X::SetMarkedPoint},
+      {"MarkedPt*:ScalingModeX", &X::SetMarkedPoint},
+      {"MarkedPt*:ScalingModeY", &X::SetMarkedPoint},
+      {"MarkedPt:Edit", &X::SetMarkedPointEdit},
       {"Marker:XOffset", &X::SetOffset},
       {"Marker:YOffset", &X::SetOffset},
   };
@@ -344,13 +356,25 @@ int TTavikXyTime::SetSearchSeparation(const std::string& key, int, std::string v
   const int result = StoreMenuValue(key, value);
   if (result != kMenuDone) return result;
   SetMenuEntry(key, FloatToStr(EngToFloatDef(value, 0)));
-  peakCursor_ = -1;
+  peaks_.MarkStale();
   return result;
 }
 
 int TTavikXyTime::SetOffset(const std::string& key, int, std::string value) {
   (SameText(key, "Marker:XOffset") ? xOffset_ : yOffset_) = double(EngToFloatDef(value, 0));
   return kMenuDone;
+}
+
+int TTavikXyTime::SetMarkedPoint(const std::string& key, int, std::string value) {
+  bool known = false;
+  return markedPoints_.ApplyKey(key, value, known);
+}
+
+int TTavikXyTime::SetMarkedPointEdit(const std::string& key, int, std::string value) {
+  const std::string given = value;
+  const int result = StoreMenuValue(key, value);
+  if (result == kMenuDone) markedPoints_.SetEditing(given == "On");
+  return result;
 }
 
 }  // namespace tavik::graphs

@@ -14,12 +14,14 @@
 
 namespace tavik::graphs::testing {
 
+// Never destroyed: mouse events create input devices that Qt's exit
+// handlers tear down, and an application destroyed among them crashes.
 inline QApplication& App() {
   static int argc = 1;
   static char name[] = "xytime_graph_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 struct TracePoints {

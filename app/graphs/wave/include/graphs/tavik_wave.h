@@ -26,6 +26,8 @@
 #include "graphs/plot_mouse.h"
 #include "graphs/point_fetch.h"
 #include "graphs/lux_bitmap.h"
+#include "graphs/marked_points.h"
+#include "graphs/marker_mouse.h"
 #include "graphs/stale_areas.h"
 #include "graphs/trace_polyline.h"
 #include "graphs/plot_coordinates.h"
@@ -213,19 +215,14 @@ class TTavikWave : public TTavikGraph {
   MarkedPointAddEvent OnMarkedPointsAdd;
   MarkedPointChangeEvent OnMarkedPointsChange;
 
-  // One marked point; scaling mode 0 an axis value, 1 a fraction.
-  struct MarkedPoint {
-    double x = 0, y = 0;
-    int valid = 0, scalingModeX = 0, scalingModeY = 0, sprite = 0;
-  };
-  const std::vector<MarkedPoint>& MarkedPoints() const { return markedPoints_; }
+  const std::vector<MarkedPoint>& MarkedPoints() const { return markedPoints_.Points(); }
   int ActiveMarker() const { return activeMarker_; }
   double MarkerX(int n) const { return markerX_[n - 1]; }
   double MarkerY(int n) const { return markerY_[n - 1]; }
   QPoint MarkerPos(int n) const { return markerPos_[n - 1]; }
   double DeltaX() const { return deltaX_; }
   double DeltaY() const { return deltaY_; }
-  int SelectedMarkedPoint() const { return selectedPoint_; }
+  int SelectedMarkedPoint() const { return markedPoints_.Selected(); }
 
  protected:
   // Mouse events of the plot's paint box go to the marker mouse handling.
@@ -363,7 +360,8 @@ class TTavikWave : public TTavikGraph {
   int SearchMin(const std::string& value);
   int MoveActiveToColumn(int column, bool useMin);
   void RebuildPeakTable();
-  int SetMarkedPointKey(const std::string& name, const std::string& value, bool& known);
+  void BindMarkedPoints();
+  void BindMouse();
   void NotifyMarkerAliases();
   void DrawMarkerErased();
 
@@ -379,9 +377,8 @@ class TTavikWave : public TTavikGraph {
   bool edit_ = false;
   double yOffset_ = 0;
   int activeMarker_ = 0;
-  std::vector<MarkedPoint> markedPoints_;
-  bool markedPtEdit_ = false, addArmed_ = false;
-  int selectedPoint_ = -1;
+  MarkedPointList markedPoints_;
+  MarkerMouse mouse_{*this, markedPoints_};
   PeakLists peaks_;
 
   int frontTrace_ = 1;

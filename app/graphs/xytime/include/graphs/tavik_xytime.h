@@ -19,10 +19,15 @@
 #include <vector>
 
 #include <QImage>
+#include <QPoint>
 
 #include "graphs/graph_base.h"
 #include "graphs/header_groups.h"
 #include "graphs/graph_panels.h"
+#include "graphs/marked_points.h"
+#include "graphs/marker_mouse.h"
+#include "graphs/peak_lists.h"
+#include "graphs/readout_panel.h"
 #include "graphs/symbol_program.h"
 #include "widgets/canvas.h"
 #include "widgets/paint_box.h"
@@ -89,6 +94,17 @@ class TTavikXyTime : public TTavikGraph {
                          std::string& yMiddleUnit, std::string& yTop, std::string& yTopUnit)>;
   using TriggerEvent =
       std::function<void(TTavikXyTime& sender, ui::TCanvas& bitmap, ui::TPaintBox* paintBox, int offset)>;
+  // (type1, T1, X1, Y1, type2, T2, X2, Y2): the handler may change the six
+  // value texts.
+  using MarkerTextEvent = std::function<void(TTavikXyTime& sender, const std::string& type1, std::string& t1,
+                                             std::string& x1, std::string& y1, const std::string& type2,
+                                             std::string& t2, std::string& x2, std::string& y2)>;
+  using MarkerColorEvent = std::function<void(TTavikXyTime& sender, int markerTn, std::string& colorStr)>;
+  // (work bitmap, output bitmap, plot paint box).
+  using ReadoutEvent = std::function<void(TTavikXyTime& sender, ui::TCanvas& eraseBitmap, ui::TCanvas& bitmap,
+                                          ui::TPaintBox* paintBox)>;
+  using MarkedPointAddEvent = std::function<void(TTavikXyTime& sender, double x, double y)>;
+  using MarkedPointChangeEvent = std::function<void(TTavikXyTime& sender, int index, double x, double y)>;
 
   explicit TTavikXyTime(QWidget* parent = nullptr);
   ~TTavikXyTime() override;
@@ -107,8 +123,11 @@ class TTavikXyTime : public TTavikGraph {
   // Fetches both traces and draws them.
   void Draw(bool redrawGrid);
   void EndUpdate(bool redrawGrid);
-  // Refreshes the values at the markers and echoes them; then the trigger strip.
+  // Refreshes the values at the markers and echoes them, the readout, the
+  // marker icons and the delta lines; then the trigger strip.
   void DrawMarker();
+  // The valid marked points' icons on the output bitmap (and shown).
+  void DrawMarkedPoints();
   void DrawTrigger();
   void Invalidate();
 
@@ -151,7 +170,15 @@ class TTavikXyTime : public TTavikGraph {
   double DeltaT() const { return deltaT_; }
   double DeltaX() const { return deltaX_; }
   double DeltaY() const { return deltaY_; }
-  int PeakCursor() const { return peakCursor_; }
+  // The peak table is rebuilt at the next peak key.
+  bool PeakTableStale() const { return peaks_.Stale(); }
+  // Where the marker icons and the delta lines were drawn last.
+  QPoint MarkerPos(int n) const { return n >= 1 && n <= 2 ? markerPos_[size_t(n - 1)] : QPoint(); }
+  QPoint DeltaPos() const { return deltaPos_; }
+  const std::vector<MarkedPoint>& MarkedPoints() const { return markedPoints_.Points(); }
+  int SelectedMarkedPoint() const { return markedPoints_.Selected(); }
+  // The plot pixel of a marked point by its scaling modes.
+  QPoint MarkedPointPixel(const MarkedPoint& point) const;
   const std::array<bool, 2>& Valid() const { return valid_; }
 
   // The pictures: grid, work (traces), output (what the plot shows), trigger strip.
@@ -182,6 +209,11 @@ class TTavikXyTime : public TTavikGraph {
   XLabelEvent OnDrawXLabel;
   YLabelEvent OnDrawYLabel;
   TriggerEvent OnEraseTrigger, OnDrawTrigger;
+  MarkerTextEvent OnDrawMarkerText;
+  MarkerColorEvent OnSetMarkerTextColor;
+  ReadoutEvent OnEraseReadout, OnDrawReadout;
+  MarkedPointAddEvent OnMarkedPointsAdd;
+  MarkedPointChangeEvent OnMarkedPointsChange;
 
   // Label updates and the grid; they wait while drawing is held.
   void DrawXLabels();
@@ -189,6 +221,8 @@ class TTavikXyTime : public TTavikGraph {
   void DrawGrid();
 
  protected:
+  // Mouse events of the plot's paint box go to the marker mouse handling.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   int DispatchMenuValue(const std::string& name, const std::string& value) override;
   void DefaultsApplied() override;
 
@@ -270,6 +304,35 @@ class TTavikXyTime : public TTavikGraph {
   // The reference taken from the active marker, with its echoes and event.
   void TakeDeltaFromActive();
   void EchoActiveMarkerKeys();
+  // DrawMarker with both markers taken as off, which erases their icons.
+  void EraseMarkerIcons();
+  int SetMarkedPoint(const std::string& key, int index, std::string value);
+  int SetMarkedPointEdit(const std::string& key, int index, std::string value);
+
+  // Readout and icons (xytime_readout.cpp).
+  void WriteReadout();
+  ui::TColor ReadoutTextColor(int trace);
+  void EraseIcons();
+  void FireReadout(const ReadoutEvent& event);
+  void DrawMarkerIcons();
+  void DrawDeltaLines();
+  void DrawIcon(std::string_view name, QPoint centre);
+  // Restores a rectangle of the output bitmap and of the plot from the work
+  // bitmap.
+  void RestoreFromWork(const QRect& rect);
+  QImage* ShownImage() const;
+
+  // Peak search (xytime_peaks.cpp).
+  void BuildPeakTable();
+  int PeakKey(const std::string& key, int index, std::string value);
+  // Places the active marker on the highest point of a peak table column.
+  int MarkerToColumn(int32_t column);
+
+  // Marked points and the mouse (xytime_mouse.cpp).
+  void BindMarkedPoints();
+  void EraseMarkedPoint(const MarkedPoint& point);
+  std::pair<double, double> MarkedPointValue(const MarkedPoint& point, int x, int y) const;
+  void BindMouse();
 
   // Drawing (xytime_draw.cpp, xytime_labels.cpp).
   void DrawTrace(int trace);
@@ -297,7 +360,14 @@ class TTavikXyTime : public TTavikGraph {
   std::array<double, 2> markerT_{}, markerX_{}, markerY_{}, markerRelT_{};
   bool deltaMarker_ = false;
   double deltaT_ = 0, deltaX_ = 0, deltaY_ = 0;
-  int peakCursor_ = -1;
+  std::array<QPoint, 2> markerPos_{};
+  QPoint deltaPos_;
+  PeakLists peaks_;
+  // The peak table's columns: first and last point index of each.
+  std::vector<int32_t> columnFirst_, columnLast_;
+  MarkedPointList markedPoints_;
+  MarkerMouse mouse_{*this, markedPoints_};
+  ReadoutPanel readout_;
 
   // Scratch of the trace drawing, kept between draws.
   SymbolProgram program_;

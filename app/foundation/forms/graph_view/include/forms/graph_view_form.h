@@ -18,6 +18,7 @@
 #include "forms/unit_view.h"
 #include "graphs/graph_base.h"
 #include "graphs/point_fetch.h"
+#include "tavik/text_helpers.h"
 
 namespace tavik {
 
@@ -38,6 +39,17 @@ LinkRow::Condition Between(Same same) {
   return [same](const graphs::TTavikGraph& source, const graphs::TTavikGraph& target) {
     return same(static_cast<const Graph&>(source), static_cast<const Graph&>(target));
   };
+}
+
+// A row for the start, centre or stop of an axis (name): linked only when
+// the axis's base setting (baseKey) is base (any case) on both graphs and
+// same(source, target) holds.
+template <class Graph, class Same>
+LinkRow FixedEdgeRow(const char* name, const char* baseKey, const char* base, Same same) {
+  auto fixedOnBoth = [baseKey, base, same](const Graph& a, const Graph& b) {
+    return SameText(a.Settings().Value(baseKey), base) && SameText(b.Settings().Value(baseKey), base) && same(a, b);
+  };
+  return {{name}, Between<Graph>(fixedOnBoth), ""};
 }
 
 class TGraphViewForm : public TFormView {
