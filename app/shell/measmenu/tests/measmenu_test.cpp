@@ -118,11 +118,23 @@ TEST_F(MeasMenuTest, PagesButtonsAndKeys) {
     const std::string n = std::to_string(item);
     lines.push_back("measMenu.AddButton('Main:N" + n + "=TNumber,N" + n + "')");
     lines.push_back("measMenu.AddValue('N" + n + "', '" + n + "')");
+    lines.push_back("measMenu.AddValue('N" + n + ":_Range_', 'INT,0,100')");
   }
   lines.push_back("measMenu.SetPage('Main')");
   Exec(lines);
   EXPECT_EQ(Eval("(measMenu.GetPage(), measMenu.GetSubPage())"), "('Main', 1)");
   EXPECT_EQ(Eval("(measMenu.CheckPage('Main'), measMenu.CheckPage('main'))"), "(1, 0)");
+
+  Exec({"measMenu.SetButton(1)"});
+  EXPECT_EQ(Eval("(measMenu.GetButton(), measMenu.GetButtonIndex())"), "(1, 1)");
+  Exec({"measMenu.SetCurrentButtonIndex(12)"});
+  EXPECT_EQ(Eval("(measMenu.GetSubPage(), measMenu.GetButton())"), "(1, 0)");
+  Exec({"measMenu.SetCurrentButtonIndex(12, 1)"});
+  EXPECT_EQ(Eval("(measMenu.GetSubPage(), measMenu.GetButtonIndex())"), "(2, 12)");
+
+  Exec({"measMenu.SetSubPage(1)", "measMenu.SetButton(1)", "measMenu.Key(measexe.KEY_7)",
+        "measMenu.Key(measexe.KEY_ENT)"});
+  EXPECT_EQ(Eval("measMenu.GetValue('N1')"), "(0, '7')");
 
   Exec({"measMenu.SetPageTitleAlias('Main', 'Top')", "measMenu.SetButtonEnable('Main:N2', 0)",
         "measMenu.DeleteButtons('Main:N3')"});
