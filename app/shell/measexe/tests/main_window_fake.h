@@ -15,6 +15,7 @@
 #include "shell/main_window_controls.h"
 #include "shell/measexe.h"
 #include "shell/measmenu.h"
+#include "test_application.h"
 #include "win/window.h"
 
 namespace tavik::testing {
@@ -62,15 +63,6 @@ class FakeMainWindow : public FakeShell, public MainWindowControls {
   std::optional<std::string> dialogAnswer;
 };
 
-// Never destroyed: Qt's own exit handlers outlive it.
-inline QApplication& ModuleTestApp() {
-  static int argc = 1;
-  static char name[] = "module_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
 // One message taken off the main window's queue.
 struct QueuedMessage {
   win::UINT message;
@@ -82,7 +74,7 @@ struct QueuedMessage {
 class ModuleTest : public DataModuleTestWith<FakeMainWindow> {
  protected:
   void SetUp() override {
-    ModuleTestApp();
+    TestApplication();
     DataModuleTestWith<FakeMainWindow>::SetUp();
     FillMeasexeWindowRows(modules.measexe);
     FillMeasMenuRows(modules.measMenu);
