@@ -50,6 +50,27 @@ void FormTable::SetMenuForm(MenuFormAccess* form) {
   menuForm_ = form;
 }
 
+void FormTable::AdoptMenuForm(std::unique_ptr<MenuFormAccess> form) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  menuForm_ = form.get();
+  if (form) owned_.push_back(std::move(form));
+}
+
+std::unique_ptr<MenuFormAccess> FormTable::TakeMenuForm() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  MenuFormAccess* leaving = menuForm_;
+  menuForm_ = nullptr;
+  if (!leaving) return nullptr;
+  for (auto owned = owned_.begin(); owned != owned_.end(); ++owned) {
+    if (owned->get() == leaving) {
+      owned->release();
+      owned_.erase(owned);
+      return std::unique_ptr<MenuFormAccess>(leaving);
+    }
+  }
+  return nullptr;
+}
+
 MenuFormAccess* FormTable::MenuForm() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return menuForm_;

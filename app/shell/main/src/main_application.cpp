@@ -18,6 +18,8 @@
 #include "shell/install_root.h"
 #include "shell/keystroke_sink.h"
 #include "shell/main_window.h"
+#include "shell/measexe.h"
+#include "shell/measmenu.h"
 #include "shell/single_instance.h"
 #include "shell/unit_panel.h"
 #include "tavik/locale_fix.h"
@@ -58,6 +60,8 @@ MainApplication::MainApplication(const MainApplicationOptions& options) {
   {
     PythonLock lock(*dataModule_);
     ApplicationModules modules;
+    FillMeasexeWindowRows(modules.measexe);
+    FillMeasMenuRows(modules.measMenu);
     RegisterApplicationModules(*dataModule_, modules);
   }
 

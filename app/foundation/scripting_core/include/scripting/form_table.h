@@ -44,6 +44,12 @@ class FormTable {
 
   void SetMenuForm(MenuFormAccess* form);
   MenuFormAccess* MenuForm() const;
+  // Takes a menu form over for the table's lifetime and puts it in the menu
+  // slot; the form the slot held before stays alive, no longer addressed.
+  void AdoptMenuForm(std::unique_ptr<MenuFormAccess> form);
+  // Empties the menu slot and hands back the form it held when the table
+  // owns it (null otherwise); the caller decides when it goes.
+  std::unique_ptr<MenuFormAccess> TakeMenuForm();
   void SetFileForm(FloatingForm* form);
   FloatingForm* FileForm() const;
 
