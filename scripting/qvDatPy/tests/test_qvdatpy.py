@@ -35,14 +35,19 @@ def attempt(call):
 """
 
 
-def installation(tmp_path, qvfil):
+def install(tmp_path, qvfil):
     """The front with the recording model driver, qvDatPy and the given qvFilC
-    side by side; gives a runner for code that sees MODEL and FIL, the two
-    libraries as loaded."""
+    side by side; gives the folder, the model driver's path and the drives."""
     inst = ff.Installation(tmp_path / "inst", files=("tavikwin.so", "qvDrvC.so", "qvDatPy.so"))
     model = inst.model_driver("qvDrvCMzr460.so")
     shutil.copy(qvfil, inst.measdll / "qvFilC.so")
-    drive_root = ff.drives(tmp_path, "drives_none")
+    return inst, model, ff.drives(tmp_path, "drives_none")
+
+
+def installation(tmp_path, qvfil):
+    """A runner for code that sees MODEL and FIL, the two libraries as loaded
+    beside an imported qvDatPy."""
+    inst, model, drive_root = install(tmp_path, qvfil)
     setup = ("MODEL = ctypes.CDLL(%r)\nFIL = ctypes.CDLL(%r)\n" % (model, str(inst.measdll / "qvFilC.so")) +
              "MODEL.FakeAnswer.argtypes = [ctypes.c_int64, ctypes.c_double, ctypes.c_char_p]\n")
 
@@ -261,3 +266,18 @@ print(json.dumps(r))
     # With a separation of 20, no two peaks lie within 20 points of each other.
     assert all(abs(a - b) > 20 for a in indexes for b in indexes if a != b)
     assert out["minmax"] == [int(np.argmin(i)), int(np.argmax(i)), i.min(), i.max()]
+
+
+def test_import_fails_and_releases_the_front_when_qvfilc_lacks_a_name(tmp_path):
+    inst, _, drive_root = install(tmp_path, os.path.join(ff.TEST_LIBS, "recording_qvfil_nopeaks", "qvFilC.so"))
+    out = ff.run("""
+import json
+try:
+    import qvDatPy
+    outcome = ["imported"]
+except ImportError as e:
+    outcome = [str(e), str(e.__cause__)]
+maps = open("/proc/self/maps").read()
+print(json.dumps(outcome + ["/qvDrvC.so" in maps, "/qvFilC.so" in maps]))
+""", drive_root, path=inst.measdll)
+    assert out == ["can't initialize module qvDatPy", "qvfilc.dll has no function FilGetPeaks", False, False]
