@@ -216,6 +216,27 @@ def obw_reference(C, ratio, h, N):
     return (x_left - h) / (N * TS), (x_right - h) / (N * TS)
 
 
+def ebw_reference(C, ratio, h, N):
+    p = int(np.argmax(C))
+    level = ratio * C[p]
+    k = p
+    while k >= 0 and C[k] > level:
+        k -= 1
+    x_left = 0 if k < 0 else k + (level - C[k]) / (C[k + 1] - C[k])
+    k = p
+    while k < len(C) and C[k] > level:
+        k += 1
+    x_right = len(C) - 1 if k == len(C) else k - (level - C[k]) / (C[k - 1] - C[k])
+    return (x_left - h) / (N * TS), (x_right - h) / (N * TS)
+
+
+def channel_power_reference(p, N, enbw, bandwidth):
+    f = N * TS * bandwidth / 2
+    k = np.arange(int(np.floor(f)) + 1)
+    weight = 0.1 * (np.abs(k[:, None] - 0.5 + 0.1 * np.arange(10)) <= f).sum(axis=1)
+    return (weight[0] * p[0] + (weight[1:] * (p[k[1:]] + p[N - k[1:]])).sum()) / enbw
+
+
 @pytest.mark.parametrize("bins", [1025, 301])
 def test_obw_edges_against_cumsum(bins):
     assert pm.fspSetBins(bins) == 0
@@ -240,8 +261,9 @@ def test_obw_edges_against_cumsum(bins):
         assert obw_left[r] == pytest.approx(left, rel=1e-6)
         assert obw_right[r] == pytest.approx(right, rel=1e-6)
         assert obw_left[r] < 0 < obw_right[r]
-        assert ebw_left[r] < 0 < ebw_right[r]
-        assert chan[r] > 0
+        left, right = ebw_reference(C, 10 ** -2.6, h, N)
+        assert (ebw_left[r], ebw_right[r]) == (pytest.approx(left, rel=1e-6), pytest.approx(right, rel=1e-6))
+        assert chan[r] == pytest.approx(channel_power_reference(p, N, enbw, 1e5), rel=1e-6)
 
 
 def test_obw_ratio_one_and_bins_out_of_range_mark_the_edges():
