@@ -336,19 +336,29 @@ def test_search_max_amp():
         pm.pulseSearchMaxAmp(i, q, 5)
 
 
-def test_other_threads_run_while_an_analysis_works():
+def analysis_with_trace_cleared_meanwhile():
+    """Runs an analysis of 1001 pulses in another thread; this thread clears
+    the tail of the power trace as soon as it sees the trace written. Gives
+    the analysis' result: fewer pulses when the clearing came while the call
+    was still searching."""
     n = 262144
     i, q = bursts(n, range(512, n - 600, 260), 130)
     w = np.full(n, np.nan)
     results = []
     worker = threading.Thread(target=lambda: results.append(pm.pulseAnalyze(i, q, w, n, 0, 0, -1)))
     worker.start()
-    # The trace is written before the search; this thread sees it while the
-    # call is still searching, so it ran Python meanwhile.
-    seen_during_call = False
+    cleared = False
     while worker.is_alive():
-        if not np.isnan(w[n - 1]) and not results:
-            seen_during_call = True
+        if not cleared and not np.isnan(w[n - 1]):
+            w[250000:] = 0.0
+            cleared = True
     worker.join()
-    assert results == [1001]
-    assert seen_during_call
+    return results[0]
+
+
+def test_other_threads_run_while_an_analysis_works():
+    # A loaded machine may not schedule this thread during one search; any of
+    # a few tries shows it. With the interpreter held no try can.
+    results = [analysis_with_trace_cleared_meanwhile() for _ in range(6)]
+    assert all(900 < r <= 1001 for r in results)
+    assert min(results) < 1001
