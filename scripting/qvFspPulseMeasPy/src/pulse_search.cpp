@@ -112,7 +112,9 @@ void FrequencyResults(PulseRecord* r, const double* i, const double* q, double p
     pulseChannelPower(r, spectrum, N, enbw);
     pulseOccupiedBandwidth(r, spectrum, N);
   }
-  const int32_t timeOffset = firstPulseOffset < 0 ? 0 : sampleOffset + r->onStart - firstPulseOffset;
+  // Sample numbers are the caller's: summed in 64 bits, so no value overflows.
+  const int32_t timeOffset =
+      firstPulseOffset < 0 ? 0 : int32_t(int64_t(sampleOffset) + r->onStart - firstPulseOffset);
   double result[2] = {kPulseNoPhase, kPulseNoPhase};
   if (pulsePhaseAndDeviation(i, q, result, r->onStart, r->onEnd, params.ppPhaseOffset, phaseStep, mode,
                              timeOffset) != 0) {
@@ -269,7 +271,7 @@ int32_t pulseSearchTrace(const double* i, const double* q, const double* w, int3
     if (firstPulseOffset < 0) {
       // The first pulse becomes the phase reference; in mode 2 its frequency
       // estimate is removed from the pulses after it.
-      firstPulseOffset = r.onStart + sampleOffset;
+      firstPulseOffset = int32_t(int64_t(r.onStart) + sampleOffset);
       if (mode == 2) {
         mode = 1;
         phaseStep = 2 * M_PI * params.freqOffset * snapshot.samplingInterval;

@@ -298,7 +298,9 @@ def test_analysis_in_mode_2_takes_the_first_pulse_as_reference():
     envelope = np.zeros(n)
     for s in (1000, 2500, 4000):
         envelope[s:s + 700] = 10.0
-    tone = np.exp(2j * np.pi * 2000 * TS * t)
+    # 2 kHz in the first burst, 3 kHz after it: the estimate stays the first pulse's.
+    frequency = np.where(t < 2000, 2000.0, 3000.0)
+    tone = np.exp(2j * np.pi * np.cumsum(frequency) * TS)
     i, q = envelope * tone.real, envelope * tone.imag
     assert analyze(i, q, mode=2)[0] == 2
     assert pm.pulseGetMeasParams()[1] == pytest.approx(2000.0, rel=1e-6)
