@@ -8,7 +8,6 @@
 #include "forms/unit_view.h"
 #include "main_window_fake.h"
 #include "readout/unit_readout.h"
-#include "shell/app_shell.h"
 #include "shell/measreadout.h"
 
 namespace tavik::testing {
@@ -195,17 +194,16 @@ TEST_F(MeasReadoutTest, BoundsBorderAndBinding) {
   EXPECT_EQ(Eval("measReadout.Unbind(16)"), "None");
 }
 
-// Script output goes to the first readout whose console is writable.
-TEST_F(MeasReadoutTest, SetReadOnlyChoosesTheReadoutThatGetsPrintOutput) {
+// Only a writable console takes script output (the start-up's routing,
+// tested with the started application).
+TEST_F(MeasReadoutTest, SetReadOnlyMakesOneConsoleWritable) {
   Exec({"measReadout.Create(16, 0, 0, 0, 0)", "measReadout.Create(17, 0, 0, 0, 0)"});
   EXPECT_TRUE(Readout(17).ReadOnly());
-  Exec({"measReadout.SetReadOnly(17, 0)", "print('hello')"});
+  Exec({"measReadout.SetReadOnly(17, 0)"});
   EXPECT_TRUE(Readout(16).ReadOnly());
   EXPECT_FALSE(Readout(17).ReadOnly());
-  ASSERT_FALSE(shell.output.empty());
-  for (const std::string& line : shell.output) WriteToFirstWritableReadout(module->Forms(), line);
-  EXPECT_EQ(Readout(17).GetText(), "hello");
-  EXPECT_EQ(Readout(16).GetText(), "");
+  Exec({"measReadout.SetReadOnly(17, 1)"});
+  EXPECT_TRUE(Readout(17).ReadOnly());
 }
 
 }  // namespace
