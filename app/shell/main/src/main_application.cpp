@@ -19,7 +19,10 @@
 #include "shell/keystroke_sink.h"
 #include "shell/main_window.h"
 #include "shell/measexe.h"
+#include "shell/measfile.h"
 #include "shell/measmenu.h"
+#include "shell/measreadout.h"
+#include "shell/meastext.h"
 #include "shell/single_instance.h"
 #include "shell/unit_panel.h"
 #include "tavik/locale_fix.h"
@@ -62,6 +65,9 @@ MainApplication::MainApplication(const MainApplicationOptions& options) {
     ApplicationModules modules;
     FillMeasexeWindowRows(modules.measexe);
     FillMeasMenuRows(modules.measMenu);
+    FillMeasReadoutRows(modules.measReadout);
+    FillMeasTextRows(modules.measText);
+    FillMeasFileRows(modules.measFile);
     RegisterApplicationModules(*dataModule_, modules);
   }
 

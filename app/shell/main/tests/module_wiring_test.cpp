@@ -1,7 +1,9 @@
-// measexe and measMenu as the started application offers them: their
-// calls reach the real main window.
+// The application modules as the started application offers them: their
+// calls reach the real main window and forms.
 
+#include "filebrowser/unit_file.h"
 #include "menu/unit_menu.h"
+#include "readout/unit_readout.h"
 #include "shell_fixture.h"
 #include "win/window.h"
 
@@ -48,6 +50,31 @@ TEST_F(ModuleWiringTest, MenuBusyAlsoMarksTheMainWindow) {
   EXPECT_TRUE(Main().Busy());
   Run({"measMenu.SetBusy(0)"});
   EXPECT_FALSE(Main().Busy());
+}
+
+TEST_F(ModuleWiringTest, PrintReachesTheFirstWritableReadout) {
+  Run({"import measReadout", "measReadout.Create(16, 0, 0, 0, 0)", "measReadout.Create(17, 0, 0, 0, 0)",
+       "measReadout.SetReadOnly(17, 0)", "print('hello')"});
+  Pump();
+  FormTable& forms = app->DataModule().Forms();
+  EXPECT_NE(forms.FormAs<TFormReadout>(17)->TavikReadout1->GetText().find("hello"), std::string::npos);
+  EXPECT_EQ(forms.FormAs<TFormReadout>(16)->TavikReadout1->GetText(), "");
+}
+
+TEST_F(ModuleWiringTest, TheScriptsFileFormIsObjectTwentySix) {
+  Run({"import measFile", "measFile.Create(0, 0, 200, 100)"});
+  auto* form = dynamic_cast<TFormFile*>(app->DataModule().Forms().FileForm());
+  ASSERT_NE(form, nullptr);
+  EXPECT_FALSE(form->isVisible());
+  Run({"measexe.SetWindowVisible(26, 1)"});
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(Eval(app->DataModule(), "__import__('measexe').GetWindowVisible(26)"), "1");
+}
+
+TEST_F(ModuleWiringTest, TextViewsAreOffered) {
+  Run({"import measText", "measText.Create(6, 0, 0, 0, 0)", "measText.SetReadOnly(6, 0)",
+       "measText.SetText(6, 'abc')"});
+  EXPECT_EQ(Eval(app->DataModule(), "__import__('measText').GetText(6)"), "abc");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
 // A fake shell that also stands for the main window the modules change, and
-// a fixture with measexe and measMenu registered on a data module over it.
+// a fixture with measexe, measMenu and any further module a test fills
+// registered on a data module over it.
 
 #include <QApplication>
 
@@ -78,6 +79,7 @@ class ModuleTest : public DataModuleTestWith<FakeMainWindow> {
     DataModuleTestWith<FakeMainWindow>::SetUp();
     FillMeasexeWindowRows(modules.measexe);
     FillMeasMenuRows(modules.measMenu);
+    FillMoreRows(modules);
     PythonLock lock(*module);
     RegisterApplicationModules(*module, modules);
     module->Engine().ExecStrings({"import measexe, measMenu"});
@@ -90,6 +92,22 @@ class ModuleTest : public DataModuleTestWith<FakeMainWindow> {
     module->Forms().Clear();
     DataModuleTestWith<FakeMainWindow>::TearDown();
   }
+
+  // The module's functions are the table in its order, each documented by
+  // its own name, and a call with the wrong arguments raises TypeError
+  // naming the function.
+  void ExpectMethodTable(const std::string& name, const std::string& functions, const std::string& badCall,
+                         const std::string& function) {
+    EXPECT_EQ(Eval("[n for n in vars(" + name + ") if callable(getattr(" + name + ", n)) and n != 'error']"),
+              functions);
+    EXPECT_EQ(Eval("all(getattr(" + name + ", n).__doc__ == n for n in " + functions + ")"), "True");
+    const std::string error = Eval(name + "." + badCall);
+    EXPECT_NE(error.find("TypeError"), std::string::npos) << error;
+    EXPECT_NE(error.find(function), std::string::npos) << error;
+  }
+
+  // A test of another module fills its rows here.
+  virtual void FillMoreRows(ApplicationModules&) {}
 
   // Every message queued for the main window, oldest first, taken off.
   std::vector<QueuedMessage> TakeQueued() {

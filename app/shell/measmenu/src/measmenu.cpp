@@ -5,6 +5,7 @@
 
 #include "forms/unit_input.h"
 #include "menu/unit_menu.h"
+#include "shell/form_lifetime.h"
 #include "shell/main_window_controls.h"
 #include "shell/module_conventions.h"
 
@@ -25,17 +26,6 @@ TTavikMenu* MenuOf(PyObject* self, const char* function) {
   return form ? &form->TavikMenu1->Menu() : nullptr;
 }
 
-// Places the form relative to the main window and shows it, or hides it
-// when the size is empty.
-void Place(TFormMenu& form, int left, int top, int width, int height) {
-  if (width < 1 || height < 1) {
-    form.hide();
-    return;
-  }
-  form.SetRelativeBounds(left, top, width, height);
-  form.show();
-}
-
 PyObject* Create(PyObject* self, PyObject* args) {
   int left = 0;
   int top = 0;
@@ -48,7 +38,7 @@ PyObject* Create(PyObject* self, PyObject* args) {
   auto form = std::make_unique<TFormMenu>(shell, dynamic_cast<TFormInput*>(shell.StatusLineForm()));
   TFormMenu& created = *form;
   dataModule->Forms().AdoptMenuForm(std::move(form));
-  if (width > 0 && height > 0) Place(created, left, top, width, height);
+  if (width > 0 && height > 0) PlaceForm(created, left, top, width, height);
   Py_RETURN_NONE;
 }
 
@@ -74,7 +64,7 @@ PyObject* SetBounds(PyObject* self, PyObject* args) {
   if (!PyArg_ParseTuple(args, "iiii:SetBounds", &left, &top, &width, &height)) return nullptr;
   TFormMenu* form = MenuFormOf(self, "SetBounds");
   if (!form) return nullptr;
-  Place(*form, left, top, width, height);
+  PlaceForm(*form, left, top, width, height);
   Py_RETURN_NONE;
 }
 
@@ -294,13 +284,8 @@ constexpr char kGetButtonIndex[] = "GetButtonIndex";
 constexpr char kSetLockKnobAssignment[] = "SetLockKnobAssignment";
 constexpr char kSetPageTitleAlias[] = "SetPageTitleAlias";
 
-struct Row {
-  const char* name;
-  PyCFunction body;
-};
-
 // The module's functions in their table order.
-const Row kRows[] = {
+const ModuleRow kRows[] = {
     {"Create", GuiFunction<Create>},
     {"Destroy", GuiFunction<Destroy>},
     {"SetBounds", GuiFunction<SetBounds>},
@@ -341,7 +326,7 @@ const Row kRows[] = {
 }  // namespace
 
 void FillMeasMenuRows(ModuleRows& rows) {
-  for (const Row& row : kRows) rows.Fill(row.name, row.body);
+  rows.Fill(kRows);
 }
 
 }  // namespace tavik

@@ -33,11 +33,7 @@ class MeasMenuTest : public ModuleTest {
 };
 
 TEST_F(MeasMenuTest, TableInOrderWithNamesAsDocumentation) {
-  EXPECT_EQ(Eval("[n for n in vars(measMenu) if callable(getattr(measMenu, n)) and n != 'error']"), kFunctions);
-  EXPECT_EQ(Eval(std::string("all(getattr(measMenu, n).__doc__ == n for n in ") + kFunctions + ")"), "True");
-  const std::string error = Eval("measMenu.Create(1, 2)");
-  EXPECT_NE(error.find("TypeError"), std::string::npos) << error;
-  EXPECT_NE(error.find("Create"), std::string::npos) << error;
+  ExpectMethodTable("measMenu", kFunctions, "Create(1, 2)", "Create");
 }
 
 TEST_F(MeasMenuTest, EveryFunctionButCreateAndDestroyNeedsTheMenu) {

@@ -52,6 +52,9 @@ class FormTable {
   std::unique_ptr<MenuFormAccess> TakeMenuForm();
   void SetFileForm(FloatingForm* form);
   FloatingForm* FileForm() const;
+  // As AdoptMenuForm and TakeMenuForm, for the file slot.
+  void AdoptFileForm(std::unique_ptr<FloatingForm> form);
+  std::unique_ptr<FloatingForm> TakeFileForm();
 
   // Empties every slot.
   void Clear();
@@ -61,6 +64,10 @@ class FormTable {
   void UpdateRelativeBounds() const;
 
  private:
+  // Hands back a form the table owns and stops owning it; null for a form
+  // owned elsewhere. The lock is held by the caller.
+  std::unique_ptr<FloatingForm> Disown(FloatingForm* form);
+
   mutable std::mutex mutex_;
   MenuFormAccess* menuForm_ = nullptr;
   FloatingForm* fileForm_ = nullptr;
