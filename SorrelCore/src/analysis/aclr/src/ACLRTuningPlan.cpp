@@ -140,6 +140,14 @@ void ACLR::SearchTuningUp(std::list<TuningInfoTag>& tunings, float f0, float cov
       nb = Band(bands, e).lo;
     }
   }
+  // A gap whose guard reaches into the channel after it: when that channel's
+  // guard begins below the next tuning's lower edge, the next tuning starts
+  // at the guard instead, so that it holds the whole channel.
+  if (Band(bands, e).type == 2 && e + 1 < n && Band(bands, e + 1).type < 2 &&
+      Band(bands, e + 1).guardLo < nf - halfSpan) {
+    nf = Band(bands, e + 1).guardLo + halfSpan;
+    nb = Band(bands, e + 1).lo;
+  }
   SearchTuningUp(tunings, nf, nb, e, halfSpan, minRbw, bands);
   UpdateTuningInfo(tuning, f0, indexes, types, coverLo, nb);
   tunings.push_front(tuning);
@@ -174,6 +182,12 @@ void ACLR::SearchTuningDown(std::list<TuningInfoTag>& tunings, float f0, float c
       nf = Band(bands, e).guardHi - halfSpan;
       nb = Band(bands, e).hi;
     }
+  }
+  // The mirror of the upward search: the channel below a gap stays whole.
+  if (Band(bands, e).type == 2 && e > 0 && Band(bands, e - 1).type < 2 &&
+      Band(bands, e - 1).guardHi > nf + halfSpan) {
+    nf = Band(bands, e - 1).guardHi - halfSpan;
+    nb = Band(bands, e - 1).hi;
   }
   SearchTuningDown(tunings, nf, nb, e, halfSpan, minRbw, bands);
   UpdateTuningInfo(tuning, f0, indexes, types, nb, coverHi);

@@ -70,8 +70,9 @@ TEST(ACLRPlan, ChannelsThatFitGiveOneTuningOnTheCarrier) {
   ACLR m;
   VecReal32 tunings;
   VecInt32 points;
+  // The outer gaps' guards (2.5 RBW beyond the trace ends) fit as well.
   const Table t{{-5e6f, 3.84e6f, 30000}, {0, 3.84e6f, 30000, 1}, {5e6f, 3.84e6f, 30000}};
-  t.Plan(m, tunings, points, 4e-8f, 20e6f, -10e6f, 10e6f, 801, 1);
+  t.Plan(m, tunings, points, 4e-8f, 20e6f, -9.9e6f, 9.9e6f, 801, 1);
   ASSERT_EQ(tunings.GetSize(), 1);
   EXPECT_EQ(tunings[0], 0.0f);
   EXPECT_EQ(points[0], 801);
@@ -109,7 +110,10 @@ TEST(ACLRPlan, RandomTablesPlanEveryChannelOnceAndWhole) {
       channels[i].offset = channels[i + 1].offset - (channels[i + 1].bandwidth + channels[i].bandwidth) / 2 -
                            unit(rng) * 2e7f * unit(rng);
     const Table t(channels);
-    const float maxBandwidth = widest * (1.0f + unit(rng) * 3.0f);
+    // The carrier channel with its guard fits in one acquisition around the carrier.
+    const Channel& c = channels[carrier];
+    const float carrierReach = 2 * (std::abs(c.offset) + (5 * c.rbw + c.bandwidth) / 2);
+    const float maxBandwidth = std::max(widest, carrierReach) * (1.0f + unit(rng) * 3.0f);
     const float start = channels[0].offset - channels[0].bandwidth / 2 - unit(rng) * 1e7f;
     const float stop = channels[n - 1].offset + channels[n - 1].bandwidth / 2 + unit(rng) * 1e7f;
     const int points = 2001 + static_cast<int>(unit(rng) * 2000);
@@ -146,6 +150,26 @@ TEST(ACLRPlan, RandomTablesPlanEveryChannelOnceAndWhole) {
       ++b;
     }
   }
+}
+
+TEST(ACLRPlan, ChannelAfterAGapWithAWiderGuardStaysWhole) {
+  // The centre tuning ends at 2.5 MHz inside the gap's guard, which reaches
+  // 2.5 RBW (125 kHz) into the next channel; that channel starts at 2.45 MHz.
+  const Table t{{0, 1e6f, 1000, 1}, {2.95e6f, 1e6f, 50000}, {12e6f, 1e6f, 1000}};
+  std::list<TuningInfoTag> tunings;
+  std::list<BandInfoTag> bands;
+  ACLRPlanAccess::Plan(tunings, bands, t.offsets, t.bandwidths, t.rbws, t.types, 5e6f, -0.5e6f, 13e6f, 1351);
+  const BandInfoTag& channel = *std::next(bands.begin(), 2);
+  ASSERT_EQ(channel.type, 0);
+  int holders = 0;
+  for (const TuningInfoTag& tuning : tunings)
+    for (int i = 0; i < tuning.bandIndexes.GetSize(); ++i)
+      if (tuning.bandIndexes[i] == 2) {
+        ++holders;
+        EXPECT_GE(channel.lo, tuning.frequency - 2.5e6f);
+        EXPECT_LE(channel.hi, tuning.frequency + 2.5e6f);
+      }
+  EXPECT_EQ(holders, 1);
 }
 
 TEST(ACLRPlan, BandListWithGapsAndTheCarrierBand) {

@@ -152,7 +152,9 @@ class Cases {
     known("dBm<->dBuA/m", UC::dBm2dBuAm(zero), S(55.4631), S(1e-4));
   }
 
-  // Each starts from the levels the case before it left.
+  // Each starts from the levels the case before it left and must give back
+  // the levels it started from: a residue of an inexact round trip (dBuV in
+  // double precision) is not charged to the exact ones after it.
   void VectorLevelRoundTrips() {
     using Conversion = void (*)(V&, const V&);
     struct Pair {
@@ -172,9 +174,9 @@ class Cases {
       {"dBm<->dBuAm", UC::dBm2dBuAm, UC::dBuAm2dBm, 9e-6f},
     };
     V levels = Make({30, 20, 10, 0});
-    const V start = levels;
-    V x;
+    V start, x;
     for (const Pair& pair : pairs) {
+      start = levels;
       pair.there(x, levels);
       pair.back(levels, x);
       Record(Vector(pair.text), levels.IsEqual(start, pair.tolerance));
