@@ -68,6 +68,18 @@ Channels ThreeWide(float d, float bandwidth, float rbw) {
   return Channels({-d * 1e6f, 0, d * 1e6f}, bandwidth, rbw, {0, 1, 0}, ROOT_NYQUIST, 3.84e6f, 0.22f);
 }
 
+// Nine channels of 3.84 MHz 5 MHz apart around the carrier, the centre one
+// of kind 1.
+Channels NineWide(float rbw, FIRFilterTypeTag filter) {
+  std::vector<float> centres;
+  std::vector<short> kinds;
+  for (int i = 0; i < 9; ++i) {
+    centres.push_back((i - 4) * 5e6f);
+    kinds.push_back(i == 4 ? 1 : 0);
+  }
+  return Channels(centres, 3.84e6f, rbw, kinds, filter, 3.84e6f, 0.22f);
+}
+
 // A plan that must be made without an unexpected failure; a guarded plan
 // drops the library's exception. The case passes either way.
 void PlanningCase(UnitTestRecorder& recorder, const char* text, const Channels& table, float interval,
@@ -129,13 +141,7 @@ void ACLR::_testStitchedACPR(UnitTestRecorder& recorder) {
 }
 
 void ACLR::_testByArdo(UnitTestRecorder& recorder) {
-  std::vector<float> centres;
-  std::vector<short> kinds;
-  for (int i = 0; i < 9; ++i) {
-    centres.push_back((i - 4) * 5e6f);
-    kinds.push_back(i == 4 ? 1 : 0);
-  }
-  const Channels table(centres, 3.84e6f, 30000, kinds, FILTER_NONE, 3.84e6f, 0.22f);
+  const Channels table = NineWide(30000, FILTER_NONE);
   ACLR m;
   const int n = table.Plan(m, 2e-8f, 40e6f, -22.468e6f, 22.468e6f, 1);
   m.ClearAveragedResults();
@@ -163,13 +169,7 @@ void ACLR::_testHugeSpan(UnitTestRecorder& recorder) {
 }
 
 void ACLR::_testTuningPlan(UnitTestRecorder& recorder) {
-  std::vector<float> centres;
-  std::vector<short> kinds;
-  for (int i = 0; i < 9; ++i) {
-    centres.push_back((i - 4) * 5e6f);
-    kinds.push_back(i == 4 ? 1 : 0);
-  }
-  const Channels table(centres, 3.84e6f, 2e6f, kinds, ROOT_NYQUIST, 3.84e6f, 0.22f);
+  const Channels table = NineWide(2e6f, ROOT_NYQUIST);
   PlanningCase(recorder, "Tuning Plan", table, 2e-8f, 40e6f, -22.468e6f, 22.468e6f, false);
 }
 
