@@ -9,7 +9,8 @@
 # PROGRAM, TREE, TESTDATA; SELFTESTS (names, all when empty); EXPECT_STATUS;
 # EXPECT_OUTPUT (a regular expression the output must match); BLOCK (a
 # working-file name made a folder, so it cannot be created); REMOVE (a
-# reference file left out of the tree).
+# reference file left out of the tree); PERTURB (a reference file whose
+# first value is moved by 1000001).
 file(REMOVE_RECURSE ${TREE})
 set(drive ${TREE}/drives/C)
 set(bin ${drive}/tavik/selftest/bin)
@@ -24,6 +25,15 @@ if(EXISTS ${TESTDATA})
 endif()
 if(REMOVE)
   file(REMOVE ${reference}/${REMOVE})
+endif()
+if(PERTURB)
+  file(STRINGS ${reference}/${PERTURB} values)
+  list(GET values 0 first)
+  math(EXPR moved "${first} + 1000001")
+  list(REMOVE_AT values 0)
+  list(PREPEND values ${moved})
+  list(JOIN values "\n" text)
+  file(WRITE ${reference}/${PERTURB} "${text}\n")
 endif()
 if(BLOCK)
   file(MAKE_DIRECTORY ${work}/${BLOCK})

@@ -10,6 +10,7 @@
 // program's installation (see Utilities::GetAbsolutePath).
 
 #include "sorrel/BitVector.h"
+#include "sorrel/CorvidKelmSupport.h"
 #include "sorrel/MatReal32.h"
 #include "sorrel/MatReal64.h"
 #include "sorrel/SorrelException.h"
@@ -44,6 +45,8 @@ const SelfTest kSelfTests[] = {
     {"MatReal32", Sorrel::MatReal32::UnitTest},
     {"MatReal64", Sorrel::MatReal64::UnitTest},
     {"BitVector", Sorrel::BitVector::UnitTest},
+    {"CorvidKelmSupport", Sorrel::CorvidKelmSupport::UnitTest},
+    {"HornfelsKelmSupport", Sorrel::HornfelsKelmSupport::UnitTest},
 };
 
 const SelfTest* Find(const char* name) {
