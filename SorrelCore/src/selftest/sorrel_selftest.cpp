@@ -11,6 +11,7 @@
 
 #include "sorrel/BitVector.h"
 #include "sorrel/CorvidKelmSupport.h"
+#include "sorrel/CubicHermiteInterpolation.h"
 #include "sorrel/MatReal32.h"
 #include "sorrel/MatReal64.h"
 #include "sorrel/SorrelException.h"
@@ -45,6 +46,7 @@ const SelfTest kSelfTests[] = {
     {"MatReal32", Sorrel::MatReal32::UnitTest},
     {"MatReal64", Sorrel::MatReal64::UnitTest},
     {"BitVector", Sorrel::BitVector::UnitTest},
+    {"CubicHermiteInterpolation", Sorrel::CubicHermiteInterpolation::UnitTest},
     {"CorvidKelmSupport", Sorrel::CorvidKelmSupport::UnitTest},
     {"HornfelsKelmSupport", Sorrel::HornfelsKelmSupport::UnitTest},
 };

@@ -1,6 +1,7 @@
 #include "scratch_folder.h"
 #include "self_test_records.h"
 #include "sorrel/BitVector.h"
+#include "sorrel/CubicHermiteInterpolation.h"
 #include "sorrel/MatReal32.h"
 #include "sorrel/MatReal64.h"
 #include "sorrel/SorrelException.h"
@@ -31,17 +32,17 @@ Texts Concat(std::initializer_list<Texts> parts) {
 
 const Texts kArithmetic = {"copy", "=",  "+=", "-= const", "-=", "+= const", "/=", "*= const", "*=", "/= const"};
 
-struct ContainerSelfTest {
+struct MathSelfTest {
   const char* testName;
   bool (*run)(UnitTestRecorder&);
   Texts cases;
   const char* workingFile;  // "" when the self-test writes none
-  friend void PrintTo(const ContainerSelfTest& table, std::ostream* out) { *out << table.testName; }
+  friend void PrintTo(const MathSelfTest& table, std::ostream* out) { *out << table.testName; }
 };
 
-// The case tables of the container self-tests, transcribed in order.
-const std::vector<ContainerSelfTest>& Tables() {
-  static const std::vector<ContainerSelfTest> tables = {
+// The case tables of the math self-tests, transcribed in order.
+const std::vector<MathSelfTest>& Tables() {
+  static const std::vector<MathSelfTest> tables = {
       {"VecInt16", VecInt16::UnitTest,
        {"Copy Mixed", "Truncate", "Max", "Min", "Sum", "copy", "=", "+/-/= const", "+/-= const", "Import/Export",
         "Import/Dump"},
@@ -77,15 +78,17 @@ const std::vector<ContainerSelfTest>& Tables() {
        {"Validate", "Copy bit", "Copy int", "Import int", "Assign", "And/Set", "Or", "XOr/Not", "Import/Export Data",
         "Import/Export File"},
        "BitVectTest.txt"},
+      {"CubicHermiteInterpolation", CubicHermiteInterpolation::UnitTest,
+       {"Interpolate-I", "Interpolate-II", "Interpolate-II Real32", "Interpolate-II Scale"}, ""},
   };
   return tables;
 }
 
-class ContainerSelfTests : public testing::TestWithParam<ContainerSelfTest> {};
+class MathSelfTests : public testing::TestWithParam<MathSelfTest> {};
 
-TEST_P(ContainerSelfTests, RecordsEveryCaseInOrderAndAllPass) {
-  const ContainerSelfTest& table = GetParam();
-  ScratchFolder folder("container_self_test", ScratchFolder::kEnter);
+TEST_P(MathSelfTests, RecordsEveryCaseInOrderAndAllPass) {
+  const MathSelfTest& table = GetParam();
+  ScratchFolder folder("math_self_test", ScratchFolder::kEnter);
   const SelfTestRun run = RunAndParse(table.run);
   EXPECT_TRUE(run.result);
   EXPECT_EQ(run.thrownCode, 0);
@@ -98,17 +101,17 @@ TEST_P(ContainerSelfTests, RecordsEveryCaseInOrderAndAllPass) {
   EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "working files are deleted";
 }
 
-INSTANTIATE_TEST_SUITE_P(All, ContainerSelfTests, testing::ValuesIn(Tables()),
-                         [](const testing::TestParamInfo<ContainerSelfTest>& info) {
+INSTANTIATE_TEST_SUITE_P(All, MathSelfTests, testing::ValuesIn(Tables()),
+                         [](const testing::TestParamInfo<MathSelfTest>& info) {
                            return std::string(info.param.testName);
                          });
 
 // A working file that cannot be created (a folder holds its name) ends the
 // self-test with "error opening file"; the records made before it remain.
-TEST(ContainerSelfTests, AnUnopenableWorkingFileEndsTheSelfTestKeepingEarlierRecords) {
-  for (const ContainerSelfTest& table : Tables()) {
+TEST(MathSelfTests, AnUnopenableWorkingFileEndsTheSelfTestKeepingEarlierRecords) {
+  for (const MathSelfTest& table : Tables()) {
     if (!*table.workingFile) continue;
-    ScratchFolder folder("container_self_test_blocked", ScratchFolder::kEnter);
+    ScratchFolder folder("math_self_test_blocked", ScratchFolder::kEnter);
     std::filesystem::create_directory(folder.path() / table.workingFile);
     const SelfTestRun run = RunAndParse(table.run);
     EXPECT_EQ(run.thrownCode, 8024) << table.testName;
