@@ -12,6 +12,7 @@
 #include "sorrel/BitVector.h"
 #include "sorrel/CorvidKelmSupport.h"
 #include "sorrel/CubicHermiteInterpolation.h"
+#include "sorrel/DigitalSource.h"
 #include "sorrel/MatReal32.h"
 #include "sorrel/MatReal64.h"
 #include "sorrel/SorrelException.h"
@@ -47,6 +48,7 @@ const SelfTest kSelfTests[] = {
     {"MatReal64", Sorrel::MatReal64::UnitTest},
     {"BitVector", Sorrel::BitVector::UnitTest},
     {"CubicHermiteInterpolation", Sorrel::CubicHermiteInterpolation::UnitTest},
+    {"DigitalSource", Sorrel::DigitalSource::UnitTest},
     {"CorvidKelmSupport", Sorrel::CorvidKelmSupport::UnitTest},
     {"HornfelsKelmSupport", Sorrel::HornfelsKelmSupport::UnitTest},
 };

@@ -72,4 +72,18 @@ inline std::vector<std::string> RecordTexts(const std::vector<PrintedRecord>& re
   return texts;
 }
 
+// The self-test returned true, ran to its end and added one passing record
+// per case of its table, in order, under its test name.
+inline void ExpectAllCasesPassInOrder(const SelfTestRun& run, const char* testName,
+                                      const std::vector<std::string>& cases) {
+  EXPECT_TRUE(run.result);
+  EXPECT_EQ(run.thrownCode, 0);
+  EXPECT_EQ(RecordTexts(run.records), cases);
+  for (std::size_t i = 0; i < run.records.size(); ++i) {
+    EXPECT_EQ(run.records[i].number, static_cast<int>(i));
+    EXPECT_EQ(run.records[i].testName, testName);
+    EXPECT_TRUE(run.records[i].passed) << testName << ": " << run.records[i].text;
+  }
+}
+
 }  // namespace Sorrel

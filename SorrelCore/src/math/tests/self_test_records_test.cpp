@@ -89,15 +89,7 @@ class MathSelfTests : public testing::TestWithParam<MathSelfTest> {};
 TEST_P(MathSelfTests, RecordsEveryCaseInOrderAndAllPass) {
   const MathSelfTest& table = GetParam();
   ScratchFolder folder("math_self_test", ScratchFolder::kEnter);
-  const SelfTestRun run = RunAndParse(table.run);
-  EXPECT_TRUE(run.result);
-  EXPECT_EQ(run.thrownCode, 0);
-  EXPECT_EQ(RecordTexts(run.records), table.cases);
-  for (std::size_t i = 0; i < run.records.size(); ++i) {
-    EXPECT_EQ(run.records[i].number, static_cast<int>(i));
-    EXPECT_EQ(run.records[i].testName, table.testName);
-    EXPECT_TRUE(run.records[i].passed) << table.testName << ": " << run.records[i].text;
-  }
+  ExpectAllCasesPassInOrder(RunAndParse(table.run), table.testName, table.cases);
   EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "working files are deleted";
 }
 
