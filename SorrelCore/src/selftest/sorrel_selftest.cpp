@@ -12,9 +12,11 @@
 #include "sorrel/BitVector.h"
 #include "sorrel/CorvidKelmSupport.h"
 #include "sorrel/CubicHermiteInterpolation.h"
+#include "sorrel/DSPUtils.h"
 #include "sorrel/DigitalSource.h"
 #include "sorrel/MatReal32.h"
 #include "sorrel/MatReal64.h"
+#include "sorrel/MathUtils.h"
 #include "sorrel/SorrelException.h"
 #include "sorrel/UnitTestRecorder.h"
 #include "sorrel/VecCplx32.h"
@@ -47,6 +49,8 @@ const SelfTest kSelfTests[] = {
     {"MatReal32", Sorrel::MatReal32::UnitTest},
     {"MatReal64", Sorrel::MatReal64::UnitTest},
     {"BitVector", Sorrel::BitVector::UnitTest},
+    {"MathUtils", Sorrel::MathUtils::UnitTest},
+    {"DSPUtils", Sorrel::DSPUtils::UnitTest},
     {"CubicHermiteInterpolation", Sorrel::CubicHermiteInterpolation::UnitTest},
     {"DigitalSource", Sorrel::DigitalSource::UnitTest},
     {"CorvidKelmSupport", Sorrel::CorvidKelmSupport::UnitTest},

@@ -2,20 +2,17 @@
 // conversion, the NCO word of one setting, the RBW range, and the Wn, Vr and
 // Wk tables against stored reference vectors with the window gain.
 
+#include "FixedPointSelfTest.h"
 #include "sorrel/CorvidKelmSupport.h"
 #include "sorrel/SelfTestRunner.h"
 #include "sorrel/Utilities.h"
 
-#include <cstdint>
 #include <memory>
 
 namespace Sorrel {
 namespace {
 
 constexpr int kReferenceTolerance = 1000000;
-constexpr float kPi = 3.1415927f;
-
-int Word(std::uint32_t bits) { return static_cast<int>(bits); }
 
 // The stored vector of a reference file named relative to the reference-data
 // folder; a file that cannot be opened throws "error opening file".
@@ -71,15 +68,9 @@ bool CorvidKelmSupport::UnitTest(UnitTestRecorder& recorder) {
   static const SelfTestCase<Fixture> cases[] = {
       {"ToFixPoint",
        [](Fixture&) {
-         VecReal32 ones(2);
-         ones[0] = 1.0f;
-         ones[1] = -1.0f;
-         VecInt32 words;
-         ToFixedPoint(words, ones, 31);
-         return ToFixedPoint(1.0f, 31) == Word(0x7ffffffe) && ToFixedPoint(-1.0f, 31) == Word(0x80000002) &&
-                ToFixedPoint(kPi, kPi, 31) == Word(0x7ffffffe) && ToFixedPoint(-kPi, kPi, 31) == Word(0x80000002) &&
-                ToFixedPoint(0.0f, kPi, 31) == 0 && words.GetSize() == 2 && words[0] == Word(0x7ffffffe) &&
-                words[1] == Word(0x80000002);
+         return CheckFixedPointConversions({static_cast<int (*)(float, int)>(&ToFixedPoint),
+                                            static_cast<int (*)(float, float, int)>(&ToFixedPoint),
+                                            static_cast<void (*)(VecInt32&, const VecReal32&, int)>(&ToFixedPoint)});
        }},
       {"Engineering Symposium Setting",
        [](Fixture&) {

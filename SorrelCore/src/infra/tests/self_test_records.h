@@ -72,18 +72,34 @@ inline std::vector<std::string> RecordTexts(const std::vector<PrintedRecord>& re
   return texts;
 }
 
+// One test name with its cases in order.
+struct CaseGroup {
+  const char* testName;
+  std::vector<std::string> cases;
+};
+
 // The self-test returned true, ran to its end and added one passing record
-// per case of its table, in order, under its test name.
-inline void ExpectAllCasesPassInOrder(const SelfTestRun& run, const char* testName,
-                                      const std::vector<std::string>& cases) {
+// per case of its groups, in order, each under its group's test name.
+inline void ExpectAllCasesPassInOrder(const SelfTestRun& run, const std::vector<CaseGroup>& groups) {
   EXPECT_TRUE(run.result);
   EXPECT_EQ(run.thrownCode, 0);
-  EXPECT_EQ(RecordTexts(run.records), cases);
-  for (std::size_t i = 0; i < run.records.size(); ++i) {
+  std::vector<std::string> texts, names;
+  for (const CaseGroup& group : groups)
+    for (const std::string& text : group.cases) {
+      texts.push_back(text);
+      names.push_back(group.testName);
+    }
+  EXPECT_EQ(RecordTexts(run.records), texts);
+  for (std::size_t i = 0; i < run.records.size() && i < names.size(); ++i) {
     EXPECT_EQ(run.records[i].number, static_cast<int>(i));
-    EXPECT_EQ(run.records[i].testName, testName);
-    EXPECT_TRUE(run.records[i].passed) << testName << ": " << run.records[i].text;
+    EXPECT_EQ(run.records[i].testName, names[i]);
+    EXPECT_TRUE(run.records[i].passed) << names[i] << ": " << run.records[i].text;
   }
+}
+
+inline void ExpectAllCasesPassInOrder(const SelfTestRun& run, const char* testName,
+                                      const std::vector<std::string>& cases) {
+  ExpectAllCasesPassInOrder(run, {{testName, cases}});
 }
 
 }  // namespace Sorrel

@@ -4,6 +4,7 @@
 #include "sorrel/CubicHermiteInterpolation.h"
 #include "sorrel/MatReal32.h"
 #include "sorrel/MatReal64.h"
+#include "sorrel/MathUtils.h"
 #include "sorrel/SorrelException.h"
 #include "sorrel/VecCplx32.h"
 #include "sorrel/VecCplx64.h"
@@ -97,6 +98,20 @@ INSTANTIATE_TEST_SUITE_P(All, MathSelfTests, testing::ValuesIn(Tables()),
                          [](const testing::TestParamInfo<MathSelfTest>& info) {
                            return std::string(info.param.testName);
                          });
+
+TEST(MathUtilsSelfTest, RecordsItsVectorThenItsMatrixCasesInOrderAndAllPass) {
+  ExpectAllCasesPassInOrder(
+      RunAndParse(MathUtils::UnitTest),
+      {{"MathUtils",
+        {"Set", "Flip", "DeleteElement", "Copy-VecReal32", "Copy-VecCplx64", "Copy-VecInt32", "Copy-VecUInt32",
+         "Copy-VecInt32 to VecReal64", "Copy-VecUInt32 to VecReal64", "Conj", "Append", "Abs-Real", "Abs-Cplx", "Ave",
+         "Sqr-Real", "Sqr-Cplx", "Sqrt-Real", "Floor", "Ceil", "Cos", "Log10", "Log10 in-place", "PowOf2", "Pow",
+         "Pow10", "Sinc VecReal32", "Sinc VecReal64", "Erf VecReal32", "Erf VecReal64", "Erf Real32", "Exp",
+         "Expj -- Imaginary argument", "Diff"}},
+       {"MatUtils",
+        {"ToFixPoint", "Inv Real32", "Inv Real64", "Trnspose Real32", "Trnspose Real64", "Mat*Vec", "Mat*Mat",
+         "Atan2"}}});
+}
 
 // A working file that cannot be created (a folder holds its name) ends the
 // self-test with "error opening file"; the records made before it remain.

@@ -25,11 +25,19 @@ struct SelfTestCase {
   bool (*check)(Fixture& fixture);
 };
 
+// The rows on a fixture the caller owns (a self-test whose later cases carry
+// another test name goes on with the same objects).
+template <typename Fixture>
+bool RunSelfTest(UnitTestRecorder& recorder, const char* testName, std::span<const SelfTestCase<Fixture>> cases,
+                 Fixture& fixture) {
+  for (const SelfTestCase<Fixture>& row : cases) recorder.AddTestRecord(testName, row.text, row.check(fixture));
+  return true;
+}
+
 template <typename Fixture>
 bool RunSelfTest(UnitTestRecorder& recorder, const char* testName, std::span<const SelfTestCase<Fixture>> cases) {
   Fixture fixture;
-  for (const SelfTestCase<Fixture>& row : cases) recorder.AddTestRecord(testName, row.text, row.check(fixture));
-  return true;
+  return RunSelfTest(recorder, testName, cases, fixture);
 }
 
 template <typename Fixture, std::size_t N>
