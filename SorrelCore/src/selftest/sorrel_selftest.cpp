@@ -18,6 +18,7 @@
 #include "sorrel/MatReal64.h"
 #include "sorrel/MathUtils.h"
 #include "sorrel/SorrelException.h"
+#include "sorrel/SteppedSpectrum.h"
 #include "sorrel/UnitTestRecorder.h"
 #include "sorrel/VecCplx32.h"
 #include "sorrel/VecCplx64.h"
@@ -52,6 +53,7 @@ const SelfTest kSelfTests[] = {
     {"MathUtils", Sorrel::MathUtils::UnitTest},
     {"DSPUtils", Sorrel::DSPUtils::UnitTest},
     {"CubicHermiteInterpolation", Sorrel::CubicHermiteInterpolation::UnitTest},
+    {"SteppedSpectrum", Sorrel::SteppedSpectrum::UnitTest},
     {"DigitalSource", Sorrel::DigitalSource::UnitTest},
     {"CorvidKelmSupport", Sorrel::CorvidKelmSupport::UnitTest},
     {"HornfelsKelmSupport", Sorrel::HornfelsKelmSupport::UnitTest},

@@ -2,6 +2,7 @@
 // largest span per rate, the consistency of the output parameters with the
 // input length they ask for, and the suppression of tones outside the span.
 
+#include "SelfTestSignals.h"
 #include "sorrel/DigitalSource.h"
 #include "sorrel/SelfTestRunner.h"
 
@@ -10,8 +11,6 @@
 
 namespace Sorrel {
 namespace {
-
-constexpr double kTwoPi = 6.2831855f;  // 2 pi as the single-precision constant
 
 // The self-test's objects: the source S of cases 1 to 5 and what the cases
 // hand on (the input length n of case 1, count and the output parameters of
@@ -67,20 +66,9 @@ struct DigitalSourceSelfTest {
   // Five tones at 25 MHz around 1 GHz; tuned to 999 MHz with a 1 MHz span
   // only the first (amplitude 0.5) passes, at 0 Hz.
   static bool Apply(DigitalSourceSelfTest& f) {
-    const struct {
-      float amplitude;
-      double frequency;
-    } tones[] = {{0.5f, 999e6}, {0.05f, 995.999e6}, {0.0125f, 995.998e6}, {1.0f, 1.00256e9}, {1.0f, 1.00345e9}};
-    VecCplx32 block(f.count);
-    for (int i = 0; i < f.count; ++i) {
-      double re = 0, im = 0;
-      for (const auto& tone : tones) {
-        const double phase = (tone.frequency - 1e9) * 4e-8 * (i * kTwoPi);
-        re += tone.amplitude * std::cos(phase);
-        im += tone.amplitude * std::sin(phase);
-      }
-      block[i] = Cplx32{static_cast<float>(re), static_cast<float>(im)};
-    }
+    const VecCplx32 block = MultiToneBlock(
+        f.count, {{0.5f, 999e6}, {0.05f, 995.999e6}, {0.0125f, 995.998e6}, {1.0f, 1.00256e9}, {1.0f, 1.00345e9}}, 1e9,
+        4e-8);
     VecCplx32 out, expected(f.outLength);
     for (int i = 0; i < f.outLength; ++i) expected[i] = Cplx32{0.5f, 0.0f};
     f.s->Apply(out, block);

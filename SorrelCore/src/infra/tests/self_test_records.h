@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,9 +79,11 @@ struct CaseGroup {
   std::vector<std::string> cases;
 };
 
-// The self-test returned true, ran to its end and added one passing record
-// per case of its groups, in order, each under its group's test name.
-inline void ExpectAllCasesPassInOrder(const SelfTestRun& run, const std::vector<CaseGroup>& groups) {
+// The self-test returned true, ran to its end and added one record per case
+// of its groups, in order, each under its group's test name; every record
+// passed except those of the cases listed as failing, which failed.
+inline void ExpectAllCasesPassInOrder(const SelfTestRun& run, const std::vector<CaseGroup>& groups,
+                                      const std::vector<std::string>& failing = {}) {
   EXPECT_TRUE(run.result);
   EXPECT_EQ(run.thrownCode, 0);
   std::vector<std::string> texts, names;
@@ -93,13 +96,20 @@ inline void ExpectAllCasesPassInOrder(const SelfTestRun& run, const std::vector<
   for (std::size_t i = 0; i < run.records.size() && i < names.size(); ++i) {
     EXPECT_EQ(run.records[i].number, static_cast<int>(i));
     EXPECT_EQ(run.records[i].testName, names[i]);
-    EXPECT_TRUE(run.records[i].passed) << names[i] << ": " << run.records[i].text;
+    const bool expectedToFail =
+        std::find(failing.begin(), failing.end(), run.records[i].text) != failing.end();
+    EXPECT_EQ(run.records[i].passed, !expectedToFail) << names[i] << ": " << run.records[i].text;
   }
 }
 
 inline void ExpectAllCasesPassInOrder(const SelfTestRun& run, const char* testName,
                                       const std::vector<std::string>& cases) {
   ExpectAllCasesPassInOrder(run, {{testName, cases}});
+}
+
+inline void ExpectAllCasesPassInOrder(const SelfTestRun& run, const char* testName,
+                                      const std::vector<std::string>& failing, const std::vector<std::string>& cases) {
+  ExpectAllCasesPassInOrder(run, {{testName, cases}}, failing);
 }
 
 }  // namespace Sorrel
