@@ -2,7 +2,6 @@
 
 #include "sorrel/MathUtils.h"
 #include "sorrel/SorrelException.h"
-#include "sorrel/UnitTestRecorder.h"
 
 #include "ipp/ipps.h"
 
@@ -530,24 +529,6 @@ void DSPUtils::GetFPGAGain(VecReal32& out, float& gain, const VecReal32& taps, d
     gain /= q;
   }
   for (int i = 0; i < out.GetSize(); ++i) out[i] *= f;
-}
-
-bool DSPUtils::UnitTest(UnitTestRecorder& recorder) {
-  VecReal32 in(5), out;
-  for (int i = 0; i < 5; ++i) in[i] = static_cast<float>(i);
-  FFTShift(out, in);
-  recorder.AddTestRecord("DSPUtils", "FFTShift",
-                         out.GetSize() == 5 && out[0] == 3 && out[1] == 4 && out[2] == 0 && out[4] == 2);
-  VecReal32 x(3), y(3);
-  for (int i = 0; i < 3; ++i) {
-    x[i] = static_cast<float>(i);
-    y[i] = static_cast<float>(2 * i + 1);
-  }
-  float slope = 0, intercept = 0;
-  LinearLeastSquareFit(slope, intercept, x, y);
-  recorder.AddTestRecord("DSPUtils", "LinearLeastSquareFit",
-                         std::fabs(slope - 2) < 1e-6f && std::fabs(intercept - 1) < 1e-6f);
-  return true;
 }
 
 }  // namespace Sorrel

@@ -2,7 +2,6 @@
 
 #include "sorrel/DSPUtils.h"
 #include "sorrel/SorrelException.h"
-#include "sorrel/UnitTestRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -144,12 +143,6 @@ TEST(DSPUtils, MovingAverageKeepsTheEdges) {
   EXPECT_EQ(Values(out), (std::vector<float>{1, 1.5f, 2.5f, 3.5f, 7}));
   DSPUtils::MovingAverage(out, R32({1, 2}), 3);
   EXPECT_EQ(Values(out), (std::vector<float>{1, 2}));
-}
-
-TEST(DSPUtils, SelfTestRecordsOnlyPasses) {
-  UnitTestRecorder recorder;
-  EXPECT_TRUE(DSPUtils::UnitTest(recorder));
-  EXPECT_EQ(recorder.GetFailureCount(), 0);
 }
 
 // Designs the window method cannot make are refused with 8005, in both

@@ -1,5 +1,7 @@
 #include "sorrel/BitVector.h"
 
+#include "sorrel/SelfTestRunner.h"
+
 #include "VectorText.h"
 #include "ipp/ipps.h"
 #include "sorrel/MathUtils.h"
@@ -180,36 +182,86 @@ void BitVector::Dump(const char* path, bool withIndex, bool announce) const {
 
 // Self test ----------------------------------------------------------------
 
+namespace {
+
+// The self-test's objects: B holds the code words 01, 11, 10, 00 (2 bits
+// each), WORDS the same words as 16-bit values, ONES and ZEROS every cell 1
+// and 0.
+struct BitVectorSelfTest {
+  static constexpr const char* kFile = "BitVectTest.txt";
+  BitVector b{4, 2}, ones{4, 2}, zeros{4, 2};
+  VecInt16 words{4};
+  BitVectorSelfTest() {
+    const unsigned char cells[] = {0, 1, 1, 1, 1, 0, 0, 0};
+    for (int w = 0; w < 4; ++w)
+      for (int bit = 0; bit < 2; ++bit) b[w][bit] = cells[2 * w + bit];
+    const short codes[] = {1, 3, 2, 0};
+    for (int w = 0; w < 4; ++w) words[w] = codes[w];
+    ones.Set(1);
+    zeros.Set(0);
+  }
+};
+
+}  // namespace
+
 bool BitVector::UnitTest(UnitTestRecorder& recorder) {
-  bool all = true;
-  auto record = [&](const char* name, bool passed) {
-    recorder.AddTestRecord("BitVector", name, passed);
-    all = all && passed;
+  using F = BitVectorSelfTest;
+  // Members of the class, so the validity check may use its private form.
+  static const SelfTestCase<F> cases[] = {
+      {"Validate", [](F& f) { return f.b.Validate(); }},
+      {"Copy bit", [](F& f) { return BitVector(f.b).IsEqual(f.b); }},
+      {"Copy int", [](F& f) { return BitVector(f.words, 2).IsEqual(f.b); }},
+      {"Import int",
+       [](F& f) {
+         BitVector imported(0, 0);
+         imported.Import(f.words, 2);
+         return imported.IsEqual(f.b);
+       }},
+      {"Assign",
+       [](F& f) {
+         BitVector small(1, 2);
+         small[0][1] = 1;
+         BitVector copy(f.b);
+         copy = small;
+         return copy.IsEqual(small);
+       }},
+      {"And/Set",
+       [](F& f) {
+         BitVector copy(f.b);
+         copy.And(f.zeros);
+         return copy.IsEqual(f.zeros);
+       }},
+      {"Or",
+       [](F& f) {
+         BitVector copy(f.b);
+         copy.Or(f.ones);
+         return copy.IsEqual(f.ones);
+       }},
+      {"XOr/Not",
+       [](F& f) {
+         BitVector flipped(f.b), inverted(f.b);
+         flipped.Xor(f.ones);
+         inverted.Not();
+         return flipped.IsEqual(inverted);
+       }},
+      {"Import/Export Data",
+       [](F& f) {
+         unsigned char cells[8];
+         f.b.Export(cells, 4);
+         BitVector imported(0, 0);
+         imported.Import(cells, 4, 2);
+         return imported.IsEqual(f.b);
+       }},
+      {"Import/Export File",
+       [](F& f) {
+         f.b.Dump(F::kFile, false, false);
+         BitVector imported(0, 0);
+         imported.Import(F::kFile, 2, false);
+         std::remove(F::kFile);
+         return imported.IsEqual(f.b);
+       }},
   };
-  VecInt16 words(4);
-  const short codes[] = {1, 3, 2, 0};
-  words.Import(codes, 4);
-  const unsigned char bits[] = {0, 1, 1, 1, 1, 0, 0, 0};
-  BitVector fromWords(words, 2), byHand;
-  byHand.Import(bits, 4, 2);
-  record("Import", fromWords.IsEqual(byHand));
-  VecInt16 back;
-  fromWords.Export(back, 4);
-  record("Export", back.IsEqual(words, 0));
-  BitVector ones(4, 2), zeros(4, 2), result;
-  ones.Set(1);
-  zeros.Set(0);
-  result.And(result, ones, zeros);
-  record("And", result.IsEqual(zeros));
-  result.Or(result, ones, zeros);
-  record("Or", result.IsEqual(ones));
-  BitVector inverted(byHand);
-  inverted.Not();
-  BitVector flipped(byHand);
-  flipped.Xor(ones);
-  record("Not", inverted.IsEqual(flipped));
-  record("Valid", byHand.Validate() && byHand.IsValidBit(255) && !byHand.IsValidBit(2));
-  return all;
+  return RunSelfTest(recorder, "BitVector", cases);
 }
 
 }  // namespace Sorrel

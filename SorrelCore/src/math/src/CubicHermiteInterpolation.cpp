@@ -2,10 +2,13 @@
 
 #include "InPlace.h"
 #include "InterpolationSupport.h"
+#include "sorrel/SelfTestRunner.h"
 #include "sorrel/UnitTestRecorder.h"
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <type_traits>
 
 namespace Sorrel {
 namespace {
@@ -213,19 +216,75 @@ SorrelErrorCodeTag CubicHermiteInterpolation::Interpolate(VecReal32& yi, VecReal
   });
 }
 
-bool CubicHermiteInterpolation::UnitTest(UnitTestRecorder& recorder) {
-  // Runge's function on 21 points, at -1, -0.99 and -0.01.
-  VecReal64 x(21), y(21), xi(3), yi;
-  for (int k = 0; k < 21; ++k) {
-    x[k] = -1 + 0.1 * k;
-    y[k] = 1 / (1 + 25 * x[k] * x[k]);
+namespace {
+
+// The self-test's objects: the interpolator, reached only through the
+// base's virtual forms, and the tables x (21 points from -1 to 1) and query
+// points xi (101 points from -1 to 1) in both precisions.
+struct CubicHermiteSelfTest {
+  static constexpr double kTolerance = 1e-5;
+  static constexpr float kHalfPi = 3.1415927f * 0.5f;
+
+  std::unique_ptr<Interpolation> interpolator{new CubicHermiteInterpolation};
+  VecReal64 x{21}, xi{101};
+  VecReal32 x32{21}, xi32{101}, sine32{21};
+  CubicHermiteSelfTest() {
+    for (int i = 0; i < 21; ++i) {
+      x[i] = 0.1 * i - 1;
+      x32[i] = 0.1f * static_cast<float>(i) - 1.0f;
+      sine32[i] = std::sin(x32[i] * kHalfPi);
+    }
+    for (int i = 0; i < 101; ++i) {
+      xi[i] = 0.01 * i - 1;
+      xi32[i] = 0.01f * static_cast<float>(i) - 1.0f;
+    }
   }
-  xi[0] = -1, xi[1] = -0.99, xi[2] = -0.01;
-  const double expected[] = {0.0384615, 0.039181, 0.99656};
-  CubicHermiteInterpolation pchip;
-  bool ok = pchip.Interpolate(yi, x, y, xi) == SORREL_NO_ERROR && yi.GetSize() == 3;
-  for (int k = 0; ok && k < 3; ++k) ok = std::fabs(yi[k] - expected[k]) < 2e-5;
-  return recorder.AddTestRecord("CubicHermiteInterpolation", "Interpolate", ok);
+
+  // Points 0, 1 and 99 of the result against the three expected values.
+  // (in the vector's precision, tolerance included).
+  template <typename Vector>
+  static bool ThreePoints(const Vector& yi, double first, double second, double last) {
+    using T = std::remove_cvref_t<decltype(yi[0])>;
+    const double tolerance = static_cast<T>(kTolerance);
+    return yi.GetSize() == 101 && WithinSelfTestTolerance<T>(yi[0], static_cast<T>(first), tolerance) &&
+           WithinSelfTestTolerance<T>(yi[1], static_cast<T>(second), tolerance) &&
+           WithinSelfTestTolerance<T>(yi[99], static_cast<T>(last), tolerance);
+  }
+  static bool Runge(CubicHermiteSelfTest& f) {
+    VecReal64 y(21), yi;
+    for (int i = 0; i < 21; ++i) y[i] = 1 / (25 * f.x[i] * f.x[i] + 1);
+    f.interpolator->Interpolate(yi, f.x, y, f.xi);
+    return ThreePoints(yi, 0.0384615, 0.039181, 0.99655);
+  }
+  static bool Sine(CubicHermiteSelfTest& f) {
+    VecReal64 y(21), yi;
+    for (int i = 0; i < 21; ++i) y[i] = std::sin(f.x[i] * kHalfPi);
+    f.interpolator->Interpolate(yi, f.x, y, f.xi);
+    return ThreePoints(yi, -1, -0.9998088, -0.01566099);
+  }
+  static bool SineReal32(CubicHermiteSelfTest& f) {
+    VecReal32 yi;
+    f.interpolator->Interpolate(yi, f.x32, f.sine32, f.xi32);
+    return ThreePoints(yi, -1, -0.9998088, -0.01566099);
+  }
+  static bool SineScalar(CubicHermiteSelfTest& f) {
+    float value = 0;
+    f.interpolator->Interpolate(value, f.x32, f.sine32, -0.99f);
+    return WithinSelfTestTolerance(value, -0.9998088f, static_cast<float>(kTolerance));
+  }
+};
+
+}  // namespace
+
+bool CubicHermiteInterpolation::UnitTest(UnitTestRecorder& recorder) {
+  using F = CubicHermiteSelfTest;
+  static const SelfTestCase<F> cases[] = {
+      {"Interpolate-I", F::Runge},
+      {"Interpolate-II", F::Sine},
+      {"Interpolate-II Real32", F::SineReal32},
+      {"Interpolate-II Scale", F::SineScalar},
+  };
+  return RunSelfTest(recorder, "CubicHermiteInterpolation", cases);
 }
 
 }  // namespace Sorrel

@@ -437,36 +437,4 @@ float MathUtils::SumCol(MatReal32& m, int c) {
   return static_cast<float>(sum);
 }
 
-// Self test --------------------------------------------------------------------
-
-bool MathUtils::UnitTest(UnitTestRecorder& recorder) {
-  bool all = true;
-  auto record = [&](const char* name, bool passed) {
-    recorder.AddTestRecord("MathUtils", name, passed);
-    all = all && passed;
-  };
-  record("Pow2", Pow2(10) == 1024 && PowOf2(1024) == 10 && PowOf2(1000) == -1);
-  record("NextPowOf2", NextPowOf2(5) == 8 && NextPowOf2(8) == 8 && NextPowOf2(0) == 0);
-  record("Sqrt", Sqrt(15) == 3 && Sqrt(16) == 4);
-  record("Erf", std::fabs(Erf(1.0f) - 0.8427007f) < 2e-7f && Erf(-1.0f) == -Erf(1.0f));
-  record("ToFixedPoint", ToFixedPoint(0.5f, 16) == 16384 * 65536 && ToFixedPoint(2.0f, 16) == 32767 * 65536);
-  const double diagonal[] = {2, 0, 0, 4};
-  const double inverse[] = {0.5, 0, 0, 0.25};
-  MatReal64 m, r, expected;
-  m.Import(diagonal, 2, 2);
-  expected.Import(inverse, 2, 2);
-  Inv(r, m);
-  record("Inv", r.IsEqual(expected, 1e-12));
-  const double singular[] = {1, 2, 2, 4};
-  m.Import(singular, 2, 2);
-  bool threw = false;
-  try {
-    Inv(r, m);
-  } catch (const SorrelException& e) {
-    threw = e.code == SORREL_SINGULAR_MATRIX;
-  }
-  record("Inv singular", threw);
-  return all;
-}
-
 }  // namespace Sorrel

@@ -141,33 +141,4 @@ void RealMatrix<T, D>::Dump(const char* path) const {
   });
 }
 
-// Self test ----------------------------------------------------------------
-
-// The built-in checks each real matrix records with its UnitTest.
-template <typename Matrix, typename T>
-bool RunRealMatrixSelfTest(UnitTestRecorder& recorder, const char* className) {
-  bool all = true;
-  auto record = [&](const char* name, bool passed) {
-    recorder.AddTestRecord(className, name, passed);
-    all = all && passed;
-  };
-  const T values[] = {1, 2, 3, 4};
-  const T squares[] = {1, 4, 9, 16};
-  Matrix m, expected;
-  m.Import(values, 2, 2);
-  expected.Import(squares, 2, 2);
-  record("Init", m[1][0] == 3 && m.GetSize() == 4);
-  Matrix product(m);
-  product *= m;
-  record("DotMul", product.IsEqual(expected, T(1e-6)));
-  Matrix copy(m);
-  copy[0][0] = 9;
-  record("Copy", m[0][0] == 1);
-  product /= m;
-  record("Div", product.IsEqual(m, T(1e-6)));
-  m.Resize(1, 4);
-  record("Resize", m[0][3] == 4 && m.GetCapacity() == 4);
-  return all;
-}
-
 }  // namespace Sorrel

@@ -38,7 +38,7 @@ void VecCplx32::Export(double* re, double* im, int n) const {
 }
 
 bool VecCplx32::UnitTest(UnitTestRecorder& recorder) {
-  return RunFloatVectorSelfTest<VecCplx32>(recorder, "VecCplx32");
+  return FloatVectorSelfTest<VecCplx32>::Run(recorder, "VecCplx32");
 }
 
 }  // namespace Sorrel

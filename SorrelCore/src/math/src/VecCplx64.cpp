@@ -8,7 +8,7 @@ namespace Sorrel {
 template class FloatVector<Cplx64, VecCplx64>;
 
 bool VecCplx64::UnitTest(UnitTestRecorder& recorder) {
-  return RunFloatVectorSelfTest<VecCplx64>(recorder, "VecCplx64");
+  return FloatVectorSelfTest<VecCplx64>::Run(recorder, "VecCplx64");
 }
 
 }  // namespace Sorrel

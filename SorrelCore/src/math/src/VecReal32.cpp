@@ -12,7 +12,7 @@ void VecReal32::Export(double* dst, int n) const {
 }
 
 bool VecReal32::UnitTest(UnitTestRecorder& recorder) {
-  return RunFloatVectorSelfTest<VecReal32>(recorder, "VecReal32");
+  return FloatVectorSelfTest<VecReal32>::Run(recorder, "VecReal32");
 }
 
 }  // namespace Sorrel

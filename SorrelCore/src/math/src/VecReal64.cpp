@@ -13,7 +13,7 @@ VecReal64& VecReal64::operator=(const BaseVector<float>& v) {
 }
 
 bool VecReal64::UnitTest(UnitTestRecorder& recorder) {
-  return RunFloatVectorSelfTest<VecReal64>(recorder, "VecReal64");
+  return FloatVectorSelfTest<VecReal64>::Run(recorder, "VecReal64");
 }
 
 }  // namespace Sorrel

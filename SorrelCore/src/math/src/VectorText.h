@@ -4,6 +4,7 @@
 // to a file, and records read back from a file. The element formatting is
 // the caller's; these functions own the files and the counting.
 
+#include "FileAccess.h"
 #include "sorrel/SorrelException.h"
 
 #include <climits>
@@ -32,7 +33,7 @@ void DumpToConsole(int size, int n, const char* separator, Print print) {
 // created or written.
 template <typename Line>
 void DumpToFile(const char* path, bool announce, int size, Line line) {
-  FILE* file = path ? std::fopen(path, "w") : nullptr;
+  FILE* file = path ? std::fopen(HostPath(path).c_str(), "w") : nullptr;
   if (!file) SORREL_THROW(SORREL_FILE_OPEN_ERROR);
   for (int i = 0; i < size; ++i) line(file, i);
   const bool failed = std::ferror(file) != 0;
@@ -62,7 +63,7 @@ int ScanRecords(FILE* file, const char* format, int fields, int limit, Store sto
 // between the passes leaves the vector at the records read.
 template <typename S, typename Vector, typename Assign>
 void ImportFromFile(Vector& vector, const char* path, const char* format, int fields, Assign assign) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(path ? std::fopen(path, "r") : nullptr, std::fclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> file(path ? std::fopen(HostPath(path).c_str(), "r") : nullptr, std::fclose);
   if (!file) SORREL_THROW(SORREL_FILE_OPEN_ERROR);
   const int count = ScanRecords<S>(file.get(), format, fields, INT_MAX, [](int, const S*) {});
   vector.Resize(count);

@@ -1,6 +1,5 @@
 #include "scratch_folder.h"
 #include "sorrel/BitVector.h"
-#include "sorrel/UnitTestRecorder.h"
 #include "sorrel/VecInt16.h"
 #include "vector_test_support.h"
 
@@ -131,13 +130,6 @@ TEST_F(BitVectorFiles, UndefinedBitsEndTheDataAndBadFilesThrow) {
   back.Import(Path("x.txt").c_str(), 0, false);
   EXPECT_EQ(back.GetSize(), 0);
   EXPECT_EQ(ThrownCode([&] { back.Import(Path("missing.txt").c_str(), 2, false); }), SORREL_FILE_OPEN_ERROR);
-}
-
-TEST(BitVectorSelfTest, Passes) {
-  UnitTestRecorder recorder;
-  Printed([&] { EXPECT_TRUE(BitVector::UnitTest(recorder)); });
-  EXPECT_EQ(recorder.GetFailureCount(), 0);
-  EXPECT_GE(recorder.GetTestCount(), 6);
 }
 
 }  // namespace

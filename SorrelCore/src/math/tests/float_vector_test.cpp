@@ -1,4 +1,3 @@
-#include "sorrel/UnitTestRecorder.h"
 #include "sorrel/VecCplx32.h"
 #include "sorrel/VecCplx64.h"
 #include "sorrel/VecReal32.h"
@@ -304,18 +303,6 @@ TEST(FloatVectorIsEqual, StrictToleranceSizesAndNaN) {
     EXPECT_FALSE(Make<VecCplx64>({Cplx64{1, 2}}).IsEqual(Make<VecCplx64>({Cplx64{1, 3}}), 0.5f));
   });
   EXPECT_EQ(out, "\n==>>1.000000000000000 2.000000000000000, Expected 1.000000000000000 3.000000000000000<<==");
-}
-
-TEST(FloatVectorSelfTest, EveryClassPassesItsOwnChecks) {
-  UnitTestRecorder recorder;
-  Printed([&] {
-    EXPECT_TRUE(VecReal32::UnitTest(recorder));
-    EXPECT_TRUE(VecReal64::UnitTest(recorder));
-    EXPECT_TRUE(VecCplx32::UnitTest(recorder));
-    EXPECT_TRUE(VecCplx64::UnitTest(recorder));
-  });
-  EXPECT_EQ(recorder.GetFailureCount(), 0);
-  EXPECT_EQ(recorder.GetTestCount(), 4 * 7);
 }
 
 }  // namespace

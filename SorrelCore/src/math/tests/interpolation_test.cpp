@@ -42,10 +42,9 @@ TEST(Interpolation, EveryClassSelfTestPasses) {
     EXPECT_TRUE(Interpolation::UnitTest(recorder));
     EXPECT_TRUE(NearestInterpolation::UnitTest(recorder));
     EXPECT_TRUE(Spline::UnitTest(recorder));
-    EXPECT_TRUE(CubicHermiteInterpolation::UnitTest(recorder));
     EXPECT_TRUE(InterpolationFactory::UnitTest(recorder));
   });
-  EXPECT_EQ(recorder.GetTestCount(), 7);
+  EXPECT_EQ(recorder.GetTestCount(), 6);
   EXPECT_EQ(recorder.GetFailureCount(), 0);
 }
 

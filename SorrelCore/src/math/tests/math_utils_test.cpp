@@ -188,11 +188,5 @@ TEST(MathUtilsMatrices, InverseAndSingularMatrices) {
   }
 }
 
-TEST(MathUtilsSelfTest, Passes) {
-  UnitTestRecorder recorder;
-  Printed([&] { EXPECT_TRUE(MathUtils::UnitTest(recorder)); });
-  EXPECT_EQ(recorder.GetFailureCount(), 0);
-}
-
 }  // namespace
 }  // namespace Sorrel

@@ -1,7 +1,6 @@
 #include "scratch_folder.h"
 #include "sorrel/MatReal32.h"
 #include "sorrel/MatReal64.h"
-#include "sorrel/UnitTestRecorder.h"
 #include "sorrel/VecReal32.h"
 #include "vector_test_support.h"
 
@@ -123,16 +122,6 @@ TEST(MatrixText, ConsoleAndFileDumps) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "0 1 \n2 3 \n4 5 \n");
   EXPECT_EQ(ThrownCode([&] { m.Dump((folder.File("none") + "/m.txt").c_str()); }), SORREL_FILE_OPEN_ERROR);
-}
-
-TEST(MatrixSelfTest, BothClassesPass) {
-  UnitTestRecorder recorder;
-  Printed([&] {
-    EXPECT_TRUE(MatReal32::UnitTest(recorder));
-    EXPECT_TRUE(MatReal64::UnitTest(recorder));
-  });
-  EXPECT_EQ(recorder.GetFailureCount(), 0);
-  EXPECT_EQ(recorder.GetTestCount(), 10);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 namespace Sorrel {
 
+class UnitTestRecorder;
+
 enum KelmSupportErrorTag {
   KELM_SPAN_TOO_WIDE = 0,               // span > 1.00001 * sampling frequency
   KELM_WINDOW_LENGTH_OUT_OF_RANGE = 1,  // 3 or less, or above L - M + 1
@@ -44,6 +46,8 @@ class SORREL_API CorvidKelmSupport {
   double GetGain1() const;
   double GetGain2() const;
   float GetActualRBW() const { return m_actualRbw; }
+
+  static bool UnitTest(UnitTestRecorder& recorder);
 
  protected:
   KelmSupportErrorTag GenerateWindowParameter();
@@ -100,6 +104,8 @@ class SORREL_API HornfelsKelmSupport : public CorvidKelmSupport {
   HornfelsKelmSupport(const HornfelsKelmSupport& other);
   HornfelsKelmSupport& operator=(const HornfelsKelmSupport& other);
   ~HornfelsKelmSupport() override;
+
+  static bool UnitTest(UnitTestRecorder& recorder);
 };
 
 }  // namespace Sorrel

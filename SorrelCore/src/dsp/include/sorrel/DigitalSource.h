@@ -5,6 +5,8 @@
 
 namespace Sorrel {
 
+class UnitTestRecorder;
+
 // A narrower, decimated block centred on a requested frequency: the center
 // is shifted to zero frequency and the block runs through the half-band
 // chain that DigitalZoom uses. With it the length arithmetic for planning
@@ -30,6 +32,8 @@ class SORREL_API DigitalSource {
   int GetRequiredOrigDataLen(int outLength) const;
   int GetPreChargeTime() const;  // half the filter length: the delay to the first output
   void Apply(VecCplx32& out, const VecCplx32& source);
+
+  static bool UnitTest(UnitTestRecorder& recorder);
 
   int GetStageCount() const { return m_stages; }
   bool HasFinalStage() const { return m_finalStage; }

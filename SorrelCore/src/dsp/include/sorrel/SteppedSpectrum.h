@@ -8,6 +8,8 @@
 
 namespace Sorrel {
 
+class UnitTestRecorder;
+
 // A swept power-spectrum trace of a span that may be wider than one
 // acquisition covers. Init plans the steps (acquisition centers, lengths and
 // the trace points each step contributes); the caller acquires the steps in
@@ -49,6 +51,8 @@ class SORREL_API SteppedSpectrum {
   double GetNoiseMarkerCorrection() const;
   // out[i] = e^(j frequency i 6.2831855), frequency in cycles per sample.
   static void GenCW(VecCplx32& out, double frequency, int count);
+
+  static bool UnitTest(UnitTestRecorder& recorder);
 
   int GetZoomFactor() const { return m_zoom; }
   int GetOversampling() const { return m_oversampling; }
