@@ -1,5 +1,7 @@
 #include "gpiblibrary.h"
 
+#include <type_traits>
+
 #include "win/library.h"
 
 namespace gpib {
@@ -35,7 +37,8 @@ template <class Fn, class... Args>
 int GpibLibrary::Call(const char* name, std::atomic<void*>& slot, Args... args) {
   void* fn = Bind(name, slot);
   unbound = fn == nullptr;
-  if (unbound) return ERR;
+  // ibfind answers a descriptor, -1 when it fails; the others their status.
+  if (unbound) return std::is_same_v<Fn, GpibFind> ? -1 : ERR;
   return reinterpret_cast<Fn>(fn)(args...);
 }
 

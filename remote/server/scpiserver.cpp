@@ -1,5 +1,6 @@
 #include "scpiserver.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "commandcontext.h"
@@ -127,6 +128,9 @@ void ScpiServer::DriverThread() {
     driver->RunWriter();
     writerEnded_->Set();
   });
+  // The loops run before the processor can end: the driver's destructor
+  // waits only for loops that have begun.
+  WaitForLoops();
   processor->Run(*driver);
 
   Unpublish();
@@ -202,8 +206,28 @@ void ScpiServer::RequestShutdown() {
 }
 
 void ScpiServer::RequestDriverStop() { driverStop_->Set(); }
-void ScpiServer::SignalReaderStarted() { readerStarted_->Set(); }
-void ScpiServer::SignalWriterStarted() { writerStarted_->Set(); }
+void ScpiServer::SignalReaderStarted() {
+  CountLoop();
+  readerStarted_->Set();
+}
+
+void ScpiServer::SignalWriterStarted() {
+  CountLoop();
+  writerStarted_->Set();
+}
+
+void ScpiServer::CountLoop() {
+  {
+    std::lock_guard<std::mutex> hold(loopsLock_);
+    ++loopsRunning_;
+  }
+  loopsChanged_.notify_all();
+}
+
+void ScpiServer::WaitForLoops() {
+  std::unique_lock<std::mutex> hold(loopsLock_);
+  loopsChanged_.wait_for(hold, std::chrono::milliseconds(kThreadBoundMs), [this] { return loopsRunning_ == 2; });
+}
 
 void ScpiServer::LoadSystemCommands(bool load) {
   std::lock_guard<std::mutex> hold(treeLock_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -74,6 +75,10 @@ class ScpiServer {
   // Withdraws the driver and the status handler: later address changes and
   // status bits do nothing.
   void Unpublish();
+  // The driver's loops tell that they run; the driver thread waits (10 s)
+  // for both.
+  void CountLoop();
+  void WaitForLoops();
   // The user event: bit 0 of the status byte register, when a driver runs.
   void SetUserStatusBit();
 
@@ -90,6 +95,10 @@ class ScpiServer {
   vond::GpibDeviceDriver* driver_ = nullptr;
   vond::StatusHandler* status_ = nullptr;
   std::atomic<bool> driverThreadEnded_{false};
+
+  std::mutex loopsLock_;
+  std::condition_variable loopsChanged_;
+  int loopsRunning_ = 0;
 
   std::mutex treeLock_;
   std::unique_ptr<vond::ParseTree> tree_;

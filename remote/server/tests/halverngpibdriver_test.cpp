@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "halverngpibdriver.h"
 #include "statushand.h"
@@ -12,7 +13,7 @@ namespace {
 
 TEST(GpibLibraryTest, MissingLibraryReportsErrWithEdvr) {
   GpibLibrary library("NoSuchGpibLibrary.dll");
-  EXPECT_EQ(library.ibfind("GPIB0"), ERR);
+  EXPECT_EQ(library.ibfind("GPIB0"), -1);
   EXPECT_EQ(library.ThreadIbsta(), ERR);
   EXPECT_EQ(library.ThreadIberr(), EDVR);
   EXPECT_EQ(library.ThreadIbcntl(), 0);
@@ -37,6 +38,36 @@ TEST(HalvernGpibDriverTest, DeviceDoesNotOpenWithoutLibraryAndLoopsEndOnStop) {
   vond::DriverMsg message;
   driver.DevRead(message);
   EXPECT_EQ(message.Kind(), vond::DriverMsg::kEndOfFile);
+}
+
+std::string traced;
+void CollectTrace(const char* text, int length) { traced.append(text, static_cast<size_t>(length)); }
+
+TEST(HalvernGpibDriverTest, StatusByteTraceNamesTheServiceRequestOnlyForEnabledBits) {
+  struct Case {
+    uint16_t stb, sre;
+    bool tracing;
+    const char* trace;
+  } cases[] = {
+      {0x10, 0x10, true, "\r\n[Gpib status 0x10]\r\n[Gpib SRQ]"},
+      {0x10, 0x20, true, "\r\n[Gpib status 0x10]"},
+      {0xA4, 0x04, true, "\r\n[Gpib status 0xA4]\r\n[Gpib SRQ]"},
+      {0x10, 0x10, false, ""},
+  };
+  auto stop = win::NamedEvent::Create("", true, false);
+  vond::StatusHandler status;
+  HalvernGpibDriver driver(0, stop.get(), &status, nullptr,
+                           std::make_shared<GpibLibrary>("NoSuchGpibLibrary.dll"));
+  driver.SetMessageSink(&CollectTrace);
+  for (const Case& c : cases) {
+    traced.clear();
+    driver.SetTrace(c.tracing);
+    driver.DevSetStatusByte(c.stb, c.sre);
+    EXPECT_EQ(traced, c.trace) << c.stb << " " << c.sre;
+  }
+  // A null sink also ends tracing.
+  driver.SetMessageSink(nullptr);
+  EXPECT_FALSE(driver.IsTracing());
 }
 
 }  // namespace

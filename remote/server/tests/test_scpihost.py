@@ -74,8 +74,8 @@ class Server:
         self.process = subprocess.Popen([SCPIHOST, *args], cwd=MEASDLL, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE)
         self.lines = queue.Queue()
-        self.stdout = b""
-        threading.Thread(target=self._collect, daemon=True).start()
+        self.collector = threading.Thread(target=self._collect, daemon=True)
+        self.collector.start()
 
     def _collect(self):
         for line in self.process.stdout:
@@ -87,6 +87,7 @@ class Server:
     def halt(self):
         event(HALT, "set")
         self.process.wait(timeout=BOUND)
+        self.collector.join(timeout=BOUND)
         rest = []
         while not self.lines.empty():
             rest.append(self.lines.get())
