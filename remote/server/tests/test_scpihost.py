@@ -151,12 +151,15 @@ def test_second_start_after_clean_stop_does_not_halt(server_factory):
     assert out.endswith(b"Exit status: 0 - 0x0000\n")
 
 
-def test_user_event_sets_status_byte_bit_0_once(server_factory):
+# The start-up address as the controller reaches it: primary, secondary
+# code (96 + the secondary address).
+@pytest.mark.parametrize("args,pad,sad", [([], 1, 0), (["-P", "7", "-S", "5"], 7, 101)])
+def test_user_event_sets_status_byte_bit_0_once(server_factory, args, pad, sad):
     from gpib_lib import Gpib, T300ms
-    server = server_factory()
+    server = server_factory(*args)
     assert server.line() == b"Attaching to Physical GPIB Driver\n"
     gpib = Gpib()
-    controller = gpib.call("ibdev", 0, 1, 0, T300ms, 1, 0)["ret"]
+    controller = gpib.call("ibdev", 0, pad, sad, T300ms, 1, 0)["ret"]
     assert controller >= 0
 
     def status_byte():
