@@ -54,12 +54,18 @@ function(tavik_stage_module target)
   target_compile_definitions(${target} PRIVATE NPY_NO_DEPRECATED_API=NPY_1_7_API_VERSION)
 endfunction()
 
-# tavik_stage_program(<target>)
-# A program deliverable in bin/, finding the libraries of measdll/.
+# tavik_stage_program(<target> [DESTINATION <dir>])
+# A program deliverable in bin/ (or DESTINATION), finding the libraries of
+# measdll/.
 function(tavik_stage_program target)
+  cmake_parse_arguments(ARG "" "DESTINATION" "" ${ARGN})
+  if(NOT ARG_DESTINATION)
+    set(ARG_DESTINATION ${TAVIK_STAGE_BIN})
+  endif()
+  file(RELATIVE_PATH to_measdll ${ARG_DESTINATION} ${TAVIK_STAGE_MEASDLL})
   set_target_properties(${target} PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${TAVIK_STAGE_BIN}
-    BUILD_RPATH "$ORIGIN/../python/mzr400a/measdll")
+    RUNTIME_OUTPUT_DIRECTORY ${ARG_DESTINATION}
+    BUILD_RPATH "$ORIGIN/${to_measdll}")
 endfunction()
 
 # tavik_export_only(<target> <list-file>)

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "gpib/gpib.h"
+
+namespace gpib {
+
+// The GPIB library as the board driver uses it: loaded by name and each
+// function bound on its first call. A library or function that cannot be
+// found makes the call report ERR, and the thread's error code reads EDVR.
+class GpibLibrary {
+ public:
+  // The name is looked up like any library ("GPIB-32.DLL" finds GPIB-32.so).
+  explicit GpibLibrary(std::string name = "GPIB-32.DLL");
+  ~GpibLibrary();
+  GpibLibrary(const GpibLibrary&) = delete;
+  GpibLibrary& operator=(const GpibLibrary&) = delete;
+
+  int ibfind(const char* name);
+  int ibconfig(int ud, int option, int value);
+  int ibpad(int ud, int value);
+  int ibsad(int ud, int value);
+  int ibtmo(int ud, int value);
+  int ibeot(int ud, int value);
+  int ibeos(int ud, int value);
+  int ibrsv(int ud, int value);
+  int ibwait(int ud, int mask);
+  int ibrd(int ud, void* buffer, int32_t count);
+  int ibwrt(int ud, const void* buffer, int32_t count);
+  // The calling thread's status word, error code and byte count.
+  int32_t ThreadIbsta();
+  int32_t ThreadIberr();
+  int32_t ThreadIbcntl();
+
+ private:
+  // The function of the name, bound once; null when it cannot be found.
+  void* Bind(const char* name, std::atomic<void*>& slot);
+  template <class Fn, class... Args>
+  int Call(const char* name, std::atomic<void*>& slot, Args... args);
+  // A thread value; missing when its function cannot be bound.
+  int32_t ThreadValue(const char* name, std::atomic<void*>& slot, int32_t missing);
+
+  std::string name_;
+  std::mutex loadLock_;
+  void* module_ = nullptr;
+  bool loadTried_ = false;
+  std::atomic<void*> find_{nullptr}, config_{nullptr}, pad_{nullptr}, sad_{nullptr}, tmo_{nullptr},
+      eot_{nullptr}, eos_{nullptr}, rsv_{nullptr}, wait_{nullptr}, rd_{nullptr}, wrt_{nullptr},
+      ibsta_{nullptr}, iberr_{nullptr}, ibcntl_{nullptr};
+};
+
+}  // namespace gpib

@@ -1,0 +1,174 @@
+"""scpihost run from measdll/ of the stage tree, as the launcher runs it:
+its command line byte for byte, and a running server steered from another
+process through its named events."""
+
+import os
+import queue
+import subprocess
+import threading
+import time
+
+import pytest
+
+MEASDLL = os.path.join(os.environ["TAVIK_STAGE_DIR"], "python", "mzr400a", "measdll")
+SCPIHOST = os.path.join(MEASDLL, "scpihost")
+SERVEREVENT = os.environ["SERVEREVENT"]
+BOUND = 30.0
+
+HALT = "HalvernAsciiHaltEvent"
+ADDRESS = "HalvernAsciiGpibAddressEvent"
+USER = "HalvernAsciiGpibUserEvent"
+
+USAGE = (
+    b"Halvern Remote Interface Driver.  Command-line arguments are\n"
+    b"  -P or -p number    Set GPIB primary address (default is 4)\n"
+    b"  -S or -s number    Set GPIB secondary address (default is none)\n"
+    b"  -D or -d           Run Detached\n"
+    b"  -V or -v           Start the GPIB driver in virtual mode. If not\n"
+    b"                     present, uses the physical interface port\n"
+    b"  -h, -H or -?       Show help (this message)\n"
+    b"\n"
+)
+
+COMMAND_LINES = [
+    # arguments, standard output, standard error, exit status
+    (["-h"], USAGE, b"", 0),
+    (["-H"], USAGE, b"", 0),
+    (["-?"], USAGE, b"", 0),
+    (["-p", "0x1e", "-h"], USAGE, b"", 0),
+    (["-VP", "017", "-h"], USAGE, b"", 0),
+    (["-p", "0x1f"], b"", b">>> Primary address must be 0..30\n", 1),
+    (["-P", "31"], b"", b">>> Primary address must be 0..30\n", 1),
+    (["-P"], b"", b">>> Missing argument to -P\n", 1),
+    (["-s"], b"", b">>> Missing argument to -S\n", 1),
+    (["-S", "-1"], b"", b">>> Secondary address must be 0..30\n", 1),
+    (["-x"], b"", b">>> Invalid flag -x\n", 1),
+    (["-D", "-x"], b"", b"Invalid flag -x\n", 1),
+    (["-Dx"], b"", b"Invalid flag -x\n", 1),
+    (["-D", "-h"], b"", b"", 0),
+]
+
+
+@pytest.mark.parametrize("args,out,err,status", COMMAND_LINES)
+def test_command_line(args, out, err, status):
+    done = subprocess.run([SCPIHOST, *args], cwd=MEASDLL, capture_output=True, timeout=BOUND)
+    assert (done.stdout, done.stderr, done.returncode) == (out, err, status)
+
+
+def event(name, action):
+    done = subprocess.run([SERVEREVENT, name, action], capture_output=True, timeout=BOUND, check=True)
+    return done.stdout.strip() == b"1"
+
+
+def wait_until(condition, what):
+    deadline = time.monotonic() + BOUND
+    while not condition():
+        assert time.monotonic() < deadline, what
+        time.sleep(0.02)
+
+
+class Server:
+    """A running scpihost with its output lines collected as they come."""
+
+    def __init__(self, *args):
+        self.process = subprocess.Popen([SCPIHOST, *args], cwd=MEASDLL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE)
+        self.lines = queue.Queue()
+        self.collector = threading.Thread(target=self._collect, daemon=True)
+        self.collector.start()
+
+    def _collect(self):
+        for line in self.process.stdout:
+            self.lines.put(line)
+
+    def line(self):
+        return self.lines.get(timeout=BOUND)
+
+    def halt(self):
+        event(HALT, "set")
+        self.process.wait(timeout=BOUND)
+        self.collector.join(timeout=BOUND)
+        rest = []
+        while not self.lines.empty():
+            rest.append(self.lines.get())
+        return b"".join(rest), self.process.stderr.read()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+@pytest.fixture
+def server_factory():
+    servers = []
+
+    def start(*args):
+        server = Server(*args)
+        servers.append(server)
+        return server
+
+    yield start
+    for server in servers:
+        server.stop()
+
+
+@pytest.mark.parametrize("args,first_line", [
+    ([], b"Attaching to Physical GPIB Driver\n"),
+    (["5", "-V"], b"Attaching to Physical GPIB Driver\n"),
+    (["-V"], b"Attaching to virtual GPIB Driver\n"),
+])
+def test_halt_event_stops_the_server(server_factory, args, first_line):
+    server = server_factory(*args)
+    # The server makes its events before it attaches the driver.
+    assert server.line() == first_line
+    assert not event(HALT, "isset")
+    out, _ = server.halt()
+    assert out.endswith(b"Exit status: 0 - 0x0000\n")
+    assert server.process.returncode == 0
+
+
+@pytest.mark.parametrize("args", [[], ["-V"]])
+def test_address_event_is_applied_and_reset(server_factory, args):
+    server = server_factory(*args)
+    server.line()
+    event(ADDRESS, "set")
+    wait_until(lambda: not event(ADDRESS, "isset"), "the server took the address event")
+    out, _ = server.halt()
+    assert out.endswith(b"Exit status: 0 - 0x0000\n")
+
+
+def test_second_start_after_clean_stop_does_not_halt(server_factory):
+    first = server_factory("-V")
+    first.line()
+    first.halt()
+    second = server_factory("-V")
+    second.line()
+    # The halt event of the first run went with its last holder.
+    assert not event(HALT, "isset")
+    assert second.process.poll() is None
+    out, _ = second.halt()
+    assert out.endswith(b"Exit status: 0 - 0x0000\n")
+
+
+# The start-up address as the controller reaches it: primary, secondary
+# code (96 + the secondary address).
+@pytest.mark.parametrize("args,pad,sad", [([], 1, 0), (["-P", "7", "-S", "5"], 7, 101)])
+def test_user_event_sets_status_byte_bit_0_once(server_factory, args, pad, sad):
+    from gpib_lib import Gpib, T300ms
+    server = server_factory(*args)
+    assert server.line() == b"Attaching to Physical GPIB Driver\n"
+    gpib = Gpib()
+    controller = gpib.call("ibdev", 0, pad, sad, T300ms, 1, 0)["ret"]
+    assert controller >= 0
+
+    def status_byte():
+        return gpib.call("ibrsp", controller)["data"]
+
+    wait_until(lambda: status_byte() == b"\x00", "the device is on the bus")
+    event(USER, "set")
+    wait_until(lambda: status_byte() == b"\x01", "bit 0 of the status byte")
+    assert not event(USER, "isset")
+    assert status_byte() == b"\x01"
+    out, _ = server.halt()
+    assert out.endswith(b"Exit status: 0 - 0x0000\n")
