@@ -39,8 +39,8 @@ struct ModuleState;
 inline constexpr Py_ssize_t kModuleStateSize = sizeof(void*);
 
 // Runs at import: imports NumPy's C interface, loads and binds the fronted
-// libraries in order and adds the module's "error" class (the spec's
-// errorClass, or <name>.error). The spec must outlive the module.
+// libraries in order and adds the module's "error" class (the ModuleSpec's
+// errorClass, or <name>.error). The ModuleSpec must outlive the module.
 // On any failure raises ImportError "can't initialize module <name>" (the
 // reason as its cause), leaves no library loaded and gives -1.
 int InitModule(PyObject* module, const ModuleSpec& spec);
