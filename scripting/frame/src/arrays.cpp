@@ -60,8 +60,33 @@ bool CheckArray(PyObject* object, ElementType type, Access access, const char* l
 }
 
 bool CheckArrayAs(PyObject* object, ElementType type, Access access, const char* message, ArrayView& view) {
-  if (FindFault(object, type, access, view) == Fault::None) return true;
+  return CheckArrayWith(object, type, access, {message, message, message, message}, view);
+}
+
+bool CheckArrayWith(PyObject* object, ElementType type, Access access, const ArrayMessages& messages,
+                    ArrayView& view) {
+  const char* message = nullptr;
+  switch (FindFault(object, type, access, view)) {
+    case Fault::None: return true;
+    case Fault::Shape: message = messages.shape; break;
+    case Fault::Stride: message = messages.stride; break;
+    case Fault::Alignment: message = messages.alignment; break;
+    case Fault::ReadOnly: message = messages.readOnly; break;
+  }
   PyErr_SetString(PyExc_ValueError, message);
+  return false;
+}
+
+bool ElementTypeOf(PyObject* object, ElementType& type) {
+  if (!PyArray_Check(object)) return false;
+  auto* array = reinterpret_cast<PyArrayObject*>(object);
+  if (!PyArray_ISNOTSWAPPED(array)) return false;
+  for (ElementType candidate : {ElementType::Long, ElementType::Double}) {
+    if (PyArray_TYPE(array) == TypeNumber(candidate)) {
+      type = candidate;
+      return true;
+    }
+  }
   return false;
 }
 

@@ -33,6 +33,21 @@ bool CheckArray(PyObject* object, ElementType type, Access access, const char* l
 // "The array is not an expected type").
 bool CheckArrayAs(PyObject* object, ElementType type, Access access, const char* message, ArrayView& view);
 
+// The same checks with a message of the caller's for each failure, for
+// modules whose texts differ from CheckArray's.
+struct ArrayMessages {
+  const char* shape;      // not one-dimensional or not of the element type
+  const char* stride;     // elements not one after the other
+  const char* alignment;  // elements not aligned
+  const char* readOnly;   // an array to be written that cannot be
+};
+bool CheckArrayWith(PyObject* object, ElementType type, Access access, const ArrayMessages& messages,
+                    ArrayView& view);
+
+// The element type of a native-order array of LONG or DOUBLE elements (of
+// any shape); false for any other object.
+bool ElementTypeOf(PyObject* object, ElementType& type);
+
 // Raises ValueError with the message unless ok; gives ok.
 bool RequireLength(bool ok, const char* message);
 

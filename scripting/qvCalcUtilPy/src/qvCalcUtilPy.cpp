@@ -1,0 +1,411 @@
+// qvCalcUtilPy: trace calculations for the measurement scripts. The module
+// computes by itself (it fronts no library). The trace operations and unit
+// conversions keep no state and run with the interpreter lock held; the held
+// design matrix of the least-squares fit is module state, used under the
+// module's lock (frame::ModuleLockedCall).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/arguments.h"
+#include "frame/arrays.h"
+#include "frame/library_call.h"
+#include "frame/module.h"
+#include "least_squares_fit.h"
+#include "level_units.h"
+#include "method_arguments.h"
+#include "trace_operations.h"
+#include "win/clock.h"
+
+namespace {
+
+using frame::ElementType;
+using frame::Text;
+
+constexpr frame::ModuleSpec kSpec{"qvCalcUtilPy", nullptr, 0};
+
+PyObject* None() { Py_RETURN_NONE; }
+
+PyObject* Now(PyObject*, PyObject* args) {
+  if (!PyArg_ParseTuple(args, ":Now")) return nullptr;
+  return PyLong_FromUnsignedLong(win::timeGetTime());
+}
+
+PyObject* Coordination(PyObject*, PyObject* args) {
+  PyObject *src, *dst;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "O!O!:Coordination", t, &src, t, &dst)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(src), WrittenDoubles(dst)};
+  if (!CheckArrays(a)) return nullptr;
+  Coordinate(a[0].Doubles(), a[1].Doubles());
+  return None();
+}
+
+PyObject* SortFDomainData(PyObject*, PyObject* args) {
+  int start, stop, turning;
+  PyObject *raw, *bin;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "iiiO!O!:SortFDomainData", &start, &stop, &turning, t, &raw, t, &bin)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(raw), WrittenDoubles(bin)};
+  if (!CheckArrays(a)) return nullptr;
+  if (turning < 0) {
+    PyErr_SetString(PyExc_ValueError, "out of range");
+    return nullptr;
+  }
+  SortSpectrum(start, stop, turning, a[0].Doubles(), a[1].Doubles());
+  return None();
+}
+
+PyObject* GetAmplFDomainData(PyObject*, PyObject* args) {
+  int start, stop;
+  PyObject *w, *data, *mask;
+  Text unit;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "iiO!O!O!O&:GetAmplFDomainData", &start, &stop, t, &w, t, &data, t, &mask,
+                        Text::Convert, &unit)) {
+    return nullptr;
+  }
+  ArrayArgument a[] = {ReadDoubles(w), WrittenDoubles(data), WrittenMask(mask, kLongArray)};
+  if (!CheckArrays(a) || !SameLength({&a[0], &a[1], &a[2]})) return nullptr;
+  PowersToLevels(start, stop, a[0].Doubles(), WrittenTrace(a[1], a[2]), ParseLevelUnit(unit.c_str()));
+  return None();
+}
+
+PyObject* CopyData(PyObject*, PyObject* args) {
+  int start, stop;
+  PyObject *src, *dst;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "iiO!O!:CopyData", &start, &stop, t, &src, t, &dst)) return nullptr;
+  // Either type is copied; an array of any other type fails the type check.
+  ElementType srcType = ElementType::Double, dstType = ElementType::Double;
+  frame::ElementTypeOf(src, srcType);
+  frame::ElementTypeOf(dst, dstType);
+  ArrayArgument a[] = {{src, srcType, frame::Access::Read, kAnyArray}, {dst, dstType, frame::Access::Write, kAnyArray}};
+  if (!CheckArrays(a) || !frame::RequireLength(srcType == dstType, "must be same type") ||
+      !SameLength({&a[0], &a[1]})) {
+    return nullptr;
+  }
+  if (srcType == ElementType::Double) {
+    CopyRange<double>(start, stop, a[0].Doubles(), a[1].Doubles());
+  } else {
+    CopyRange<int32_t>(start, stop, a[0].Longs(), a[1].Longs());
+  }
+  return None();
+}
+
+PyObject* CopyOffset(PyObject*, PyObject* args) {
+  int offset;
+  PyObject *src, *dst;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "iO!O!:CopyOffset", &offset, t, &src, t, &dst)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(src), WrittenDoubles(dst)};
+  if (!CheckArrays(a)) return nullptr;
+  CopyAtOffset(offset, a[0].Doubles(), a[1].Doubles());
+  return None();
+}
+
+PyObject* SetData(PyObject*, PyObject* args) {
+  int start, stop;
+  PyObject* src;
+  double value;
+  if (!PyArg_ParseTuple(args, "iiO!d:SetData", &start, &stop, frame::ArrayType(), &src, &value)) return nullptr;
+  ArrayArgument a[] = {WrittenDoubles(src)};
+  if (!CheckArrays(a)) return nullptr;
+  SetRange(start, stop, a[0].Doubles(), value);
+  return None();
+}
+
+PyObject* AverageData(PyObject*, PyObject* args) {
+  int start, stop;
+  double count;
+  PyObject *data, *rslt;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "iidO!O!:AverageData", &start, &stop, &count, t, &data, t, &rslt)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(data), WrittenDoubles(rslt)};
+  if (!CheckArrays(a) || !SameLength({&a[0], &a[1]})) return nullptr;
+  AverageRange(start, stop, count, a[0].Doubles(), a[1].Doubles());
+  return None();
+}
+
+// MaxholdData and MinholdData: (start, stop, data, rslt).
+template <void (*Hold)(int, int, std::span<const double>, std::span<double>)>
+PyObject* HoldData(PyObject* args, const char* format) {
+  int start, stop;
+  PyObject *data, *rslt;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, format, &start, &stop, t, &data, t, &rslt)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(data), WrittenDoubles(rslt)};
+  if (!CheckArrays(a) || !SameLength({&a[0], &a[1]})) return nullptr;
+  Hold(start, stop, a[0].Doubles(), a[1].Doubles());
+  return None();
+}
+
+PyObject* MaxholdData(PyObject*, PyObject* args) { return HoldData<MaxHoldRange>(args, "iiO!O!:MaxholdData"); }
+PyObject* MinholdData(PyObject*, PyObject* args) { return HoldData<MinHoldRange>(args, "iiO!O!:MinholdData"); }
+
+PyObject* GetRatio(PyObject*, PyObject* args) {
+  PyObject *dB, *ratio;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "O!O!:GetRatio", t, &dB, t, &ratio)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(dB), WrittenDoubles(ratio)};
+  if (!CheckArrays(a) || !SameLength({&a[0], &a[1]})) return nullptr;
+  DbToRatio(a[0].Doubles(), a[1].Doubles());
+  return None();
+}
+
+PyObject* ReScaleData(PyObject*, PyObject* args) {
+  Grid srcGrid, dstGrid;
+  PyObject *srcData, *srcMask, *dstData, *dstMask;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "ddO!O!ddO!O!:ReScaleData", &srcGrid.start, &srcGrid.resolution, t, &srcData, t,
+                        &srcMask, &dstGrid.start, &dstGrid.resolution, t, &dstData, t, &dstMask)) {
+    return nullptr;
+  }
+  ArrayArgument a[] = {ReadDoubles(srcData), ReadMask(srcMask, kLongMask), WrittenDoubles(dstData),
+                       WrittenMask(dstMask, kLongMask)};
+  if (!CheckArrays(a) || !SameLength({&a[0], &a[1]}) || !SameLength({&a[2], &a[3]})) return nullptr;
+  Regrid(srcGrid, ReadTrace(a[0], a[1]), dstGrid, WrittenTrace(a[2], a[3]));
+  return None();
+}
+
+// The formats of the fixed conversions, by Conversion.
+constexpr const char* kMaskedFormats[] = {"O!O!O!O!:WTodBm", "O!O!O!O!:dBmToW", "O!O!O!O!:WTodBuV",
+                                          "O!O!O!O!:dBuVToW", "O!O!O!O!:WToV",  "O!O!O!O!:VToW"};
+constexpr const char* kSimpleFormats[] = {"O!O!:WTodBmSimple", "O!O!:dBmToWSimple", "O!O!:WTodBuVSimple",
+                                          "O!O!:dBuVToWSimple", "O!O!:WToVSimple",  "O!O!:VToWSimple"};
+
+template <Conversion kind>
+PyObject* ConvertWithMask(PyObject*, PyObject* args) {
+  PyObject *srcData, *srcMask, *dstData, *dstMask;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, kMaskedFormats[size_t(kind)], t, &srcData, t, &srcMask, t, &dstData, t, &dstMask)) {
+    return nullptr;
+  }
+  ArrayArgument a[] = {ReadDoubles(srcData), ReadMask(srcMask, kLongMask), WrittenDoubles(dstData),
+                       WrittenMask(dstMask, kLongMask)};
+  if (!CheckArrays(a) || !SameLength({&a[0], &a[1], &a[2], &a[3]})) return nullptr;
+  ConvertMasked(kind, ReadTrace(a[0], a[1]), WrittenTrace(a[2], a[3]));
+  return None();
+}
+
+template <Conversion kind>
+PyObject* ConvertPlain(PyObject*, PyObject* args) {
+  PyObject *srcData, *dstData;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, kSimpleFormats[size_t(kind)], t, &srcData, t, &dstData)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(srcData), WrittenDoubles(dstData)};
+  if (!CheckArrays(a) || !SameLength({&a[0], &a[1]})) return nullptr;
+  ConvertSimple(kind, a[0].Doubles(), a[1].Doubles());
+  return None();
+}
+
+PyObject* ReUnitData(PyObject*, PyObject* args) {
+  Text srcUnit, dstUnit;
+  PyObject *srcData, *srcMask, *dstData, *dstMask;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "O&O!O!O&O!O!:ReUnitData", Text::Convert, &srcUnit, t, &srcData, t, &srcMask,
+                        Text::Convert, &dstUnit, t, &dstData, t, &dstMask)) {
+    return nullptr;
+  }
+  ArrayArgument a[] = {ReadDoubles(srcData), ReadMask(srcMask, kLongMask), WrittenDoubles(dstData),
+                       WrittenMask(dstMask, kLongMask)};
+  if (!CheckArrays(a) || !SameLength({&a[0], &a[1], &a[2], &a[3]})) return nullptr;
+  Reunit(ParseLevelUnit(srcUnit.c_str()), ReadTrace(a[0], a[1]), ParseLevelUnit(dstUnit.c_str()),
+         WrittenTrace(a[2], a[3]));
+  return None();
+}
+
+PyObject* CopyDataMask(PyObject*, PyObject* args) {
+  int start, stop;
+  PyObject *srcData, *srcMask, *dstData, *dstMask;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "iiO!O!O!O!:CopyDataMask", &start, &stop, t, &srcData, t, &srcMask, t, &dstData, t,
+                        &dstMask)) {
+    return nullptr;
+  }
+  ArrayArgument a[] = {ReadDoubles(srcData, kAnyArray), ReadMask(srcMask, kAnyArray),
+                       WrittenDoubles(dstData, kAnyArray), WrittenMask(dstMask, kAnyArray)};
+  if (!CheckArrays(a) || !SameLength({&a[0], &a[1], &a[2], &a[3]})) return nullptr;
+  CopyMaskedRange(start, stop, ReadTrace(a[0], a[1]), WrittenTrace(a[2], a[3]));
+  return None();
+}
+
+// An axis argument of the fit: "<label> : array must be ..." and, unless the
+// length matches, lengthMessage.
+bool CheckAxis(PyObject* object, frame::Access access, const char* label, Py_ssize_t length,
+               const char* lengthMessage, frame::ArrayView& view) {
+  return frame::CheckArray(object, ElementType::Double, access, label, view) &&
+         frame::RequireLength(view.length == length, lengthMessage);
+}
+
+std::span<double> Span(const frame::ArrayView& view) {
+  return {static_cast<double*>(view.data), size_t(view.length)};
+}
+
+PyObject* RuntimeText(const char* text) {
+  PyErr_SetString(PyExc_RuntimeError, text);
+  return nullptr;
+}
+
+PyObject* MakeMatrix(PyObject* self, PyObject* args) {
+  int data, coef;
+  PyObject *xaxis, *yaxis;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "iiO!O!:fspMakeMatrix", &data, &coef, t, &xaxis, t, &yaxis)) return nullptr;
+  frame::ArrayView x, y;
+  if (!CheckAxis(xaxis, frame::Access::Read, "x-axis : array", data, "x-axis : length of Data must be same", x) ||
+      !CheckAxis(yaxis, frame::Access::Read, "y-axis : array", data, "y-axis : length of Data must be same", y)) {
+    return nullptr;
+  }
+  if (coef < 0) {
+    PyErr_SetString(PyExc_ValueError, "coef must be 0 or more");
+    return nullptr;
+  }
+  MakeMatrixResult result = MakeMatrixResult::NoMemory;
+  if (!frame::ModuleLockedCall([&] { result = MakeDesignMatrix(Span(x), coef); })) return frame::RuntimeFault(self);
+  if (result == MakeMatrixResult::NoMemory) return RuntimeText("runtime error memory allocation");
+  return PyLong_FromLong(0);
+}
+
+PyObject* FreeMatrix(PyObject* self, PyObject*) {
+  if (!frame::ModuleLockedCall([] { FreeDesignMatrix(); })) return frame::RuntimeFault(self);
+  return PyLong_FromLong(0);
+}
+
+PyObject* Dgels(PyObject* self, PyObject* args) {
+  int data, coef;
+  PyObject *xaxis, *afitting, *coefArray;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "iiO!O!O!:fspmklDgels", &data, &coef, t, &xaxis, t, &afitting, t, &coefArray)) {
+    return nullptr;
+  }
+  frame::ArrayView x, fitted, values;
+  if (!frame::CheckArray(xaxis, ElementType::Double, frame::Access::Read, "x axis : array", x) ||
+      !CheckAxis(afitting, frame::Access::Write, "afitting : array", x.length, "xais : length of Data must be same",
+                 fitted) ||
+      !CheckAxis(coefArray, frame::Access::Write, "coef : array", data, "coef : length of Data is short", values)) {
+    return nullptr;
+  }
+  FitResult result{FitStatus::NoMatrix, 0};
+  if (!frame::ModuleLockedCall(
+          [&] { result = FitPolynomial(data, coef, Span(x), Span(fitted), Span(values)); })) {
+    return frame::RuntimeFault(self);
+  }
+  switch (result.status) {
+    case FitStatus::NoMatrix: return RuntimeText("runtime error");
+    case FitStatus::NoMemory: return RuntimeText("runtime error Memory allocation");
+    case FitStatus::Solved: break;
+  }
+  // The solver reports an invalid argument through LAPACK's error handler;
+  // another extension in the process (SciPy) may replace it with one that
+  // raises. The status is this method's result, so such an error is dropped.
+  if (result.info < 0) PyErr_Clear();
+  return PyLong_FromLong(result.info);
+}
+
+// One row of the method table; a row without a function is not offered yet.
+struct MethodRow {
+  const char* name;
+  PyCFunction function;
+  const char* doc;
+};
+
+constexpr const char* kMaskedDoc =
+    "(srcData: double_array, srcMask: int_array, dstData: double_array, dstMask: int_array)";
+constexpr const char* kSimpleDoc = "(srcData: double_array, dstData: double_array)";
+constexpr const char* kFitDoc = "long fspmklDgels(int data, int coef, double *xaxis, double *yaxis)";
+
+constexpr MethodRow kRows[] = {
+    {"Now", Now, "() -> tick_count: int"},
+    {"Coordination", Coordination, "(src: double_array, dst: double_array)"},
+    {"SortFDomainData", SortFDomainData,
+     "(start: int, stop: int, turnning_point: int, raw: double_array, bin: double_array)"},
+    {"GetAmplFDomainData", GetAmplFDomainData,
+     "(start: int, stop: int, w: double_array, data: double_array, mask: int_array, unit: string)"},
+    {"CopyData", CopyData, "(start: int, stop: int, src: array, dst: array)"},
+    {"CopyOffset", CopyOffset, "(offset: int src: array, dst: array)"},
+    {"SetData", SetData, "(start: int, stop: int, src: array, val: double)"},
+    {"AverageData", AverageData, "(start: int, stop: int, count: double; data: double_array, rslt: double_array)"},
+    {"MaxholdData", MaxholdData, "(start: int, stop: int, data: double_array, rslt: double_array)"},
+    {"MinholdData", MinholdData, "(start: int, stop: int, data: double_array, rslt: double_array)"},
+    {"GetRBWData", nullptr,
+     "(start: int, stop: int, enbw: double, weight: double_array, data: double_array, rslt: double_array)"},
+    {"GetPower", nullptr, "(pos: int, enbw: double, weight: double_array, data: double_array)"},
+    {"GetWData", nullptr, "(i: double_array, q: double_array, w: double_array)"},
+    {"GetSingleData", nullptr,
+     "(ratio: double, window: double_array, i: double_array, q: double_array, flatness: double_array, w: "
+     "double_array)"},
+    {"GetSingleData2", nullptr,
+     "(ratio: double, window: double_array, i: double_array, q: double_array, noise: double, flatness: "
+     "double_array, w: double_array)"},
+    {"GetNoCalData", nullptr,
+     "(ratio: double, window: double_array, i: double_array, q: double_array, w: double_array)"},
+    {"GetMultiData", nullptr, "(count: int, singlesize: int, single: double_array, multi: double_array)"},
+    {"GetMultiCorrData", nullptr,
+     "(count: int, singlesize: int, single: double_array, corr: double_array, multi: double_array)"},
+    {"GetRatio", GetRatio, "(dB: double_array, ratio: double_array)"},
+    {"ReScaleData", ReScaleData,
+     "(srcStart: double, srcRes: double, srcData: double_array, srcMask: int_array, dstStart: double, dstRes: "
+     "double, dstData: double_array, dstMask: int_array)"},
+    {"WTodBm", ConvertWithMask<Conversion::WTodBm>, kMaskedDoc},
+    {"WTodBmSimple", ConvertPlain<Conversion::WTodBm>, kSimpleDoc},
+    {"dBmToW", ConvertWithMask<Conversion::dBmToW>, kMaskedDoc},
+    {"dBmToWSimple", ConvertPlain<Conversion::dBmToW>, kSimpleDoc},
+    {"WTodBuV", ConvertWithMask<Conversion::WTodBuV>, kMaskedDoc},
+    {"WTodBuVSimple", ConvertPlain<Conversion::WTodBuV>, kSimpleDoc},
+    {"dBuVToW", ConvertWithMask<Conversion::dBuVToW>, kMaskedDoc},
+    {"dBuVToWSimple", ConvertPlain<Conversion::dBuVToW>, kSimpleDoc},
+    {"WToV", ConvertWithMask<Conversion::WToV>, kMaskedDoc},
+    {"WToVSimple", ConvertPlain<Conversion::WToV>, kSimpleDoc},
+    {"VToW", ConvertWithMask<Conversion::VToW>, kMaskedDoc},
+    {"VToWSimple", ConvertPlain<Conversion::VToW>, kSimpleDoc},
+    {"ReUnitData", ReUnitData,
+     "(srcUnit: string, srcData: double_array, srcMask: int_array, double, dstUnit: string, dstData: "
+     "double_array, dstMask: int_array)"},
+    {"CopyDataMask", CopyDataMask,
+     "(start: int, stop: int, srcdata: double_array, srcmask: long_array, dstdata: double_array, dstmask: "
+     "long_array)"},
+    {"GetCarrierFrequency", nullptr, "(centerFreq, samplingRate, threshold, i, q) -> carrierFreq"},
+    {"GetFrequencyData", nullptr,
+     "(centerFreq, samplingRate, threshold, i, q, freq, mask) -> flag, carrierFreq"},
+    {"fspMakeMatrix", MakeMatrix, kFitDoc},
+    {"fspFreeMatrix", FreeMatrix, kFitDoc},
+    {"fspmklDgels", Dgels, "long fspmklDgels(int data, int coef, double *xaxis, double *afitting, double *coef)"},
+    {"fspSetSamplingRate", nullptr, "(double)"},
+    {"fspSetSymbolRate", nullptr, "(double)"},
+    {"fspSetFlatnessTable", nullptr, "(amp: double_array, phs: double_array)"},
+    {"fspSetMeasurementFilter", nullptr, "(string, double)"},
+    {"fspOverlapProcess", nullptr,
+     "(isrc: double_array, qsrc: double_array, idst: double_array, qdst: double_array)"},
+    {"GetFrequencyShiftIQ", nullptr, "(deltaF, deltaT, deltaP, isrc, qsrc, idst, qdst)"},
+    {"fft", nullptr, "(i, q|, inv)"},
+    {"MakeFFTWindowTable", nullptr, "(len: int, Window: string) -> array"},
+    {"MakeFFTWindowTable2", nullptr, "(len, fftPoints: int, Window: string) -> array"},
+    {"GetENBW", nullptr, "(window) -> enbw"},
+    {"MakeWeightTable", nullptr, "(BandWidth, Resplution, Filter|, Rolloff) -> array"},
+    {"VBWFilter", nullptr, "(vbw, sweep, data) -> data"},
+};
+static_assert(std::size(kRows) == 51, "the module's 51 methods in their order");
+
+constexpr size_t OfferedCount() {
+  size_t count = 0;
+  for (const MethodRow& row : kRows) count += row.function != nullptr;
+  return count;
+}
+
+// The rows with a function, in table order, and the closing row.
+constexpr std::array<PyMethodDef, OfferedCount() + 1> MethodTable() {
+  std::array<PyMethodDef, OfferedCount() + 1> table{};
+  size_t k = 0;
+  for (const MethodRow& row : kRows) {
+    if (row.function) table[k++] = {row.name, row.function, METH_VARARGS, row.doc};
+  }
+  table[k] = {nullptr, nullptr, 0, nullptr};
+  return table;
+}
+
+std::array<PyMethodDef, OfferedCount() + 1> kMethods = MethodTable();
+
+}  // namespace
+
+TAVIK_FRAME_MODULE(qvCalcUtilPy, kMethods.data(), kSpec)

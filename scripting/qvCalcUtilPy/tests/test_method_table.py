@@ -1,0 +1,59 @@
+"""qvCalcUtilPy as the scripts see it: its methods in table order with their
+documentation strings, its error class and its tick count."""
+
+import time
+
+import qvCalcUtilPy as cu
+
+MASKED = "(srcData: double_array, srcMask: int_array, dstData: double_array, dstMask: int_array)"
+SIMPLE = "(srcData: double_array, dstData: double_array)"
+FIT = "long fspmklDgels(int data, int coef, double *xaxis, double *yaxis)"
+
+# The methods offered so far, in the module's table order.
+METHODS = [
+    ("Now", "() -> tick_count: int"),
+    ("Coordination", "(src: double_array, dst: double_array)"),
+    ("SortFDomainData", "(start: int, stop: int, turnning_point: int, raw: double_array, bin: double_array)"),
+    ("GetAmplFDomainData",
+     "(start: int, stop: int, w: double_array, data: double_array, mask: int_array, unit: string)"),
+    ("CopyData", "(start: int, stop: int, src: array, dst: array)"),
+    ("CopyOffset", "(offset: int src: array, dst: array)"),
+    ("SetData", "(start: int, stop: int, src: array, val: double)"),
+    ("AverageData", "(start: int, stop: int, count: double; data: double_array, rslt: double_array)"),
+    ("MaxholdData", "(start: int, stop: int, data: double_array, rslt: double_array)"),
+    ("MinholdData", "(start: int, stop: int, data: double_array, rslt: double_array)"),
+    ("GetRatio", "(dB: double_array, ratio: double_array)"),
+    ("ReScaleData", "(srcStart: double, srcRes: double, srcData: double_array, srcMask: int_array, "
+                    "dstStart: double, dstRes: double, dstData: double_array, dstMask: int_array)"),
+    ("WTodBm", MASKED), ("WTodBmSimple", SIMPLE), ("dBmToW", MASKED), ("dBmToWSimple", SIMPLE),
+    ("WTodBuV", MASKED), ("WTodBuVSimple", SIMPLE), ("dBuVToW", MASKED), ("dBuVToWSimple", SIMPLE),
+    ("WToV", MASKED), ("WToVSimple", SIMPLE), ("VToW", MASKED), ("VToWSimple", SIMPLE),
+    ("ReUnitData", "(srcUnit: string, srcData: double_array, srcMask: int_array, double, dstUnit: string, "
+                   "dstData: double_array, dstMask: int_array)"),
+    ("CopyDataMask", "(start: int, stop: int, srcdata: double_array, srcmask: long_array, "
+                     "dstdata: double_array, dstmask: long_array)"),
+    ("fspMakeMatrix", FIT),
+    ("fspFreeMatrix", FIT),
+    ("fspmklDgels", "long fspmklDgels(int data, int coef, double *xaxis, double *afitting, double *coef)"),
+]
+
+
+def test_methods_in_table_order_with_their_documentation():
+    names = [n for n in cu.__dict__ if not n.startswith("_") and n != "error"]
+    assert names == [name for name, _ in METHODS]
+    for name, doc in METHODS:
+        assert getattr(cu, name).__doc__ == doc, name
+
+
+def test_error_class():
+    assert cu.error.__module__ + "." + cu.error.__name__ == "qvCalcUtilPy.error"
+    assert issubclass(cu.error, Exception)
+
+
+def test_now_is_the_millisecond_tick_count():
+    # The tick count is the monotonic clock in milliseconds, wrapping at 2**32.
+    before = int(time.monotonic() * 1000) % 2**32
+    tick = cu.Now()
+    after = int(time.monotonic() * 1000) % 2**32
+    assert isinstance(tick, int)
+    assert (tick - before) % 2**32 <= (after - before) % 2**32 + 1
