@@ -8,6 +8,8 @@
 namespace {
 
 FspConditioningState state;
+FspTransformInPlace transformInPlace = fspFftIppInPlace;
+FspTransformCopy transformCopy = fspFftIpp;
 
 // The table length of a measured response: the number m of points used and
 // the step s between them, or false for a length the table cannot take.
@@ -28,6 +30,17 @@ bool TableLength(int32_t n, int32_t& used, int32_t& step) {
 }  // namespace
 
 FspConditioningState& fspConditioningState() { return state; }
+
+void fspUseTransform(FspTransformInPlace inPlace, FspTransformCopy copy) {
+  transformInPlace = inPlace != nullptr ? inPlace : fspFftIppInPlace;
+  transformCopy = copy != nullptr ? copy : fspFftIpp;
+}
+
+int32_t fspTransformInPlace(int32_t n, double* re, double* im) { return transformInPlace(n, re, im); }
+
+int32_t fspTransform(int32_t n, const double* inRe, const double* inIm, double* outRe, double* outIm) {
+  return transformCopy(n, inRe, inIm, outRe, outIm);
+}
 
 int32_t fspStoreSamplingInterval(double seconds) {
   if (!(seconds > 0)) return -1;
@@ -58,7 +71,7 @@ int32_t fspBuildFlatnessTable(const double* amplitudeDb, const double* phaseDeg,
     re[i] = gain * std::cos(angle);
     im[i] = -gain * std::sin(angle);
   }
-  if (fspFftIppInPlace(-used, re, im) != 0) return -1;
+  if (fspTransformInPlace(-used, re, im) != 0) return -1;
 
   // Spread over the grid: lags 0 .. m/2-1 at the start, the negative lags at the end.
   double tableRe[kFspGridSize] = {}, tableIm[kFspGridSize] = {};
@@ -69,7 +82,7 @@ int32_t fspBuildFlatnessTable(const double* amplitudeDb, const double* phaseDeg,
     tableRe[kFspGridSize - half + i] = re[used - half + i];
     tableIm[kFspGridSize - half + i] = im[used - half + i];
   }
-  if (fspFftIppInPlace(kFspGridSize, tableRe, tableIm) != 0) return -1;
+  if (fspTransformInPlace(kFspGridSize, tableRe, tableIm) != 0) return -1;
   for (int k = 0; k < kFspGridSize; ++k) {
     state.correctionRe[k] = tableRe[k];
     state.correctionIm[k] = tableIm[k];

@@ -1,7 +1,6 @@
 // The measurement filter: the shape table and the response on the grid.
 
 #include "fsp/conditioning.h"
-#include "fsp/fft_ipp.h"
 
 #include <cstring>
 
@@ -37,9 +36,9 @@ int32_t fspBuildFilterResponse(const char* name, double parameter, double sample
     row->shape(-k * d, parameter, &re[kFspGridSize - k], &im[kFspGridSize - k]);
   }
   re[kFspGridSize / 2] = im[kFspGridSize / 2] = 0.0;
-  if (fspFftIppInPlace(-kFspGridSize, re, im) != 0) return -1;
+  if (fspTransformInPlace(-kFspGridSize, re, im) != 0) return -1;
   for (int k = kFspBlockMargin; k < kFspGridSize - kFspBlockMargin; ++k) re[k] = im[k] = 0.0;
-  if (fspFftIppInPlace(kFspGridSize, re, im) != 0) return -1;
+  if (fspTransformInPlace(kFspGridSize, re, im) != 0) return -1;
 
   std::memcpy(state->responseRe, re, sizeof re);
   std::memcpy(state->responseIm, im, sizeof im);

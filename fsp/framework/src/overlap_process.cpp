@@ -4,7 +4,6 @@
 // into the input.
 
 #include "fsp/conditioning.h"
-#include "fsp/fft_ipp.h"
 #include "fsp/testing.h"
 
 #include <algorithm>
@@ -65,10 +64,10 @@ int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t
     std::memcpy(st.spectrumRe + kFspBlockMargin, inI + s, sizeof(double) * b);
     if (inQ != nullptr) std::memcpy(st.spectrumIm + kFspBlockMargin, inQ + s, sizeof(double) * b);
 
-    fspFftIppInPlace(kFspGridSize, st.spectrumRe, st.spectrumIm);
+    fspTransformInPlace(kFspGridSize, st.spectrumRe, st.spectrumIm);
     if (correction) fspMultiplyTable2048(st.spectrumRe, st.spectrumIm, st.correctionRe, st.correctionIm);
     if (filter != nullptr) fspMultiplyTable2048(st.spectrumRe, st.spectrumIm, filter->responseRe, filter->responseIm);
-    fspFftIpp(-kFspGridSize, st.spectrumRe, st.spectrumIm, st.outputRe, st.outputIm);
+    fspTransform(-kFspGridSize, st.spectrumRe, st.spectrumIm, st.outputRe, st.outputIm);
     remaining -= b;
 
     const bool first = c == 0;
@@ -81,7 +80,7 @@ int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t
       for (int32_t k = 1; k < P; ++k) {
         // Phase k carries the ramp k times: the signal advanced by k/P sample.
         fspMultiplyTable2048(st.spectrumRe, st.spectrumIm, st.shiftCos, st.shiftSin);
-        fspFftIpp(-kFspGridSize, st.spectrumRe, st.spectrumIm, st.phaseRe, st.phaseIm);
+        fspTransform(-kFspGridSize, st.spectrumRe, st.spectrumIm, st.phaseRe, st.phaseIm);
         fspAccumulateStrided(st.phaseRe, outI + c * P + k, P, addCount, copyCount, c);
         if (outQ != nullptr) fspAccumulateStrided(st.phaseIm, outQ + c * P + k, P, addCount, copyCount, c);
       }

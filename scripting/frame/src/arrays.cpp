@@ -46,6 +46,19 @@ int ImportArrayInterface() {
 
 PyTypeObject* ArrayType() { return &PyArray_Type; }
 
+PyObject* NewArray(ElementType type, Py_ssize_t n, ArrayView& view) {
+  npy_intp dims[1] = {n};
+  PyObject* array = n < 0 ? nullptr : PyArray_ZEROS(1, dims, TypeNumber(type), 0);
+  if (array == nullptr) {
+    PyErr_Clear();
+    PyErr_SetString(PyExc_ValueError, "can't allocate buffer");
+    return nullptr;
+  }
+  view.data = PyArray_DATA(reinterpret_cast<PyArrayObject*>(array));
+  view.length = n;
+  return array;
+}
+
 bool CheckArray(PyObject* object, ElementType type, Access access, const char* label, ArrayView& view) {
   switch (FindFault(object, type, access, view)) {
     case Fault::None: return true;

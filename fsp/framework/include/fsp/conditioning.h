@@ -82,6 +82,22 @@ struct FspConditioningState {
 // The library's state.
 FspConditioningState& fspConditioningState();
 
+// --- Transform ---
+
+// The complex FFT the framework's tables and blocks use, with the conventions
+// of fsp/fft_ipp.h (n < 0 inverse; forward scaled by 1/N).
+using FspTransformInPlace = int32_t (*)(int32_t n, double* re, double* im);
+using FspTransformCopy = int32_t (*)(int32_t n, const double* inRe, const double* inIm, double* outRe,
+                                     double* outIm);
+// Chooses the library's transform: the single-precision platform FFT
+// (fspFftIpp, the default) or, for double precision, the library's
+// multi-size radix-2 transform (fspFftSlotInPlace, fspFftSlotCopy). Null
+// arguments return to the default. Set before the first table is built.
+void fspUseTransform(FspTransformInPlace inPlace, FspTransformCopy copy);
+// The chosen transform, in place and out of place (outputs apart from inputs).
+int32_t fspTransformInPlace(int32_t n, double* re, double* im);
+int32_t fspTransform(int32_t n, const double* inRe, const double* inIm, double* outRe, double* outIm);
+
 // --- Rates and correction table ---
 
 // Stores the sampling interval (seconds) when it is greater than 0: 0.

@@ -51,6 +51,11 @@ bool ElementTypeOf(PyObject* object, ElementType& type);
 // Raises ValueError with the message unless ok; gives ok.
 bool RequireLength(bool ok, const char* message);
 
+// A new one-dimensional array of n zero elements of the type, with its
+// first element in view; null with ValueError "can't allocate buffer" when it
+// cannot be made.
+PyObject* NewArray(ElementType type, Py_ssize_t n, ArrayView& view);
+
 // Any sequence converted to a one-dimensional contiguous array of the type;
 // the caller's own array when it already is one (and writeable, for
 // Access::Write). Releases what it made.

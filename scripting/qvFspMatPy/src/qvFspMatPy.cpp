@@ -1,0 +1,74 @@
+// qvFspMatPy: saves an acquired I/Q record as CSV text or as a MAT file,
+// corrected for the signal path's frequency response by the module's own
+// copy of the conditioning framework. The write runs under the module's
+// lock without the interpreter lock.
+#include <climits>
+#include <cstdint>
+
+#include "frame/arguments.h"
+#include "frame/arrays.h"
+#include "frame/library_call.h"
+#include "frame/module.h"
+#include "iq_record_writer.h"
+
+namespace {
+
+using frame::Access;
+using frame::ArrayView;
+using frame::ElementType;
+
+constexpr frame::ModuleSpec kSpec{"qvFspMatPy", nullptr, 0, "qvFspMat.error", "Runtime error"};
+
+constexpr const char* kNotExpectedType = "The array is not an expected type";
+constexpr const char* kTooShort = "The length of array is too short";
+
+PyObject* WriteFileCsvMatKTV(PyObject* self, PyObject* args) {
+  double centerFreq = 0, sampFreq = 0, bw = 0;
+  PyObject *iData, *qData, *aFlatness, *pFlatness;
+  int length = 0, flatnessLen = 0;
+  frame::Text path;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "dddO!O!iO!O!iO&:WriteFileCsvMatKTV", &centerFreq, &sampFreq, &bw, t, &iData, t, &qData,
+                        &length, t, &aFlatness, t, &pFlatness, &flatnessLen, frame::Text::Convert, &path)) {
+    return nullptr;
+  }
+  // The samples are corrected in place, so they must be writeable too.
+  ArrayView iv, qv, av, pv;
+  if (!frame::CheckArrayAs(iData, ElementType::Double, Access::Write, kNotExpectedType, iv) ||
+      !frame::CheckArrayAs(qData, ElementType::Double, Access::Write, kNotExpectedType, qv) ||
+      !frame::CheckArrayAs(aFlatness, ElementType::Double, Access::Read, kNotExpectedType, av) ||
+      !frame::CheckArrayAs(pFlatness, ElementType::Double, Access::Read, kNotExpectedType, pv)) {
+    return nullptr;
+  }
+  // A negative count would name a record of no samples with a negative header.
+  if (!frame::RequireLength(length >= 0 && iv.length >= length && qv.length >= length, kTooShort) ||
+      !frame::RequireLength(av.length >= flatnessLen && pv.length >= flatnessLen, kTooShort)) {
+    return nullptr;
+  }
+  const IqRecord record{centerFreq,
+                        sampFreq,
+                        bw,
+                        static_cast<double*>(iv.data),
+                        static_cast<double*>(qv.data),
+                        length,
+                        static_cast<const double*>(av.data),
+                        static_cast<const double*>(pv.data),
+                        flatnessLen};
+  const char* file = path.c_str();
+  int32_t result = -1;
+  if (!frame::ModuleLockedCall([&] { result = WriteIqRecord(record, file); }, frame::Interpreter::Released)) {
+    return frame::RuntimeFault(self);
+  }
+  return Py_BuildValue("i", result);
+}
+
+PyMethodDef kMethods[] = {
+    {"WriteFileCsvMatKTV", WriteFileCsvMatKTV, METH_VARARGS,
+     "int WriteFileCsvMatKTV( \tdouble centerFreq, double sampFreq, double bw, double *iData, double *qData, "
+     "int Datalen, double *aFlatness, double *pFlatness, int flatnessLen, char *fnameCsvMat )"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+}  // namespace
+
+TAVIK_FRAME_MODULE(qvFspMatPy, kMethods, kSpec)
