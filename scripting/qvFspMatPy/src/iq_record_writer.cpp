@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <sys/time.h>
 
 #include "fsp/conditioning.h"
 #include "fsp/fft_radix2.h"
 #include "matlab/mat.h"
+#include "win/drives.h"
 
 RecordFileKind RecordFileKindOf(const char* path) {
   const size_t n = std::strlen(path);
@@ -42,8 +44,8 @@ std::string CurrentTimeStamp() {
   return RecordTimeStamp(local, int(now.tv_usec / 1000), zoneLetter);
 }
 
-int32_t WriteCsv(const IqRecord& r, const char* path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "w"), std::fclose);
+int32_t WriteCsv(const IqRecord& r, const std::string& hostPath, const char* path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(hostPath.c_str(), "w"), std::fclose);
   if (!file) {
     std::fprintf(stderr, "Can't open %s\n", path);
     return -2;
@@ -81,8 +83,8 @@ mxArray* Samples(const IqRecord& r) {
   return a;
 }
 
-int32_t WriteMat(const IqRecord& r, const char* path) {
-  MATFile* file = matOpen(path, "w");
+int32_t WriteMat(const IqRecord& r, const std::string& hostPath) {
+  MATFile* file = matOpen(hostPath.c_str(), "w");
   if (file == nullptr) return -1;
   const bool all = PutVariable(file, "InputZoom", ZoomFlag()) &&
                    PutVariable(file, "InputCenter", mxCreateDoubleScalar(r.centerFreq)) &&
@@ -102,5 +104,8 @@ int32_t WriteIqRecord(const IqRecord& r, const char* path) {
   if (fspBuildFlatnessTable(r.amplitudeDb, r.phaseDeg, r.flatnessLen) != 0) return -1;
   // Correction only, written back into the record; no filter, one phase.
   fspOverlapProcessBlocks(r.i, r.q, kFspApplyCorrection | kFspWriteBack, 0, nullptr, r.length, nullptr, nullptr);
-  return kind == RecordFileKind::Csv ? WriteCsv(r, path) : WriteMat(r, path);
+  // Scripts name files by drive path ("C:\\data\\rec.csv"); other names are
+  // used as given.
+  const std::string hostPath = win::MapDrivePath(path).value_or(path);
+  return kind == RecordFileKind::Csv ? WriteCsv(r, hostPath, path) : WriteMat(r, hostPath);
 }

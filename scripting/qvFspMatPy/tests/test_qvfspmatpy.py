@@ -119,6 +119,15 @@ def test_mat_record_reads_back(tmp_path):
     np.testing.assert_array_equal(y[:, 0], i + 1j * q)
 
 
+@pytest.mark.parametrize("name", ["C:\\data\\rec.csv", "c:/DATA/rec.mat"])
+def test_drive_paths_name_files_below_the_drive_root(tmp_path, monkeypatch, name):
+    monkeypatch.setenv("TAVIK_DRIVES", str(tmp_path))
+    (tmp_path / "C" / "data").mkdir(parents=True)
+    i, q = record(100, 5)
+    assert write(name, i, q) == 0
+    assert [p.name for p in (tmp_path / "C" / "data").iterdir()] == ["rec" + name[-4:]]
+
+
 def test_missing_folder(tmp_path, capfd):
     i, q = record(2000)
     i0 = i.copy()
