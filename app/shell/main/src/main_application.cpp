@@ -19,6 +19,7 @@
 #include "shell/keystroke_sink.h"
 #include "shell/main_window.h"
 #include "shell/single_instance.h"
+#include "shell/view_modules.h"
 #include "shell/unit_panel.h"
 #include "tavik/locale_fix.h"
 #include "widgets/gui_wake.h"
@@ -58,6 +59,8 @@ MainApplication::MainApplication(const MainApplicationOptions& options) {
   {
     PythonLock lock(*dataModule_);
     ApplicationModules modules;
+    FillMeasWave(modules.measWave);
+    FillMeasXyTime(modules.measXyTime);
     RegisterApplicationModules(*dataModule_, modules);
   }
 
