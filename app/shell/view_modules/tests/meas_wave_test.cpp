@@ -10,6 +10,7 @@
 #include "graphs/unit_wave.h"
 #include "shell/module_constants.h"
 #include "shell/view_modules.h"
+#include "quiet_script.h"
 #include "view_module_fixture.h"
 
 namespace tavik::testing {
@@ -18,22 +19,13 @@ namespace {
 using graphs::TTavikWave;
 
 // A script object serving a 1 kHz spectrum of 1000 points that records the
-// graphs it was asked for while drawing.
+// graphs it was asked for while drawing. Graph 2's X axis starts 5 Hz later,
+// so that the view does not copy marker moves between the graphs.
 const std::vector<std::string> kSpectrumScript = {
-    "class Spectrum:",
+    "class Spectrum(Quiet):",
     "  def __init__(self): self.draws = []",
-    "  def __getattr__(self, name):",
-    "    if not name.startswith('OnMg') or name[4:] in ('GetHeader', 'GetPointsWithMask', 'Draw'):",
-    "      raise AttributeError(name)",
-    "    return lambda *args: None",
-    "  def OnDrawMarkerText(self, t1, x1, y1, t2, x2, y2): return (x1, y1, x2, y2)",
-    "  def OnDrawXLabel(self, *texts): return texts",
-    "  def OnDrawYLabel(self, *texts): return texts",
-    "  def OnSetMarkerTextColor(self, n, color): return color",
-    "  def OnChangeHeader(self, x, y, z): return (x, y, z)",
-    "  def OnGetMinMax(self, Trace, Z, n0, n1): return (n0, n0, 0.0, 0.0)",
     "  def OnMgGetHeader(self, Graph, Trace, Name):",
-    "    return {'XNum': 1000, 'XScale': 1000, 'XStart': 0, 'XUnit': 'Hz', 'YScale': 100,",
+    "    return {'XNum': 1000, 'XScale': 1000, 'XStart': 5 * (Graph - 1), 'XUnit': 'Hz', 'YScale': 100,",
     "            'YStart': -100, 'YUnit': 'dBm', 'ZNum': 1}.get(Name, '') if Trace == 1 else ''",
     "  def OnGetPointsWithMask(self, Trace, Z, p0, p1, MinMax, PointNum, Points, DataMin, DataMax, Mask):",
     "    n = Points[p0:p1 + 1]",
@@ -52,6 +44,7 @@ class MeasWaveTest : public ViewModuleTest {
   // A shown view in slot 6 bound to the spectrum script.
   TFormWave& BoundView() {
     Exec({"measWave.Create(6, 0, 0, 600, 500)"});
+    Exec(kQuietBase);
     Exec(kSpectrumScript);
     Exec({"measWave.Bind(6, 'spectrum')"});
     return *module->Forms().FormAs<TFormWave>(6);
@@ -68,7 +61,7 @@ TEST_F(MeasWaveTest, MethodTableInOrderWithNamesAsDocumentation) {
   EXPECT_EQ(Eval("all(getattr(measWave, n).__doc__ == n for n in vars(measWave) "
                  "if callable(getattr(measWave, n)) and n != 'error')"),
             "True");
-  Exec({"try:", "    measWave.RedrawArea(6, 'x', 1)", "except TypeError as error:", "    text = str(error)"});
+  Exec({"try:", "    measWave.RedrawArea(6)", "except TypeError as error:", "    text = str(error)"});
   EXPECT_NE(Eval("text").find("RedrawArea"), std::string::npos) << Eval("text");
   EXPECT_EQ(Eval("(measWave.REASON_NONE, measWave.REASON_OPEN, measWave.REASON_TIMESTAMP)"), "(0, 4, 12)");
 }
@@ -135,6 +128,9 @@ TEST_F(MeasWaveTest, DrawVisitsTheSecondGraphFirst) {
   // A count above 2 walks the two slots.
   Exec({"measWave.SetGraphNum(6, 5)", "spectrum.draws = []", "measWave.Draw(6)"});
   EXPECT_EQ(Eval("spectrum.draws"), "[2, 1]");
+  // A count of 0 acts on nothing and still answers None.
+  Exec({"measWave.SetGraphNum(6, 0)", "spectrum.draws = []", "result = measWave.Draw(6)"});
+  EXPECT_EQ(Eval("(spectrum.draws, result)"), "([], None)");
 }
 
 TEST_F(MeasWaveTest, FirstGraphOnlyKeysAndTheLastErrorCode) {

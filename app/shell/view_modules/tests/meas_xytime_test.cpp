@@ -49,11 +49,11 @@ TEST_F(MeasXyTimeTest, MethodTableInOrderWithNamesAsDocumentation) {
             "['GetProperty', 'GetBackgroundColor', 'GetTraceColor', 'GetTrace2Color', 'SetNotesPixelAlign', "
             "'DrawNotes', 'SetMenuValue', 'GetMenuValue']");
   EXPECT_EQ(Eval("[n for n in vars(measXyTime) if callable(getattr(measXyTime, n)) and n != 'error'][-1]"),
-            "'YpToY'");
+            "YpToY");
   EXPECT_EQ(Eval("all(getattr(measXyTime, n).__doc__ == n for n in vars(measXyTime) "
                  "if callable(getattr(measXyTime, n)) and n != 'error')"),
             "True");
-  Exec({"try:", "    measXyTime.TnToT(7, 1, 'x')", "except TypeError as error:", "    text = str(error)"});
+  Exec({"try:", "    measXyTime.TnToT(7, 1)", "except TypeError as error:", "    text = str(error)"});
   EXPECT_NE(Eval("text").find("TnToT"), std::string::npos);
   EXPECT_EQ(Eval("(measXyTime.MAX_DATA_NUM, measXyTime.MAX_SYMBOL_DATA_NUM)"), "(1000000, 4096)");
 }

@@ -44,15 +44,18 @@ PROBE = textwrap.dedent('''
             Bitmap[:] = [i % 255 for i in range(len(Bitmap))]
             return 1
 
-    spectrum = Spectrum()
+    # The view's functions name the object in the main module.
+    import __main__
+    __main__.spectrum = spectrum = Spectrum()
     measWave.Create(6, 0, 0, 640, 480)
-    measWave.Bind(6, 'probe.spectrum')
+    measWave.Bind(6, 'spectrum')
     if LUX:
         measWave.SetMenuValue(6, 'Lux', 'On')
         measWave.SetMenuValue(6, 'Trace1:Bitmap', 'On')
     measWave.SetMenuValue(6, 'Trace1:Compression', 'Max')
     measWave.Open(6)
-    for key, value in (('Marker1', 'On'), ('Marker1:X', '250'), ('Marker2', 'On'), ('Marker2:X', '720')):
+    for key, value in (('Marker1', 'On'), ('Marker1:X', '250'), ('Marker2', 'On'), ('Marker2:X', '720'),
+                       ('Marker:Active', '2')):
         seen[key] = measWave.SetMenuValue(6, key, value)
     measWave.Draw(6)
     measWave.DrawMarker(6)
@@ -91,7 +94,7 @@ def lux(tmp_path_factory):
 def test_script_reads_back_what_it_set(plain):
     folder, _, seen = plain
     assert (folder / "errors.txt").read_text() == ""
-    assert [seen[k] for k in ("Marker1", "Marker1:X", "Marker2", "Marker2:X")] == [0, 0, 0, 0]
+    assert [seen[k] for k in ("Marker1", "Marker1:X", "Marker2", "Marker2:X", "Marker:Active")] == [0] * 5
     prop = seen["property"]
     assert len(prop) == 64
     assert prop["XNum"] == 1000 and prop["XUnit"] == "Hz"
