@@ -53,16 +53,12 @@ class MeasWaveTest : public ViewModuleTest {
 
 TEST_F(MeasWaveTest, MethodTableInOrderWithNamesAsDocumentation) {
   EXPECT_EQ(Rows().RowCount(), 49u);
-  EXPECT_EQ(Eval("[n for n in vars(measWave) if callable(getattr(measWave, n)) and n != 'error'][:10]"),
+  EXPECT_EQ(FunctionNames("[:10]"),
             "['Create', 'Destroy', 'SetBounds', 'SetGraphNum', 'SetBorderVisible', 'SetBorderColor', 'Bind', "
             "'Unbind', 'GetProperty', 'GetBackgroundColor']");
-  EXPECT_EQ(Eval("[n for n in vars(measWave) if callable(getattr(measWave, n)) and n != 'error'][-3:]"),
-            "['XpToXnMax', 'YToYp', 'YpToY']");
-  EXPECT_EQ(Eval("all(getattr(measWave, n).__doc__ == n for n in vars(measWave) "
-                 "if callable(getattr(measWave, n)) and n != 'error')"),
-            "True");
-  Exec({"try:", "    measWave.RedrawArea(6)", "except TypeError as error:", "    text = str(error)"});
-  EXPECT_NE(Eval("text").find("RedrawArea"), std::string::npos) << Eval("text");
+  EXPECT_EQ(FunctionNames("[-3:]"), "['XpToXnMax', 'YToYp', 'YpToY']");
+  EXPECT_EQ(NamesAsDocumentation(), "True");
+  EXPECT_NE(ArgumentError("measWave.RedrawArea(6)").find("RedrawArea"), std::string::npos);
   EXPECT_EQ(Eval("(measWave.REASON_NONE, measWave.REASON_OPEN, measWave.REASON_TIMESTAMP)"), "(0, 4, 12)");
 }
 

@@ -45,16 +45,12 @@ class MeasXyTimeTest : public ViewModuleTest {
 
 TEST_F(MeasXyTimeTest, MethodTableInOrderWithNamesAsDocumentation) {
   EXPECT_EQ(Rows().RowCount(), 34u);
-  EXPECT_EQ(Eval("[n for n in vars(measXyTime) if callable(getattr(measXyTime, n)) and n != 'error'][8:16]"),
+  EXPECT_EQ(FunctionNames("[8:16]"),
             "['GetProperty', 'GetBackgroundColor', 'GetTraceColor', 'GetTrace2Color', 'SetNotesPixelAlign', "
             "'DrawNotes', 'SetMenuValue', 'GetMenuValue']");
-  EXPECT_EQ(Eval("[n for n in vars(measXyTime) if callable(getattr(measXyTime, n)) and n != 'error'][-1]"),
-            "YpToY");
-  EXPECT_EQ(Eval("all(getattr(measXyTime, n).__doc__ == n for n in vars(measXyTime) "
-                 "if callable(getattr(measXyTime, n)) and n != 'error')"),
-            "True");
-  Exec({"try:", "    measXyTime.TnToT(7, 1)", "except TypeError as error:", "    text = str(error)"});
-  EXPECT_NE(Eval("text").find("TnToT"), std::string::npos);
+  EXPECT_EQ(FunctionNames("[-1]"), "YpToY");
+  EXPECT_EQ(NamesAsDocumentation(), "True");
+  EXPECT_NE(ArgumentError("measXyTime.TnToT(7, 1)").find("TnToT"), std::string::npos);
   EXPECT_EQ(Eval("(measXyTime.MAX_DATA_NUM, measXyTime.MAX_SYMBOL_DATA_NUM)"), "(1000000, 4096)");
 }
 

@@ -38,6 +38,20 @@ class ViewModuleTest : public FormTest {
     return Eval("outcome");
   }
   const ModuleRows& Rows() const { return rows_; }
+  // The module's function names in table order, sliced ("[:3]", "[-1]").
+  std::string FunctionNames(const std::string& slice) {
+    return Eval("[n for n in vars(" + name_ + ") if callable(getattr(" + name_ + ", n)) and n != 'error']" + slice);
+  }
+  // Whether every function's documentation string is its name.
+  std::string NamesAsDocumentation() {
+    return Eval("all(getattr(" + name_ + ", n).__doc__ == n for n in vars(" + name_ + ") if callable(getattr(" +
+                name_ + ", n)) and n != 'error')");
+  }
+  // The text of the TypeError a call raises.
+  std::string ArgumentError(const std::string& call) {
+    Exec({"try:", "    " + call, "    text = ''", "except TypeError as error:", "    text = str(error)"});
+    return Eval("text");
+  }
 
  private:
   ModuleRows rows_;
