@@ -187,6 +187,20 @@ TEST_F(MeasWaveTest, PropertiesMatchTheGraphsGetters) {
   EXPECT_EQ(Eval("measWave.GetProperty(6)['MarkerPosX']"), std::to_string(g.MarkerPos(2).x()));
 }
 
+// A drawing step called from inside a graph event keeps the outer reason.
+TEST_F(MeasWaveTest, NestedDrawKeepsTheReasonOfOpen) {
+  BoundView();
+  Exec({"reasons = []",
+        "def draw_inside(Graph, *args):",
+        "  reasons.append(measWave.GetReason(6, Graph))",
+        "  if len(reasons) == 1:",
+        "    measWave.Draw(6)",
+        "spectrum.OnMgDraw = draw_inside",
+        "measWave.Open(6)"});
+  EXPECT_EQ(Eval("reasons"), "[4, 4]");
+  EXPECT_EQ(Eval("measWave.GetReason(6)"), "0");
+}
+
 TEST_F(MeasWaveTest, ConversionsAndReasonPassTheGraphsValues) {
   TFormWave& view = BoundView();
   Exec({"measWave.Open(6)"});
