@@ -48,6 +48,31 @@ class Installation:
         shutil.copytree(os.path.join(FIXTURES, fixture), self.root / "python" / "mzr400a" / "meassys")
 
 
+# Script lines: time passes on the host probe's stand-in clock, installed
+# before the front loads the driver, so that the driver's waits at load do
+# not wait.
+STEPPING_CLOCK = """
+import ctypes, os
+ctypes.CDLL(os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], "driver_host_probe.so")).HostProbeUseSteppingClock(1)
+"""
+
+# Script lines (qvDrvPy imported): a run of one block of 10 frames at span 2M
+# and centre 1G, beaten to its end; leaves the setting results in settings
+# and the states after each beat in states.
+RUN_ONE_BLOCK = """
+settings = [qvDrvPy.DrvSetValue(name, value) for name, value in
+            [("Span", b"2M"), ("CenterFrequency", b"1G"), ("BlockSize", b"10"), ("TriggerCount", b"On"),
+             ("TriggerTimes", b"1")]]
+qvDrvPy.DrvSetHWValue("Start", b"")
+states = []
+for _ in range(100):
+    qvDrvPy.DrvBeat()
+    states.append(qvDrvPy.DrvGetState())
+    if states[-1] == 0 and len(states) > 1:
+        break
+"""
+
+
 def drives(tmp_path, fixture):
     """A copy of a fixture's drive roots (tests and drivers may write there)."""
     target = tmp_path / "drives"

@@ -398,16 +398,8 @@ print(json.dumps([before, gone, again]))
     assert out == [[True, True], kept, [[True, True], 0]]
 
 
-# Time passes on the host probe's stand-in clock, installed before the front
-# loads the driver, so that the driver's waits at load do not wait.
-STEPPING_CLOCK = """
-import ctypes, os
-ctypes.CDLL(os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], "driver_host_probe.so")).HostProbeUseSteppingClock(1)
-"""
-
-
 def test_through_the_front_into_the_ktv5210_driver_on_the_simulated_card(tmp_path):
-    code = STEPPING_CLOCK + PRELUDE + """
+    code = ff.STEPPING_CLOCK + PRELUDE + """
 qvDrvPy.KBWriteRegister(0x2000, 0xCAFEF00D)
 qvDrvPy.PciWrite32(0x900, -1)
 qvDrvPy.SlaveWrite16(0x00A00004, 0xFFFF)
@@ -435,7 +427,7 @@ def test_a_run_on_the_simulated_card_gives_the_generators_tone_at_its_level(tmp_
     front; NumPy's FFT finds the card's tone (a triangle wave of amplitude 8192
     counts, 100 periods a frame, Q a quarter period ahead of I) and its level
     from the header's gain offset, reference level and level offset."""
-    code = STEPPING_CLOCK + PRELUDE + """
+    code = ff.STEPPING_CLOCK + PRELUDE + """
 maps = open("/proc/self/maps").read()
 front_path = next(l.split()[-1] for l in maps.splitlines() if l.endswith("/qvDrvC.so"))
 front = ctypes.CDLL(front_path)
@@ -443,16 +435,7 @@ front.DrvGetData.restype = ctypes.c_int32
 front.DrvGetData.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int32, ctypes.POINTER(ctypes.c_double),
                              ctypes.POINTER(ctypes.c_double)]
 front.DrvGetHeader.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p]
-settings = [qvDrvPy.DrvSetValue(name, value) for name, value in
-            [("Span", b"2M"), ("CenterFrequency", b"1G"), ("BlockSize", b"10"), ("TriggerCount", b"On"),
-             ("TriggerTimes", b"1")]]
-qvDrvPy.DrvSetHWValue("Start", b"")
-states = []
-for _ in range(100):
-    qvDrvPy.DrvBeat()
-    states.append(qvDrvPy.DrvGetState())
-    if states[-1] == 0 and len(states) > 1:
-        break
+""" + ff.RUN_ONE_BLOCK + """
 def header(name):
     buf = ctypes.create_string_buffer(256)
     front.DrvGetHeader(b"Live", b"TimeI", name, buf)

@@ -4,12 +4,14 @@
 // lock (frame::ModuleLockedCall).
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 #include "frame/arguments.h"
 #include "frame/arrays.h"
 #include "frame/library_call.h"
 #include "frame/module.h"
+#include "pulse_engine.h"
 #include "pulse_settings.h"
 
 namespace {
@@ -81,10 +83,250 @@ PyObject* SetFFTWindow(PyObject* self, PyObject* args) {
   return SettingResult(self, [&] { return fspSetFFTWindow(name.c_str(), parameter); });
 }
 
-// The rows of the pulse engine, which this build does not carry yet.
-PyObject* PulseNotBuilt(PyObject*, PyObject*) {
-  PyErr_SetString(PyExc_NotImplementedError, "the pulse engine is not part of this build");
-  return nullptr;
+constexpr const char* kTooShort = "The length of array is too short";
+
+// The samples of a record an analysis uses: |nData|, at most 262144.
+Py_ssize_t UsedSamples(int nData) {
+  const int64_t magnitude = nData < 0 ? -int64_t(nData) : int64_t(nData);
+  return Py_ssize_t(std::min<int64_t>(magnitude, kPulseMaxSamples));
+}
+
+// Checks the arrays of one call in order (type, then every length).
+struct ArrayArgument {
+  PyObject* object;
+  ElementType type;
+  Access access;
+  Py_ssize_t needed;  // elements the call uses
+  ArrayView view;
+};
+
+bool CheckArrays(ArrayArgument* arrays, size_t count) {
+  for (size_t k = 0; k < count; ++k) {
+    if (!frame::CheckArrayAs(arrays[k].object, arrays[k].type, arrays[k].access, kNotExpectedType, arrays[k].view)) {
+      return false;
+    }
+  }
+  for (size_t k = 0; k < count; ++k) {
+    if (!frame::RequireLength(arrays[k].view.length >= arrays[k].needed, kTooShort)) return false;
+  }
+  return true;
+}
+
+double* Doubles(const ArrayArgument& a) { return static_cast<double*>(a.view.data); }
+
+PyObject* SetMeasParams(PyObject* self, PyObject* args) {
+  double threshold, bandwidth, obwPercent, ebwDb, freqOffset;
+  int ppPhaseOffset;
+  if (!PyArg_ParseTuple(args, "ddddid:pulseSetMeasParams", &threshold, &bandwidth, &obwPercent, &ebwDb,
+                        &ppPhaseOffset, &freqOffset)) {
+    return nullptr;
+  }
+  if (ppPhaseOffset < 0) {
+    PyErr_SetString(PyExc_ValueError, "ppPhaseOffset must be 0 or more");
+    return nullptr;
+  }
+  return SettingResult(self, [&] {
+    PulseMeasParams& p = pulseMeasParams();
+    p.threshold = threshold;
+    p.channelBandwidth = bandwidth;
+    p.obwRatio = obwPercent / 100;
+    p.ebwRatio = std::pow(10.0, ebwDb / 10);
+    p.ppPhaseOffset = ppPhaseOffset;
+    p.freqOffset = freqOffset;
+    return 0;
+  });
+}
+
+PyObject* GetMeasParams(PyObject* self, PyObject* args) {
+  if (!PyArg_ParseTuple(args, ":pulseGetMeasParams")) return nullptr;
+  double freqOffset = 0;
+  if (!frame::ModuleLockedCall([&] { freqOffset = pulseMeasParams().freqOffset; })) {
+    return frame::RuntimeFault(self);
+  }
+  return Py_BuildValue("id", 0, freqOffset);
+}
+
+// One output array of a getter: a double or an index field of the records.
+struct Column {
+  double PulseRecord::*real;
+  int32_t PulseRecord::*index;
+};
+constexpr Column R(double PulseRecord::*field) { return {field, nullptr}; }
+constexpr Column I(int32_t PulseRecord::*field) { return {nullptr, field}; }
+
+constexpr size_t kMostColumns = 10;
+
+// Copies the fields of the count records of the last analysis into the
+// arrays (each of at least max(count, 1) elements). With count 0 only
+// firstOnly (when given) is written: the first record's value.
+template <size_t Columns>
+PyObject* CopyColumns(PyObject* self, PyObject* args, const char* format, const Column (&columns)[Columns],
+                      const Column* firstOnly = nullptr) {
+  static_assert(Columns <= kMostColumns);
+  PyObject* o[kMostColumns] = {};
+  PyTypeObject* t = frame::ArrayType();
+  // The format names as many arrays as the getter has; the rest are unused.
+  if (!PyArg_ParseTuple(args, format, t, &o[0], t, &o[1], t, &o[2], t, &o[3], t, &o[4], t, &o[5], t, &o[6], t,
+                        &o[7], t, &o[8], t, &o[9])) {
+    return nullptr;
+  }
+  ArrayArgument arrays[Columns];
+  for (size_t k = 0; k < Columns; ++k) {
+    arrays[k] = {o[k], columns[k].real ? ElementType::Double : ElementType::Long, Access::Write, 0, {}};
+    if (!frame::CheckArrayAs(o[k], arrays[k].type, Access::Write, kNotExpectedType, arrays[k].view)) return nullptr;
+  }
+  bool tooShort = false;
+  const bool ran = frame::ModuleLockedCall([&] {
+    const int32_t count = pulseCount();
+    for (const ArrayArgument& a : arrays) tooShort = tooShort || a.view.length < std::max(count, 1);
+    if (tooShort) return;
+    const PulseRecord* records = pulseRecords();
+    for (size_t k = 0; k < Columns; ++k) {
+      const Column& c = columns[k];
+      if (count == 0 && (firstOnly == nullptr || c.real != firstOnly->real || c.index != firstOnly->index)) continue;
+      const int32_t rows = std::max(count, 1);
+      for (int32_t r = 0; r < rows; ++r) {
+        if (c.real) {
+          static_cast<double*>(arrays[k].view.data)[r] = records[r].*c.real;
+        } else {
+          static_cast<int32_t*>(arrays[k].view.data)[r] = records[r].*c.index;
+        }
+      }
+    }
+  });
+  if (!ran) return frame::RuntimeFault(self);
+  if (!frame::RequireLength(!tooShort, kTooShort)) return nullptr;
+  return Py_BuildValue("i", 0);
+}
+
+PyObject* GetLineParams(PyObject* self, PyObject* args) {
+  static const Column columns[] = {R(&PulseRecord::aRise1), R(&PulseRecord::bRise1), R(&PulseRecord::aTop),
+                                   R(&PulseRecord::bTop),   R(&PulseRecord::aFall),  R(&PulseRecord::bFall),
+                                   R(&PulseRecord::aBtm),   R(&PulseRecord::bBtm),   R(&PulseRecord::aRise2),
+                                   R(&PulseRecord::bRise2)};
+  return CopyColumns(self, args, "O!O!O!O!O!O!O!O!O!O!:pulseGetLineParams", columns);
+}
+
+PyObject* GetXPoints(PyObject* self, PyObject* args) {
+  static const Column columns[] = {R(&PulseRecord::xRise1Top), R(&PulseRecord::xTopFall),
+                                   R(&PulseRecord::xFallBtm), R(&PulseRecord::xBtmRise2)};
+  return CopyColumns(self, args, "O!O!O!O!:pulseGetXPoints", columns);
+}
+
+PyObject* GetResults(PyObject* self, PyObject* args) {
+  static const Column columns[] = {R(&PulseRecord::onMaxPower),      R(&PulseRecord::onMinPower),
+                                   I(&PulseRecord::onMaxPos),        R(&PulseRecord::onPower),
+                                   R(&PulseRecord::offPower),        R(&PulseRecord::phaseForPPPhase),
+                                   R(&PulseRecord::pwThreshold),     I(&PulseRecord::pwStart),
+                                   I(&PulseRecord::pwEnd)};
+  return CopyColumns(self, args, "O!O!O!O!O!O!O!O!O!:pulseGetResults", columns);
+}
+
+PyObject* GetFResults(PyObject* self, PyObject* args) {
+  static const Column columns[] = {R(&PulseRecord::chanPower), R(&PulseRecord::obwLeft),
+                                   R(&PulseRecord::obwRight),  R(&PulseRecord::ebwLeft),
+                                   R(&PulseRecord::ebwRight),  R(&PulseRecord::carrierFreq)};
+  return CopyColumns(self, args, "O!O!O!O!O!O!:pulseGetFResults", columns);
+}
+
+PyObject* GetRefPoints(PyObject* self, PyObject* args) {
+  static const Column columns[] = {I(&PulseRecord::rise1),   I(&PulseRecord::fall),     I(&PulseRecord::rise2),
+                                   I(&PulseRecord::onStart), I(&PulseRecord::onEnd),    I(&PulseRecord::offStart),
+                                   I(&PulseRecord::offEnd)};
+  // With nothing measured the first record's rise1 still tells whether a
+  // rising edge was found (-1 when not).
+  return CopyColumns(self, args, "O!O!O!O!O!O!O!:pulseGetRefPoints", columns, &columns[0]);
+}
+
+PyObject* OverlapFFT(PyObject* self, PyObject* args) {
+  PyObject *i, *q, *fdbm;
+  int onStart, onEnd;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "O!O!O!ii:pulseOvelapFFT", t, &i, t, &q, t, &fdbm, &onStart, &onEnd)) return nullptr;
+  const int32_t size = pulseSpectrumSize(onStart, onEnd);
+  const Py_ssize_t span = Py_ssize_t(onEnd) + 1;
+  ArrayArgument arrays[] = {{i, ElementType::Double, Access::Read, span, {}},
+                            {q, ElementType::Double, Access::Read, span, {}},
+                            {fdbm, ElementType::Double, Access::Write, size, {}}};
+  if (!CheckArrays(arrays, 3)) return nullptr;
+  int32_t N = -1;
+  double enbw = 0.0;
+  if (!frame::ModuleLockedCall([&] {
+        double* out = Doubles(arrays[2]);
+        N = pulseSpectrum(onStart, onEnd, Doubles(arrays[0]), Doubles(arrays[1]), out, &enbw);
+        for (int32_t k = 0; k < N; ++k) out[k] = 10 * std::log10(out[k]) + 30;
+      })) {
+    return frame::RuntimeFault(self);
+  }
+  return Py_BuildValue("id", N, enbw);
+}
+
+PyObject* GetFreqDeviation(PyObject* self, PyObject* args) {
+  PyObject *i, *q, *f;
+  int onStart, onEnd, mode, diff1stPulse;
+  double phaseError;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "O!O!O!iidii:pulseOvelapFFT", t, &i, t, &q, t, &f, &onStart, &onEnd, &phaseError,
+                        &mode, &diff1stPulse)) {
+    return nullptr;
+  }
+  const Py_ssize_t span = Py_ssize_t(onEnd) + 1;
+  ArrayArgument arrays[] = {{i, ElementType::Double, Access::Read, span, {}},
+                            {q, ElementType::Double, Access::Read, span, {}},
+                            {f, ElementType::Double, Access::Write, Py_ssize_t(onEnd) - onStart, {}}};
+  if (!CheckArrays(arrays, 3)) return nullptr;
+  int32_t result = -1;
+  if (!frame::ModuleLockedCall([&] {
+        pulseTakeSnapshot();
+        result = pulsePhaseAndDeviation(Doubles(arrays[0]), Doubles(arrays[1]), Doubles(arrays[2]), onStart, onEnd,
+                                        -1, phaseError, mode, diff1stPulse);
+      })) {
+    return frame::RuntimeFault(self);
+  }
+  return Py_BuildValue("i", result);
+}
+
+PyObject* Analyze(PyObject* self, PyObject* args) {
+  PyObject *i, *q, *w;
+  int nData, mode, sampleOffset, firstPulseOffset;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "O!O!O!iiii:pulseAnalyze", t, &i, t, &q, t, &w, &nData, &mode, &sampleOffset,
+                        &firstPulseOffset)) {
+    return nullptr;
+  }
+  const Py_ssize_t used = UsedSamples(nData);
+  ArrayArgument arrays[] = {{i, ElementType::Double, Access::Write, used, {}},
+                            {q, ElementType::Double, Access::Write, used, {}},
+                            {w, ElementType::Double, Access::Write, used, {}}};
+  if (!CheckArrays(arrays, 3)) return nullptr;
+  int32_t result = 0;
+  if (!frame::ModuleLockedCall(
+          [&] {
+            result = pulseFindPulses(Doubles(arrays[0]), Doubles(arrays[1]), Doubles(arrays[2]), nData, mode,
+                                     sampleOffset, firstPulseOffset);
+          },
+          frame::Interpreter::Released)) {
+    return frame::RuntimeFault(self);
+  }
+  return Py_BuildValue("i", result);
+}
+
+PyObject* SearchMaxAmp(PyObject* self, PyObject* args) {
+  PyObject *i, *q;
+  int nData;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "O!O!i:pulseSearchMaxAmp", t, &i, t, &q, &nData)) return nullptr;
+  const Py_ssize_t used = UsedSamples(nData);
+  ArrayArgument arrays[] = {{i, ElementType::Double, Access::Read, used, {}},
+                            {q, ElementType::Double, Access::Read, used, {}}};
+  if (!CheckArrays(arrays, 2)) return nullptr;
+  double largest = 0.0;
+  const int32_t n = nData > 0 ? int32_t(used) : 0;
+  if (!frame::ModuleLockedCall([&] { largest = pulseMaxPower(Doubles(arrays[0]), Doubles(arrays[1]), n); },
+                               frame::Interpreter::Released)) {
+    return frame::RuntimeFault(self);
+  }
+  return Py_BuildValue("id", 0, largest);
 }
 
 #define PULSE_METHOD(name, function, doc) {name, function, METH_VARARGS, doc}
@@ -97,36 +339,36 @@ PyMethodDef kMethods[] = {
     PULSE_METHOD("fspSetMeasurementFilter", SetMeasurementFilter,
                  "long fspSetMeasurementFilter(char *filterName, double param)"),
     PULSE_METHOD("fspSetFFTWindow", SetFFTWindow, "long fspSetFFTWindow(char *windowName, double param)"),
-    PULSE_METHOD("pulseSetMeasParams", PulseNotBuilt,
+    PULSE_METHOD("pulseSetMeasParams", SetMeasParams,
                  "int pulseSetMeasParams(double threshold, double chPowBW, double obwPowRatio, double ebwMeasLevel, "
                  "int ppPhaseOffset, double freqOffset)"),
-    PULSE_METHOD("pulseGetMeasParams", PulseNotBuilt, "int pulseGetMeasParams(double *freqOffset)"),
-    PULSE_METHOD("pulseGetLineParams", PulseNotBuilt,
+    PULSE_METHOD("pulseGetMeasParams", GetMeasParams, "int pulseGetMeasParams(double *freqOffset)"),
+    PULSE_METHOD("pulseGetLineParams", GetLineParams,
                  "int pulseGetLineParams(double *aRise1Array, double *bRise1Array, double *aTopArray, double "
                  "*bTopArray, double *aFallArray, double *bFallArray, double *aBtmArray, double *bBtmArray, double "
                  "*aRise2Array, double *bRise2Array)"),
-    PULSE_METHOD("pulseGetXPoints", PulseNotBuilt,
+    PULSE_METHOD("pulseGetXPoints", GetXPoints,
                  "int pulseGetXPoints(double *xRise1TopArray, double *xTopFallArray, double *xFallBtmArray, double "
                  "*xBtmRise2Array)"),
-    PULSE_METHOD("pulseGetResults", PulseNotBuilt,
+    PULSE_METHOD("pulseGetResults", GetResults,
                  "int pulseGetResults(double *onMaxPowerArray, double *onMinPowerArray, int *onMaxPosArray, double "
                  "*onPowerArray, double *offPowerArray, double *phaseForPPPhaseArray, double *pwThresholdArray, int "
                  "*pwStartArray, int *pwEndArray)"),
-    PULSE_METHOD("pulseGetFResults", PulseNotBuilt,
+    PULSE_METHOD("pulseGetFResults", GetFResults,
                  "int pulseGetFResults(double *chanPowerArray, double *obwLeftArray, double *obwRightArray, double "
                  "*ebwLeftArray, double *ebwRightArray, double *carrierFreqArray)"),
-    PULSE_METHOD("pulseGetRefPoints", PulseNotBuilt,
+    PULSE_METHOD("pulseGetRefPoints", GetRefPoints,
                  "int pulseGetRefPoints(int *rise1Array, int *fallArray, int *rise2Array, int *onStartArray, int "
                  "*onEndArray, int *offStartArray, int *offEndArray)"),
-    PULSE_METHOD("pulseOverlapFFT", PulseNotBuilt,
+    PULSE_METHOD("pulseOverlapFFT", OverlapFFT,
                  "long pulseOverlapFFT(double *iData, double *qData, double *fdbmData, int onStart, int onEnd)"),
-    PULSE_METHOD("pulseGetFreqDeviation", PulseNotBuilt,
+    PULSE_METHOD("pulseGetFreqDeviation", GetFreqDeviation,
                  "long pulseGetFreqDeviation(double *iData, double *qData, double *fData, int onStart, int onEnd, "
                  "double phaseError, int mode, int diff1stPulse)"),
-    PULSE_METHOD("pulseAnalyze", PulseNotBuilt,
+    PULSE_METHOD("pulseAnalyze", Analyze,
                  "long pulseAnalyze(double *iData, double *qData, double *wData, long nData, long mode, long "
                  "sampleOffset, long firstPulseOffset)"),
-    PULSE_METHOD("pulseSearchMaxAmp", PulseNotBuilt,
+    PULSE_METHOD("pulseSearchMaxAmp", SearchMaxAmp,
                  "long pulseSearchMaxAmp(double *iData, double *qData, long nData, double *maxAmp)"),
     {nullptr, nullptr, 0, nullptr},
 };

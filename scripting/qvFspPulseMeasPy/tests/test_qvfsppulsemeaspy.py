@@ -116,9 +116,3 @@ def test_fft_window_names():
     assert pm.fspSetFFTWindow("kaiser", 0.25) == -1
     with pytest.raises(TypeError, match="fspSetFFTWindow"):
         pm.fspSetFFTWindow("rect")
-
-
-def test_pulse_rows_are_not_built_yet():
-    for name, _ in METHODS[6:]:
-        with pytest.raises(NotImplementedError):
-            getattr(pm, name)()

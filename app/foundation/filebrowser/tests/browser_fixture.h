@@ -12,23 +12,16 @@
 
 #include <QApplication>
 
+#include "test_application.h"
 #include "win/drives.h"
 
 namespace tavik::testing {
-
-inline QApplication& BrowserTestApp() {
-  static int argc = 1;
-  static char name[] = "filebrowser_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 // Drives C: and D: below a fresh temporary folder, with a small tree on C:.
 class DriveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    BrowserTestApp();
+    TestApplication();
     std::string pattern = (std::filesystem::temp_directory_path() / "filebrowser_test_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     drives = pattern;

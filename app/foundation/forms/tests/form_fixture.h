@@ -7,20 +7,10 @@
 
 #include "canvas_test_module.h"
 #include "data_module_fixture.h"
+#include "test_application.h"
 #include "widgets/app_palette.h"
 
 namespace tavik::testing {
-
-// The application object is never destroyed: mouse and cursor events create
-// input devices that Qt's own exit handlers tear down, and an application
-// destroyed among them crashes the exit.
-inline QApplication& TestApp() {
-  static int argc = 1;
-  static char name[] = "forms_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 // A shell whose main window can be moved.
 class PlacedShell : public FakeShell {
@@ -34,7 +24,7 @@ class PlacedShell : public FakeShell {
 class FormTest : public DataModuleTest {
  protected:
   void SetUp() override {
-    TestApp();
+    TestApplication();
     DataModuleTest::SetUp();
     PythonLock lock(*module);
     AddCanvasTestModule(module->Engine());

@@ -7,7 +7,7 @@ namespace tavik::testing {
 namespace {
 
 TEST(TFormInput, KnobMessageKeepsTheFirstTextUntilHidden) {
-  TestApp();
+  TestApplication();
   PlacedShell shell;
   TFormInput form(shell);
   EXPECT_TRUE(form.PanelEntry->Visible());
@@ -32,7 +32,7 @@ TEST(TFormInput, KnobMessageKeepsTheFirstTextUntilHidden) {
 }
 
 TEST(TFormInput, KnobPictureShowsADialOnTheNavyEntryArea) {
-  TestApp();
+  TestApplication();
   PlacedShell shell;
   TFormInput form(shell);
   const QImage& knob = form.ImageKnob->Picture();
@@ -42,7 +42,7 @@ TEST(TFormInput, KnobPictureShowsADialOnTheNavyEntryArea) {
 }
 
 TEST(TFormInput, RightHalfForEntryAndMessage) {
-  TestApp();
+  TestApplication();
   PlacedShell shell;
   TFormInput form(shell);
   const struct {
@@ -66,7 +66,7 @@ TEST(TFormInput, RightHalfForEntryAndMessage) {
 }
 
 TEST(TFormInput, LooksOfTheStrip) {
-  TestApp();
+  TestApplication();
   PlacedShell shell;
   TFormInput form(shell);
   EXPECT_EQ(form.Color(), ui::clNavy);

@@ -170,7 +170,7 @@ TEST_F(FormViewTest, CanvasStateIsRestoredAfterEveryDrawing) {
 }
 
 TEST(FormViewPlacement, RelativeToTheMainWindow) {
-  TestApp();
+  TestApplication();
   PlacedShell shell;
   shell.origin = {100, 30};
   TFormView form(shell, nullptr);

@@ -1,5 +1,6 @@
 #include "readout/console_edit.h"
 
+#include <QScrollBar>
 #include <QTextCursor>
 
 #include "widgets/canvas.h"
@@ -47,6 +48,21 @@ void TConsoleEdit::Append(const std::string& text) {
   cursor.insertText(FromLatin1(text), format);
   maxLength_ = Length() + kLimitReserve;
   MoveCaretToEnd();
+}
+
+void TConsoleEdit::VerticalScroll(ScrollRequest request, int position) {
+  QScrollBar* bar = verticalScrollBar();
+  switch (request) {
+    case ScrollRequest::LineUp: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case ScrollRequest::LineDown: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case ScrollRequest::PageUp: bar->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+    case ScrollRequest::PageDown: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case ScrollRequest::ThumbPosition:
+    case ScrollRequest::ThumbTrack: bar->setValue(position); break;
+    case ScrollRequest::Top: bar->triggerAction(QAbstractSlider::SliderToMinimum); break;
+    case ScrollRequest::Bottom: bar->triggerAction(QAbstractSlider::SliderToMaximum); break;
+    case ScrollRequest::EndScroll: break;
+  }
 }
 
 void TConsoleEdit::Write(const std::string& text) { Append(text); }

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "qt_test_app.h"
+#include "test_application.h"
 #include "readout/cell_painter.h"
 
 namespace tavik {
@@ -33,7 +33,7 @@ Inks CountInks(const QImage& image, int x1, int x2) {
 class CellPainterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ReadoutTestApp();
+    testing::TestApplication();
     image = QImage(120, 30, QImage::Format_RGB32);
     image.fill(Qt::blue);
     canvas.SetImage(&image);

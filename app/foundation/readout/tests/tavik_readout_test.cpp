@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "qt_test_app.h"
+#include "test_application.h"
 #include "readout/tavik_readout.h"
 #include "widgets/controls.h"
 
@@ -12,7 +12,7 @@ namespace {
 class TavikReadoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ReadoutTestApp();
+    testing::TestApplication();
     form = std::make_unique<ui::TForm>();
     form->SetColor(ui::clBlack);
     ui::TFont font;

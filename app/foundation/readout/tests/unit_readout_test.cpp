@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "data_module_fixture.h"
-#include "qt_test_app.h"
+#include "test_application.h"
 #include "readout/console_prompt.h"
 #include "readout/unit_readout.h"
 
@@ -16,7 +16,7 @@ namespace {
 class FormReadoutTest : public DataModuleTest {
  protected:
   void SetUp() override {
-    ReadoutTestApp();
+    TestApplication();
     DataModuleTest::SetUp();
     Exec({
         "class Probe:",

@@ -26,13 +26,7 @@ bool FormTable::Release(int tag) {
     std::lock_guard<std::mutex> lock(mutex_);
     FloatingForm*& slot = tagged_[size_t(tag - kFirstTag)];
     if (!slot) return false;
-    for (auto owned = owned_.begin(); owned != owned_.end(); ++owned) {
-      if (owned->get() == slot) {
-        leaving = std::move(*owned);
-        owned_.erase(owned);
-        break;
-      }
-    }
+    leaving = Disown(slot);
     slot = nullptr;
   }
   if (leaving) leaving.release()->DisposeLater();
@@ -50,6 +44,19 @@ void FormTable::SetMenuForm(MenuFormAccess* form) {
   menuForm_ = form;
 }
 
+void FormTable::AdoptMenuForm(std::unique_ptr<MenuFormAccess> form) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  menuForm_ = form.get();
+  if (form) owned_.push_back(std::move(form));
+}
+
+std::unique_ptr<MenuFormAccess> FormTable::TakeMenuForm() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  MenuFormAccess* leaving = menuForm_;
+  menuForm_ = nullptr;
+  return std::unique_ptr<MenuFormAccess>(static_cast<MenuFormAccess*>(Disown(leaving).release()));
+}
+
 MenuFormAccess* FormTable::MenuForm() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return menuForm_;
@@ -63,6 +70,31 @@ void FormTable::SetFileForm(FloatingForm* form) {
 FloatingForm* FormTable::FileForm() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return fileForm_;
+}
+
+void FormTable::AdoptFileForm(std::unique_ptr<FloatingForm> form) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fileForm_ = form.get();
+  if (form) owned_.push_back(std::move(form));
+}
+
+std::unique_ptr<FloatingForm> FormTable::TakeFileForm() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  FloatingForm* leaving = fileForm_;
+  fileForm_ = nullptr;
+  return Disown(leaving);
+}
+
+std::unique_ptr<FloatingForm> FormTable::Disown(FloatingForm* form) {
+  if (!form) return nullptr;
+  for (auto owned = owned_.begin(); owned != owned_.end(); ++owned) {
+    if (owned->get() == form) {
+      std::unique_ptr<FloatingForm> leaving = std::move(*owned);
+      owned_.erase(owned);
+      return leaving;
+    }
+  }
+  return nullptr;
 }
 
 void FormTable::Clear() {

@@ -26,9 +26,11 @@ inline PyObject* NotifyShell(PyObject*, PyObject*) {
   Py_RETURN_NONE;
 }
 
-// A data module over the fake shell, with the test scripts of
-// testdata/scripts as the program's script folder (root/python/mzr400a).
-class DataModuleTest : public ::testing::Test {
+// A data module over a fake shell (FakeShell or a class derived from it),
+// with the test scripts of testdata/scripts as the program's script folder
+// (root/python/mzr400a).
+template <typename ShellType>
+class DataModuleTestWith : public ::testing::Test {
  protected:
   // A fresh folder per test program. A name made from the process id alone
   // can be left behind by a program that died and then be met again by a
@@ -92,9 +94,11 @@ class DataModuleTest : public ::testing::Test {
   std::string Calls() { return Eval("meassys.calls"); }
 
   DataModuleOptions options;
-  FakeShell shell;
+  ShellType shell;
   FakeForm menu;
   std::unique_ptr<TDataModulePython> module;
 };
+
+using DataModuleTest = DataModuleTestWith<FakeShell>;
 
 }  // namespace tavik::testing

@@ -65,5 +65,31 @@ TEST(FormTableOwnership, TagsOutsideTheSlotsAreRefused) {
   EXPECT_EQ(table.Form(16), nullptr);
 }
 
+TEST(FormTableOwnership, TheFileSlotHandsBackOnlyTheFormItOwns) {
+  Tally first, second;
+  {
+    FormTable table;
+    auto* firstForm = new TalliedForm(first);
+    auto* secondForm = new TalliedForm(second);
+    table.AdoptFileForm(std::unique_ptr<FloatingForm>(firstForm));
+    table.AdoptFileForm(std::unique_ptr<FloatingForm>(secondForm));
+    EXPECT_EQ(table.FileForm(), secondForm);
+    std::unique_ptr<FloatingForm> taken = table.TakeFileForm();
+    EXPECT_EQ(taken.get(), secondForm);
+    EXPECT_EQ(table.FileForm(), nullptr);
+    EXPECT_EQ(table.TakeFileForm(), nullptr);  // already empty
+
+    // A form owned elsewhere is only taken out of the slot.
+    FakeForm outside;
+    table.SetFileForm(&outside);
+    EXPECT_EQ(table.TakeFileForm(), nullptr);
+    EXPECT_EQ(table.FileForm(), nullptr);
+    EXPECT_EQ(first.died, 0);
+  }
+  // The replaced form lives until the table goes.
+  EXPECT_EQ(first.died, 1);
+  EXPECT_EQ(second.died, 1);
+}
+
 }  // namespace
 }  // namespace tavik::testing

@@ -13,7 +13,7 @@ namespace {
 class TavikTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TestApp();
+    TestApplication();
     host = std::make_unique<ui::TPanel>(nullptr);
     host->SetColor(ui::clBlack);
     host->SetBounds(0, 0, 300, 200);

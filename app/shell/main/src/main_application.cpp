@@ -18,6 +18,11 @@
 #include "shell/install_root.h"
 #include "shell/keystroke_sink.h"
 #include "shell/main_window.h"
+#include "shell/measexe.h"
+#include "shell/measfile.h"
+#include "shell/measmenu.h"
+#include "shell/measreadout.h"
+#include "shell/meastext.h"
 #include "shell/single_instance.h"
 #include "shell/view_modules.h"
 #include "shell/unit_panel.h"
@@ -59,8 +64,13 @@ MainApplication::MainApplication(const MainApplicationOptions& options) {
   {
     PythonLock lock(*dataModule_);
     ApplicationModules modules;
-    FillMeasWave(modules.measWave);
-    FillMeasXyTime(modules.measXyTime);
+    FillMeasexeWindowRows(modules.measexe);
+    FillMeasMenuRows(modules.measMenu);
+    FillMeasReadoutRows(modules.measReadout);
+    FillMeasTextRows(modules.measText);
+    FillMeasFileRows(modules.measFile);
+    FillMeasWaveRows(modules.measWave);
+    FillMeasXyTimeRows(modules.measXyTime);
     RegisterApplicationModules(*dataModule_, modules);
   }
 

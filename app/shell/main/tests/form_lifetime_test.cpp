@@ -8,16 +8,7 @@
 namespace tavik::testing {
 namespace {
 
-// Create(id, left, top, width, height) and Destroy(id) of readout forms.
-PyObject* Create(PyObject* self, PyObject* args) {
-  int id = 0, left = 0, top = 0, width = 0, height = 0;
-  if (!PyArg_ParseTuple(args, "iiiii:Create", &id, &left, &top, &width, &height)) return nullptr;
-  TDataModulePython* dataModule = DataModuleOf(self);
-  if (!dataModule) return nullptr;
-  auto form = std::make_unique<TFormReadout>(dataModule->Shell(), dataModule->Shell().AppPalette());
-  return AdoptCreatedForm(self, std::move(form), id, left, top, width, height, "Create");
-}
-
+// Destroy(id) of readout forms; Create is the modules' CreateForm.
 PyObject* Destroy(PyObject* self, PyObject* args) {
   int id = 0;
   if (!PyArg_ParseTuple(args, "i:Destroy", &id)) return nullptr;
@@ -30,7 +21,7 @@ class FormLifetime : public MainApplicationTest {
     MainApplicationTest::SetUp();
     PythonLock lock(app->DataModule());
     RegisterAppModule(app->DataModule(), {"measForms",
-                                          {{"Create", GuiFunction<Create>, METH_VARARGS, "Create"},
+                                          {{"Create", GuiFunction<CreateForm<TFormReadout>>, METH_VARARGS, "Create"},
                                            {"Destroy", GuiFunction<Destroy>, METH_VARARGS, "Destroy"}},
                                           {}});
     app->DataModule().Engine().ExecStrings({"import measForms"});

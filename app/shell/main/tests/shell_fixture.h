@@ -16,18 +16,9 @@
 #include "forms/unit_input.h"
 #include "tavik/key_codes.h"
 #include "scripting/data_module_python.h"
+#include "test_application.h"
 
 namespace tavik::testing {
-
-// The one QApplication of the test program. It stays to the end of the
-// process: Qt's own globals of input devices may go before a static one.
-inline QApplication& TestApplication() {
-  static int argc = 1;
-  static char name[] = "shell_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* application = new QApplication(argc, argv);
-  return *application;
-}
 
 // An installation root with the program folder bin/ and the test scripts of
 // testdata/scripts as the script folder.

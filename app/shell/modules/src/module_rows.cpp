@@ -10,7 +10,7 @@ ModuleRows::ModuleRows(const char* name, std::vector<const char*> order) : name_
 }
 
 void ModuleRows::Fill(const char* function, PyCFunction body) {
-  for (Row& row : rows_) {
+  for (ModuleRow& row : rows_) {
     if (std::strcmp(row.name, function) != 0) continue;
     if (row.body) throw std::logic_error(std::string(name_) + "." + function + " is filled twice");
     row.body = body;
@@ -20,16 +20,20 @@ void ModuleRows::Fill(const char* function, PyCFunction body) {
   rows_.push_back({function, body});
 }
 
+void ModuleRows::Fill(std::span<const ModuleRow> table) {
+  for (const ModuleRow& row : table) Fill(row.name, row.body);
+}
+
 std::vector<PyMethodDef> ModuleRows::MethodTable() const {
   std::vector<PyMethodDef> table;
-  for (const Row& row : rows_)
+  for (const ModuleRow& row : rows_)
     if (row.body) table.push_back({row.name, row.body, METH_VARARGS, row.name});
   return table;
 }
 
 size_t ModuleRows::FilledCount() const {
   size_t filled = 0;
-  for (const Row& row : rows_) filled += row.body ? 1 : 0;
+  for (const ModuleRow& row : rows_) filled += row.body ? 1 : 0;
   return filled;
 }
 

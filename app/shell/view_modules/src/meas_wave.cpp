@@ -153,7 +153,7 @@ PyObject* YpToY(PyObject* self, PyObject* args) {
 
 }  // namespace
 
-void FillMeasWave(ModuleRows& rows) {
+void FillMeasWaveRows(ModuleRows& rows) {
   Module::FillCommonHead(rows);
   rows.Fill("GetProperty", GuiFunction<GetProperty>);
   rows.Fill("GetBackgroundColor", GuiFunction<Module::GetBackgroundColor>);

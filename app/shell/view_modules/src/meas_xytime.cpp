@@ -156,7 +156,7 @@ PyObject* YpToY(PyObject* self, PyObject* args) {
 
 }  // namespace
 
-void FillMeasXyTime(ModuleRows& rows) {
+void FillMeasXyTimeRows(ModuleRows& rows) {
   Module::FillCommonHead(rows);
   rows.Fill("GetProperty", GuiFunction<GetProperty>);
   rows.Fill("GetBackgroundColor", GuiFunction<Module::GetBackgroundColor>);

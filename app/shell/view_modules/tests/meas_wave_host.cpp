@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   shell.rootFolder = folder + "/";
   TDataModulePython module(shell);
   ModuleRows rows("measWave");
-  FillMeasWave(rows);
+  FillMeasWaveRows(rows);
   {
     PythonLock lock(module);
     RegisterAppModule(module, {"measWave", rows.MethodTable(), WaveReasonConstants()});

@@ -39,7 +39,7 @@ const std::vector<std::string> kSpectrumScript = {
 
 class MeasWaveTest : public ViewModuleTest {
  protected:
-  MeasWaveTest() : ViewModuleTest("measWave", FillMeasWave, WaveReasonConstants()) {}
+  MeasWaveTest() : ViewModuleTest("measWave", FillMeasWaveRows, WaveReasonConstants()) {}
 
   // A shown view in slot 6 bound to the spectrum script.
   TFormWave& BoundView() {

@@ -17,7 +17,7 @@ using graphs::TTavikXyTime;
 
 class MeasXyTimeTest : public ViewModuleTest {
  protected:
-  MeasXyTimeTest() : ViewModuleTest("measXyTime", FillMeasXyTime, XyTimeConstants()) {}
+  MeasXyTimeTest() : ViewModuleTest("measXyTime", FillMeasXyTimeRows, XyTimeConstants()) {}
 
   // A shown view in slot 7 whose graph 1 holds four points at X 0, 1, 2, 4.
   TTavikXyTime& ViewWithPoints() {

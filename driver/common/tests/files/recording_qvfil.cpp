@@ -60,10 +60,12 @@ REC_EXPORT int32_t FilGetData(int32_t buf, const char* source, const char* forma
   return 0x42;
 }
 REC_EXPORT int32_t FilGetPointsWithMask(int32_t buf, const char* source, const char* format, int32_t z, int32_t p0,
-                                        int32_t p1, int32_t minMax, int32_t pointNum, int32_t*, double*, double*,
-                                        int32_t*, double* timeStamp) {
+                                        int32_t p1, int32_t minMax, int32_t pointNum, int32_t* points, double*,
+                                        double*, int32_t*, double* timeStamp) {
   Record("GetPointsWithMask " + I(buf) + " " + S(source) + " " + S(format) + " " + I(z) + " " + I(p0) + " " +
          I(p1) + " " + I(minMax) + " " + I(pointNum));
+  // The PointNum + 1 points a library may write, so callers can see where they land.
+  for (int32_t k = 0; points && k <= pointNum; ++k) points[k] = 1000 + k;
   *timeStamp = -3;
   return 0x02;
 }

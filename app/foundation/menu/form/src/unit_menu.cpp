@@ -81,6 +81,7 @@ void TFormMenu::TavikMenu1GetValue(TTavikMenu&, const std::string& name, std::st
   }
   int32_t code = 0;
   std::string text;
+  ScriptCallback running(scriptCallbacks_);
   const bool done = CallScriptEvent(*module, getMenuValue, nullptr, {name}, [&](PyObject* result) {
     // The answer is a pair (error code, value text).
     const pyengine::Variant answer = pyengine::ToVariant(result);
@@ -106,6 +107,7 @@ void TFormMenu::TavikMenu1SetValue(TTavikMenu&, const std::string& name, const s
     return;
   }
   int32_t code = 0;
+  ScriptCallback running(scriptCallbacks_);
   const bool done = CallScriptEvent(*module, setMenuValue, nullptr, {name, value}, [&](PyObject* result) {
     code = pyengine::ToVariant(result).AsInteger();
   });
@@ -114,7 +116,9 @@ void TFormMenu::TavikMenu1SetValue(TTavikMenu&, const std::string& name, const s
 
 void TFormMenu::CallPageEvent(PyObject* callable, const std::string& oldPage, const std::string& newPage) {
   TDataModulePython* module = TDataModulePython::Current();
-  if (callable && module) CallScriptEvent(*module, callable, nullptr, {oldPage, newPage});
+  if (!callable || !module) return;
+  ScriptCallback running(scriptCallbacks_);
+  CallScriptEvent(*module, callable, nullptr, {oldPage, newPage});
 }
 
 void TFormMenu::TavikMenu1PageChanging(TTavikMenu&, const std::string& oldPage, const std::string& newPage) {

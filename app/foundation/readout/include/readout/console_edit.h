@@ -26,6 +26,12 @@ class TConsoleEdit : public TColorTextEdit {
   void SetInsertionColor(TColor color) { insertionColor_ = color; }
   void ResetInsertionColor() { insertionColor_.reset(); }
 
+  // The vertical scroll-bar requests, in the order of their codes.
+  enum class ScrollRequest { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Top, Bottom, EndScroll };
+  // Acts on the vertical scroll bar as its request asks; the two thumb
+  // requests move it to the position (a value of the scroll bar).
+  void VerticalScroll(ScrollRequest request, int position);
+
   int64_t MaxLength() const { return maxLength_; }
   // The line after the last line break.
   std::string LastLine() const;

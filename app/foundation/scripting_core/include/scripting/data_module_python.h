@@ -34,6 +34,19 @@ class WrongThreadError : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
+// The mode and measure titles the scripts set; both empty at the start.
+struct ScriptTitles {
+  std::string mode;
+  std::string measure;
+};
+
+// The counted busy state of the soft-key menu: the number of busy requests
+// not yet ended, under its own lock (script threads ask for it).
+struct MenuBusyCount {
+  std::mutex section;
+  int32_t count = 0;
+};
+
 // The interpreter core: starts the scripts, keeps their entry points, calls
 // them when the application has something to report, holds the nestable
 // interpreter lock of the GUI thread, shows script errors and messages,
@@ -60,6 +73,9 @@ class TDataModulePython {
   ShellServices& Shell() { return shell_; }
   // The way other threads hand work to the GUI thread.
   GuiThreadService& Gui() { return gui_; }
+  const DataModuleOptions& Options() const { return options_; }
+  ScriptTitles& Titles() { return titles_; }
+  MenuBusyCount& MenuBusy() { return menuBusy_; }
 
   // Lifecycle; call is "StartUp()". ShutDownScripts first begins the
   // shutdown of the GUI-thread service, so a script worker that Terminate
@@ -136,6 +152,8 @@ class TDataModulePython {
 
   ScreenImage screenImage_;
   std::string stackTraceText_;
+  ScriptTitles titles_;
+  MenuBusyCount menuBusy_;
 };
 
 // Holds the interpreter lock of the GUI thread for a scope.

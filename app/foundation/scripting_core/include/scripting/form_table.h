@@ -44,8 +44,17 @@ class FormTable {
 
   void SetMenuForm(MenuFormAccess* form);
   MenuFormAccess* MenuForm() const;
+  // Takes a menu form over for the table's lifetime and puts it in the menu
+  // slot; the form the slot held before stays alive, no longer addressed.
+  void AdoptMenuForm(std::unique_ptr<MenuFormAccess> form);
+  // Empties the menu slot and hands back the form it held when the table
+  // owns it (null otherwise); the caller decides when it goes.
+  std::unique_ptr<MenuFormAccess> TakeMenuForm();
   void SetFileForm(FloatingForm* form);
   FloatingForm* FileForm() const;
+  // As AdoptMenuForm and TakeMenuForm, for the file slot.
+  void AdoptFileForm(std::unique_ptr<FloatingForm> form);
+  std::unique_ptr<FloatingForm> TakeFileForm();
 
   // Empties every slot.
   void Clear();
@@ -55,6 +64,10 @@ class FormTable {
   void UpdateRelativeBounds() const;
 
  private:
+  // Hands back a form the table owns and stops owning it; null for a form
+  // owned elsewhere. The lock is held by the caller.
+  std::unique_ptr<FloatingForm> Disown(FloatingForm* form);
+
   mutable std::mutex mutex_;
   MenuFormAccess* menuForm_ = nullptr;
   FloatingForm* fileForm_ = nullptr;

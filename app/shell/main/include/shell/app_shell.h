@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "scripting/shell_services.h"
+#include "shell/main_window_controls.h"
 
 namespace tavik {
 
@@ -23,7 +24,7 @@ class TFormInput;
 // to 25, whose readout is not read-only; dropped without one (GUI thread).
 void WriteToFirstWritableReadout(const FormTable& forms, const std::string& line);
 
-class AppShell : public ShellServices {
+class AppShell : public ShellServices, public MainWindowControls {
  public:
   // Made on the GUI thread, before the windows. rootFolder is the
   // installation root (ends with a separator).
@@ -39,7 +40,7 @@ class AppShell : public ShellServices {
   // The stored texts and the panel lock (any thread).
   std::string ErrorText() const;
   std::string MessageText() const;
-  bool PanelLock() const;
+  bool PanelLock() const override;
 
   std::string ProgramFolder() const override { return programFolder_; }
   std::string RootFolder() const override { return rootFolder_; }
@@ -58,6 +59,22 @@ class AppShell : public ShellServices {
   void ExecStackTraceHook() override;
   bool IsGuiThread() const override { return std::this_thread::get_id() == guiThread_; }
   void PostToGuiThread(std::function<void()> work) override;
+
+  // The main window as the modules change it (GUI thread; nothing before
+  // the main window exists).
+  void SetProductTexts(const std::string& caption, const std::string& label) override;
+  void SetLuxMode(bool on) override;
+  void SetLuxFrontPanel(bool on) override;
+  void SetKeyboardEventMode(bool on) override;
+  void SetThermometry(bool on) override;
+  void SetBusy(bool busy) override;
+  bool InstrumentMode() const override;
+  std::string InstallationRoot() const override;
+  void SetProgress(int bar, int32_t percent, bool force, const std::string& text) override;
+  void UpdateStatusWord(uint16_t status) override;
+  void ResizeMainWindow(int width, std::optional<int> height) override;
+  std::optional<std::string> RunFileDialog(FileDialogKind kind, const std::string& filter,
+                                           const std::string& fileName) override;
 
  private:
   const std::string programFolder_;

@@ -5,12 +5,19 @@
 // has a fixed order of names, so the table comes out in that order whoever
 // fills first; a module without one keeps the order of filling.
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "pyengine/ref.h"
 
 namespace tavik {
+
+// One function of a module: its name (a string literal) and its body.
+struct ModuleRow {
+  const char* name;
+  PyCFunction body;
+};
 
 class ModuleRows {
  public:
@@ -23,6 +30,8 @@ class ModuleRows {
   // Gives the function of a name. With a fixed order the name must be one of
   // it; a name may be filled only once. Throws std::logic_error otherwise.
   void Fill(const char* function, PyCFunction body);
+  // Fills each row of a table in its order.
+  void Fill(std::span<const ModuleRow> table);
 
   // The filled rows in order, each a variable-argument function whose
   // documentation string is its own name.
@@ -32,13 +41,9 @@ class ModuleRows {
   size_t FilledCount() const;
 
  private:
-  struct Row {
-    const char* name;
-    PyCFunction body;
-  };
   const char* name_;
   bool fixedOrder_;
-  std::vector<Row> rows_;
+  std::vector<ModuleRow> rows_;
 };
 
 }  // namespace tavik

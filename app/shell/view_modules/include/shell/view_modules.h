@@ -7,8 +7,8 @@
 namespace tavik {
 
 // measWave's 49 functions on TFormWave views, in table order.
-void FillMeasWave(ModuleRows& rows);
+void FillMeasWaveRows(ModuleRows& rows);
 // measXyTime's 34 functions on TFormXyTime views, in table order.
-void FillMeasXyTime(ModuleRows& rows);
+void FillMeasXyTimeRows(ModuleRows& rows);
 
 }  // namespace tavik

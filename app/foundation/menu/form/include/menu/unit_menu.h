@@ -38,6 +38,10 @@ class TFormMenu : public TFloatingForm, public MenuFormAccess {
   void Repaint() override { repaint(); }
   void DisposeLater() override { deleteLater(); }
 
+  // True while one of the bound script functions runs (a value read or
+  // write, a page change): the form must not go before it has returned.
+  bool InScriptCallback() const { return scriptCallbacks_ > 0; }
+
   TTavikMenuWidget* TavikMenu1;
 
   // The menu's event handlers.
@@ -57,8 +61,16 @@ class TFormMenu : public TFloatingForm, public MenuFormAccess {
   void PostKeyEvent(int32_t code);
   void CallPageEvent(PyObject* callable, const std::string& oldPage, const std::string& newPage);
 
+  // Counts the script calls under way for their duration.
+  struct ScriptCallback {
+    explicit ScriptCallback(int& count) : count_(count) { ++count_; }
+    ~ScriptCallback() { --count_; }
+    int& count_;
+  };
+
   TFormInput* statusLine_;
   GlueBinding glue_;
+  int scriptCallbacks_ = 0;
 };
 
 }  // namespace tavik
