@@ -187,6 +187,13 @@ using W = const TTavikWave&;
 
 double WithT(H h, double x) { return SameText(h.xUnit, "s") ? x + h.t : x; }
 
+// read(active marker), or none while no marker is active.
+template <class Value, class Read>
+Value ActiveOr(W w, Value none, Read read) {
+  const int active = w.ActiveMarker();
+  return active == 1 || active == 2 ? Value(read(active)) : none;
+}
+
 const PropertyRow kProperties[] = {
     {"FrameXNum", [](H h, V, W) -> PropertyValue { return h.frameXNum; }},
     {"XNum", [](H h, V, W) -> PropertyValue { return h.xNum; }},
@@ -234,6 +241,26 @@ const PropertyRow kProperties[] = {
     {"AreaYStart", [](H, V v, W) -> PropertyValue { return v.areaYStart; }},
     {"AreaYScaleRatio", [](H, V v, W) -> PropertyValue { return v.areaYScaleRatio; }},
     {"AreaYStartRatio", [](H, V v, W) -> PropertyValue { return v.areaYStartRatio; }},
+    // The active marker's entries are 0 while no marker is active; X values
+    // carry the time offset for the unit "s".
+    {"ActiveMarker", [](H, V, W w) -> PropertyValue { return w.ActiveMarker(); }},
+    {"MarkerPosX", [](H, V, W w) -> PropertyValue { return ActiveOr(w, 0, [&](int n) { return w.MarkerPos(n).x(); }); }},
+    {"MarkerPosY", [](H, V, W w) -> PropertyValue { return ActiveOr(w, 0, [&](int n) { return w.MarkerPos(n).y(); }); }},
+    {"MarkerPosX1", [](H, V, W w) -> PropertyValue { return w.MarkerPos(1).x(); }},
+    {"MarkerPosY1", [](H, V, W w) -> PropertyValue { return w.MarkerPos(1).y(); }},
+    {"MarkerPosX2", [](H, V, W w) -> PropertyValue { return w.MarkerPos(2).x(); }},
+    {"MarkerPosY2", [](H, V, W w) -> PropertyValue { return w.MarkerPos(2).y(); }},
+    {"DeltaPosX", [](H, V, W w) -> PropertyValue { return w.DeltaPos().x(); }},
+    {"DeltaPosY", [](H, V, W w) -> PropertyValue { return w.DeltaPos().y(); }},
+    {"MarkerX", [](H h, V, W w) -> PropertyValue { return ActiveOr(w, 0.0, [&](int n) { return WithT(h, w.MarkerX(n)); }); }},
+    {"MarkerY", [](H, V, W w) -> PropertyValue { return ActiveOr(w, 0.0, [&](int n) { return w.MarkerY(n); }); }},
+    {"MarkerX1", [](H h, V, W w) -> PropertyValue { return WithT(h, w.MarkerX(1)); }},
+    {"MarkerX2", [](H h, V, W w) -> PropertyValue { return WithT(h, w.MarkerX(2)); }},
+    {"MarkerY1", [](H, V, W w) -> PropertyValue { return w.MarkerY(1); }},
+    {"MarkerY2", [](H, V, W w) -> PropertyValue { return w.MarkerY(2); }},
+    {"DeltaX", [](H h, V, W w) -> PropertyValue { return WithT(h, w.DeltaX()); }},
+    {"DeltaY", [](H, V, W w) -> PropertyValue { return w.DeltaY(); }},
+    {"Edit", [](H, V, W w) -> PropertyValue { return w.Editing() ? 1 : 0; }},
     {"BackgroundColor",
      [](H, V, W w) -> PropertyValue { return std::string(SchemeOfBackground(w.BackgroundColor()).name); }},
     {"ErrorCode", [](H, V, W w) -> PropertyValue { return w.ErrorCode(); }},

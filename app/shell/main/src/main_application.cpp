@@ -24,6 +24,7 @@
 #include "shell/measreadout.h"
 #include "shell/meastext.h"
 #include "shell/single_instance.h"
+#include "shell/view_modules.h"
 #include "shell/unit_panel.h"
 #include "tavik/locale_fix.h"
 #include "widgets/gui_wake.h"
@@ -68,6 +69,8 @@ MainApplication::MainApplication(const MainApplicationOptions& options) {
     FillMeasReadoutRows(modules.measReadout);
     FillMeasTextRows(modules.measText);
     FillMeasFileRows(modules.measFile);
+    FillMeasWaveRows(modules.measWave);
+    FillMeasXyTimeRows(modules.measXyTime);
     RegisterApplicationModules(*dataModule_, modules);
   }
 

@@ -222,6 +222,9 @@ class TTavikWave : public TTavikGraph {
   QPoint MarkerPos(int n) const { return markerPos_[n - 1]; }
   double DeltaX() const { return deltaX_; }
   double DeltaY() const { return deltaY_; }
+  QPoint DeltaPos() const { return deltaPos_; }
+  // Whether the edit setting is "On".
+  bool Editing() const { return edit_; }
   int SelectedMarkedPoint() const { return markedPoints_.Selected(); }
 
  protected:

@@ -1,0 +1,14 @@
+#pragma once
+
+// The functions of the graph-view modules, filled into their row tables.
+
+#include "shell/module_rows.h"
+
+namespace tavik {
+
+// measWave's 49 functions on TFormWave views, in table order.
+void FillMeasWaveRows(ModuleRows& rows);
+// measXyTime's 34 functions on TFormXyTime views, in table order.
+void FillMeasXyTimeRows(ModuleRows& rows);
+
+}  // namespace tavik

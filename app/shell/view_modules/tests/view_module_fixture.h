@@ -1,0 +1,62 @@
+#pragma once
+
+// A data module with an application object and one graph-view module
+// registered under its own name, and a script base class that answers the
+// graphs' questions with what they passed.
+
+#include <string>
+#include <vector>
+
+#include "form_fixture.h"
+#include "shell/app_module.h"
+#include "shell/module_constants.h"
+#include "shell/module_rows.h"
+
+namespace tavik::testing {
+
+class ViewModuleTest : public FormTest {
+ protected:
+  ViewModuleTest(const char* name, void (*fill)(ModuleRows&), ConstantRows constants)
+      : rows_(name), name_(name), constants_(std::move(constants)) {
+    fill(rows_);
+  }
+  void SetUp() override {
+    FormTest::SetUp();
+    PythonLock lock(*module);
+    RegisterAppModule(*module, {name_, rows_.MethodTable(), constants_});
+    module->Engine().ExecStrings({"import " + name_});
+  }
+  void TearDown() override {
+    module->Forms().Clear();
+    Exec({"import sys", "sys.modules.pop('" + name_ + "', None)", "globals().pop('" + name_ + "', None)"});
+    FormTest::TearDown();
+  }
+  // The exception a statement raises, as its type name, or "ok".
+  std::string Outcome(const std::string& statement) {
+    Exec({"try:", "    " + statement, "    outcome = 'ok'", "except Exception as error:",
+          "    outcome = type(error).__name__"});
+    return Eval("outcome");
+  }
+  const ModuleRows& Rows() const { return rows_; }
+  // The module's function names in table order, sliced ("[:3]", "[-1]").
+  std::string FunctionNames(const std::string& slice) {
+    return Eval("[n for n in vars(" + name_ + ") if callable(getattr(" + name_ + ", n)) and n != 'error']" + slice);
+  }
+  // Whether every function's documentation string is its name.
+  std::string NamesAsDocumentation() {
+    return Eval("all(getattr(" + name_ + ", n).__doc__ == n for n in vars(" + name_ + ") if callable(getattr(" +
+                name_ + ", n)) and n != 'error')");
+  }
+  // The text of the TypeError a call raises.
+  std::string ArgumentError(const std::string& call) {
+    Exec({"try:", "    " + call, "    text = ''", "except TypeError as error:", "    text = str(error)"});
+    return Eval("text");
+  }
+
+ private:
+  ModuleRows rows_;
+  std::string name_;
+  ConstantRows constants_;
+};
+
+}  // namespace tavik::testing
