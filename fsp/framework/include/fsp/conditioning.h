@@ -108,8 +108,9 @@ int32_t fspStoreSamplingInterval(double seconds);
 int32_t fspStoreSymbolRate(double rate);
 
 // Builds the correction table from a measured response of n points, in FFT
-// order of its own length: amplitude in dB (a positive value is a loss the
-// table makes up for) and phase in degrees (removed). Either array may be
+// order of its own length: amplitude in dB and phase in degrees. The table
+// multiplies by 10^(-dB/20)·e^(-j·phase), so the measured gain and phase are
+// divided out. Either array may be
 // absent (0 dB, 0 degrees); both absent switch the correction off. n is 64,
 // 128, 256 or 512, or a multiple of 1024 (then every (n/1024)-th point is
 // used). 0, or -1 for another n with table and valid flag unchanged.
