@@ -22,6 +22,7 @@ void FillMeasexeWindowRows(ModuleRows& rows) {
   measexe::FillFileDialogRows(rows);
   measexe::FillWindowRows(rows);
   measexe::FillEventRows(rows);
+  measexe::FillCanvasRows(rows);
 }
 
 }  // namespace tavik
