@@ -23,6 +23,8 @@ void FillMeasexeWindowRows(ModuleRows& rows) {
   measexe::FillWindowRows(rows);
   measexe::FillEventRows(rows);
   measexe::FillCanvasRows(rows);
+  measexe::FillPrinterRows(rows);
+  measexe::FillScreenImageRows(rows);
 }
 
 }  // namespace tavik
