@@ -25,6 +25,7 @@ Qt::PenStyle ToQtPenStyle(PenStyle style) {
     case PenStyle::DashDot: return Qt::DashDotLine;
     case PenStyle::DashDotDot: return Qt::DashDotDotLine;
     case PenStyle::Clear: return Qt::NoPen;
+    case PenStyle::InsideFrame: return Qt::SolidLine;
   }
   return Qt::SolidLine;
 }
@@ -37,6 +38,23 @@ QPen ToQPen(const TPen& pen) {
   qpen.setJoinStyle(Qt::MiterJoin);
   return qpen;
 }
+
+Qt::BrushStyle ToQtBrushStyle(BrushStyle style) {
+  switch (style) {
+    case BrushStyle::Solid: return Qt::SolidPattern;
+    case BrushStyle::Clear: return Qt::NoBrush;
+    case BrushStyle::Horizontal: return Qt::HorPattern;
+    case BrushStyle::Vertical: return Qt::VerPattern;
+    case BrushStyle::FDiagonal: return Qt::FDiagPattern;
+    case BrushStyle::BDiagonal: return Qt::BDiagPattern;
+    case BrushStyle::Cross: return Qt::CrossPattern;
+    case BrushStyle::DiagCross: return Qt::DiagCrossPattern;
+  }
+  return Qt::SolidPattern;
+}
+
+// Pens drawn as one solid colour.
+bool IsSolid(PenStyle style) { return style == PenStyle::Solid || style == PenStyle::InsideFrame; }
 
 // A painter without smoothing, so pixels land where the system's rules put them.
 class Painter : public QPainter {
@@ -161,7 +179,7 @@ void TCanvas::LineTo(int x, int y) {
   QPoint from = penPos_;
   penPos_ = QPoint(x, y);
   if (!Drawable() || pen.style == PenStyle::Clear) return;
-  if (pen.width > 1 || pen.style != PenStyle::Solid) {
+  if (pen.width > 1 || !IsSolid(pen.style)) {
     // Wide and patterned pens: Qt's line, with coordinates kept where its
     // arithmetic is exact.
     QPoint a = ClampPoint(from), b = ClampPoint(QPoint(x, y));
@@ -185,7 +203,7 @@ void TCanvas::DrawThinLine(QPoint start, QPoint end, QRgb rgb) {
 void TCanvas::Polyline(const std::vector<QPoint>& points) {
   if (points.empty()) return;
   QPoint saved = penPos_;
-  if (Drawable() && pen.style == PenStyle::Solid && pen.width <= 1) {
+  if (Drawable() && IsSolid(pen.style) && pen.width <= 1) {
     ThinLines lines(*image_, ToQColor(pen.color).rgb());
     int left = points[0].x(), right = left, top = points[0].y(), bottom = top;
     for (size_t i = 1; i < points.size(); ++i) {
@@ -207,7 +225,12 @@ void TCanvas::FillRect(const QRect& rect) {
   if (!Drawable() || rect.isEmpty()) return;
   QRect area = rect.intersected(image_->rect());
   Painter painter(image_);
-  painter.fillRect(area, ToQColor(brush.color));
+  if (brush.style == BrushStyle::Solid || brush.style == BrushStyle::Clear) {
+    painter.fillRect(area, ToQColor(brush.color));
+  } else {
+    UseBrush(painter);
+    painter.fillRect(area, painter.brush());
+  }
   Touch(area);
 }
 
@@ -245,9 +268,9 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
   int reach = std::max(1, pen.width);
   Touch(area.adjusted(-reach, -reach, reach, reach));
   Painter painter(image_);
-  if (brush.style == BrushStyle::Solid) painter.fillRect(area, ToQColor(brush.color));
+  if (UseBrush(painter)) painter.fillRect(area, painter.brush());
   if (pen.style == PenStyle::Clear) return;
-  if (pen.style == PenStyle::Solid) {
+  if (IsSolid(pen.style)) {
     // The outline lies inside the rectangle, pen width pixels deep.
     int w = std::max(1, pen.width);
     QColor color = ToQColor(pen.color);
@@ -271,11 +294,8 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
   Touch(QRect(x1, y1, x2 - x1, y2 - y1).adjusted(-reach, -reach, reach, reach));
   Painter painter(image_);
   painter.setPen(ToQPen(pen));
-  if (brush.style == BrushStyle::Solid)
-    painter.setBrush(ToQColor(brush.color));
-  else
-    painter.setBrush(Qt::NoBrush);
-  painter.drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+  UseBrush(painter);
+  painter.drawEllipse(EllipseBox(x1, y1, x2, y2));
 }
 
 void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
@@ -292,7 +312,7 @@ void TCanvas::DrawArcOrChord(bool chord, int x1, int y1, int x2, int y2, QPoint 
   x1 = topLeft.x(), y1 = topLeft.y(), x2 = bottomRight.x(), y2 = bottomRight.y();
   if (x2 <= x1 || y2 <= y1) return;
   // The ellipse of Ellipse(): the rectangle less its right column and bottom row.
-  QRectF box(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
+  const QRectF box = EllipseBox(x1, y1, x2, y2);
   const double cx = box.center().x(), cy = box.center().y();
   const double a = std::max(box.width() / 2, 0.5), b = std::max(box.height() / 2, 0.5);
   // Qt measures arc angles on the circle the ellipse is stretched from: the
@@ -310,14 +330,26 @@ void TCanvas::DrawArcOrChord(bool chord, int x1, int y1, int x2, int y2, QPoint 
   painter.setPen(ToQPen(pen));
   const int start16 = int(std::lround(start * 16)), sweep16 = int(std::lround(sweep * 16));
   if (chord) {
-    if (brush.style == BrushStyle::Solid)
-      painter.setBrush(ToQColor(brush.color));
-    else
-      painter.setBrush(Qt::NoBrush);
+    UseBrush(painter);
     painter.drawChord(box, start16, sweep16);
   } else {
     painter.drawArc(box, start16, sweep16);
   }
+}
+
+bool TCanvas::UseBrush(QPainter& painter) const {
+  const QColor colour = ToQColor(brush.color);
+  painter.setBrush(QBrush(colour, ToQtBrushStyle(brush.style)));
+  painter.setBackgroundMode(opaqueBackground ? Qt::OpaqueMode : Qt::TransparentMode);
+  painter.setBackground(QColor(colour.rgb() ^ 0x00FFFFFFu));
+  return brush.style != BrushStyle::Clear;
+}
+
+QRectF TCanvas::EllipseBox(int x1, int y1, int x2, int y2) const {
+  QRectF box(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
+  if (pen.style != PenStyle::InsideFrame || pen.width <= 1) return box;
+  const double inset = (pen.width - 1) / 2.0;
+  return box.adjusted(inset, inset, -inset, -inset);
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {

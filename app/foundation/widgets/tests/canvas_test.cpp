@@ -199,5 +199,68 @@ TEST(Canvas, ArcAndChordRunCounterClockwise) {
   EXPECT_FALSE(anyRed(0, 0, 41, 41));
 }
 
+// A hatch draws its lines in the brush colour; the gaps stay untouched when
+// transparent and take the brush colour's complement when opaque.
+TEST(Canvas, HatchedBrushesFillGapsOnlyWhenOpaque) {
+  QImage image(16, 16, QImage::Format_RGB32);
+  TCanvas canvas(&image);
+  canvas.pen.style = PenStyle::Clear;
+  canvas.brush.color = clRed;
+  auto count = [&](QRgb colour) {
+    int n = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) n += image.pixel(x, y) == colour;
+    return n;
+  };
+  const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), cyan = qRgb(0, 255, 255);
+  for (BrushStyle style : {BrushStyle::Horizontal, BrushStyle::Vertical, BrushStyle::FDiagonal, BrushStyle::BDiagonal,
+                           BrushStyle::Cross, BrushStyle::DiagCross}) {
+    SCOPED_TRACE(int(style));
+    canvas.brush.style = style;
+    image.fill(green);
+    canvas.opaqueBackground = false;
+    canvas.Rectangle(0, 0, 16, 16);
+    EXPECT_GT(count(red), 0);
+    EXPECT_GT(count(green), 0);
+    EXPECT_EQ(count(red) + count(green), 256);
+    const int lines = count(red);
+    image.fill(green);
+    canvas.opaqueBackground = true;
+    canvas.FillRect(0, 0, 16, 16);
+    EXPECT_EQ(count(red), lines);
+    EXPECT_EQ(count(cyan), 256 - lines);
+  }
+  // Horizontal hatch: whole rows of the brush colour, none of the columns.
+  canvas.brush.style = BrushStyle::Horizontal;
+  image.fill(green);
+  canvas.opaqueBackground = false;
+  canvas.FillRect(0, 0, 16, 16);
+  int fullRows = 0;
+  for (int y = 0; y < 16; ++y) {
+    int n = 0;
+    for (int x = 0; x < 16; ++x) n += image.pixel(x, y) == red;
+    fullRows += n == 16;
+  }
+  EXPECT_EQ(fullRows * 16, count(red));
+}
+
+// An InsideFrame pen keeps a wide outline inside the bounding rectangle.
+TEST(Canvas, InsideFramePenStaysInsideTheEllipseBox) {
+  QImage image(40, 40, QImage::Format_RGB32);
+  for (PenStyle style : {PenStyle::Solid, PenStyle::InsideFrame}) {
+    image.fill(Qt::white);
+    TCanvas canvas(&image);
+    canvas.brush.style = BrushStyle::Clear;
+    canvas.pen.width = 7;
+    canvas.pen.style = style;
+    canvas.Ellipse(10, 10, 30, 30);
+    bool outside = false;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x)
+        if ((x < 10 || x >= 30 || y < 10 || y >= 30) && image.pixel(x, y) != qRgb(255, 255, 255)) outside = true;
+    EXPECT_EQ(outside, style == PenStyle::Solid);
+  }
+}
+
 }  // namespace
 }  // namespace tavik::ui

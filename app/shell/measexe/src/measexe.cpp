@@ -22,6 +22,9 @@ void FillMeasexeWindowRows(ModuleRows& rows) {
   measexe::FillFileDialogRows(rows);
   measexe::FillWindowRows(rows);
   measexe::FillEventRows(rows);
+  measexe::FillCanvasRows(rows);
+  measexe::FillPrinterRows(rows);
+  measexe::FillScreenImageRows(rows);
 }
 
 }  // namespace tavik

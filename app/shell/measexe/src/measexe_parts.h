@@ -13,6 +13,9 @@ void FillProductRows(ModuleRows& rows);
 void FillFileDialogRows(ModuleRows& rows);
 void FillWindowRows(ModuleRows& rows);
 void FillEventRows(ModuleRows& rows);
+void FillCanvasRows(ModuleRows& rows);
+void FillPrinterRows(ModuleRows& rows);
+void FillScreenImageRows(ModuleRows& rows);
 
 // The main window of the module's data module; null with RuntimeError set
 // when the application has none.

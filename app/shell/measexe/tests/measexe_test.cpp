@@ -17,22 +17,20 @@ using MeasexeTest = ModuleTest;
 constexpr win::UINT kUser = win::WM_USER;
 
 TEST_F(MeasexeTest, WindowRowsSitAtTheirPlacesOfTheFullTable) {
-  // The window rows are the first 33 names and the panel lock pair.
+  // Every row of the full table but the ten GPIB rows.
   std::vector<std::string> expected;
   for (const char* name : MeasexeFunctionOrder()) {
     const std::string row = name;
-    if (row.rfind("Canvas", 0) == 0 || row.find("GPIB") != std::string::npos || row.find("Printer") != std::string::npos ||
-        row.find("ScreenImage") != std::string::npos || row == "InvertColor")
-      continue;
+    if (row.find("GPIB") != std::string::npos) continue;
     expected.push_back(row);
   }
-  ASSERT_EQ(expected.size(), 35u);
+  ASSERT_EQ(expected.size(), 62u);
   std::string list = "[";
   for (const std::string& name : expected) list += (list.size() > 1 ? ", '" : "'") + name + "'";
   list += "]";
   EXPECT_EQ(Eval("[n for n in vars(measexe) if callable(getattr(measexe, n)) and n != 'error']"), list);
   EXPECT_EQ(Eval("all(getattr(measexe, n).__doc__ == n for n in " + list + ")"), "True");
-  EXPECT_EQ(modules.measexe.FilledCount(), 35u);
+  EXPECT_EQ(modules.measexe.FilledCount(), 62u);
 }
 
 TEST_F(MeasexeTest, ArgumentErrorsNameTheFunction) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QFont>
+#include <QPainter>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -21,8 +22,12 @@ namespace tavik::ui {
 
 struct LogicalPalette;
 
-enum class PenStyle { Solid, Dash, Dot, DashDot, DashDotDot, Clear };
-enum class BrushStyle { Solid, Clear };
+// InsideFrame draws solid, with the outline of a shape kept inside its
+// bounding rectangle however wide the pen.
+enum class PenStyle { Solid, Dash, Dot, DashDot, DashDotDot, Clear, InsideFrame };
+// The hatches draw their lines in the brush colour; their gaps are filled
+// only with an opaque background, in the complement of the brush colour.
+enum class BrushStyle { Solid, Clear, Horizontal, Vertical, FDiagonal, BDiagonal, Cross, DiagCross };
 
 struct TPen {
   TColor color = clBlack;
@@ -68,7 +73,8 @@ class TCanvas {
   TPen pen;
   TBrush brush;
   TFont font;
-  // Text background: opaque fills the text cell with the brush.
+  // Text background: opaque fills the text cell with the brush (and the
+  // gaps of a hatched brush).
   bool opaqueBackground = true;
 
   QPoint PenPos() const { return penPos_; }
@@ -135,6 +141,10 @@ class TCanvas {
   void DrawThinLine(QPoint start, QPoint end, QRgb rgb);
   void Touch(const QRect& area);
   void TouchSpan(int64_t left, int64_t top, int64_t right, int64_t bottom);
+  // Sets the painter's brush and background mode; false for a clear brush.
+  bool UseBrush(QPainter& painter) const;
+  // The ellipse box of (x1, y1)-(x2, y2), shrunk for an InsideFrame pen.
+  QRectF EllipseBox(int x1, int y1, int x2, int y2) const;
   void DrawArcOrChord(bool chord, int x1, int y1, int x2, int y2, QPoint from, QPoint to);
 
   QImage* image_ = nullptr;

@@ -1,0 +1,296 @@
+#include "shell/bitmap_file.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QImage>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "shell/rle8_row.h"
+
+namespace tavik::bitmap {
+namespace {
+
+constexpr size_t kFileHeaderSize = 14;
+constexpr size_t kInfoHeaderSize = 40;
+constexpr size_t kColourEntrySize = 4;
+constexpr int kMaxColours = 256;
+constexpr uint32_t kCompressionNone = 0;
+constexpr uint32_t kCompressionRle8 = 1;
+
+// Field offsets inside the two headers, counted from the start of the file.
+constexpr size_t kFileSizeAt = 2;
+constexpr size_t kPixelOffsetAt = 10;
+constexpr size_t kWidthAt = 18;
+constexpr size_t kHeightAt = 22;
+constexpr size_t kBitsAt = 28;
+constexpr size_t kCompressionAt = 30;
+constexpr size_t kImageSizeAt = 34;
+constexpr size_t kColoursUsedAt = 46;
+
+using Headers = std::array<uint8_t, kFileHeaderSize + kInfoHeaderSize>;
+
+uint32_t Read32(const uint8_t* at) {
+  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+uint16_t Read16(const uint8_t* at) { return uint16_t(at[0] | at[1] << 8); }
+void Put32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
+}
+void Put16(uint8_t* at, uint16_t value) {
+  at[0] = uint8_t(value);
+  at[1] = uint8_t(value >> 8);
+}
+
+// A file descriptor closed on every path.
+class File {
+ public:
+  File(const std::string& path, int flags, WriteCall write) : path_(path), write_(write ? write : &::write) {
+    fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw BitmapIoError("cannot open " + path + ": " + std::strerror(errno), errno);
+  }
+  ~File() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  void Write(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+      const ssize_t done = write_(fd_, bytes, size);
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) Fail("cannot write");
+      bytes += done;
+      size -= size_t(done);
+    }
+  }
+  // Reads up to `size` bytes; 0 at the end of the file.
+  size_t ReadSome(void* data, size_t size) {
+    for (;;) {
+      const ssize_t done = ::read(fd_, data, size);
+      if (done >= 0) return size_t(done);
+      if (errno != EINTR) Fail("cannot read");
+    }
+  }
+  // Reads exactly `size` bytes; false at the end of the file.
+  bool Read(void* data, size_t size) {
+    auto* bytes = static_cast<uint8_t*>(data);
+    while (size > 0) {
+      const ssize_t done = ::read(fd_, bytes, size);
+      if (done < 0 && errno == EINTR) continue;
+      if (done < 0) Fail("cannot read");
+      if (done == 0) return false;
+      bytes += done;
+      size -= size_t(done);
+    }
+    return true;
+  }
+  void ReadExactly(void* data, size_t size) {
+    if (!Read(data, size)) throw BitmapIoError(path_ + " ends early", EIO);
+  }
+  void Rewind() {
+    if (::lseek(fd_, 0, SEEK_SET) < 0) Fail("cannot seek");
+  }
+  void Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) Fail("cannot close");
+  }
+
+ private:
+  [[noreturn]] void Fail(const char* what) {
+    const int error = errno ? errno : EIO;
+    throw BitmapIoError(std::string(what) + " " + path_ + ": " + std::strerror(error), error);
+  }
+
+  std::string path_;
+  WriteCall write_;
+  int fd_ = -1;
+};
+
+bool IsRegularFile(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Only regular files are removed: a destination such as a device node is
+// never unlinked.
+void RemoveRegularFile(const std::string& path) {
+  if (IsRegularFile(path)) ::unlink(path.c_str());
+}
+
+std::string WithDefaultExtension(const std::string& path) {
+  return std::filesystem::path(path).has_extension() ? path : path + ".BMP";
+}
+
+// The image in its own uncompressed bitmap format: 8-bit images with their
+// colour table and rows bottom-up, padded to 4 bytes; others as Qt writes
+// them.
+void WriteUncompressed(const QImage& image, const std::string& path) {
+  if (image.format() != QImage::Format_Indexed8) {
+    if (!image.save(QString::fromStdString(path), "BMP")) throw std::runtime_error("cannot write the image to " + path);
+    return;
+  }
+  const int width = image.width();
+  const int height = image.height();
+  const int colours = image.colorCount();
+  const uint32_t rowSize = 4 * uint32_t((width + 3) / 4);
+  const uint32_t pixelOffset = uint32_t(kFileHeaderSize + kInfoHeaderSize + kColourEntrySize * colours);
+  const uint32_t imageSize = rowSize * uint32_t(height);
+  Headers headers{};
+  headers[0] = 'B';
+  headers[1] = 'M';
+  Put32(&headers[kFileSizeAt], pixelOffset + imageSize);
+  Put32(&headers[kPixelOffsetAt], pixelOffset);
+  Put32(&headers[kFileHeaderSize], kInfoHeaderSize);
+  Put32(&headers[kWidthAt], uint32_t(width));
+  Put32(&headers[kHeightAt], uint32_t(height));
+  Put16(&headers[26], 1);
+  Put16(&headers[kBitsAt], 8);
+  Put32(&headers[kCompressionAt], kCompressionNone);
+  Put32(&headers[kImageSizeAt], imageSize);
+  Put32(&headers[kColoursUsedAt], uint32_t(colours));
+  std::vector<uint8_t> table(kColourEntrySize * colours);
+  for (int i = 0; i < colours; ++i) {
+    const QRgb colour = image.color(i);
+    table[4 * i] = uint8_t(qBlue(colour));
+    table[4 * i + 1] = uint8_t(qGreen(colour));
+    table[4 * i + 2] = uint8_t(qRed(colour));
+  }
+  try {
+    File file(path, O_WRONLY | O_CREAT | O_TRUNC, nullptr);
+    file.Write(headers.data(), headers.size());
+    file.Write(table.data(), table.size());
+    std::vector<uint8_t> row(rowSize, 0);
+    for (int y = height - 1; y >= 0; --y) {
+      std::memcpy(row.data(), image.constScanLine(y), size_t(width));
+      file.Write(row.data(), row.size());
+    }
+    file.Close();
+  } catch (const BitmapIoError& fault) {
+    throw std::runtime_error(std::string("cannot write the image: ") + fault.what());
+  }
+}
+
+// Copies the file, replacing the destination; 0 or the system code.
+int CopyFile(const std::string& sourcePath, const std::string& destinationPath, WriteCall write) {
+  try {
+    File source(sourcePath, O_RDONLY, nullptr);
+    File destination(destinationPath, O_WRONLY | O_CREAT | O_TRUNC, write);
+    std::vector<uint8_t> buffer(1 << 16);
+    while (const size_t got = source.ReadSome(buffer.data(), buffer.size())) destination.Write(buffer.data(), got);
+    destination.Close();
+    return 0;
+  } catch (const BitmapIoError& fault) {
+    return SystemErrorCode(fault.ErrnoValue());
+  }
+}
+
+// The temporary file, removed when it goes out of scope.
+class TemporaryFile {
+ public:
+  TemporaryFile() {
+    // The extension keeps the converter from appending its own.
+    std::string pattern = (std::filesystem::temp_directory_path() / "xxxXXXXXX.tmp").string();
+    const int fd = ::mkstemps(pattern.data(), 4);
+    if (fd < 0) throw std::runtime_error(std::string("cannot create a temporary file: ") + std::strerror(errno));
+    ::close(fd);
+    path_ = pattern;
+  }
+  ~TemporaryFile() { ::unlink(path_.c_str()); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+int SystemErrorCode(int errnoValue) {
+  switch (errnoValue) {
+    case EROFS:
+      return kErrorWriteProtect;
+    case ENOSPC:
+    case EDQUOT:
+      return kErrorDiskFull;
+    default:
+      return errnoValue;
+  }
+}
+
+bool CompressBmpRle8(const std::string& sourcePath, const std::string& destinationPath, WriteCall write) {
+  const std::string source = WithDefaultExtension(sourcePath);
+  const std::string destination = WithDefaultExtension(destinationPath);
+  if (::strcasecmp(source.c_str(), destination.c_str()) == 0) return false;
+
+  File input(source, O_RDONLY, nullptr);
+  Headers headers{};
+  input.ReadExactly(headers.data(), headers.size());
+  if (Read16(&headers[kBitsAt]) != 8 || Read32(&headers[kCompressionAt]) != kCompressionNone) return false;
+  const uint32_t coloursUsed = Read32(&headers[kColoursUsedAt]);
+  const uint32_t colours = coloursUsed == 0 ? kMaxColours : coloursUsed;
+  if (colours > kMaxColours) return false;
+  std::vector<uint8_t> table(kColourEntrySize * colours);
+  input.ReadExactly(table.data(), table.size());
+  const int32_t width = int32_t(Read32(&headers[kWidthAt]));
+  const int32_t height = int32_t(Read32(&headers[kHeightAt]));
+  // Top-down (negative height) and empty images are left uncompressed.
+  if (width <= 0 || height <= 0) return false;
+
+  try {
+    File output(destination, O_WRONLY | O_CREAT | O_TRUNC, write);
+    Headers written = headers;
+    Put32(&written[kCompressionAt], kCompressionRle8);
+    output.Write(written.data(), written.size());
+    output.Write(table.data(), table.size());
+    std::vector<uint8_t> row(4 * ((size_t(width) + 3) / 4));
+    std::vector<uint8_t> packed(size_t(Rle8RowCapacity(width)));
+    uint32_t compressedSize = 0;
+    for (int32_t y = 0; y < height; ++y) {
+      input.ReadExactly(row.data(), row.size());
+      const int length = PackRle8Row(packed.data(), row.data(), width);
+      output.Write(packed.data(), size_t(length));
+      compressedSize += uint32_t(length);
+    }
+    const uint8_t endOfBitmap[2] = {0, 1};
+    output.Write(endOfBitmap, sizeof endOfBitmap);
+    compressedSize += sizeof endOfBitmap;
+    Put32(&written[kFileSizeAt], Read32(&headers[kPixelOffsetAt]) + compressedSize);
+    Put32(&written[kImageSizeAt], compressedSize);
+    output.Rewind();
+    output.Write(written.data(), written.size());
+    output.Close();
+  } catch (const BitmapIoError&) {
+    RemoveRegularFile(destination);
+    throw;
+  }
+  return true;
+}
+
+int SaveBitmapFile(const QImage& image, const std::string& path, WriteCall write) {
+  TemporaryFile temporary;
+  WriteUncompressed(image, temporary.Path());
+  bool converted = false;
+  try {
+    converted = CompressBmpRle8(temporary.Path(), path, write);
+  } catch (const BitmapIoError&) {
+    converted = false;
+  }
+  if (converted) return 0;
+  const int code = CopyFile(temporary.Path(), path, write);
+  if (code != 0) RemoveRegularFile(path);
+  return code;
+}
+
+}  // namespace tavik::bitmap
