@@ -1,16 +1,16 @@
 # A sanitizer build runs its tests in the environment that
-# sanitizer/test_environment.cmake sets. The interpreter is not built with the
-# sanitizers, so their run-time libraries must be loaded before anything else
-# in it.
-set(TAVIK_PYTEST_SANITIZER_ENV "")
+# sanitizer/test_environment.cmake.in sets.
 if(TAVIK_SANITIZE)
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
-    ${CMAKE_CURRENT_LIST_DIR}/sanitizer/test_environment.cmake)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
     OUTPUT_VARIABLE _asan OUTPUT_STRIP_TRAILING_WHITESPACE)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
     OUTPUT_VARIABLE _ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(TAVIK_PYTEST_SANITIZER_ENV ";LD_PRELOAD=${_asan}:${_ubsan}")
+  set(TAVIK_SANITIZER_PRELOAD "${_asan}:${_ubsan}")
+  set(TAVIK_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/sanitizer/lsan.supp)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/sanitizer/test_environment.cmake.in
+    ${CMAKE_BINARY_DIR}/sanitizer_test_environment.cmake @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+    ${CMAKE_BINARY_DIR}/sanitizer_test_environment.cmake)
 endif()
 
 # The main() of every test program: a failed suite set-up fails the program
@@ -53,7 +53,7 @@ function(tavik_add_pytest name)
   add_test(NAME ${name}
     COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider ${ARG_DIRECTORY})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
-    "PYTHONPATH=${TAVIK_STAGE_MEASDLL}:${CMAKE_SOURCE_DIR}/testdata/python;TAVIK_STAGE_DIR=${TAVIK_STAGE_DIR};TAVIK_TEST_LIB_DIR=${TAVIK_TEST_LIB_DIR};TAVIK_TESTDATA_DIR=${CMAKE_SOURCE_DIR}/testdata;TAVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;PYTHONDONTWRITEBYTECODE=1${TAVIK_PYTEST_SANITIZER_ENV}")
+    "PYTHONPATH=${TAVIK_STAGE_MEASDLL}:${CMAKE_SOURCE_DIR}/testdata/python;TAVIK_STAGE_DIR=${TAVIK_STAGE_DIR};TAVIK_TEST_LIB_DIR=${TAVIK_TEST_LIB_DIR};TAVIK_TESTDATA_DIR=${CMAKE_SOURCE_DIR}/testdata;TAVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;PYTHONDONTWRITEBYTECODE=1")
 endfunction()
 
 # tavik_check_exports(<target> <list-file>)
