@@ -1,7 +1,16 @@
-# In a sanitizer build every test program carries the list of outside
-# libraries whose memory the leak check at exit leaves out.
+# A sanitizer build runs its tests in the environment that
+# sanitizer/test_environment.cmake.in sets.
 if(TAVIK_SANITIZE)
-  add_library(tavik_lsan_suppressions OBJECT ${CMAKE_SOURCE_DIR}/cmake/sanitizer/lsan_suppressions.cpp)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+    OUTPUT_VARIABLE _asan OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
+    OUTPUT_VARIABLE _ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(TAVIK_SANITIZER_PRELOAD "${_asan}:${_ubsan}")
+  set(TAVIK_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/sanitizer/lsan.supp)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/sanitizer/test_environment.cmake.in
+    ${CMAKE_BINARY_DIR}/sanitizer_test_environment.cmake @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+    ${CMAKE_BINARY_DIR}/sanitizer_test_environment.cmake)
 endif()
 
 # The main() of every test program: a failed suite set-up fails the program
@@ -21,9 +30,6 @@ set_tests_properties(tavik_gtest_main.failed_setup_fails PROPERTIES
 function(tavik_add_gtest target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
-  if(TAVIK_SANITIZE)
-    target_sources(${target} PRIVATE $<TARGET_OBJECTS:tavik_lsan_suppressions>)
-  endif()
   target_link_libraries(${target} PRIVATE GTest::gtest tavik_gtest_main ${ARG_LIBS})
   target_compile_definitions(${target} PRIVATE
     TAVIK_STAGE_MEASDLL="${TAVIK_STAGE_MEASDLL}"
@@ -34,18 +40,6 @@ function(tavik_add_gtest target)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
-
-# The interpreter is not built with the sanitizers, so in a sanitizer build
-# their run-time libraries must be loaded before anything else in it; the
-# interpreter's own allocations, never freed at exit, are not ours to report.
-set(TAVIK_PYTEST_SANITIZER_ENV "")
-if(TAVIK_SANITIZE)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
-    OUTPUT_VARIABLE _asan OUTPUT_STRIP_TRAILING_WHITESPACE)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
-    OUTPUT_VARIABLE _ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(TAVIK_PYTEST_SANITIZER_ENV ";LD_PRELOAD=${_asan}:${_ubsan};ASAN_OPTIONS=detect_leaks=0")
-endif()
 
 # tavik_add_pytest(<name> [DIRECTORY <dir>])
 # One CTest entry that runs pytest over a folder with the stage tree's measdll
@@ -59,7 +53,7 @@ function(tavik_add_pytest name)
   add_test(NAME ${name}
     COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider ${ARG_DIRECTORY})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
-    "PYTHONPATH=${TAVIK_STAGE_MEASDLL}:${CMAKE_SOURCE_DIR}/testdata/python;TAVIK_STAGE_DIR=${TAVIK_STAGE_DIR};TAVIK_TEST_LIB_DIR=${TAVIK_TEST_LIB_DIR};TAVIK_TESTDATA_DIR=${CMAKE_SOURCE_DIR}/testdata;TAVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;PYTHONDONTWRITEBYTECODE=1${TAVIK_PYTEST_SANITIZER_ENV}")
+    "PYTHONPATH=${TAVIK_STAGE_MEASDLL}:${CMAKE_SOURCE_DIR}/testdata/python;TAVIK_STAGE_DIR=${TAVIK_STAGE_DIR};TAVIK_TEST_LIB_DIR=${TAVIK_TEST_LIB_DIR};TAVIK_TESTDATA_DIR=${CMAKE_SOURCE_DIR}/testdata;TAVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;PYTHONDONTWRITEBYTECODE=1")
 endfunction()
 
 # tavik_check_exports(<target> <list-file>)

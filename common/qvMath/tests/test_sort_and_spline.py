@@ -1,4 +1,5 @@
 import ctypes
+import os
 import subprocess
 import sys
 
@@ -57,8 +58,11 @@ def test_quicksort_of_one_peak_trace_finishes_and_matches_numpy_sort(tmp_path):
     data = np.exp(-(((x - n / 2) / (n / 8)) ** 2))
     path = tmp_path / "trace.bin"
     data.tofile(path)
+    # Under the sanitizers (their run-time preloaded) starting the interpreter
+    # and NumPy alone takes seconds; the bound grows with it.
+    bound = 60 if "libasan" in os.environ.get("LD_PRELOAD", "") else 5
     subprocess.run([sys.executable, "-c", SORT_FILE, staged_library_path("qvMath.so"), str(path)],
-                   check=True, timeout=5)
+                   check=True, timeout=bound)
     np.testing.assert_array_equal(np.fromfile(path, dtype=np.float64), np.sort(data))
 
 

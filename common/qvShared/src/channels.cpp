@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace qvshared {
 namespace {
@@ -53,6 +52,8 @@ Channels::~Channels() {
     std::lock_guard lock(buffers_[bid].lock);
     tavik::CloseSharedBlock(buffers_[bid].mapping, buffers_[bid].view);
   }
+  // What calls that faulted on their caller's buffer left behind.
+  while (staging_) Unstage(staging_);
 }
 
 // Table entries are single 32-bit words, read and written in one step.
@@ -110,26 +111,46 @@ int32_t Channels::FreeMem(int bid) {
   return 0;
 }
 
+Channels::Staged* Channels::Stage(size_t size) {
+  auto staged = std::make_unique<Staged>();
+  staged->bytes = std::make_unique<char[]>(size > 0 ? size : 1);
+  staged->size = size;
+  std::lock_guard lock(stagingLock_);
+  staged->next = staging_;
+  if (staging_) staging_->previous = staged.get();
+  staging_ = staged.release();
+  return staging_;
+}
+
+void Channels::Unstage(Staged* staged) {
+  {
+    std::lock_guard lock(stagingLock_);
+    if (staged->previous) staged->previous->next = staged->next;
+    if (staged->next) staged->next->previous = staged->previous;
+    if (staging_ == staged) staging_ = staged->next;
+  }
+  delete staged;
+}
+
 int32_t Channels::Write(int bid, int32_t size, const void* buf) {
   if (!Valid(bid)) return kFailed;
+  if (size > 0 && (!buf || size > Capacity(bid))) return kFailed;
   // The caller's bytes are copied in before the channel's lock is taken, so
   // a bad buffer faults with no lock held.
-  std::vector<char> bytes;
-  if (size > 0) {
-    if (!buf || size > Capacity(bid)) return kFailed;
-    bytes.resize(static_cast<size_t>(size));
-    std::memcpy(bytes.data(), buf, bytes.size());
-  }
+  Staged* staged = Stage(size > 0 ? static_cast<size_t>(size) : 0);
+  if (staged->size > 0) std::memcpy(staged->bytes.get(), buf, staged->size);
+  bool stored = false;
   {
     std::lock_guard lock(buffers_[bid].lock);
     const Buffer& b = buffers_[bid];
-    if (size > 0) {
-      if (!b.view || size > Capacity(bid) || bytes.size() > b.mapping->Size()) return kFailed;
-      std::memcpy(b.view, bytes.data(), bytes.size());
+    if (staged->size == 0 || (b.view && size <= Capacity(bid) && staged->size <= b.mapping->Size())) {
+      if (staged->size > 0) std::memcpy(b.view, staged->bytes.get(), staged->size);
+      SetStored(bid, size);
+      stored = true;
     }
-    SetStored(bid, size);
   }
-  if (!data_[bid]) return kFailed;
+  Unstage(staged);
+  if (!stored || !data_[bid]) return kFailed;
   data_[bid]->Set();
   return 0;
 }
@@ -163,17 +184,21 @@ int32_t Channels::Read(int bid, int32_t size, void* buf) {
   if (size > capacity) return kFailed;
   // The bytes are taken under the channel's lock and copied out to the
   // caller after it is released, so a bad buffer faults with no lock held.
-  std::vector<char> bytes(static_cast<size_t>(size));
+  Staged* staged = Stage(static_cast<size_t>(size));
+  bool taken = false;
   {
     std::lock_guard lock(buffers_[bid].lock);
     Buffer& b = buffers_[bid];
     // A reader need not ask for the buffer itself: the writer's capacity will do.
-    if (!b.view && capacity > 0 && !OpenBuffer(bid, capacity)) return kFailed;
-    if (!b.view || Stored(bid) < size || bytes.size() > b.mapping->Size()) return kFailed;
-    std::memcpy(bytes.data(), b.view, bytes.size());
+    if ((b.view || capacity <= 0 || OpenBuffer(bid, capacity)) && b.view && Stored(bid) >= size &&
+        staged->size <= b.mapping->Size()) {
+      std::memcpy(staged->bytes.get(), b.view, staged->size);
+      taken = true;
+    }
   }
-  std::memcpy(buf, bytes.data(), bytes.size());
-  return 0;
+  if (taken) std::memcpy(buf, staged->bytes.get(), staged->size);
+  Unstage(staged);
+  return taken ? 0 : kFailed;
 }
 
 }  // namespace qvshared

@@ -4,6 +4,7 @@
 // events of each channel, the two shared tables and the buffers this process
 // has opened. Set up when the library is loaded, released when it is unloaded.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,19 @@ class Channels {
     void* view = nullptr;
   };
 
+  // Bytes on their way between a caller's buffer and a channel. They belong
+  // to this object while the caller's memory is touched, so a call that
+  // faults there (and never returns) leaves them to be freed with the
+  // library instead of losing them.
+  struct Staged {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    Staged* previous = nullptr;
+    Staged* next = nullptr;
+  };
+  Staged* Stage(size_t size);
+  void Unstage(Staged* staged);
+
   // Opens the channel's buffer in this process; the caller holds its lock.
   bool OpenBuffer(int bid, int32_t size);
   // Closes the channel's buffer in this process; the caller holds its lock.
@@ -54,6 +68,8 @@ class Channels {
   int32_t* capacity_ = nullptr;  // the sixteen buffer sizes, shared by every process
   int32_t* stored_ = nullptr;    // the sixteen lengths of the last writes
   Buffer buffers_[kChannelCount];
+  std::mutex stagingLock_;  // the list only, never while a caller's memory is touched
+  Staged* staging_ = nullptr;  // the first of a list linked both ways
 };
 
 }  // namespace qvshared

@@ -1,7 +1,10 @@
 #include "pyengine/engine.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "pyengine/text.h"
 #include "pyengine/variant_conversion.h"
@@ -32,9 +35,36 @@ void SetSysObject(const char* name, PyObject* value) {
   if (PySys_SetObject(name, value) != 0) ThrowPythonError();
 }
 
+// The one interpreter variable taken from the environment: which allocator
+// its memory comes from (PYTHONMALLOC). A sanitizer build runs it on malloc,
+// so that the leak check sees the pointers its objects hold.
+PyMemAllocatorName AllocatorFromEnvironment() {
+  static const std::pair<const char*, PyMemAllocatorName> kNames[] = {
+      {"default", PYMEM_ALLOCATOR_DEFAULT}, {"debug", PYMEM_ALLOCATOR_DEBUG},
+      {"pymalloc", PYMEM_ALLOCATOR_PYMALLOC}, {"pymalloc_debug", PYMEM_ALLOCATOR_PYMALLOC_DEBUG},
+      {"malloc", PYMEM_ALLOCATOR_MALLOC}, {"malloc_debug", PYMEM_ALLOCATOR_MALLOC_DEBUG},
+  };
+  const char* chosen = std::getenv("PYTHONMALLOC");
+  if (!chosen) return PYMEM_ALLOCATOR_NOT_SET;
+  for (const auto& [name, allocator] : kNames) {
+    if (std::strcmp(chosen, name) == 0) return allocator;
+  }
+  return PYMEM_ALLOCATOR_NOT_SET;
+}
+
 }  // namespace
 
 void Engine::Initialize() {
+  PyPreConfig preconfig;
+  PyPreConfig_InitPythonConfig(&preconfig);
+  preconfig.use_environment = 0;
+  preconfig.parse_argv = 0;
+  preconfig.allocator = AllocatorFromEnvironment();
+  PyStatus preStatus = Py_PreInitialize(&preconfig);
+  if (PyStatus_Exception(preStatus)) {
+    throw EngineError(std::string(kNotInitializedText) + ": " +
+                      (preStatus.err_msg ? preStatus.err_msg : "interpreter start failed"));
+  }
   PyConfig config;
   PyConfig_InitPythonConfig(&config);
   config.install_signal_handlers = 0;

@@ -19,7 +19,8 @@ class EngineEnvironment : public EngineTest {
   static void SetUpTestSuite() {}
 };
 
-TEST_F(EngineEnvironment, PythonVariablesAndTheUsersSitePackagesAreIgnored) {
+// Only the allocator choice is taken: a sanitizer build relies on it.
+TEST_F(EngineEnvironment, PythonVariablesAndTheUsersSitePackagesAreIgnoredButTheAllocator) {
   const fs::path root = fs::temp_directory_path() / ("pyengine_environment_" + std::to_string(getpid()));
   const fs::path fake = root / "path" / "numpy";
   const fs::path userSite = root / "user" / "lib" / "python3.11" / "site-packages" / "numpy";
@@ -30,6 +31,7 @@ TEST_F(EngineEnvironment, PythonVariablesAndTheUsersSitePackagesAreIgnored) {
   setenv("PYTHONPATH", (root / "path").c_str(), 1);
   setenv("PYTHONUSERBASE", (root / "user").c_str(), 1);
   setenv("PYTHONHOME", (root / "nowhere").c_str(), 1);  // taken, the interpreter could not start
+  setenv("PYTHONMALLOC", "malloc", 1);
 
   pyengine::CreatePythonEngine();
   EXPECT_EQ(EvalText("__import__('numpy').__file__.startswith('/usr/')"), "True");
@@ -37,6 +39,8 @@ TEST_F(EngineEnvironment, PythonVariablesAndTheUsersSitePackagesAreIgnored) {
             "False");
   EXPECT_EQ(EvalText("(__import__('sys').flags.ignore_environment, __import__('sys').flags.no_user_site)"),
             "(1, 1)");
+  // Blocks of the interpreter's own allocator; none when malloc serves it.
+  EXPECT_EQ(EvalText("__import__('sys').getallocatedblocks()"), "0");
   fs::remove_all(root);
 }
 

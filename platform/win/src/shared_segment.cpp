@@ -1,5 +1,6 @@
 #include "shared_segment.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "win/named_objects.h"
 #include "win/object_seams.h"
@@ -32,6 +34,7 @@ constexpr const char* kSharedMemoryFolder = "/dev/shm";
 thread_local std::string objectError;
 std::atomic<ObjectStepHook> stepHook{nullptr};
 std::atomic<int64_t> expectedOwner{-1};  // -1: the effective user
+std::atomic<int64_t> holderTakenAsEnded{-1};  // -1: none
 
 void Step(ObjectStep step) {
   if (ObjectStepHook hook = stepHook.load()) hook(step);
@@ -96,6 +99,7 @@ Self CurrentProcess() {
 }
 
 bool HolderAlive(const Holder& h) {
+  if (h.pid == holderTakenAsEnded.load()) return false;
   return h.count > 0 && h.startTime != 0 && ProcessStartTime(h.pid) == h.startTime;
 }
 
@@ -167,14 +171,19 @@ enum class AttachResult { Attached, Retry, Failed };
 
 void SetObjectError(const std::string& text) { objectError = text; }
 
-bool LockRobust(pthread_mutex_t* mutex) {
-  int rc = pthread_mutex_lock(mutex);
+namespace {
+
+bool TakenOver(pthread_mutex_t* mutex, int rc) {
   if (rc == EOWNERDEAD) {
     pthread_mutex_consistent(mutex);
     return true;
   }
   return rc == 0;
 }
+
+}  // namespace
+
+bool LockRobust(pthread_mutex_t* mutex) { return TakenOver(mutex, pthread_mutex_lock(mutex)); }
 
 void InitRobustMutex(pthread_mutex_t* mutex, bool recursive) {
   pthread_mutexattr_t attr;
@@ -209,6 +218,16 @@ void RemoveNameIfStillOurs(const std::string& hostName, dev_t device, ino_t inod
       st.st_ino == inode) {
     unlink(path.c_str());
   }
+}
+
+// Marks the object dead and removes its name when every holder has ended
+// (or its last holder died before removing the name); the caller holds the
+// object's lock. True when the object is dead.
+bool RetireIfAbandoned(SegmentHeader* header, const std::string& hostName, const struct stat& st) {
+  if (!header->dead && PruneHolders(header) > 0) return false;
+  header->dead = 1;
+  RemoveNameIfStillOurs(hostName, st.st_dev, st.st_ino);
+  return true;
 }
 
 // Refuses what another user could have put under the name or can change:
@@ -321,14 +340,7 @@ AttachResult AttachExisting(int fd, const std::string& hostName, const SharedSeg
     return AttachResult::Failed;
   }
   AttachResult result = AttachResult::Attached;
-  if (header->dead) {
-    // Its last holder may have died before removing the name.
-    RemoveNameIfStillOurs(hostName, st.st_dev, st.st_ino);
-    result = AttachResult::Retry;
-  } else if (PruneHolders(header) == 0) {
-    // Left by processes that all ended without closing it: start afresh.
-    header->dead = 1;
-    RemoveNameIfStillOurs(hostName, st.st_dev, st.st_ino);
+  if (RetireIfAbandoned(header, hostName, st)) {
     result = AttachResult::Retry;
   } else if (header->kind != static_cast<uint32_t>(request.kind)) {
     SetObjectError("\"" + request.name + "\" exists as another kind of object");
@@ -417,6 +429,55 @@ std::unique_ptr<SharedSegment> SharedSegment::Open(const Request& request, bool*
   return nullptr;
 }
 
+namespace {
+
+// The start of the host names of this user's objects under the current name
+// prefix.
+std::string HostNameStart() {
+  const char* prefix = std::getenv(kObjectPrefixVariable);
+  return "/tavik-" + std::to_string(getuid()) + "-" + Escape(prefix ? prefix : "");
+}
+
+// Retires the object under the host name when every holder has ended. Only
+// what an opener would join is looked at, and an object whose lock someone
+// holds right now is in use and left alone.
+void SweepIfAbandoned(const std::string& hostName) {
+  int fd = open(HostPath(hostName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return;
+  struct stat st{};
+  Mapping m;
+  if (CheckOwnership(fd, hostName, st) && static_cast<size_t>(st.st_size) >= kHeaderSize) {
+    m.size = kHeaderSize;  // the header is all it needs, however large the object
+    m.base = mmap(nullptr, m.size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  }
+  close(fd);
+  if (m.base == MAP_FAILED) return;
+  SegmentHeader* header = m.header();
+  if (header->magic == kReadyMagic && TakenOver(&header->lock, pthread_mutex_trylock(&header->lock))) {
+    RetireIfAbandoned(header, hostName, st);
+    pthread_mutex_unlock(&header->lock);
+  }
+  m.Release();
+}
+
+}  // namespace
+
+void SweepStaleSegments() {
+  const std::string start = HostNameStart().substr(1);
+  std::vector<std::string> hostNames;
+  if (DIR* folder = opendir(kSharedMemoryFolder)) {
+    while (const dirent* entry = readdir(folder)) {
+      std::string name = entry->d_name;
+      if (name.compare(0, start.size(), start) == 0) hostNames.push_back("/" + name);
+    }
+    closedir(folder);
+  }
+  // A refused object is no failed open: the thread's error stays as it was.
+  const std::string savedError = objectError;
+  for (const std::string& hostName : hostNames) SweepIfAbandoned(hostName);
+  objectError = savedError;
+}
+
 std::unique_ptr<SharedSegment> OpenExistingSegment(const std::string& name, SegmentKind kind,
                                                    size_t minPayloadSize) {
   auto segment = SharedSegment::Open({name, kind, 0, false, {}, {}}, nullptr);
@@ -451,9 +512,7 @@ namespace win {
 
 std::string HostObjectName(const std::string& name) {
   if (name.empty()) return "";
-  const char* prefix = std::getenv(kObjectPrefixVariable);
-  std::string host = "/tavik-" + std::to_string(getuid()) + "-" +
-                     detail::Escape(std::string(prefix ? prefix : "") + name);
+  std::string host = detail::HostNameStart() + detail::Escape(name);
   return host.size() > detail::kMaxHostNameLength ? "" : host;
 }
 
@@ -461,8 +520,28 @@ std::string LastObjectError() { return detail::objectError; }
 
 void SetObjectStepHook(ObjectStepHook hook) { detail::stepHook.store(hook); }
 
+void SweepStaleObjects() { detail::SweepStaleSegments(); }
+
+void SetHolderTakenAsEnded(std::optional<pid_t> pid) {
+  detail::holderTakenAsEnded.store(pid ? static_cast<int64_t>(*pid) : -1);
+}
+
 void SetExpectedObjectOwner(std::optional<uid_t> owner) {
   detail::expectedOwner.store(owner ? static_cast<int64_t>(*owner) : -1);
 }
 
 }  // namespace win
+
+namespace {
+
+// Objects whose every holder ended without closing them (a crash, a kill) can
+// hold much memory; the layer clears this user's ones as it loads.
+__attribute__((constructor)) void SweepStaleObjectsAtLoad() {
+  try {
+    win::detail::SweepStaleSegments();
+  } catch (...) {
+    // Nothing may escape a load; what is left is cleared by its next opener.
+  }
+}
+
+}  // namespace

@@ -6,7 +6,8 @@
 // A new object is set up completely in a nameless segment and then linked
 // under its name, which fails when the name is taken: an opener never sees
 // a half-made object, and a living object is never replaced. The name is
-// removed by the last holder, or by the next opener when every holder died,
+// removed by the last holder, or when every holder died by the next opener
+// or by the sweep each process makes as it loads the layer,
 // always under the object's lock and only while the name still leads to
 // that very segment, so a crash at any step never leaves the name unusable
 // and a cleaner never removes a successor. Only objects of the expected
@@ -71,6 +72,10 @@ class SharedSegment {
 // minPayloadSize bytes; nullptr (with the object error set) otherwise.
 std::unique_ptr<SharedSegment> OpenExistingSegment(const std::string& name, SegmentKind kind,
                                                    size_t minPayloadSize);
+
+// Removes the names of this user's objects under the current name prefix
+// whose every holder has ended; run when the layer loads.
+void SweepStaleSegments();
 
 // Sets the thread's object error text (read by LastObjectError).
 void SetObjectError(const std::string& text);

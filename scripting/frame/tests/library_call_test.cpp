@@ -22,6 +22,19 @@ namespace {
 int* volatile unmapped = reinterpret_cast<int*>(uintptr_t{16});
 volatile int zero = 0;
 
+// Divides in the processor, as a faulting library does: the fault comes from
+// the hardware, not from a division the compiler sees (and a sanitizer
+// build reports as undefined before it happens).
+int DivideInProcessor(int dividend, int divisor) {
+#if defined(__x86_64__)
+  int remainder;
+  asm volatile("cltd\n\tidivl %2" : "+a"(dividend), "=&d"(remainder) : "r"(divisor) : "cc");
+  return dividend;
+#else
+  return dividend / divisor;
+#endif
+}
+
 struct Case {
   const char* what;
   void (*call)(int& reached);
@@ -31,7 +44,7 @@ struct Case {
 const Case kCases[] = {
     {"no fault", [](int& reached) { reached = 1; }, true},
     {"invalid memory access", [](int& reached) { reached = *unmapped; }, false},
-    {"integer division by zero", [](int& reached) { reached = 100 / zero; }, false},
+    {"integer division by zero", [](int& reached) { reached = DivideInProcessor(100, zero); }, false},
 };
 
 TEST(GuardedCall, ReportsAFaultInsteadOfEndingTheProcess) {

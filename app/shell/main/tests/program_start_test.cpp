@@ -55,8 +55,12 @@ TEST_F(ProgramStart, TheMutexIsFreeAgainOnceItsHolderGoes) {
   std::thread([&] { blocked = SingleInstance::Acquire(); }).join();
   EXPECT_EQ(blocked, nullptr);
   first.reset();
-  // A holder that dies without giving the mutex up does not lock the next out.
-  std::thread([] { SingleInstance::Acquire().release(); }).join();
+  // A holder that dies without giving the mutex up does not lock the next out
+  // (its instance outlives it here only to be freed; it cannot release what
+  // another thread holds).
+  std::unique_ptr<SingleInstance> abandoned;
+  std::thread([&] { abandoned = SingleInstance::Acquire(); }).join();
+  ASSERT_NE(abandoned, nullptr);
   std::unique_ptr<SingleInstance> next = SingleInstance::Acquire();
   EXPECT_NE(next, nullptr);
 }

@@ -36,6 +36,9 @@ print(resident_mb() - before)
 def test_resident_size_stays_bounded_over_2000_lengths():
     with tempfile.TemporaryDirectory() as wisdom:
         env = dict(os.environ, TAVIK_FFTW_WISDOM_DIR=wisdom)
+        # Under AddressSanitizer freed blocks are held back to catch late use
+        # and would count as resident; the child hands them back at once.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0"]))
         result = subprocess.run([sys.executable, "-c", CHILD], env=env, capture_output=True, text=True,
                                 timeout=600)
     assert result.returncode == 0, result.stderr
