@@ -43,8 +43,11 @@ constexpr std::size_t kIdlePlans = 32;
 constexpr int kRunsBeforeMeasuring = 16;
 // Sizes waiting for their measurement at most.
 constexpr std::size_t kQueuedMeasurements = 16;
-// Upper bound of one background measurement, in seconds.
+// Upper bound of one background measurement, in seconds. A measurement cut
+// short by the bound keeps a plan but may leave it out of the wisdom; tests
+// that read the wisdom back lift the bound (FFTW_NO_TIMELIMIT).
 constexpr double kMeasureSeconds = 1.0;
+std::atomic<double> g_measureSeconds{kMeasureSeconds};
 
 // The per-user folder of the wisdom files; empty when none can be named.
 std::filesystem::path WisdomFolder() {
@@ -320,7 +323,7 @@ class PlanCache {
       Plan plan = nullptr;
       {
         std::lock_guard<std::mutex> planning(m_planner);
-        Fftw<R>::SetTimeLimit(kMeasureSeconds);
+        Fftw<R>::SetTimeLimit(g_measureSeconds.load());
         plan = Make(key, FFTW_MEASURE);
         if (plan != nullptr) SaveWisdom();
         DestroyLocked({});
@@ -401,6 +404,10 @@ PlanCounts CountPlans(bool doublePrecision) {
 void ClosePlans() {
   ipp_fft::PlanCache<double>::Instance().Close();
   ipp_fft::PlanCache<float>::Instance().Close();
+}
+
+void LiftMeasureTimeLimit(bool lift) {
+  ipp_fft::g_measureSeconds.store(lift ? FFTW_NO_TIMELIMIT : ipp_fft::kMeasureSeconds);
 }
 
 void ForgetPlans() {

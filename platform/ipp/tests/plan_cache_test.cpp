@@ -139,6 +139,7 @@ TEST(IppPlans, AccurateHintMeasuresOnceAndRemembersItAsWisdom) {
   std::filesystem::remove_all(folder);
   ASSERT_EQ(setenv("TAVIK_FFTW_WISDOM_DIR", folder.c_str(), 1), 0);
   ipp_testing::ForgetPlans();
+  ipp_testing::LiftMeasureTimeLimit(true);
 
   const int n = 2048;
   const auto x = Signal(n);
@@ -168,6 +169,7 @@ TEST(IppPlans, AccurateHintMeasuresOnceAndRemembersItAsWisdom) {
   ExpectSpectrum(y.data(), want, 1e-9);
   ippsDFTFree_C_64fc(spec);
 
+  ipp_testing::LiftMeasureTimeLimit(false);
   unsetenv("TAVIK_FFTW_WISDOM_DIR");
   std::filesystem::remove_all(folder);
 }

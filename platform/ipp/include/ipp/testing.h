@@ -18,6 +18,9 @@ struct PlanCounts {
 PlanCounts CountPlans(bool doublePrecision);
 // Waits (at most the bound) until no measurement is queued or running.
 bool WaitForPlanner(int milliseconds);
+// Lets background measurements take as long as they need (true) or bounds
+// them again (false); a slow machine otherwise cuts them short.
+void LiftMeasureTimeLimit(bool lift);
 // Destroys every plan no transform set-up holds and forgets the loaded wisdom, so that
 // the next plan reads the wisdom file again.
 void ForgetPlans();
