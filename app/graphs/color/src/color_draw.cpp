@@ -357,6 +357,11 @@ void TTavikColor::Block() {
   lastMultiAddr_ = header_.multiAddr;
 }
 
+void TTavikColor::Redraw() {
+  snapshot_ = ColorView{};
+  Draw();
+}
+
 void TTavikColor::RedrawArea(int z0, int z1, int firstIndex, int lastIndex) {
   if (header_.xNum == 0 || imageBitmap_.isNull() || lastIndex < firstIndex) return;
   header_.zNum = StrToIntDef(ReadHeader(1, "ZNum"), 0);

@@ -12,7 +12,8 @@
 namespace tavik::graphs {
 namespace {
 
-constexpr int kMarkerWidth = kSpriteSize / 2, kMarkerHeight = kSpriteSize / 2;
+constexpr int kMarkerWidth = TTavikColor::kMarkSize, kMarkerHeight = TTavikColor::kMarkSize;
+static_assert(kMarkerWidth == kSpriteSize / 2);
 
 }  // namespace
 

@@ -175,6 +175,13 @@ PlotCoordinates TTavikColor::Coords() const {
   return c;
 }
 
+PlotCoordinates TTavikColor::SnapshotCoords() const {
+  PlotCoordinates c = Coords();
+  c.areaFirst = snapshot_.areaFirst;
+  c.areaCount = snapshot_.areaCount;
+  return c;
+}
+
 double TTavikColor::AreaSpanXScale() const {
   return header_.xScale == 0 ? view_.areaXScale
                              : view_.areaXScale * header_.spanXScale / header_.xScale;
@@ -452,6 +459,81 @@ void TTavikColor::EndUpdate() {
   DrawZLabels();
   ReasonScope reason(*this, REASON_ENDUPDATE);
   Draw();
+}
+
+// --- properties -------------------------------------------------------------
+
+std::vector<std::pair<const char*, TTavikColor::PropertyValue>> TTavikColor::Properties() const {
+  const int a = activeMarker_ == 1 || activeMarker_ == 2 ? activeMarker_ : 0;
+  const ColorHeader& h = header_;
+  return {
+      {"FrameXNum", h.frameXNum},
+      {"XNum", h.xNum},
+      {"MultiFrames", h.multiFrames},
+      {"MultiAddr", h.multiAddr},
+      {"PartialUpdate", h.partialUpdate},
+      {"UpdatePosition", h.updatePosition},
+      {"FrameXScale", h.frameXScale},
+      {"XScale", h.xScale},
+      {"SpanXScale", h.spanXScale},
+      {"XStart", h.xStart},
+      {"XDiv", h.xDiv},
+      {"YScale", h.yScale},
+      {"YStart", h.yStart},
+      {"ZNum", h.zNum},
+      {"XLeftLabel", h.xLeftLabel},
+      {"XRightLabel", h.xRightLabel},
+      {"XUnit", h.xUnit},
+      {"XMiddleUnit", h.xMiddleUnit},
+      {"YUnit", h.yUnit},
+      {"YMiddleUnit", h.yMiddleUnit},
+      {"ZUnit", h.zUnit},
+      {"XFormat", h.xFormat},
+      {"YFormat", h.yFormat},
+      {"YShortFormat", h.yShortFormat},
+      {"AreaXScale", view_.areaXScale},
+      {"AreaSpanXScale", AreaSpanXScale()},
+      {"AreaXStart", view_.areaXStart},
+      {"AreaXScaleRatio", view_.areaXScaleRatio},
+      {"AreaXStartRatio", view_.areaXStartRatio},
+      {"AreaYScale", view_.areaYScale},
+      {"AreaYStart", view_.areaYStart},
+      {"AreaYScaleRatio", view_.areaYScaleRatio},
+      {"AreaYStartRatio", view_.areaYStartRatio},
+      {"ZGap", zGap_},
+      {"ActiveMarker", a},
+      {"MarkerPosX", int32_t(a ? GetMarkerPos(a).x() : 0)},
+      {"MarkerPosX1", int32_t(markerPos_[0].x())},
+      {"MarkerPosX2", int32_t(markerPos_[1].x())},
+      {"MarkerPosY", int32_t(a ? GetMarkerPos(a).y() : 0)},
+      {"MarkerPosY1", int32_t(markerPos_[0].y())},
+      {"MarkerPosY2", int32_t(markerPos_[1].y())},
+      {"DeltaPosX", int32_t(deltaPos_.x())},
+      {"DeltaPosY", int32_t(deltaPos_.y())},
+      {"MarkerX", GetMarkerX(a)},
+      {"MarkerX1", GetMarkerX(1)},
+      {"MarkerX2", GetMarkerX(2)},
+      {"DeltaX", deltaX_},
+      {"MarkerY", GetMarkerY(a)},
+      {"MarkerY1", GetMarkerY(1)},
+      {"MarkerY2", GetMarkerY(2)},
+      {"DeltaY", deltaY_},
+      {"MarkerZ", GetMarkerZ(a)},
+      {"MarkerZ1", GetMarkerZ(1)},
+      {"MarkerZ2", GetMarkerZ(2)},
+      {"DeltaZ", deltaZ_},
+      {"MarkerT", GetMarkerT(a)},
+      {"MarkerT1", GetMarkerT(1)},
+      {"MarkerT2", GetMarkerT(2)},
+      {"DeltaT", deltaT_},
+      {"BackgroundColor", std::string(whiteBackground_ ? "White" : "Black")},
+      {"ErrorCode", ErrorCode()},
+      {"Reason", GetReason()},
+      {"MarkerWidth", kMarkSize},
+      {"MarkerHeight", kMarkSize},
+      {"DeltaWidth", kMarkSize},
+      {"DeltaHeight", kMarkSize},
+  };
 }
 
 }  // namespace tavik::graphs

@@ -351,9 +351,9 @@ double TTavikTime::GetMarkerT(int n) const { return n == 3 ? deltaT_ : n >= 1 &&
 double TTavikTime::GetMarkerX(int n) const { return n == 3 ? deltaX_ : n >= 1 && n <= 2 ? markerX_[n - 1] : 0; }
 double TTavikTime::GetMarkerY(int n) const { return n == 3 ? deltaY_ : n >= 1 && n <= 2 ? markerY_[n - 1] : 0; }
 
-bool TTavikTime::GetProperty(std::string_view name, PropertyValue& value) const {
+std::vector<std::pair<const char*, TTavikTime::PropertyValue>> TTavikTime::Properties() const {
   const int a = activeMarker_;
-  const std::pair<const char*, PropertyValue> table[] = {
+  return {
       {"TNum", time_.tNum},
       {"MultiFrames", time_.multiFrames},
       {"TScale", time_.tScale},
@@ -403,7 +403,10 @@ bool TTavikTime::GetProperty(std::string_view name, PropertyValue& value) const 
       {"ErrorCode", errorCode_},
       {"Reason", GetReason()},
   };
-  for (const auto& [key, v] : table)
+}
+
+bool TTavikTime::GetProperty(std::string_view name, PropertyValue& value) const {
+  for (const auto& [key, v] : Properties())
     if (SameText(name, key)) {
       value = v;
       return true;

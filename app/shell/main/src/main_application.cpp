@@ -69,6 +69,8 @@ MainApplication::MainApplication(const MainApplicationOptions& options) {
     FillMeasReadoutRows(modules.measReadout);
     FillMeasTextRows(modules.measText);
     FillMeasFileRows(modules.measFile);
+    FillMeasColorRows(modules.measColor);
+    FillMeasTimeRows(modules.measTime);
     FillMeasWaveRows(modules.measWave);
     FillMeasXyTimeRows(modules.measXyTime);
     RegisterApplicationModules(*dataModule_, modules);

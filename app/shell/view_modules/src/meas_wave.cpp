@@ -1,6 +1,7 @@
 // measWave: the waveform and spectrum views of the scripts.
 
-#include <variant>
+#include <utility>
+#include <vector>
 
 #include "graphs/unit_wave.h"
 #include "shell/view_module.h"
@@ -12,36 +13,12 @@ namespace {
 using Module = ViewModule<TFormWave>;
 using graphs::TTavikWave;
 
-PyObject* PropertyToPython(const graphs::PropertyValue& value) {
-  return std::visit([](const auto& item) { return ToPython(item); }, value);
-}
-
 PyObject* GetProperty(PyObject* self, PyObject* args) {
-  return Module::Reading(self, args, "i|i:GetProperty", [](TTavikWave& graph) -> PyObject* {
-    PyObject* dictionary = PyDict_New();
-    for (const char* name : TTavikWave::PropertyNames()) {
-      PyObject* value = PropertyToPython(*graph.GetProperty(name));
-      const int failed = !value || PyDict_SetItemString(dictionary, name, value) < 0;
-      Py_XDECREF(value);
-      if (failed) {
-        Py_DECREF(dictionary);
-        return nullptr;
-      }
-    }
-    return dictionary;
+  return Module::Reading(self, args, "i|i:GetProperty", [](TTavikWave& graph) {
+    std::vector<std::pair<const char*, graphs::PropertyValue>> entries;
+    for (const char* name : TTavikWave::PropertyNames()) entries.emplace_back(name, *graph.GetProperty(name));
+    return PropertyDictionary(entries);
   });
-}
-PyObject* GetTraceColor(PyObject* self, PyObject* args) {
-  return Module::Reading(self, args, "i|i:GetTraceColor",
-                         [](TTavikWave& graph) { return ColorToPython(graph.TraceColor()); });
-}
-PyObject* GetTrace2Color(PyObject* self, PyObject* args) {
-  return Module::Reading(self, args, "i|i:GetTrace2Color",
-                         [](TTavikWave& graph) { return ColorToPython(graph.Trace2Color()); });
-}
-PyObject* GetReason(PyObject* self, PyObject* args) {
-  return Module::Reading(self, args, "i|i:GetReason",
-                         [](TTavikWave& graph) { return ToPython(int32_t(graph.GetReason())); });
 }
 
 // Display steps.
@@ -92,9 +69,6 @@ PyObject* RedrawArea(PyObject* self, PyObject* args) {
 PyObject* Redraw(PyObject* self, PyObject* args) {
   return Module::ActWithFlag(self, args, "i|ii:Redraw", [](TTavikWave& graph, bool flag) { graph.Redraw(flag); });
 }
-PyObject* BeginUpdate(PyObject* self, PyObject* args) {
-  return Module::ActOnGraphs(self, args, "i|i:BeginUpdate", [](TTavikWave& graph) { graph.BeginUpdate(); });
-}
 PyObject* EndUpdate(PyObject* self, PyObject* args) {
   return Module::ActWithFlag(self, args, "i|ii:EndUpdate",
                              [](TTavikWave& graph, bool flag) { graph.EndUpdate(flag); });
@@ -117,33 +91,6 @@ PyObject* ZeroXToXn(PyObject* self, PyObject* args) {
 PyObject* ZeroXnToX(PyObject* self, PyObject* args) {
   return Module::Conversion<int>(self, args, "ii|i:ZeroXnToX", [](TTavikWave& g, int n) { return g.ZeroXnToX(n); });
 }
-PyObject* XToXnFree(PyObject* self, PyObject* args) {
-  return Module::Conversion<double>(self, args, "id|i:XToXnFree", [](TTavikWave& g, double x) { return g.XToXnFree(x); });
-}
-PyObject* XToXn(PyObject* self, PyObject* args) {
-  return Module::Conversion<double>(self, args, "id|i:XToXn", [](TTavikWave& g, double x) { return g.XToXn(x); });
-}
-PyObject* XnToX(PyObject* self, PyObject* args) {
-  return Module::Conversion<int>(self, args, "ii|i:XnToX", [](TTavikWave& g, int n) { return g.XnToX(n); });
-}
-PyObject* XnToXpFree(PyObject* self, PyObject* args) {
-  return Module::Conversion<int>(self, args, "ii|i:XnToXpFree", [](TTavikWave& g, int n) { return g.XnToXpFree(n); });
-}
-PyObject* XnToXp(PyObject* self, PyObject* args) {
-  return Module::Conversion<int>(self, args, "ii|i:XnToXp", [](TTavikWave& g, int n) { return g.XnToXp(n); });
-}
-PyObject* XnToXpClip(PyObject* self, PyObject* args) {
-  return Module::Conversion<int>(self, args, "ii|i:XnToXpClip", [](TTavikWave& g, int n) { return g.XnToXpClip(n); });
-}
-PyObject* XpToXnFree(PyObject* self, PyObject* args) {
-  return Module::Conversion<int>(self, args, "ii|i:XpToXnFree", [](TTavikWave& g, int p) { return g.XpToXnFree(p); });
-}
-PyObject* XpToXn(PyObject* self, PyObject* args) {
-  return Module::Conversion<int>(self, args, "ii|i:XpToXn", [](TTavikWave& g, int p) { return g.XpToXn(p); });
-}
-PyObject* XpToXnMax(PyObject* self, PyObject* args) {
-  return Module::Conversion<int>(self, args, "ii|i:XpToXnMax", [](TTavikWave& g, int p) { return g.XpToXnMax(p); });
-}
 PyObject* YToYp(PyObject* self, PyObject* args) {
   return Module::Conversion<double>(self, args, "id|i:YToYp", [](TTavikWave& g, double y) { return g.YToYp(y); });
 }
@@ -157,9 +104,9 @@ void FillMeasWaveRows(ModuleRows& rows) {
   Module::FillCommonHead(rows);
   rows.Fill("GetProperty", GuiFunction<GetProperty>);
   rows.Fill("GetBackgroundColor", GuiFunction<Module::GetBackgroundColor>);
-  rows.Fill("GetTraceColor", GuiFunction<GetTraceColor>);
-  rows.Fill("GetTrace2Color", GuiFunction<GetTrace2Color>);
-  rows.Fill("GetReason", GuiFunction<GetReason>);
+  rows.Fill("GetTraceColor", GuiFunction<Module::GetTraceColor>);
+  rows.Fill("GetTrace2Color", GuiFunction<Module::GetTrace2Color>);
+  rows.Fill("GetReason", GuiFunction<Module::GetReason>);
   rows.Fill("SetNotesPixelAlign", GuiFunction<Module::SetNotesPixelAlign>);
   rows.Fill("DrawNotes", GuiFunction<Module::DrawNotes>);
   rows.Fill("SetMenuValue", GuiFunction<Module::SetMenuValue>);
@@ -178,22 +125,15 @@ void FillMeasWaveRows(ModuleRows& rows) {
   rows.Fill("Draw", GuiFunction<Draw>);
   rows.Fill("RedrawArea", GuiFunction<RedrawArea>);
   rows.Fill("Redraw", GuiFunction<Redraw>);
-  rows.Fill("BeginUpdate", GuiFunction<BeginUpdate>);
+  rows.Fill("BeginUpdate", GuiFunction<Module::BeginUpdate>);
   rows.Fill("EndUpdate", GuiFunction<EndUpdate>);
   rows.Fill("DrawMarker", GuiFunction<DrawMarker>);
   rows.Fill("DrawTrigger", GuiFunction<DrawTrigger>);
   rows.Fill("ZeroXToXnFree", GuiFunction<ZeroXToXnFree>);
   rows.Fill("ZeroXToXn", GuiFunction<ZeroXToXn>);
   rows.Fill("ZeroXnToX", GuiFunction<ZeroXnToX>);
-  rows.Fill("XToXnFree", GuiFunction<XToXnFree>);
-  rows.Fill("XToXn", GuiFunction<XToXn>);
-  rows.Fill("XnToX", GuiFunction<XnToX>);
-  rows.Fill("XnToXpFree", GuiFunction<XnToXpFree>);
-  rows.Fill("XnToXp", GuiFunction<XnToXp>);
-  rows.Fill("XnToXpClip", GuiFunction<XnToXpClip>);
-  rows.Fill("XpToXnFree", GuiFunction<XpToXnFree>);
-  rows.Fill("XpToXn", GuiFunction<XpToXn>);
-  rows.Fill("XpToXnMax", GuiFunction<XpToXnMax>);
+  Module::FillValueIndexRows(rows);
+  Module::FillIndexPixelRows(rows);
   rows.Fill("YToYp", GuiFunction<YToYp>);
   rows.Fill("YpToY", GuiFunction<YpToY>);
 }

@@ -89,9 +89,6 @@ PyObject* Change(PyObject* self, PyObject* args) {
 PyObject* Draw(PyObject* self, PyObject* args) {
   return Module::ActWithFlag(self, args, "i|ii:Draw", [](TTavikXyTime& graph, bool flag) { graph.Draw(flag); });
 }
-PyObject* BeginUpdate(PyObject* self, PyObject* args) {
-  return Module::ActOnGraphs(self, args, "i|i:BeginUpdate", [](TTavikXyTime& graph) { graph.BeginUpdate(); });
-}
 PyObject* EndUpdate(PyObject* self, PyObject* args) {
   return Module::ActWithFlag(self, args, "i|ii:EndUpdate",
                              [](TTavikXyTime& graph, bool flag) { graph.EndUpdate(flag); });
@@ -168,7 +165,7 @@ void FillMeasXyTimeRows(ModuleRows& rows) {
   rows.Fill("GetMenuValue", GuiFunction<Module::GetMenuValue>);
   rows.Fill("Change", GuiFunction<Change>);
   rows.Fill("Draw", GuiFunction<Draw>);
-  rows.Fill("BeginUpdate", GuiFunction<BeginUpdate>);
+  rows.Fill("BeginUpdate", GuiFunction<Module::BeginUpdate>);
   rows.Fill("EndUpdate", GuiFunction<EndUpdate>);
   rows.Fill("DrawMarker", GuiFunction<DrawMarker>);
   rows.Fill("DrawTrigger", GuiFunction<DrawTrigger>);

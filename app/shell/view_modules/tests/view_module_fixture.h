@@ -4,7 +4,12 @@
 // registered under its own name, and a script base class that answers the
 // graphs' questions with what they passed.
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "form_fixture.h"
@@ -28,14 +33,37 @@ class ViewModuleTest : public FormTest {
   }
   void TearDown() override {
     module->Forms().Clear();
-    Exec({"import sys", "sys.modules.pop('" + name_ + "', None)", "globals().pop('" + name_ + "', None)"});
+    for (const ModuleRows& rows : others_) Forget(rows.Name());
+    Forget(name_);
     FormTest::TearDown();
+  }
+  // Registers and imports one more view module for the test.
+  void AddModule(const char* name, void (*fill)(ModuleRows&), ConstantRows constants) {
+    fill(others_.emplace_back(name));
+    PythonLock lock(*module);
+    RegisterAppModule(*module, {name, others_.back().MethodTable(), std::move(constants)});
+    module->Engine().ExecStrings({std::string("import ") + name});
   }
   // The exception a statement raises, as its type name, or "ok".
   std::string Outcome(const std::string& statement) {
     Exec({"try:", "    " + statement, "    outcome = 'ok'", "except Exception as error:",
           "    outcome = type(error).__name__"});
     return Eval("outcome");
+  }
+  // Checks every (name, value) entry of a graph against the script's
+  // dictionary of that name.
+  template <class Entries>
+  void ExpectEntries(const std::string& dictionary, const Entries& entries) {
+    for (const auto& [name, value] : entries) {
+      const std::string key = dictionary + "['" + name + "']";
+      if (const auto* number = std::get_if<double>(&value)) {
+        EXPECT_DOUBLE_EQ(std::stod(Eval(key)), *number) << name;
+      } else if (const auto* integer = std::get_if<int32_t>(&value)) {
+        EXPECT_EQ(Eval(key), std::to_string(*integer)) << name;
+      } else {
+        EXPECT_EQ(Eval(key), std::get<std::string>(value)) << name;
+      }
+    }
   }
   const ModuleRows& Rows() const { return rows_; }
   // The module's function names in table order, sliced ("[:3]", "[-1]").
@@ -54,7 +82,12 @@ class ViewModuleTest : public FormTest {
   }
 
  private:
+  void Forget(const std::string& name) {
+    Exec({"import sys", "sys.modules.pop('" + name + "', None)", "globals().pop('" + name + "', None)"});
+  }
+
   ModuleRows rows_;
+  std::deque<ModuleRows> others_;
   std::string name_;
   ConstantRows constants_;
 };

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <functional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <QImage>
@@ -26,6 +28,7 @@
 #include "graphs/readout_panel.h"
 #include "graphs/stale_areas.h"
 #include "widgets/canvas.h"
+#include "widgets/colors.h"
 #include "widgets/paint_box.h"
 
 namespace tavik::graphs {
@@ -105,6 +108,8 @@ class TTavikColor : public TTavikGraph {
   void Roll();
   void Block();
   void RedrawArea(int z0, int z1, int firstIndex, int lastIndex);
+  // Forgets the area snapshot and draws everything again.
+  void Redraw();
   void InvertTrigger();
   // The view form's mouse wheel: four rows towards older frames for a
   // positive delta, towards newer ones for a negative one.
@@ -117,6 +122,10 @@ class TTavikColor : public TTavikGraph {
   int32_t ZnToZpClip(int32_t z) const;
   int32_t ZpToZn(int32_t r) const;
   int32_t ZnToZpOld(int32_t z) const;
+  // The X transforms of the shown area, and those of the area kept by the
+  // last Stop (no columns once Redraw or an X header change cleared it).
+  PlotCoordinates Coords() const;
+  PlotCoordinates SnapshotCoords() const;
   int32_t ZSizeOf(int32_t zScale) const;
   int32_t GetZSize() const { return ZSizeOf(view_.zScale); }
   // Index of the top row: ceil(plot height / ZGap) - 1.
@@ -125,6 +134,14 @@ class TTavikColor : public TTavikGraph {
   const ColorHeader& Header() const { return header_; }
   const ColorView& View() const { return view_; }
   int32_t ZGap() const { return zGap_; }
+  ui::TColor BackgroundColor() const { return whiteBackground_ ? ui::clWhite : ui::clBlack; }
+  // Pixel half-sizes of the marker icons and the delta mark.
+  static constexpr int32_t kMarkSize = 16;
+
+  using PropertyValue = std::variant<int32_t, double, std::string>;
+  // Every readable property with its script name, in a fixed order; the
+  // active marker's entries are 0 while no marker is active.
+  std::vector<std::pair<const char*, PropertyValue>> Properties() const;
   // The palette indexes of the plot, the picture shown through the own
   // palette, the trigger strip and the own palette.
   const QImage& ImageBitmap() const { return imageBitmap_; }
@@ -201,7 +218,6 @@ class TTavikColor : public TTavikGraph {
 
   int PlotWidth() const;
   int PlotHeight() const;
-  PlotCoordinates Coords() const;
   void BuildControls();
   void LayoutGraphPanel();
   void LayoutZPanel();

@@ -17,7 +17,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "graphs/graph_base.h"
 #include "graphs/graph_colors.h"
@@ -120,6 +122,9 @@ class TTavikTime : public TTavikGraph {
   ui::TColor TraceColor() const { return scheme_.trace1; }
   ui::TColor Trace2Color() const { return scheme_.trace2; }
 
+  // Every readable property with its script name, in a fixed order; the
+  // active marker's entries are 0 while no marker is active.
+  std::vector<std::pair<const char*, PropertyValue>> Properties() const;
   // A readable property by its script name; false for an unknown name.
   bool GetProperty(std::string_view name, PropertyValue& value) const;
 

@@ -20,7 +20,7 @@ namespace tavik {
 
 struct AppModuleSpec {
   std::string name;
-  // Documentation strings are the functions' own names (string literals).
+  // Documentation strings are string literals (mostly the functions' own names).
   std::vector<PyMethodDef> functions;
   std::vector<std::pair<std::string, long>> constants;  // added in this order
 };

@@ -13,10 +13,12 @@
 
 namespace tavik {
 
-// One function of a module: its name (a string literal) and its body.
+// One function of a module: its name (a string literal), its body and, when
+// it differs from the name, its documentation string.
 struct ModuleRow {
   const char* name;
   PyCFunction body;
+  const char* doc = nullptr;
 };
 
 class ModuleRows {
@@ -27,14 +29,15 @@ class ModuleRows {
 
   const char* Name() const { return name_; }
 
-  // Gives the function of a name. With a fixed order the name must be one of
+  // Gives the function of a name, documented by doc (a string literal) or,
+  // without one, by its name. With a fixed order the name must be one of
   // it; a name may be filled only once. Throws std::logic_error otherwise.
-  void Fill(const char* function, PyCFunction body);
+  void Fill(const char* function, PyCFunction body, const char* doc = nullptr);
   // Fills each row of a table in its order.
   void Fill(std::span<const ModuleRow> table);
 
-  // The filled rows in order, each a variable-argument function whose
-  // documentation string is its own name.
+  // The filled rows in order, each a variable-argument function with its
+  // documentation string.
   std::vector<PyMethodDef> MethodTable() const;
   // How many rows the module has when complete (the fixed order), or so far.
   size_t RowCount() const { return rows_.size(); }

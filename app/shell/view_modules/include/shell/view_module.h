@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "pyengine/text.h"
@@ -33,6 +34,27 @@ inline PyObject* ToPython(double value) { return PyFloat_FromDouble(value); }
 inline PyObject* ToPython(const std::string& text) { return PyUnicode_FromStringAndSize(text.data(), Py_ssize_t(text.size())); }
 // A colour as the scripts see it: its identifier without "cl".
 inline PyObject* ColorToPython(ui::TColor color) { return ToPython(ColorIdentToName(ui::ColorToIdent(color))); }
+// A graph property (integer, float or text).
+template <class... Types>
+PyObject* ToPython(const std::variant<Types...>& value) {
+  return std::visit([](const auto& item) { return ToPython(item); }, value);
+}
+// A dictionary of (name, value) entries; null with the error raised.
+template <class Entries>
+PyObject* PropertyDictionary(const Entries& entries) {
+  PyObject* dictionary = PyDict_New();
+  if (!dictionary) return nullptr;
+  for (const auto& [name, value] : entries) {
+    PyObject* item = ToPython(value);
+    const bool failed = !item || PyDict_SetItemString(dictionary, name, item) < 0;
+    Py_XDECREF(item);
+    if (failed) {
+      Py_DECREF(dictionary);
+      return nullptr;
+    }
+  }
+  return dictionary;
+}
 
 template <class Form>
 struct ViewModule {
@@ -175,6 +197,50 @@ struct ViewModule {
     return Reading(self, args, "i|i:GetBackgroundColor",
                    [](Graph& graph) { return ColorToPython(graph.BackgroundColor()); });
   }
+  static PyObject* GetTraceColor(PyObject* self, PyObject* args) {
+    return Reading(self, args, "i|i:GetTraceColor", [](Graph& graph) { return ColorToPython(graph.TraceColor()); });
+  }
+  static PyObject* GetTrace2Color(PyObject* self, PyObject* args) {
+    return Reading(self, args, "i|i:GetTrace2Color", [](Graph& graph) { return ColorToPython(graph.Trace2Color()); });
+  }
+  static PyObject* GetReason(PyObject* self, PyObject* args) {
+    return Reading(self, args, "i|i:GetReason", [](Graph& graph) { return ToPython(int32_t(graph.GetReason())); });
+  }
+  // The graph's Properties() as a dictionary.
+  static PyObject* GetProperty(PyObject* self, PyObject* args) {
+    return Reading(self, args, "i|i:GetProperty", [](Graph& graph) { return PropertyDictionary(graph.Properties()); });
+  }
+  // The X transforms of the graph's shown area, its results passed unchanged.
+  static PyObject* XToXnFree(PyObject* self, PyObject* args) {
+    return Conversion<double>(self, args, "id|i:XToXnFree", [](Graph& g, double x) { return g.Coords().XToXnFree(x); });
+  }
+  static PyObject* XToXn(PyObject* self, PyObject* args) {
+    return Conversion<double>(self, args, "id|i:XToXn", [](Graph& g, double x) { return g.Coords().XToXn(x); });
+  }
+  static PyObject* XnToX(PyObject* self, PyObject* args) {
+    return Conversion<int>(self, args, "ii|i:XnToX", [](Graph& g, int n) { return g.Coords().XnToX(n); });
+  }
+  static PyObject* XnToXpFree(PyObject* self, PyObject* args) {
+    return Conversion<int>(self, args, "ii|i:XnToXpFree", [](Graph& g, int n) { return g.Coords().XnToXpFree(n); });
+  }
+  static PyObject* XnToXp(PyObject* self, PyObject* args) {
+    return Conversion<int>(self, args, "ii|i:XnToXp", [](Graph& g, int n) { return g.Coords().XnToXp(n); });
+  }
+  static PyObject* XnToXpClip(PyObject* self, PyObject* args) {
+    return Conversion<int>(self, args, "ii|i:XnToXpClip", [](Graph& g, int n) { return g.Coords().XnToXpClip(n); });
+  }
+  static PyObject* XpToXnFree(PyObject* self, PyObject* args) {
+    return Conversion<int>(self, args, "ii|i:XpToXnFree", [](Graph& g, int p) { return g.Coords().XpToXnFree(p); });
+  }
+  static PyObject* XpToXn(PyObject* self, PyObject* args) {
+    return Conversion<int>(self, args, "ii|i:XpToXn", [](Graph& g, int p) { return g.Coords().XpToXn(p); });
+  }
+  static PyObject* XpToXnMax(PyObject* self, PyObject* args) {
+    return Conversion<int>(self, args, "ii|i:XpToXnMax", [](Graph& g, int p) { return g.Coords().XpToXnMax(p); });
+  }
+  static PyObject* BeginUpdate(PyObject* self, PyObject* args) {
+    return ActOnGraphs(self, args, "i|i:BeginUpdate", [](Graph& graph) { graph.BeginUpdate(); });
+  }
   static PyObject* SetNotesPixelAlign(PyObject* self, PyObject* args) {
     int handle = 0, pixels = 0, graph = 0;
     const char* align = nullptr;
@@ -189,23 +255,12 @@ struct ViewModule {
     Form* view = FormOf<Form>(self, handle);
     return ForEachGraph(self, handle, graph, "DrawNotes", [&](Graph&, int index) { view->DrawNotes(index); });
   }
-  // The error code of the last graph set, 0 when none was.
-  static PyObject* SetMenuValue(PyObject* self, PyObject* args) {
-    int handle = 0, graph = 0;
-    const char* key = nullptr;
-    const char* value = nullptr;
-    if (!PyArg_ParseTuple(args, "iss|i:SetMenuValue", &handle, &key, &value, &graph)) return nullptr;
-    int code = 0;
-    PyObject* none = ForEachGraph(
-        self, handle, graph, "SetMenuValue",
-        [&](Graph& target, int) {
-          target.SetMenuValue(key, value);
-          code = target.ErrorCode();
-        },
-        ActsOnFirstGraphOnly(key));
-    if (!none) return nullptr;
-    Py_DECREF(none);
-    return ToPython(int32_t(code));
+  // The error code of the last graph set, 0 when none was; the names of
+  // ActsOnFirstGraphOnly go to graph 1 only.
+  static PyObject* SetMenuValue(PyObject* self, PyObject* args) { return SetMenuValueWalk(self, args, true); }
+  // The same with every name following the walk.
+  static PyObject* SetMenuValueOnEveryGraph(PyObject* self, PyObject* args) {
+    return SetMenuValueWalk(self, args, false);
   }
   // (error code, value); (-100, "") for a bad handle or graph.
   static PyObject* GetMenuValue(PyObject* self, PyObject* args) {
@@ -223,6 +278,22 @@ struct ViewModule {
     return Py_BuildValue("(iN)", code, ToPython(value));
   }
 
+  // The rows of the X transforms: value to index and back, then index to
+  // pixel and back.
+  static void FillValueIndexRows(ModuleRows& rows) {
+    rows.Fill("XToXnFree", GuiFunction<XToXnFree>);
+    rows.Fill("XToXn", GuiFunction<XToXn>);
+    rows.Fill("XnToX", GuiFunction<XnToX>);
+  }
+  static void FillIndexPixelRows(ModuleRows& rows) {
+    rows.Fill("XnToXpFree", GuiFunction<XnToXpFree>);
+    rows.Fill("XnToXp", GuiFunction<XnToXp>);
+    rows.Fill("XnToXpClip", GuiFunction<XnToXpClip>);
+    rows.Fill("XpToXnFree", GuiFunction<XpToXnFree>);
+    rows.Fill("XpToXn", GuiFunction<XpToXn>);
+    rows.Fill("XpToXnMax", GuiFunction<XpToXnMax>);
+  }
+
   // The rows every view module starts with, in its table order.
   static void FillCommonHead(ModuleRows& rows) {
     rows.Fill("Create", GuiFunction<Create>);
@@ -236,6 +307,24 @@ struct ViewModule {
   }
 
  private:
+  static PyObject* SetMenuValueWalk(PyObject* self, PyObject* args, bool firstGraphNames) {
+    int handle = 0, graph = 0;
+    const char* key = nullptr;
+    const char* value = nullptr;
+    if (!PyArg_ParseTuple(args, "iss|i:SetMenuValue", &handle, &key, &value, &graph)) return nullptr;
+    int code = 0;
+    PyObject* none = ForEachGraph(
+        self, handle, graph, "SetMenuValue",
+        [&](Graph& target, int) {
+          target.SetMenuValue(key, value);
+          code = target.ErrorCode();
+        },
+        firstGraphNames && ActsOnFirstGraphOnly(key));
+    if (!none) return nullptr;
+    Py_DECREF(none);
+    return ToPython(int32_t(code));
+  }
+
   // Width or height below 1 hides the view; otherwise it is placed relative
   // to the main window and shown.
   static void Place(Form& view, int left, int top, int width, int height) {

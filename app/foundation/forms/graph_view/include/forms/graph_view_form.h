@@ -151,6 +151,9 @@ class TGraphViewFormOf : public TGraphViewForm {
   graphs::TTavikGraph* NewGraph(ui::TPanel* parent) override {
     auto* graph = new GraphKind(parent);
     graph->SetAlign(ui::Align::Client);
+    // A child made after its form was shown stays hidden, and so undocked,
+    // unless shown itself.
+    graph->SetVisible(true);
     BindEvents(*graph);
     return graph;
   }
