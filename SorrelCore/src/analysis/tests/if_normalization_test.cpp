@@ -1,0 +1,281 @@
+#include "scratch_folder.h"
+#include "sorrel/IFNormalization.h"
+#include "sorrel/SorrelException.h"
+#include "sorrel/UnitTestRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <initializer_list>
+
+namespace Sorrel {
+namespace {
+
+VecReal64 Vec(std::initializer_list<double> values) {
+  VecReal64 v;
+  v.Import(values.begin(), static_cast<int>(values.size()));
+  return v;
+}
+
+VecReal64 Steps(double first, double last, double step) {
+  const int n = static_cast<int>(std::lround((last - first) / step)) + 1;
+  VecReal64 v(n);
+  for (int i = 0; i < n; ++i) v[i] = first + i * step;
+  return v;
+}
+
+// Opens the protected steps and the state they change.
+class OpenIFNormalization : public IFNormalization {
+ public:
+  using IFNormalization::CalculateGainAtCenter;
+  using IFNormalization::CalculateResponseAtCenter;
+  using IFNormalization::CheckLimits;
+  using IFNormalization::ExtractFilterCoef;
+  using IFNormalization::GenerateFPGAFormat;
+  using IFNormalization::QuantCoef;
+  using IFNormalization::m_coefSets;
+  using IFNormalization::m_deltaMag;
+  using IFNormalization::m_freqAxis;
+  using IFNormalization::m_hbRefFreq;
+  using IFNormalization::m_hbRefMag;
+  using IFNormalization::m_hbRefWidth;
+  using IFNormalization::m_ripplePha;
+  using IFNormalization::m_sourceMag;
+  using IFNormalization::m_useExtTable;
+  using IFNormalization::m_useHighBandCal;
+  using IFNormalization::m_useRFCal;
+  using IFNormalization::m_useSourceResp;
+};
+
+TEST(IFNormalizationQuantCoef, RoundsHalfAwayFromZeroIntoTheUpperEighteenBits) {
+  const struct {
+    double x;
+    unsigned word;
+    int code;
+  } cases[] = {{1.0, 0x3FFFC000u, 0xFFFF},         {-1.0, 0xC0004000u, 0x30001},
+               {0.0, 0u, 0},                        {0.5 / 65535, 0x4000u, 1},
+               {-0.5 / 65535, 0xFFFFC000u, 0x3FFFF}, {0.4 / 65535, 0u, 0}};
+  OpenIFNormalization norm;
+  for (const auto& c : cases) {
+    VecUInt32 words;
+    VecInt32 codes;
+    norm.QuantCoef(words, Vec({c.x}), 65535, 18);
+    norm.QuantCoef(codes, Vec({c.x}), 65535, 18);
+    EXPECT_EQ(words[0], c.word) << c.x;
+    EXPECT_EQ(codes[0], c.code) << c.x;
+  }
+}
+
+TEST(IFNormalizationCoefficients, StrongestWindowIsTheEarliestOfEqualOnes) {
+  OpenIFNormalization norm;
+  EXPECT_EQ(norm.ExtractFilterCoef(Vec({0, 1, 2, 1, 0, 0}), 3), 1);
+  EXPECT_EQ(norm.ExtractFilterCoef(Vec({1, 1, 0, 1, 1, 0, 0}), 2), 0);
+  EXPECT_EQ(norm.ExtractFilterCoef(Vec({0, 0, 0, 5}), 3), 0);  // fewer than count + 2 taps
+  VecCplx64 c(6);
+  c.SetZero();
+  c[3] = Cplx64{0.0, 2.0};
+  EXPECT_EQ(norm.ExtractFilterCoef(c, 2), 2);
+}
+
+TEST(IFNormalizationCoefficients, GainAndGroupDelay) {
+  OpenIFNormalization norm;
+  EXPECT_NEAR(norm.CalculateGainAtCenter(Vec({1, 0, -1, 0})), 10 * std::log10(4.0), 1e-12);
+  VecReal64 unit(9);
+  unit.SetZero();
+  unit[5] = 1.0;
+  VecReal64 zero(9);
+  zero.SetZero();
+  EXPECT_NEAR(norm.CalculateGroupDelay(unit, zero), 5.0, 1e-12);
+  EXPECT_NEAR(norm.CalculateGroupDelay(unit), 5.0, 1e-12);  // a delay is a delay at any frequency
+  // A symmetric real filter delays by its centre at a quarter of the rate.
+  EXPECT_NEAR(norm.CalculateGroupDelay(Vec({0.1, 0.3, -0.2, 0.7, -0.2, 0.3, 0.1})), 3.0, 1e-12);
+  EXPECT_NEAR(norm.CalculateGainAtCenter(Vec({1, 1}), Vec({0, 0})) - 6.02059991327962, 0.0, 1e-12);
+}
+
+// A complex filter of `total` taps whose energy sits in taps 10 .. 89.
+VecCplx64 Filter(int total) {
+  VecCplx64 taps(total);
+  for (int i = 0; i < total; ++i) {
+    const double w = (i >= 10 && i < 90) ? std::sin(M_PI * (i - 9.5) / 80) : 0.001;
+    taps[i] = Cplx64{w * std::cos(0.3 * i) * 2.5, w * std::sin(0.3 * i + 0.2) * 2.0};
+  }
+  return taps;
+}
+
+TEST(IFNormalizationFPGAFormat, FourReversedBlocksOfNormalisedWords) {
+  for (bool order : {true, false}) {
+    OpenIFNormalization norm;
+    VecCplx64 taps = Filter(100);
+    VecUInt32 words;
+    norm.GenerateFPGAFormat(words, taps, 18, 80, order);
+    ASSERT_EQ(words.GetSize(), 320);
+    // Independent evaluation: the chosen taps are 10 .. 89, scaled by the
+    // largest real or imaginary value.
+    double peak = -1e300;
+    for (int i = 10; i < 90; ++i) peak = std::max({peak, taps[i].re, taps[i].im});
+    std::complex<double> sum = 0, ramp = 0;
+    for (int i = 0; i < 80; ++i) {
+      const std::complex<double> h(taps[10 + i].re / peak, taps[10 + i].im / peak);
+      sum += h;
+      ramp += static_cast<double>(i) * h;
+    }
+    double gain = 0, delay = 0;
+    norm.GetFilterProperties(gain, delay);
+    EXPECT_NEAR(gain, 20 * std::log10(std::abs(sum)) - 6.02059991327962, 1e-10);
+    EXPECT_NEAR(delay, (ramp / sum).real(), 1e-10);
+
+    for (int i = 0; i < 80; ++i) {
+      const int tap = 79 - i;
+      VecUInt32 re, im, neg;
+      norm.QuantCoef(re, Vec({taps[10 + tap].re / peak}), 65535, 18);
+      norm.QuantCoef(im, Vec({taps[10 + tap].im / peak}), 65535, 18);
+      norm.QuantCoef(neg, Vec({-taps[10 + tap].im / peak}), 65535, 18);
+      ASSERT_EQ(words[i], re[0]) << i;
+      ASSERT_EQ(words[80 + i], order ? neg[0] : im[0]) << i;
+      ASSERT_EQ(words[160 + i], order ? im[0] : neg[0]) << i;
+      ASSERT_EQ(words[240 + i], re[0]) << i;
+      ASSERT_DOUBLE_EQ(norm.m_coefSets[tap], taps[10 + tap].re / peak);
+    }
+  }
+}
+
+TEST(IFNormalizationFPGAFormat, MoreTapsThanTheFilterHoldsIsRefused) {
+  OpenIFNormalization norm;
+  VecCplx64 taps = Filter(50);
+  VecUInt32 words;
+  try {
+    norm.GenerateFPGAFormat(words, taps, 18, 80, true);
+    FAIL() << "no exception";
+  } catch (const SorrelException& e) {
+    EXPECT_EQ(e.code, SORREL_INVALID_INPUT_PARAMETER);
+  }
+}
+
+TEST(IFNormalizationInputs, LimitChecksAndTheirCodes) {
+  const VecReal64 freq = Vec({-1, 0, 1});
+  const VecReal64 mag3 = Vec({0, 3, 1});  // 3 dB range
+  const VecReal64 pha = Vec({0, 1, 0});
+  {
+    OpenIFNormalization norm;
+    EXPECT_EQ(norm.SetSourceResp(freq, mag3, pha, 2.0, 0.0), SORREL_SOURCE_RESP_LIMIT);
+    EXPECT_FALSE(norm.m_useSourceResp);
+    EXPECT_EQ(norm.m_sourceMag.GetSize(), 0);
+    EXPECT_EQ(norm.SetSourceResp(freq, mag3, pha, 0.0, 0.0), SORREL_NO_ERROR);
+    EXPECT_TRUE(norm.m_useSourceResp);
+    EXPECT_EQ(norm.SetSourceResp(freq, Vec({0, 0, 0}), pha, 2.0, 0.5), SORREL_SOURCE_RESP_LIMIT);  // phase
+    EXPECT_EQ(norm.m_sourceMag[1], 3.0);  // the earlier response stays
+  }
+  {
+    OpenIFNormalization norm;
+    EXPECT_EQ(norm.SetHighBandCalResp(freq, mag3, pha, 2.0, 0.0), SORREL_HIGH_BAND_CAL_RESP_LIMIT);
+    EXPECT_FALSE(norm.m_useHighBandCal);
+    EXPECT_EQ(norm.SetRFCalResp(FREQ_BAND_LOW, freq, mag3, pha, 2.0, 0.0), SORREL_RF_CAL_RESP_LIMIT);
+    EXPECT_FALSE(norm.m_useRFCal);
+    EXPECT_EQ(norm.SetRFCalResp(FREQ_BAND_LOW, freq, mag3, pha, 3.0, 1.0), SORREL_NO_ERROR);
+    EXPECT_TRUE(norm.m_useRFCal);
+  }
+}
+
+TEST(IFNormalizationInputs, HighBandTableWithABadRowIsStoredAndActive) {
+  OpenIFNormalization norm;
+  const VecReal64 rf = Vec({10000, 12000});
+  const VecReal64 ifFreq = Vec({-1, 0, 1});
+  EXPECT_EQ(norm.SetHighBandOverAllResp(FREQ_BAND_HIGH1, rf, ifFreq, Vec({0, 0.5, 0, 0, 4, 0}), 1.0),
+            SORREL_HIGH_BAND_OVERALL_RESP_LIMIT);
+  EXPECT_TRUE(norm.m_useHighBandCal);
+  OpenIFNormalization good;
+  EXPECT_EQ(good.SetHighBandOverAllResp(FREQ_BAND_HIGH1, rf, ifFreq, Vec({0, 0.5, 0, 0, 0.9, 0}), 1.0),
+            SORREL_NO_ERROR);
+}
+
+TEST(IFNormalizationInputs, HighBandReferenceIsCutToItsWidthAndCentred) {
+  OpenIFNormalization norm;
+  norm.m_hbRefWidth = 44;
+  const VecReal64 freq = Steps(-60, 60, 1);
+  VecReal64 mag(freq.GetSize());
+  for (int i = 0; i < mag.GetSize(); ++i) mag[i] = 5.0 + 0.01 * freq[i] * freq[i];
+  EXPECT_EQ(norm.SetHighBandCalRefResp(freq, mag, 0.0), SORREL_NO_ERROR);
+  ASSERT_EQ(norm.m_hbRefFreq.GetSize(), 45);
+  EXPECT_EQ(norm.m_hbRefFreq[0], -22.0);
+  EXPECT_EQ(norm.m_hbRefFreq[44], 22.0);
+  EXPECT_NEAR(norm.m_hbRefMag.Mean(), 0.0, 1e-12);
+  EXPECT_NEAR(norm.m_hbRefMag[22] - norm.m_hbRefMag[0], -0.01 * 22 * 22, 1e-12);
+  EXPECT_EQ(norm.SetHighBandCalRefResp(freq, mag, 4.0), SORREL_RF_CAL_RESP_LIMIT);  // 4.84 dB kept range
+  EXPECT_EQ(norm.m_hbRefFreq.GetSize(), 45);  // stored anyway
+}
+
+TEST(IFNormalizationInputs, ExternalTablesAndTheirGainAtTheCentre) {
+  const VecReal64 none;
+  OpenIFNormalization norm;
+  EXPECT_EQ(norm.GetCorrectionTableGainAtCF(1000, FREQ_BAND_LOW), 0.0);
+  EXPECT_EQ(norm.SetExternalCorrectionTables(Vec({999, 1001}), Vec({0, 12}), true, none, none, false, none, none,
+                                             false, 12, 10),
+            SORREL_EXTERNAL_CORRECTION_LIMIT);
+  EXPECT_FALSE(norm.m_useExtTable);
+  EXPECT_EQ(norm.SetExternalCorrectionTables(Vec({999, 1001}), Vec({0, 12}), true, none, none, false, none, none,
+                                             false, 12, 80),
+            SORREL_NO_ERROR);
+  EXPECT_TRUE(norm.m_useExtTable);
+  EXPECT_NEAR(norm.GetCorrectionTableGainAtCF(1000, FREQ_BAND_LOW), 6.0, 1e-12);
+  EXPECT_NEAR(norm.GetCorrectionTableGainAtCF(1000, FREQ_BAND_HIGH3), 6.0, 1e-12);
+  EXPECT_EQ(norm.SetExternalCorrectionTables(Vec({999, 1001}), Vec({0}), true, none, none, false, none, none,
+                                             false, 12, 80),
+            SORREL_INVALID_INPUT_PARAMETER);
+  norm.DisableExternalTableCorrection();
+  EXPECT_EQ(norm.GetCorrectionTableGainAtCF(1000, FREQ_BAND_LOW), 0.0);
+}
+
+TEST(IFNormalizationResultFiles, SavedLinesLoadBackExactly) {
+  ScratchFolder folder("ifnorm_files", ScratchFolder::kEnter);
+  OpenIFNormalization norm;
+  norm.m_freqAxis = Vec({1, 2.5, -3});
+  norm.m_ripplePha = Vec({0.1, 1.0 / 3.0, -2.0e-300});
+  norm.m_deltaMag = VecReal64();
+  norm.SaveResults();
+  const auto lines = folder.Lines("freqAxis.txt");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "         0        1");
+  EXPECT_EQ(lines[1], "         1        2.5");
+  EXPECT_EQ(lines[2], "         2        -3");
+  EXPECT_TRUE(folder.Lines("deltaMag.txt").empty());
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "deltaMag.txt"));
+
+  OpenIFNormalization loaded;
+  loaded.m_deltaMag = Vec({7});
+  loaded.LoadResults();
+  ASSERT_EQ(loaded.m_ripplePha.GetSize(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(loaded.m_ripplePha[i], norm.m_ripplePha[i]);
+  EXPECT_EQ(loaded.m_freqAxis[2], -3.0);
+  EXPECT_EQ(loaded.m_deltaMag.GetSize(), 0);
+}
+
+TEST(IFNormalizationResultFiles, AFolderInTheWayOfAResultFileGivesTheOpenError) {
+  ScratchFolder folder("ifnorm_blocked", ScratchFolder::kEnter);
+  std::filesystem::create_directory(folder.path() / "ripplePha.txt");
+  OpenIFNormalization norm;
+  norm.m_freqAxis = Vec({1, 2});
+  try {
+    norm.SaveResults();
+    FAIL() << "no exception";
+  } catch (const SorrelException& e) {
+    EXPECT_EQ(e.code, SORREL_FILE_OPEN_ERROR);
+    EXPECT_STREQ(e.message, "error opening file");
+  }
+  EXPECT_EQ(folder.Lines("freqAxis.txt").size(), 2u);  // written before the failure
+  try {
+    norm.LoadResults();
+    FAIL() << "no exception";
+  } catch (const SorrelException& e) {
+    EXPECT_EQ(e.code, SORREL_FILE_OPEN_ERROR);
+  }
+}
+
+TEST(IFNormalizationSelfTest, RecordsApply) {
+  UnitTestRecorder recorder;
+  EXPECT_TRUE(IFNormalization::UnitTest(recorder));
+}
+
+}  // namespace
+}  // namespace Sorrel
