@@ -32,6 +32,10 @@ class OpenIFNormalization : public IFNormalization {
   using IFNormalization::CalculateGainAtCenter;
   using IFNormalization::CalculateResponseAtCenter;
   using IFNormalization::CheckLimits;
+  using IFNormalization::DerivePhase;
+  using IFNormalization::m_ifFreq;
+  using IFNormalization::m_minPhaseSize;
+  using IFNormalization::m_span;
   using IFNormalization::ExtractFilterCoef;
   using IFNormalization::GenerateFPGAFormat;
   using IFNormalization::QuantCoef;
@@ -269,6 +273,38 @@ TEST(IFNormalizationResultFiles, AFolderInTheWayOfAResultFileGivesTheOpenError) 
     FAIL() << "no exception";
   } catch (const SorrelException& e) {
     EXPECT_EQ(e.code, SORREL_FILE_OPEN_ERROR);
+  }
+}
+
+// The phase derived for a sloped high-band response at the reference grid's
+// knots (moved to the IF by 187.5) after a first point that sets the offset.
+VecReal64 DerivedPhase(double span, double offset, double knotShift) {
+  OpenIFNormalization norm;
+  norm.m_span = span;
+  norm.m_ifFreq = 187.5;
+  norm.m_minPhaseSize = 64;
+  const VecReal64 ref = Steps(-32, 32, 2);  // the grid is then -32, -30, ..., 32
+  VecReal64 mag(ref.GetSize());
+  for (int i = 0; i < mag.GetSize(); ++i) mag[i] = 3.0 * std::tanh(ref[i] / 10.0);
+  VecReal64 freq(11);
+  freq[0] = -32 + 187.5 + offset;
+  for (int k = 1; k < 11; ++k) freq[k] = -22 + 4 * k + 187.5 + knotShift;
+  VecReal64 phase;
+  norm.DerivePhase(phase, freq, mag, ref);
+  return phase;
+}
+
+TEST(IFNormalizationDerivePhase, ShiftAndScaleByTheSpan) {
+  const VecReal64 wide = DerivedPhase(110, 7.4, 0.0);  // no shift, factor 1
+  double largest = 0;
+  for (int k = 1; k < 11; ++k) largest = std::max(largest, std::fabs(wide[k]));
+  ASSERT_GT(largest, 1.0);  // a sloped magnitude has a phase
+  const struct {
+    double span, offset, knotShift, factor;
+  } cases[] = {{110, 7.5, 7.5, 1.0}, {100, 2.0, 2.0, 0.7}, {100, 1.9, 0.0, 0.7}, {150, 7.49, 0.0, 1.0}};
+  for (const auto& c : cases) {
+    const VecReal64 phase = DerivedPhase(c.span, c.offset, c.knotShift);
+    for (int k = 1; k < 11; ++k) EXPECT_NEAR(phase[k], c.factor * wide[k], 1e-9) << c.span << " " << c.offset;
   }
 }
 

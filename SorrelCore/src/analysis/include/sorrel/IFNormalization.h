@@ -5,8 +5,10 @@
 #include "sorrel/ExternalCorrectionTable.h"
 #include "sorrel/FreqBandNo.h"
 #include "sorrel/HighBandCalData.h"
+#include "sorrel/MinimumPhase.h"
 #include "sorrel/RFCalData.h"
 #include "sorrel/SorrelErrorCode.h"
+#include "sorrel/Spline.h"
 #include "sorrel/VecCplx64.h"
 #include "sorrel/VecInt32.h"
 #include "sorrel/VecReal64.h"
@@ -108,6 +110,12 @@ class ANALYSIS_API IFNormalization {
   Cplx64 CalculateResponseAtCenter(const VecReal64& h);
   bool CheckLimits(const VecReal64& a, const VecReal64& b, double limA, double limB);
   bool CheckLimits(const VecReal64& v, double lim, bool enabled);
+  // Minimum phase (degrees) at freq of the magnitude-only response mag (dB)
+  // given at the baseband frequencies refFreq, on an m_minPhaseSize-point
+  // transform. The reference axis is moved onto the IF, and by a fixed
+  // offset when freq starts at least that far above it; the phase is
+  // scaled down for spans under 110.
+  void DerivePhase(VecReal64& phase, const VecReal64& freq, const VecReal64& mag, const VecReal64& refFreq);
   // The per-band high-band table, stored and activated.
   void SetHighBandCalResp(FreqBandNo band, const VecReal64& rfFreq, const VecReal64& ifFreq,
                           const VecReal64& values);
@@ -120,6 +128,12 @@ class ANALYSIS_API IFNormalization {
   void LoadResultFiles(const char* const names[3], VecReal64& a, VecReal64& b, VecReal64& c);
 
   double m_span = 0.0;
+  double m_ifFreq = 0.0;
+  int m_minPhaseSize = 0;
+  Spline m_spline;
+  MinimumPhase m_minPhase;
+  VecReal64 m_dpGrid, m_dpLogMag, m_dpSym, m_dpPhase;
+  VecCplx64 m_dpCplx;
   double m_hbRefWidth = 0.0;
 
   VecReal64 m_freqAxis, m_deltaMag, m_ripplePha;
