@@ -33,6 +33,7 @@ class OpenIFNormalization : public IFNormalization {
   using IFNormalization::CalculateResponseAtCenter;
   using IFNormalization::CheckLimits;
   using IFNormalization::DerivePhase;
+  using IFNormalization::PolyEdgeFilter;
   using IFNormalization::m_ifFreq;
   using IFNormalization::m_minPhaseSize;
   using IFNormalization::m_span;
@@ -274,6 +275,38 @@ TEST(IFNormalizationResultFiles, AFolderInTheWayOfAResultFileGivesTheOpenError) 
   } catch (const SorrelException& e) {
     EXPECT_EQ(e.code, SORREL_FILE_OPEN_ERROR);
   }
+}
+
+// Both ends of a half spectrum that follow the edge polynomials (an even
+// real and an odd imaginary one in distance / n) are rebuilt exactly from
+// the fit bins, whatever the bins nearer the ends held before.
+TEST(IFNormalizationPolyEdgeFilter, RebuildsEdgePolynomialsFromTheFitBins) {
+  const int n = 129, last = n - 1, a = 20, b = 16;
+  auto reLow = [](double x) { return 3 * x * x - 40 * x * x * x * x; };
+  auto imLow = [](double x) { return 2 * x - 5 * x * x * x + 30 * x * x * x * x * x; };
+  auto reHigh = [](double x) { return -x * x + 9 * x * x * x * x; };
+  auto imHigh = [](double x) { return -4 * x + x * x * x; };
+  VecReal64 re(n), im(n), wantRe(n), wantIm(n);
+  for (int i = 0; i < n; ++i) {
+    const bool low = i < n / 2;
+    const double x = static_cast<double>(low ? i : last - i) / n;
+    wantRe[i] = low ? reLow(x) : reHigh(x);
+    wantIm[i] = low ? imLow(x) : imHigh(x);
+    const bool outside = i < b || i > last - a - 1;  // nearer the ends than the fit bins
+    re[i] = outside ? 5.0 : wantRe[i];
+    im[i] = outside ? -7.0 : wantIm[i];
+  }
+  OpenIFNormalization norm;
+  VecCplx64 out;
+  norm.PolyEdgeFilter(out, a, b, re, im, 1);
+  ASSERT_EQ(out.GetSize(), n);
+  for (int i = 0; i < n; ++i) {
+    EXPECT_NEAR(out[i].re, wantRe[i], 1e-9) << i;
+    EXPECT_NEAR(out[i].im, wantIm[i], 1e-9) << i;
+  }
+  EXPECT_EQ(out[0].re, 0.0);
+  EXPECT_EQ(out[last].im, 0.0);
+  EXPECT_THROW(norm.PolyEdgeFilter(out, 125, b, re, im, 1), SorrelException);  // fit bins below bin 0
 }
 
 // The phase derived for a sloped high-band response at the reference grid's

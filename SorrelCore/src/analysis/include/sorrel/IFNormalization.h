@@ -5,6 +5,7 @@
 #include "sorrel/ExternalCorrectionTable.h"
 #include "sorrel/FreqBandNo.h"
 #include "sorrel/HighBandCalData.h"
+#include "sorrel/MatReal64.h"
 #include "sorrel/MinimumPhase.h"
 #include "sorrel/RFCalData.h"
 #include "sorrel/SorrelErrorCode.h"
@@ -116,6 +117,12 @@ class ANALYSIS_API IFNormalization {
   // offset when freq starts at least that far above it; the phase is
   // scaled down for spans under 110.
   void DerivePhase(VecReal64& phase, const VecReal64& freq, const VecReal64& mag, const VecReal64& refFreq);
+  // out = re + j im with both ends of the half spectrum replaced by smooth
+  // fits that reach zero at bin 0 and at the last bin: an even real and an
+  // odd imaginary polynomial in (distance / n), through the bins a + 1 +
+  // k * step from the last bin and b + k * step from bin 0. Fit bins outside
+  // the spectrum throw SORREL_INVALID_INPUT_PARAMETER.
+  void PolyEdgeFilter(VecCplx64& out, int a, int b, const VecReal64& re, const VecReal64& im, int step);
   // The per-band high-band table, stored and activated.
   void SetHighBandCalResp(FreqBandNo band, const VecReal64& rfFreq, const VecReal64& ifFreq,
                           const VecReal64& values);
@@ -134,6 +141,8 @@ class ANALYSIS_API IFNormalization {
   MinimumPhase m_minPhase;
   VecReal64 m_dpGrid, m_dpLogMag, m_dpSym, m_dpPhase;
   VecCplx64 m_dpCplx;
+  MatReal64 m_edgeSystem, m_edgeInvRe, m_edgeInvIm;
+  VecReal64 m_edgeRight, m_edgeCoefRe, m_edgeCoefIm;
   double m_hbRefWidth = 0.0;
 
   VecReal64 m_freqAxis, m_deltaMag, m_ripplePha;
