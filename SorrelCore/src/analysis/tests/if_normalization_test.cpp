@@ -9,6 +9,8 @@
 #include <complex>
 #include <filesystem>
 #include <initializer_list>
+#include <vector>
+#include <algorithm>
 
 namespace Sorrel {
 namespace {
@@ -33,6 +35,14 @@ class OpenIFNormalization : public IFNormalization {
   using IFNormalization::CalculateResponseAtCenter;
   using IFNormalization::CheckLimits;
   using IFNormalization::DerivePhase;
+  using IFNormalization::EstimateChannelResponse;
+  using IFNormalization::m_analysisSpan;
+  using IFNormalization::m_combStep;
+  using IFNormalization::m_iq;
+  using IFNormalization::m_movAvgLen;
+  using IFNormalization::m_periodLen;
+  using IFNormalization::m_reference;
+  using IFNormalization::m_sampRate;
   using IFNormalization::PolyEdgeFilter;
   using IFNormalization::m_ifFreq;
   using IFNormalization::m_minPhaseSize;
@@ -274,6 +284,84 @@ TEST(IFNormalizationResultFiles, AFolderInTheWayOfAResultFileGivesTheOpenError) 
     FAIL() << "no exception";
   } catch (const SorrelException& e) {
     EXPECT_EQ(e.code, SORREL_FILE_OPEN_ERROR);
+  }
+}
+
+// An IF model with known ripple, tilt-free phase ripple, delay and gain,
+// seen through a 26-tone reference (4 MHz apart at 256 MHz, 256-sample
+// period, 3.5 periods recorded): the estimate returns the ripple relative to
+// its strongest tone and the phase ripple without its straight line.
+TEST(IFNormalizationChannelEstimate, RecoversTheModelsRippleAtTheTones) {
+  const int L = 256, p = 13;
+  auto rippleDb = [](double f) { return 0.5 * std::sin(f / 7.0) - 0.002 * f; };
+  auto ripplePhaseDeg = [](double f) { return 3.0 * std::cos(f / 9.0); };
+  const double delay = 0.013;  // microseconds: a straight line in phase
+  OpenIFNormalization norm;
+  norm.m_periodLen = L;
+  norm.m_sampRate = 256;
+  norm.m_combStep = 4;
+  norm.m_analysisSpan = 100;
+  norm.m_ifFreq = 0;
+  norm.m_reference.Resize(L);
+  norm.m_iq.Resize(L * 7 / 2);
+  norm.m_reference.SetZero();
+  norm.m_iq.SetZero();
+  std::vector<double> f, wantDb, wantDeg;
+  for (int k = -p; k < p; ++k) {
+    const double freq = 4.0 * k;
+    const double schroeder = M_PI * k * k / (2 * p);
+    const double gain = 0.3 * std::pow(10.0, rippleDb(freq) / 20);
+    const double shift = ripplePhaseDeg(freq) * M_PI / 180 - 2 * M_PI * freq * delay;
+    for (int n = 0; n < norm.m_iq.GetSize(); ++n) {
+      const double w = 2 * M_PI * freq * n / 256.0;
+      if (n < L) {
+        norm.m_reference[n].re += std::cos(w + schroeder);
+        norm.m_reference[n].im += std::sin(w + schroeder);
+      }
+      norm.m_iq[n].re += gain * std::cos(w + schroeder + shift);
+      norm.m_iq[n].im += gain * std::sin(w + schroeder + shift);
+    }
+    f.push_back(freq);
+    wantDb.push_back(rippleDb(freq));
+    wantDeg.push_back(ripplePhaseDeg(freq));
+  }
+  // Expected: magnitudes against the strongest tone; phases less their
+  // least-squares line over the tone index.
+  const double top = *std::max_element(wantDb.begin(), wantDb.end());
+  const int h = 2 * p;
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (int i = 0; i < h; ++i) {
+    sx += i;
+    sy += wantDeg[i];
+    sxx += i * i;
+    sxy += i * wantDeg[i];
+  }
+  const double slope = (h * sxy - sx * sy) / (h * sxx - sx * sx), intercept = (sy - slope * sx) / h;
+
+  norm.EstimateChannelResponse(0.0);
+  VecReal64 freq, mag, phase;
+  norm.GetFreqResp(freq, mag, phase);
+  ASSERT_EQ(freq.GetSize(), h);
+  for (int i = 0; i < h; ++i) {
+    EXPECT_DOUBLE_EQ(freq[i], f[i]);
+    EXPECT_NEAR(mag[i], wantDb[i] - top, 1e-9) << i;
+    EXPECT_NEAR(phase[i], wantDeg[i] - intercept - slope * i, 1e-7) << i;
+  }
+
+  // A source response equal to the model's ripple leaves a flat estimate.
+  const VecReal64 dense = Steps(-60, 60, 0.5);
+  VecReal64 sourceDb(dense.GetSize()), sourceDeg(dense.GetSize());
+  for (int i = 0; i < dense.GetSize(); ++i) {
+    sourceDb[i] = rippleDb(dense[i]);
+    sourceDeg[i] = ripplePhaseDeg(dense[i]);
+  }
+  norm.m_movAvgLen = 1;
+  norm.SetSourceResp(dense, sourceDb, sourceDeg);
+  norm.EstimateChannelResponse(0.0);
+  norm.GetFreqResp(freq, mag, phase);
+  for (int i = 0; i < h; ++i) {
+    EXPECT_NEAR(mag[i], -top, 1e-4) << i;
+    EXPECT_NEAR(phase[i], -intercept - slope * i, 1e-3) << i;
   }
 }
 

@@ -3,6 +3,7 @@
 #include "sorrel/AnalysisApi.h"
 #include "sorrel/CubicHermiteInterpolation.h"
 #include "sorrel/ExternalCorrectionTable.h"
+#include "sorrel/FT.h"
 #include "sorrel/FreqBandNo.h"
 #include "sorrel/HighBandCalData.h"
 #include "sorrel/MatReal64.h"
@@ -117,6 +118,17 @@ class ANALYSIS_API IFNormalization {
   // offset when freq starts at least that far above it; the phase is
   // scaled down for spans under 110.
   void DerivePhase(VecReal64& phase, const VecReal64& freq, const VecReal64& mag, const VecReal64& refFreq);
+  // The IF response at the reference tones from m_iq (whole periods of
+  // m_periodLen samples) against one period of the reference multitone:
+  // m_freqAxis (tones from m_ifFreq - p * m_combStep + offset), m_deltaMag
+  // (dB, strongest tone 0 dB) and m_ripplePha (degrees, deviation from a
+  // straight line); the RF calibration at m_calCenFreq and the source
+  // response are divided out when in use.
+  void EstimateChannelResponse(double offset);
+  // Removes a known response (linear magnitude and phase at freq on the IF
+  // axis) from the estimate, through its spline at the tones.
+  void DivideOut(VecReal64& linAtTones, VecReal64& phaseAtTones, const VecReal64& freq, const VecReal64& lin,
+                 const VecReal64& phase);
   // out = re + j im with both ends of the half spectrum replaced by smooth
   // fits that reach zero at bin 0 and at the last bin: an even real and an
   // odd imaginary polynomial in (distance / n), through the bins a + 1 +
@@ -134,7 +146,19 @@ class ANALYSIS_API IFNormalization {
                        const VecCplx64* taps, const VecUInt32* words);
   void LoadResultFiles(const char* const names[3], VecReal64& a, VecReal64& b, VecReal64& c);
 
+  double m_calCenFreq = 0.0;
   double m_span = 0.0;
+  double m_analysisSpan = 0.0;
+  double m_sampRate = 0.0;
+  double m_combStep = 0.0;
+  int m_periodLen = 0;
+  int m_movAvgLen = 0;
+  VecCplx64 m_iq, m_periodSum, m_reference, m_measSpec, m_refSpec;
+  FT m_ft;
+  VecReal64 m_measPha, m_refPha, m_measMag, m_refMag;
+  VecReal64 m_phaDiff, m_magDiff, m_tonePha, m_unwrapped, m_index, m_linMag;
+  VecReal64 m_rfWinFreq, m_rfWinMag, m_rfWinPha, m_rfWinLin, m_rfWinFreqIF, m_rfMagInterp, m_rfPhaInterp;
+  VecReal64 m_sourceFreqIF, m_sourceLin, m_sourcePhaAvg, m_sourceLinAvg, m_sourceLinInterp, m_sourcePhaInterp;
   double m_ifFreq = 0.0;
   int m_minPhaseSize = 0;
   Spline m_spline;
