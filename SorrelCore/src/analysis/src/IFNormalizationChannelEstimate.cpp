@@ -1,3 +1,4 @@
+#include "DecibelVectors.h"
 #include "sorrel/DSPUtils.h"
 #include "sorrel/IFNormalization.h"
 
@@ -9,17 +10,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979;
 constexpr double kDegPerRad = 57.29577951308232;
-
-// v = 10^(v / 20), or its inverse 20 log10(v).
-void DbToLinear(VecReal64& out, const VecReal64& db) {
-  out.Resize(db.GetSize());
-  for (int i = 0; i < db.GetSize(); ++i) out[i] = std::pow(10.0, db[i] / 20.0);
-}
-
-void LinearToDb(VecReal64& out, const VecReal64& lin) {
-  out.Resize(lin.GetSize());
-  for (int i = 0; i < lin.GetSize(); ++i) out[i] = 20.0 * std::log10(lin[i]);
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "scratch_folder.h"
+#include "sorrel/FT.h"
 #include "sorrel/IFNormalization.h"
 #include "sorrel/SorrelException.h"
 #include "sorrel/UnitTestRecorder.h"
@@ -35,6 +36,12 @@ class OpenIFNormalization : public IFNormalization {
   using IFNormalization::CalculateResponseAtCenter;
   using IFNormalization::CheckLimits;
   using IFNormalization::DerivePhase;
+  using IFNormalization::InverseFilter;
+  using IFNormalization::m_designSpan;
+  using IFNormalization::m_extGainAtCF;
+  using IFNormalization::m_fftSize;
+  using IFNormalization::m_gridStep;
+  using IFNormalization::m_rfFreq;
   using IFNormalization::EstimateChannelResponse;
   using IFNormalization::m_analysisSpan;
   using IFNormalization::m_combStep;
@@ -362,6 +369,81 @@ TEST(IFNormalizationChannelEstimate, RecoversTheModelsRippleAtTheTones) {
   for (int i = 0; i < h; ++i) {
     EXPECT_NEAR(mag[i], -top, 1e-4) << i;
     EXPECT_NEAR(phase[i], -intercept - slope * i, 1e-3) << i;
+  }
+}
+
+// A response with known ripple on a 1 MHz axis around the IF at 0; the
+// design grid (256 bins of 1 MHz, 100 MHz span) falls on its points.
+void SetRipple(OpenIFNormalization& norm, double designSpan) {
+  norm.m_fftSize = 256;
+  norm.m_gridStep = 1.0;
+  norm.m_designSpan = designSpan;
+  norm.m_ifFreq = 0.0;
+  norm.m_rfFreq = 1000.0;
+  norm.m_span = 100.0;
+  norm.m_freqAxis = Steps(-60, 60, 1);
+  const int n = norm.m_freqAxis.GetSize();
+  norm.m_deltaMag.Resize(n);
+  norm.m_ripplePha.Resize(n);
+  for (int i = 0; i < n; ++i) {
+    const double f = norm.m_freqAxis[i];
+    norm.m_deltaMag[i] = 0.4 * std::sin(f / 6.0) - 0.5;
+    norm.m_ripplePha[i] = 2.0 * std::cos(f / 11.0);
+  }
+}
+
+// The filter's spectrum at each grid bin but the last (which the upper edge
+// fit replaces) is the inverse of the response: 1 / magnitude and the
+// opposite phase, mirrored (grid bin i at N/2 - K - i) and with the sign
+// pattern of the half-length shift.
+void ExpectInverse(const VecReal64& filter) {
+  ASSERT_EQ(filter.GetSize(), 256);
+  FT ft;
+  VecCplx64 spectrum;
+  ft.Forward(spectrum, filter);
+  const int d = 50, K = 64 - d;
+  for (int i = 0; i < 2 * d; ++i) {
+    const double f = -d + i;
+    const double mag = std::pow(10.0, (0.4 * std::sin(f / 6.0) - 0.5) / 20.0);
+    const double pha = 2.0 * std::cos(f / 11.0) * M_PI / 180;
+    const int bin = 128 - K - i;
+    const double sign = bin % 2 ? -1.0 : 1.0;
+    EXPECT_NEAR(sign * spectrum[bin].re, std::cos(pha) / mag, 1e-9) << i;
+    EXPECT_NEAR(sign * spectrum[bin].im, std::sin(pha) / mag, 1e-9) << i;
+  }
+}
+
+TEST(IFNormalizationInverseFilter, InvertsTheResponseOnTheDesignGrid) {
+  OpenIFNormalization norm;
+  SetRipple(norm, 100);
+  VecReal64 filter;
+  EXPECT_EQ(norm.InverseFilter(filter), SORREL_NO_ERROR);
+  ExpectInverse(filter);
+  EXPECT_EQ(norm.m_extGainAtCF, 0.0);
+}
+
+TEST(IFNormalizationInverseFilter, UnevenExternalCorrectionIsLeftOut) {
+  OpenIFNormalization norm;
+  SetRipple(norm, 100);
+  const VecReal64 none;
+  ASSERT_EQ(norm.SetExternalCorrectionTables(Vec({900, 1000, 1100}), Vec({0, 3, 9}), true, none, none, false, none,
+                                             none, false, 2.0, 0.0),
+            SORREL_NO_ERROR);
+  VecReal64 filter;
+  EXPECT_EQ(norm.InverseFilter(filter), SORREL_INVERSE_FILTER_SPREAD_LIMIT);
+  ExpectInverse(filter);
+  EXPECT_NEAR(norm.m_extGainAtCF, 3.0, 1e-9);
+}
+
+TEST(IFNormalizationInverseFilter, AGridWiderThanTheTransformIsRefused) {
+  OpenIFNormalization norm;
+  SetRipple(norm, 130);  // d = 65 > 256 / 4
+  VecReal64 filter;
+  try {
+    norm.InverseFilter(filter);
+    FAIL() << "no exception";
+  } catch (const SorrelException& e) {
+    EXPECT_EQ(e.code, SORREL_INVALID_INPUT_PARAMETER);
   }
 }
 

@@ -129,6 +129,14 @@ class ANALYSIS_API IFNormalization {
   // axis) from the estimate, through its spline at the tones.
   void DivideOut(VecReal64& linAtTones, VecReal64& phaseAtTones, const VecReal64& freq, const VecReal64& lin,
                  const VecReal64& phase);
+  // The real inverse filter (m_fftSize taps, main lobe in the middle) of the
+  // estimate with the high-band, RF-calibration and external corrections for
+  // m_rfFreq folded in, designed on the grid of m_designSpan around m_ifFreq
+  // (which lands on a quarter of the filter rate). SORREL_INVERSE_FILTER_
+  // SPREAD_LIMIT when the external correction was too uneven over the span
+  // and left out; a grid wider than half the half spectrum throws
+  // SORREL_INVALID_INPUT_PARAMETER.
+  SorrelErrorCodeTag InverseFilter(VecReal64& filter);
   // out = re + j im with both ends of the half spectrum replaced by smooth
   // fits that reach zero at bin 0 and at the last bin: an even real and an
   // odd imaginary polynomial in (distance / n), through the bins a + 1 +
@@ -147,6 +155,15 @@ class ANALYSIS_API IFNormalization {
   void LoadResultFiles(const char* const names[3], VecReal64& a, VecReal64& b, VecReal64& c);
 
   double m_calCenFreq = 0.0;
+  double m_designSpan = 0.0;
+  double m_rfFreq = 0.0;
+  FreqBandNo m_bandNo = FREQ_BAND_LOW;
+  int m_fftSize = 0;
+  double m_gridStep = 0.0;
+  double m_extGainAtCF = 0.0;
+  VecReal64 m_freqWork, m_gridFreq, m_gridPha, m_gridMag, m_invRe, m_invIm, m_halfRe, m_halfIm, m_impulse;
+  VecCplx64 m_halfSpec, m_fullSpec, m_spec;
+  VecReal64 m_extLin, m_hbMagAtRef, m_hbDerived, m_hbLin, m_hbFreqIF, m_hbLinInterp, m_phaseCopy;
   double m_span = 0.0;
   double m_analysisSpan = 0.0;
   double m_sampRate = 0.0;
