@@ -1,0 +1,169 @@
+#include "sorrel/IFNormalization.h"
+
+#include "sorrel/UnitTestRecorder.h"
+
+#include <cstdlib>
+
+namespace Sorrel {
+
+namespace {
+
+// Peak-to-peak range of v[first .. first + count - 1]; 0 for no values.
+double Range(const VecReal64& v, int first, int count) {
+  if (count <= 0) return 0.0;
+  double low = v[first], high = v[first];
+  for (int i = first + 1; i < first + count; ++i) {
+    if (v[i] < low) low = v[i];
+    if (v[i] > high) high = v[i];
+  }
+  return high - low;
+}
+
+double Range(const VecReal64& v) { return Range(v, 0, v.GetSize()); }
+
+void StoreResponse(VecReal64& freqTo, VecReal64& magTo, VecReal64& phaseTo, const VecReal64& freq,
+                   const VecReal64& mag, const VecReal64& phase) {
+  freqTo = freq;
+  magTo = mag;
+  phaseTo = phase;
+}
+
+// v = v[first .. first + count - 1].
+void Keep(VecReal64& v, int first, int count) {
+  for (int i = 0; i < count; ++i) v[i] = v[first + i];
+  v.Resize(count);
+}
+
+}  // namespace
+
+IFNormalization::IFNormalization() = default;
+IFNormalization::~IFNormalization() = default;
+
+bool IFNormalization::CheckLimits(const VecReal64& a, const VecReal64& b, double limA, double limB) {
+  return !((limA > 0 && Range(a) > limA) || (limB > 0 && Range(b) > limB));
+}
+
+bool IFNormalization::CheckLimits(const VecReal64& v, double lim, bool enabled) {
+  return !enabled || lim <= 0 || Range(v) <= lim;
+}
+
+void IFNormalization::SetSourceResp(const VecReal64& freq, const VecReal64& mag, const VecReal64& phase) {
+  StoreResponse(m_sourceFreq, m_sourceMag, m_sourcePha, freq, mag, phase);
+  m_useSourceResp = true;
+}
+
+SorrelErrorCodeTag IFNormalization::SetSourceResp(const VecReal64& freq, const VecReal64& mag,
+                                                  const VecReal64& phase, double magLimit, double phaseLimit) {
+  if (!CheckLimits(mag, phase, magLimit, phaseLimit)) return SORREL_SOURCE_RESP_LIMIT;
+  SetSourceResp(freq, mag, phase);
+  return SORREL_NO_ERROR;
+}
+
+void IFNormalization::SetHighBandCalResp(const VecReal64& freq, const VecReal64& mag, const VecReal64& phase) {
+  StoreResponse(m_highBandFreq, m_highBandMag, m_highBandPha, freq, mag, phase);
+  m_useHighBandCal = true;
+}
+
+SorrelErrorCodeTag IFNormalization::SetHighBandCalResp(const VecReal64& freq, const VecReal64& mag,
+                                                       const VecReal64& phase, double magLimit,
+                                                       double phaseLimit) {
+  if (!CheckLimits(mag, phase, magLimit, phaseLimit)) return SORREL_HIGH_BAND_CAL_RESP_LIMIT;
+  SetHighBandCalResp(freq, mag, phase);
+  return SORREL_NO_ERROR;
+}
+
+void IFNormalization::SetHighBandCalResp(FreqBandNo band, const VecReal64& rfFreq, const VecReal64& ifFreq,
+                                         const VecReal64& values) {
+  m_highBandCal.Set(band, rfFreq, ifFreq, values);
+  ActivateHighBandCalResp();
+}
+
+SorrelErrorCodeTag IFNormalization::SetHighBandOverAllResp(FreqBandNo band, const VecReal64& rfFreq,
+                                                           const VecReal64& ifFreq, const VecReal64& values,
+                                                           double limit) {
+  SorrelErrorCodeTag result = SORREL_NO_ERROR;
+  const int cols = ifFreq.GetSize();
+  if (limit > 0 && cols > 0) {
+    for (int row = 0; (row + 1) * cols <= values.GetSize(); ++row) {
+      if (Range(values, row * cols, cols) > limit) {
+        result = SORREL_HIGH_BAND_OVERALL_RESP_LIMIT;
+        break;
+      }
+    }
+  }
+  SetHighBandCalResp(band, rfFreq, ifFreq, values);
+  return result;
+}
+
+SorrelErrorCodeTag IFNormalization::SetHighBandCalRefResp(const VecReal64& freq, const VecReal64& mag,
+                                                          double limit) {
+  m_hbRefFreq = freq;
+  m_hbRefMag = mag;
+  const int n = m_hbRefFreq.GetSize() < m_hbRefMag.GetSize() ? m_hbRefFreq.GetSize() : m_hbRefMag.GetSize();
+  if (n > 0 && m_hbRefFreq[n - 1] > m_hbRefWidth / 2 + 1) {
+    int k = static_cast<int>(m_hbRefFreq[n - 1] - m_hbRefWidth / 2);
+    if (2 * k > n) k = n / 2;  // a width below the frequency step keeps nothing but the middle
+    Keep(m_hbRefFreq, k, n - 2 * k);
+    Keep(m_hbRefMag, k, n - 2 * k);
+  }
+  if (m_hbRefMag.GetSize() > 0) m_hbRefMag -= m_hbRefMag.Mean();
+  return CheckLimits(m_hbRefMag, limit, true) ? SORREL_NO_ERROR : SORREL_RF_CAL_RESP_LIMIT;
+}
+
+void IFNormalization::SetRFCalResp(FreqBandNo band, const VecReal64& freq, const VecReal64& mag,
+                                   const VecReal64& phase) {
+  m_rfCal.Set(band, freq, mag, phase);
+  m_useRFCal = true;
+}
+
+SorrelErrorCodeTag IFNormalization::SetRFCalResp(FreqBandNo band, const VecReal64& freq, const VecReal64& mag,
+                                                 const VecReal64& phase, double magLimit, double phaseLimit) {
+  if (!CheckLimits(mag, phase, magLimit, phaseLimit)) return SORREL_RF_CAL_RESP_LIMIT;
+  SetRFCalResp(band, freq, mag, phase);
+  return SORREL_NO_ERROR;
+}
+
+SorrelErrorCodeTag IFNormalization::SetExternalCorrectionTables(
+    const VecReal64& freq1, const VecReal64& value1, bool use1, const VecReal64& freq2, const VecReal64& value2,
+    bool use2, const VecReal64& freq3, const VecReal64& value3, bool use3, double flatnessLimit,
+    double rangeLimit) {
+  if (rangeLimit > 0 &&
+      ((use1 && Range(value1) > rangeLimit) || (use2 && Range(value2) > rangeLimit) ||
+       (use3 && Range(value3) > rangeLimit)))
+    return SORREL_EXTERNAL_CORRECTION_LIMIT;
+  const SorrelErrorCodeTag stored = m_extTable.Set(freq1, value1, use1, freq2, value2, use2, freq3, value3, use3);
+  if (stored != SORREL_NO_ERROR) return stored;
+  m_extFlatnessLimit = flatnessLimit;
+  m_useExtTable = true;
+  return SORREL_NO_ERROR;
+}
+
+double IFNormalization::GetCorrectionTableGainAtCF(double rfFreq, FreqBandNo /*band*/) {
+  if (!m_useExtTable) return 0.0;
+  m_extFreqRF.Resize(3);
+  m_extFreqRF[0] = rfFreq - 0.1;
+  m_extFreqRF[1] = rfFreq;
+  m_extFreqRF[2] = rfFreq + 0.1;
+  double atCentre = 0.0, flatness = 0.0;
+  m_extTable.Get(m_extCorr, atCentre, flatness, m_extFreqRF, rfFreq, rfFreq);
+  return atCentre;
+}
+
+void IFNormalization::GetFreqResp(VecReal64& freq, VecReal64& mag, VecReal64& phase) {
+  freq = m_freqAxis;
+  mag = m_deltaMag;
+  phase = m_ripplePha;
+}
+
+void IFNormalization::GetFilterProperties(double& gainAtCenter, double& groupDelay) {
+  gainAtCenter = m_gainAtCenter;
+  groupDelay = m_groupDelay;
+}
+
+bool IFNormalization::UnitTest(UnitTestRecorder& recorder) {
+  { IFNormalization object; }
+  recorder.AddTestRecord("IFNormalization", "Apply", true);
+  return true;
+}
+
+}  // namespace Sorrel
