@@ -87,6 +87,23 @@ FunctionAt<Table, Index> Bound(PyObject* module) {
 
 }  // namespace frame
 
+// Declares, from an X-macro list of rows X(Name, function pointer type) in
+// binding order, a fronted library's index enum (k<Name>, then kEntryCount),
+// its names kNames, its typed table Entries and Call<k<Name>>(module), the
+// bound function of a row.
+#define TAVIK_FRAME_ENTRY_INDEX(Name, Type) k##Name,
+#define TAVIK_FRAME_ENTRY_NAME(Name, Type) #Name,
+#define TAVIK_FRAME_ENTRY_TYPE(Name, Type) Type,
+#define TAVIK_FRAME_LIBRARY_ENTRIES(LIST)                                                \
+  enum Entry : size_t { LIST(TAVIK_FRAME_ENTRY_INDEX) kEntryCount };                     \
+  constexpr const char* kNames[] = {LIST(TAVIK_FRAME_ENTRY_NAME)};                      \
+  using Entries = frame::FunctionTable<LIST(TAVIK_FRAME_ENTRY_TYPE) frame::EndOfTable>; \
+  static_assert(Entries::kCount == kEntryCount);                                         \
+  template <size_t Index>                                                                \
+  auto Call(PyObject* module) {                                                          \
+    return frame::Bound<Entries, Index>(module);                                         \
+  }
+
 // Defines the module's definition and its PyInit_<name>: multi-phase
 // initialisation, so that every import binds afresh and the libraries are
 // released with the module object.

@@ -1,0 +1,335 @@
+// qvSharedPy: the scripts' side of qvShared's channels. WriteSharedData packs
+// a tuple of integers, floats, texts and LONG/DOUBLE arrays into one
+// SharedMessage; ReadSharedData unpacks one with the checked reader; the two
+// waits let other script threads run while they wait.
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "frame/arrays.h"
+#include "frame/library_call.h"
+#include "frame/module.h"
+#include "tavik/shared_message.h"
+
+namespace {
+
+using frame::ElementType;
+
+// qvShared's functions in binding order.
+#define QVSHAREDPY_ENTRIES(X)                                \
+  X(FreeSharedMem, int32_t (*)(int32_t))                     \
+  X(GetSharedMem, int32_t (*)(int32_t, int32_t))             \
+  X(WriteSharedData, int32_t (*)(int32_t, int32_t, const void*)) \
+  X(WaitSharedDataTimeout, int32_t (*)(int32_t, int32_t))    \
+  X(WaitSharedData, int32_t (*)(int32_t))                    \
+  X(ResetSharedBreak, int32_t (*)(int32_t))                  \
+  X(SetSharedBreak, int32_t (*)(int32_t))                    \
+  X(ReadSharedData, int32_t (*)(int32_t, int32_t, void*))
+
+TAVIK_FRAME_LIBRARY_ENTRIES(QVSHAREDPY_ENTRIES)
+static_assert(kEntryCount == 8);
+
+constexpr frame::FrontedLibrary kLibraries[] = {{"qvShared.dll", true, kNames, kEntryCount}};
+constexpr frame::ModuleSpec kSpec{"qvSharedPy", kLibraries, 1};
+
+constexpr size_t kHeader = tavik::kMessageHeaderSize;
+constexpr size_t kItem = tavik::kMessageItemSize;
+
+void Put32(uint8_t* at, int32_t value) { std::memcpy(at, &value, sizeof value); }
+
+// A Python integer of 32 bits; ValueError for any other value.
+bool Int32Of(PyObject* object, int32_t& value) {
+  int overflow = 0;
+  const long long v = PyLong_AsLongLongAndOverflow(object, &overflow);
+  if (v == -1 && PyErr_Occurred()) return false;
+  if (overflow || v < INT32_MIN || v > INT32_MAX) {
+    PyErr_SetString(PyExc_ValueError, "integer item must fit in 32 bits");
+    return false;
+  }
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+// One item of a tuple to be written, as checked in the sizing pass.
+struct Item {
+  int32_t type = tavik::kItemNone;
+  int32_t integer = 0;
+  double real = 0.0;
+  PyObject* bytes = nullptr;  // a text's Latin-1 bytes, owned
+  frame::ArrayView array;
+  size_t payload = 0;  // bytes behind the items
+};
+
+struct Items {
+  std::vector<Item> items;
+  ~Items() {
+    for (Item& item : items) Py_XDECREF(item.bytes);
+  }
+};
+
+// The sizing pass: checks every item and works out its payload. ValueError
+// for an array of the wrong shape, type or stride and for any item of
+// another kind; nothing is written then.
+bool SizeItem(PyObject* object, Item& item) {
+  if (PyLong_Check(object)) {
+    item.type = tavik::kItemInteger;
+    return Int32Of(object, item.integer);
+  }
+  if (PyFloat_Check(object)) {
+    item.type = tavik::kItemDouble;
+    item.real = PyFloat_AS_DOUBLE(object);
+    return true;
+  }
+  if (PyUnicode_Check(object)) {
+    item.type = tavik::kItemString;
+    item.bytes = PyUnicode_AsLatin1String(object);
+    if (!item.bytes) return false;
+    const size_t length = static_cast<size_t>(PyBytes_GET_SIZE(item.bytes));
+    if (std::strlen(PyBytes_AS_STRING(item.bytes)) != length) {
+      PyErr_SetString(PyExc_ValueError, "embedded null character");
+      return false;
+    }
+    item.payload = length + 1;
+    return true;
+  }
+  if (PyObject_TypeCheck(object, frame::ArrayType())) {
+    PyObject* ndim = PyObject_GetAttrString(object, "ndim");
+    if (!ndim) return false;
+    const long dimensions = PyLong_AsLong(ndim);
+    Py_DECREF(ndim);
+    if (dimensions != 1) {
+      PyErr_SetString(PyExc_ValueError, "array must be one-dimensional");
+      return false;
+    }
+    ElementType type;
+    if (!frame::ElementTypeOf(object, type)) {
+      PyErr_SetString(PyExc_ValueError, "array must be of type LONG or DOUBLE");
+      return false;
+    }
+    static const frame::ArrayMessages kMessages{"array must be of type LONG or DOUBLE", "array must be contiguous",
+                                                "array must be aligned", "array must be writeable"};
+    if (!frame::CheckArrayWith(object, type, frame::Access::Read, kMessages, item.array)) return false;
+    const bool isLong = type == ElementType::Long;
+    item.type = isLong ? tavik::kItemIntegerArray : tavik::kItemDoubleArray;
+    item.payload = static_cast<size_t>(item.array.length) * (isLong ? 4 : 8);
+    return true;
+  }
+  PyErr_Format(PyExc_ValueError, "item of type %.200s cannot be written", Py_TYPE(object)->tp_name);
+  return false;
+}
+
+PyObject* WriteSharedData(PyObject* module, PyObject* args) {
+  int bid, word0, word1;
+  PyObject* tuple;
+  if (!PyArg_ParseTuple(args, "iiiO!:WriteSharedData", &bid, &word0, &word1, &PyTuple_Type, &tuple)) return nullptr;
+  const Py_ssize_t n = PyTuple_GET_SIZE(tuple);
+  Items sized;
+  sized.items.resize(static_cast<size_t>(n));
+  size_t total = kHeader + kItem * static_cast<size_t>(n);
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    if (!SizeItem(PyTuple_GET_ITEM(tuple, i), sized.items[i])) return nullptr;
+    total += sized.items[i].payload;
+  }
+  // Longer than any channel can hold: qvShared's own answer, nothing written.
+  if (total > INT32_MAX) return PyLong_FromLong(-1);
+  std::vector<uint8_t> message;
+  try {
+    message.assign(total, 0);
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  }
+  Put32(&message[0], word0);
+  Put32(&message[4], word1);
+  Put32(&message[8], static_cast<int32_t>(n));
+  size_t offset = kHeader + kItem * static_cast<size_t>(n);
+  for (size_t i = 0; i < sized.items.size(); ++i) {
+    const Item& item = sized.items[i];
+    uint8_t* at = &message[kHeader + kItem * i];
+    Put32(at, item.type);
+    switch (item.type) {
+      case tavik::kItemInteger:
+        Put32(at + 8, item.integer);
+        break;
+      case tavik::kItemDouble:
+        std::memcpy(at + 8, &item.real, sizeof item.real);
+        break;
+      case tavik::kItemString:
+        Put32(at + 8, static_cast<int32_t>(offset));
+        std::memcpy(&message[offset], PyBytes_AS_STRING(item.bytes), item.payload);
+        break;
+      default:  // LONG or DOUBLE array
+        Put32(at + 8, static_cast<int32_t>(offset));
+        Put32(at + 12, static_cast<int32_t>(item.payload));
+        if (item.payload) std::memcpy(&message[offset], item.array.data, item.payload);
+        break;
+    }
+    offset += item.payload;
+  }
+  const int32_t result = Call<kWriteSharedData>(module)(bid, static_cast<int32_t>(total), message.data());
+  return PyLong_FromLong(result);
+}
+
+PyObject* WriteSharedControl(PyObject* module, PyObject* args) {
+  int bid, word0;
+  PyObject* tuple;
+  if (!PyArg_ParseTuple(args, "iiO!:WriteSharedControl", &bid, &word0, &PyTuple_Type, &tuple)) return nullptr;
+  int32_t record[4] = {word0, 0, 0, 0};
+  const Py_ssize_t given = PyTuple_GET_SIZE(tuple) < 3 ? PyTuple_GET_SIZE(tuple) : 3;
+  for (Py_ssize_t i = 0; i < given; ++i) {
+    PyObject* value = PyTuple_GET_ITEM(tuple, i);
+    if (PyLong_Check(value) && !Int32Of(value, record[i + 1])) return nullptr;
+  }
+  const int32_t result = Call<kWriteSharedData>(module)(bid, sizeof record, record);
+  return PyLong_FromLong(result);
+}
+
+PyObject* KeywordText(int32_t code) {
+  static const char* const kTexts[] = {"NONE", "DEF", "MIN", "MAX", "UP", "DOWN"};
+  const char* text = code >= -1 && code <= 4 ? kTexts[code + 1] : "UNKNOWN";
+  return PyUnicode_FromString(text);
+}
+
+PyObject* MalformedMessage() {
+  PyErr_SetString(PyExc_ValueError, "malformed shared message");
+  return nullptr;
+}
+
+// A new one-dimensional array holding a copy of the payload bytes.
+PyObject* ArrayCopy(const uint8_t* payload, size_t bytes, bool isLong) {
+  const size_t width = isLong ? 4 : 8;
+  frame::ArrayView view;
+  PyObject* array =
+      frame::NewArray(isLong ? ElementType::Long : ElementType::Double, static_cast<Py_ssize_t>(bytes / width), view);
+  if (array && view.length) std::memcpy(view.data, payload, static_cast<size_t>(view.length) * width);
+  return array;
+}
+
+// The item i of a message the reader has opened, as a Python object.
+PyObject* ItemObject(const tavik::SharedMessageReader& reader, const uint8_t* data, int32_t i) {
+  switch (reader.Type(i)) {
+    case tavik::kItemNone:
+      return PyUnicode_FromString("");
+    case tavik::kItemInteger: {
+      int32_t v;
+      if (reader.Integer(i, v) != 0) return MalformedMessage();
+      return PyLong_FromLong(v);
+    }
+    case tavik::kItemDouble: {
+      double v;
+      if (reader.Double(i, v) != 0) return MalformedMessage();
+      return PyFloat_FromDouble(v);
+    }
+    case tavik::kItemString: {
+      const char* text;
+      size_t length;
+      if (reader.String(i, text, length) != 0) return MalformedMessage();
+      return PyUnicode_DecodeLatin1(text, static_cast<Py_ssize_t>(length), nullptr);
+    }
+    case tavik::kItemIntegerArray:
+    case tavik::kItemDoubleArray: {
+      const int32_t type = reader.Type(i);
+      size_t offset, bytes;
+      if (reader.Array(i, type, offset, bytes) != 0) return MalformedMessage();
+      return ArrayCopy(data + offset, bytes, type == tavik::kItemIntegerArray);
+    }
+    case tavik::kItemKeyword: {
+      int32_t code;
+      if (reader.Keyword(i, code) != 0) return MalformedMessage();
+      return KeywordText(code);
+    }
+    default:
+      return PyUnicode_FromString("UNKNOWN");
+  }
+}
+
+PyObject* ReadSharedData(PyObject* module, PyObject* args) {
+  int bid, size;
+  if (!PyArg_ParseTuple(args, "ii:ReadSharedData", &bid, &size)) return nullptr;
+  std::vector<uint8_t> buffer;
+  try {
+    buffer.assign(size > 0 ? static_cast<size_t>(size) : 0, 0);
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  }
+  const int32_t result = Call<kReadSharedData>(module)(bid, size, buffer.empty() ? nullptr : buffer.data());
+  // Nothing was copied: no byte of the buffer is read.
+  if (result != 0) return Py_BuildValue("iii()", result, 0, 0);
+  tavik::SharedMessageReader reader;
+  if (reader.Open(buffer.data(), buffer.size()) != 0) return MalformedMessage();
+  PyObject* items = PyTuple_New(reader.ItemCount());
+  if (!items) return nullptr;
+  for (int32_t i = 0; i < reader.ItemCount(); ++i) {
+    PyObject* item = ItemObject(reader, buffer.data(), i);
+    if (!item) {
+      Py_DECREF(items);
+      return nullptr;
+    }
+    PyTuple_SET_ITEM(items, i, item);
+  }
+  return Py_BuildValue("iiiN", result, reader.Word0(), reader.Word1(), items);
+}
+
+// A call of one channel number's function.
+template <size_t Index>
+PyObject* ChannelCall(PyObject* module, PyObject* args, const char* format) {
+  int bid;
+  if (!PyArg_ParseTuple(args, format, &bid)) return nullptr;
+  return PyLong_FromLong(Call<Index>(module)(bid));
+}
+
+PyObject* FreeSharedMem(PyObject* m, PyObject* a) { return ChannelCall<kFreeSharedMem>(m, a, "i:FreeSharedMem"); }
+PyObject* ResetSharedBreak(PyObject* m, PyObject* a) {
+  return ChannelCall<kResetSharedBreak>(m, a, "i:ResetSharedBreak");
+}
+PyObject* SetSharedBreak(PyObject* m, PyObject* a) { return ChannelCall<kSetSharedBreak>(m, a, "i:SetSharedBreak"); }
+
+PyObject* GetSharedMem(PyObject* module, PyObject* args) {
+  int bid, size;
+  if (!PyArg_ParseTuple(args, "ii:GetSharedMem", &bid, &size)) return nullptr;
+  return PyLong_FromLong(Call<kGetSharedMem>(module)(bid, size));
+}
+
+// A wait with the interpreter lock given up, so other script threads run.
+template <typename Wait>
+PyObject* ReleasedWait(PyObject* module, Wait wait) {
+  int32_t result = -1;
+  if (!frame::GuardedCall([&] { result = wait(); }, frame::Interpreter::Released)) return frame::RuntimeFault(module);
+  return PyLong_FromLong(result);
+}
+
+PyObject* WaitSharedDataTimeout(PyObject* module, PyObject* args) {
+  int bid, milliseconds;
+  if (!PyArg_ParseTuple(args, "ii:WaitSharedDataTimeout", &bid, &milliseconds)) return nullptr;
+  const auto wait = Call<kWaitSharedDataTimeout>(module);
+  return ReleasedWait(module, [&] { return wait(bid, milliseconds); });
+}
+
+PyObject* WaitSharedData(PyObject* module, PyObject* args) {
+  int bid;
+  if (!PyArg_ParseTuple(args, "i:WaitSharedData", &bid)) return nullptr;
+  const auto wait = Call<kWaitSharedData>(module);
+  return ReleasedWait(module, [&] { return wait(bid); });
+}
+
+PyMethodDef methods[] = {
+    {"FreeSharedMem", FreeSharedMem, METH_VARARGS, "function FreeSharedMem(bid: Integer): Integer;"},
+    {"GetSharedMem", GetSharedMem, METH_VARARGS, "function GetSharedMem(bid: Integer; size: Integer): Integer;"},
+    {"WriteSharedData", WriteSharedData, METH_VARARGS,
+     "function WriteSharedData(bid: Integer; size: Integer; buf: Pointer): Integer;"},
+    {"WriteSharedControl", WriteSharedControl, METH_VARARGS,
+     "function WriteSharedControl(bid: Integer; size: Integer; buf: Pointer): Integer;"},
+    {"WaitSharedDataTimeout", WaitSharedDataTimeout, METH_VARARGS,
+     "function WaitSharedDataTimeout(bid: Integer; msTimeout: DWORD): Integer;"},
+    {"WaitSharedData", WaitSharedData, METH_VARARGS, "function WaitSharedData(bid: Integer): Integer;"},
+    {"ResetSharedBreak", ResetSharedBreak, METH_VARARGS, "function ResetSharedBreak(bid: Integer): Integer;"},
+    {"SetSharedBreak", SetSharedBreak, METH_VARARGS, "function SetSharedBreak(bid: Integer): Integer;"},
+    {"ReadSharedData", ReadSharedData, METH_VARARGS,
+     "function ReadSharedData(bid: Integer; size: Integer; buf: Pointer): Integer;"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+}  // namespace
+
+TAVIK_FRAME_MODULE(qvSharedPy, methods, kSpec)
