@@ -217,19 +217,9 @@ void HalvernGpibDriver::QueueChunk(std::unique_ptr<char[]> buffer, int32_t recei
 
 void HalvernGpibDriver::PostAction(mepe::Action action) {
   if (action == mepe::kNone) return;
-  SetClearing(true);
-  int32_t kind = 0;
-  switch (action) {
-    case mepe::kUnterminated: kind = DriverMsg::kQueryUnterminated; break;
-    case mepe::kInterrupted: kind = DriverMsg::kQueryInterrupted; break;
-    case mepe::kDeadlock: kind = DriverMsg::kQueryDeadlocked; break;
-    default: VOND_ASSERT(!"unknown exchange action");
-  }
-  if (action != mepe::kDeadlock) {
-    SetQueryError();
-    DiscardOutput();
-  }
-  hiPriIn_.Put(MessageEntry(DriverMsg::MakeEvent(kind)));
+  // A query error also drops the response; a deadlock leaves both alone.
+  const bool queryError = action != mepe::kDeadlock;
+  PostExchangeError(action, queryError, queryError);
 }
 
 void HalvernGpibDriver::DevClearDone() { SetClearing(false); }

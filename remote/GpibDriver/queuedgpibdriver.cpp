@@ -51,6 +51,20 @@ size_t QueuedGpibDriver::WaitAny(std::initializer_list<win::NamedEvent*> events)
 
 void QueuedGpibDriver::GiveEvent(int32_t event) { PostAction(mepe_.HandleEvent(event)); }
 
+void QueuedGpibDriver::PostExchangeError(mepe::Action action, bool dropOutput, bool queryError) {
+  SetClearing(true);
+  int32_t kind = 0;
+  switch (action) {
+    case mepe::kUnterminated: kind = DriverMsg::kQueryUnterminated; break;
+    case mepe::kInterrupted: kind = DriverMsg::kQueryInterrupted; break;
+    case mepe::kDeadlock: kind = DriverMsg::kQueryDeadlocked; break;
+    default: VOND_ASSERT(!"unknown exchange action");
+  }
+  if (queryError) SetQueryError();
+  if (dropOutput) DiscardOutput();
+  hiPriIn_.Put(MessageEntry(DriverMsg::MakeEvent(kind)));
+}
+
 void QueuedGpibDriver::SetClearing(bool on) {
   clearPending_ = on ? 1 : 0;
   if (on) {

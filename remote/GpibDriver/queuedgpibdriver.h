@@ -70,6 +70,9 @@ class QueuedGpibDriver : public vond::GpibDeviceDriver {
   void GiveEvent(int32_t event);
   // Tells the parser of an exchange error (query error or deadlock).
   virtual void PostAction(mepe::Action action) = 0;
+  // Starts clearing and queues the action's message in "HiPriIn"; first
+  // empties "Output" and sets the query error bit when asked.
+  void PostExchangeError(mepe::Action action, bool dropOutput, bool queryError);
   // Empties "Output" and clears message available.
   void DiscardOutput();
   void SetMessageAvailable(bool on);

@@ -99,17 +99,8 @@ void VirtualGpibDriver::RunWriter() {
 
 void VirtualGpibDriver::PostAction(mepe::Action action) {
   if (action == mepe::kNone) return;
-  SetClearing(true);
-  int32_t kind = 0;
-  switch (action) {
-    case mepe::kUnterminated: kind = DriverMsg::kQueryUnterminated; break;
-    case mepe::kInterrupted: kind = DriverMsg::kQueryInterrupted; break;
-    case mepe::kDeadlock: kind = DriverMsg::kQueryDeadlocked; break;
-    default: VOND_ASSERT(!"unknown exchange action");
-  }
   // The response that the error ends is not for the controller any more.
-  DiscardOutput();
-  hiPriIn_.Put(MessageEntry(DriverMsg::MakeEvent(kind)));
+  PostExchangeError(action, true, false);
 }
 
 // --- Reader -------------------------------------------------------------------
