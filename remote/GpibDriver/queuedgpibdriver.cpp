@@ -38,6 +38,11 @@ void QueuedGpibDriver::SetThreadHooks(std::function<void()> readerStarted, std::
   writerStarted_ = std::move(writerStarted);
 }
 
+void QueuedGpibDriver::ExpectLoops() {
+  readerRunning_ = true;
+  writerRunning_ = true;
+}
+
 size_t QueuedGpibDriver::WaitAny(std::initializer_list<win::NamedEvent*> events) {
   std::array<win::NamedEvent*, 3> list{};
   size_t n = 0;

@@ -37,6 +37,10 @@ class QueuedGpibDriver : public vond::GpibDeviceDriver {
 
   // Called by the loops once they run (the server counts its started threads).
   void SetThreadHooks(std::function<void()> readerStarted, std::function<void()> writerStarted);
+  // Counts both loops as running before their threads begin, so that a
+  // driver destroyed before then still waits for them. Call right before
+  // starting the threads that run RunReader and RunWriter.
+  void ExpectLoops();
 
   // --- Device operations ----------------------------------------------------
   void DevRead(vond::DriverMsg& message) override;
