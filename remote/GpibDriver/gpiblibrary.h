@@ -12,29 +12,30 @@ namespace gpib {
 // The GPIB library as the board driver uses it: loaded by name and each
 // function bound on its first call. A library or function that cannot be
 // found makes the call report ERR, and the thread's error code reads EDVR.
+// The calls are virtual so that a test can stand in for the board.
 class GpibLibrary {
  public:
   // The name is looked up like any library ("GPIB-32.DLL" finds GPIB-32.so).
   explicit GpibLibrary(std::string name = "GPIB-32.DLL");
-  ~GpibLibrary();
+  virtual ~GpibLibrary();
   GpibLibrary(const GpibLibrary&) = delete;
   GpibLibrary& operator=(const GpibLibrary&) = delete;
 
-  int ibfind(const char* name);
-  int ibconfig(int ud, int option, int value);
-  int ibpad(int ud, int value);
-  int ibsad(int ud, int value);
-  int ibtmo(int ud, int value);
-  int ibeot(int ud, int value);
-  int ibeos(int ud, int value);
-  int ibrsv(int ud, int value);
-  int ibwait(int ud, int mask);
-  int ibrd(int ud, void* buffer, int32_t count);
-  int ibwrt(int ud, const void* buffer, int32_t count);
+  virtual int ibfind(const char* name);
+  virtual int ibconfig(int ud, int option, int value);
+  virtual int ibpad(int ud, int value);
+  virtual int ibsad(int ud, int value);
+  virtual int ibtmo(int ud, int value);
+  virtual int ibeot(int ud, int value);
+  virtual int ibeos(int ud, int value);
+  virtual int ibrsv(int ud, int value);
+  virtual int ibwait(int ud, int mask);
+  virtual int ibrd(int ud, void* buffer, int32_t count);
+  virtual int ibwrt(int ud, const void* buffer, int32_t count);
   // The calling thread's status word, error code and byte count.
-  int32_t ThreadIbsta();
-  int32_t ThreadIberr();
-  int32_t ThreadIbcntl();
+  virtual int32_t ThreadIbsta();
+  virtual int32_t ThreadIberr();
+  virtual int32_t ThreadIbcntl();
 
  private:
   // The function of the name, bound once; null when it cannot be found.

@@ -5,6 +5,7 @@
 
 #include "assertfailed.h"
 #include "driverMsg.h"
+#include "statushand.h"
 #include "win/clock.h"
 
 namespace gpib {
@@ -22,31 +23,25 @@ constexpr struct {
     {IbcEOSrd, 0},   {IbcEOSwrt, 0}, {IbcEndBitIsNormal, 1}, {IbcTIMING, 1},
 };
 
-constexpr win::DWORD kIdlePollMs = 300;
-
 // The request-service bit that the board adds to the status byte.
 constexpr uint16_t kRequestService = 0x40;
+// The addressed and bus-event bits of the status word.
+constexpr int kAddressedMask = DCAS | DTAS | LACS | TACS | LOK;
 
 }  // namespace
 
 HalvernGpibDriver::HalvernGpibDriver(int value, win::NamedEvent* driverStop, vond::StatusHandler* statusHandler,
                                      PollFunction poll, std::shared_ptr<GpibLibrary> library)
-    : GpibDeviceDriver(value),
-      driverStop_(driverStop),
-      statusHandler_(statusHandler),
+    : QueuedGpibDriver(value, driverStop, statusHandler),
       poll_(poll),
       library_(library ? std::move(library) : std::make_shared<GpibLibrary>()),
-      online_(win::NamedEvent::Create("", true, true)) {
-  VOND_ASSERT(driverStop_ != nullptr && statusHandler_ != nullptr && online_);
+      online_(win::NamedEvent::Create("", true, true)),
+      talk_(win::NamedEvent::Create("", true, false)) {
+  VOND_ASSERT(online_ && talk_);
 }
 
 HalvernGpibDriver::~HalvernGpibDriver() {
   while (readerRunning_ || writerRunning_) win::Sleep(1);
-}
-
-void HalvernGpibDriver::SetThreadHooks(std::function<void()> readerStarted, std::function<void()> writerStarted) {
-  readerStarted_ = std::move(readerStarted);
-  writerStarted_ = std::move(writerStarted);
 }
 
 bool HalvernGpibDriver::OpenDevice(const char* boardName, int primaryAddress, int secondaryAddress) {
@@ -63,6 +58,7 @@ bool HalvernGpibDriver::OpenDevice(const char* boardName, int primaryAddress, in
   }
   if (primaryAddress >= 0 && (library_->ibpad(board_, primaryAddress) & ERR)) return false;
   if (secondaryAddress >= 0 && (library_->ibsad(board_, secondaryAddress) & ERR)) return false;
+  lastStatus_ = 0;
   return (library_->ibtmo(board_, TNONE) & ERR) == 0;
 }
 
@@ -88,43 +84,256 @@ void HalvernGpibDriver::SetEndOfString(bool enable, int eosChar, bool binary) {
   library_->ibeos(board_, mode);
 }
 
+bool HalvernGpibDriver::Stopped() { return driverStop_->Wait(0) == win::WAIT_OBJECT_0; }
+
+// --- Reader -------------------------------------------------------------------
+
 void HalvernGpibDriver::RunReader() {
   readerRunning_ = true;
   if (board_ >= 0) {
     if (readerStarted_) readerStarted_();
-    // While online, the server's events are looked at every 300 ms; a halt
-    // stops the driver.
     win::NamedEvent* gate[] = {driverStop_, online_.get()};
-    while (win::WaitForEvents(gate, win::INFINITE) == win::WAIT_OBJECT_0 + 1) {
-      if (poll_ && poll_()) {
-        driverStop_->Set();
-        break;
-      }
-      if (driverStop_->Wait(kIdlePollMs) == win::WAIT_OBJECT_0) break;
+    while (win::WaitForEvents(gate, win::INFINITE) == win::WAIT_OBJECT_0 + 1 && ReadPass()) {
     }
   }
   driverStop_->Wait(win::INFINITE);
   readerRunning_ = false;
 }
 
+bool HalvernGpibDriver::ReadPass() {
+  int status = 0;
+  {
+    std::lock_guard<std::mutex> hold(busLock_);
+    library_->ibtmo(board_, T30ms);
+    status = library_->ibwait(board_, 0);
+    library_->ThreadIberr();
+    library_->ibtmo(board_, TNONE);
+  }
+  win::Sleep(3);
+  if ((status & TACS) == 0) {
+    talk_->Reset();
+    if (talking_) win::Sleep(2);
+    talking_ = false;
+  }
+  if ((status & kAddressedMask) == 0 && !IdleUntilAddressed(status)) return false;
+
+  const int newBits = status & ~lastStatus_;
+  if (newBits & DCAS) {
+    DeviceClear();
+    lastStatus_ = status;
+    return true;
+  }
+  if (newBits & DTAS) {
+    QueueTrigger();
+    lastStatus_ = status;
+  }
+  if (newBits & LOK) lastStatus_ = status;
+  if (status & TACS) {
+    if (!talking_) {
+      {
+        std::lock_guard<std::mutex> exchange(exchangeLock_);
+        GiveEvent(mepe::kBrq);
+      }
+      talk_->Set();
+      talking_ = true;
+    } else {
+      win::Sleep(1);
+    }
+    lastStatus_ = status;
+  } else if (status & LACS) {
+    lastStatus_ = status;
+    Listen();
+  }
+  if (status & END) lastStatus_ = status;
+  return true;
+}
+
+bool HalvernGpibDriver::IdleUntilAddressed(int& status) {
+  // The wait runs outside the bus lock, so that the writer can go on.
+  library_->ibtmo(board_, T300ms);
+  win::NamedEvent* gate[] = {driverStop_, online_.get()};
+  while ((status & kAddressedMask) == 0) {
+    if (poll_ && poll_()) {
+      driverStop_->Set();
+      return false;
+    }
+    status = library_->ibwait(board_, TIMO | kAddressedMask);
+    if (win::WaitForEvents(gate, win::INFINITE) == win::WAIT_OBJECT_0) return false;
+  }
+  library_->ibtmo(board_, TNONE);
+  return true;
+}
+
+void HalvernGpibDriver::Listen() {
+  std::unique_ptr<char[]> buffer(new char[kListenBuffer]);
+  int32_t received = 0;
+  int status = 0;
+  while ((status & (ERR | END)) == 0 && !Stopped()) {
+    if (poll_) poll_();
+    int err = 0;
+    {
+      std::lock_guard<std::mutex> hold(busLock_);
+      library_->ibtmo(board_, T100ms);
+      status = library_->ibrd(board_, buffer.get() + received, kListenRead - received);
+      err = library_->ThreadIberr();
+      received += library_->ThreadIbcntl();
+      library_->ibtmo(board_, TNONE);
+    }
+    if ((status & ERR) == 0) {
+      QueueChunk(std::move(buffer), received, (status & END) != 0);
+      // Each chunk keeps its own buffer.
+      buffer.reset(new char[kListenBuffer]);
+      received = 0;
+    } else if (err == EABO) {
+      if (status & DCAS) {
+        lastStatus_ = status;
+        DeviceClear();
+        TraceLine("\r\n[Gpib device clear] ");
+      } else if (status & LACS) {
+        // Still a listener after the 100 ms limit: the message goes on.
+        status = 0;
+      } else {
+        lastStatus_ = status;
+      }
+    }
+    if ((status & (ERR | END)) == 0) win::Sleep(10);
+  }
+}
+
+void HalvernGpibDriver::QueueChunk(std::unique_ptr<char[]> buffer, int32_t received, bool end) {
+  int32_t length = received;
+  if (end && (length == 0 || buffer[length - 1] != '\n')) buffer[length++] = '\n';
+  buffer[length] = '\0';
+  if (length == 0) return;
+  if (IsTracing()) {
+    if (readPrefixDue_) TraceText("\r\n[Gpib read ] ");
+    TraceText(buffer.get(), buffer[length - 1] == '\n' ? length - 1 : length);
+    writePrefixDue_ = true;
+    readPrefixDue_ = false;
+  }
+  QueueInput(std::move(buffer), length, end);
+  if (end) readPrefixDue_ = true;
+}
+
+void HalvernGpibDriver::PostAction(mepe::Action action) {
+  if (action == mepe::kNone) return;
+  // A query error also drops the response; a deadlock leaves both alone.
+  const bool queryError = action != mepe::kDeadlock;
+  PostExchangeError(action, queryError, queryError);
+}
+
+void HalvernGpibDriver::DevClearDone() { SetClearing(false); }
+
+// --- Writer -------------------------------------------------------------------
+
 void HalvernGpibDriver::RunWriter() {
   writerRunning_ = true;
-  if (board_ >= 0 && writerStarted_) writerStarted_();
+  if (board_ >= 0) {
+    if (writerStarted_) writerStarted_();
+    while (WritePass()) {
+    }
+  }
   driverStop_->Wait(win::INFINITE);
   writerRunning_ = false;
 }
 
-void HalvernGpibDriver::SetMessageSink(MessageSink sink) {
-  sink_ = sink;
-  if (!sink) trace_ = false;
+bool HalvernGpibDriver::WritePass() {
+  if (WaitAny({driverStop_, online_.get()}) == 0) return false;
+  if (!output_.IsNotEmpty() && WaitAny({driverStop_, &output_.NotEmptyEvent()}) == 0 && !output_.IsNotEmpty()) {
+    return false;
+  }
+  OutputEntry taken;
+  // A discard may have emptied "Output" since the wait.
+  if (!TakeOutput(taken)) return !Stopped();
+  const IpqueueEntry& entry = taken.entry;
+  if (entry.data && !clearPending_) {
+    // The response waits until the controller addresses the device to talk.
+    switch (WaitAny({driverStop_, talk_.get(), clearRequest_.get()})) {
+      case 0: return false;
+      case 1:
+        if (!Discarded(taken)) WriteData(entry.data.get(), entry.length);
+        break;
+      default: break;  // a clear drops the bytes
+    }
+  }
+  if (ApplyOutputMessage(*entry.message)) return true;
+  switch (entry.message->Kind()) {
+    case DriverMsg::kEmpty:
+    case DriverMsg::kEndProgramMessage:
+      break;
+    case DriverMsg::kEndResponseMessage:
+      if (!clearPending_ && !Discarded(taken)) WriteEndOfResponse();
+      writePrefixDue_ = true;
+      break;
+    default:
+      VOND_ASSERT(!"unexpected message in the output queue");
+  }
+  return true;
 }
 
-void HalvernGpibDriver::SetTrace(bool on) { trace_ = on; }
-bool HalvernGpibDriver::IsTracing() { return trace_; }
+void HalvernGpibDriver::WriteData(const char* data, int32_t length) {
+  {
+    std::lock_guard<std::mutex> hold(busLock_);
+    library_->ibeot(board_, 0);
+  }
+  int32_t sent = 0;
+  int32_t lastCount = 0;
+  int status = 0;
+  int err = 0;
+  // The controller may take its time to read; each attempt waits 3 s while
+  // the device stays a talker.
+  for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+    if (attempt > 0 && ((status & (TIMO | TACS)) != (TIMO | TACS) || clearPending_)) break;
+    std::lock_guard<std::mutex> hold(busLock_);
+    library_->ibtmo(board_, T3s);
+    status = library_->ibwrt(board_, data + sent, length - sent);
+    err = library_->ThreadIberr();
+    lastCount = library_->ThreadIbcntl();
+    sent += lastCount;
+    if ((status & ERR) == 0) break;
+  }
+  {
+    std::lock_guard<std::mutex> hold(busLock_);
+    library_->ibtmo(board_, TNONE);
+  }
+  if ((status & ERR) && err == EABO) {
+    DiscardOutput();
+    TraceLine("\r\n[Gpib write timeout] ");
+  }
+  if (IsTracing() && lastCount > 0) {
+    if (writePrefixDue_) TraceText("\r\n[Gpib write] ");
+    TraceText(data + sent - lastCount, lastCount);
+    readPrefixDue_ = true;
+    writePrefixDue_ = false;
+  }
+}
 
-void HalvernGpibDriver::Trace(const char* text) {
-  MessageSink sink = sink_;
-  if (trace_ && sink) sink(text, static_cast<int>(std::strlen(text)));
+void HalvernGpibDriver::WriteEndOfResponse() {
+  {
+    std::lock_guard<std::mutex> hold(busLock_);
+    library_->ibeot(board_, 1);
+  }
+  {
+    // The LF alone carries EOI. A controller that never reads it cannot
+    // hold the writer past the stop: the write is bounded like the data.
+    std::lock_guard<std::mutex> hold(busLock_);
+    library_->ibtmo(board_, T3s);
+    library_->ibwrt(board_, "\n", 1);
+    library_->ibtmo(board_, TNONE);
+  }
+  mepe::Action action = mepe::kNone;
+  {
+    std::lock_guard<std::mutex> exchange(exchangeLock_);
+    action = mepe_.HandleEvent(mepe::kRmtSent);
+  }
+  SetMessageAvailable(false);
+  PostAction(action);
+}
+
+void HalvernGpibDriver::TraceLine(const char* text) {
+  TraceText(text);
+  readPrefixDue_ = true;
+  writePrefixDue_ = true;
 }
 
 void HalvernGpibDriver::DevSetStatusByte(uint16_t stb, uint16_t sre) {
@@ -132,28 +341,8 @@ void HalvernGpibDriver::DevSetStatusByte(uint16_t stb, uint16_t sre) {
   library_->ibrsv(board_, request ? stb | kRequestService : stb);
   char text[32];
   std::snprintf(text, sizeof text, "\r\n[Gpib status 0x%02X]", stb & 0xFF);
-  Trace(text);
-  if (request) Trace("\r\n[Gpib SRQ]");
-}
-
-void HalvernGpibDriver::EndOfInput(DriverMsg& message) {
-  driverStop_->Wait(win::INFINITE);
-  message = DriverMsg::MakeEvent(DriverMsg::kEndOfFile);
-}
-
-void HalvernGpibDriver::DevRead(DriverMsg& message) { EndOfInput(message); }
-
-void HalvernGpibDriver::DevReadHighPriority(DriverMsg& message, bool wait) {
-  if (wait) {
-    EndOfInput(message);
-  } else {
-    message = DriverMsg::MakeEvent(DriverMsg::kEmpty);
-  }
-}
-
-void HalvernGpibDriver::DevReadBytes(uint8_t*, int, int& count, const uint8_t*, unsigned, bool, DriverMsg& message) {
-  count = 0;
-  EndOfInput(message);
+  TraceLine(text);
+  if (request) TraceLine("\r\n[Gpib SRQ]");
 }
 
 }  // namespace gpib

@@ -6,8 +6,8 @@
 #include <memory>
 #include <mutex>
 
-#include "gpibdevicedriver.h"
 #include "gpiblibrary.h"
+#include "queuedgpibdriver.h"
 #include "win/event.h"
 
 namespace vond {
@@ -22,14 +22,19 @@ namespace gpib {
 // on the board, and publishes the status byte for serial polls with the
 // service request when an enabled bit is set.
 //
-// Program and response messages do not yet travel over the board: the
-// reader only polls the server's events while online, the writer waits for
-// the stop event, and the parser reads the end of its input once the driver
-// stops.
-class HalvernGpibDriver : public vond::GpibDeviceDriver {
+// The reader polls the board status: it reads program messages while the
+// device is a listener, turns device clear and trigger into driver messages
+// and opens the talk window while the device is a talker. The writer sends
+// the responses in that window: the data bytes without EOI, then the
+// terminating LF alone with EOI.
+class HalvernGpibDriver : public QueuedGpibDriver {
  public:
   // True when the server is halting.
   using PollFunction = bool (*)();
+  // 66560 bytes read at a time, an appended LF and the terminating NUL.
+  static constexpr int32_t kListenRead = 66560;
+  static constexpr int32_t kListenBuffer = kListenRead + 2;
+  static constexpr int kWriteAttempts = 100;
 
   // The stop event and the status handler stay the caller's and must
   // outlive the driver. The library defaults to "GPIB-32.DLL".
@@ -38,9 +43,6 @@ class HalvernGpibDriver : public vond::GpibDeviceDriver {
   // Waits until both loops have ended.
   ~HalvernGpibDriver() override;
 
-  // Called by the loops once they run.
-  void SetThreadHooks(std::function<void()> readerStarted, std::function<void()> writerStarted);
-
   // --- GPIB device driver ---------------------------------------------------
   bool OpenDevice(const char* boardName, int primaryAddress, int secondaryAddress) override;
   bool SetBusAddress(int primaryAddress, int secondaryAddress) override;
@@ -48,45 +50,42 @@ class HalvernGpibDriver : public vond::GpibDeviceDriver {
   void SetEndOfString(bool enable, int eosChar, bool binary) override;
   void RunReader() override;
   void RunWriter() override;
-  void SetMessageSink(MessageSink sink) override;
-  void SetTrace(bool on) override;
-  bool IsTracing() override;
 
   // --- Device operations ----------------------------------------------------
-  void DevRead(vond::DriverMsg& message) override;
-  void DevReadHighPriority(vond::DriverMsg& message, bool wait) override;
-  void DevReadBytes(uint8_t* buffer, int maxLength, int& count, const uint8_t* classTable,
-                    unsigned classMask, bool acceptAll, vond::DriverMsg& message) override;
-  void DevClearDone() override {}
-  bool DevPushBack(const vond::DriverMsg&) override { return true; }
-  void DevWrite2(const char* data, int length) override { DevWrite(data, length); }
-  void DevWrite(const char*, int) override {}
-  void DevSendMessage(const vond::DriverMsg&) override {}
-  void DevNotifyQuery(int) override {}
+  void DevClearDone() override;
   void DevSetStatusByte(uint16_t stb, uint16_t sre) override;
-  bool DevEchoMode() override { return false; }
-  int32_t DevCharAttribute() override { return 1; }
 
   int BoardHandle() const { return board_; }
 
  private:
-  // Waits for the stop event and gives the parser the end of its input.
-  void EndOfInput(vond::DriverMsg& message);
-  void Trace(const char* text);
+  // One pass of the reader; false when the driver stops.
+  bool ReadPass();
+  // Waits, with the board idle, until the device is addressed or a bus event
+  // comes; false when the driver stops.
+  bool IdleUntilAddressed(int& status);
+  // Reads one program message while the device is a listener.
+  void Listen();
+  // Queues a chunk of the message; the buffer is the chunk's own.
+  void QueueChunk(std::unique_ptr<char[]> buffer, int32_t received, bool end);
+  // One pass of the writer; false when the driver stops.
+  bool WritePass();
+  void WriteData(const char* data, int32_t length);
+  void WriteEndOfResponse();
+  void PostAction(mepe::Action action) override;
+  // Trace text that both prefixes follow again.
+  void TraceLine(const char* text);
+  bool Stopped();
 
-  win::NamedEvent* driverStop_;
-  vond::StatusHandler* statusHandler_;
   PollFunction poll_;
   std::shared_ptr<GpibLibrary> library_;
   int board_ = -1;
   std::mutex busLock_;
   std::unique_ptr<win::NamedEvent> online_;
-  std::atomic<bool> readerRunning_{false};
-  std::atomic<bool> writerRunning_{false};
-  std::atomic<MessageSink> sink_{nullptr};
-  std::atomic<bool> trace_{false};
-  std::function<void()> readerStarted_;
-  std::function<void()> writerStarted_;
+  std::unique_ptr<win::NamedEvent> talk_;
+  bool talking_ = false;
+  int lastStatus_ = 0;
+  std::atomic<bool> readPrefixDue_{true};
+  std::atomic<bool> writePrefixDue_{true};
 };
 
 }  // namespace gpib

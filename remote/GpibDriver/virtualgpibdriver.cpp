@@ -16,8 +16,6 @@ using vond::StatusHandler;
 
 namespace {
 
-// Bit 2 of the standard event status register: query error.
-constexpr int32_t kQueryErrorBit = 2;
 constexpr win::DWORD kThreadEndLimitMs = 10000;
 
 std::unique_ptr<win::Pipefile> OpenChannel(const char* name) {
@@ -25,18 +23,6 @@ std::unique_ptr<win::Pipefile> OpenChannel(const char* name) {
   VOND_ASSERT(channel->IsOpen());
   return channel;
 }
-
-// Index of the event that ended the wait.
-size_t WaitAny(std::initializer_list<win::NamedEvent*> events) {
-  std::array<win::NamedEvent*, 3> list{};
-  size_t n = 0;
-  for (win::NamedEvent* event : events) list[n++] = event;
-  const win::DWORD result = win::WaitForEvents(std::span<win::NamedEvent* const>(list.data(), n), win::INFINITE);
-  VOND_ASSERT(result < win::WAIT_OBJECT_0 + n);
-  return result - win::WAIT_OBJECT_0;
-}
-
-bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // Runs one loop of a bus thread; an exception that escapes ends the thread
 // with a line on standard error.
@@ -54,18 +40,10 @@ void RunLoop(Step step, const char* which) {
 
 VirtualGpibDriver::VirtualGpibDriver(int value, win::NamedEvent* driverStop,
                                      vond::StatusHandler* statusHandler, PollFunction poll)
-    : GpibDeviceDriver(value),
-      driverStop_(driverStop),
-      statusHandler_(statusHandler),
+    : QueuedGpibDriver(value, driverStop, statusHandler),
       poll_(poll),
-      loPriIn_(kQueueCapacity, driverStop, "LoPriIn"),
-      hiPriIn_(kQueueCapacity, driverStop, "HiPriIn"),
-      output_(kQueueCapacity, driverStop, "Output"),
-      mepe_(this, statusHandler),
-      clearRequest_(win::NamedEvent::Create("", true, false)),
       talkRequest_(win::NamedEvent::Create("", true, false)) {
-  VOND_ASSERT(driverStop_ != nullptr && statusHandler_ != nullptr);
-  VOND_ASSERT(clearRequest_ && talkRequest_);
+  VOND_ASSERT(talkRequest_);
   commandPipe_ = OpenChannel(kCommandChannel);
   controlPipe_ = OpenChannel(kControlChannel);
   resultsPipe_ = OpenChannel(kResultsChannel);
@@ -83,12 +61,6 @@ VirtualGpibDriver::~VirtualGpibDriver() {
   loPriIn_.Flush();
   hiPriIn_.Flush();
   output_.Flush();
-}
-
-void VirtualGpibDriver::SetThreadHooks(std::function<void()> readerStarted,
-                                       std::function<void()> writerStarted) {
-  readerStarted_ = std::move(readerStarted);
-  writerStarted_ = std::move(writerStarted);
 }
 
 // --- GPIB device driver -----------------------------------------------------
@@ -123,42 +95,12 @@ void VirtualGpibDriver::RunWriter() {
   writerRunning_ = false;
 }
 
-void VirtualGpibDriver::SetMessageSink(MessageSink sink) {
-  sink_ = sink;
-  if (!sink) trace_ = false;
-}
-
-void VirtualGpibDriver::SetTrace(bool on) { trace_ = on; }
-bool VirtualGpibDriver::IsTracing() { return trace_; }
-
 // --- Exchange control ---------------------------------------------------------
-
-void VirtualGpibDriver::GiveEvent(int32_t event) { PostAction(mepe_.HandleEvent(event)); }
 
 void VirtualGpibDriver::PostAction(mepe::Action action) {
   if (action == mepe::kNone) return;
-  clearPending_ = 1;
-  clearRequest_->Set();
-  int32_t kind = 0;
-  switch (action) {
-    case mepe::kUnterminated: kind = DriverMsg::kQueryUnterminated; break;
-    case mepe::kInterrupted: kind = DriverMsg::kQueryInterrupted; break;
-    case mepe::kDeadlock: kind = DriverMsg::kQueryDeadlocked; break;
-    default: VOND_ASSERT(!"unknown exchange action");
-  }
   // The response that the error ends is not for the controller any more.
-  DiscardOutput();
-  hiPriIn_.Put(MessageEntry(DriverMsg::MakeEvent(kind)));
-}
-
-void VirtualGpibDriver::DiscardOutput() {
-  {
-    std::lock_guard<std::mutex> hold(discardLock_);
-    output_.Flush();
-    outputData_ = 0;
-    ++outputEpoch_;
-  }
-  SetMessageAvailable(false);
+  PostExchangeError(action, true, false);
 }
 
 // --- Reader -------------------------------------------------------------------
@@ -191,16 +133,10 @@ VirtualGpibDriver::Loop VirtualGpibDriver::ReadStep() {
       TalkWindow(false);
       ReadDataRecord(header, loop);
       break;
-    case kWireTrigger: {
-      {
-        std::lock_guard<std::mutex> exchange(exchangeLock_);
-        mepe_.ClearGetchBlocked();
-        GiveEvent(mepe::kNewData);
-        loPriIn_.Put(MessageEntry(DriverMsg::MakeEvent(DriverMsg::kTrigger)));
-      }
+    case kWireTrigger:
+      QueueTrigger();
       TalkWindow(false);
       break;
-    }
     case kWireDeviceClear:
       DeviceClear();
       TalkWindow(false);
@@ -247,43 +183,8 @@ void VirtualGpibDriver::ReadDataRecord(const WireRecord& header, Loop& loop) {
     }
     buffer[size] = '\0';
     left -= size;
-    const bool end = left == 0 && header.flag == kWireEnd;
-
-    std::unique_lock<std::mutex> exchange(exchangeLock_);
-    if (!loPriIn_.HasRoom()) {
-      GiveEvent(mepe::kIbOverflow);
-      exchange.unlock();
-      while (!loPriIn_.HasRoom() && !aborted_) win::Sleep(10);
-      exchange.lock();
-    }
-    mepe_.ClearIbOverflow();
-    // The parser is no longer blocked before the state moves on, so that no
-    // one sees it blocked on input that has arrived.
-    mepe_.ClearGetchBlocked();
-    GiveEvent(mepe::kNewData);
-    IpqueueEntry entry = MessageEntry(DriverMsg::MakeEvent(end ? DriverMsg::kEnd : DriverMsg::kEmpty));
-    entry.data = std::move(buffer);
-    entry.length = size;
-    entry.flag = end ? 1 : 0;
-    loPriIn_.Put(std::move(entry));
+    QueueInput(std::move(buffer), size, left == 0 && header.flag == kWireEnd);
   }
-}
-
-void VirtualGpibDriver::DeviceClear() {
-  clearPending_ = 1;
-  clearRequest_->Set();
-  {
-    std::lock_guard<std::mutex> exchange(exchangeLock_);
-    GiveEvent(mepe::kDevClr);
-  }
-  loPriIn_.Flush();
-  DiscardOutput();
-  {
-    std::lock_guard<std::mutex> pushBack(pushBackLock_);
-    partial_ = PartialEntry{};
-    pushedBack_.reset();
-  }
-  hiPriIn_.Put(MessageEntry(DriverMsg::MakeEvent(DriverMsg::kDeviceClear)));
 }
 
 void VirtualGpibDriver::DevClearDone() {
@@ -293,8 +194,7 @@ void VirtualGpibDriver::DevClearDone() {
     responseComplete_ = true;
   }
   resultsPipe_->Discard();
-  clearPending_ = 0;
-  clearRequest_->Reset();
+  SetClearing(false);
 }
 
 // --- Writer -------------------------------------------------------------------
@@ -325,16 +225,11 @@ VirtualGpibDriver::Loop VirtualGpibDriver::WriteStep() {
     default:
       break;
   }
-  IpqueueEntry entry;
-  uint32_t epoch = 0;
-  {
-    std::lock_guard<std::mutex> hold(discardLock_);
-    epoch = outputEpoch_;
-    if (output_.Get(entry) != 0) return Loop::kContinue;
-    if (entry.data) --outputData_;
-  }
+  OutputEntry taken;
+  if (!TakeOutput(taken)) return Loop::kContinue;
+  IpqueueEntry& entry = taken.entry;
   // An entry taken before "Output" was discarded is dropped like the rest.
-  auto discarded = [&] { return outputEpoch_ != epoch; };
+  auto discarded = [&] { return Discarded(taken); };
   const int32_t kind = entry.message->Kind();
   VOND_ASSERT(kind != DriverMsg::kEnd);
   if (entry.data) {
@@ -345,21 +240,8 @@ VirtualGpibDriver::Loop VirtualGpibDriver::WriteStep() {
     std::lock_guard<std::mutex> output(outputLock_);
     if (!discarded()) SendRecord(kWireData, 0, entry.data.get(), entry.length, 0);
   }
+  if (ApplyOutputMessage(*entry.message)) return Loop::kContinue;
   switch (kind) {
-    case DriverMsg::kQueryInterrupted:
-    case DriverMsg::kQueryUnterminated:
-    case DriverMsg::kQueryUnterminatedAfterIndefinite:
-      statusHandler_->SetConditionBit(StatusHandler::kStandardEvent, kQueryErrorBit, *this);
-      [[fallthrough]];
-    case DriverMsg::kDeviceClear:
-      DiscardOutput();
-      break;
-    case DriverMsg::kMarker: {
-      DriverMsg marker;
-      marker.SetMarker(entry.message->GetMarker());
-      hiPriIn_.Put(MessageEntry(marker));
-      break;
-    }
     case DriverMsg::kEndResponseMessage:
       if (!clearPending_ && !discarded()) {
         std::lock_guard<std::mutex> response(responseLock_);
@@ -395,235 +277,10 @@ void VirtualGpibDriver::WriteChannel(win::Pipefile& channel, const void* data, s
   VOND_ASSERT((ok && written == length) || aborted_);
 }
 
-void VirtualGpibDriver::SetMessageAvailable(bool on) {
-  if (on) {
-    statusHandler_->SetConditionBit(StatusHandler::kStatusByte, StatusHandler::kMessageAvailableBit, *this);
-  } else {
-    statusHandler_->ClearConditionBit(StatusHandler::kStatusByte, StatusHandler::kMessageAvailableBit, *this);
-  }
-}
-
 void VirtualGpibDriver::DevSetStatusByte(uint16_t stb, uint16_t sre) {
   std::lock_guard<std::mutex> hold(controlLock_);
   SendRecord(kWireEnableRegister, sre, nullptr, 0, 0);
   SendRecord(kWireStatusByte, stb, nullptr, 0, 0);
-}
-
-// --- Output from the parser -------------------------------------------------
-
-void VirtualGpibDriver::PutEof() { loPriIn_.Put(MessageEntry(DriverMsg::MakeEvent(DriverMsg::kEndOfFile))); }
-
-void VirtualGpibDriver::MakeRoomInOutput() {
-  if (!output_.HasRoom()) {
-    std::lock_guard<std::mutex> exchange(exchangeLock_);
-    GiveEvent(mepe::kRfBlocked);
-  }
-  if (WaitAny({&output_.NotFullEvent(), driverStop_}) == 1) {
-    aborted_ = true;
-    PutEof();
-  }
-  mepe_.ClearRfBlocked();
-}
-
-void VirtualGpibDriver::DevWrite2(const char* data, int length) { DevWrite(data, length); }
-
-void VirtualGpibDriver::DevWrite(const char* data, int length) {
-  if (aborted_) return;
-  MakeRoomInOutput();
-  if (aborted_) return;
-  IpqueueEntry entry = MessageEntry(DriverMsg::MakeEvent(DriverMsg::kEmpty));
-  entry.length = length > 0 ? length : 0;
-  entry.data.reset(new char[entry.length + 1]);
-  if (entry.length > 0) std::memcpy(entry.data.get(), data, static_cast<size_t>(entry.length));
-  {
-    // Counted with the entry, so that a discard between the two cannot
-    // leave a count without its entry. MakeRoomInOutput left room, so the
-    // put does not wait.
-    std::lock_guard<std::mutex> hold(discardLock_);
-    output_.Put(std::move(entry));
-    ++outputData_;
-  }
-  SetMessageAvailable(true);
-}
-
-void VirtualGpibDriver::DevSendMessage(const DriverMsg& message) {
-  if (aborted_) return;
-  MakeRoomInOutput();
-  output_.Put(MessageEntry(message));
-}
-
-void VirtualGpibDriver::DevNotifyQuery(int selector) {
-  VOND_ASSERT(selector == 0 || selector == 1);
-  std::lock_guard<std::mutex> exchange(exchangeLock_);
-  bool partial = false;
-  {
-    std::lock_guard<std::mutex> pushBack(pushBackLock_);
-    partial = partial_.active;
-  }
-  mepe_.SetInputPending(partial || loPriIn_.IsNotEmpty());
-  GiveEvent(selector == 0 ? mepe::kEomParsed : mepe::kValidQuery);
-}
-
-// --- Input to the parser ------------------------------------------------------
-
-bool VirtualGpibDriver::InputWaiting() {
-  return partial_.active || pushedBack_.has_value() || loPriIn_.IsNotEmpty() || hiPriIn_.IsNotEmpty();
-}
-
-void VirtualGpibDriver::WaitForInput() {
-  {
-    std::lock_guard<std::mutex> pushBack(pushBackLock_);
-    if (InputWaiting()) return;
-    std::lock_guard<std::mutex> exchange(exchangeLock_);
-    if (InputWaiting()) return;
-    GiveEvent(mepe::kGetchBlocked);
-  }
-  if (WaitAny({&loPriIn_.NotEmptyEvent(), &hiPriIn_.NotEmptyEvent(), driverStop_}) == 2) PutEof();
-}
-
-void VirtualGpibDriver::DevRead(DriverMsg& message) {
-  do {
-    WaitForInput();
-    if (aborted_) {
-      message = DriverMsg::MakeEvent(DriverMsg::kEndOfFile);
-    } else if (hiPriIn_.IsNotEmpty()) {
-      DevReadHighPriority(message, false);
-    } else {
-      NormalInput(message);
-    }
-  } while (message.IsEmpty());
-}
-
-void VirtualGpibDriver::DevReadHighPriority(DriverMsg& message, bool wait) {
-  if (wait) {
-    while (!hiPriIn_.IsNotEmpty()) {
-      if (WaitAny({&hiPriIn_.NotEmptyEvent(), driverStop_}) == 1 && !hiPriIn_.IsNotEmpty()) {
-        aborted_ = true;
-        message = DriverMsg::MakeEvent(DriverMsg::kEndOfFile);
-        return;
-      }
-    }
-  }
-  IpqueueEntry entry;
-  if (hiPriIn_.Get(entry) != 0) {
-    message = DriverMsg::MakeEvent(DriverMsg::kEmpty);
-    return;
-  }
-  if (entry.message->IsMarker()) {
-    message.SetMarker(entry.message->GetMarker());
-  } else {
-    message = DriverMsg::MakeEvent(entry.message->Kind());
-  }
-}
-
-bool VirtualGpibDriver::LoadEntry(DriverMsg& message) {
-  if (pushedBack_) {
-    message = *pushedBack_;
-    pushedBack_.reset();
-    return false;
-  }
-  IpqueueEntry entry;
-  {
-    std::lock_guard<std::mutex> exchange(exchangeLock_);
-    if (loPriIn_.Get(entry) != 0) {
-      message = DriverMsg::MakeEvent(DriverMsg::kEmpty);
-      return false;
-    }
-  }
-  partial_.message = *entry.message;
-  partial_.data = std::move(entry.data);
-  partial_.length = partial_.data ? entry.length : 0;
-  partial_.cursor = 0;
-  partial_.end = entry.flag != 0;
-  partial_.active = true;
-  return true;
-}
-
-void VirtualGpibDriver::EndPartial() {
-  partial_.data.reset();
-  partial_.length = partial_.cursor = 0;
-  partial_.active = false;
-}
-
-void VirtualGpibDriver::NormalInput(DriverMsg& message) {
-  std::lock_guard<std::mutex> pushBack(pushBackLock_);
-  if (!partial_.active && !LoadEntry(message)) return;
-  if (partial_.Left() > 0) {
-    const char byte = partial_.data[partial_.cursor++];
-    message.SetChar(static_cast<uint8_t>(byte), DriverMsg::kPlainByte);
-    if (partial_.Left() == 0 && (!partial_.end || IsLineEnd(byte))) EndPartial();
-    return;
-  }
-  EndWithOwnMessage(message);
-}
-
-void VirtualGpibDriver::EndWithOwnMessage(DriverMsg& message) {
-  message = partial_.end ? DriverMsg::MakeEvent(DriverMsg::kEnd) : partial_.message;
-  EndPartial();
-}
-
-bool VirtualGpibDriver::DevPushBack(const DriverMsg& message) {
-  std::lock_guard<std::mutex> pushBack(pushBackLock_);
-  if (message.IsChar() && partial_.active && partial_.data && partial_.cursor > 0 &&
-      static_cast<uint8_t>(partial_.data[partial_.cursor - 1]) == message.GetByte()) {
-    --partial_.cursor;
-  } else if (message.IsChar() && !partial_.active) {
-    partial_.message = DriverMsg::MakeEvent(DriverMsg::kEmpty);
-    partial_.data.reset(new char[2]{static_cast<char>(message.GetByte()), '\0'});
-    partial_.length = 1;
-    partial_.cursor = 0;
-    partial_.end = false;
-    partial_.active = true;
-  } else {
-    pushedBack_ = message;
-  }
-  return true;
-}
-
-bool VirtualGpibDriver::BulkBytes(uint8_t* buffer, int maxLength, int& count, const uint8_t* classTable,
-                                  unsigned classMask, bool acceptAll, DriverMsg& message) {
-  if (!partial_.active && !LoadEntry(message)) return !message.IsEmpty();
-  if (!partial_.data) {
-    EndWithOwnMessage(message);
-    return true;
-  }
-  bool stoppedOnByte = false;
-  while (partial_.Left() > 0 && count < maxLength) {
-    const uint8_t byte = static_cast<uint8_t>(partial_.data[partial_.cursor]);
-    if (!acceptAll && (classTable[byte] & classMask) == 0) {
-      stoppedOnByte = true;
-      break;
-    }
-    buffer[count++] = byte;
-    ++partial_.cursor;
-  }
-  if (stoppedOnByte && partial_.Left() == 1 && IsLineEnd(partial_.data[partial_.cursor])) {
-    partial_.cursor = partial_.length;
-  }
-  message = DriverMsg::MakeEvent(DriverMsg::kEmpty);
-  if (partial_.Left() == 0) {
-    if (partial_.end) message = DriverMsg::MakeEvent(DriverMsg::kEnd);
-    EndPartial();
-  }
-  return stoppedOnByte || message.IsEnd() || count >= maxLength;
-}
-
-void VirtualGpibDriver::DevReadBytes(uint8_t* buffer, int maxLength, int& count, const uint8_t* classTable,
-                                     unsigned classMask, bool acceptAll, DriverMsg& message) {
-  count = 0;
-  for (;;) {
-    WaitForInput();
-    if (aborted_) {
-      message = DriverMsg::MakeEvent(DriverMsg::kEndOfFile);
-      return;
-    }
-    if (hiPriIn_.IsNotEmpty()) {
-      DevReadHighPriority(message, false);
-      return;
-    }
-    std::lock_guard<std::mutex> pushBack(pushBackLock_);
-    if (BulkBytes(buffer, maxLength, count, classTable, classMask, acceptAll, message)) return;
-  }
 }
 
 }  // namespace gpib

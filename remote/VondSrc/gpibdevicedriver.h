@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstring>
+
 #include "devicedriver.h"
 
 namespace vond {
@@ -26,9 +29,24 @@ class GpibDeviceDriver : public DeviceDriver {
   virtual void RunReader() = 0;
   virtual void RunWriter() = 0;
   // A null sink also switches tracing off.
-  virtual void SetMessageSink(MessageSink sink) = 0;
-  virtual void SetTrace(bool on) = 0;
-  virtual bool IsTracing() = 0;
+  void SetMessageSink(MessageSink sink) {
+    sink_ = sink;
+    if (!sink) trace_ = false;
+  }
+  void SetTrace(bool on) { trace_ = on; }
+  bool IsTracing() const { return trace_; }
+
+ protected:
+  // Gives the text to the sink while tracing is on.
+  void TraceText(const char* text, int length) {
+    MessageSink sink = sink_;
+    if (trace_ && sink) sink(text, length);
+  }
+  void TraceText(const char* text) { TraceText(text, static_cast<int>(std::strlen(text))); }
+
+ private:
+  std::atomic<MessageSink> sink_{nullptr};
+  std::atomic<bool> trace_{false};
 };
 
 }  // namespace vond

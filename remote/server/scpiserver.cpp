@@ -80,7 +80,7 @@ int ScpiServer::StartServer() {
   return 0;
 }
 
-std::unique_ptr<vond::GpibDeviceDriver> ScpiServer::MakeDriver(vond::StatusHandler* status) {
+std::unique_ptr<gpib::QueuedGpibDriver> ScpiServer::MakeDriver(vond::StatusHandler* status) {
   auto readerHook = [this] { SignalReaderStarted(); };
   auto writerHook = [this] { SignalWriterStarted(); };
   if (options_.virtualDriver) {
@@ -99,7 +99,7 @@ std::unique_ptr<vond::GpibDeviceDriver> ScpiServer::MakeDriver(vond::StatusHandl
 
 void ScpiServer::DriverThread() {
   auto status = std::make_unique<vond::StatusHandler>();
-  std::unique_ptr<vond::GpibDeviceDriver> driver = MakeDriver(status.get());
+  std::unique_ptr<gpib::QueuedGpibDriver> driver = MakeDriver(status.get());
   driver->SetMessageSink(&PrintDriverMessage);
   const bool opened = driver->OpenDevice("GPIB0", 1, 0);
   {
@@ -120,16 +120,21 @@ void ScpiServer::DriverThread() {
   ApplyGpibAddress(true);
   LoadSystemCommands(true);
   auto processor = std::make_unique<vond::CommandContext>(*tree_, status.get());
-  std::thread reader([this, &driver] {
-    driver->RunReader();
+  // The driver is destroyed only once both loops have run, even when a halt
+  // comes before their threads begin.
+  // The threads hold the driver itself: its owner lets go of it before
+  // the destructor waits for them.
+  driver->ExpectLoops();
+  gpib::QueuedGpibDriver* loops = driver.get();
+  std::thread reader([this, loops] {
+    loops->RunReader();
     readerEnded_->Set();
   });
-  std::thread writer([this, &driver] {
-    driver->RunWriter();
+  std::thread writer([this, loops] {
+    loops->RunWriter();
     writerEnded_->Set();
   });
-  // The loops run before the processor can end: the driver's destructor
-  // waits only for loops that have begun.
+  // The processor starts once both loops have told the server they run.
   WaitForLoops();
   processor->Run(*driver);
 

@@ -16,6 +16,10 @@ class ParseTree;
 class StatusHandler;
 }  // namespace vond
 
+namespace gpib {
+class QueuedGpibDriver;
+}
+
 namespace scpihost {
 
 // The state of the device on the bus that the server applies to the driver.
@@ -71,7 +75,7 @@ class ScpiServer {
 
  private:
   void DriverThread();
-  std::unique_ptr<vond::GpibDeviceDriver> MakeDriver(vond::StatusHandler* status);
+  std::unique_ptr<gpib::QueuedGpibDriver> MakeDriver(vond::StatusHandler* status);
   // Withdraws the driver and the status handler: later address changes and
   // status bits do nothing.
   void Unpublish();

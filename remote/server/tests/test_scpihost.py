@@ -172,3 +172,84 @@ def test_user_event_sets_status_byte_bit_0_once(server_factory, args, pad, sad):
     assert status_byte() == b"\x01"
     out, _ = server.halt()
     assert out.endswith(b"Exit status: 0 - 0x0000\n")
+
+
+class Controller:
+    """The application's side of the simulated bus, talking to the server at
+    its start-up address."""
+
+    def __init__(self, pad=1, sad=0):
+        from gpib_lib import Gpib, T3s
+        self.gpib = Gpib()
+        self.ud = self.gpib.call("ibdev", 0, pad, sad, T3s, 1, 0)["ret"]
+        assert self.ud >= 0
+
+    def call(self, name, *args):
+        return self.gpib.call(name, self.ud, *args)
+
+    def send(self, text):
+        from gpib_lib import ERR
+        result = self.call("ibwrt", text)
+        assert not result["sta"] & ERR, result
+
+    def read(self):
+        from gpib_lib import END, ERR
+        reply = self.call("ibrd", 1000)
+        assert not reply["sta"] & ERR, reply
+        return reply["data"], bool(reply["sta"] & END)
+
+    def query(self, text):
+        self.send(text)
+        return self.read()
+
+    def status_byte(self):
+        from gpib_lib import ERR
+        poll = self.call("ibrsp")
+        return None if poll["sta"] & ERR else poll["data"][0]
+
+
+@pytest.fixture
+def bus_server(server_factory):
+    server = server_factory()
+    assert server.line() == b"Attaching to Physical GPIB Driver\n"
+    controller = Controller()
+    wait_until(lambda: controller.status_byte() == 0, "the device is on the bus")
+    yield controller
+    out, _ = server.halt()
+    assert out.endswith(b"Exit status: 0 - 0x0000\n")
+
+
+def test_bus_query_answers_with_lf_and_eoi(bus_server):
+    assert bus_server.query(b"*ESE 36;*ESE?\n") == (b"36\n", True)
+    # A message without a final LF but with EOI ends all the same.
+    assert bus_server.query(b"*SRE 16;*SRE?") == (b"16\n", True)
+    assert bus_server.query(b"*ESE 0;*ESE?\n") == (b"0\n", True)
+
+
+def test_bus_serial_poll_shows_service_request_for_enabled_message_available(bus_server):
+    bus_server.send(b"*SRE 16;*ESE?\n")
+    polls = []
+    wait_until(lambda: polls.append(bus_server.status_byte()) or (polls[-1] or 0) & 0x10, "message available")
+    # The first poll that sees the enabled bit shows the request for service;
+    # the bit itself stays until the reply is read.
+    assert polls[-1] == 0x50
+    assert bus_server.status_byte() == 0x10
+    assert bus_server.read() == (b"0\n", True)
+    wait_until(lambda: bus_server.status_byte() == 0, "message available cleared by the reply")
+
+
+def test_bus_device_clear_drops_the_waiting_response(bus_server):
+    from gpib_lib import ERR
+    bus_server.send(b"*SRE 16;*ESE 8;*ESE?\n")
+    wait_until(lambda: (bus_server.status_byte() or 0) & 0x10, "the response waits")
+    assert not bus_server.call("ibclr")["sta"] & ERR
+    wait_until(lambda: bus_server.status_byte() == 0, "message available cleared")
+    # The next query gets its own answer, not the dropped one.
+    assert bus_server.query(b"*SRE?\n") == (b"16\n", True)
+
+
+def test_bus_trigger_is_taken_in_order_with_the_messages(bus_server):
+    from gpib_lib import ERR
+    bus_server.send(b"*ESE 2\n")
+    assert not bus_server.call("ibtrg")["sta"] & ERR
+    assert bus_server.query(b"*ESE?\n") == (b"2\n", True)
