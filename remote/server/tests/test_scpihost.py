@@ -155,7 +155,7 @@ def test_second_start_after_clean_stop_does_not_halt(server_factory):
 # code (96 + the secondary address).
 @pytest.mark.parametrize("args,pad,sad", [([], 1, 0), (["-P", "7", "-S", "5"], 7, 101)])
 def test_user_event_sets_status_byte_bit_0_once(server_factory, args, pad, sad):
-    from gpib_lib import Gpib, T300ms
+    from gpib_lib import ERR, Gpib, T300ms
     server = server_factory(*args)
     assert server.line() == b"Attaching to Physical GPIB Driver\n"
     gpib = Gpib()
@@ -163,7 +163,9 @@ def test_user_event_sets_status_byte_bit_0_once(server_factory, args, pad, sad):
     assert controller >= 0
 
     def status_byte():
-        return gpib.call("ibrsp", controller)["data"]
+        # A failed poll (no device at the address yet) also carries a zero byte.
+        poll = gpib.call("ibrsp", controller)
+        return None if poll["sta"] & ERR else poll["data"]
 
     wait_until(lambda: status_byte() == b"\x00", "the device is on the bus")
     event(USER, "set")
