@@ -18,7 +18,9 @@ class CorrectionStageTest : public ::testing::Test {
 
 TEST_F(CorrectionStageTest, TableLengths) {
   for (int n : {64, 128, 512, 1024, 2048, 3072}) EXPECT_EQ(Build(n, 0.0), 0) << n;
-  for (int n : {63, 100, 1536, 0, -64}) EXPECT_EQ(Build(n, 0.0), -1) << n;
+  for (int n : {63, 100, 1536, 0}) EXPECT_EQ(Build(n, 0.0), -1) << n;
+  std::vector<double> table(64, 0.0);
+  EXPECT_EQ(engine_->BuildCorrection(table.data(), table.data(), -64), -1);
   EXPECT_EQ(engine_->BuildCorrection(nullptr, nullptr, 64), -1);
 }
 

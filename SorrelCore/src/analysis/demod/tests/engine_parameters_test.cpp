@@ -144,14 +144,14 @@ TEST_F(EngineParametersTest, StaticBandwidthRateAndSize) {
 
 TEST_F(EngineParametersTest, FilterPrechargeIsAtLeast256) {
   EXPECT_EQ(engine_->EstimateFilterPrecharge(), 256);  // nothing set
-  engine_->SetSymbolRate(1000.0);
-  engine_->SetSamplingInterval(1e-3);  // one sample per symbol: ratio 1/16
-  // base 1 + trunc(45 × 16) = 721, one tap: ceil(16) → 737.
-  EXPECT_EQ(engine_->EstimateFilterPrecharge(), 737);
+  engine_->SetSymbolRate(1024.0);
+  engine_->SetSamplingInterval(1.0 / (1024.0 * 1024.0));  // ratio 16 working / 1024 input samples
+  // base 1 + trunc(45 × 64) = 2881, one tap: ceil(64) → 2945.
+  EXPECT_EQ(engine_->EstimateFilterPrecharge(), 2945);
   engine_->SetChannelFilter(LOW_PASS, 0.1f, 0.2f);
-  EXPECT_EQ(engine_->EstimateFilterPrecharge(), 938);
+  EXPECT_EQ(engine_->EstimateFilterPrecharge(), 2945 + 201);
   engine_->SetChannelFilter(FILTER_NONE, 0, 0);
-  engine_->SetSamplingInterval(1e-3 / 32);  // ratio 2: base 46, one tap → 256
+  engine_->SetSamplingInterval(1.0 / 1024.0);  // ratio 16: base 46, one tap → 47, raised to 256
   EXPECT_EQ(engine_->EstimateFilterPrecharge(), 256);
   engine_->SetMeasurementFilter(ROOT_NYQUIST, 0.35f);
   EXPECT_GE(engine_->EstimateFilterPrecharge(), 256);
