@@ -142,8 +142,9 @@ void CorrectionStage::BlockFilter(double* inI, double* inQ, bool correct, bool i
       }
     }
     if (inPlace) {
-      // Positions from s + c on are still input of the next block.
-      const int inputEnd = s + c + kLead;
+      // Positions from s + c on (frame index c + 512) are still input of the
+      // next block.
+      const int inputEnd = c + kLead;
       OverlapAddStrided(m_outRe, m_outIm, s, first, std::min(last, inputEnd), written, inI,
                         inQ, 1, 0);
       carryCount = std::max(last - inputEnd, 0);

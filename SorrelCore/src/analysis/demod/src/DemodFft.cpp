@@ -51,6 +51,16 @@ void BuildBitReverse(int size, int* table) {
   }
 }
 
+// One radix-2 butterfly on the pair a, b with the twiddle wr + j wi.
+inline void Butterfly(double* re, double* im, int a, int b, double wr, double wi) {
+  const double tr = re[b] * wr - im[b] * wi;
+  const double ti = re[b] * wi + im[b] * wr;
+  re[b] = re[a] - tr;
+  im[b] = im[a] - ti;
+  re[a] += tr;
+  im[a] += ti;
+}
+
 // Radix-2 butterflies on bit-reversed data; the twiddle of angle 2πk/len is
 // entry k × (tableSize / len) of a sine table for tableSize points.
 void Butterflies(int n, double* re, double* im, const double* cosTable, const double* sinTable,
@@ -61,16 +71,8 @@ void Butterflies(int n, double* re, double* im, const double* cosTable, const do
     const int stride = tableSize / len;
     for (int start = 0; start < n; start += len) {
       for (int k = 0; k < half; ++k) {
-        const double wr = cosTable[k * stride];
-        const double wi = sign * sinTable[k * stride];
-        const int a = start + k;
-        const int b = a + half;
-        const double tr = re[b] * wr - im[b] * wi;
-        const double ti = re[b] * wi + im[b] * wr;
-        re[b] = re[a] - tr;
-        im[b] = im[a] - ti;
-        re[a] += tr;
-        im[a] += ti;
+        Butterfly(re, im, start + k, start + k + half, cosTable[k * stride],
+                  sign * sinTable[k * stride]);
       }
     }
   }
@@ -183,16 +185,8 @@ int DemodFft::FftLarge(int size, double* re, double* im) {
     for (int start = 0; start < n; start += 2 * span) {
       for (int k = 0; k < span; ++k) {
         const double angle = kPi * k / span;
-        const double wr = std::cos(angle);
-        const double wi = sign * std::sin(angle);
-        const int a = start + k;
-        const int b = a + span;
-        const double tr = m_largeRe[b] * wr - m_largeIm[b] * wi;
-        const double ti = m_largeRe[b] * wi + m_largeIm[b] * wr;
-        m_largeRe[b] = m_largeRe[a] - tr;
-        m_largeIm[b] = m_largeIm[a] - ti;
-        m_largeRe[a] += tr;
-        m_largeIm[a] += ti;
+        Butterfly(m_largeRe, m_largeIm, start + k, start + k + span, std::cos(angle),
+                  sign * std::sin(angle));
       }
     }
   }
