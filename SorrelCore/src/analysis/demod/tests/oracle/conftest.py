@@ -23,6 +23,7 @@ class DemodOracle:
         self.lib.sorrel_demod_build_correction.argtypes = [DOUBLE_P, DOUBLE_P, ctypes.c_int]
         self.lib.sorrel_demod_correct.argtypes = [DOUBLE_P, DOUBLE_P, ctypes.c_int, ctypes.c_int, ctypes.c_int,
                                                   DOUBLE_P, DOUBLE_P]
+        self.lib.sorrel_demod_spline.argtypes = [DOUBLE_P, ctypes.c_int, DOUBLE_P, DOUBLE_P, ctypes.c_int, DOUBLE_P]
 
     def fft(self, kind, size, z):
         re = numpy.ascontiguousarray(z.real, dtype=float)
@@ -49,6 +50,14 @@ class DemodOracle:
         out_q = numpy.zeros(max(factor, 1) * len(z))
         self.lib.sorrel_demod_correct(_ptr(i), _ptr(q), flags, factor, len(z), _ptr(out_i), _ptr(out_q))
         return i + 1j * q, out_i + 1j * out_q
+
+    def spline(self, y, x):
+        y = numpy.ascontiguousarray(y, dtype=float)
+        x = numpy.ascontiguousarray(x, dtype=float)
+        c = numpy.zeros(len(y))
+        values = numpy.zeros(len(x))
+        self.lib.sorrel_demod_spline(_ptr(y), len(y), _ptr(c), _ptr(x), len(x), _ptr(values))
+        return c, values
 
 
 @pytest.fixture(scope="session")

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "GPDemodEngine.h"
+#include "NaturalSpline.h"
 
 using namespace Sorrel;
 
@@ -49,4 +50,11 @@ ORACLE_EXPORT int sorrel_demod_build_correction(const double* magnitudeDb, const
 ORACLE_EXPORT int sorrel_demod_correct(double* inI, double* inQ, int flags, int factor, int n, double* outI,
                                        double* outQ) {
   return Engine().CorrectAndResample(inI, inQ, flags, factor, n, outI, outQ);
+}
+
+// c receives the m spline coefficients; values the spline at the k positions x.
+ORACLE_EXPORT void sorrel_demod_spline(const double* y, int m, double* c, const double* x, int k, double* values) {
+  std::unique_ptr<double[]> work(new double[m]);
+  NaturalSplineCoefficients(y, m, c, work.get());
+  for (int j = 0; j < k; ++j) values[j] = NaturalSplineValue(y, c, x[j], m);
 }
