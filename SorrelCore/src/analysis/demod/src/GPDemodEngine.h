@@ -1,0 +1,173 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "CorrectionStage.h"
+#include "DemodFft.h"
+#include "DemodState.h"
+#include "ScratchArena.h"
+#include "sorrel/FIRBaseFilter.h"
+#include "sorrel/FIRFilterFactory.h"
+#include "sorrel/GPModulationType.h"
+
+namespace Sorrel {
+
+class PhaseResampler;
+
+// The general-purpose digital demodulation engine: demodulates one block of
+// at most 81920 complex baseband samples of a single-carrier signal. One
+// large record of fixed arrays (about 105 MB with its scratch arena): create
+// it on the heap, once per owner. Setters do not check whether an analysis
+// runs; only RequestAbort may be called from another thread during Analyze.
+class GPDemodEngine {
+ public:
+  GPDemodEngine();
+  virtual ~GPDemodEngine();
+  GPDemodEngine(const GPDemodEngine&) = delete;
+  GPDemodEngine& operator=(const GPDemodEngine&) = delete;
+
+  // Parameters; 0 on success, -1 (nothing changed) for a rejected value.
+  int SetModulationType(const char* name);
+  int SetSamplingInterval(double seconds);
+  int SetSymbolRate(double rate);
+  int SetFrequencyError(double hz);  // needs the symbol rate
+  int SetMaximumFrequencyError(double hz);
+  int SetAnalysisWindow(int start, int length);
+  int SetAnalyzeLength(int n);
+  int SetMeasurementFilter(FIRFilterTypeTag type, float parameter);
+  int SetReferenceFilter(FIRFilterTypeTag type, float parameter);
+  int SetChannelFilter(FIRFilterTypeTag type, float parameter1, float parameter2);
+  int SetCorrectionTable(const double* magnitudeDb, const double* phaseDegrees, int n);
+
+  // One analysis: i and q (n values) are replaced by the demodulated measured
+  // waveform, refI and refQ receive the reference waveform. 1000 when
+  // aborted; busy is cleared and the arena emptied on every exit, also when
+  // a SorrelException leaves it.
+  int Analyze(double* i, double* q, double* refI, double* refQ, int n);
+  // -1 when no analysis runs; otherwise the analysis ends at its next check.
+  int RequestAbort();
+  bool IsBusy() const { return m_busy.load(std::memory_order_relaxed) != 0; }
+
+  // Results of the last analysis.
+  int GetSymbolOffset(double* out) const;
+  int GetFrequencyError(double* out) const;
+  int GetPhaseOffset(double* out) const;
+  int GetSymbolAmplitude(double* out) const;
+  int GetFrequencyDeviation(double* out) const;
+  int GetDataLength() const;
+  int GetOriginOffset(double* i, double* q) const;
+  // Copies min(n, symbols) values (offset QPSK: n values), never more than
+  // 81920, into the arrays that are not null; returns the count.
+  int GetSymbolIQ(double* measI, double* measQ, double* refI, double* refQ, int n) const;
+  int GetFractionalTiming(float* out) const;
+
+  static float GetRecommendedBandwidth(GPModulationTypeTag type, float rate,
+                                       FIRFilterTypeTag filter, float alpha);
+  static double GetMaxSymbolRate(GPModulationTypeTag type, double interval,
+                                 FIRFilterTypeTag filter, float alpha);
+  static int GetDefaultAnalysisSize(GPModulationTypeTag type);
+  // Samples of settling the filters need ahead of the analysis window; at
+  // least 256.
+  int EstimateFilterPrecharge() const;
+
+  // Burst search and the owner's resolution settings.
+  int burstDetectionMode = 0;
+  int burstDetectionResult = 0;
+  float detectionThreshold = 0.1f;
+  int internalSamplesPerSymbol = 0;
+  int outputSamplesPerSymbol = 0;
+  float resampleRatio = 0.0f;
+  float fractionalTiming = 0.0f;
+
+  // Read access for the owner and tests.
+  const DemodState& State() const { return m_state; }
+  const ScratchArena& Arena() const { return m_arena; }
+  double GetMaximumFrequencyError() const { return m_maximumFrequencyError; }
+  double GetAnalyzeLength() const { return m_analyzeLength; }
+  bool CorrectionActive() const { return m_correctionActive; }
+
+  // The engine's own FFT (sizes and scaling in DemodFft).
+  int Fft(int size, double* re, double* im) { return m_fft.Fft(size, re, im); }
+  int FftFromArrays(int size, const double* srcRe, const double* srcIm, double* re, double* im) {
+    return m_fft.FftFromArrays(size, srcRe, srcIm, re, im);
+  }
+  int FftRadix2(int size, double* re, double* im) { return m_fft.FftRadix2(size, re, im); }
+  int FftLarge(int size, double* re, double* im) { return m_fft.FftLarge(size, re, im); }
+  int RealFft(int n, const double* values, double* re, double* im) {
+    return m_fft.RealFft(n, values, re, im);
+  }
+
+  // The correction and interpolation stage.
+  int BuildCorrection(const double* magnitudeDb, const double* phaseDegrees, int n) {
+    return m_correction.BuildCorrection(magnitudeDb, phaseDegrees, n);
+  }
+  int CorrectAndResample(double* inI, double* inQ, int flags, int factor, int n, double* outI,
+                         double* outQ) {
+    return m_correction.CorrectAndResample(inI, inQ, flags, factor, n, outI, outQ);
+  }
+
+ protected:
+  // The pipeline body of Analyze: the checks and the preparation of the
+  // input, then the estimation and decision stages (DemodulatePrepared).
+  int Demodulate(DemodState& state, double* i, double* q, double* refI, double* refQ, int n);
+  // Everything after the input preparation: timing and carrier passes, the
+  // symbol grid and the path of the modulation class. The running total of
+  // the removed carrier frequency comes in state.frequency.
+  virtual int DemodulatePrepared(DemodState& state, double* i, double* q, double* refI,
+                                 double* refQ, int n);
+
+  // Throws the text "Interrupt" (caught only by Analyze) once an abort has
+  // been requested.
+  void CheckAbort() const;
+  static void WriteError(const char* message);
+
+  // Parameters the stages read back and results they write.
+  double GetSamplingInterval() const { return m_state.samplingInterval; }
+  double GetSymbolPeriod() const { return m_state.symbolPeriod; }
+  void GetAnalysisWindow(int* start, int* end) const;
+  void SetSymbolOffset(double symbols);
+  void SetSymbolAmplitude(double amplitude) { m_state.amplitude = amplitude; }
+  void SetOriginOffset(double i, double q);
+  void SetDataLength(int symbols) { m_state.symbolCount = symbols; }
+  // Copies min(symbolCount, 81920) values of the four arrays into the state
+  // (a null source zero-fills); returns the count, 0 when there are no
+  // symbols.
+  int SetSymbolIQ(const double* measI, const double* measQ, const double* refI,
+                  const double* refQ);
+  // Copies n doubles, or zero-fills when the source is null.
+  static void CopyOrClear(double* to, const double* from, int n);
+
+  ScratchArena& ScratchMemory() { return m_arena; }
+  DemodState& MutableState() { return m_state; }
+
+  double m_maximumFrequencyError = 30000.0;
+  double m_analyzeLength = 0.0;
+  DemodState m_state;
+  double m_workI[kDemodUpsampledCapacity] = {};
+  double m_workQ[kDemodUpsampledCapacity] = {};
+  double m_amplitudeTrack[kDemodUpsampledCapacity] = {};
+  double m_phaseTrack[kDemodUpsampledCapacity] = {};
+  double m_amplitudeSpline[kDemodUpsampledCapacity] = {};
+  double m_phaseSpline[kDemodUpsampledCapacity] = {};
+  std::unique_ptr<FIRBaseFilter> m_measurementFilter;
+  std::unique_ptr<FIRBaseFilter> m_referenceFilter;
+  std::unique_ptr<FIRBaseFilter> m_channelFilter;
+  float m_measurementParameter = 0.0f;
+  float m_referenceParameter = 0.0f;
+  float m_channelParameter1 = 0.0f;
+  float m_channelParameter2 = 0.0f;
+  FIRFilterFactory m_filterFactory;
+  std::unique_ptr<PhaseResampler> m_resampler;
+  bool m_correctionActive = false;
+  int m_decimation = 0;
+  float m_inputSamplesPerSymbol = 0.0f;
+  double m_symbolTimingOut = 0.0;
+  double m_samplingIntervalCopy = 0.0;
+  std::atomic<int> m_busy{0};
+  ScratchArena m_arena;
+  DemodFft m_fft;
+  CorrectionStage m_correction{m_fft};
+};
+
+}  // namespace Sorrel

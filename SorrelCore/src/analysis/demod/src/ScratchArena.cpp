@@ -1,0 +1,40 @@
+#include "ScratchArena.h"
+
+#include "DemodErrorLog.h"
+
+namespace Sorrel {
+
+ScratchArena::ScratchArena() : m_memory(new unsigned char[kBytes]) {}
+
+void* ScratchArena::Allocate(long long bytes) {
+  const long long size = (bytes + 3) / 4 * 4;
+  if (bytes < 0 || m_used + size > kBytes) {
+    WriteDemodError("Stack buffer overflow");
+    return nullptr;
+  }
+  if (m_blockCount >= kMaxBlocks) {
+    WriteDemodError("Too many stack buffers");
+    return nullptr;
+  }
+  void* block = m_memory.get() + m_used;
+  m_used += static_cast<int>(size);
+  m_blockSizes[m_blockCount++] = static_cast<int>(size);
+  if (m_used > m_highWater) m_highWater = m_used;
+  return block;
+}
+
+void ScratchArena::Release(int k) {
+  for (; k > 0 && m_blockCount > 0; --k) {
+    const int size = m_blockSizes[m_blockCount - 1];
+    if (m_used - size < 0) return;
+    --m_blockCount;
+    m_used -= size;
+  }
+}
+
+void ScratchArena::Reset() {
+  m_blockCount = 0;
+  m_used = 0;
+}
+
+}  // namespace Sorrel

@@ -1,0 +1,65 @@
+import ctypes
+import os
+
+import numpy
+import pytest
+
+DOUBLE_P = ctypes.POINTER(ctypes.c_double)
+
+
+def _ptr(array):
+    return array.ctypes.data_as(DOUBLE_P)
+
+
+class DemodOracle:
+    """The demodulation engine's FFT and correction stage on NumPy arrays."""
+
+    FFT, FROM_ARRAYS, RADIX2, LARGE = range(4)
+
+    def __init__(self):
+        self.lib = ctypes.CDLL(os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], "sorrelDemodOracle.so"))
+        self.lib.sorrel_demod_fft.argtypes = [ctypes.c_int, ctypes.c_int, DOUBLE_P, DOUBLE_P]
+        self.lib.sorrel_demod_real_fft.argtypes = [ctypes.c_int, DOUBLE_P, DOUBLE_P, DOUBLE_P]
+        self.lib.sorrel_demod_build_correction.argtypes = [DOUBLE_P, DOUBLE_P, ctypes.c_int]
+        self.lib.sorrel_demod_correct.argtypes = [DOUBLE_P, DOUBLE_P, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                                  DOUBLE_P, DOUBLE_P]
+        self.lib.sorrel_demod_spline.argtypes = [DOUBLE_P, ctypes.c_int, DOUBLE_P, DOUBLE_P, ctypes.c_int, DOUBLE_P]
+
+    def fft(self, kind, size, z):
+        re = numpy.ascontiguousarray(z.real, dtype=float)
+        im = numpy.ascontiguousarray(z.imag, dtype=float)
+        status = self.lib.sorrel_demod_fft(kind, size, _ptr(re), _ptr(im))
+        return status, re + 1j * im
+
+    def real_fft(self, x):
+        x = numpy.ascontiguousarray(x, dtype=float)
+        re = numpy.zeros(len(x) // 2 + 1)
+        im = numpy.zeros(len(x) // 2 + 1)
+        status = self.lib.sorrel_demod_real_fft(len(x), _ptr(x), _ptr(re), _ptr(im))
+        return status, re + 1j * im
+
+    def build_correction(self, magnitude_db, phase_degrees):
+        m = numpy.ascontiguousarray(magnitude_db, dtype=float)
+        p = numpy.ascontiguousarray(phase_degrees, dtype=float)
+        return self.lib.sorrel_demod_build_correction(_ptr(m), _ptr(p), len(m))
+
+    def correct(self, z, flags, factor):
+        i = numpy.ascontiguousarray(z.real, dtype=float)
+        q = numpy.ascontiguousarray(z.imag, dtype=float)
+        out_i = numpy.zeros(max(factor, 1) * len(z))
+        out_q = numpy.zeros(max(factor, 1) * len(z))
+        self.lib.sorrel_demod_correct(_ptr(i), _ptr(q), flags, factor, len(z), _ptr(out_i), _ptr(out_q))
+        return i + 1j * q, out_i + 1j * out_q
+
+    def spline(self, y, x):
+        y = numpy.ascontiguousarray(y, dtype=float)
+        x = numpy.ascontiguousarray(x, dtype=float)
+        c = numpy.zeros(len(y))
+        values = numpy.zeros(len(x))
+        self.lib.sorrel_demod_spline(_ptr(y), len(y), _ptr(c), _ptr(x), len(x), _ptr(values))
+        return c, values
+
+
+@pytest.fixture(scope="session")
+def oracle():
+    return DemodOracle()

@@ -1,0 +1,60 @@
+// C interface of the demodulation engine's FFT and correction stage for the
+// NumPy reference tests. One engine per process, made on first use.
+
+#include <memory>
+
+#include "GPDemodEngine.h"
+#include "NaturalSpline.h"
+
+using namespace Sorrel;
+
+#define ORACLE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+GPDemodEngine& Engine() {
+  static std::unique_ptr<GPDemodEngine> engine = std::make_unique<GPDemodEngine>();
+  return *engine;
+}
+}  // namespace
+
+// kind: 0 Fft, 1 FftFromArrays, 2 FftRadix2, 3 FftLarge; in place on re/im.
+ORACLE_EXPORT int sorrel_demod_fft(int kind, int size, double* re, double* im) {
+  GPDemodEngine& engine = Engine();
+  switch (kind) {
+    case 0:
+      return engine.Fft(size, re, im);
+    case 1: {
+      std::unique_ptr<double[]> srcRe(new double[size < 0 ? -size : size]);
+      std::unique_ptr<double[]> srcIm(new double[size < 0 ? -size : size]);
+      for (int k = 0; k < (size < 0 ? -size : size); ++k) {
+        srcRe[k] = re[k];
+        srcIm[k] = im[k];
+      }
+      return engine.FftFromArrays(size, srcRe.get(), srcIm.get(), re, im);
+    }
+    case 2:
+      return engine.FftRadix2(size, re, im);
+    default:
+      return engine.FftLarge(size, re, im);
+  }
+}
+
+ORACLE_EXPORT int sorrel_demod_real_fft(int n, const double* values, double* re, double* im) {
+  return Engine().RealFft(n, values, re, im);
+}
+
+ORACLE_EXPORT int sorrel_demod_build_correction(const double* magnitudeDb, const double* phaseDegrees, int n) {
+  return Engine().BuildCorrection(magnitudeDb, phaseDegrees, n);
+}
+
+ORACLE_EXPORT int sorrel_demod_correct(double* inI, double* inQ, int flags, int factor, int n, double* outI,
+                                       double* outQ) {
+  return Engine().CorrectAndResample(inI, inQ, flags, factor, n, outI, outQ);
+}
+
+// c receives the m spline coefficients; values the spline at the k positions x.
+ORACLE_EXPORT void sorrel_demod_spline(const double* y, int m, double* c, const double* x, int k, double* values) {
+  std::unique_ptr<double[]> work(new double[m]);
+  NaturalSplineCoefficients(y, m, c, work.get());
+  for (int j = 0; j < k; ++j) values[j] = NaturalSplineValue(y, c, x[j], m);
+}

@@ -1,0 +1,60 @@
+#include "ScratchArena.h"
+
+#include "demod_test_support.h"
+
+namespace Sorrel {
+namespace {
+
+using ScratchArenaTest = DemodLogTest;
+
+TEST_F(ScratchArenaTest, BlocksAreRoundedStackedAndReleasedNewestFirst) {
+  ScratchArena arena;
+  auto* first = static_cast<unsigned char*>(arena.Allocate(5));
+  auto* second = static_cast<unsigned char*>(arena.Allocate(655360));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(second, first + 8);
+  EXPECT_EQ(arena.Used(), 8 + 655360);
+  EXPECT_EQ(arena.BlockCount(), 2);
+  arena.Release(1);
+  EXPECT_EQ(arena.Used(), 8);
+  // The freed room is handed out again.
+  EXPECT_EQ(arena.Allocate(4), second);
+  arena.Release(5);  // more than there are: stops at an empty stack
+  EXPECT_EQ(arena.Used(), 0);
+  EXPECT_EQ(arena.BlockCount(), 0);
+  EXPECT_EQ(arena.HighWater(), 8 + 655360);
+}
+
+TEST_F(ScratchArenaTest, TheHundredAndFirstBlockFailsWithItsLogLine) {
+  ScratchArena arena;
+  for (int k = 0; k < ScratchArena::kMaxBlocks; ++k) ASSERT_NE(arena.AllocateDoubles(16), nullptr);
+  EXPECT_EQ(arena.AllocateDoubles(16), nullptr);
+  EXPECT_EQ(LogText(), "ERROR: Too many stack buffers\n");
+  EXPECT_EQ(arena.BlockCount(), ScratchArena::kMaxBlocks);
+}
+
+TEST_F(ScratchArenaTest, ARequestPastTheSizeFailsAndChangesNothing) {
+  ScratchArena arena;
+  ASSERT_NE(arena.Allocate(5242880), nullptr);
+  EXPECT_EQ(arena.Allocate(ScratchArena::kBytes - 5242880 + 1), nullptr);
+  EXPECT_EQ(LogText(), "ERROR: Stack buffer overflow\n");
+  EXPECT_EQ(arena.Used(), 5242880);
+  EXPECT_EQ(arena.BlockCount(), 1);
+  EXPECT_NE(arena.Allocate(ScratchArena::kBytes - 5242880), nullptr);  // exactly full fits
+  EXPECT_EQ(arena.Allocate(-8), nullptr);
+}
+
+TEST_F(ScratchArenaTest, TheLogHoldsOnlyTheLastErrorAndAMissingFolderIsIgnored) {
+  ScratchArena arena;
+  arena.Allocate(ScratchArena::kBytes + 4);
+  for (int k = 0; k < ScratchArena::kMaxBlocks; ++k) arena.Allocate(4);
+  arena.Allocate(4);
+  EXPECT_EQ(LogText(), "ERROR: Too many stack buffers\n");
+  std::filesystem::remove_all(drives_ + "/C/TEMP");
+  arena.Reset();
+  EXPECT_EQ(arena.Allocate(ScratchArena::kBytes + 4), nullptr);  // no file, no crash
+  EXPECT_FALSE(std::filesystem::exists(drives_ + "/C/TEMP/FSP.TXT"));
+}
+
+}  // namespace
+}  // namespace Sorrel
