@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "familyb/block_geometry.h"
 #include "object_prefix.h"
 #include "pci/card_layout.h"
+#include "pci/simulated_card.h"
 
 namespace driver::familyb {
 namespace {
@@ -45,9 +48,6 @@ class FamilyBMemControlTest : public ::testing::Test, protected driver::testing:
     const uint16_t words[] = {0x5A5A, flags, wrapped, lastFrameNext, postFrames, 0,
                               static_cast<uint16_t>(ticks >> 16), static_cast<uint16_t>(ticks), triggerFrame, trigSample};
     for (uint32_t i = 0; i < 10; ++i) card->Write32(kBlockStatus + 4 * i, words[i]);
-  }
-  static uint32_t Sample(int16_t first, int16_t second) {
-    return (uint32_t{static_cast<uint16_t>(second)} << 16) | static_cast<uint16_t>(first);
   }
 
   std::unique_ptr<TAccess> access;
@@ -178,30 +178,44 @@ TEST_F(FamilyBMemControlTest, TriggerLatencyAndIqDelayAreTakenOff) {
   }
 }
 
-TEST_F(FamilyBMemControlTest, ScanFindsTheExtremesAndSplitsLongBlocks) {
+// The extremes of power of an SDRAM frame's first points: (index, first
+// half, second half) of the minimum and of the maximum, ties to the earlier.
+std::array<int32_t, 6> Extremes(uint32_t frame, int32_t points) {
+  std::vector<int64_t> power;
+  for (int32_t n = 0; n < points; ++n) {
+    const uint32_t w = pci::SimulatedCard::SdramSample(1, frame, static_cast<uint32_t>(n));
+    const int64_t a = static_cast<int16_t>(w & 0xFFFF), b = static_cast<int16_t>(w >> 16);
+    power.push_back(a * a + b * b);
+  }
+  const auto lo = std::min_element(power.begin(), power.end()) - power.begin();
+  const auto hi = std::max_element(power.begin(), power.end()) - power.begin();
+  const auto half = [&](ptrdiff_t i, int shift) {
+    return static_cast<int32_t>(static_cast<int16_t>(pci::SimulatedCard::SdramSample(1, frame, static_cast<uint32_t>(i)) >> shift));
+  };
+  return {static_cast<int32_t>(lo), half(lo, 0), half(lo, 16), static_cast<int32_t>(hi), half(hi, 0), half(hi, 16)};
+}
+
+std::array<int32_t, 6> Stored(const FrameMinMax& m) {
+  return {m.MinIndex, m.MinFirst, m.MinSecond, m.MaxIndex, m.MaxFirst, m.MaxSecond};
+}
+
+TEST_F(FamilyBMemControlTest, ScanFindsTheExtremesOfTheCardsFramesAndSplitsLongBlocks) {
   Geometry(1000, 1006);
+  setup.FFTPoints = 1024;
   Bind(true);
   memory.ResetBlocks();
   memory.NextBlock();
   Status(1000, 0, 1, 9000);
   memory.FinishBlock();
-  // Window frame 2 holds the first fetched frame; ties keep the earlier sample.
-  const uint32_t frame[] = {Sample(3, 4), Sample(-5, 0), Sample(1, 0), Sample(0, -1)};
-  for (uint32_t k = 0; k < 4; ++k) card->Write32((2 * 4 + k) * 4, frame[k]);
-  for (uint32_t k = 0; k < 4; ++k) card->Write32((3 * 4 + k) * 4, Sample(7, 7));
   EXPECT_EQ(minMax[0].MinIndex, -1);  // not scanned yet
   EXPECT_EQ(memory.TransferFrames(), 64);
   EXPECT_EQ(run.FramesScanned, 640);
   EXPECT_EQ(memory.TransferFrames(), 100);
   EXPECT_EQ(run.FramesScanned, 1000);
-  const FrameMinMax& m = minMax[0];
-  EXPECT_EQ(m.MinIndex, 2);
-  EXPECT_EQ(m.MinFirst, 1);
-  EXPECT_EQ(m.MinSecond, 0);
-  EXPECT_EQ(m.MaxIndex, 0);
-  EXPECT_EQ(m.MaxFirst, 3);
-  EXPECT_EQ(m.MaxSecond, 4);
-  EXPECT_EQ(minMax[1].MaxFirst, 7);
+  for (uint32_t slot : {0u, 1u, 10u, 11u, 639u, 640u, 999u}) {
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(Stored(minMax[slot]), Extremes(slot, 1024));
+  }
   EXPECT_EQ(frames[0].Scan[2], 0xFFFF);
   // The window page moves every eleven frames and again at each call's start.
   int copies = 0;
@@ -212,8 +226,9 @@ TEST_F(FamilyBMemControlTest, ScanFindsTheExtremesAndSplitsLongBlocks) {
   setup.FrequencyReverse = 1;
   run.FramesScanned = 0;
   memory.TransferFrames();
-  EXPECT_EQ(minMax[0].MaxFirst, 4);
-  EXPECT_EQ(minMax[0].MaxSecond, 3);
+  const std::array<int32_t, 6> e = Extremes(0, 1024);
+  EXPECT_EQ(minMax[0].MaxFirst, e[5]);
+  EXPECT_EQ(minMax[0].MaxSecond, e[4]);
 }
 
 }  // namespace
