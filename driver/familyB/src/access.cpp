@@ -11,6 +11,8 @@
 namespace driver::familyb {
 namespace {
 
+constexpr uint32_t kBlockStatus = 0xC00E00;
+
 // The arguments after the program's own name.
 std::vector<std::string> Switches(const std::vector<std::string>& arguments) {
   return {arguments.begin() + static_cast<ptrdiff_t>(std::min<size_t>(1, arguments.size())), arguments.end()};
@@ -77,10 +79,23 @@ int32_t TAccess::ReadDiagResult(const std::string& name) const {
   return i < 0 ? -1 : static_cast<int16_t>(state_->Diag[static_cast<size_t>(i)]);
 }
 
+void TAccess::SetMailboxWord(uint32_t i, uint16_t value) {
+  if (window_) window_->Write16(pci::mailbox::Param(i), value);
+}
+
+uint16_t TAccess::BlockStatusWord(uint32_t i) { return window_ ? window_->Read16(kBlockStatus + 4 * i) : 0; }
+
+void TAccess::ReadWindowWords(uint32_t byteOffset, std::span<uint32_t> destination, bool swapped) {
+  for (size_t k = 0; k < destination.size(); ++k) {
+    const uint32_t word = window_ ? window_->Read32(byteOffset + 4 * k) : 0;
+    destination[k] = swapped ? (word << 16) | (word >> 16) : word;
+  }
+}
+
 void TAccess::Send(uint16_t code, std::initializer_list<uint16_t> words) {
   if (!window_) return;
   uint32_t i = 0;
-  for (uint16_t word : words) window_->Write16(pci::mailbox::Param(i++), word);
+  for (uint16_t word : words) SetMailboxWord(i++, word);
   slave_.Command(code);
 }
 

@@ -77,13 +77,13 @@ DRIVER_EXPORT void DrvRestoreSetup() {
 DRIVER_EXPORT int32_t DrvGetState() {
   return WithDriver(int32_t{0}, [](Mzr460Driver& d) { return d.Run().GetState(); });
 }
-// The state machine does not step yet: every beat reports "idle, nothing to
-// do" with the status word of the run state.
 DRIVER_EXPORT int32_t DrvBeat(uint16_t* flags) {
   return Guarded(int32_t{0}, [&] {
+    uint16_t word = 0;
     Mzr460Driver* d = LoadedDriver();
-    if (flags) *flags = d ? d->Run().Record().Flags : 0;
-    return int32_t{0};
+    const int32_t step = d ? d->Run().Beat(word) : 0;
+    if (flags) *flags = word;
+    return step;
   });
 }
 DRIVER_EXPORT void DrvStart() {
@@ -115,9 +115,13 @@ DRIVER_EXPORT void DrvFlushPipeline() {
 }
 DRIVER_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attMax) {
   return Guarded(0, [&] {
-    for (double* out : {delta, attMin, attMax})
-      if (out) *out = 0.0;
-    return 0;
+    double results[3] = {0.0, 0.0, 0.0};
+    Mzr460Driver* d = LoadedDriver();
+    const int32_t result = d ? d->Run().SelfGainCal(results[0], results[1], results[2]) : 0;
+    double* outs[3] = {delta, attMin, attMax};
+    for (int i = 0; i < 3; ++i)
+      if (outs[i]) *outs[i] = results[i];
+    return result;
   });
 }
 

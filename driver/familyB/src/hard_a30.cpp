@@ -22,7 +22,7 @@ constexpr const char* kA30Names[] = {"A30WindowData", "A30WindowAddr", "A30Reg82
 constexpr int32_t kA30Addresses[] = {0xF50100, 0xF50102, 0xF50104, 0xF50108, 0xF50110,
                                      0xF50118, 0xF5011A, 0xF5011C, 0xF50120};
 constexpr int kEntries = 1024;
-constexpr uint8_t kTriggerIq = 2, kDomainTime = 1, kFrameUpdateMax = 1;
+constexpr uint8_t kFrameUpdateMax = 1;
 constexpr int32_t kAcquisitionControlAddress = 0xFF0000;
 constexpr uint16_t kAcquisitionControlInitial = 193;
 constexpr uint16_t kSpanShift = 5, kSpanMask = 7u << kSpanShift;
@@ -99,7 +99,7 @@ void THard::InitAcquisitionControl() {
 
 void THard::ApplyA30Setup(bool force, const TSetupRecord& setup) {
   const TSetupRecord& hw = host_.hardware;
-  if (setup.TriggerSource != kTriggerIq) return;
+  if (setup.TriggerSource != kSourceIq) return;
   const bool valid = hw.Band != kBandNone;
   const bool sameMode = setup.TriggerDomain == hw.TriggerDomain && setup.TriggerSource == hw.TriggerSource;
   std::vector<IoWrite> writes;

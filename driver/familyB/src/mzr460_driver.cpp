@@ -73,10 +73,17 @@ void Mzr460Driver::Open(DebugLog& log) {
       kMzr460Cal);
   hard_ = std::make_unique<THard>(HardHost{*access_, *cal_, Record(kCurrent), Record(kHardware), &log, &clock_});
   memory_ = std::make_unique<TMemControl>();
-  start_ = std::make_unique<TStart>(clock_.NowMs());
+  start_ = std::make_unique<TStart>(StartHost{access_.get(), &clock_, &Record(kHardware),
+                                              &hard_->AcquisitionControlWord(), cal_->Record().MaxFrameSlots, &log});
   run_ = std::make_unique<TRun>(RunHost{&Record(kCurrent), access_->HasCardWindow(), cal_->Record().MaxFrameSlots,
-                                        NowDateTime(), SimulationFileArgument(HostArguments())});
+                                        NowDateTime(), SimulationFileArgument(HostArguments()), &Record(kSetup),
+                                        access_.get(), &cal_->Record(), start_.get(), memory_.get(), &clock_,
+                                        [] { return NowDateTime(); },
+                                        [this](TSetupRecord& s) { hard_->ApplySetup(false, s); }});
   hard_->AttachRun(run_.get());
+  memory_->Bind(MemHost{access_.get(), &run_->Record(), &Record(kCurrent), TableOf<BlockEntry>(TRun::kBlockAttr),
+                        TableOf<FrameAttr>(TRun::kFrameAttr), TableOf<FrameMinMax>(TRun::kFrameMinMax),
+                        TableOf<uint32_t>(TRun::kIqFrameScratch), {}});
   const CalRecord& info = cal_->Record();
   setup_ = std::make_unique<TSetup>(
       SetupHost{&Record(kSetup), &Record(kSave),
@@ -84,6 +91,12 @@ void Mzr460Driver::Open(DebugLog& log) {
                                    info.MaxBlockSize, info.MaxFrameSlots),
                 [this] { run_->Abort(); }});
   data_ = std::make_unique<TData66>();
+}
+
+template <typename Entry>
+std::span<Entry> Mzr460Driver::TableOf(TRun::TableIndex i) {
+  SharedBlock& table = run_->Table(i);
+  return {static_cast<Entry*>(table.Data()), table.Size() / sizeof(Entry)};
 }
 
 void Mzr460Driver::Free() {

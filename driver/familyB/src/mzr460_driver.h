@@ -2,15 +2,18 @@
 
 #include <array>
 #include <memory>
+#include <span>
 
 #include "driver/debug_log.h"
 #include "driver/win_host.h"
 #include "familyb/access.h"
 #include "familyb/cal.h"
 #include "familyb/hard.h"
+#include "familyb/mem_control.h"
 #include "familyb/run.h"
 #include "familyb/setup.h"
 #include "familyb/setup_table.h"
+#include "familyb/start.h"
 #include "familyb/state_blocks.h"
 
 namespace driver::familyb {
@@ -39,6 +42,9 @@ class Mzr460Driver {
  private:
   void Open(DebugLog& log);
   void Free();
+  // A frame table of the run as entries of its kind.
+  template <typename Entry>
+  std::span<Entry> TableOf(TRun::TableIndex i);
 
   WinClock clock_;
   std::array<std::unique_ptr<TSharedSetupTable>, 5> tables_;

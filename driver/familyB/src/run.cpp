@@ -38,7 +38,8 @@ std::string SimulationFileArgument(const std::vector<std::string>& arguments) {
 }
 
 TRun::TRun(const RunHost& host)
-    : current_(host.current), cardWindow_(host.cardWindow), tables_(OpenTables(host.maxFrameSlots)), run_("RunState") {
+    : host_(host),
+      current_(host.current), cardWindow_(host.cardWindow), tables_(OpenTables(host.maxFrameSlots)), run_("RunState") {
   if (run_.Created()) InitialiseState(host);
 }
 

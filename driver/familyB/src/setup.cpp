@@ -23,10 +23,6 @@ constexpr const char* kCoarseRfAttItems = "50,40,30,20,10,0";
 constexpr const char* kFineMixerLevelItems = "-5,-10,-15,-20,-25";
 constexpr const char* kCoarseMixerLevelItems = "-5,-15,-25";
 
-constexpr uint8_t kTriggerAuto = 0, kTriggerNormal = 1, kTriggerQuick = 2, kTriggerDelayed = 3,
-                  kTriggerQuickDelayed = 4, kTriggerTimeout = 5, kTriggerInterval = 6, kTriggerQuickInterval = 7,
-                  kTriggerNever = 8;
-constexpr uint8_t kSourceIf = 0, kSourceIq = 2;
 
 long double Number(const std::string& text) { return tavik::EngToFloatDef(text, 0); }
 std::string Eng(long double x) { return tavik::FloatToEng(x); }

@@ -6,7 +6,9 @@
 #include "familyb/setup.h"
 #include "familyb/setup_table.h"
 #include "familyb/shared_block.h"
+#include "familyb/start.h"
 #include "familyb/state_blocks.h"
+#include "fake_host.h"
 #include "object_prefix.h"
 #include "win/file_mapping.h"
 
@@ -60,10 +62,11 @@ TEST_F(SharedStateTest, SetupTableCreatorStartsWithBandNoneAttacherKeepsTheRecor
 }
 
 TEST_F(SharedStateTest, StartStateCreatorSetsBothMarksAttacherKeepsThem) {
-  TStart creator(1234);
+  driver::testing::FakeClock first(1233), later(98);
+  TStart creator(StartHost{nullptr, &first});
   EXPECT_EQ(creator.Record().StartTime, 1234u);
   EXPECT_EQ(creator.Record().PretriggerEnd, 1234u);
-  TStart attacher(99);
+  TStart attacher(StartHost{nullptr, &later});
   EXPECT_EQ(attacher.Record().StartTime, 1234u);
 }
 

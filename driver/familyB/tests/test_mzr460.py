@@ -274,7 +274,7 @@ def test_without_a_card_window_the_driver_runs_without_hardware(site):
         print(json.dumps([lib.DrvReadDiagResult(b"Version"), lib.DrvGetState(), lib.DrvBeat(ctypes.byref(flags)),
                           flags.value]))
         """, env=env)
-    assert out == [-1, 0, 0, 0]
+    assert out == [-1, 0, 0, 1 | 32]  # idle, trigger Auto
     assert debug_file(site).startswith("### ")
 
 

@@ -271,13 +271,16 @@ void SimulatedCard::RunCommand() {
       SetParam(0, tempCount_);
       SetParam(1, tempReference_);
       break;
+    case 46:  // copy frames from the SDRAM into the window, from its third frame on
+      CopyFramesToWindow(p1, p0, 2);
+      break;
     case 5:  // start a block: it runs and its trigger is seen at once
       Stored(mailbox::kStatus) = (Stored(mailbox::kStatus) & ~kLowHalf) | mailbox::kSlaveTriggered;
       break;
     case 9:  // end the block
       Stored(mailbox::kStatus) = (Stored(mailbox::kStatus) & ~kLowHalf) | mailbox::kSlaveIdle;
       break;
-    default:  // serial, VRES, LCD, ping, the SDRAM copies 45 to 47 and unknown codes: taken, nothing more
+    default:  // serial, VRES, LCD, ping, the SDRAM copies 45 and 47 and unknown codes: taken, nothing more
       break;
   }
   Stored(mailbox::kCommand) = word & ~kLowHalf;

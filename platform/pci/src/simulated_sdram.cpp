@@ -118,10 +118,14 @@ void SimulatedCard::CopyFromSdram() {
   const uint32_t first = slaveMemory_[kTransferStart];
   const uint32_t last = slaveMemory_[kTransferEnd];
   if (last < first) return;
-  const uint32_t count = std::min(last - first + 1, kMaxCopyFrames);
+  CopyFramesToWindow(first, std::min(last - first + 1, kMaxCopyFrames), 0);
+}
+
+void SimulatedCard::CopyFramesToWindow(uint32_t first, uint32_t count, uint32_t windowFrame) {
+  count = std::min(count, kMaxCopyFrames - std::min(windowFrame, kMaxCopyFrames));
   for (uint32_t k = 0; k < count; ++k) {
     const uint32_t frame = first + k;
-    uint32_t* out = memory_ + k * kFrameSamples;
+    uint32_t* out = memory_ + (windowFrame + k) * kFrameSamples;
     const bool calibrator = calibratorAmplitude_ > 0 && frame >= kSdramFrames - kCalibrationFrames;
     for (uint32_t n = 0; n < kFrameSamples; ++n) {
       if (frame >= kSdramFrames)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "driver/access.h"
@@ -52,6 +53,16 @@ class TAccess {
 
   // The mailbox operations shared with family A.
   SlaveChannel& Slave() { return slave_; }
+
+  // Mailbox word i (0 to 7) for the next command; nothing without a window.
+  void SetMailboxWord(uint32_t i, uint16_t value);
+
+  // Block status word i (16-bit values in 32-bit slots from 0xC00E00); 0
+  // without a window.
+  uint16_t BlockStatusWord(uint32_t i);
+  // 32-bit words of the window from the byte offset, with their 16-bit halves
+  // swapped when asked; zeros without a window.
+  void ReadWindowWords(uint32_t byteOffset, std::span<uint32_t> destination, bool swapped);
 
   // The SDRAM copy commands 45, 46 and 47.
   void SlaveCopyToSdram(uint16_t num, uint16_t beginAddr, uint32_t valid);

@@ -106,6 +106,8 @@ class THard {
   bool SyntheScan(int32_t steps);
 
   const HardState& Rf() const { return *rf_; }
+  // The acquisition control word that each block start hands to the slave.
+  uint16_t& AcquisitionControlWord() { return rf_->AcquisitionControlWord; }
 
   // The coefficient table code of a baseband span, and the store index of
   // the table a code names (-1 for none).

@@ -20,6 +20,22 @@ enum BandCode : uint8_t {
   kBandCal = 6,
 };
 
+// Trigger modes, sources, slopes and domains of the setup record.
+enum TriggerCode : uint8_t {
+  kTriggerAuto = 0,
+  kTriggerNormal = 1,
+  kTriggerQuick = 2,
+  kTriggerDelayed = 3,
+  kTriggerQuickDelayed = 4,
+  kTriggerTimeout = 5,
+  kTriggerInterval = 6,
+  kTriggerQuickInterval = 7,
+  kTriggerNever = 8,
+};
+enum TriggerSourceCode : uint8_t { kSourceIf = 0, kSourceExt = 1, kSourceIq = 2 };
+enum TriggerSlopeCode : uint8_t { kSlopeRise = 0, kSlopeFall = 1, kSlopeRiseFall = 2, kSlopeFallRise = 3 };
+enum TriggerDomainCode : uint8_t { kDomainFreq = 0, kDomainTime = 1 };
+
 inline constexpr int kMaskPoints = 1024;
 inline constexpr int kCorrectionValues = 4096;  // amplitude, phase, zoom amplitude, zoom phase
 

@@ -121,7 +121,9 @@ class PCI_API SimulatedCard final : public Window {
 
   // The SDRAM of the slave side: kSdramFrames frames of kFrameSamples words
   // made on demand from the seed (see SdramSample). A copy from the SDRAM
-  // puts the frames of the transfer registers into the window at offset 0; a
+  // puts the frames of the transfer registers into the window at offset 0
+  // (command 46 puts P0 frames from frame P1 there from the window's third
+  // frame on); a
   // real-time acquisition ends by the policy and leaves its status (wrap,
   // trigger, over-range, settle), last written frame, trigger count and
   // tick count in the slave's registers.
@@ -181,6 +183,9 @@ class PCI_API SimulatedCard final : public Window {
   void AttachSdram();
   uint16_t SdramControlWritten(uint16_t written);
   void CopyFromSdram();
+  // SDRAM frames from first into the window from the frame windowFrame on,
+  // as many as fit below the mailbox.
+  void CopyFramesToWindow(uint32_t first, uint32_t count, uint32_t windowFrame);
   void StartAcquisition();
   void EndAcquisition();
 
