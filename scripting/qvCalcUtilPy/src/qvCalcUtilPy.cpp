@@ -3,14 +3,19 @@
 // conversions keep no state and run with the interpreter lock held; the held
 // design matrix of the least-squares fit is module state, used under the
 // module's lock (frame::ModuleLockedCall).
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 
+#include "conditioning_methods.h"
+#include "fft_windows.h"
 #include "frame/arguments.h"
 #include "frame/arrays.h"
 #include "frame/library_call.h"
 #include "frame/module.h"
+#include "fsp/fft_ipp.h"
 #include "least_squares_fit.h"
 #include "level_units.h"
 #include "method_arguments.h"
@@ -303,6 +308,67 @@ PyObject* Dgels(PyObject* self, PyObject* args) {
   return PyLong_FromLong(result.info);
 }
 
+// fft(i, q[, inv]): the transform in place, forward (scaled by 1/n) for inv 1,
+// inverse for -1; 0, or -1 with the arrays untouched for a length that is not
+// a power of two from 2 to 2^24.
+PyObject* Fft(PyObject*, PyObject* args) {
+  PyObject *i, *q;
+  int inv = 1;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "O!O!|i:fft", t, &i, t, &q, &inv)) return nullptr;
+  ArrayArgument a[] = {WrittenDoubles(i), WrittenDoubles(q)};
+  if (!CheckArrays(a) || !SameLength({&a[0], &a[1]})) return nullptr;
+  if (inv != 1 && inv != -1) {
+    PyErr_SetString(PyExc_ValueError, "only 1 or -1");
+    return nullptr;
+  }
+  // A length beyond the transform's range is refused by it as well.
+  const auto n = a[0].view.length > INT32_MAX ? int32_t(0) : int32_t(a[0].view.length);
+  return PyLong_FromLong(fspFftIppInPlace(n * inv, a[0].Doubles().data(), a[1].Doubles().data()));
+}
+
+// (coherent gain, ENBW, window) of the named window of len points in an
+// array of S points, S the smallest power of two at least minimumSize.
+PyObject* NamedWindowTable(int len, size_t minimumSize, const char* name, double rollOff) {
+  const size_t filled = len > 0 ? size_t(len) : 0;
+  frame::ArrayView view;
+  PyObject* array = frame::NewArray(ElementType::Double, Py_ssize_t(PowerOfTwoAtLeast(minimumSize)), view);
+  if (array == nullptr) return nullptr;
+  const std::span<double> w{static_cast<double*>(view.data), filled};
+  FillNamedWindow(name, rollOff, w);
+  const WindowGain gain = GainOf(w, size_t(view.length));
+  return Py_BuildValue("ddN", gain.coherentGain, gain.enbw, array);
+}
+
+PyObject* MakeFFTWindowTable(PyObject*, PyObject* args) {
+  int len;
+  Text name;
+  double rollOff = 0.1;
+  if (!PyArg_ParseTuple(args, "iO&|d:MakeFFTWindowTable", &len, Text::Convert, &name, &rollOff)) return nullptr;
+  return NamedWindowTable(len, len > 0 ? size_t(len) : 0, name.c_str(), rollOff);
+}
+
+PyObject* MakeFFTWindowTable2(PyObject*, PyObject* args) {
+  int len, fftPoints;
+  Text name;
+  double rollOff = 0.1;
+  if (!PyArg_ParseTuple(args, "iiO&|d:MakeFFTWindowTable2", &len, &fftPoints, Text::Convert, &name, &rollOff)) {
+    return nullptr;
+  }
+  const size_t minimumSize = size_t(std::max({len, fftPoints, 0}));
+  return NamedWindowTable(len, minimumSize, name.c_str(), rollOff);
+}
+
+PyObject* GetENBW(PyObject*, PyObject* args) {
+  PyObject* window;
+  if (!PyArg_ParseTuple(args, "O!:GetENBW", frame::ArrayType(), &window)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(window)};
+  if (!CheckArrays(a)) return nullptr;
+  const std::span<const double> w = a[0].Doubles();
+  const WindowGain gain = GainOf(w, PowerOfTwoAtLeast(w.size()));
+  return Py_BuildValue("dd", gain.coherentGain, gain.enbw);
+}
+
 // One row of the method table; a row without a function is not offered yet.
 struct MethodRow {
   const char* name;
@@ -371,17 +437,17 @@ constexpr MethodRow kRows[] = {
     {"fspMakeMatrix", MakeMatrix, kFitDoc},
     {"fspFreeMatrix", FreeMatrix, kFitDoc},
     {"fspmklDgels", Dgels, "long fspmklDgels(int data, int coef, double *xaxis, double *afitting, double *coef)"},
-    {"fspSetSamplingRate", nullptr, "(double)"},
-    {"fspSetSymbolRate", nullptr, "(double)"},
-    {"fspSetFlatnessTable", nullptr, "(amp: double_array, phs: double_array)"},
-    {"fspSetMeasurementFilter", nullptr, "(string, double)"},
-    {"fspOverlapProcess", nullptr,
+    {"fspSetSamplingRate", conditioning_methods::SetSamplingRate, "(double)"},
+    {"fspSetSymbolRate", conditioning_methods::SetSymbolRate, "(double)"},
+    {"fspSetFlatnessTable", conditioning_methods::SetFlatnessTable, "(amp: double_array, phs: double_array)"},
+    {"fspSetMeasurementFilter", conditioning_methods::SetMeasurementFilter, "(string, double)"},
+    {"fspOverlapProcess", conditioning_methods::OverlapProcess,
      "(isrc: double_array, qsrc: double_array, idst: double_array, qdst: double_array)"},
     {"GetFrequencyShiftIQ", nullptr, "(deltaF, deltaT, deltaP, isrc, qsrc, idst, qdst)"},
-    {"fft", nullptr, "(i, q|, inv)"},
-    {"MakeFFTWindowTable", nullptr, "(len: int, Window: string) -> array"},
-    {"MakeFFTWindowTable2", nullptr, "(len, fftPoints: int, Window: string) -> array"},
-    {"GetENBW", nullptr, "(window) -> enbw"},
+    {"fft", Fft, "(i, q|, inv)"},
+    {"MakeFFTWindowTable", MakeFFTWindowTable, "(len: int, Window: string) -> array"},
+    {"MakeFFTWindowTable2", MakeFFTWindowTable2, "(len, fftPoints: int, Window: string) -> array"},
+    {"GetENBW", GetENBW, "(window) -> enbw"},
     {"MakeWeightTable", nullptr, "(BandWidth, Resplution, Filter|, Rolloff) -> array"},
     {"VBWFilter", nullptr, "(vbw, sweep, data) -> data"},
 };

@@ -35,6 +35,15 @@ METHODS = [
     ("fspMakeMatrix", FIT),
     ("fspFreeMatrix", FIT),
     ("fspmklDgels", "long fspmklDgels(int data, int coef, double *xaxis, double *afitting, double *coef)"),
+    ("fspSetSamplingRate", "(double)"),
+    ("fspSetSymbolRate", "(double)"),
+    ("fspSetFlatnessTable", "(amp: double_array, phs: double_array)"),
+    ("fspSetMeasurementFilter", "(string, double)"),
+    ("fspOverlapProcess", "(isrc: double_array, qsrc: double_array, idst: double_array, qdst: double_array)"),
+    ("fft", "(i, q|, inv)"),
+    ("MakeFFTWindowTable", "(len: int, Window: string) -> array"),
+    ("MakeFFTWindowTable2", "(len, fftPoints: int, Window: string) -> array"),
+    ("GetENBW", "(window) -> enbw"),
 ]
 
 
