@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <climits>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "conditioning_methods.h"
 #include "fft_windows.h"
@@ -16,6 +18,7 @@
 #include "frame/library_call.h"
 #include "frame/module.h"
 #include "fsp/fft_ipp.h"
+#include "iq_spectra.h"
 #include "least_squares_fit.h"
 #include "level_units.h"
 #include "method_arguments.h"
@@ -308,6 +311,139 @@ PyObject* Dgels(PyObject* self, PyObject* args) {
   return PyLong_FromLong(result.info);
 }
 
+PyObject* GetWData(PyObject*, PyObject* args) {
+  PyObject *i, *q, *w;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "O!O!O!:GetWData", t, &i, t, &q, t, &w)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(i), ReadDoubles(q), WrittenDoubles(w)};
+  if (!CheckArrays(a) || !SameLength({&a[0], &a[1], &a[2]})) return nullptr;
+  SamplePowers(a[0].Doubles(), a[1].Doubles(), a[2].Doubles());
+  return None();
+}
+
+// The windowed spectra: a[0] window, a[1] i, a[2] q, [a[3] flatness,] last w.
+PyObject* Spectrum(double ratio, std::span<ArrayArgument> a, std::optional<double> noiseFloorDbm) {
+  if (!CheckArrays(a)) return nullptr;
+  const bool corrected = a.size() == 5;
+  if (corrected ? !SameLength({&a[0], &a[1], &a[2], &a[3], &a[4]}) : !SameLength({&a[0], &a[1], &a[2], &a[3]})) {
+    return nullptr;
+  }
+  const std::span<double> w = a.back().Doubles();
+  if (!IsSpectrumLength(w.size())) {
+    PyErr_SetString(PyExc_ValueError, "length must be a power of two from 2 to 16777216");
+    return nullptr;
+  }
+  const SpectrumCorrection correction{corrected ? std::span<const double>(a[3].Doubles()) : std::span<const double>(),
+                                      noiseFloorDbm};
+  if (WindowedSpectrum(ratio, a[0].Doubles(), a[1].Doubles(), a[2].Doubles(), correction, w) ==
+      SpectrumResult::NoMemory) {
+    return PyErr_NoMemory();
+  }
+  return None();
+}
+
+PyObject* GetSingleData(PyObject*, PyObject* args) {
+  double ratio;
+  PyObject *window, *i, *q, *flatness, *w;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "dO!O!O!O!O!:GetSingleData", &ratio, t, &window, t, &i, t, &q, t, &flatness, t, &w)) {
+    return nullptr;
+  }
+  ArrayArgument a[] = {ReadDoubles(window), ReadDoubles(i), ReadDoubles(q), ReadDoubles(flatness), WrittenDoubles(w)};
+  return Spectrum(ratio, a, std::nullopt);
+}
+
+PyObject* GetSingleData2(PyObject*, PyObject* args) {
+  double ratio, noise;
+  PyObject *window, *i, *q, *flatness, *w;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "dO!O!O!dO!O!:GetSingleData2", &ratio, t, &window, t, &i, t, &q, &noise, t, &flatness,
+                        t, &w)) {
+    return nullptr;
+  }
+  ArrayArgument a[] = {ReadDoubles(window), ReadDoubles(i), ReadDoubles(q), ReadDoubles(flatness), WrittenDoubles(w)};
+  return Spectrum(ratio, a, noise);
+}
+
+PyObject* GetNoCalData(PyObject*, PyObject* args) {
+  double ratio;
+  PyObject *window, *i, *q, *w;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "dO!O!O!O!:GetNoCalData", &ratio, t, &window, t, &i, t, &q, t, &w)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(window), ReadDoubles(i), ReadDoubles(q), WrittenDoubles(w)};
+  return Spectrum(ratio, a, std::nullopt);
+}
+
+PyObject* GetMultiData(PyObject*, PyObject* args) {
+  int count, singlesize;
+  PyObject *single, *multi;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "iiO!O!:GetMultiData", &count, &singlesize, t, &single, t, &multi)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(single), WrittenDoubles(multi)};
+  if (!CheckArrays(a)) return nullptr;
+  StitchSpectrum(count, singlesize, a[0].Doubles(), {}, a[1].Doubles());
+  return None();
+}
+
+PyObject* GetMultiCorrData(PyObject*, PyObject* args) {
+  int count, singlesize;
+  PyObject *single, *corr, *multi;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "iiO!O!O!:GetMultiCorrData", &count, &singlesize, t, &single, t, &corr, t, &multi)) {
+    return nullptr;
+  }
+  ArrayArgument a[] = {ReadDoubles(single), ReadDoubles(corr), WrittenDoubles(multi)};
+  if (!CheckArrays(a) || !SameLength({&a[1], &a[2]})) return nullptr;
+  StitchSpectrum(count, singlesize, a[0].Doubles(), a[1].Doubles(), a[2].Doubles());
+  return None();
+}
+
+PyObject* GetCarrierFrequency(PyObject*, PyObject* args) {
+  double center, rate, threshold;
+  PyObject *i, *q;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "dddO!O!:GetCarrierFrequency", &center, &rate, &threshold, t, &i, t, &q)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(i), ReadDoubles(q)};
+  if (!CheckArrays(a) || !frame::RequireLength(a[0].view.length == a[1].view.length, "length of Data must be same")) {
+    return nullptr;
+  }
+  return PyFloat_FromDouble(CarrierFrequency(center, rate, threshold, a[0].Doubles(), a[1].Doubles()));
+}
+
+PyObject* GetFrequencyData(PyObject*, PyObject* args) {
+  double center, rate, threshold;
+  PyObject *i, *q, *freq, *mask;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "dddO!O!O!O!:GetFrequencyData", &center, &rate, &threshold, t, &i, t, &q, t, &freq, t,
+                        &mask)) {
+    return nullptr;
+  }
+  ArrayArgument a[] = {ReadDoubles(i), ReadDoubles(q), WrittenDoubles(freq), WrittenMask(mask, kLongArray)};
+  if (!CheckArrays(a)) return nullptr;
+  const Py_ssize_t n = a[0].view.length;
+  if (!frame::RequireLength(a[1].view.length == n && a[2].view.length == n && a[3].view.length == n,
+                            "length of Data must be same")) {
+    return nullptr;
+  }
+  const FrequencyTraceResult result =
+      FrequencyTrace(center, rate, threshold, a[0].Doubles(), a[1].Doubles(), a[2].Doubles(), a[3].Longs());
+  return Py_BuildValue("id", result.flag, result.carrierFreq);
+}
+
+PyObject* GetFrequencyShiftIQ(PyObject*, PyObject* args) {
+  double deltaF, deltaT, deltaP;
+  PyObject *isrc, *qsrc, *idst, *qdst;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "dddO!O!O!O!:GetFrequencyShiftIQ", &deltaF, &deltaT, &deltaP, t, &isrc, t, &qsrc, t,
+                        &idst, t, &qdst)) {
+    return nullptr;
+  }
+  ArrayArgument a[] = {ReadDoubles(isrc), ReadDoubles(qsrc), WrittenDoubles(idst), WrittenDoubles(qdst)};
+  if (!CheckArrays(a) || !SameLength({&a[0], &a[1], &a[2], &a[3]})) return nullptr;
+  ShiftFrequency(deltaF, deltaT, deltaP, a[0].Doubles(), a[1].Doubles(), a[2].Doubles(), a[3].Doubles());
+  return None();
+}
+
 // fft(i, q[, inv]): the transform in place, forward (scaled by 1/n) for inv 1,
 // inverse for -1; 0, or -1 with the arrays untouched for a length that is not
 // a power of two from 2 to 2^24.
@@ -397,17 +533,17 @@ constexpr MethodRow kRows[] = {
     {"GetRBWData", nullptr,
      "(start: int, stop: int, enbw: double, weight: double_array, data: double_array, rslt: double_array)"},
     {"GetPower", nullptr, "(pos: int, enbw: double, weight: double_array, data: double_array)"},
-    {"GetWData", nullptr, "(i: double_array, q: double_array, w: double_array)"},
-    {"GetSingleData", nullptr,
+    {"GetWData", GetWData, "(i: double_array, q: double_array, w: double_array)"},
+    {"GetSingleData", GetSingleData,
      "(ratio: double, window: double_array, i: double_array, q: double_array, flatness: double_array, w: "
      "double_array)"},
-    {"GetSingleData2", nullptr,
+    {"GetSingleData2", GetSingleData2,
      "(ratio: double, window: double_array, i: double_array, q: double_array, noise: double, flatness: "
      "double_array, w: double_array)"},
-    {"GetNoCalData", nullptr,
+    {"GetNoCalData", GetNoCalData,
      "(ratio: double, window: double_array, i: double_array, q: double_array, w: double_array)"},
-    {"GetMultiData", nullptr, "(count: int, singlesize: int, single: double_array, multi: double_array)"},
-    {"GetMultiCorrData", nullptr,
+    {"GetMultiData", GetMultiData, "(count: int, singlesize: int, single: double_array, multi: double_array)"},
+    {"GetMultiCorrData", GetMultiCorrData,
      "(count: int, singlesize: int, single: double_array, corr: double_array, multi: double_array)"},
     {"GetRatio", GetRatio, "(dB: double_array, ratio: double_array)"},
     {"ReScaleData", ReScaleData,
@@ -431,8 +567,8 @@ constexpr MethodRow kRows[] = {
     {"CopyDataMask", CopyDataMask,
      "(start: int, stop: int, srcdata: double_array, srcmask: long_array, dstdata: double_array, dstmask: "
      "long_array)"},
-    {"GetCarrierFrequency", nullptr, "(centerFreq, samplingRate, threshold, i, q) -> carrierFreq"},
-    {"GetFrequencyData", nullptr,
+    {"GetCarrierFrequency", GetCarrierFrequency, "(centerFreq, samplingRate, threshold, i, q) -> carrierFreq"},
+    {"GetFrequencyData", GetFrequencyData,
      "(centerFreq, samplingRate, threshold, i, q, freq, mask) -> flag, carrierFreq"},
     {"fspMakeMatrix", MakeMatrix, kFitDoc},
     {"fspFreeMatrix", FreeMatrix, kFitDoc},
@@ -443,7 +579,7 @@ constexpr MethodRow kRows[] = {
     {"fspSetMeasurementFilter", conditioning_methods::SetMeasurementFilter, "(string, double)"},
     {"fspOverlapProcess", conditioning_methods::OverlapProcess,
      "(isrc: double_array, qsrc: double_array, idst: double_array, qdst: double_array)"},
-    {"GetFrequencyShiftIQ", nullptr, "(deltaF, deltaT, deltaP, isrc, qsrc, idst, qdst)"},
+    {"GetFrequencyShiftIQ", GetFrequencyShiftIQ, "(deltaF, deltaT, deltaP, isrc, qsrc, idst, qdst)"},
     {"fft", Fft, "(i, q|, inv)"},
     {"MakeFFTWindowTable", MakeFFTWindowTable, "(len: int, Window: string) -> array"},
     {"MakeFFTWindowTable2", MakeFFTWindowTable2, "(len, fftPoints: int, Window: string) -> array"},
