@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "conditioning_methods.h"
 #include "fft_windows.h"
@@ -19,10 +20,12 @@
 #include "frame/module.h"
 #include "fsp/fft_ipp.h"
 #include "iq_spectra.h"
+#include "rbw_filters.h"
 #include "least_squares_fit.h"
 #include "level_units.h"
 #include "method_arguments.h"
 #include "trace_operations.h"
+#include "trace_range.h"
 #include "win/clock.h"
 
 namespace {
@@ -505,6 +508,92 @@ PyObject* GetENBW(PyObject*, PyObject* args) {
   return Py_BuildValue("dd", gain.coherentGain, gain.enbw);
 }
 
+PyObject* MakeWeightTable(PyObject*, PyObject* args) {
+  double bandWidth, resolution, rollOff = 0.5;
+  Text filter;
+  if (!PyArg_ParseTuple(args, "ddO&|d:MakeWeightTable", &bandWidth, &resolution, Text::Convert, &filter, &rollOff)) {
+    return nullptr;
+  }
+  const std::optional<std::vector<double>> weight = WeightTable(bandWidth, resolution, filter.c_str(), rollOff);
+  frame::ArrayView view;
+  PyObject* array = weight ? frame::NewArray(ElementType::Double, Py_ssize_t(weight->size()), view) : nullptr;
+  if (array == nullptr) {
+    PyErr_SetString(PyExc_ValueError, "can't allocate buffer");
+    return nullptr;
+  }
+  std::copy(weight->begin(), weight->end(), static_cast<double*>(view.data));
+  return array;
+}
+
+// A weight table has at least its centre weight.
+bool RequireWeights(const ArrayArgument& weight) {
+  return frame::RequireLength(weight.view.length > 0, "weight must have one point or more");
+}
+
+PyObject* GetRBWData(PyObject*, PyObject* args) {
+  int start, stop;
+  double enbw;
+  PyObject *weight, *data, *rslt;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "iidO!O!O!:GetRBWData", &start, &stop, &enbw, t, &weight, t, &data, t, &rslt)) {
+    return nullptr;
+  }
+  ArrayArgument a[] = {ReadDoubles(weight), ReadDoubles(data), WrittenDoubles(rslt)};
+  if (!CheckArrays(a) || !SameLength({&a[1], &a[2]}) || !RequireWeights(a[0])) return nullptr;
+  const std::span<const double> w = a[0].Doubles(), d = a[1].Doubles();
+  const std::span<double> out = a[2].Doubles();
+  // The sums read data, which may be the result array too: they go through a copy then.
+  std::vector<double> copy;
+  const bool shared = d.data() == out.data();
+  if (shared) copy.assign(d.begin(), d.end());
+  const std::span<const double> source = shared ? std::span<const double>(copy) : d;
+  ForEachWrapped(start, stop, ptrdiff_t(d.size()), [&](ptrdiff_t p) { out[size_t(p)] = WeightedPower(size_t(p), enbw, w, source); });
+  return None();
+}
+
+PyObject* GetPower(PyObject*, PyObject* args) {
+  int pos;
+  double enbw;
+  PyObject *weight, *data;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "idO!O!:GetPower", &pos, &enbw, t, &weight, t, &data)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(weight), ReadDoubles(data)};
+  if (!CheckArrays(a) || !RequireWeights(a[0])) return nullptr;
+  const Py_ssize_t m = a[1].view.length;
+  Py_ssize_t p = pos;
+  if (p < 0) p += m;
+  else if (p >= m) p -= m;
+  if (p < 0 || p >= m) {
+    PyErr_SetString(PyExc_ValueError, "out of range");
+    return nullptr;
+  }
+  return PyFloat_FromDouble(WeightedPower(size_t(p), enbw, a[0].Doubles(), a[1].Doubles()));
+}
+
+PyObject* VBWFilter(PyObject*, PyObject* args) {
+  double vbw, sweep;
+  PyObject* data;
+  if (!PyArg_ParseTuple(args, "ddO!:VBWFilter", &vbw, &sweep, frame::ArrayType(), &data)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(data)};
+  if (!CheckArrays(a)) return nullptr;
+  frame::ArrayView view;
+  PyObject* result = frame::NewArray(ElementType::Double, a[0].view.length, view);
+  if (result == nullptr) return nullptr;
+  const std::span<double> out{static_cast<double*>(view.data), size_t(view.length)};
+  switch (VideoFilter(vbw, sweep, a[0].Doubles(), out)) {
+    case VideoFilterResult::Done: return result;
+    case VideoFilterResult::NoMemory:
+      Py_DECREF(result);
+      return PyErr_NoMemory();
+    case VideoFilterResult::TooLong:
+      Py_DECREF(result);
+      PyErr_SetString(PyExc_ValueError, "array is too long");
+      return nullptr;
+  }
+  Py_DECREF(result);
+  return nullptr;
+}
+
 // One row of the method table; a row without a function is not offered yet.
 struct MethodRow {
   const char* name;
@@ -530,9 +619,9 @@ constexpr MethodRow kRows[] = {
     {"AverageData", AverageData, "(start: int, stop: int, count: double; data: double_array, rslt: double_array)"},
     {"MaxholdData", MaxholdData, "(start: int, stop: int, data: double_array, rslt: double_array)"},
     {"MinholdData", MinholdData, "(start: int, stop: int, data: double_array, rslt: double_array)"},
-    {"GetRBWData", nullptr,
+    {"GetRBWData", GetRBWData,
      "(start: int, stop: int, enbw: double, weight: double_array, data: double_array, rslt: double_array)"},
-    {"GetPower", nullptr, "(pos: int, enbw: double, weight: double_array, data: double_array)"},
+    {"GetPower", GetPower, "(pos: int, enbw: double, weight: double_array, data: double_array)"},
     {"GetWData", GetWData, "(i: double_array, q: double_array, w: double_array)"},
     {"GetSingleData", GetSingleData,
      "(ratio: double, window: double_array, i: double_array, q: double_array, flatness: double_array, w: "
@@ -584,8 +673,8 @@ constexpr MethodRow kRows[] = {
     {"MakeFFTWindowTable", MakeFFTWindowTable, "(len: int, Window: string) -> array"},
     {"MakeFFTWindowTable2", MakeFFTWindowTable2, "(len, fftPoints: int, Window: string) -> array"},
     {"GetENBW", GetENBW, "(window) -> enbw"},
-    {"MakeWeightTable", nullptr, "(BandWidth, Resplution, Filter|, Rolloff) -> array"},
-    {"VBWFilter", nullptr, "(vbw, sweep, data) -> data"},
+    {"MakeWeightTable", MakeWeightTable, "(BandWidth, Resplution, Filter|, Rolloff) -> array"},
+    {"VBWFilter", VBWFilter, "(vbw, sweep, data) -> data"},
 };
 static_assert(std::size(kRows) == 51, "the module's 51 methods in their order");
 

@@ -9,7 +9,7 @@ MASKED = "(srcData: double_array, srcMask: int_array, dstData: double_array, dst
 SIMPLE = "(srcData: double_array, dstData: double_array)"
 FIT = "long fspmklDgels(int data, int coef, double *xaxis, double *yaxis)"
 
-# The methods offered so far, in the module's table order.
+# The 51 methods in the module's table order.
 METHODS = [
     ("Now", "() -> tick_count: int"),
     ("Coordination", "(src: double_array, dst: double_array)"),
@@ -22,6 +22,9 @@ METHODS = [
     ("AverageData", "(start: int, stop: int, count: double; data: double_array, rslt: double_array)"),
     ("MaxholdData", "(start: int, stop: int, data: double_array, rslt: double_array)"),
     ("MinholdData", "(start: int, stop: int, data: double_array, rslt: double_array)"),
+    ("GetRBWData", "(start: int, stop: int, enbw: double, weight: double_array, data: double_array, "
+                   "rslt: double_array)"),
+    ("GetPower", "(pos: int, enbw: double, weight: double_array, data: double_array)"),
     ("GetWData", "(i: double_array, q: double_array, w: double_array)"),
     ("GetSingleData", "(ratio: double, window: double_array, i: double_array, q: double_array, "
                       "flatness: double_array, w: double_array)"),
@@ -56,10 +59,13 @@ METHODS = [
     ("MakeFFTWindowTable", "(len: int, Window: string) -> array"),
     ("MakeFFTWindowTable2", "(len, fftPoints: int, Window: string) -> array"),
     ("GetENBW", "(window) -> enbw"),
+    ("MakeWeightTable", "(BandWidth, Resplution, Filter|, Rolloff) -> array"),
+    ("VBWFilter", "(vbw, sweep, data) -> data"),
 ]
 
 
 def test_methods_in_table_order_with_their_documentation():
+    assert len(METHODS) == 51
     names = [n for n in cu.__dict__ if not n.startswith("_") and n != "error"]
     assert names == [name for name, _ in METHODS]
     for name, doc in METHODS:
