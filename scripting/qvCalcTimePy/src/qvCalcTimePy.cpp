@@ -7,8 +7,8 @@
 
 #include "frame/arguments.h"
 #include "frame/arrays.h"
+#include "conditioning_methods.h"
 #include "frame/module.h"
-#include "fsp/conditioning.h"
 #include "ipp/ipps.h"
 #include "time_traces.h"
 
@@ -154,56 +154,6 @@ PyObject* IppsSum(PyObject*, PyObject* args) {
   return Py_BuildValue("d", sum);
 }
 
-// --- The conditioning framework's five methods ---
-
-PyObject* FspSetSamplingRate(PyObject*, PyObject* args) {
-  double rate = 0;
-  if (!PyArg_ParseTuple(args, "d:fspSetSamplingRate", &rate)) return nullptr;
-  return Py_BuildValue("i", rate > 0 ? fspStoreSamplingInterval(1 / rate) : -1);
-}
-
-PyObject* FspSetSymbolRate(PyObject*, PyObject* args) {
-  double rate = 0;
-  if (!PyArg_ParseTuple(args, "d:fspSetSymbolRate", &rate)) return nullptr;
-  return Py_BuildValue("i", fspStoreSymbolRate(rate));
-}
-
-PyObject* FspSetFlatnessTable(PyObject*, PyObject* args) {
-  PyObject *amp, *phs;
-  PyTypeObject* t = frame::ArrayType();
-  if (!PyArg_ParseTuple(args, "O!O!:fspSetFlatnessTable", t, &amp, t, &phs)) return nullptr;
-  ArrayView av, pv;
-  if (!DoubleIn(amp, av) || !DoubleIn(phs, pv) || !frame::RequireLength(av.length == pv.length, "must be same length")) {
-    return nullptr;
-  }
-  // A length beyond int32 is no table length either.
-  const int32_t n = av.length > INT32_MAX ? -1 : int32_t(av.length);
-  return Py_BuildValue("i", fspBuildFlatnessTable(Doubles(av), Doubles(pv), n));
-}
-
-PyObject* FspSetMeasurementFilter(PyObject*, PyObject* args) {
-  frame::Text name;
-  double parameter = 0;
-  if (!PyArg_ParseTuple(args, "O&d:fspSetMeasurementFilter", frame::Text::Convert, &name, &parameter)) return nullptr;
-  return Py_BuildValue("i", fspSelectFilter(name.c_str(), parameter));
-}
-
-PyObject* FspOverlapProcess(PyObject*, PyObject* args) {
-  PyObject *isrc, *qsrc, *idst, *qdst;
-  PyTypeObject* t = frame::ArrayType();
-  if (!PyArg_ParseTuple(args, "O!O!O!O!:fspOverlapProcess", t, &isrc, t, &qsrc, t, &idst, t, &qdst)) return nullptr;
-  ArrayView iv, qv, idv, qdv;
-  if (!DoubleIn(isrc, iv) || !DoubleIn(qsrc, qv) || !DoubleOut(idst, idv) || !DoubleOut(qdst, qdv) ||
-      !frame::RequireLength(iv.length == qv.length && qv.length == idv.length && idv.length == qdv.length,
-                            "must be same length") ||
-      !FitsInt(iv.length)) {
-    return nullptr;
-  }
-  const int32_t result = fspOverlapProcessCore(Doubles(iv), Doubles(qv), kFspApplyCorrection | kFspApplyFilter, 1,
-                                               int32_t(iv.length), DoublesOut(idv), DoublesOut(qdv));
-  return Py_BuildValue("i", result);
-}
-
 // --- Averages ---
 
 template <void (*Average)(int32_t, const double*, const int32_t*, double*, int32_t*, size_t)>
@@ -240,11 +190,11 @@ PyMethodDef kMethods[] = {
     {"ippsAdd", IppsAdd, METH_VARARGS, "(buffer, add)"},
     {"ippsMul", IppsMul, METH_VARARGS, "(buffer, mul)"},
     {"ippsSum", IppsSum, METH_VARARGS, "(buffer) -> sum"},
-    {"fspSetSamplingRate", FspSetSamplingRate, METH_VARARGS, "(double)"},
-    {"fspSetSymbolRate", FspSetSymbolRate, METH_VARARGS, "(double)"},
-    {"fspSetFlatnessTable", FspSetFlatnessTable, METH_VARARGS, "(amp: double_array, phs: double_array)"},
-    {"fspSetMeasurementFilter", FspSetMeasurementFilter, METH_VARARGS, "(string, double)"},
-    {"fspOverlapProcess", FspOverlapProcess, METH_VARARGS,
+    {"fspSetSamplingRate", conditioning_methods::SetSamplingRate, METH_VARARGS, "(double)"},
+    {"fspSetSymbolRate", conditioning_methods::SetSymbolRate, METH_VARARGS, "(double)"},
+    {"fspSetFlatnessTable", conditioning_methods::SetFlatnessTable, METH_VARARGS, "(amp: double_array, phs: double_array)"},
+    {"fspSetMeasurementFilter", conditioning_methods::SetMeasurementFilter, METH_VARARGS, "(string, double)"},
+    {"fspOverlapProcess", conditioning_methods::OverlapProcess, METH_VARARGS,
      "(isrc: double_array, qsrc: double_array, idst: double_array, qdst: double_array)"},
     {"AverageData", AverageData, METH_VARARGS, AVERAGE_DOC},
     {"AverageDbmData", AverageDbmData, METH_VARARGS, AVERAGE_DOC},

@@ -3,18 +3,29 @@
 // conversions keep no state and run with the interpreter lock held; the held
 // design matrix of the least-squares fit is module state, used under the
 // module's lock (frame::ModuleLockedCall).
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <climits>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
 
+#include "conditioning_methods.h"
+#include "fft_windows.h"
 #include "frame/arguments.h"
 #include "frame/arrays.h"
 #include "frame/library_call.h"
 #include "frame/module.h"
+#include "fsp/fft_ipp.h"
+#include "iq_spectra.h"
+#include "rbw_filters.h"
 #include "least_squares_fit.h"
 #include "level_units.h"
 #include "method_arguments.h"
 #include "trace_operations.h"
+#include "trace_range.h"
 #include "win/clock.h"
 
 namespace {
@@ -303,6 +314,286 @@ PyObject* Dgels(PyObject* self, PyObject* args) {
   return PyLong_FromLong(result.info);
 }
 
+PyObject* GetWData(PyObject*, PyObject* args) {
+  PyObject *i, *q, *w;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "O!O!O!:GetWData", t, &i, t, &q, t, &w)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(i), ReadDoubles(q), WrittenDoubles(w)};
+  if (!CheckArrays(a) || !SameLength({&a[0], &a[1], &a[2]})) return nullptr;
+  SamplePowers(a[0].Doubles(), a[1].Doubles(), a[2].Doubles());
+  return None();
+}
+
+// The windowed spectra: a[0] window, a[1] i, a[2] q, [a[3] flatness,] last w.
+PyObject* Spectrum(double ratio, std::span<ArrayArgument> a, std::optional<double> noiseFloorDbm) {
+  if (!CheckArrays(a)) return nullptr;
+  const bool corrected = a.size() == 5;
+  if (corrected ? !SameLength({&a[0], &a[1], &a[2], &a[3], &a[4]}) : !SameLength({&a[0], &a[1], &a[2], &a[3]})) {
+    return nullptr;
+  }
+  const std::span<double> w = a.back().Doubles();
+  if (!IsSpectrumLength(w.size())) {
+    PyErr_SetString(PyExc_ValueError, "length must be a power of two from 2 to 16777216");
+    return nullptr;
+  }
+  const SpectrumCorrection correction{corrected ? std::span<const double>(a[3].Doubles()) : std::span<const double>(),
+                                      noiseFloorDbm};
+  if (WindowedSpectrum(ratio, a[0].Doubles(), a[1].Doubles(), a[2].Doubles(), correction, w) ==
+      SpectrumResult::NoMemory) {
+    return PyErr_NoMemory();
+  }
+  return None();
+}
+
+PyObject* GetSingleData(PyObject*, PyObject* args) {
+  double ratio;
+  PyObject *window, *i, *q, *flatness, *w;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "dO!O!O!O!O!:GetSingleData", &ratio, t, &window, t, &i, t, &q, t, &flatness, t, &w)) {
+    return nullptr;
+  }
+  ArrayArgument a[] = {ReadDoubles(window), ReadDoubles(i), ReadDoubles(q), ReadDoubles(flatness), WrittenDoubles(w)};
+  return Spectrum(ratio, a, std::nullopt);
+}
+
+PyObject* GetSingleData2(PyObject*, PyObject* args) {
+  double ratio, noise;
+  PyObject *window, *i, *q, *flatness, *w;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "dO!O!O!dO!O!:GetSingleData2", &ratio, t, &window, t, &i, t, &q, &noise, t, &flatness,
+                        t, &w)) {
+    return nullptr;
+  }
+  ArrayArgument a[] = {ReadDoubles(window), ReadDoubles(i), ReadDoubles(q), ReadDoubles(flatness), WrittenDoubles(w)};
+  return Spectrum(ratio, a, noise);
+}
+
+PyObject* GetNoCalData(PyObject*, PyObject* args) {
+  double ratio;
+  PyObject *window, *i, *q, *w;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "dO!O!O!O!:GetNoCalData", &ratio, t, &window, t, &i, t, &q, t, &w)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(window), ReadDoubles(i), ReadDoubles(q), WrittenDoubles(w)};
+  return Spectrum(ratio, a, std::nullopt);
+}
+
+PyObject* GetMultiData(PyObject*, PyObject* args) {
+  int count, singlesize;
+  PyObject *single, *multi;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "iiO!O!:GetMultiData", &count, &singlesize, t, &single, t, &multi)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(single), WrittenDoubles(multi)};
+  if (!CheckArrays(a)) return nullptr;
+  StitchSpectrum(count, singlesize, a[0].Doubles(), {}, a[1].Doubles());
+  return None();
+}
+
+PyObject* GetMultiCorrData(PyObject*, PyObject* args) {
+  int count, singlesize;
+  PyObject *single, *corr, *multi;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "iiO!O!O!:GetMultiCorrData", &count, &singlesize, t, &single, t, &corr, t, &multi)) {
+    return nullptr;
+  }
+  ArrayArgument a[] = {ReadDoubles(single), ReadDoubles(corr), WrittenDoubles(multi)};
+  if (!CheckArrays(a) || !SameLength({&a[1], &a[2]})) return nullptr;
+  StitchSpectrum(count, singlesize, a[0].Doubles(), a[1].Doubles(), a[2].Doubles());
+  return None();
+}
+
+PyObject* GetCarrierFrequency(PyObject*, PyObject* args) {
+  double center, rate, threshold;
+  PyObject *i, *q;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "dddO!O!:GetCarrierFrequency", &center, &rate, &threshold, t, &i, t, &q)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(i), ReadDoubles(q)};
+  if (!CheckArrays(a) || !frame::RequireLength(a[0].view.length == a[1].view.length, "length of Data must be same")) {
+    return nullptr;
+  }
+  return PyFloat_FromDouble(CarrierFrequency(center, rate, threshold, a[0].Doubles(), a[1].Doubles()));
+}
+
+PyObject* GetFrequencyData(PyObject*, PyObject* args) {
+  double center, rate, threshold;
+  PyObject *i, *q, *freq, *mask;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "dddO!O!O!O!:GetFrequencyData", &center, &rate, &threshold, t, &i, t, &q, t, &freq, t,
+                        &mask)) {
+    return nullptr;
+  }
+  ArrayArgument a[] = {ReadDoubles(i), ReadDoubles(q), WrittenDoubles(freq), WrittenMask(mask, kLongArray)};
+  if (!CheckArrays(a)) return nullptr;
+  const Py_ssize_t n = a[0].view.length;
+  if (!frame::RequireLength(a[1].view.length == n && a[2].view.length == n && a[3].view.length == n,
+                            "length of Data must be same")) {
+    return nullptr;
+  }
+  const FrequencyTraceResult result =
+      FrequencyTrace(center, rate, threshold, a[0].Doubles(), a[1].Doubles(), a[2].Doubles(), a[3].Longs());
+  return Py_BuildValue("id", result.flag, result.carrierFreq);
+}
+
+PyObject* GetFrequencyShiftIQ(PyObject*, PyObject* args) {
+  double deltaF, deltaT, deltaP;
+  PyObject *isrc, *qsrc, *idst, *qdst;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "dddO!O!O!O!:GetFrequencyShiftIQ", &deltaF, &deltaT, &deltaP, t, &isrc, t, &qsrc, t,
+                        &idst, t, &qdst)) {
+    return nullptr;
+  }
+  ArrayArgument a[] = {ReadDoubles(isrc), ReadDoubles(qsrc), WrittenDoubles(idst), WrittenDoubles(qdst)};
+  if (!CheckArrays(a) || !SameLength({&a[0], &a[1], &a[2], &a[3]})) return nullptr;
+  ShiftFrequency(deltaF, deltaT, deltaP, a[0].Doubles(), a[1].Doubles(), a[2].Doubles(), a[3].Doubles());
+  return None();
+}
+
+// fft(i, q[, inv]): the transform in place, forward (scaled by 1/n) for inv 1,
+// inverse for -1; 0, or -1 with the arrays untouched for a length that is not
+// a power of two from 2 to 2^24.
+PyObject* Fft(PyObject*, PyObject* args) {
+  PyObject *i, *q;
+  int inv = 1;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "O!O!|i:fft", t, &i, t, &q, &inv)) return nullptr;
+  ArrayArgument a[] = {WrittenDoubles(i), WrittenDoubles(q)};
+  if (!CheckArrays(a) || !SameLength({&a[0], &a[1]})) return nullptr;
+  if (inv != 1 && inv != -1) {
+    PyErr_SetString(PyExc_ValueError, "only 1 or -1");
+    return nullptr;
+  }
+  // A length beyond the transform's range is refused by it as well.
+  const auto n = a[0].view.length > INT32_MAX ? int32_t(0) : int32_t(a[0].view.length);
+  return PyLong_FromLong(fspFftIppInPlace(n * inv, a[0].Doubles().data(), a[1].Doubles().data()));
+}
+
+// (coherent gain, ENBW, window) of the named window of len points in an
+// array of S points, S the smallest power of two at least minimumSize.
+PyObject* NamedWindowTable(int len, size_t minimumSize, const char* name, double rollOff) {
+  const size_t filled = len > 0 ? size_t(len) : 0;
+  frame::ArrayView view;
+  PyObject* array = frame::NewArray(ElementType::Double, Py_ssize_t(PowerOfTwoAtLeast(minimumSize)), view);
+  if (array == nullptr) return nullptr;
+  const std::span<double> w{static_cast<double*>(view.data), filled};
+  FillNamedWindow(name, rollOff, w);
+  const WindowGain gain = GainOf(w, size_t(view.length));
+  return Py_BuildValue("ddN", gain.coherentGain, gain.enbw, array);
+}
+
+PyObject* MakeFFTWindowTable(PyObject*, PyObject* args) {
+  int len;
+  Text name;
+  double rollOff = 0.1;
+  if (!PyArg_ParseTuple(args, "iO&|d:MakeFFTWindowTable", &len, Text::Convert, &name, &rollOff)) return nullptr;
+  return NamedWindowTable(len, len > 0 ? size_t(len) : 0, name.c_str(), rollOff);
+}
+
+PyObject* MakeFFTWindowTable2(PyObject*, PyObject* args) {
+  int len, fftPoints;
+  Text name;
+  double rollOff = 0.1;
+  if (!PyArg_ParseTuple(args, "iiO&|d:MakeFFTWindowTable2", &len, &fftPoints, Text::Convert, &name, &rollOff)) {
+    return nullptr;
+  }
+  const size_t minimumSize = size_t(std::max({len, fftPoints, 0}));
+  return NamedWindowTable(len, minimumSize, name.c_str(), rollOff);
+}
+
+PyObject* GetENBW(PyObject*, PyObject* args) {
+  PyObject* window;
+  if (!PyArg_ParseTuple(args, "O!:GetENBW", frame::ArrayType(), &window)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(window)};
+  if (!CheckArrays(a)) return nullptr;
+  const std::span<const double> w = a[0].Doubles();
+  const WindowGain gain = GainOf(w, PowerOfTwoAtLeast(w.size()));
+  return Py_BuildValue("dd", gain.coherentGain, gain.enbw);
+}
+
+PyObject* MakeWeightTable(PyObject*, PyObject* args) {
+  double bandWidth, resolution, rollOff = 0.5;
+  Text filter;
+  if (!PyArg_ParseTuple(args, "ddO&|d:MakeWeightTable", &bandWidth, &resolution, Text::Convert, &filter, &rollOff)) {
+    return nullptr;
+  }
+  const std::optional<std::vector<double>> weight = WeightTable(bandWidth, resolution, filter.c_str(), rollOff);
+  frame::ArrayView view;
+  PyObject* array = weight ? frame::NewArray(ElementType::Double, Py_ssize_t(weight->size()), view) : nullptr;
+  if (array == nullptr) {
+    PyErr_SetString(PyExc_ValueError, "can't allocate buffer");
+    return nullptr;
+  }
+  std::copy(weight->begin(), weight->end(), static_cast<double*>(view.data));
+  return array;
+}
+
+// A weight table has at least its centre weight.
+bool RequireWeights(const ArrayArgument& weight) {
+  return frame::RequireLength(weight.view.length > 0, "weight must have one point or more");
+}
+
+PyObject* GetRBWData(PyObject*, PyObject* args) {
+  int start, stop;
+  double enbw;
+  PyObject *weight, *data, *rslt;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "iidO!O!O!:GetRBWData", &start, &stop, &enbw, t, &weight, t, &data, t, &rslt)) {
+    return nullptr;
+  }
+  ArrayArgument a[] = {ReadDoubles(weight), ReadDoubles(data), WrittenDoubles(rslt)};
+  if (!CheckArrays(a) || !SameLength({&a[1], &a[2]}) || !RequireWeights(a[0])) return nullptr;
+  const std::span<const double> w = a[0].Doubles(), d = a[1].Doubles();
+  const std::span<double> out = a[2].Doubles();
+  // The sums read data, which may be the result array too: they go through a copy then.
+  std::vector<double> copy;
+  const bool shared = d.data() == out.data();
+  if (shared) copy.assign(d.begin(), d.end());
+  const std::span<const double> source = shared ? std::span<const double>(copy) : d;
+  ForEachWrapped(start, stop, ptrdiff_t(d.size()), [&](ptrdiff_t p) { out[size_t(p)] = WeightedPower(size_t(p), enbw, w, source); });
+  return None();
+}
+
+PyObject* GetPower(PyObject*, PyObject* args) {
+  int pos;
+  double enbw;
+  PyObject *weight, *data;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "idO!O!:GetPower", &pos, &enbw, t, &weight, t, &data)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(weight), ReadDoubles(data)};
+  if (!CheckArrays(a) || !RequireWeights(a[0])) return nullptr;
+  const Py_ssize_t m = a[1].view.length;
+  Py_ssize_t p = pos;
+  if (p < 0) p += m;
+  else if (p >= m) p -= m;
+  if (p < 0 || p >= m) {
+    PyErr_SetString(PyExc_ValueError, "out of range");
+    return nullptr;
+  }
+  return PyFloat_FromDouble(WeightedPower(size_t(p), enbw, a[0].Doubles(), a[1].Doubles()));
+}
+
+PyObject* VBWFilter(PyObject*, PyObject* args) {
+  double vbw, sweep;
+  PyObject* data;
+  if (!PyArg_ParseTuple(args, "ddO!:VBWFilter", &vbw, &sweep, frame::ArrayType(), &data)) return nullptr;
+  ArrayArgument a[] = {ReadDoubles(data)};
+  if (!CheckArrays(a)) return nullptr;
+  frame::ArrayView view;
+  PyObject* result = frame::NewArray(ElementType::Double, a[0].view.length, view);
+  if (result == nullptr) return nullptr;
+  const std::span<double> out{static_cast<double*>(view.data), size_t(view.length)};
+  switch (VideoFilter(vbw, sweep, a[0].Doubles(), out)) {
+    case VideoFilterResult::Done: return result;
+    case VideoFilterResult::NoMemory:
+      Py_DECREF(result);
+      return PyErr_NoMemory();
+    case VideoFilterResult::TooLong:
+      Py_DECREF(result);
+      PyErr_SetString(PyExc_ValueError, "array is too long");
+      return nullptr;
+  }
+  Py_DECREF(result);
+  return nullptr;
+}
+
 // One row of the method table; a row without a function is not offered yet.
 struct MethodRow {
   const char* name;
@@ -328,20 +619,20 @@ constexpr MethodRow kRows[] = {
     {"AverageData", AverageData, "(start: int, stop: int, count: double; data: double_array, rslt: double_array)"},
     {"MaxholdData", MaxholdData, "(start: int, stop: int, data: double_array, rslt: double_array)"},
     {"MinholdData", MinholdData, "(start: int, stop: int, data: double_array, rslt: double_array)"},
-    {"GetRBWData", nullptr,
+    {"GetRBWData", GetRBWData,
      "(start: int, stop: int, enbw: double, weight: double_array, data: double_array, rslt: double_array)"},
-    {"GetPower", nullptr, "(pos: int, enbw: double, weight: double_array, data: double_array)"},
-    {"GetWData", nullptr, "(i: double_array, q: double_array, w: double_array)"},
-    {"GetSingleData", nullptr,
+    {"GetPower", GetPower, "(pos: int, enbw: double, weight: double_array, data: double_array)"},
+    {"GetWData", GetWData, "(i: double_array, q: double_array, w: double_array)"},
+    {"GetSingleData", GetSingleData,
      "(ratio: double, window: double_array, i: double_array, q: double_array, flatness: double_array, w: "
      "double_array)"},
-    {"GetSingleData2", nullptr,
+    {"GetSingleData2", GetSingleData2,
      "(ratio: double, window: double_array, i: double_array, q: double_array, noise: double, flatness: "
      "double_array, w: double_array)"},
-    {"GetNoCalData", nullptr,
+    {"GetNoCalData", GetNoCalData,
      "(ratio: double, window: double_array, i: double_array, q: double_array, w: double_array)"},
-    {"GetMultiData", nullptr, "(count: int, singlesize: int, single: double_array, multi: double_array)"},
-    {"GetMultiCorrData", nullptr,
+    {"GetMultiData", GetMultiData, "(count: int, singlesize: int, single: double_array, multi: double_array)"},
+    {"GetMultiCorrData", GetMultiCorrData,
      "(count: int, singlesize: int, single: double_array, corr: double_array, multi: double_array)"},
     {"GetRatio", GetRatio, "(dB: double_array, ratio: double_array)"},
     {"ReScaleData", ReScaleData,
@@ -365,25 +656,25 @@ constexpr MethodRow kRows[] = {
     {"CopyDataMask", CopyDataMask,
      "(start: int, stop: int, srcdata: double_array, srcmask: long_array, dstdata: double_array, dstmask: "
      "long_array)"},
-    {"GetCarrierFrequency", nullptr, "(centerFreq, samplingRate, threshold, i, q) -> carrierFreq"},
-    {"GetFrequencyData", nullptr,
+    {"GetCarrierFrequency", GetCarrierFrequency, "(centerFreq, samplingRate, threshold, i, q) -> carrierFreq"},
+    {"GetFrequencyData", GetFrequencyData,
      "(centerFreq, samplingRate, threshold, i, q, freq, mask) -> flag, carrierFreq"},
     {"fspMakeMatrix", MakeMatrix, kFitDoc},
     {"fspFreeMatrix", FreeMatrix, kFitDoc},
     {"fspmklDgels", Dgels, "long fspmklDgels(int data, int coef, double *xaxis, double *afitting, double *coef)"},
-    {"fspSetSamplingRate", nullptr, "(double)"},
-    {"fspSetSymbolRate", nullptr, "(double)"},
-    {"fspSetFlatnessTable", nullptr, "(amp: double_array, phs: double_array)"},
-    {"fspSetMeasurementFilter", nullptr, "(string, double)"},
-    {"fspOverlapProcess", nullptr,
+    {"fspSetSamplingRate", conditioning_methods::SetSamplingRate, "(double)"},
+    {"fspSetSymbolRate", conditioning_methods::SetSymbolRate, "(double)"},
+    {"fspSetFlatnessTable", conditioning_methods::SetFlatnessTable, "(amp: double_array, phs: double_array)"},
+    {"fspSetMeasurementFilter", conditioning_methods::SetMeasurementFilter, "(string, double)"},
+    {"fspOverlapProcess", conditioning_methods::OverlapProcess,
      "(isrc: double_array, qsrc: double_array, idst: double_array, qdst: double_array)"},
-    {"GetFrequencyShiftIQ", nullptr, "(deltaF, deltaT, deltaP, isrc, qsrc, idst, qdst)"},
-    {"fft", nullptr, "(i, q|, inv)"},
-    {"MakeFFTWindowTable", nullptr, "(len: int, Window: string) -> array"},
-    {"MakeFFTWindowTable2", nullptr, "(len, fftPoints: int, Window: string) -> array"},
-    {"GetENBW", nullptr, "(window) -> enbw"},
-    {"MakeWeightTable", nullptr, "(BandWidth, Resplution, Filter|, Rolloff) -> array"},
-    {"VBWFilter", nullptr, "(vbw, sweep, data) -> data"},
+    {"GetFrequencyShiftIQ", GetFrequencyShiftIQ, "(deltaF, deltaT, deltaP, isrc, qsrc, idst, qdst)"},
+    {"fft", Fft, "(i, q|, inv)"},
+    {"MakeFFTWindowTable", MakeFFTWindowTable, "(len: int, Window: string) -> array"},
+    {"MakeFFTWindowTable2", MakeFFTWindowTable2, "(len, fftPoints: int, Window: string) -> array"},
+    {"GetENBW", GetENBW, "(window) -> enbw"},
+    {"MakeWeightTable", MakeWeightTable, "(BandWidth, Resplution, Filter|, Rolloff) -> array"},
+    {"VBWFilter", VBWFilter, "(vbw, sweep, data) -> data"},
 };
 static_assert(std::size(kRows) == 51, "the module's 51 methods in their order");
 

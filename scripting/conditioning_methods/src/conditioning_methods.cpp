@@ -1,0 +1,75 @@
+#include "conditioning_methods.h"
+
+#include <climits>
+#include <cstdint>
+
+#include "frame/arguments.h"
+#include "frame/arrays.h"
+#include "fsp/conditioning.h"
+
+namespace conditioning_methods {
+namespace {
+
+using frame::Access;
+using frame::ArrayView;
+using frame::ElementType;
+
+bool DoubleIn(PyObject* o, ArrayView& v) { return frame::CheckArray(o, ElementType::Double, Access::Read, "array", v); }
+bool DoubleOut(PyObject* o, ArrayView& v) {
+  return frame::CheckArray(o, ElementType::Double, Access::Write, "array", v);
+}
+
+const double* Doubles(const ArrayView& v) { return static_cast<const double*>(v.data); }
+double* DoublesOut(const ArrayView& v) { return static_cast<double*>(v.data); }
+
+}  // namespace
+
+PyObject* SetSamplingRate(PyObject*, PyObject* args) {
+  double rate = 0;
+  if (!PyArg_ParseTuple(args, "d:fspSetSamplingRate", &rate)) return nullptr;
+  return Py_BuildValue("i", rate > 0 ? fspStoreSamplingInterval(1 / rate) : -1);
+}
+
+PyObject* SetSymbolRate(PyObject*, PyObject* args) {
+  double rate = 0;
+  if (!PyArg_ParseTuple(args, "d:fspSetSymbolRate", &rate)) return nullptr;
+  return Py_BuildValue("i", fspStoreSymbolRate(rate));
+}
+
+PyObject* SetFlatnessTable(PyObject*, PyObject* args) {
+  PyObject *amp, *phs;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "O!O!:fspSetFlatnessTable", t, &amp, t, &phs)) return nullptr;
+  ArrayView av, pv;
+  if (!DoubleIn(amp, av) || !DoubleIn(phs, pv) || !frame::RequireLength(av.length == pv.length, "must be same length")) {
+    return nullptr;
+  }
+  // A length beyond int32 is no table length either.
+  const int32_t n = av.length > INT32_MAX ? -1 : int32_t(av.length);
+  return Py_BuildValue("i", fspBuildFlatnessTable(Doubles(av), Doubles(pv), n));
+}
+
+PyObject* SetMeasurementFilter(PyObject*, PyObject* args) {
+  frame::Text name;
+  double parameter = 0;
+  if (!PyArg_ParseTuple(args, "O&d:fspSetMeasurementFilter", frame::Text::Convert, &name, &parameter)) return nullptr;
+  return Py_BuildValue("i", fspSelectFilter(name.c_str(), parameter));
+}
+
+PyObject* OverlapProcess(PyObject*, PyObject* args) {
+  PyObject *isrc, *qsrc, *idst, *qdst;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "O!O!O!O!:fspOverlapProcess", t, &isrc, t, &qsrc, t, &idst, t, &qdst)) return nullptr;
+  ArrayView iv, qv, idv, qdv;
+  if (!DoubleIn(isrc, iv) || !DoubleIn(qsrc, qv) || !DoubleOut(idst, idv) || !DoubleOut(qdst, qdv) ||
+      !frame::RequireLength(iv.length == qv.length && qv.length == idv.length && idv.length == qdv.length,
+                            "must be same length") ||
+      !frame::RequireLength(iv.length <= INT32_MAX, "array is too long")) {
+    return nullptr;
+  }
+  const int32_t result = fspOverlapProcessCore(Doubles(iv), Doubles(qv), kFspApplyCorrection | kFspApplyFilter, 1,
+                                               int32_t(iv.length), DoublesOut(idv), DoublesOut(qdv));
+  return Py_BuildValue("i", result);
+}
+
+}  // namespace conditioning_methods
