@@ -76,27 +76,41 @@ AutomationServer::AutomationServer(TDataModulePython& module, std::unique_ptr<wi
 AutomationServer::~AutomationServer() {
   server_->Stop();
   acceptThread_.join();
-  std::vector<std::thread> threads;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& connection : connections_) connection->Disconnect();
-    threads.swap(threads_);
+    for (Connection& connection : connections_) connection.pipe->Disconnect();
   }
-  for (std::thread& thread : threads) thread.join();
+  // The connection threads no longer add or remove entries once ended.
+  for (Connection& connection : connections_) connection.thread.join();
+}
+
+void AutomationServer::CollectEnded() {
+  std::list<Connection> ended;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = connections_.begin(); it != connections_.end();) {
+      auto next = std::next(it);
+      if (it->ended) ended.splice(ended.end(), connections_, it);
+      it = next;
+    }
+  }
+  for (Connection& connection : ended) connection.thread.join();
 }
 
 void AutomationServer::AcceptLoop() {
   while (true) {
     std::unique_ptr<win::NamedPipe> accepted = server_->Accept(win::INFINITE);
     if (!accepted) return;  // stopped
-    std::shared_ptr<win::NamedPipe> pipe(std::move(accepted));
+    CollectEnded();
     std::lock_guard<std::mutex> lock(mutex_);
     ++live_;
-    connections_.push_back(pipe);
-    threads_.emplace_back([this, pipe] {
-      Serve(*pipe);
+    Connection& connection = connections_.emplace_back();
+    connection.pipe = std::move(accepted);
+    connection.thread = std::thread([this, &connection] {
+      Serve(*connection.pipe);
+      connection.pipe->Disconnect();  // the client sees the end at once
       std::lock_guard<std::mutex> lock(mutex_);
-      std::erase(connections_, pipe);
+      connection.ended = true;
       --live_;
     });
   }

@@ -12,11 +12,11 @@
 // error code is -200 and the value empty.
 
 #include <atomic>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "scripting/data_module_python.h"
 #include "win/named_pipe.h"
@@ -52,9 +52,16 @@ class AutomationServer {
   TDataModulePython& module_;
   std::unique_ptr<win::NamedPipeServer> server_;
   std::atomic<int> live_{0};
-  std::mutex mutex_;  // guards the connections and their threads
-  std::vector<std::shared_ptr<win::NamedPipe>> connections_;
-  std::vector<std::thread> threads_;
+  struct Connection {
+    std::shared_ptr<win::NamedPipe> pipe;
+    std::thread thread;
+    bool ended = false;
+  };
+  // Joins the threads of connections that have ended.
+  void CollectEnded();
+
+  std::mutex mutex_;  // guards the connections
+  std::list<Connection> connections_;
   std::thread acceptThread_;
 };
 
