@@ -19,6 +19,11 @@ std::string ScriptFolder(const std::string& root) {
   return (std::filesystem::path(root) / "python" / "mzr400a").string();
 }
 
+// The folder of the script folder's libraries and of the remote-control server.
+std::string LibraryFolder(const std::string& root) {
+  return (std::filesystem::path(ScriptFolder(root)) / "measdll").string();
+}
+
 }  // namespace
 
 std::atomic<TDataModulePython*> TDataModulePython::current_{nullptr};
@@ -27,7 +32,11 @@ TDataModulePython::TDataModulePython(ShellServices& shell, DataModuleOptions opt
     : shell_(shell),
       options_(options),
       gui_(shell, options.guiWaitLimit),
-      engine_(pyengine::CreatePythonEngine()) {
+      engine_(pyengine::CreatePythonEngine()),
+      serverLauncher_(LibraryFolder(shell.RootFolder())) {
+  // A missing GPIB library is no error: the client's calls then fail.
+  gpibLibrary_.Load(LibraryFolder(shell.RootFolder()));
+  gpibClient_.SetCalls(gpibLibrary_.Calls());
   if (options_.consoleOutput) {
     engine_.RestoreConsoleOutput();
   } else {
@@ -46,6 +55,9 @@ TDataModulePython::~TDataModulePython() {
   engine_.FlushOutput();
   engine_.RestoreConsoleOutput();  // the output sink refers to the shell
   ClearScreenImage();
+  gpibClient_.Terminate();
+  gpibClient_.SetCalls(nullptr);
+  gpibLibrary_.Unload();
   current_ = nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include "scripting/data_module_python.h"
 #include "shell/app_modules.h"
 #include "shell/app_shell.h"
+#include "shell/automation_server.h"
 #include "shell/install_root.h"
 #include "shell/keystroke_sink.h"
 #include "shell/main_window.h"
@@ -75,6 +76,12 @@ MainApplication::MainApplication(const MainApplicationOptions& options) {
     FillMeasXyTimeRows(modules.measXyTime);
     RegisterApplicationModules(*dataModule_, modules);
   }
+  // Another running instance offers the pipe already: this one runs without.
+  automation_ = AutomationServer::Start(*dataModule_,
+                                        AutomationServer::PipeName(options.consoleBuild ? "mzr400adbg" : "mzr400a"));
+  if (automation_) {
+    mainWindow_->SetAutomationObjectCounter([server = automation_.get()] { return server->LiveObjects(); });
+  }
 
   panel_ = std::make_unique<TFormPanel>(*shell_, options.arguments);
   panelLux_ = std::make_unique<TFormPanelLUX>(*shell_, options.arguments);
@@ -89,6 +96,8 @@ MainApplication::MainApplication(const MainApplicationOptions& options) {
 }
 
 MainApplication::~MainApplication() {
+  mainWindow_->SetAutomationObjectCounter(nullptr);
+  automation_.reset();
   dataModule_.reset();
   readout_.reset();
   wave_.reset();

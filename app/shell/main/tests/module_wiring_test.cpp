@@ -4,7 +4,9 @@
 #include "filebrowser/unit_file.h"
 #include "menu/unit_menu.h"
 #include "readout/unit_readout.h"
+#include "shell/automation_server.h"
 #include "shell_fixture.h"
+#include "win/named_pipe.h"
 #include "win/window.h"
 
 namespace tavik::testing {
@@ -18,6 +20,26 @@ class ModuleWiringTest : public MainApplicationTest {
     Exec(app->DataModule(), all);
   }
 };
+
+// Looks again, at most 10 s, until the close query gives the answer: the
+// server's threads count the connections on their own time.
+bool CloseQueryBecomes(TForm1& main, bool answer) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (main.FormCloseQuery() != answer) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST_F(ModuleWiringTest, ClosingWaitsForTheAutomationClientsOfThisBuild) {
+  auto client = win::NamedPipe::Connect(AutomationServer::PipeName("mzr400a"), 5000);
+  ASSERT_NE(client, nullptr);
+  ASSERT_TRUE(CloseQueryBecomes(Main(), false));
+  EXPECT_EQ(app->Shell().ErrorText(), "One object is currently dependent upon this COM server");
+  client.reset();
+  EXPECT_TRUE(CloseQueryBecomes(Main(), true));
+}
 
 TEST_F(ModuleWiringTest, ProductNamesTheMainWindow) {
   Run({"measexe.SetProduct('MZR400A,Norvale')"});

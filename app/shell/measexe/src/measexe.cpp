@@ -25,6 +25,7 @@ void FillMeasexeWindowRows(ModuleRows& rows) {
   measexe::FillCanvasRows(rows);
   measexe::FillPrinterRows(rows);
   measexe::FillScreenImageRows(rows);
+  measexe::FillGpibRows(rows);
 }
 
 }  // namespace tavik

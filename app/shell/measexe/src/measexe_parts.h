@@ -16,14 +16,15 @@ void FillEventRows(ModuleRows& rows);
 void FillCanvasRows(ModuleRows& rows);
 void FillPrinterRows(ModuleRows& rows);
 void FillScreenImageRows(ModuleRows& rows);
+void FillGpibRows(ModuleRows& rows);
 
 // The main window of the module's data module; null with RuntimeError set
 // when the application has none.
 MainWindowControls* ControlsOf(PyObject* self);
 
-// The function to put in a method table for a body that only uses the main
-// window's message queue: it runs on the calling thread under the
-// floating-point guard.
+// The function to put in a method table for a body that runs on the calling
+// thread (it only uses the main window's message queue, or reaches outside
+// the application) under the floating-point guard.
 template <FunctionBody Body>
 PyObject* QueueFunction(PyObject* self, PyObject* args) {
   FpuGuard guard;

@@ -16,21 +16,37 @@ using MeasexeTest = ModuleTest;
 
 constexpr win::UINT kUser = win::WM_USER;
 
-TEST_F(MeasexeTest, WindowRowsSitAtTheirPlacesOfTheFullTable) {
-  // Every row of the full table but the ten GPIB rows.
-  std::vector<std::string> expected;
-  for (const char* name : MeasexeFunctionOrder()) {
-    const std::string row = name;
-    if (row.find("GPIB") != std::string::npos) continue;
-    expected.push_back(row);
-  }
-  ASSERT_EQ(expected.size(), 62u);
+TEST_F(MeasexeTest, EveryRowSitsAtItsPlaceOfTheFullTable) {
+  std::vector<std::string> expected(MeasexeFunctionOrder().begin(), MeasexeFunctionOrder().end());
+  ASSERT_EQ(expected.size(), 72u);
   std::string list = "[";
   for (const std::string& name : expected) list += (list.size() > 1 ? ", '" : "'") + name + "'";
   list += "]";
   EXPECT_EQ(Eval("[n for n in vars(measexe) if callable(getattr(measexe, n)) and n != 'error']"), list);
   EXPECT_EQ(Eval("all(getattr(measexe, n).__doc__ == n for n in " + list + ")"), "True");
-  EXPECT_EQ(modules.measexe.FilledCount(), 62u);
+  EXPECT_EQ(modules.measexe.FilledCount(), 72u);
+}
+
+TEST_F(MeasexeTest, GpibCallsFailWithoutTheLibrary) {
+  EXPECT_EQ(Eval("measexe.GetGPIBRWTimeOut()"), "9");
+  EXPECT_EQ(Eval("(measexe.InitiateGPIB(), measexe.SendGPIBCommand(5, b'*RST'), measexe.SendGPIBQuery(5, '*IDN?'), "
+                 "measexe.GetGPIBSpr(5), measexe.TerminateGPIB())"),
+            "(-1, -1, (-1, b''), -1, None)");
+  const std::string error = Eval("(lambda: measexe.SetGPIBRWTimeOut(18))()");
+  EXPECT_NE(error.find("ValueError"), std::string::npos) << error;
+  Exec({"measexe.SetGPIBRWTimeOut(13)"});
+  EXPECT_EQ(Eval("measexe.GetGPIBRWTimeOut()"), "13");
+  EXPECT_NE(Eval("(lambda: measexe.SendGPIBQuery(5))()").find("SendGPIBQuery"), std::string::npos);
+}
+
+TEST_F(MeasexeTest, ServerThatCannotStartLeavesTheStateIdle) {
+  // The test installation has no server program.
+  Exec({"measexe.StartGPIBParser(5, measexe.GPIB_CONNECT_MODE_VIRTUAL)"});
+  ASSERT_TRUE(module->Launcher().WaitIdle(std::chrono::seconds(10)));
+  EXPECT_EQ(Eval("measexe.GetGPIBParserState()"), "0");
+  Exec({"measexe.TerminateGPIBParser()"});
+  EXPECT_EQ(module->Launcher().Address(), 5);
+  EXPECT_EQ(module->Launcher().Mode(), 2);
 }
 
 TEST_F(MeasexeTest, ArgumentErrorsNameTheFunction) {

@@ -11,6 +11,9 @@
 
 #include "pyengine/engine.h"
 #include "pyengine/thread_state.h"
+#include "remote/gpib_client.h"
+#include "remote/gpib_library.h"
+#include "remote/server_launcher.h"
 #include "scripting/form_table.h"
 #include "scripting/gui_thread.h"
 #include "scripting/screen_image.h"
@@ -76,6 +79,10 @@ class TDataModulePython {
   const DataModuleOptions& Options() const { return options_; }
   ScriptTitles& Titles() { return titles_; }
   MenuBusyCount& MenuBusy() { return menuBusy_; }
+  // The GPIB controller client over the library loaded from "measdll" at
+  // creation, and the launcher of the remote-control server found there.
+  remote::GpibClient& Gpib() { return gpibClient_; }
+  remote::ServerLauncher& Launcher() { return serverLauncher_; }
 
   // Lifecycle; call is "StartUp()". ShutDownScripts first begins the
   // shutdown of the GUI-thread service, so a script worker that Terminate
@@ -154,6 +161,10 @@ class TDataModulePython {
   std::string stackTraceText_;
   ScriptTitles titles_;
   MenuBusyCount menuBusy_;
+  remote::GpibLibrary gpibLibrary_;
+  remote::GpibClient gpibClient_;
+  // Destroyed first: waits a bounded time for its launcher thread.
+  remote::ServerLauncher serverLauncher_;
 };
 
 // Holds the interpreter lock of the GUI thread for a scope.

@@ -10,6 +10,7 @@
 namespace tavik {
 
 class AppShell;
+class AutomationServer;
 class TDataModulePython;
 class TForm1;
 class TFormInput;
@@ -60,6 +61,7 @@ class MainApplication {
   std::unique_ptr<TForm1> mainWindow_;
   std::unique_ptr<TFormInput> statusLine_;
   std::unique_ptr<TDataModulePython> dataModule_;
+  std::unique_ptr<AutomationServer> automation_;
   std::unique_ptr<TFormPanel> panel_;
   std::unique_ptr<TFormPanelLUX> panelLux_;
   std::unique_ptr<TFormMenu> menu_;
