@@ -23,6 +23,23 @@ double TTavikGraph::HeaderFloat(const std::string& text) {
   return static_cast<double>(EngToFloatDef(text, 0));
 }
 
+TTavikGraph::TraceXChange TTavikGraph::TraceXDiffers(const TraceXHeader& x) {
+  const HeaderCache& cache = headerCache_;
+  TraceXChange change;
+  change.start = HeaderDiffers(1, "XStart", cache.Get("XStart"));
+  change.group = GroupDiffers(
+      1, {{"XNum", &cache.Get("XNum")}, {"MultiFrames", &cache.Get("MultiFrames")},
+          {"XScale", &cache.Get("XScale")}, {"XDiv", &cache.Get("XDiv")}, {"XUnit", &x.xUnit},
+          {"XMiddleUnit", &x.xMiddleUnit}, {"XLeftLabel", &x.xLeftLabel},
+          {"XRightLabel", &x.xRightLabel}, {"PartialUpdate", &x.partialUpdate}});
+  return change;
+}
+
+void TTavikGraph::KeepTraceXTexts() {
+  for (const char* key : {"XNum", "MultiFrames", "XStart", "XScale", "XDiv"})
+    headerCache_.Set(key, ReadHeader(1, key));
+}
+
 void TTavikGraph::ReadTraceXHeader(TraceXHeader& x) {
   const HeaderCache& cache = headerCache_;
   x.multiFrames = std::max(1, StrToIntDef(cache.Get("MultiFrames"), 1));

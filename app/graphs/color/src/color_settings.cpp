@@ -378,13 +378,19 @@ int TTavikColor::SetYScale(const std::string& key, std::string value) {
 
 int TTavikColor::SetFullYScale(const std::string&, std::string) {
   if (header_.xNum == 0) return kMenuNotAvailable;
-  view_.areaYScale = header_.yScale;
-  WriteYStepDefaults();
-  SetMenuEntry("Scale:YScale", FloatToEng(view_.areaYScale));
-  view_.areaYStart = header_.yStart;
+  ShowYView(true, header_.yScale, header_.yStart);
+  return kMenuDone;
+}
+
+void TTavikColor::ShowYView(bool scaleChanged, double scale, double start) {
+  if (scaleChanged) {
+    view_.areaYScale = scale;
+    WriteYStepDefaults();
+    SetMenuEntry("Scale:YScale", FloatToEng(view_.areaYScale));
+  }
+  view_.areaYStart = start;
   ReportYView();
   RebuildPalette();
-  return kMenuDone;
 }
 
 int TTavikColor::SetAutoYScale(const std::string&, std::string) {
@@ -393,14 +399,7 @@ int TTavikColor::SetAutoYScale(const std::string&, std::string) {
   double min = 0, max = 0;
   DoGetMinMax(-header_.multiAddr, 0, header_.xNum - 1, nMin, nMax, min, max);
   YFit fit = graphs::AutoYScale(min, max, view_.areaYScale);
-  if (fit.scaleChanged) {
-    view_.areaYScale = fit.scale;
-    WriteYStepDefaults();
-    SetMenuEntry("Scale:YScale", FloatToEng(view_.areaYScale));
-  }
-  view_.areaYStart = fit.start;
-  ReportYView();
-  RebuildPalette();
+  ShowYView(fit.scaleChanged, fit.scale, fit.start);
   return kMenuDone;
 }
 

@@ -326,16 +326,11 @@ void TTavikColor::Change() {
   ColorHeader& h = header_;
   settling_ = false;
   const HeaderCache& cache = headerCache_;
-  bool xStartChanged = HeaderDiffers(1, "XStart", cache.Get("XStart"));
-  bool xChanged = GroupDiffers(
-      1, {{"XNum", &cache.Get("XNum")}, {"MultiFrames", &cache.Get("MultiFrames")},
-          {"XScale", &cache.Get("XScale")}, {"XDiv", &cache.Get("XDiv")}, {"XUnit", &h.xUnit},
-          {"XMiddleUnit", &h.xMiddleUnit}, {"XLeftLabel", &h.xLeftLabel},
-          {"XRightLabel", &h.xRightLabel}, {"PartialUpdate", &h.partialUpdate}});
+  const TraceXChange xChange = TraceXDiffers(h);
+  const bool xStartChanged = xChange.start, xChanged = xChange.group;
   if (rereadForced_ || xStartChanged || xChanged) {
     settling_ = true;
-    for (const char* key : {"XNum", "MultiFrames", "XStart", "XScale", "XDiv"})
-      headerCache_.Set(key, ReadHeader(1, key));
+    KeepTraceXTexts();
     h.frameXNum = StrToIntDef(cache.Get("XNum"), 0);
     int32_t multiFrames = std::max(1, StrToIntDef(cache.Get("MultiFrames"), 1));
     bool tooLarge = multiFrames > kMaxMultiFrames ||

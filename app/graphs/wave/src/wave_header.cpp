@@ -217,16 +217,11 @@ void TTavikWave::Change(bool redraw) {
                               : (double(c.ZeroXToXnFree(deltaX_)) - c.areaFirst) * c.width / c.areaCount;
 
   const HeaderCache& cache = headerCache_;
-  bool xStartChanged = HeaderDiffers(1, "XStart", cache.Get("XStart"));
-  bool xChanged = GroupDiffers(
-      1, {{"XNum", &cache.Get("XNum")}, {"MultiFrames", &cache.Get("MultiFrames")},
-          {"XScale", &cache.Get("XScale")}, {"XDiv", &cache.Get("XDiv")}, {"XUnit", &h.xUnit},
-          {"XMiddleUnit", &h.xMiddleUnit}, {"XLeftLabel", &h.xLeftLabel},
-          {"XRightLabel", &h.xRightLabel}, {"PartialUpdate", &h.partialUpdate}});
+  const TraceXChange xChange = TraceXDiffers(h);
+  const bool xStartChanged = xChange.start, xChanged = xChange.group;
   if (rereadForced_ || xStartChanged || xChanged) {
     settling_ = true;
-    for (const char* key : {"XNum", "MultiFrames", "XStart", "XScale", "XDiv"})
-      headerCache_.Set(key, ReadHeader(1, key));
+    KeepTraceXTexts();
     h.frameXNum = HeaderInt(cache.Get("XNum"), 0);
     h.frameXScale = HeaderFloat(cache.Get("XScale"));
     int32_t multiFrames = std::max(1, HeaderInt(cache.Get("MultiFrames"), 1));

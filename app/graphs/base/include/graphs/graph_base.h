@@ -120,6 +120,17 @@ class TTavikGraph : public ui::TPanel {
   bool GroupDiffers(int trace, std::initializer_list<std::pair<const char*, const std::string*>> keys);
   // A header number; 0 when the text is none.
   static double HeaderFloat(const std::string& text);
+  // What changed in trace 1's X group against the kept texts and x: "XStart"
+  // on its own (always asked) and the rest of the group (asked up to the
+  // first difference).
+  struct TraceXChange {
+    bool start = false;
+    bool group = false;
+  };
+  TraceXChange TraceXDiffers(const TraceXHeader& x);
+  // Keeps trace 1's "XNum", "MultiFrames", "XStart", "XScale" and "XDiv"
+  // texts, asked afresh, for the next comparison.
+  void KeepTraceXTexts();
   // The X group of trace 1 from the kept texts of "MultiFrames", "XScale",
   // "XStart" and "XDiv" and the text keys asked afresh (XNum and the extent
   // are the caller's).

@@ -266,6 +266,9 @@ class TTavikColor : public TTavikGraph {
   void ReportXRatios(bool scale);
   void LimitAreaYStart();
   void ReportYView();
+  // Takes a new Y view (the scale only when scaleChanged), reports it and
+  // rebuilds the palette.
+  void ShowYView(bool scaleChanged, double scale, double start);
   void ApplyZScale(int32_t zScale);
   void LimitZStart();
 
