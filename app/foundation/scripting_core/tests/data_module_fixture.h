@@ -90,6 +90,23 @@ class DataModuleTestWith : public ::testing::Test {
     return pyengine::ObjectText(value.Get());
   }
 
+  // Runs the expression on a script worker while the GUI thread serves
+  // posted work; gives repr() of its value, or "<error class>: <text>".
+  std::string OnWorker(const std::string& expression) {
+    Exec({"import threading, fakeshell", "worker_answers = globals().get('worker_answers', [])"});
+    const std::string answered = std::to_string(std::stoi(Eval("len(worker_answers)")) + 1);
+    Exec({"def worker_run():",
+          "    try:",
+          "        worker_answers.append(repr(" + expression + "))",
+          "    except Exception as error:",
+          "        worker_answers.append(type(error).__name__ + ': ' + str(error))",
+          "    fakeshell.notify()",
+          "worker = threading.Thread(target=worker_run)", "worker.start()"});
+    EXPECT_TRUE(shell.PumpUntil([&] { return Eval("len(worker_answers)") == answered; }));
+    Exec({"worker.join()"});
+    return Eval("worker_answers[-1]");
+  }
+
   // The calls the scripts recorded, as Python prints the list.
   std::string Calls() { return Eval("meassys.calls"); }
 

@@ -8,8 +8,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "filebrowser/unit_file.h"
 #include "forms/unit_input.h"
+#include "graphs/unit_color.h"
+#include "graphs/unit_time.h"
 #include "graphs/unit_wave.h"
+#include "graphs/unit_xytime.h"
 #include "menu/unit_menu.h"
 #include "readout/unit_readout.h"
 #include "scripting/data_module_python.h"
@@ -28,6 +32,7 @@
 #include "shell/view_modules.h"
 #include "shell/unit_panel.h"
 #include "tavik/locale_fix.h"
+#include "text/unit_text.h"
 #include "widgets/gui_wake.h"
 #include "win/drives.h"
 
@@ -91,16 +96,26 @@ MainApplication::MainApplication(const MainApplicationOptions& options) {
   menu_ = std::make_unique<TFormMenu>(*shell_, statusLine_.get());
   dataModule_->Forms().SetMenuForm(menu_.get());
   view_ = std::make_unique<TFormView>(*shell_, palette);
+  text_ = std::make_unique<TFormText>(*shell_, palette);
+  color_ = std::make_unique<TFormColor>(*shell_, palette);
+  time_ = std::make_unique<TFormTime>(*shell_, palette);
   wave_ = std::make_unique<TFormWave>(*shell_, palette);
   readout_ = std::make_unique<TFormReadout>(*shell_, palette);
+  file_ = std::make_unique<TFormFile>(*shell_);
+  xyTime_ = std::make_unique<TFormXyTime>(*shell_, palette);
 }
 
 MainApplication::~MainApplication() {
   mainWindow_->SetAutomationObjectCounter(nullptr);
   automation_.reset();
   dataModule_.reset();
+  xyTime_.reset();
+  file_.reset();
   readout_.reset();
   wave_.reset();
+  time_.reset();
+  color_.reset();
+  text_.reset();
   view_.reset();
   menu_.reset();
   mainWindow_->SetFrontPanels(nullptr, nullptr);

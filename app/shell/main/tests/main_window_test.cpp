@@ -1,13 +1,47 @@
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "filebrowser/unit_file.h"
+#include "graphs/unit_color.h"
+#include "graphs/unit_time.h"
+#include "graphs/unit_wave.h"
+#include "graphs/unit_xytime.h"
+#include "menu/unit_menu.h"
+#include "readout/unit_readout.h"
 #include "shell/window_placement.h"
 #include "shell_fixture.h"
+#include "text/unit_text.h"
 
 namespace tavik::testing {
 namespace {
 
 class MainWindowTest : public MainApplicationTest {};
+
+// The top-level windows of one exact form class, and how many of them show.
+template <typename Form>
+std::pair<int, int> FormsOfClass() {
+  int count = 0, shown = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (typeid(*widget) != typeid(Form)) continue;
+    ++count;
+    if (widget->isVisible()) ++shown;
+  }
+  return {count, shown};
+}
+
+TEST_F(MainWindowTest, TheStartMakesOneHiddenFormOfEachKind) {
+  const std::pair<int, int> one{1, 0};
+  EXPECT_EQ(FormsOfClass<TFormMenu>(), one);
+  EXPECT_EQ(FormsOfClass<TFormView>(), one);
+  EXPECT_EQ(FormsOfClass<TFormText>(), one);
+  EXPECT_EQ(FormsOfClass<TFormColor>(), one);
+  EXPECT_EQ(FormsOfClass<TFormTime>(), one);
+  EXPECT_EQ(FormsOfClass<TFormWave>(), one);
+  EXPECT_EQ(FormsOfClass<TFormReadout>(), one);
+  EXPECT_EQ(FormsOfClass<TFormFile>(), one);
+  EXPECT_EQ(FormsOfClass<TFormXyTime>(), one);
+}
 
 TEST_F(MainWindowTest, TheLayoutIsTheTitleStripAndTheProgressStrip) {
   EXPECT_EQ(Main().ClientWidth(), 650);

@@ -1,8 +1,9 @@
 // measexe: drawing on the canvases the view forms hand to their script
 // events. A canvas is found by its handle; a handle that names no live
 // canvas (for CanvasCopyRect either one) raises a ValueError and nothing is
-// drawn. The functions run on the calling thread: the handles belong to the
-// GUI thread that issued them, and a lookup from any other thread fails.
+// drawn. The functions run on the GUI thread, which owns the canvases: a
+// script worker's call waits for it there (or is refused once shutdown has
+// begun), and a canvas whose drawing event has ended by then is not found.
 
 #include <QRect>
 
@@ -237,25 +238,25 @@ PyObject* CanvasCopyRect(PyObject*, PyObject* args) {
 }  // namespace
 
 void FillCanvasRows(ModuleRows& rows) {
-  rows.Fill("CanvasGetTextWidth", QueueFunction<CanvasGetTextWidth>);
-  rows.Fill("CanvasGetTextHeight", QueueFunction<CanvasGetTextHeight>);
-  rows.Fill("CanvasTextOut", QueueFunction<CanvasTextOut>);
-  rows.Fill("CanvasTransparent", QueueFunction<CanvasTransparent>);
-  rows.Fill("CanvasFontColor", QueueFunction<SetColor<kFontColorFormat, FontColor>>);
-  rows.Fill("CanvasFontHeight", QueueFunction<CanvasFontHeight>);
-  rows.Fill("CanvasFontStyle", QueueFunction<CanvasFontStyle>);
-  rows.Fill("CanvasBrushColor", QueueFunction<SetColor<kBrushColorFormat, BrushColor>>);
-  rows.Fill("CanvasBrushStyle", QueueFunction<CanvasBrushStyle>);
-  rows.Fill("CanvasMoveTo", QueueFunction<CanvasMoveTo>);
-  rows.Fill("CanvasLineTo", QueueFunction<CanvasLineTo>);
-  rows.Fill("CanvasPenColor", QueueFunction<SetColor<kPenColorFormat, PenColor>>);
-  rows.Fill("CanvasPenStyle", QueueFunction<CanvasPenStyle>);
-  rows.Fill("CanvasCopyRect", QueueFunction<CanvasCopyRect>);
-  rows.Fill("CanvasFillRect", QueueFunction<CanvasFillRect>);
-  rows.Fill("CanvasRectangle", QueueFunction<CanvasRectangle>);
-  rows.Fill("CanvasArc", QueueFunction<CanvasArc>);
-  rows.Fill("CanvasChord", QueueFunction<CanvasChord>);
-  rows.Fill("CanvasEllipse", QueueFunction<CanvasEllipse>);
+  rows.Fill("CanvasGetTextWidth", GuiFunction<CanvasGetTextWidth>);
+  rows.Fill("CanvasGetTextHeight", GuiFunction<CanvasGetTextHeight>);
+  rows.Fill("CanvasTextOut", GuiFunction<CanvasTextOut>);
+  rows.Fill("CanvasTransparent", GuiFunction<CanvasTransparent>);
+  rows.Fill("CanvasFontColor", GuiFunction<SetColor<kFontColorFormat, FontColor>>);
+  rows.Fill("CanvasFontHeight", GuiFunction<CanvasFontHeight>);
+  rows.Fill("CanvasFontStyle", GuiFunction<CanvasFontStyle>);
+  rows.Fill("CanvasBrushColor", GuiFunction<SetColor<kBrushColorFormat, BrushColor>>);
+  rows.Fill("CanvasBrushStyle", GuiFunction<CanvasBrushStyle>);
+  rows.Fill("CanvasMoveTo", GuiFunction<CanvasMoveTo>);
+  rows.Fill("CanvasLineTo", GuiFunction<CanvasLineTo>);
+  rows.Fill("CanvasPenColor", GuiFunction<SetColor<kPenColorFormat, PenColor>>);
+  rows.Fill("CanvasPenStyle", GuiFunction<CanvasPenStyle>);
+  rows.Fill("CanvasCopyRect", GuiFunction<CanvasCopyRect>);
+  rows.Fill("CanvasFillRect", GuiFunction<CanvasFillRect>);
+  rows.Fill("CanvasRectangle", GuiFunction<CanvasRectangle>);
+  rows.Fill("CanvasArc", GuiFunction<CanvasArc>);
+  rows.Fill("CanvasChord", GuiFunction<CanvasChord>);
+  rows.Fill("CanvasEllipse", GuiFunction<CanvasEllipse>);
 }
 
 }  // namespace tavik::measexe

@@ -143,6 +143,15 @@ TEST_F(MeasexeCanvasTest, CopyRectStretchesFromAnotherCanvas) {
   EXPECT_EQ(image.pixel(8, 8), qRgb(255, 255, 255));
 }
 
+TEST_F(MeasexeCanvasTest, AWorkersCallDrawsOnTheGuiThreadAndIsRefusedOnceShutdownBegins) {
+  EXPECT_EQ(OnWorker("measexe.CanvasBrushColor(c, 'red') or measexe.CanvasFillRect(c, 0, 0, 10, 10)"), "None");
+  EXPECT_EQ(image.pixel(5, 5), qRgb(255, 0, 0));
+  EXPECT_EQ(image.pixel(10, 10), qRgb(255, 255, 255));
+  module->Gui().BeginShutdown();
+  EXPECT_EQ(OnWorker("measexe.CanvasFillRect(c, 10, 10, 20, 20)"), "error: the application is shutting down");
+  EXPECT_EQ(image.pixel(15, 15), qRgb(255, 255, 255));
+}
+
 TEST_F(MeasexeCanvasTest, UnknownOrExpiredHandlesAreRefusedAndDrawNothing) {
   int expired = 0;
   {

@@ -56,26 +56,11 @@ class AppModuleTest : public DataModuleTest {
                                  {"ThrowOther", GuiFunction<ThrowOther>, METH_VARARGS, "ThrowOther"},
                                  {"Kind", GuiFunction<Kind>, METH_VARARGS, "Kind"}},
                                 {{"OID_VIEW1", 6}}});
-    module->Engine().ExecStrings({"import threading, measDemo, fakeshell", "answers = []"});
+    module->Engine().ExecStrings({"import measDemo"});
   }
   void TearDown() override {
-    Exec({"import sys", "sys.modules.pop('measDemo', None)", "del measDemo, answers"});
+    Exec({"import sys", "sys.modules.pop('measDemo', None)", "del measDemo"});
     DataModuleTest::TearDown();
-  }
-
-  // Runs the expression on a script worker; the GUI thread serves meanwhile.
-  std::string OnWorker(const std::string& expression) {
-    const std::string answered = std::to_string(std::stoi(Eval("len(answers)")) + 1);
-    Exec({"def run():",
-          "    try:",
-          "        answers.append(repr(" + expression + "))",
-          "    except Exception as error:",
-          "        answers.append(type(error).__name__ + ': ' + str(error))",
-          "    fakeshell.notify()",
-          "worker = threading.Thread(target=run)", "worker.start()"});
-    EXPECT_TRUE(shell.PumpUntil([&] { return Eval("len(answers)") == answered; }));
-    Exec({"worker.join()"});
-    return Eval("answers[-1]");
   }
 };
 

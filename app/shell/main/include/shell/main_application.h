@@ -14,12 +14,17 @@ class AutomationServer;
 class TDataModulePython;
 class TForm1;
 class TFormInput;
+class TFormColor;
+class TFormFile;
 class TFormMenu;
 class TFormPanel;
 class TFormPanelLUX;
 class TFormReadout;
+class TFormText;
+class TFormTime;
 class TFormView;
 class TFormWave;
+class TFormXyTime;
 
 struct MainApplicationOptions {
   // The console build: script output and error texts on the console.
@@ -66,8 +71,13 @@ class MainApplication {
   std::unique_ptr<TFormPanelLUX> panelLux_;
   std::unique_ptr<TFormMenu> menu_;
   std::unique_ptr<TFormView> view_;
+  std::unique_ptr<TFormText> text_;
+  std::unique_ptr<TFormColor> color_;
+  std::unique_ptr<TFormTime> time_;
   std::unique_ptr<TFormWave> wave_;
   std::unique_ptr<TFormReadout> readout_;
+  std::unique_ptr<TFormFile> file_;
+  std::unique_ptr<TFormXyTime> xyTime_;
 };
 
 // The whole program: KMP_DUPLICATE_LIB_OK, the single-instance mutex (a
