@@ -20,6 +20,7 @@
 #include "shell/app_modules.h"
 #include "shell/app_shell.h"
 #include "shell/automation_server.h"
+#include "shell/close_signal.h"
 #include "shell/install_root.h"
 #include "shell/keystroke_sink.h"
 #include "shell/main_window.h"
@@ -143,6 +144,7 @@ int RunMainProgram(int argc, char** argv, bool consoleBuild) {
   options.programFolder = QCoreApplication::applicationDirPath().toStdString();
   try {
     MainApplication main(options);
+    CloseSignal closeSignal(main.MainWindow());
     main.RunStartupScript();
     application.exec();
   } catch (const std::exception& error) {

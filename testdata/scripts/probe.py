@@ -1,0 +1,70 @@
+"""The first screen under test: after a few acquisition cycles it presses
+SPAN and turns the knob two steps down with the messages a click on the
+on-screen panel posts, lets more cycles run, writes what the scripts see to
+the file named by TAVIK_FIRST_SCREEN_PROBE (one JSON object a line) and asks
+the program to close. The end events are written as they come."""
+
+import json
+import os
+import signal
+
+import measexe
+
+KEY_SPAN = 112
+KEY_SCROLL_DOWN = 212
+
+# Cycle -> the key posted after it.
+STEPS = {3: KEY_SPAN, 6: KEY_SCROLL_DOWN, 9: KEY_SCROLL_DOWN}
+LAST_CYCLE = 14
+
+path = os.environ["TAVIK_FIRST_SCREEN_PROBE"]
+
+
+def write(record):
+    with open(path, "a") as f:
+        f.write(json.dumps(record) + "\n")
+
+
+def snapshot(screen, name):
+    import firstscreen
+    record = {
+        "event": name,
+        "cycle": screen.cycles,
+        "span": screen.value("Span"),
+        "span_items": screen.value("Span:_Items_"),
+        "center": screen.value("CenterFrequency"),
+        "xscale": screen.wave.GetProperty(firstscreen.SPECTRUM)["XScale"],
+        "draws": screen.spectrum_source.draws,
+        "columns": screen.spectrum_source.columns,
+        "spectrogram_rows": screen.color.GetProperty(firstscreen.SPECTROGRAM)["ZNum"],
+        "readout": screen.readout.GetCell(firstscreen.READOUT, 1, 1),
+        "marker": screen.marker[0],
+    }
+    write(record)
+
+
+def listen(screen, event):
+    if event != "cycle":
+        write({"event": event})
+        return
+    if screen.cycles == 2:
+        snapshot(screen, "before")
+    if screen.cycles in STEPS:
+        measexe.PostKeyEvent(STEPS[screen.cycles])
+    if screen.cycles == LAST_CYCLE:
+        snapshot(screen, "after")
+        os.kill(os.getpid(), signal.SIGTERM)
+
+
+def attach(screen):
+    # The spectrum's columns as last handed to the graph.
+    source = screen.spectrum_source
+    fetch = source.OnGetPointsWithMask
+
+    def keep(Trace, Z, p0, p1, MinMax, PointNum, Points, DataMin, DataMax, Mask):
+        result = fetch(Trace, Z, p0, p1, MinMax, PointNum, Points, DataMin, DataMax, Mask)
+        source.columns = [round(float(v), 3) for v in DataMax[p0:p1 + 1]]
+        return result
+
+    source.OnGetPointsWithMask = keep
+    screen.listeners.append(listen)
