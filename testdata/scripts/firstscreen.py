@@ -50,17 +50,14 @@ class Handler:
             raise AttributeError(name)
         return lambda *args: None
 
-    def OnDrawMarkerText(self, t1, x1, y1, t2, x2, y2):
-        return (x1, y1, x2, y2)
+    def OnActivate(self):
+        pass
 
     def OnDrawXLabel(self, *texts):
         return texts
 
     def OnDrawYLabel(self, *texts):
         return texts
-
-    def OnSetMarkerTextColor(self, n, color):
-        return color
 
     def OnChangeHeader(self, x, y, z):
         return (x, y, z)
@@ -94,6 +91,12 @@ class Spectrum(Handler):
     def OnDraw(self, Valid1, Valid2, Width, Height, BitmapCanvas, Points):
         self.draws += 1
 
+    def OnDrawMarkerText(self, t1, x1, y1, t2, x2, y2):
+        return (x1, y1, x2, y2)
+
+    def OnSetMarkerTextColor(self, n, color):
+        return color
+
 
 class Spectrogram(Handler):
     """The spectrogram's source: the kept spectra, newest last."""
@@ -108,6 +111,21 @@ class Spectrogram(Handler):
 
     def OnGetMinMax(self, Z, n0, n1):
         return (n0, n0, Y_START, Y_START)
+
+    def OnDrawZLabel(self, *texts):
+        return texts
+
+    def OnDrawMarkerText(self, t1, x1, y1, z1, t2, x2, y2, z2):
+        return (x1, y1, z1, x2, y2, z2)
+
+    def OnDrawMarkerMark(self, Width, Height, PaintBoxCanvas, X, Y):
+        return (X, Y)
+
+    def OnDrawDeltaMark(self, Width, Height, PaintBoxCanvas, X, Y):
+        return (X, Y)
+
+    def OnSetMarkerTextColor(self, markerZ, markerXn, colorStr):
+        return colorStr
 
     def OnGetPointsWithMask(self, Z, p0, p1, MinMax, PointNum, Points, DataMin, DataMax, Mask):
         rows = self.owner.rows
@@ -158,7 +176,6 @@ class Screen:
         self.rows = []
         self.lux = numpy.zeros((LUX_COLUMNS, LUX_ROWS), numpy.float64)
         self.cycles = 0
-        self.running = False
         self.marker = (0.0, Y_START)
         self.listeners = []
         self.timer = None
@@ -171,8 +188,7 @@ class Screen:
     def build(self):
         import __main__
         exe, wave, color, readout, menu = self.exe, self.wave, self.color, self.readout, self.menu_module
-        exe.SetProduct("KTV5210A", "Test Analyzer")
-        exe.UseLUX(1)
+        exe.SetProduct("KTV5210A,Test Analyzer")
         __main__.firstscreen_spectrum = self.spectrum_source = Spectrum(self)
         __main__.firstscreen_spectrogram = Spectrogram(self)
         __main__.firstscreen_menu = self.menu_handler = Menu()
@@ -201,7 +217,7 @@ class Screen:
         menu.Create(520, 0, 130, 550)
         menu.Bind("firstscreen_menu")
         for line in ("Main=TMenu,,,,", "Main:Span=TMenu,,,,", "Main:Span:Span=TNumber,Span,,,",
-                     "Main:Span:Center=TNumber,CenterFrequency,,,", "Main:Run=TExecute,Run,,,"):
+                     "Main:Span:Center=TNumber,CenterFrequency,,,", "Main:Center=TNumber,CenterFrequency,,,"):
             menu.AddButton(line)
         menu.SetPage("Main")
 
@@ -215,9 +231,8 @@ class Screen:
             self.menu_module.Key(code)
 
     def settings_changed(self):
-        """A setting changed: the run in progress is aborted by the driver,
-        so the next cycle starts a new one and the views read new headers."""
-        self.running = False
+        """A setting changed (the driver aborts any run): the views read
+        their headers again."""
         self.wave.Change(SPECTRUM, 1)
         self.color.Change(SPECTROGRAM)
 
@@ -262,22 +277,25 @@ class Screen:
 
     # ---- acquisition ------------------------------------------------------
 
-    def acquire(self):
-        """One cycle: beats the run to its end, reads frame 0 and shows it."""
+    def acquire_frame(self):
+        """Starts a run, beats it to its end and reads I and Q of frame 0."""
         np, drv = self.np, self.drv
-        if not self.running:
-            drv.DrvSetHWValue("Start", b"")
-            self.running = True
+        drv.DrvSetHWValue("Start", b"")
         for _ in range(1000):
             drv.DrvBeat()
             if drv.DrvGetState() == 0:
                 break
-        self.running = False
         i, q = np.zeros(POINTS), np.zeros(POINTS)
         self.dat.GetLData("active", "TimeI", 0, POINTS, i)
         self.dat.GetLData("active", "TimeQ", 0, POINTS, q)
+        return i, q
+
+    def acquire(self):
+        """One cycle: a run, its frame 0 as a spectrum on every view."""
+        np = self.np
+        i, q = self.acquire_frame()
         power = np.abs(np.fft.fftshift(np.fft.fft((i + 1j * q) * np.hanning(POINTS)))) ** 2 / POINTS
-        self.spectrum = 10 * np.log10(power + 1e-20) + 10
+        self.spectrum = 10 * np.log10(power + 1e-20) - 30
         self.rows = (self.rows + [self.spectrum.copy()])[-ROWS:]
         self.add_persistence()
         self.show()
@@ -362,6 +380,31 @@ def save_image_and_close(path):
     return listen
 
 
+def benchmark_and_close(path, cycles=200):
+    """A listener that, after the first cycle, times `cycles` cycles of the
+    running screen and as many driver-only acquisitions (a run beaten to
+    its end and frame 0 read), writes both rates and their ratio as JSON and
+    asks the program to close."""
+    def listen(screen, event):
+        if event != "cycle" or screen.cycles != 1:
+            return
+        screen.listeners.remove(listen)
+        began = time.perf_counter()
+        for _ in range(cycles):
+            screen.acquire()
+        screen_rate = cycles / (time.perf_counter() - began)
+        began = time.perf_counter()
+        for _ in range(cycles):
+            screen.acquire_frame()
+        driver_rate = cycles / (time.perf_counter() - began)
+        import json
+        with open(path, "w") as f:
+            json.dump({"cycles": cycles, "screen_fps": screen_rate, "driver_fps": driver_rate,
+                       "ratio": screen_rate / driver_rate}, f)
+        os.kill(os.getpid(), signal.SIGTERM)
+    return listen
+
+
 def StartUp():
     global screen
     screen = Screen()
@@ -369,6 +412,8 @@ def StartUp():
     if os.environ.get("TAVIK_FIRST_SCREEN_PROBE"):
         import probe
         probe.attach(screen)
+    if os.environ.get("TAVIK_FIRST_SCREEN_BENCH"):
+        screen.listeners.append(benchmark_and_close(os.environ["TAVIK_FIRST_SCREEN_BENCH"]))
     if os.environ.get("TAVIK_FIRST_SCREEN_IMAGE"):
         screen.listeners.append(save_image_and_close(os.environ["TAVIK_FIRST_SCREEN_IMAGE"]))
 

@@ -1,4 +1,5 @@
-"""The first screen under test: after a few acquisition cycles it presses
+"""The first screen under test: it notes what the screen shows before the
+first acquisition; after a few acquisition cycles it presses
 SPAN and turns the knob two steps down with the messages a click on the
 on-screen panel posts, lets more cycles run, writes what the scripts see to
 the file named by TAVIK_FIRST_SCREEN_PROBE (one JSON object a line) and asks
@@ -35,7 +36,9 @@ def snapshot(screen, name):
         "center": screen.value("CenterFrequency"),
         "xscale": screen.wave.GetProperty(firstscreen.SPECTRUM)["XScale"],
         "draws": screen.spectrum_source.draws,
-        "columns": screen.spectrum_source.columns,
+        "columns": list(screen.spectrum_source.columns),
+        "levels": [float(screen.spectrum.min()), float(screen.np.median(screen.spectrum)),
+                   float(screen.spectrum.max())],
         "spectrogram_rows": screen.color.GetProperty(firstscreen.SPECTROGRAM)["ZNum"],
         "readout": screen.readout.GetCell(firstscreen.READOUT, 1, 1),
         "marker": screen.marker[0],
@@ -47,8 +50,6 @@ def listen(screen, event):
     if event != "cycle":
         write({"event": event})
         return
-    if screen.cycles == 2:
-        snapshot(screen, "before")
     if screen.cycles in STEPS:
         measexe.PostKeyEvent(STEPS[screen.cycles])
     if screen.cycles == LAST_CYCLE:
@@ -57,14 +58,20 @@ def listen(screen, event):
 
 
 def attach(screen):
-    # The spectrum's columns as last handed to the graph.
+    import firstscreen
+    # The spectrum's trace columns as last drawn (fetches of a few columns
+    # for the markers are left out).
     source = screen.spectrum_source
+    source.columns = []
     fetch = source.OnGetPointsWithMask
 
     def keep(Trace, Z, p0, p1, MinMax, PointNum, Points, DataMin, DataMax, Mask):
         result = fetch(Trace, Z, p0, p1, MinMax, PointNum, Points, DataMin, DataMax, Mask)
-        source.columns = [round(float(v), 3) for v in DataMax[p0:p1 + 1]]
+        if p1 - p0 > 10:
+            source.columns = [round(float(v), 3) for v in DataMax[p0:p1 + 1]]
         return result
 
     source.OnGetPointsWithMask = keep
+    screen.wave.Draw(firstscreen.SPECTRUM)
+    snapshot(screen, "before")
     screen.listeners.append(listen)
