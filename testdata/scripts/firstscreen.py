@@ -194,19 +194,19 @@ class Screen:
         __main__.firstscreen_menu = self.menu_handler = Menu()
         self.menu_handler.drv = self.drv
 
-        wave.Create(SPECTRUM, 0, 0, 520, 300)
+        # Below the main window's title strip (32 pixels).
+        wave.Create(SPECTRUM, 0, 32, 520, 280)
         wave.Bind(SPECTRUM, "firstscreen_spectrum")
         wave.SetMenuValue(SPECTRUM, "Lux", "On")
-        wave.SetMenuValue(SPECTRUM, "Trace1:Bitmap", "On")
         wave.SetMenuValue(SPECTRUM, "Marker1", "On")
         wave.Open(SPECTRUM)
 
-        color.Create(SPECTROGRAM, 0, 300, 520, 200)
+        color.Create(SPECTROGRAM, 0, 312, 520, 208)
         color.Bind(SPECTROGRAM, "firstscreen_spectrogram")
         color.Open(SPECTROGRAM)
         color.Start(SPECTROGRAM)
 
-        readout.Create(READOUT, 0, 500, 520, 50)
+        readout.Create(READOUT, 0, 520, 520, 48)
         readout.SetColCount(READOUT, 3)
         readout.SetRowCount(READOUT, 2)
         readout.SetFixedRows(READOUT, 1)
@@ -214,7 +214,7 @@ class Screen:
             readout.SetCell(READOUT, col, 0, title)
         readout.SetCell(READOUT, 0, 1, "M1")
 
-        menu.Create(520, 0, 130, 550)
+        menu.Create(520, 32, 130, 536)
         menu.Bind("firstscreen_menu")
         for line in ("Main=TMenu,,,,", "Main:Span=TMenu,,,,", "Main:Span:Span=TNumber,Span,,,",
                      "Main:Span:Center=TNumber,CenterFrequency,,,", "Main:Center=TNumber,CenterFrequency,,,"):

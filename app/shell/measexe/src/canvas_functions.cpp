@@ -235,28 +235,31 @@ PyObject* CanvasCopyRect(PyObject*, PyObject* args) {
   Py_RETURN_NONE;
 }
 
+// The canvas functions in their table order.
+const ModuleRow kCanvasRows[] = {
+    {"CanvasGetTextWidth", GuiFunction<CanvasGetTextWidth>},
+    {"CanvasGetTextHeight", GuiFunction<CanvasGetTextHeight>},
+    {"CanvasTextOut", GuiFunction<CanvasTextOut>},
+    {"CanvasTransparent", GuiFunction<CanvasTransparent>},
+    {"CanvasFontColor", GuiFunction<SetColor<kFontColorFormat, FontColor>>},
+    {"CanvasFontHeight", GuiFunction<CanvasFontHeight>},
+    {"CanvasFontStyle", GuiFunction<CanvasFontStyle>},
+    {"CanvasBrushColor", GuiFunction<SetColor<kBrushColorFormat, BrushColor>>},
+    {"CanvasBrushStyle", GuiFunction<CanvasBrushStyle>},
+    {"CanvasMoveTo", GuiFunction<CanvasMoveTo>},
+    {"CanvasLineTo", GuiFunction<CanvasLineTo>},
+    {"CanvasPenColor", GuiFunction<SetColor<kPenColorFormat, PenColor>>},
+    {"CanvasPenStyle", GuiFunction<CanvasPenStyle>},
+    {"CanvasCopyRect", GuiFunction<CanvasCopyRect>},
+    {"CanvasFillRect", GuiFunction<CanvasFillRect>},
+    {"CanvasRectangle", GuiFunction<CanvasRectangle>},
+    {"CanvasArc", GuiFunction<CanvasArc>},
+    {"CanvasChord", GuiFunction<CanvasChord>},
+    {"CanvasEllipse", GuiFunction<CanvasEllipse>},
+};
+
 }  // namespace
 
-void FillCanvasRows(ModuleRows& rows) {
-  rows.Fill("CanvasGetTextWidth", GuiFunction<CanvasGetTextWidth>);
-  rows.Fill("CanvasGetTextHeight", GuiFunction<CanvasGetTextHeight>);
-  rows.Fill("CanvasTextOut", GuiFunction<CanvasTextOut>);
-  rows.Fill("CanvasTransparent", GuiFunction<CanvasTransparent>);
-  rows.Fill("CanvasFontColor", GuiFunction<SetColor<kFontColorFormat, FontColor>>);
-  rows.Fill("CanvasFontHeight", GuiFunction<CanvasFontHeight>);
-  rows.Fill("CanvasFontStyle", GuiFunction<CanvasFontStyle>);
-  rows.Fill("CanvasBrushColor", GuiFunction<SetColor<kBrushColorFormat, BrushColor>>);
-  rows.Fill("CanvasBrushStyle", GuiFunction<CanvasBrushStyle>);
-  rows.Fill("CanvasMoveTo", GuiFunction<CanvasMoveTo>);
-  rows.Fill("CanvasLineTo", GuiFunction<CanvasLineTo>);
-  rows.Fill("CanvasPenColor", GuiFunction<SetColor<kPenColorFormat, PenColor>>);
-  rows.Fill("CanvasPenStyle", GuiFunction<CanvasPenStyle>);
-  rows.Fill("CanvasCopyRect", GuiFunction<CanvasCopyRect>);
-  rows.Fill("CanvasFillRect", GuiFunction<CanvasFillRect>);
-  rows.Fill("CanvasRectangle", GuiFunction<CanvasRectangle>);
-  rows.Fill("CanvasArc", GuiFunction<CanvasArc>);
-  rows.Fill("CanvasChord", GuiFunction<CanvasChord>);
-  rows.Fill("CanvasEllipse", GuiFunction<CanvasEllipse>);
-}
+void FillCanvasRows(ModuleRows& rows) { rows.Fill(kCanvasRows); }
 
 }  // namespace tavik::measexe
