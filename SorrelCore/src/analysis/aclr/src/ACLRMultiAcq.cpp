@@ -47,6 +47,10 @@ void ACLRMultiAcq::Init(VecReal32& sliceCentersOut, int& acquisitionLengthOut, f
     const SorrelErrorCodeTag code = SORREL_RBW_TOO_LARGE;
     throw SorrelException{code, SorrelErrorMessage(code), kSource, kRbwLine};
   }
+  // Nothing can be sliced or resolved without a channel, a resolution and a
+  // sampling rate.
+  if (!(channelBandwidth > 0) || !(resolution > 0) || !(interval > 0) || !(maxBandwidth > 0))
+    SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
 
   nofAverages = averages;
   rbw = resolution;
@@ -77,7 +81,9 @@ void ACLRMultiAcq::Init(VecReal32& sliceCentersOut, int& acquisitionLengthOut, f
   noisePower = 0;
   nofNoiseBlocks = 0;
 
-  const int slicePoints = static_cast<int>(sliceWidth / (channelBandwidth / (tracePoints - 1))) + 1;
+  // Each slice from edge to edge at the trace's spacing; at least one point.
+  const int slicePoints =
+      tracePoints > 1 ? static_cast<int>(sliceWidth / (channelBandwidth / (tracePoints - 1))) + 1 : 1;
   nofTracePoints = slicePoints;
 
   // A one-point trace is the middle of a three-point plan (see the base).

@@ -113,6 +113,17 @@ TEST(ACLRMultiAcq, RbwAboveAFifthOfTheBandwidthThrows) {
   EXPECT_EQ(s.m.SetNoiseVector(none.data()), RETURN_STATE_BAD_INPUT);
 }
 
+TEST(ACLRMultiAcq, ChannelWithoutBandwidthIsRefused) {
+  Sliced s;
+  try {
+    s.Init(FILTER_NONE, 300000, 0, 1000, 1, 1000);
+    FAIL() << "no exception";
+  } catch (const SorrelException& e) {
+    EXPECT_EQ(e.code, SORREL_INVALID_INPUT_PARAMETER);
+  }
+  EXPECT_EQ(s.centers.GetSize(), 0);
+}
+
 TEST(ACLRMultiAcq, WideRootRaisedCosineChannelCountsSlicesOverItsOccupiedBand) {
   // (1 + 0.3) 100 kHz = 130 kHz occupied in a 400 kHz channel: one slice of
   // up to 145.5 kHz covers it, and that slice is the whole channel.

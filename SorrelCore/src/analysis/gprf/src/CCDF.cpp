@@ -148,27 +148,23 @@ void CCDF::UpdateCurve() {
   averagePower = UnitConversion::PeakVolt2dBm(rms);
   peakPower = UnitConversion::PeakVolt2dBm(peakMagnitude);
   peakToAverage = peakPower - averagePower;
-  // The bin below the average's; an average outside the histogram (or not
-  // finite) is held to one bin beyond either end, where everything or
-  // nothing lies above it.
-  const float position = (averagePower - kHistogramMinimum) / kHistogramResolution + 0.5f;
-  int a;
-  if (std::isnan(position) || position >= kBins + 1)
-    a = kBins;
-  else if (position < 0)
-    a = -1;
-  else
-    a = static_cast<int>(position) - 1;
+  // The bin below the average's; an average outside the histogram (an
+  // all-zero input gives about -790 dBm) is held to its end bins as every
+  // sample's level is.
+  const int a = BinOf(averagePower) - 1;
   percentAboveAverage = Exceeding(a);
   ccdf.SetZero();
   for (int k = 0; k < kCurvePoints && a + k < kBins; ++k) ccdf[k] = Exceeding(a + k);
 }
 
 void CCDF::UpdateTable() {
-  int last = 0;
-  while (last + 1 < kCurvePoints && ccdf[0] > 0 && ccdf[last + 1] > 0) ++last;
-  const float floor = ccdf[last];
   for (int r = 0; r < kTableRows; ++r) probabilityTable[r][1] = kNotReached;
+  // A curve without a positive value (nothing accumulated, or an average
+  // beyond the histogram's top) reaches no probability.
+  if (!(ccdf[0] > 0)) return;
+  int last = 0;
+  while (last + 1 < kCurvePoints && ccdf[last + 1] > 0) ++last;
+  const float floor = ccdf[last];
   for (int r = 0; r < kTableRows && probabilityTable[r][0] >= floor; ++r)
     probabilityTable[r][1] = std::min(Crossing(curveLevels, ccdf, last + 1, probabilityTable[r][0]), peakToAverage);
 }

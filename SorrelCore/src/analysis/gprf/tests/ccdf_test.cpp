@@ -94,18 +94,22 @@ TEST(CCDF, AverageOutsideTheHistogramStaysInside) {
   EXPECT_EQ(r.ccdf[0], 100);
   for (int row = 0; row < 6; ++row) EXPECT_EQ(r.probabilityTable[row][1], -999.0f);
 
-  // Far above 100 dBm: nothing lies above the top bin.
+  // Far above 100 dBm: the average is held to the top bin, with every
+  // sample.
   CCDF loud;
   loud.Apply(r, Constant(100, 1e7f, 0));
   EXPECT_GT(r.averagePower, 100);
-  EXPECT_EQ(r.percentAboveAverage, 0);
-  for (int k = 0; k < 201; ++k) EXPECT_EQ(r.ccdf[k], 0);
+  EXPECT_EQ(r.percentAboveAverage, 100);
+  EXPECT_EQ(r.ccdf[0], 100);
+  for (int k = 1; k < 201; ++k) EXPECT_EQ(r.ccdf[k], 0);
+  for (int row = 0; row < 6; ++row) EXPECT_EQ(r.probabilityTable[row][1], -999.0f);
 
   // Nothing accumulated at all.
   CCDF empty;
   empty.Apply(r, VecCplx32());
   EXPECT_EQ(r.sampleCount, 0);
   EXPECT_EQ(r.percentAboveAverage, 0);
+  for (int row = 0; row < 6; ++row) EXPECT_EQ(r.probabilityTable[row][1], -999.0f);
 }
 
 TEST(CCDF, TwoHalvesGiveWhatOneCallGives) {

@@ -15,7 +15,7 @@ namespace {
 
 class SelfTests : public ::testing::TestWithParam<SelfTestCase> {
  protected:
-  void SetUp() override { setenv("TAVIK_DRIVES", GPRF_SELFTEST_DRIVES, 1); }
+  void SetUp() override { setenv("TAVIK_DRIVES", ANALYSIS_SELFTEST_DRIVES, 1); }
 };
 
 TEST_P(SelfTests, RecordAndPass) { ExpectSelfTestPasses(GetParam()); }
@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, SelfTests,
 
 // Without the record the CCDF's "Apply" case fails; the others still pass.
 TEST(CCDFSelfTest, MissingRecordFailsTheApplyCase) {
-  setenv("TAVIK_DRIVES", GPRF_SELFTEST_DRIVES "/none", 1);
+  setenv("TAVIK_DRIVES", ANALYSIS_SELFTEST_DRIVES "/none", 1);
   UnitTestRecorder recorder;
   EXPECT_FALSE(CCDF::UnitTest(recorder));
   EXPECT_EQ(recorder.GetTestCount(), 3);

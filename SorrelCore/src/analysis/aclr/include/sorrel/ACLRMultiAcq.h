@@ -31,8 +31,9 @@ class ANALYSIS_API ACLRMultiAcq : public ACLRBase {
   // maxBandwidth is what one acquisition analyses, nofTracePoints the trace
   // points across the whole channel. Returns the slice centres, the samples
   // each acquisition must hold, the slice width and the trace points of one
-  // slice. An rbw above 0.2 maxBandwidth throws 8030 and leaves the outputs
-  // unchanged (the object then holds no set-up).
+  // slice. An rbw above 0.2 maxBandwidth throws 8030, and a bandwidth, rbw
+  // or sampling interval that is not positive 8005; the outputs are then
+  // unchanged and the object holds no set-up.
   void Init(VecReal32& sliceCentersOut, int& acquisitionLengthOut, float& sliceWidthOut, int& slicePointsOut,
             FIRFilterTypeTag filterType, float symbolRate, float rollOff, float channelBandwidth,
             float samplingInterval, float rbw, float maxBandwidth, int nofAverages, int nofTracePoints,

@@ -76,8 +76,7 @@ class ANALYSIS_API CCDF {
   void Accumulate(const VecCplx32& block);
   void UpdateCurve();
   void UpdateTable();
-  // Percent of the samples that lie in bins above bin k (all of them below
-  // the first bin, none above the last).
+  // Percent of the samples that lie in bins above bin k, k >= -1.
   float Exceeding(int k) const;
 
   VecReal32 levelAxis;

@@ -10,7 +10,7 @@ class UnitTestRecorder;
 
 // Per-sample traces of complex baseband samples: level in dBm (the
 // magnitude as an rms voltage in 50 ohms), phase in degrees (wrapped or
-// unwrapped) and instantaneous frequency. out and iq are distinct vectors.
+// unwrapped) and instantaneous frequency.
 class ANALYSIS_API InstantVectorMeas {
  public:
   InstantVectorMeas();
