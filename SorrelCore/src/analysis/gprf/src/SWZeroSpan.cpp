@@ -62,7 +62,8 @@ double SWZeroSpan::GetMaxRBW(double fs) { return RBWFilter::GetMaxRBW(fs); }
 
 double SWZeroSpan::GetMaxRBW(double fs, double designRate) { return RBWFilter::GetMaxRBW(fs, designRate); }
 
-double SWZeroSpan::GetMaxRBW() const { return rbwFilter->GetMaxRBW(); }
+// The factor 0.4 taken in single precision.
+double SWZeroSpan::GetMaxRBW() const { return static_cast<double>(0.4f) * filterRate; }
 
 SorrelErrorCodeTag SWZeroSpan::Init(long long& required, double& decimatedRate, double rbw, long long inputDecimation,
                                     double fs) {
