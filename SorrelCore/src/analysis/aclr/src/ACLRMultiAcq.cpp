@@ -64,7 +64,7 @@ void ACLRMultiAcq::Init(VecReal32& sliceCentersOut, int& acquisitionLengthOut, f
   // the slices still divide the whole channel.
   const float occupied = (1 + rollOff) * symbolRate;
   const float band = (filterType == ROOT_NYQUIST && channelBandwidth >= occupied) ? occupied : channelBandwidth;
-  nofSlices = static_cast<int>(std::ceil(band / (maxBandwidth - 4.5f * rbw)));
+  nofSlices = std::max(static_cast<int>(std::ceil(band / (maxBandwidth - 4.5f * rbw))), 1);
   sliceWidth = channelBandwidth / nofSlices;
   DSPUtils::Ramp(sliceCenters, nofSlices, sliceWidth / 2 - channelBandwidth / 2, sliceWidth);
 
