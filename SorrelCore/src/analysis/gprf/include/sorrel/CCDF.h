@@ -4,7 +4,6 @@
 // complex baseband samples, accumulated over any number of blocks.
 
 #include "sorrel/AnalysisApi.h"
-#include "sorrel/FIRFilter.h"
 #include "sorrel/MatReal32.h"
 #include "sorrel/OwnedCopy.h"
 #include "sorrel/PassBandFilters.h"
