@@ -1,11 +1,10 @@
 // The built-in self tests of ACLR and ACLRSingleAcq: tuning plans of several
 // channel tables, and channel powers of the reference I/Q record.
 
+#include "ACLRRecord.h"
 #include "sorrel/ACLR.h"
-#include "sorrel/IQTReader.h"
 #include "sorrel/MathUtils.h"
 #include "sorrel/UnitTestRecorder.h"
-#include "sorrel/Utilities.h"
 
 #include <cstdio>
 #include <vector>
@@ -18,20 +17,9 @@ constexpr const char* kACLR = "ACLR";
 constexpr const char* kSingle = "ACLR Single Acq";
 constexpr float kTolerance = 1e-9f;
 
-// The reference record: 65 frames of 1024 samples.
+// The reference record; a record that cannot be read ends the self test.
 void ReadRecord(VecCplx32& samples) {
-  char* path = Utilities::GetAbsolutePath("..\\..\\src\\analysis\\ACLR\\testdata\\ACLR.iqt");
-  std::vector<FrameHeader> headers(65);
-  bool read = false;
-  try {
-    IQTReader reader(path);
-    read = reader.GetIQData(0, 65, headers.data(), samples);
-  } catch (...) {
-    delete[] path;
-    throw;
-  }
-  delete[] path;
-  if (!read) SORREL_THROW(SORREL_FILE_OPEN_ERROR);
+  if (!ReadACLRRecord(samples)) SORREL_THROW(SORREL_FILE_OPEN_ERROR);
 }
 
 // One channel table of the self tests, one entry per channel.
