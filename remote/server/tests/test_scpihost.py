@@ -181,9 +181,11 @@ class Controller:
     its start-up address."""
 
     def __init__(self, pad=1, sad=0):
-        from gpib_lib import Gpib, T3s
+        # No test waits for a time-out, so the bound is generous: a loaded
+        # machine can keep the server from answering within a few seconds.
+        from gpib_lib import Gpib, T30s
         self.gpib = Gpib()
-        self.ud = self.gpib.call("ibdev", 0, pad, sad, T3s, 1, 0)["ret"]
+        self.ud = self.gpib.call("ibdev", 0, pad, sad, T30s, 1, 0)["ret"]
         assert self.ud >= 0
 
     def call(self, name, *args):

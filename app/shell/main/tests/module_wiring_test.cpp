@@ -21,13 +21,16 @@ class ModuleWiringTest : public MainApplicationTest {
   }
 };
 
-// Looks again, at most 10 s, until the close query gives the answer: the
-// server's threads count the connections on their own time.
+// Looks again, at most 60 s, until the close query gives the answer: the
+// server's threads count the connections on their own time. The bound only
+// matters when the test fails; a loaded machine can hold those threads back
+// for seconds. Each look gives the processor away for a moment so the
+// server's threads get to run.
 bool CloseQueryBecomes(TForm1& main, bool answer) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (main.FormCloseQuery() != answer) {
     if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
 }
