@@ -22,12 +22,10 @@ using frame::ElementType;
 
 constexpr frame::ModuleSpec kSpec{"qvFspPhaseNoisePy", nullptr, 0, "qvFspPhaseNoise.error", "Runtime error"};
 
-constexpr const char* kNotExpectedType = "The array is not an expected type";
-constexpr const char* kTooShort = "The length of array is too short";
 constexpr int kDefaultSmoothing = 11;
 
 bool Doubles(PyObject* object, Access access, ArrayView& view) {
-  return frame::CheckArrayAs(object, ElementType::Double, access, kNotExpectedType, view);
+  return frame::CheckArrayAs(object, ElementType::Double, access, frame::kNotExpectedType, view);
 }
 double* Data(const ArrayView& view) { return static_cast<double*>(view.data); }
 // An array's length as the engine's count (longer arrays are used up to it).
@@ -99,7 +97,7 @@ PyObject* DoFFT(PyObject* self, PyObject* args) {
   }
   if (!frame::RequireLength(iv.length == qv.length && wv.length <= iv.length &&
                                 iv.length >= wv.length + kPnBlockStart && iv.length <= INT32_MAX,
-                            kTooShort)) {
+                            frame::kTooShort)) {
     return nullptr;
   }
   int32_t result = -1;
@@ -124,7 +122,7 @@ PyObject* GetFreqDeviation(PyObject* self, PyObject* args) {
   if (!PyArg_ParseTuple(args, "O!O!O!i:pnGetFreqDeviation", t, &i, t, &q, t, &fd, &smoothing)) return nullptr;
   ArrayView iv, qv, fv;
   if (!Doubles(i, Access::Write, iv) || !Doubles(q, Access::Write, qv) || !Doubles(fd, Access::Write, fv) ||
-      !frame::RequireLength(iv.length == qv.length && fv.length >= iv.length, kTooShort)) {
+      !frame::RequireLength(iv.length == qv.length && fv.length >= iv.length, frame::kTooShort)) {
     return nullptr;
   }
   int32_t result = 0;
@@ -141,7 +139,7 @@ PyObject* CalcFreqSettlingTime(PyObject* self, PyObject* args) {
   double band;
   if (!PyArg_ParseTuple(args, "O!id:pnCalcFreqSettlingTime", frame::ArrayType(), &fd, &nData, &band)) return nullptr;
   ArrayView fv;
-  if (!Doubles(fd, Access::Read, fv) || !frame::RequireLength(fv.length >= nData, kTooShort)) return nullptr;
+  if (!Doubles(fd, Access::Read, fv) || !frame::RequireLength(fv.length >= nData, frame::kTooShort)) return nullptr;
   int32_t result = 0, pos1 = 0, pos2 = 0;
   double freq1 = 0.0, freq2 = 0.0;
   if (!Locked([&] { result = pnSettlingTime(Data(fv), nData, band, &freq1, &freq2, &pos1, &pos2); },
@@ -163,7 +161,7 @@ PyObject* CalcPhaseNoise(PyObject* self, PyObject* args) {
   ArrayView wv, x1v, y1v, x2v, y2v, rv;
   if (!Doubles(w, Access::Write, wv) || !Doubles(x1, Access::Write, x1v) || !Doubles(y1, Access::Write, y1v) ||
       !Doubles(x2, Access::Write, x2v) || !Doubles(y2, Access::Write, y2v) || !Doubles(raw, Access::Write, rv) ||
-      !frame::RequireLength(x1v.length >= y1v.length && x2v.length >= y2v.length, kTooShort)) {
+      !frame::RequireLength(x1v.length >= y1v.length && x2v.length >= y2v.length, frame::kTooShort)) {
     return nullptr;
   }
   if (smoothing < 1 || smoothing > rv.length) {
@@ -186,7 +184,7 @@ PyObject* CalcPhaseNoise(PyObject* self, PyObject* args) {
           frame::Interpreter::Released)) {
     return frame::RuntimeFault(self);
   }
-  if (!frame::RequireLength(fits, kTooShort)) return nullptr;
+  if (!frame::RequireLength(fits, frame::kTooShort)) return nullptr;
   return Py_BuildValue("i", result);
 }
 
@@ -199,7 +197,7 @@ PyObject* ThinOutPNoiseData(PyObject* self, PyObject* args) {
     return nullptr;
   }
   ArrayView sv;
-  if (!Doubles(src, Access::Read, sv) || !frame::RequireLength(sv.length >= 1, kTooShort)) return nullptr;
+  if (!Doubles(src, Access::Read, sv) || !frame::RequireLength(sv.length >= 1, frame::kTooShort)) return nullptr;
   if (dstLen < 2) {
     PyErr_SetString(PyExc_ValueError, "dstLen must be 2 or more");
     return nullptr;
@@ -212,8 +210,9 @@ PyObject* ThinOutPNoiseData(PyObject* self, PyObject* args) {
     Py_DECREF(x);
     return nullptr;
   }
-  if (!frame::GuardedCall(
-          [&] { pnThinOutPNoiseData(Data(sv), Count(sv), startFreq, endFreq, dstLen, validLen, Data(xv), Data(yv)); })) {
+  if (!frame::GuardedCall([&] {
+        pnThinOutPNoiseData(Data(sv), Count(sv), startFreq, endFreq, dstLen, validLen, Data(xv), Data(yv));
+      })) {
     Py_DECREF(x);
     Py_DECREF(y);
     return frame::RuntimeFault(self);
@@ -232,7 +231,7 @@ PyObject* CalcPeakPhi(PyObject* self, PyObject* args) {
   ArrayView af, ac, nf, nc;
   if (!Doubles(avgFreq, Access::Read, af) || !Doubles(avgCN, Access::Read, ac) ||
       !Doubles(nonavgFreq, Access::Read, nf) || !Doubles(nonavgCN, Access::Read, nc) ||
-      !frame::RequireLength(af.length >= ac.length && nf.length >= nc.length, kTooShort)) {
+      !frame::RequireLength(af.length >= ac.length && nf.length >= nc.length, frame::kTooShort)) {
     return nullptr;
   }
   int32_t result = 0;
