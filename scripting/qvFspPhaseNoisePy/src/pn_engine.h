@@ -131,7 +131,8 @@ int32_t pnSettlingTime(const double* fd, int32_t n, double band, double* freq1, 
 // Whether the caller's arrays hold every zone pnPlaceZoneSpectra would write
 // for zoneStart .. zoneStop - 1 (zone 6 alone when zoneStart is 6): the 101
 // curve points, the envelope pairs and the raw points of each zone, and the
-// raw points its curves read. Zones outside 0 .. 8 are left to the engine.
+// raw points its curves read. Zones outside the table are left to
+// pnPlaceZoneSpectra, which refuses them.
 bool pnZonesFit(const PnCurveArrays& arrays, int32_t nW, int32_t zoneStart, int32_t zoneStop, int32_t smoothing);
 // Places the zone spectra of w (nW values; reordered in place) on the raw
 // axis scaled by 1 / (carrierPower nbw) and computes the zones' curves

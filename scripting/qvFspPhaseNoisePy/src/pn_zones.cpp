@@ -159,14 +159,14 @@ double SpurSum(const double* avgFreq, const double* avgCN, int32_t nAvg, const d
 
 bool pnZonesFit(const PnCurveArrays& a, int32_t nW, int32_t zoneStart, int32_t zoneStop, int32_t smoothing) {
   const PnZone* zones = pnZones();
-  if (zoneStart < 0 || zoneStart > kPnLastZone) return true;
+  if (zoneStart < 0 || zoneStart > kPnLastZone || zoneStop > kPnLastZone + 1) return true;
   if (zoneStart == kPnSteppedZone) {
     const int64_t points = int64_t(kPnSteppedSpectra - 1) * kPnSteppedPoints + kPnSteppedPoints + 1;
     return Within(zones[kPnSteppedZone].dataRawOffset, points, a.nRaw) &&
            CurvesFit(zones, kPnSteppedZone, a, smoothing);
   }
   const double ts = fspConditioningState().samplingInterval;
-  for (int32_t z = zoneStart; z < zoneStop && z <= kPnLastZone; ++z) {
+  for (int32_t z = zoneStart; z < zoneStop; ++z) {
     const int32_t o = FirstBin(zones, z, nW, ts), e = LastBin(zones, z, nW, ts);
     if (BinsValid(o, e, nW) && !Within(zones[z].dataRawOffset, int64_t(e) - o + 1, a.nRaw)) return false;
     if (!CurvesFit(zones, z, a, smoothing)) return false;

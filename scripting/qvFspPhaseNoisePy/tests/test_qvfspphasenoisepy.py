@@ -3,7 +3,11 @@ table, the carrier measurement, the frequency deviation and settling points,
 the zone curves, the spur phase and the curve helpers. Ts is 10 us (100 kHz)
 unless a test sets another."""
 
+import json
 import math
+import os
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -69,6 +73,30 @@ def test_sampling_interval_not_above_zero_is_refused_and_kept():
     assert pn.fspSetSamplingInterval(-1.0) == -1
     assert pn.pnGetFreqDeviation(i, q, fd, 1) == 2047
     np.testing.assert_allclose(fd[:2047], 1000.0, rtol=1e-9)
+
+
+def test_correction_table_corrects_the_record_in_place():
+    # In a fresh interpreter: the table stays for every later call.
+    code = """
+ts = 1e-5
+pn.fspSetSamplingInterval(ts)
+x = np.exp(2j * np.pi * 1000.0 * ts * np.arange(5120))
+results = [pn.fspSetCorrectionTable(np.zeros(100), np.zeros(100))]
+i, q, w = x.real.copy(), x.imag.copy(), np.zeros(4096)
+results.append(pn.pnDoFFT(i, q, w, 5, 1000.0, 0.0)[2])
+results.append(pn.fspSetCorrectionTable(np.full(1024, -6.020599913279624), np.zeros(1024)))
+i, q = x.real.copy(), x.imag.copy()
+results.append(pn.pnDoFFT(i, q, w, 5, 1000.0, 0.0)[2])
+results.append(float(np.abs(i[1000] + 1j * q[1000])))
+print(json.dumps(results))
+"""
+    out = subprocess.run([sys.executable, "-c", "import json\nimport numpy as np\nimport qvFspPhaseNoisePy as pn\n"
+                          + code], check=True, capture_output=True, text=True, env=os.environ, timeout=120)
+    refused, plain, built, corrected, amplitude = json.loads(out.stdout)
+    assert refused == -1 and built == 0
+    assert plain == pytest.approx(0.01, rel=1e-4)
+    assert corrected == pytest.approx(0.04, rel=1e-4)  # 6 dB of gain made up: twice the amplitude
+    assert amplitude == pytest.approx(2.0, rel=1e-4)
 
 
 # --- Carrier measurement ---
@@ -315,6 +343,13 @@ def test_zone_numbers_and_clearing():
     x1b, y1b, x2b, y2b, rawb = curve_arrays()
     assert pn.pnCalcPhaseNoise(np.ones(NW), x1b, y1b, x2b, y2b, rawb, 0, 1, 1, 1.0, 1.0) == 0
     np.testing.assert_array_equal(x1b, x1)
+
+
+@pytest.mark.parametrize("start, stop", [(9, 10), (-1, 1), (0, 10)])
+def test_zones_outside_the_table(start, stop):
+    x1, y1, x2, y2, raw = curve_arrays()
+    assert pn.pnCalcPhaseNoise(np.ones(NW), x1, y1, x2, y2, raw, start, stop, 1, 1.0, 1.0) == -1
+    assert not raw.any()
 
 
 def test_zone_bins_outside_the_spectrum():
