@@ -1,6 +1,7 @@
 // The zone spectra on the raw offset axis and the zones' display curves.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -47,14 +48,22 @@ double Median(const double* values, int32_t s) {
   return largest.size() == keep ? largest.back() : 0.0;
 }
 
-// The stepped zone's first raw index and each zone's first and last bin.
-int32_t FirstBin(const PnZone* zones, int32_t z, int32_t nW, double ts) {
-  return int32_t(std::ceil(nW / 2.0 * (1 + (2 * zones[z].startFreq - zones[z].span) * ts)));
+// A bin position as an index; -1 for one below 0 or not a number, and at
+// most INT32_MAX, so that an absurd zone is refused rather than wrapped.
+int64_t BinIndex(double position) {
+  if (!(position >= 0)) return -1;
+  return int64_t(std::min(position, double(INT32_MAX)));
 }
-int32_t LastBin(const PnZone* zones, int32_t z, int32_t nW, double ts) {
-  return int32_t(std::floor(nW / 2.0 * (1 + (2 * zones[z + 1].startFreq - zones[z].span) * ts)));
+
+// A zone's first and last bin in the reordered spectrum of nW bins (the zone
+// was acquired centred at span/2 offset).
+int64_t FirstBin(const PnZone* zones, int32_t z, int32_t nW, double ts) {
+  return BinIndex(std::ceil(nW / 2.0 * (1 + (2 * zones[z].startFreq - zones[z].span) * ts)));
 }
-bool BinsValid(int32_t o, int32_t e, int32_t nW) { return o >= 0 && o < e && e < nW; }
+int64_t LastBin(const PnZone* zones, int32_t z, int32_t nW, double ts) {
+  return BinIndex(std::floor(nW / 2.0 * (1 + (2 * zones[z + 1].startFreq - zones[z].span) * ts)));
+}
+bool BinsValid(int64_t o, int64_t e, int32_t nW) { return o >= 0 && o < e && e < nW; }
 
 bool Within(int64_t first, int64_t count, int32_t length) { return first >= 0 && first + count <= length; }
 
@@ -167,8 +176,8 @@ bool pnZonesFit(const PnCurveArrays& a, int32_t nW, int32_t zoneStart, int32_t z
   }
   const double ts = fspConditioningState().samplingInterval;
   for (int32_t z = zoneStart; z < zoneStop; ++z) {
-    const int32_t o = FirstBin(zones, z, nW, ts), e = LastBin(zones, z, nW, ts);
-    if (BinsValid(o, e, nW) && !Within(zones[z].dataRawOffset, int64_t(e) - o + 1, a.nRaw)) return false;
+    const int64_t o = FirstBin(zones, z, nW, ts), e = LastBin(zones, z, nW, ts);
+    if (BinsValid(o, e, nW) && !Within(zones[z].dataRawOffset, e - o + 1, a.nRaw)) return false;
     if (!CurvesFit(zones, z, a, smoothing)) return false;
   }
   return true;
@@ -189,10 +198,10 @@ int32_t pnPlaceZoneSpectra(double* w, int32_t nW, const PnCurveArrays& a, int32_
   }
   Reorder(w, nW, sideBand);
   for (int32_t z = zoneStart; z < zoneStop; ++z) {
-    const int32_t o = FirstBin(zones, z, nW, ts), e = LastBin(zones, z, nW, ts);
+    const int64_t o = FirstBin(zones, z, nW, ts), e = LastBin(zones, z, nW, ts);
     if (!BinsValid(o, e, nW)) return kPnFailed;
     double* out = a.raw + zones[z].dataRawOffset;
-    for (int32_t k = 0; k <= e - o; ++k) out[k] = h * w[o + k];
+    for (int64_t k = 0; k <= e - o; ++k) out[k] = h * w[o + k];
   }
   for (int32_t z = zoneStart; z < zoneStop; ++z) pnZoneCurves(z, a, nbw, smoothing);
   return 0;
