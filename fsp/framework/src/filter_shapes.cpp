@@ -4,6 +4,42 @@
 
 #include <cstring>
 
+namespace {
+
+// The response of a shape on the grid, its centre moved to centreBin, then
+// cut to the lags -512 .. 511; stored in the state with what it was built
+// from. 0, or -1 when a transform fails (state unchanged).
+int32_t BuildResponse(const FspFilterShapeEntry* row, double parameter, double samplesPerSymbol, int32_t centreBin,
+                      FspFilterState* state) {
+  double shape[kFspGridSize][2];
+  const double d = samplesPerSymbol / kFspGridSize;
+  row->shape(0.0, parameter, &shape[0][0], &shape[0][1]);
+  for (int k = 1; k < kFspGridSize / 2; ++k) {
+    row->shape(k * d, parameter, &shape[k][0], &shape[k][1]);
+    row->shape(-k * d, parameter, &shape[kFspGridSize - k][0], &shape[kFspGridSize - k][1]);
+  }
+  shape[kFspGridSize / 2][0] = shape[kFspGridSize / 2][1] = 0.0;
+
+  double re[kFspGridSize], im[kFspGridSize];
+  const int32_t shift = ((centreBin % kFspGridSize) + kFspGridSize) % kFspGridSize;
+  for (int k = 0; k < kFspGridSize; ++k) {
+    re[(k + shift) % kFspGridSize] = shape[k][0];
+    im[(k + shift) % kFspGridSize] = shape[k][1];
+  }
+  if (fspTransformInPlace(-kFspGridSize, re, im) != 0) return -1;
+  for (int k = kFspBlockMargin; k < kFspGridSize - kFspBlockMargin; ++k) re[k] = im[k] = 0.0;
+  if (fspTransformInPlace(kFspGridSize, re, im) != 0) return -1;
+
+  std::memcpy(state->responseRe, re, sizeof re);
+  std::memcpy(state->responseIm, im, sizeof im);
+  state->shape = row;
+  state->parameter = parameter;
+  state->samplesPerSymbol = samplesPerSymbol;
+  return 0;
+}
+
+}  // namespace
+
 const FspFilterShapeEntry kFspFilterShapes[] = {
     {"root nyquist", fspShapeRootNyquist, fspParameterIsNumber},
     {"nyquist", fspShapeNyquist, fspParameterIsNumber},
@@ -27,25 +63,16 @@ int32_t fspBuildFilterResponse(const char* name, double parameter, double sample
     parameter = state->parameter;
   }
 
-  // The response on the grid, then cut to the lags -512 .. 511.
-  double re[kFspGridSize], im[kFspGridSize];
-  const double d = samplesPerSymbol / kFspGridSize;
-  row->shape(0.0, parameter, &re[0], &im[0]);
-  for (int k = 1; k < kFspGridSize / 2; ++k) {
-    row->shape(k * d, parameter, &re[k], &im[k]);
-    row->shape(-k * d, parameter, &re[kFspGridSize - k], &im[kFspGridSize - k]);
-  }
-  re[kFspGridSize / 2] = im[kFspGridSize / 2] = 0.0;
-  if (fspTransformInPlace(-kFspGridSize, re, im) != 0) return -1;
-  for (int k = kFspBlockMargin; k < kFspGridSize - kFspBlockMargin; ++k) re[k] = im[k] = 0.0;
-  if (fspTransformInPlace(kFspGridSize, re, im) != 0) return -1;
-
-  std::memcpy(state->responseRe, re, sizeof re);
-  std::memcpy(state->responseIm, im, sizeof im);
-  state->shape = row;
-  state->parameter = parameter;
-  state->samplesPerSymbol = samplesPerSymbol;
+  if (BuildResponse(row, parameter, samplesPerSymbol, 0, state) != 0) return -1;
   return 1;
+}
+
+int32_t fspBuildCentredFilterResponse(const char* name, double parameter, double samplesPerSymbol,
+                                      int32_t centreBin, FspFilterState* state) {
+  const FspFilterShapeEntry* row = fspFindShape(kFspFilterShapes, name);
+  if (state == nullptr || row == nullptr) return -1;
+  if (row->acceptsParameter != nullptr && !row->acceptsParameter(parameter)) return -1;
+  return BuildResponse(row, parameter, samplesPerSymbol, centreBin, state);
 }
 
 int32_t fspSelectFilter(const char* name, double parameter) { return fspUpdateFilter(name ? name : "", parameter); }

@@ -38,6 +38,24 @@ void WriteBack(const double* output, double* tail, double* in, bool first, int32
   std::memcpy(tail, output + addCount + write, sizeof(double) * hold);
 }
 
+// Makes the bin of the largest |X|^2 of the current block spectrum the
+// carrier bin when it beats the largest of the run so far.
+void NoteCarrier(FspConditioningState& st, double& largest) {
+  int32_t bin = 0;
+  double peak = -1.0;
+  for (int32_t k = 0; k < kFspGridSize; ++k) {
+    const double power = st.spectrumRe[k] * st.spectrumRe[k] + st.spectrumIm[k] * st.spectrumIm[k];
+    if (power > peak) {
+      peak = power;
+      bin = k;
+    }
+  }
+  if (peak > largest) {
+    largest = peak;
+    st.carrierBin = bin;
+  }
+}
+
 }  // namespace
 
 void fspTestingSetBlockHook(void (*hook)(int block)) { blockHook = hook; }
@@ -47,7 +65,8 @@ int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t
   FspConditioningState& st = fspConditioningState();
   const bool correction = (flags & kFspApplyCorrection) != 0 && st.correctionValid != 0;
   if (filter != nullptr && filter->shape == nullptr) filter = nullptr;
-  if (!correction && filter == nullptr && phases < 1) return 0;
+  const bool search = (flags & kFspCarrierSearch) != 0;
+  if (!correction && filter == nullptr && phases < 1 && !search) return 0;
   if (n > 0 && (inI == nullptr || (phases >= 1 && outI == nullptr))) return -1;
   const int32_t P = phases;
   if (P > 1 && P != st.shiftPhases) {
@@ -57,6 +76,7 @@ int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t
   const bool writeBack = (flags & kFspWriteBack) != 0;
 
   int32_t c = 0, s = 0, remaining = n, held = 0;
+  double carrierPeak = -1.0;  // the largest |X|^2 of this run so far
   for (int block = 0; remaining > 0; ++block) {
     const int32_t b = std::min(remaining, kFspBlockSize);
     std::fill(st.spectrumRe, st.spectrumRe + kFspGridSize, 0.0);
@@ -67,6 +87,7 @@ int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t
     fspTransformInPlace(kFspGridSize, st.spectrumRe, st.spectrumIm);
     if (correction) fspMultiplyTable2048(st.spectrumRe, st.spectrumIm, st.correctionRe, st.correctionIm);
     if (filter != nullptr) fspMultiplyTable2048(st.spectrumRe, st.spectrumIm, filter->responseRe, filter->responseIm);
+    if (search) NoteCarrier(st, carrierPeak);
     fspTransform(-kFspGridSize, st.spectrumRe, st.spectrumIm, st.outputRe, st.outputIm);
     remaining -= b;
 
@@ -104,8 +125,8 @@ int32_t fspOverlapProcessCore(const double* inI, const double* inQ, int32_t flag
                               double* outI, double* outQ) {
   FspConditioningState& st = fspConditioningState();
   const FspFilterState* filter = (flags & kFspApplyFilter) != 0 ? &st.filter : nullptr;
-  flags &= kFspApplyCorrection | kFspWriteBack;
-  if ((flags & kFspWriteBack) == 0 && phases <= 0) return 0;
+  flags &= kFspApplyCorrection | kFspWriteBack | kFspCarrierSearch;
+  if ((flags & (kFspWriteBack | kFspCarrierSearch)) == 0 && phases <= 0) return 0;
   if (n <= 0) return 0;
   if (inI == nullptr || (phases >= 1 && outI == nullptr)) return -1;
 
@@ -118,6 +139,11 @@ int32_t fspOverlapProcessCore(const double* inI, const double* inQ, int32_t flag
   // An interrupt that came after the last block still counts.
   const bool interrupted = st.runFlag.exchange(0, std::memory_order_acq_rel) == 0;
   return result != 0 || interrupted ? -1 : 0;
+}
+
+int32_t fspOverlapProcessInPlace(double* i, double* q, int32_t flags, const FspFilterState* filter, int32_t n) {
+  flags &= kFspApplyCorrection | kFspWriteBack | kFspCarrierSearch;
+  return fspOverlapProcessBlocks(i, q, flags, 0, filter, n, nullptr, nullptr);
 }
 
 int32_t fspInterruptRun() {

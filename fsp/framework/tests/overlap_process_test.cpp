@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -74,6 +75,60 @@ TEST(FspOverlapProcess, BlocksOutsideARunAreNotInterrupted) {
   std::vector<double> in(n, 1.0), out(n, kSentinel);
   EXPECT_EQ(fspOverlapProcessBlocks(in.data(), nullptr, 0, 1, nullptr, n, out.data(), nullptr), 0);
   EXPECT_NEAR(out[n - 1], 1.0, 1e-5);
+}
+
+
+// Tones of amplitude a at bin (on the 2048-point grid) from sample start to end.
+void AddTone(std::vector<double>& i, std::vector<double>& q, double bin, double a, int start, int end) {
+  for (int t = start; t < end; ++t) {
+    const double phase = 2 * M_PI * bin * t / kFspGridSize;
+    i[t] += a * std::cos(phase);
+    q[t] += a * std::sin(phase);
+  }
+}
+
+TEST(FspOverlapProcess, CarrierSearchNotesTheLargestBinOfTheRun) {
+  const int n = 4096;
+  std::vector<double> i(n, 0.0), q(n, 0.0);
+  AddTone(i, q, 100, 0.5, 0, 1024);       // block 0
+  AddTone(i, q, -300, 2.0, 2048, 3072);   // block 2, the largest
+  AddTone(i, q, 40, 1.0, 3072, 4096);     // block 3
+  const std::vector<double> before = i;
+  FspConditioningState& st = fspConditioningState();
+  st.carrierBin = 7;
+  EXPECT_EQ(fspOverlapProcessInPlace(i.data(), q.data(), 0, nullptr, n), 0);
+  EXPECT_EQ(st.carrierBin, 7);  // no search asked
+  EXPECT_EQ(fspOverlapProcessInPlace(i.data(), q.data(), kFspCarrierSearch, nullptr, n), 0);
+  EXPECT_EQ(st.carrierBin, kFspGridSize - 300);
+  EXPECT_EQ(i, before);  // searched without write-back
+
+  // Each run starts afresh: a weaker record still sets its own bin.
+  std::vector<double> weakI(n, 0.0), weakQ(n, 0.0);
+  AddTone(weakI, weakQ, 40, 0.1, 0, n);
+  EXPECT_EQ(fspOverlapProcessCore(weakI.data(), weakQ.data(), kFspCarrierSearch, 0, n, nullptr, nullptr), 0);
+  EXPECT_EQ(st.carrierBin, 40);
+}
+
+TEST(FspOverlapProcess, CentredFilterPassesItsBinAndStopsDc) {
+  FspFilterState filter{};
+  // Bandwidth of 64 bins: 2048 / 64 samples per symbol. The 1024 taps kept
+  // leave a ripple of a few thousandths in the pass band.
+  ASSERT_EQ(fspBuildCentredFilterResponse("root nyquist", 0.1, 32.0, -200, &filter), 0);
+  EXPECT_NEAR(filter.responseRe[kFspGridSize - 200], 1.0, 5e-3);
+  EXPECT_NEAR(filter.responseRe[0], 0.0, 1e-3);
+  EXPECT_EQ(fspBuildCentredFilterResponse("no such shape", 0.1, 32.0, 5, &filter), -1);
+  EXPECT_NEAR(filter.responseRe[kFspGridSize - 200], 1.0, 5e-3);  // kept
+
+  const int n = 4096;
+  std::vector<double> i(n, 0.0), q(n, 0.0), wantI(n, 0.0), wantQ(n, 0.0);
+  AddTone(i, q, -200, 1.0, 0, n);
+  AddTone(wantI, wantQ, -200, 1.0, 0, n);
+  AddTone(i, q, 0, 1.0, 0, n);  // removed by the filter
+  EXPECT_EQ(fspOverlapProcessInPlace(i.data(), q.data(), kFspWriteBack, &filter, n), 0);
+  for (int t = 1024; t < n - 1024; ++t) {  // away from the record's edges
+    ASSERT_NEAR(i[t], wantI[t], 5e-3) << t;
+    ASSERT_NEAR(q[t], wantQ[t], 5e-3) << t;
+  }
 }
 
 }  // namespace

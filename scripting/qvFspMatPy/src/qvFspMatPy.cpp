@@ -19,9 +19,6 @@ using frame::ElementType;
 
 constexpr frame::ModuleSpec kSpec{"qvFspMatPy", nullptr, 0, "qvFspMat.error", "Runtime error"};
 
-constexpr const char* kNotExpectedType = "The array is not an expected type";
-constexpr const char* kTooShort = "The length of array is too short";
-
 PyObject* WriteFileCsvMatKTV(PyObject* self, PyObject* args) {
   double centerFreq = 0, sampFreq = 0, bw = 0;
   PyObject *iData, *qData, *aFlatness, *pFlatness;
@@ -34,15 +31,15 @@ PyObject* WriteFileCsvMatKTV(PyObject* self, PyObject* args) {
   }
   // The samples are corrected in place, so they must be writeable too.
   ArrayView iv, qv, av, pv;
-  if (!frame::CheckArrayAs(iData, ElementType::Double, Access::Write, kNotExpectedType, iv) ||
-      !frame::CheckArrayAs(qData, ElementType::Double, Access::Write, kNotExpectedType, qv) ||
-      !frame::CheckArrayAs(aFlatness, ElementType::Double, Access::Read, kNotExpectedType, av) ||
-      !frame::CheckArrayAs(pFlatness, ElementType::Double, Access::Read, kNotExpectedType, pv)) {
+  if (!frame::CheckArrayAs(iData, ElementType::Double, Access::Write, frame::kNotExpectedType, iv) ||
+      !frame::CheckArrayAs(qData, ElementType::Double, Access::Write, frame::kNotExpectedType, qv) ||
+      !frame::CheckArrayAs(aFlatness, ElementType::Double, Access::Read, frame::kNotExpectedType, av) ||
+      !frame::CheckArrayAs(pFlatness, ElementType::Double, Access::Read, frame::kNotExpectedType, pv)) {
     return nullptr;
   }
   // A negative count would name a record of no samples with a negative header.
-  if (!frame::RequireLength(length >= 0 && iv.length >= length && qv.length >= length, kTooShort) ||
-      !frame::RequireLength(av.length >= flatnessLen && pv.length >= flatnessLen, kTooShort)) {
+  if (!frame::RequireLength(length >= 0 && iv.length >= length && qv.length >= length, frame::kTooShort) ||
+      !frame::RequireLength(av.length >= flatnessLen && pv.length >= flatnessLen, frame::kTooShort)) {
     return nullptr;
   }
   const IqRecord record{centerFreq,

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "fsp/carrier_steps.h"  // fspUnwrapPhase, shared with the other computing modules
+
 // Limits of one analysis.
 constexpr int32_t kPulseMaxSamples = 262144;  // samples used of a record (and phase values)
 constexpr int32_t kPulseMaxRecords = 1001;    // pulses measured
@@ -148,10 +150,6 @@ void pulseOccupiedBandwidth(PulseRecord* record, const double* spectrum, int32_t
 // 0; -1 for fewer than 2 or more than 262144 samples (or a start below 0).
 int32_t pulsePhaseAndDeviation(const double* i, const double* q, double* result, int32_t start, int32_t end,
                                int32_t ppIndex, double phaseStep, int32_t mode, int32_t timeOffset);
-
-// Removes the 2 pi jumps of a phase sequence in place: a step of more than
-// pi between raw neighbours counts as a wrap (exactly pi does not).
-void fspUnwrapPhase(double* phase, int32_t n);
 
 // phase[k] = arg((i[k] + j q[k]) e^(-j (startAngle + k phaseStep))).
 void pulseDerotatePhase(const double* i, const double* q, double* phase, double phaseStep, double startAngle,

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "fsp/carrier_steps.h"
 #include "fsp/fft_radix2.h"
 #include "pulse_engine.h"
 #include "pulse_settings.h"
@@ -18,13 +19,6 @@ double centred[kPulseMaxSpectrumLength + 1];
 double phase[kPulseMaxSamples];
 
 constexpr int32_t kLargestDisplayBins = 1025;
-
-// The part of bin k inside +-f, sampled at ten points k - 0.5 .. k + 0.4.
-double EdgeWeight(double k, double f) {
-  int inside = 0;
-  for (int j = 0; j < 10; ++j) inside += std::fabs(k - 0.5 + 0.1 * j) <= f ? 1 : 0;
-  return 0.1 * inside;
-}
 
 // Hz per bin of a spectrum of N bins.
 double BinWidth(int32_t N) { return 1.0 / (N * pulseSnapshot().samplingInterval); }
@@ -100,24 +94,8 @@ int32_t pulseSpectrum(int32_t onStart, int32_t onEnd, const double* i, const dou
 
 void pulseChannelPower(PulseRecord* r, const double* spectrum, int32_t N, double enbw) {
   const double f = N * pulseSnapshot().samplingInterval * pulseMeasParams().channelBandwidth / 2;
-  if (!(f >= 0) || std::isinf(f)) {
-    r->chanPower = -1.0;
-    return;
-  }
-  const double lastBin = std::floor(f);  // K - 1
-  const int32_t half = N / 2;
-  double sum = 0.0;
-  for (int32_t k = 0; k <= lastBin && k < half; ++k) {
-    const double weight = EdgeWeight(k, f);
-    sum += k == 0 ? weight * spectrum[0] : weight * (spectrum[k] + spectrum[N - k]);
-  }
-  if (lastBin >= half) {
-    // Bins from N/2 on count the pair around N/2; all but the last lie wholly
-    // inside, so their weights are 1.
-    const double weights = (lastBin - half) + EdgeWeight(lastBin, f);
-    sum += weights * (spectrum[half] + spectrum[half - 1]);
-  }
-  r->chanPower = sum / enbw;
+  const double sum = fspChannelPowerSum(spectrum, N, f);
+  r->chanPower = sum < 0 ? -1.0 : sum / enbw;
 }
 
 void pulseOccupiedBandwidth(PulseRecord* r, const double* spectrum, int32_t N) {
@@ -162,22 +140,6 @@ void pulseOccupiedBandwidth(PulseRecord* r, const double* spectrum, int32_t N) {
   }
 }
 
-void fspUnwrapPhase(double* phi, int32_t n) {
-  double offset = 0.0;
-  double previous = n > 0 ? phi[0] : 0.0;
-  for (int32_t k = 1; k < n; ++k) {
-    const double raw = phi[k];
-    const double d = raw - previous;
-    if (d > M_PI) {
-      offset -= 2 * M_PI;
-    } else if (d < -M_PI) {
-      offset += 2 * M_PI;
-    }
-    phi[k] = raw + offset;
-    previous = raw;
-  }
-}
-
 void pulseDerotatePhase(const double* i, const double* q, double* phi, double phaseStep, double startAngle,
                         int32_t n) {
   for (int32_t k = 0; k < n; ++k) {
@@ -202,14 +164,7 @@ int32_t pulsePhaseAndDeviation(const double* i, const double* q, double* result,
   if (mode == 2) {
     // The frequency offset from the slope of the unwrapped phase.
     fspUnwrapPhase(phase, n);
-    double sumPhase = 0.0, sumKPhase = 0.0;
-    for (int32_t k = 0; k < n; ++k) {
-      sumPhase += phase[k];
-      sumKPhase += double(k) * phase[k];
-    }
-    const double N = n;
-    const double sumK = N * (N - 1) / 2, sumK2 = N * (N - 1) * (2 * N - 1) / 6;
-    phaseStep = (N * sumKPhase - sumK * sumPhase) / (N * sumK2 - sumK * sumK);
+    phaseStep = fspPhaseSlope(phase, n);
     pulseMeasParams().freqOffset = phaseStep / (2 * M_PI * ts);
   }
   if (mode != 0) pulseDerotatePhase(iOn, qOn, phase, phaseStep, double(timeOffset) * phaseStep, n);

@@ -23,8 +23,6 @@ using frame::Text;
 
 constexpr frame::ModuleSpec kSpec{"qvFspPulseMeasPy", nullptr, 0, "qvFspPulseMeas.error", "Runtime error"};
 
-constexpr const char* kNotExpectedType = "The array is not an expected type";
-
 // Runs one settings operation under the module's lock and returns its result
 // as "i"; a processor fault inside it is the module's RuntimeError.
 template <typename Operation>
@@ -57,8 +55,8 @@ PyObject* SetCorrectionTable(PyObject* self, PyObject* args) {
   PyTypeObject* array = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "O!O!:fspSetCorrectionTable", array, &gain, array, &phase)) return nullptr;
   ArrayView gainView, phaseView;
-  if (!frame::CheckArrayAs(gain, ElementType::Double, Access::Read, kNotExpectedType, gainView) ||
-      !frame::CheckArrayAs(phase, ElementType::Double, Access::Read, kNotExpectedType, phaseView) ||
+  if (!frame::CheckArrayAs(gain, ElementType::Double, Access::Read, frame::kNotExpectedType, gainView) ||
+      !frame::CheckArrayAs(phase, ElementType::Double, Access::Read, frame::kNotExpectedType, phaseView) ||
       !frame::RequireLength(gainView.length == phaseView.length, "The length of data need be the same")) {
     return nullptr;
   }
@@ -83,8 +81,6 @@ PyObject* SetFFTWindow(PyObject* self, PyObject* args) {
   return SettingResult(self, [&] { return fspSetFFTWindow(name.c_str(), parameter); });
 }
 
-constexpr const char* kTooShort = "The length of array is too short";
-
 // The samples of a record an analysis uses: |nData|, at most 262144.
 Py_ssize_t UsedSamples(int nData) {
   const int64_t magnitude = nData < 0 ? -int64_t(nData) : int64_t(nData);
@@ -102,12 +98,13 @@ struct ArrayArgument {
 
 bool CheckArrays(ArrayArgument* arrays, size_t count) {
   for (size_t k = 0; k < count; ++k) {
-    if (!frame::CheckArrayAs(arrays[k].object, arrays[k].type, arrays[k].access, kNotExpectedType, arrays[k].view)) {
+    if (!frame::CheckArrayAs(arrays[k].object, arrays[k].type, arrays[k].access, frame::kNotExpectedType,
+                             arrays[k].view)) {
       return false;
     }
   }
   for (size_t k = 0; k < count; ++k) {
-    if (!frame::RequireLength(arrays[k].view.length >= arrays[k].needed, kTooShort)) return false;
+    if (!frame::RequireLength(arrays[k].view.length >= arrays[k].needed, frame::kTooShort)) return false;
   }
   return true;
 }
@@ -173,7 +170,8 @@ PyObject* CopyColumns(PyObject* self, PyObject* args, const char* format, const 
   ArrayArgument arrays[Columns];
   for (size_t k = 0; k < Columns; ++k) {
     arrays[k] = {o[k], columns[k].real ? ElementType::Double : ElementType::Long, Access::Write, 0, {}};
-    if (!frame::CheckArrayAs(o[k], arrays[k].type, Access::Write, kNotExpectedType, arrays[k].view)) return nullptr;
+    if (!frame::CheckArrayAs(o[k], arrays[k].type, Access::Write, frame::kNotExpectedType, arrays[k].view))
+      return nullptr;
   }
   bool tooShort = false;
   const bool ran = frame::ModuleLockedCall([&] {
@@ -195,7 +193,7 @@ PyObject* CopyColumns(PyObject* self, PyObject* args, const char* format, const 
     }
   });
   if (!ran) return frame::RuntimeFault(self);
-  if (!frame::RequireLength(!tooShort, kTooShort)) return nullptr;
+  if (!frame::RequireLength(!tooShort, frame::kTooShort)) return nullptr;
   return Py_BuildValue("i", 0);
 }
 

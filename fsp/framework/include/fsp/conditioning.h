@@ -38,6 +38,7 @@ enum : int {
   kFspApplyCorrection = 1,  // the correction table, when it is valid
   kFspApplyFilter = 2,      // the measurement filter, when a shape is selected
   kFspWriteBack = 4,        // the phase-0 result replaces the input
+  kFspCarrierSearch = 8,    // note the carrier bin (FspConditioningState::carrierBin)
 };
 
 extern "C" {
@@ -72,6 +73,10 @@ struct FspConditioningState {
   double shiftCos[kFspGridSize];
   double shiftSin[kFspGridSize];
   int shiftPhases;  // the P of the shift table; 0 = none
+  // The bin (0 .. 2047) of the largest |X|^2 of the corrected and filtered
+  // block spectra seen by the last run with kFspCarrierSearch (the first
+  // such bin of the first block holding it).
+  int32_t carrierBin;
 
   // 1 while a run of fspOverlapProcessCore is active; cleared by
   // fspInterruptRun to stop it after the current block.
@@ -132,6 +137,13 @@ int32_t fspSelectFilter(const char* name, double parameter);
 // refuses (filter unchanged). A null name rebuilds the selected shape for
 // the current rates.
 int32_t fspUpdateFilter(const char* name, double parameter);
+// Builds the response of a shape (kFspFilterShapes) for samples per symbol
+// into a state, rotated on the grid so that its centre (frequency 0 of the
+// shape) lies on centreBin (taken modulo 2048), then cut to 1024 lags like
+// every filter. Always builds: 0; -1 for an unknown name or a parameter the
+// shape refuses (state unchanged).
+int32_t fspBuildCentredFilterResponse(const char* name, double parameter, double samplesPerSymbol,
+                                      int32_t centreBin, FspFilterState* state);
 // Builds a filter response into any state: 1 built, 0 nothing to do (same
 // shape, parameter and samples per symbol; or null name with no shape or
 // unchanged samples per symbol), -1 unknown name (state's shape cleared) or
@@ -154,12 +166,18 @@ int32_t fspBuildFilterResponse(const char* name, double parameter, double sample
 int32_t fspOverlapProcessCore(const double* inI, const double* inQ, int32_t flags, int32_t phases, int32_t n,
                               double* outI, double* outQ);
 // The block loop under fspOverlapProcessCore, with the filter given as a
-// state (null or no shape = none); flags kFspApplyCorrection and
-// kFspWriteBack only. inI/inQ are written only with kFspWriteBack. Result 0;
+// state (null or no shape = none); flags kFspApplyCorrection, kFspWriteBack
+// and kFspCarrierSearch only. inI/inQ are written only with kFspWriteBack. Result 0;
 // -1 when a core run it belongs to was interrupted, or when inI is null, or
 // outI is null with P >= 1 (nothing done).
 int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t phases, const FspFilterState* filter,
                                 int32_t n, double* outI, double* outQ);
+// The block loop without interpolation outputs: correction, the given
+// filter and the carrier search as the flags ask (kFspApplyCorrection,
+// kFspWriteBack, kFspCarrierSearch; the filter is the argument, not the
+// flag), the result written back into i/q with kFspWriteBack. Result as
+// fspOverlapProcessBlocks.
+int32_t fspOverlapProcessInPlace(double* i, double* q, int32_t flags, const FspFilterState* filter, int32_t n);
 // Stops the active run after its current block: 0, or -1 when no run is active.
 int32_t fspInterruptRun();
 

@@ -29,8 +29,12 @@ struct ArrayView {
 // writeable"). ValueError and false on the first failure.
 bool CheckArray(PyObject* object, ElementType type, Access access, const char* label, ArrayView& view);
 
+// The computing modules' texts of a refused array and of one too short.
+inline constexpr const char* kNotExpectedType = "The array is not an expected type";
+inline constexpr const char* kTooShort = "The length of array is too short";
+
 // The same checks with one message for every failure (the computing modules'
-// "The array is not an expected type").
+// kNotExpectedType).
 bool CheckArrayAs(PyObject* object, ElementType type, Access access, const char* message, ArrayView& view);
 
 // The same checks with a message of the caller's for each failure, for

@@ -1,0 +1,292 @@
+// qvFspPhaseNoisePy: phase-noise, frequency-deviation and settling-time
+// measurements. The module computes by itself: its settings, zone table,
+// conditioning framework and work buffers are module-wide, and every method
+// that touches them runs under the module's lock (frame::ModuleLockedCall);
+// the five computing methods give up the interpreter lock meanwhile.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "frame/arrays.h"
+#include "frame/library_call.h"
+#include "frame/module.h"
+#include "pn_engine.h"
+
+namespace {
+
+using frame::Access;
+using frame::ArrayView;
+using frame::ElementType;
+
+constexpr frame::ModuleSpec kSpec{"qvFspPhaseNoisePy", nullptr, 0, "qvFspPhaseNoise.error", "Runtime error"};
+
+constexpr int kDefaultSmoothing = 11;
+
+bool Doubles(PyObject* object, Access access, ArrayView& view) {
+  return frame::CheckArrayAs(object, ElementType::Double, access, frame::kNotExpectedType, view);
+}
+double* Data(const ArrayView& view) { return static_cast<double*>(view.data); }
+// An array's length as the engine's count (longer arrays are used up to it).
+int32_t Count(const ArrayView& view) { return int32_t(std::min<Py_ssize_t>(view.length, INT32_MAX)); }
+
+// Runs one engine call under the module's lock; a processor fault inside it
+// is the module's RuntimeError (null).
+template <typename Call>
+bool Locked(Call&& call, frame::Interpreter interpreter = frame::Interpreter::Held) {
+  return frame::ModuleLockedCall(std::forward<Call>(call), interpreter);
+}
+
+PyObject* SetSamplingInterval(PyObject* self, PyObject* args) {
+  double interval = 0;
+  if (!PyArg_ParseTuple(args, "d:fspSetSamplingInterval", &interval)) return nullptr;
+  int32_t result = -1;
+  if (!Locked([&] { result = pnSetSamplingInterval(interval); })) return frame::RuntimeFault(self);
+  return Py_BuildValue("i", result);
+}
+
+PyObject* SetCorrectionTable(PyObject* self, PyObject* args) {
+  PyObject *gain, *phase;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "O!O!:fspSetCorrectionTable", t, &gain, t, &phase)) return nullptr;
+  ArrayView g, p;
+  if (!Doubles(gain, Access::Read, g) || !Doubles(phase, Access::Read, p) ||
+      !frame::RequireLength(g.length == p.length, "The length of data need be the same")) {
+    return nullptr;
+  }
+  int32_t result = -1;
+  if (!Locked([&] { result = fspBuildFlatnessTable(Data(g), Data(p), Count(g)); })) return frame::RuntimeFault(self);
+  return Py_BuildValue("i", result);
+}
+
+PyObject* SetZoneInfo(PyObject* self, PyObject* args) {
+  int zone, data1Offset, data2Offset, dataRawOffset;
+  double startFreq, span;
+  if (!PyArg_ParseTuple(args, "iddiii:pnSetZoneInfo", &zone, &startFreq, &span, &data1Offset, &data2Offset,
+                        &dataRawOffset)) {
+    return nullptr;
+  }
+  int32_t result = -1;
+  if (!Locked([&] { result = pnSetZoneInfo(zone, startFreq, span, data1Offset, data2Offset, dataRawOffset); })) {
+    return frame::RuntimeFault(self);
+  }
+  return Py_BuildValue("i", result);
+}
+
+bool IsSpectrumSize(Py_ssize_t n) {
+  return n >= kPnSmallestSpectrum && n <= kPnLargestSpectrum && (n & (n - 1)) == 0;
+}
+
+PyObject* DoFFT(PyObject* self, PyObject* args) {
+  PyObject *i, *q, *w;
+  int flags;
+  double carrierBW, carrierFreqError, span = 0;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "O!O!O!idd|d:pnDoFFT", t, &i, t, &q, t, &w, &flags, &carrierBW, &carrierFreqError,
+                        &span)) {
+    return nullptr;
+  }
+  ArrayView iv, qv, wv;
+  if (!Doubles(i, Access::Write, iv) || !Doubles(q, Access::Write, qv) || !Doubles(w, Access::Write, wv)) {
+    return nullptr;
+  }
+  if (!IsSpectrumSize(wv.length)) {
+    PyErr_SetString(PyExc_ValueError, "The length of wData must be a power of two from 1024 to 65536");
+    return nullptr;
+  }
+  if (!frame::RequireLength(iv.length == qv.length && wv.length <= iv.length &&
+                                iv.length >= wv.length + kPnBlockStart && iv.length <= INT32_MAX,
+                            frame::kTooShort)) {
+    return nullptr;
+  }
+  int32_t result = -1;
+  double carrierPower = 0.0, nbw = 0.0;
+  if (!Locked(
+          [&] {
+            // Without a span the whole sampled bandwidth counts.
+            const double usedSpan = span > 0 ? span : 1.0 / fspConditioningState().samplingInterval;
+            result = pnMeasureCarrier(Data(iv), Data(qv), Data(wv), Count(iv), Count(wv), flags, carrierBW,
+                                      &carrierFreqError, &carrierPower, &nbw, usedSpan);
+          },
+          frame::Interpreter::Released)) {
+    return frame::RuntimeFault(self);
+  }
+  return Py_BuildValue("iddd", result, carrierFreqError, carrierPower, nbw);
+}
+
+PyObject* GetFreqDeviation(PyObject* self, PyObject* args) {
+  PyObject *i, *q, *fd;
+  int smoothing;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "O!O!O!i:pnGetFreqDeviation", t, &i, t, &q, t, &fd, &smoothing)) return nullptr;
+  ArrayView iv, qv, fv;
+  if (!Doubles(i, Access::Write, iv) || !Doubles(q, Access::Write, qv) || !Doubles(fd, Access::Write, fv) ||
+      !frame::RequireLength(iv.length == qv.length && fv.length >= iv.length, frame::kTooShort)) {
+    return nullptr;
+  }
+  int32_t result = 0;
+  if (!Locked([&] { result = pnFreqDeviation(Data(iv), Data(qv), Data(fv), Count(iv), smoothing); },
+              frame::Interpreter::Released)) {
+    return frame::RuntimeFault(self);
+  }
+  return Py_BuildValue("i", result);
+}
+
+PyObject* CalcFreqSettlingTime(PyObject* self, PyObject* args) {
+  PyObject* fd;
+  int nData;
+  double band;
+  if (!PyArg_ParseTuple(args, "O!id:pnCalcFreqSettlingTime", frame::ArrayType(), &fd, &nData, &band)) return nullptr;
+  ArrayView fv;
+  if (!Doubles(fd, Access::Read, fv) || !frame::RequireLength(fv.length >= nData, frame::kTooShort)) return nullptr;
+  int32_t result = 0, pos1 = 0, pos2 = 0;
+  double freq1 = 0.0, freq2 = 0.0;
+  if (!Locked([&] { result = pnSettlingTime(Data(fv), nData, band, &freq1, &freq2, &pos1, &pos2); },
+              frame::Interpreter::Released)) {
+    return frame::RuntimeFault(self);
+  }
+  return Py_BuildValue("iddii", result, freq1, freq2, pos1, pos2);
+}
+
+PyObject* CalcPhaseNoise(PyObject* self, PyObject* args) {
+  PyObject *w, *x1, *y1, *x2, *y2, *raw;
+  int zoneStart, zoneStop, sideBand, smoothing = kDefaultSmoothing;
+  double carrierPower, nbw;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "O!O!O!O!O!O!iiidd|i:pnCalcPhaseNoise", t, &w, t, &x1, t, &y1, t, &x2, t, &y2, t, &raw,
+                        &zoneStart, &zoneStop, &sideBand, &carrierPower, &nbw, &smoothing)) {
+    return nullptr;
+  }
+  ArrayView wv, x1v, y1v, x2v, y2v, rv;
+  if (!Doubles(w, Access::Write, wv) || !Doubles(x1, Access::Write, x1v) || !Doubles(y1, Access::Write, y1v) ||
+      !Doubles(x2, Access::Write, x2v) || !Doubles(y2, Access::Write, y2v) || !Doubles(raw, Access::Write, rv) ||
+      !frame::RequireLength(x1v.length >= y1v.length && x2v.length >= y2v.length, frame::kTooShort)) {
+    return nullptr;
+  }
+  if (smoothing < 1 || smoothing > rv.length) {
+    PyErr_SetString(PyExc_ValueError, "The smoothing must be from 1 to the length of rawData");
+    return nullptr;
+  }
+  const PnCurveArrays arrays{Data(x1v), Data(y1v), Count(y1v), Data(x2v), Data(y2v), Count(y2v), Data(rv), Count(rv)};
+  bool fits = false;
+  int32_t result = -1;
+  if (!Locked(
+          [&] {
+            // The zones are checked against the arrays under the same lock
+            // that computes them, so no other call changes them in between.
+            fits = pnZonesFit(arrays, Count(wv), zoneStart, zoneStop, smoothing);
+            if (fits) {
+              result = pnPlaceZoneSpectra(Data(wv), Count(wv), arrays, zoneStart, zoneStop, sideBand, carrierPower,
+                                          nbw, smoothing);
+            }
+          },
+          frame::Interpreter::Released)) {
+    return frame::RuntimeFault(self);
+  }
+  if (!frame::RequireLength(fits, frame::kTooShort)) return nullptr;
+  return Py_BuildValue("i", result);
+}
+
+PyObject* ThinOutPNoiseData(PyObject* self, PyObject* args) {
+  PyObject* src;
+  double startFreq, endFreq;
+  int dstLen, validLen;
+  if (!PyArg_ParseTuple(args, "O!ddii:pnThinOutPNoiseData", frame::ArrayType(), &src, &startFreq, &endFreq, &dstLen,
+                        &validLen)) {
+    return nullptr;
+  }
+  ArrayView sv;
+  if (!Doubles(src, Access::Read, sv) || !frame::RequireLength(sv.length >= 1, frame::kTooShort)) return nullptr;
+  if (dstLen < 2) {
+    PyErr_SetString(PyExc_ValueError, "dstLen must be 2 or more");
+    return nullptr;
+  }
+  ArrayView xv, yv;
+  PyObject* x = frame::NewArray(ElementType::Double, dstLen, xv);
+  if (x == nullptr) return nullptr;
+  PyObject* y = frame::NewArray(ElementType::Double, dstLen, yv);
+  if (y == nullptr) {
+    Py_DECREF(x);
+    return nullptr;
+  }
+  if (!frame::GuardedCall([&] {
+        pnThinOutPNoiseData(Data(sv), Count(sv), startFreq, endFreq, dstLen, validLen, Data(xv), Data(yv));
+      })) {
+    Py_DECREF(x);
+    Py_DECREF(y);
+    return frame::RuntimeFault(self);
+  }
+  return Py_BuildValue("iNN", 0, x, y);
+}
+
+PyObject* CalcPeakPhi(PyObject* self, PyObject* args) {
+  PyObject *avgFreq, *avgCN, *nonavgFreq, *nonavgCN;
+  double threshold, nbw;
+  PyTypeObject* t = frame::ArrayType();
+  if (!PyArg_ParseTuple(args, "O!O!O!O!dd:pnCalcPeakPhi", t, &avgFreq, t, &avgCN, t, &nonavgFreq, t, &nonavgCN,
+                        &threshold, &nbw)) {
+    return nullptr;
+  }
+  ArrayView af, ac, nf, nc;
+  if (!Doubles(avgFreq, Access::Read, af) || !Doubles(avgCN, Access::Read, ac) ||
+      !Doubles(nonavgFreq, Access::Read, nf) || !Doubles(nonavgCN, Access::Read, nc) ||
+      !frame::RequireLength(af.length >= ac.length && nf.length >= nc.length, frame::kTooShort)) {
+    return nullptr;
+  }
+  int32_t result = 0;
+  double peakPhi = 0.0;
+  if (!Locked(
+          [&] {
+            result = pnPeakPhi(Data(af), Data(ac), Count(ac), Data(nf), Data(nc), Count(nc), threshold, nbw, &peakPhi);
+          },
+          frame::Interpreter::Released)) {
+    return frame::RuntimeFault(self);
+  }
+  return Py_BuildValue("id", result, peakPhi);
+}
+
+PyObject* ReverseOrder(PyObject* self, PyObject* args) {
+  PyObject* array;
+  if (!PyArg_ParseTuple(args, "O!:fspReverseOrder", frame::ArrayType(), &array)) return nullptr;
+  ArrayView v;
+  if (!Doubles(array, Access::Write, v)) return nullptr;
+  if (!frame::GuardedCall([&] { fspReverseOrder(Data(v), Count(v)); })) return frame::RuntimeFault(self);
+  return Py_BuildValue("i", 0);
+}
+
+#define PN_METHOD(name, function, doc) {name, function, METH_VARARGS, doc}
+
+PyMethodDef kMethods[] = {
+    PN_METHOD("fspSetSamplingInterval", SetSamplingInterval, "long fspSetSamplingInterval(double interval)"),
+    PN_METHOD("fspSetCorrectionTable", SetCorrectionTable, "long fspSetCorrectionTable(double *gain, double *phase)"),
+    PN_METHOD("pnSetZoneInfo", SetZoneInfo,
+              "long pnSetZoneInfo(int zoneNo, double startFreq, double span, int data1Offset, int data2Offset, int "
+              "dataRawOffset)"),
+    PN_METHOD("pnDoFFT", DoFFT,
+              "ret, carrierFreqError, carrierPower, nbw = pnDoFFT(double *iData, double *qData, double *wData, int "
+              "flag, double carrierBW, double carrierFreqError, double span)"),
+    PN_METHOD("pnGetFreqDeviation", GetFreqDeviation,
+              "ret = pnGetFreqDeviation(double *iData, double *qData, double *fdData, int smoothing)"),
+    PN_METHOD("pnCalcFreqSettlingTime", CalcFreqSettlingTime,
+              "ret, freq1, freq2, pos1, pos2 = pnCalcFreqSettlingTime(double *fdData, int nData, double "
+              "freqDeviation)"),
+    PN_METHOD("pnCalcPhaseNoise", CalcPhaseNoise,
+              "ret = pnCalcPhaseNoise(double *wData, double *xData1, double *yData1, double *xData2, double "
+              "*yData2, double *rawData, int zoneStart, int zoneStop, int sideBand, double carrierPower, double nbw, "
+              "int smoothing)"),
+    PN_METHOD("pnThinOutPNoiseData", ThinOutPNoiseData,
+              "long pnThinOutPNoiseData(double *src, double startFreq, endFreq, int dstLen, int validLen)"),
+    PN_METHOD("pnCalcPeakPhi", CalcPeakPhi,
+              "ret, peakPhi = pnCalcPeakPhi(double *avgFreq, double *avgCN, double *nonavgFreq, double *nonavgCN, "
+              "double threshold, double nbw)"),
+    PN_METHOD("fspReverseOrder", ReverseOrder, "long fspReverseOrder(double *array)"),
+    {nullptr, nullptr, 0, nullptr},
+};
+static_assert(sizeof kMethods / sizeof kMethods[0] == 10 + 1, "10 methods and the closing row");
+
+#undef PN_METHOD
+
+}  // namespace
+
+TAVIK_FRAME_MODULE(qvFspPhaseNoisePy, kMethods, kSpec)
