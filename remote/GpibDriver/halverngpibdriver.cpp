@@ -251,7 +251,7 @@ bool HalvernGpibDriver::WritePass() {
     switch (WaitAny({driverStop_, talk_.get(), clearRequest_.get()})) {
       case 0: return false;
       case 1:
-        if (!Discarded(taken)) WriteData(entry.data.get(), entry.length);
+        if (!Discarded(taken) && !WriteData(entry.data.get(), entry.length)) return false;
         break;
       default: break;  // a clear drops the bytes
     }
@@ -271,7 +271,7 @@ bool HalvernGpibDriver::WritePass() {
   return true;
 }
 
-void HalvernGpibDriver::WriteData(const char* data, int32_t length) {
+bool HalvernGpibDriver::WriteData(const char* data, int32_t length) {
   {
     std::lock_guard<std::mutex> hold(busLock_);
     library_->ibeot(board_, 0);
@@ -280,10 +280,16 @@ void HalvernGpibDriver::WriteData(const char* data, int32_t length) {
   int32_t lastCount = 0;
   int status = 0;
   int err = 0;
+  bool stopped = false;
   // The controller may take its time to read; each attempt waits 3 s while
-  // the device stays a talker.
+  // the device stays a talker. A stop ends the attempts at once, so that a
+  // controller that never reads cannot hold the halt for minutes.
   for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
     if (attempt > 0 && ((status & (TIMO | TACS)) != (TIMO | TACS) || clearPending_)) break;
+    if (attempt > 0 && Stopped()) {
+      stopped = true;
+      break;
+    }
     std::lock_guard<std::mutex> hold(busLock_);
     library_->ibtmo(board_, T3s);
     status = library_->ibwrt(board_, data + sent, length - sent);
@@ -296,6 +302,7 @@ void HalvernGpibDriver::WriteData(const char* data, int32_t length) {
     std::lock_guard<std::mutex> hold(busLock_);
     library_->ibtmo(board_, TNONE);
   }
+  if (stopped) return false;
   if ((status & ERR) && err == EABO) {
     DiscardOutput();
     TraceLine("\r\n[Gpib write timeout] ");
@@ -306,6 +313,7 @@ void HalvernGpibDriver::WriteData(const char* data, int32_t length) {
     readPrefixDue_ = true;
     writePrefixDue_ = false;
   }
+  return true;
 }
 
 void HalvernGpibDriver::WriteEndOfResponse() {

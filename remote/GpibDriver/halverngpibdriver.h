@@ -69,7 +69,8 @@ class HalvernGpibDriver : public QueuedGpibDriver {
   void QueueChunk(std::unique_ptr<char[]> buffer, int32_t received, bool end);
   // One pass of the writer; false when the driver stops.
   bool WritePass();
-  void WriteData(const char* data, int32_t length);
+  // Sends the bytes without EOI; false when the driver stopped meanwhile.
+  bool WriteData(const char* data, int32_t length);
   void WriteEndOfResponse();
   void PostAction(mepe::Action action) override;
   // Trace text that both prefixes follow again.

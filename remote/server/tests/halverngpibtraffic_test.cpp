@@ -56,6 +56,13 @@ class ScriptedBoard : public GpibLibrary {
     writeStatus_ = status;
     writeErr_ = err;
   }
+  // The write that brings the count to writes sets the event, as a halt
+  // arriving while the controller does not read.
+  void SetAfterWrites(size_t writes, win::NamedEvent* event) {
+    std::lock_guard<std::mutex> hold(lock_);
+    setAfter_ = writes;
+    setEvent_ = event;
+  }
   void Release() {
     std::lock_guard<std::mutex> hold(lock_);
     released_ = true;
@@ -132,6 +139,7 @@ class ScriptedBoard : public GpibLibrary {
     std::lock_guard<std::mutex> hold(lock_);
     const bool failed = (writeStatus_ & ERR) != 0;
     writes_.push_back({std::string(static_cast<const char*>(buffer), failed ? 0 : count), eoi_});
+    if (setEvent_ != nullptr && writes_.size() == setAfter_) setEvent_->Set();
     changed_.notify_all();
     return Done(writeStatus_, writeErr_, failed ? 0 : count);
   }
@@ -159,6 +167,8 @@ class ScriptedBoard : public GpibLibrary {
   int rsv_ = -1;
   int writeStatus_ = CMPL;
   int writeErr_ = 0;
+  size_t setAfter_ = 0;
+  win::NamedEvent* setEvent_ = nullptr;
   static thread_local int sta_, err_;
   static thread_local int32_t cnt_;
 };
@@ -185,8 +195,8 @@ class BoardTraffic : public ::testing::Test {
   void TearDown() override {
     stop_->Set();
     board_->Release();
-    reader_.join();
-    writer_.join();
+    if (reader_.joinable()) reader_.join();
+    if (writer_.joinable()) writer_.join();
     driver_.reset();
   }
 
@@ -296,6 +306,20 @@ TEST_F(BoardTraffic, WriteThatKeepsTimingOutIsGivenUpAfterAHundredAttempts) {
   // The next response starts a fresh round of attempts after the timeout.
   board_->WaitForWrites(101);
   EXPECT_NE(traced.find("\r\n[Gpib write timeout] "), std::string::npos);
+}
+
+TEST_F(BoardTraffic, StopEndsTheWriteAttemptsAtOnce) {
+  board_->WriteStatus(ERR | TIMO | TACS, EABO);
+  board_->SetAfterWrites(3, stop_.get());
+  Query("*ESE?\n", "36");
+  board_->Status(TACS);
+  // The writer ends on the stop without waiting for the board.
+  writer_.join();
+  const auto writes = board_->WaitForWrites(0);
+  EXPECT_EQ(writes.size(), 3u);
+  // Neither the terminating LF nor the timeout's trace follows a stop.
+  for (const auto& write : writes) EXPECT_NE(write.bytes, "\n");
+  EXPECT_EQ(traced.find("[Gpib write timeout]"), std::string::npos);
 }
 
 }  // namespace

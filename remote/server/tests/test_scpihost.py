@@ -2,22 +2,11 @@
 its command line byte for byte, and a running server steered from another
 process through its named events."""
 
-import os
-import queue
 import subprocess
-import threading
-import time
 
 import pytest
 
-MEASDLL = os.path.join(os.environ["TAVIK_STAGE_DIR"], "python", "mzr400a", "measdll")
-SCPIHOST = os.path.join(MEASDLL, "scpihost")
-SERVEREVENT = os.environ["SERVEREVENT"]
-BOUND = 30.0
-
-HALT = "HalvernAsciiHaltEvent"
-ADDRESS = "HalvernAsciiGpibAddressEvent"
-USER = "HalvernAsciiGpibUserEvent"
+from scpihost_process import ADDRESS, BOUND, HALT, MEASDLL, SCPIHOST, USER, event, wait_until
 
 USAGE = (
     b"Halvern Remote Interface Driver.  Command-line arguments are\n"
@@ -53,64 +42,6 @@ COMMAND_LINES = [
 def test_command_line(args, out, err, status):
     done = subprocess.run([SCPIHOST, *args], cwd=MEASDLL, capture_output=True, timeout=BOUND)
     assert (done.stdout, done.stderr, done.returncode) == (out, err, status)
-
-
-def event(name, action):
-    done = subprocess.run([SERVEREVENT, name, action], capture_output=True, timeout=BOUND, check=True)
-    return done.stdout.strip() == b"1"
-
-
-def wait_until(condition, what):
-    deadline = time.monotonic() + BOUND
-    while not condition():
-        assert time.monotonic() < deadline, what
-        time.sleep(0.02)
-
-
-class Server:
-    """A running scpihost with its output lines collected as they come."""
-
-    def __init__(self, *args):
-        self.process = subprocess.Popen([SCPIHOST, *args], cwd=MEASDLL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE)
-        self.lines = queue.Queue()
-        self.collector = threading.Thread(target=self._collect, daemon=True)
-        self.collector.start()
-
-    def _collect(self):
-        for line in self.process.stdout:
-            self.lines.put(line)
-
-    def line(self):
-        return self.lines.get(timeout=BOUND)
-
-    def halt(self):
-        event(HALT, "set")
-        self.process.wait(timeout=BOUND)
-        self.collector.join(timeout=BOUND)
-        rest = []
-        while not self.lines.empty():
-            rest.append(self.lines.get())
-        return b"".join(rest), self.process.stderr.read()
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-
-@pytest.fixture
-def server_factory():
-    servers = []
-
-    def start(*args):
-        server = Server(*args)
-        servers.append(server)
-        return server
-
-    yield start
-    for server in servers:
-        server.stop()
 
 
 @pytest.mark.parametrize("args,first_line", [
