@@ -171,14 +171,26 @@ void HalvernGpibDriver::Listen() {
   while ((status & (ERR | END)) == 0 && !Stopped()) {
     if (poll_) poll_();
     int err = 0;
+    int32_t count = 0;
     {
       std::lock_guard<std::mutex> hold(busLock_);
       library_->ibtmo(board_, T100ms);
       status = library_->ibrd(board_, buffer.get() + received, kListenRead - received);
       err = library_->ThreadIberr();
-      received += library_->ThreadIbcntl();
+      count = library_->ThreadIbcntl();
       library_->ibtmo(board_, TNONE);
     }
+    if ((status & DTAS) && !(lastStatus_ & DTAS) && !(status & DCAS)) {
+      // A trigger while the device stays a listener takes its place in
+      // the bytes: after those read before, and before those that ended
+      // this read (a read that runs out of time keeps all of them first).
+      const int32_t before = (status & ERR) ? received + count : received;
+      TriggerAfter(buffer, before, received + count);
+      received += count - before;
+      count = 0;
+      lastStatus_ = status;
+    }
+    received += count;
     if ((status & ERR) == 0) {
       QueueChunk(std::move(buffer), received, (status & END) != 0);
       // Each chunk keeps its own buffer.
@@ -198,6 +210,17 @@ void HalvernGpibDriver::Listen() {
     }
     if ((status & (ERR | END)) == 0) win::Sleep(10);
   }
+}
+
+void HalvernGpibDriver::TriggerAfter(std::unique_ptr<char[]>& buffer, int32_t before, int32_t total) {
+  if (before > 0) {
+    // The bytes behind the first ones move to the start of a fresh buffer.
+    std::unique_ptr<char[]> rest(new char[kListenBuffer]);
+    std::memcpy(rest.get(), buffer.get() + before, static_cast<size_t>(total - before));
+    QueueChunk(std::move(buffer), before, false);
+    buffer = std::move(rest);
+  }
+  QueueTrigger();
 }
 
 void HalvernGpibDriver::QueueChunk(std::unique_ptr<char[]> buffer, int32_t received, bool end) {

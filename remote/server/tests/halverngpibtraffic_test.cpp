@@ -210,6 +210,26 @@ class BoardTraffic : public ::testing::Test {
     } while (message.IsChar() && message.GetByte() != '\n');
     return text;
   }
+  // What the parser reads, as items: the characters up to each LF or
+  // trigger, and "GET" for the trigger.
+  std::vector<std::string> ReadItems(size_t count) {
+    std::vector<std::string> items;
+    std::string text;
+    while (items.size() < count) {
+      DriverMsg message;
+      driver_->DevRead(message);
+      if (message.IsChar()) {
+        text += static_cast<char>(message.GetByte());
+        if (message.GetByte() != '\n') continue;
+      } else if (message.Kind() != DriverMsg::kTrigger) {
+        continue;
+      }
+      if (!text.empty()) items.push_back(text);
+      if (message.Kind() == DriverMsg::kTrigger) items.push_back("GET");
+      text.clear();
+    }
+    return items;
+  }
   // The parser's side of a query from the controller: the message, its
   // response and the end of both.
   void Query(const char* text, const char* response) {
@@ -295,6 +315,36 @@ TEST_F(BoardTraffic, TriggerTakesItsPlaceAmongTheMessages) {
   DriverMsg message;
   driver_->DevRead(message);
   EXPECT_EQ(message.Kind(), DriverMsg::kTrigger);
+}
+
+TEST_F(BoardTraffic, TriggerWhileStillListeningTakesItsPlaceInTheBytes) {
+  // The controller keeps the device a listener after a message, so the
+  // trigger shows in the status of a read, and it stays set on the bus.
+  struct Case {
+    std::vector<ScriptedBoard::Read> reads;
+    std::vector<std::string> parsed;  // "GET" for the trigger
+  } cases[] = {
+      // A read that runs out of time between two messages.
+      {{{"", ERR | TIMO | LACS | DTAS, EABO}, {"*ESE?\n", END | LACS, 0}}, {"GET", "*ESE?\n"}},
+      // The read that the next message ends.
+      {{{"*ESE?\n", END | LACS | DTAS, 0}}, {"GET", "*ESE?\n"}},
+      // Bytes held from a read that ran out of time come first.
+      {{{"*ES", ERR | TIMO | LACS, EABO}, {"E?\n", END | LACS | DTAS, 0}}, {"*ES", "GET", "E?\n"}},
+  };
+  for (const Case& c : cases) {
+    board_->Status(LACS);
+    board_->Chunk("*ESE 1\n", END | LACS);
+    board_->Status(LACS);
+    for (const auto& read : c.reads) board_->Chunk(read.bytes, read.status, read.err);
+    board_->Status(DTAS);
+    std::vector<std::string> expected{"*ESE 1\n"};
+    expected.insert(expected.end(), c.parsed.begin(), c.parsed.end());
+    EXPECT_EQ(ReadItems(expected.size()), expected);
+  }
+  // Taken once each: the next message follows without another trigger.
+  board_->Status(LACS);
+  board_->Chunk("*SRE?\n", END | LACS);
+  EXPECT_EQ(ReadMessage(), "*SRE?\n");
 }
 
 TEST_F(BoardTraffic, WriteThatKeepsTimingOutIsGivenUpAfterAHundredAttempts) {
