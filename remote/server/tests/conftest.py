@@ -26,3 +26,11 @@ def server_factory():
     yield start
     for server in servers:
         server.stop()
+
+
+@pytest.fixture
+def scripts_peer():
+    from scpihost_process import ScriptsPeer
+    peer = ScriptsPeer()
+    yield peer
+    peer.stop()

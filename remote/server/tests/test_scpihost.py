@@ -2,11 +2,14 @@
 its command line byte for byte, and a running server steered from another
 process through its named events."""
 
+import os
+import shutil
 import subprocess
 
 import pytest
 
-from scpihost_process import ADDRESS, BOUND, HALT, MEASDLL, SCPIHOST, USER, event, wait_until
+from scpihost_process import (ADDRESS, BOUND, HALT, IDENTITY, MEASDLL, SCPIHOST, USER, Server, event, text_item,
+                              wait_until)
 
 USAGE = (
     b"Halvern Remote Interface Driver.  Command-line arguments are\n"
@@ -186,3 +189,33 @@ def test_bus_trigger_is_taken_in_order_with_the_messages(bus_server):
     bus_server.send(b"*ESE 2\n")
     assert not bus_server.call("ibtrg")["sta"] & ERR
     assert bus_server.query(b"*ESE?\n") == (b"2\n", True)
+
+
+def test_bus_identity_comes_from_the_scripts(scripts_peer, server_factory):
+    server = server_factory()
+    assert server.line() == b"Attaching to Physical GPIB Driver\n"
+    scripts_peer.await_server()
+    controller = Controller()
+    wait_until(lambda: controller.status_byte() == 0, "the device is on the bus")
+    controller.send(b"*IDN?\n")
+    assert scripts_peer.take(["status 0", "result 1 0 " + text_item(IDENTITY)]) == 100010
+    assert controller.read() == (IDENTITY.encode("latin-1") + b"\n", True)
+    out, _ = server.halt()
+    assert out.endswith(b"Exit status: 0 - 0x0000\n")
+
+
+def test_without_a_bus_the_server_says_so_and_runs_until_halted(tmp_path):
+    # The same files without the bus program: the GPIB library finds no bus.
+    for name in ["scpihost", "GPIB-32.so", "qvShared.so", "tavikwin.so"]:
+        shutil.copy2(os.path.join(MEASDLL, name), tmp_path)
+    env = dict(os.environ, TAVIK_OBJECT_PREFIX=os.environ["TAVIK_OBJECT_PREFIX"] + "nobus_")
+    server = Server(folder=str(tmp_path), env=env)
+    try:
+        assert server.line() == b"Attaching to Physical GPIB Driver\n"
+        assert server.process.poll() is None
+        out, err = server.halt()
+    finally:
+        server.stop()
+    assert err == b"Unable to open GPIB driver\n"
+    assert out.endswith(b"Exit status: 0 - 0x0000\n")
+    assert server.process.returncode == 0

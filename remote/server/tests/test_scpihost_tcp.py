@@ -3,43 +3,27 @@ small adapter between the socket and the virtual link, and a second process
 that plays the measurement scripts on qvShared.so."""
 
 import os
-import struct
 import sys
 
 import pytest
+import pyvisa
 
-from scpihost_process import LineProcess
-
-pyvisa = pytest.importorskip("pyvisa")
+from scpihost_process import IDENTITY, LineProcess, ScriptsPeer, text_item
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PEER = os.path.join(os.environ["TAVIK_SOURCE_DIR"], "remote", "GpibDriver", "tests", "scripts_peer.py")
-QVSHARED = os.path.join(os.environ["TAVIK_STAGE_DIR"], "python", "mzr400a", "measdll", "qvShared.so")
 
-IDENTITY = "TAVIK,MZR400A,7,1.0"
 # The error queue's answer when it is empty.
 NO_ERROR = '0,"No error;Queue empty - No events to report"'
 
 
-def request_word(hex_text):
-    """Word 0 of a request record as the peer printed it."""
-    return struct.unpack_from("<i", bytes.fromhex(hex_text))[0]
-
-
-def hex_of(text):
-    return text.encode("latin-1").hex()
-
-
 class Link:
     def __init__(self, server_factory):
-        self.peer = LineProcess([sys.executable, PEER, QVSHARED], commands=True)
-        assert self.peer.line() == b"ready\n"
+        self.peer = ScriptsPeer()
         self.server = server_factory("-V")
         assert self.server.line() == b"Attaching to virtual GPIB Driver\n"
-        # The server opens the scripts' channels (an empty record on channel
-        # 3) once the link's channels are made and its loops run: bytes sent
-        # before that could be dropped by the link's start-up discard.
-        assert self.peer.call("waitt 3 30000") == "0"
+        # Bytes sent before the link's channels are made could be dropped by
+        # their start-up discard.
+        self.peer.await_server()
         self.adapter = LineProcess([sys.executable, os.path.join(HERE, "tcp_gpib_adapter.py")], commands=True)
         port = int(self.adapter.line().split()[1])
         self.manager = pyvisa.ResourceManager("@py")
@@ -47,11 +31,7 @@ class Link:
                                                write_termination="\n", timeout=30000)
 
     def take(self, answers):
-        """Word 0 of the next request; the peer then writes the answers."""
-        word = request_word(self.peer.call("take"))
-        for answer in answers:
-            assert self.peer.call(answer) == "0", answer
-        return word
+        return self.peer.take(answers)
 
     def close(self):
         self.visa.close()
@@ -74,7 +54,7 @@ def test_identity_comes_from_the_scripts_and_registers_start_cleared(link):
     assert link.visa.query("*ESE?") == "0"
     assert link.visa.query("*SRE?") == "0"
     link.visa.write("*IDN?")
-    assert link.take(["status 0", "result 1 0 s:" + hex_of(IDENTITY)]) == 100010
+    assert link.take(["status 0", "result 1 0 " + text_item(IDENTITY)]) == 100010
     assert link.visa.read() == IDENTITY
 
 
@@ -105,7 +85,7 @@ def test_message_available_stays_through_cls_until_the_response_is_read(link):
     assert link.adapter.call("stb 0x04 0x04").startswith("yes")
     assert link.adapter.call("hold") == "held"
     link.visa.write("*IDN?;*CLS")
-    link.take(["status 0", "result 1 0 s:" + hex_of(IDENTITY)])
+    link.take(["status 0", "result 1 0 " + text_item(IDENTITY)])
     # *CLS has emptied the error queue; the response still waits.
     assert link.adapter.call("stb 0x14 0x10").startswith("yes")
     assert link.adapter.call("release") == "released 1"
