@@ -1,4 +1,6 @@
+import atexit
 import os
+import shutil
 import sys
 import tempfile
 
@@ -11,6 +13,7 @@ sys.path.insert(0, os.path.join(os.environ["TAVIK_SOURCE_DIR"], "platform", "gpi
 os.environ["TAVIK_OBJECT_PREFIX"] = f"scpihost{os.getpid()}_"
 # The virtual link's channels publish themselves in this run's own registry.
 os.environ["TAVIK_REGISTRY"] = tempfile.mkdtemp(prefix="scpihost-registry-")
+atexit.register(shutil.rmtree, os.environ["TAVIK_REGISTRY"], ignore_errors=True)
 
 
 @pytest.fixture
