@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
-  python3-dev python3-numpy python3-scipy python3-pytest python3-pyvisa python3-pil
+  python3-dev python3-numpy python3-scipy python3-pytest python3-pyvisa python3-pyvisa-py python3-pil
   qt6-base-dev
   libfftw3-dev liblapacke-dev libopenblas-dev libmatio-dev libftdi1-dev
   libgtest-dev libbenchmark-dev

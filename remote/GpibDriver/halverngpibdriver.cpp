@@ -171,14 +171,26 @@ void HalvernGpibDriver::Listen() {
   while ((status & (ERR | END)) == 0 && !Stopped()) {
     if (poll_) poll_();
     int err = 0;
+    int32_t count = 0;
     {
       std::lock_guard<std::mutex> hold(busLock_);
       library_->ibtmo(board_, T100ms);
       status = library_->ibrd(board_, buffer.get() + received, kListenRead - received);
       err = library_->ThreadIberr();
-      received += library_->ThreadIbcntl();
+      count = library_->ThreadIbcntl();
       library_->ibtmo(board_, TNONE);
     }
+    if ((status & DTAS) && !(lastStatus_ & DTAS) && !(status & DCAS)) {
+      // A trigger while the device stays a listener takes its place in
+      // the bytes: after those read before, and before those that ended
+      // this read (a read that runs out of time keeps all of them first).
+      const int32_t before = (status & ERR) ? received + count : received;
+      TriggerAfter(buffer, before, received + count);
+      received += count - before;
+      count = 0;
+      lastStatus_ = status;
+    }
+    received += count;
     if ((status & ERR) == 0) {
       QueueChunk(std::move(buffer), received, (status & END) != 0);
       // Each chunk keeps its own buffer.
@@ -198,6 +210,17 @@ void HalvernGpibDriver::Listen() {
     }
     if ((status & (ERR | END)) == 0) win::Sleep(10);
   }
+}
+
+void HalvernGpibDriver::TriggerAfter(std::unique_ptr<char[]>& buffer, int32_t before, int32_t total) {
+  if (before > 0) {
+    // The bytes behind the first ones move to the start of a fresh buffer.
+    std::unique_ptr<char[]> rest(new char[kListenBuffer]);
+    std::memcpy(rest.get(), buffer.get() + before, static_cast<size_t>(total - before));
+    QueueChunk(std::move(buffer), before, false);
+    buffer = std::move(rest);
+  }
+  QueueTrigger();
 }
 
 void HalvernGpibDriver::QueueChunk(std::unique_ptr<char[]> buffer, int32_t received, bool end) {
@@ -251,7 +274,7 @@ bool HalvernGpibDriver::WritePass() {
     switch (WaitAny({driverStop_, talk_.get(), clearRequest_.get()})) {
       case 0: return false;
       case 1:
-        if (!Discarded(taken)) WriteData(entry.data.get(), entry.length);
+        if (!Discarded(taken) && !WriteData(entry.data.get(), entry.length)) return false;
         break;
       default: break;  // a clear drops the bytes
     }
@@ -271,7 +294,7 @@ bool HalvernGpibDriver::WritePass() {
   return true;
 }
 
-void HalvernGpibDriver::WriteData(const char* data, int32_t length) {
+bool HalvernGpibDriver::WriteData(const char* data, int32_t length) {
   {
     std::lock_guard<std::mutex> hold(busLock_);
     library_->ibeot(board_, 0);
@@ -280,10 +303,16 @@ void HalvernGpibDriver::WriteData(const char* data, int32_t length) {
   int32_t lastCount = 0;
   int status = 0;
   int err = 0;
+  bool stopped = false;
   // The controller may take its time to read; each attempt waits 3 s while
-  // the device stays a talker.
+  // the device stays a talker. A stop ends the attempts at once, so that a
+  // controller that never reads cannot hold the halt for minutes.
   for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
     if (attempt > 0 && ((status & (TIMO | TACS)) != (TIMO | TACS) || clearPending_)) break;
+    if (attempt > 0 && Stopped()) {
+      stopped = true;
+      break;
+    }
     std::lock_guard<std::mutex> hold(busLock_);
     library_->ibtmo(board_, T3s);
     status = library_->ibwrt(board_, data + sent, length - sent);
@@ -296,6 +325,7 @@ void HalvernGpibDriver::WriteData(const char* data, int32_t length) {
     std::lock_guard<std::mutex> hold(busLock_);
     library_->ibtmo(board_, TNONE);
   }
+  if (stopped) return false;
   if ((status & ERR) && err == EABO) {
     DiscardOutput();
     TraceLine("\r\n[Gpib write timeout] ");
@@ -306,6 +336,7 @@ void HalvernGpibDriver::WriteData(const char* data, int32_t length) {
     readPrefixDue_ = true;
     writePrefixDue_ = false;
   }
+  return true;
 }
 
 void HalvernGpibDriver::WriteEndOfResponse() {

@@ -65,11 +65,15 @@ class HalvernGpibDriver : public QueuedGpibDriver {
   bool IdleUntilAddressed(int& status);
   // Reads one program message while the device is a listener.
   void Listen();
+  // Queues the first bytes of the buffer as a chunk and then a trigger; the
+  // bytes behind them, up to total, move to the start of the buffer.
+  void TriggerAfter(std::unique_ptr<char[]>& buffer, int32_t before, int32_t total);
   // Queues a chunk of the message; the buffer is the chunk's own.
   void QueueChunk(std::unique_ptr<char[]> buffer, int32_t received, bool end);
   // One pass of the writer; false when the driver stops.
   bool WritePass();
-  void WriteData(const char* data, int32_t length);
+  // Sends the bytes without EOI; false when the driver stopped meanwhile.
+  bool WriteData(const char* data, int32_t length);
   void WriteEndOfResponse();
   void PostAction(mepe::Action action) override;
   // Trace text that both prefixes follow again.

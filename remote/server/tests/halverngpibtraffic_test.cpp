@@ -56,6 +56,13 @@ class ScriptedBoard : public GpibLibrary {
     writeStatus_ = status;
     writeErr_ = err;
   }
+  // The write that brings the count to writes sets the event, as a halt
+  // arriving while the controller does not read.
+  void SetAfterWrites(size_t writes, win::NamedEvent* event) {
+    std::lock_guard<std::mutex> hold(lock_);
+    setAfter_ = writes;
+    setEvent_ = event;
+  }
   void Release() {
     std::lock_guard<std::mutex> hold(lock_);
     released_ = true;
@@ -132,6 +139,7 @@ class ScriptedBoard : public GpibLibrary {
     std::lock_guard<std::mutex> hold(lock_);
     const bool failed = (writeStatus_ & ERR) != 0;
     writes_.push_back({std::string(static_cast<const char*>(buffer), failed ? 0 : count), eoi_});
+    if (setEvent_ != nullptr && writes_.size() == setAfter_) setEvent_->Set();
     changed_.notify_all();
     return Done(writeStatus_, writeErr_, failed ? 0 : count);
   }
@@ -159,6 +167,8 @@ class ScriptedBoard : public GpibLibrary {
   int rsv_ = -1;
   int writeStatus_ = CMPL;
   int writeErr_ = 0;
+  size_t setAfter_ = 0;
+  win::NamedEvent* setEvent_ = nullptr;
   static thread_local int sta_, err_;
   static thread_local int32_t cnt_;
 };
@@ -185,8 +195,8 @@ class BoardTraffic : public ::testing::Test {
   void TearDown() override {
     stop_->Set();
     board_->Release();
-    reader_.join();
-    writer_.join();
+    if (reader_.joinable()) reader_.join();
+    if (writer_.joinable()) writer_.join();
     driver_.reset();
   }
 
@@ -199,6 +209,26 @@ class BoardTraffic : public ::testing::Test {
       if (message.IsChar()) text += static_cast<char>(message.GetByte());
     } while (message.IsChar() && message.GetByte() != '\n');
     return text;
+  }
+  // What the parser reads, as items: the characters up to each LF or
+  // trigger, and "GET" for the trigger.
+  std::vector<std::string> ReadItems(size_t count) {
+    std::vector<std::string> items;
+    std::string text;
+    while (items.size() < count) {
+      DriverMsg message;
+      driver_->DevRead(message);
+      if (message.IsChar()) {
+        text += static_cast<char>(message.GetByte());
+        if (message.GetByte() != '\n') continue;
+      } else if (message.Kind() != DriverMsg::kTrigger) {
+        continue;
+      }
+      if (!text.empty()) items.push_back(text);
+      if (message.Kind() == DriverMsg::kTrigger) items.push_back("GET");
+      text.clear();
+    }
+    return items;
   }
   // The parser's side of a query from the controller: the message, its
   // response and the end of both.
@@ -287,6 +317,36 @@ TEST_F(BoardTraffic, TriggerTakesItsPlaceAmongTheMessages) {
   EXPECT_EQ(message.Kind(), DriverMsg::kTrigger);
 }
 
+TEST_F(BoardTraffic, TriggerWhileStillListeningTakesItsPlaceInTheBytes) {
+  // The controller keeps the device a listener after a message, so the
+  // trigger shows in the status of a read, and it stays set on the bus.
+  struct Case {
+    std::vector<ScriptedBoard::Read> reads;
+    std::vector<std::string> parsed;  // "GET" for the trigger
+  } cases[] = {
+      // A read that runs out of time between two messages.
+      {{{"", ERR | TIMO | LACS | DTAS, EABO}, {"*ESE?\n", END | LACS, 0}}, {"GET", "*ESE?\n"}},
+      // The read that the next message ends.
+      {{{"*ESE?\n", END | LACS | DTAS, 0}}, {"GET", "*ESE?\n"}},
+      // Bytes held from a read that ran out of time come first.
+      {{{"*ES", ERR | TIMO | LACS, EABO}, {"E?\n", END | LACS | DTAS, 0}}, {"*ES", "GET", "E?\n"}},
+  };
+  for (const Case& c : cases) {
+    board_->Status(LACS);
+    board_->Chunk("*ESE 1\n", END | LACS);
+    board_->Status(LACS);
+    for (const auto& read : c.reads) board_->Chunk(read.bytes, read.status, read.err);
+    board_->Status(DTAS);
+    std::vector<std::string> expected{"*ESE 1\n"};
+    expected.insert(expected.end(), c.parsed.begin(), c.parsed.end());
+    EXPECT_EQ(ReadItems(expected.size()), expected);
+  }
+  // Taken once each: the next message follows without another trigger.
+  board_->Status(LACS);
+  board_->Chunk("*SRE?\n", END | LACS);
+  EXPECT_EQ(ReadMessage(), "*SRE?\n");
+}
+
 TEST_F(BoardTraffic, WriteThatKeepsTimingOutIsGivenUpAfterAHundredAttempts) {
   board_->WriteStatus(ERR | TIMO | TACS, EABO);
   Query("*ESE?\n", "36");
@@ -296,6 +356,20 @@ TEST_F(BoardTraffic, WriteThatKeepsTimingOutIsGivenUpAfterAHundredAttempts) {
   // The next response starts a fresh round of attempts after the timeout.
   board_->WaitForWrites(101);
   EXPECT_NE(traced.find("\r\n[Gpib write timeout] "), std::string::npos);
+}
+
+TEST_F(BoardTraffic, StopEndsTheWriteAttemptsAtOnce) {
+  board_->WriteStatus(ERR | TIMO | TACS, EABO);
+  board_->SetAfterWrites(3, stop_.get());
+  Query("*ESE?\n", "36");
+  board_->Status(TACS);
+  // The writer ends on the stop without waiting for the board.
+  writer_.join();
+  const auto writes = board_->WaitForWrites(0);
+  EXPECT_EQ(writes.size(), 3u);
+  // Neither the terminating LF nor the timeout's trace follows a stop.
+  for (const auto& write : writes) EXPECT_NE(write.bytes, "\n");
+  EXPECT_EQ(traced.find("[Gpib write timeout]"), std::string::npos);
 }
 
 }  // namespace

@@ -3,21 +3,13 @@ its command line byte for byte, and a running server steered from another
 process through its named events."""
 
 import os
-import queue
+import shutil
 import subprocess
-import threading
-import time
 
 import pytest
 
-MEASDLL = os.path.join(os.environ["TAVIK_STAGE_DIR"], "python", "mzr400a", "measdll")
-SCPIHOST = os.path.join(MEASDLL, "scpihost")
-SERVEREVENT = os.environ["SERVEREVENT"]
-BOUND = 30.0
-
-HALT = "HalvernAsciiHaltEvent"
-ADDRESS = "HalvernAsciiGpibAddressEvent"
-USER = "HalvernAsciiGpibUserEvent"
+from scpihost_process import (ADDRESS, BOUND, HALT, IDENTITY, MEASDLL, SCPIHOST, USER, Server, event, text_item,
+                              wait_until)
 
 USAGE = (
     b"Halvern Remote Interface Driver.  Command-line arguments are\n"
@@ -53,64 +45,6 @@ COMMAND_LINES = [
 def test_command_line(args, out, err, status):
     done = subprocess.run([SCPIHOST, *args], cwd=MEASDLL, capture_output=True, timeout=BOUND)
     assert (done.stdout, done.stderr, done.returncode) == (out, err, status)
-
-
-def event(name, action):
-    done = subprocess.run([SERVEREVENT, name, action], capture_output=True, timeout=BOUND, check=True)
-    return done.stdout.strip() == b"1"
-
-
-def wait_until(condition, what):
-    deadline = time.monotonic() + BOUND
-    while not condition():
-        assert time.monotonic() < deadline, what
-        time.sleep(0.02)
-
-
-class Server:
-    """A running scpihost with its output lines collected as they come."""
-
-    def __init__(self, *args):
-        self.process = subprocess.Popen([SCPIHOST, *args], cwd=MEASDLL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE)
-        self.lines = queue.Queue()
-        self.collector = threading.Thread(target=self._collect, daemon=True)
-        self.collector.start()
-
-    def _collect(self):
-        for line in self.process.stdout:
-            self.lines.put(line)
-
-    def line(self):
-        return self.lines.get(timeout=BOUND)
-
-    def halt(self):
-        event(HALT, "set")
-        self.process.wait(timeout=BOUND)
-        self.collector.join(timeout=BOUND)
-        rest = []
-        while not self.lines.empty():
-            rest.append(self.lines.get())
-        return b"".join(rest), self.process.stderr.read()
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-
-@pytest.fixture
-def server_factory():
-    servers = []
-
-    def start(*args):
-        server = Server(*args)
-        servers.append(server)
-        return server
-
-    yield start
-    for server in servers:
-        server.stop()
 
 
 @pytest.mark.parametrize("args,first_line", [
@@ -257,3 +191,33 @@ def test_bus_trigger_is_taken_in_order_with_the_messages(bus_server):
     bus_server.send(b"*ESE 2\n")
     assert not bus_server.call("ibtrg")["sta"] & ERR
     assert bus_server.query(b"*ESE?\n") == (b"2\n", True)
+
+
+def test_bus_identity_comes_from_the_scripts(scripts_peer, server_factory):
+    server = server_factory()
+    assert server.line() == b"Attaching to Physical GPIB Driver\n"
+    scripts_peer.await_server()
+    controller = Controller()
+    wait_until(lambda: controller.status_byte() == 0, "the device is on the bus")
+    controller.send(b"*IDN?\n")
+    assert scripts_peer.take(["status 0", "result 1 0 " + text_item(IDENTITY)]) == 100010
+    assert controller.read() == (IDENTITY.encode("latin-1") + b"\n", True)
+    out, _ = server.halt()
+    assert out.endswith(b"Exit status: 0 - 0x0000\n")
+
+
+def test_without_a_bus_the_server_says_so_and_runs_until_halted(tmp_path):
+    # The same files without the bus program: the GPIB library finds no bus.
+    for name in ["scpihost", "GPIB-32.so", "qvShared.so", "tavikwin.so"]:
+        shutil.copy2(os.path.join(MEASDLL, name), tmp_path)
+    env = dict(os.environ, TAVIK_OBJECT_PREFIX=os.environ["TAVIK_OBJECT_PREFIX"] + "nobus_")
+    server = Server(folder=str(tmp_path), env=env)
+    try:
+        assert server.line() == b"Attaching to Physical GPIB Driver\n"
+        assert server.process.poll() is None
+        out, err = server.halt()
+    finally:
+        server.stop()
+    assert err == b"Unable to open GPIB driver\n"
+    assert out.endswith(b"Exit status: 0 - 0x0000\n")
+    assert server.process.returncode == 0
