@@ -42,9 +42,10 @@ bool Matches(const AnalogSignal& s, const Results& expected) {
 }
 
 // 10 kHz tone, 30 % AM, 1.25 us per sample (testdata/gen/make_analog_iqt.py).
-constexpr Results kAM = {{0, 0, 0, 0, 0, 0, 0}};
+constexpr Results kAM = {{1.99807322f, 0.374474585f, 0.390918523f, 0.424911678f, 0.601926684f, 0.598073244f, 1.19999993f}};
 // 10 kHz tone, 20 kHz deviation (same generator).
-constexpr Results kFM = {{0, 0, 0, 0, 0, 0, 0}};
+constexpr Results kFM = {{-8.12454527e-05f, 0.015995007f, 0.0158859845f, 0.0176972486f, 0.0250962358f,
+                           0.0249337461f, 0.0500299819f}};
 
 }  // namespace
 

@@ -222,9 +222,12 @@ int PulseRecord::RefineBreakpoints(PulseLSCandidateList& candidates, VecReal32 c
   const PulseSegmentLines& l = m_segmentLines;
   double riseTop, topFall;
   if (!Meet(riseTop, l.rise, l.top) || !Meet(topFall, l.top, l.fall)) return 2;
-  const double proposals[4] = {std::ceil(r - static_cast<double>(l.rise.intercept) / l.rise.slope),
+  // The rise and fall lines end where they meet the base level (the base
+  // line, not zero: on a raised base the zero crossing would pull base
+  // samples into the edge segments).
+  const double proposals[4] = {std::ceil(r + (static_cast<double>(base) - l.rise.intercept) / l.rise.slope),
                                std::floor(r + riseTop), std::floor(r + topFall),
-                               std::floor(r - static_cast<double>(l.fall.intercept) / l.fall.slope)};
+                               std::floor(r + (static_cast<double>(base) - l.fall.intercept) / l.fall.slope)};
   int next[4];
   for (int i = 0; i < 4; ++i) {
     if (!Representable(proposals[i])) return 2;
