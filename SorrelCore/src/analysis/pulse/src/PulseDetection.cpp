@@ -3,6 +3,7 @@
 
 #include "sorrel/DSPUtils.h"
 #include "sorrel/PulseTrain.h"
+#include "sorrel/RateResampler.h"
 #include "sorrel/SorrelException.h"
 
 #include <algorithm>
@@ -158,6 +159,11 @@ void PulseTrain::Interpolate(VecCplx32& out, VecCplx32 const& in, int factor, co
     p = std::next(last);
   }
   repeat(n);
+}
+
+void PulseTrain::Interpolate2(VecCplx32& out, VecCplx32 const& in, int factor, const PulseIndexList&) {
+  RateResampler resampler(1, factor);  // refuses a factor below 1
+  resampler.Apply(out, in);
 }
 
 }  // namespace Sorrel

@@ -185,3 +185,19 @@ TEST(PulseDetection, PulseRegionsMergeAcrossShortGaps) {
   ASSERT_EQ(same.GetSize(), n);
   EXPECT_EQ(same[77].im, iq[77].im);
 }
+
+TEST(PulseDetection, ResamplerInterpolation) {
+  // A tone of 0.01 cycles per sample becomes one of 0.005 at twice the rate.
+  const int n = 400;
+  VecCplx32 iq(n);
+  for (int i = 0; i < n; ++i) iq[i] = {std::cos(0.02f * 3.14159265f * i), std::sin(0.02f * 3.14159265f * i)};
+  PulseTrain t;
+  VecCplx32 out;
+  t.Interpolate2(out, iq, 2, {});
+  ASSERT_GT(out.GetSize(), n);
+  const int mid = out.GetSize() / 2;
+  const float step = std::atan2(out[mid + 1].im * out[mid].re - out[mid + 1].re * out[mid].im,
+                                out[mid + 1].re * out[mid].re + out[mid + 1].im * out[mid].im);
+  EXPECT_NEAR(step, 0.01f * 3.14159265f, 1e-4f);
+  EXPECT_THROW(t.Interpolate2(out, iq, 0, {}), SorrelException);
+}

@@ -232,3 +232,25 @@ TEST(PulseEdgeModels, AClearedRunFlagInterruptsTheLeastSquaresFit) {
   idle.train.m_running = false;
   EXPECT_THROW(idle.train.DrawLSFitLines(idle.v), PulseInterrupt);
 }
+
+TEST(PulseEdgeModels, TopsTooShortForSegmentsKeepTheChords) {
+  // Edges of 4 samples (0.225 per sample) and tops of 3: the top segment
+  // between the starting breakpoints is too short for a line fit.
+  VecReal32 v = TrapezoidTrain(200, {{20, 27}, {80, 87}, {140, 147}}, 4, 0.1f, 1.0f);
+  PulseTrain t;
+  PulseIndexList pulses;
+  t.m_nofPulses = t.FindPulse(pulses, v, 0, 0, 0.5f, 0.45f, 0, 1000);
+  ASSERT_EQ(t.m_nofPulses, 2);
+  t.m_running = true;
+  t.CreateResultStructure(true);
+  ASSERT_EQ(t.ComputeTridentPulseShape(v, pulses), -1);
+  ASSERT_TRUE(t.DrawLines(v, pulses, PULSE_TOP_DRAW_LEAST_SQUARES));
+  const PulseRecord& r = *t.m_records[0];
+  EXPECT_EQ(r.m_fitStatus, 1);
+  EXPECT_NEAR(r.m_model.riseSlope, 0.225f, 1e-5f);
+  EXPECT_NEAR(r.m_model.riseValue, 0.55f, 1e-5f);  // at the rise index 22
+  EXPECT_NEAR(r.m_model.fallSlope, -0.225f, 1e-5f);
+  EXPECT_NEAR(r.m_model.topIntercept, 1.0f, 1e-5f);
+  EXPECT_NEAR(r.m_riseIndex + r.m_model.riseStart, 20.0f, 1e-4f);
+  EXPECT_NEAR(r.m_riseIndex + r.m_model.fallEnd, 31.0f, 1e-4f);
+}

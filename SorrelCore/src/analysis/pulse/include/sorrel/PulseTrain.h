@@ -122,6 +122,9 @@ class ANALYSIS_API PulseTrain : public Burst, public SignalAnalyzer {
   // less than 51 samples apart in one region); every other sample is
   // repeated factor times. The list is at the input rate. In place allowed.
   void Interpolate(VecCplx32& out, VecCplx32 const& in, int factor, const PulseIndexList& pulses);
+  // The whole block through the polyphase rate resampler (1 to factor);
+  // the pulse list is not used. factor >= 1 (else 8005).
+  void Interpolate2(VecCplx32& out, VecCplx32 const& in, int factor, const PulseIndexList& pulses);
 
   // --- Records and edge models ---
   // New records at m_cumuNofPulses .. m_cumuNofPulses + m_nofPulses - 1;
