@@ -47,6 +47,8 @@ void Signal::SetMinBurstTime(float seconds) { minBurstTime = seconds; }
 
 bool Signal::FindBurst(VecCplx32 const& iq, int start, int stop) {
   burstStart = burstEnd = start;
+  // The dip time is counted in sampling intervals.
+  if (!(samplingInterval > 0)) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
   const int n = iq.GetSize();
   if (n == 0 || start < 0) return false;
 

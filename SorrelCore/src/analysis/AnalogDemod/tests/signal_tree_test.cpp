@@ -82,6 +82,16 @@ TEST(SignalTest, FindBurstCases) {
   }
 }
 
+TEST(SignalTest, FindBurstNeedsASamplingInterval) {
+  PrimitiveSignal s;
+  try {
+    s.FindBurst(Profile({{0, 5}, {1, 5}, {0, 5}}), 0, 0);
+    FAIL() << "searched without a sampling interval";
+  } catch (const SorrelException& e) {
+    EXPECT_EQ(e.code, SORREL_INVALID_INPUT_PARAMETER);
+  }
+}
+
 TEST(SignalTest, SettersStoreTheirValues) {
   PrimitiveSignal s;
   EXPECT_FLOAT_EQ(s.threshold, 0.5f);

@@ -37,7 +37,8 @@ class ANALYSIS_API Signal {
   // quiet part and is followed by a dip longer than the dip time. Sets
   // burstStart and burstEnd (inclusive) and returns true when found. A burst
   // already on at start is passed over. A negative start or an empty input
-  // gives false with burstStart = burstEnd = start.
+  // gives false with burstStart = burstEnd = start. Without a positive
+  // sampling interval it throws SorrelException 8005.
   virtual bool FindBurst(VecCplx32 const& iq, int start, int stop);
 
   // A new object of the same class with copies of everything this one holds

@@ -105,7 +105,8 @@ class ANALYSIS_API PulseTrain : public Burst, public SignalAnalyzer {
   // Hysteresis search of v from start to end (0: the last sample) with the
   // detection level and the lower level: each pulse is recorded once the
   // rise of the next one is seen; dips of at most dip samples are ignored.
-  // A pulse already on at start is passed over. At most maxCount pulses.
+  // A pulse already on at start is passed over (a negative start searches
+  // from 0). At most maxCount pulses.
   int FindPulse(PulseIndexList& pulses, VecReal32 const& v, int start, int end, float level, float lower, int dip,
                 int maxCount);
   // Width-based interpolation factor: ceil(6 / narrowest fall - rise).
