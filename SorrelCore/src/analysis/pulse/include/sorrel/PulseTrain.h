@@ -1,0 +1,213 @@
+#pragma once
+
+#include "sorrel/CompositeSignal.h"
+#include "sorrel/OwnedCopy.h"
+#include "sorrel/PulseRecord.h"
+#include "sorrel/ReturnState.h"
+#include "sorrel/SorrelErrorCode.h"
+#include "sorrel/Spline.h"
+#include "sorrel/VecCplx32.h"
+#include "sorrel/VecReal32.h"
+
+#include <list>
+
+namespace Sorrel {
+
+using PulseIndexList = std::list<PulseIndeciesTag>;
+
+// The owned per-pulse records of a train, index = pulse number; null slots
+// hold no record. Copies hold copies of the records.
+class ANALYSIS_API PulseRecordTable {
+ public:
+  static constexpr int kSize = 1000;
+
+  PulseRecordTable() = default;
+  PulseRecordTable(const PulseRecordTable& other);
+  PulseRecordTable& operator=(const PulseRecordTable& other);
+  ~PulseRecordTable();
+
+  PulseRecord*& operator[](int i) { return m_slots[i]; }
+  PulseRecord* operator[](int i) const { return m_slots[i]; }
+  // Replaces the record of slot i by a fresh one with the run flag.
+  PulseRecord* Renew(int i, bool running);
+
+ private:
+  void Clear();
+  PulseRecord* m_slots[kSize] = {};
+};
+
+// Measures a train of RF pulses in a block of complex baseband samples (or
+// in consecutive fragments of a long record): finds the pulses, models
+// their edges with straight lines and measures each pulse. This class holds
+// the settings with their defaults and limits, the result records, and the
+// detection, interpolation and edge-model steps of the analysis.
+class ANALYSIS_API PulseTrain : public Burst, public SignalAnalyzer {
+ public:
+  static constexpr int kMaxRecords = PulseRecordTable::kSize;
+  static constexpr int kMaxFragments = 1000;
+  static constexpr int kMaxSamples = 1048576;
+  static constexpr int kStatParameters = 14;
+  static constexpr int kTransformLength = 1024;
+
+  PulseTrain();
+  PulseTrain(const PulseTrain& other) = default;  // deep: records, spline, children
+  PulseTrain& operator=(const PulseTrain& other) = default;
+  ~PulseTrain() override;
+  Signal* Clone() const override;
+
+  // --- Settings ---
+  // m_samplingRate = 1 / seconds; a non-positive interval throws 8005.
+  void SetSamplingInterval(double seconds) override;
+  void SetIQSwap(bool swap) override;
+  void SetFrequencyError(float hz) override;  // a known frequency error replaces the estimate
+  void ClearFrequencyError();
+  // Window of the frequency/phase estimation; false (nothing stored) when
+  // start >= end, or mode 1 with a limit below 0, or mode 2 with one above 0.
+  bool SetFreqCorrection(PulseTimeReferenceModeTag mode, float start, float end);
+  void SetCarrierType(PulseCarrierTypeTag type);
+  void SetHighLevelRatio(float ratio);
+  void SetLowLevelRatio(float ratio);
+  void SetMaxReferenceMode(PulseReferenceModeTag mode);
+  void SetIntensityUnit(PulseIntensityUnitTag unit);
+  void SetIntensityMode(PulseIntensityModeTag mode);
+  void Set50percentUnit(PulseIntensityModeTag mode);
+  PulseIntensityModeTag GetIntensityMode() const;
+  void SetTopDrawMode(PulseTopDrawModeTag mode, float portion);
+  void SetTopDrawMode(PulseTopDrawModeTag mode);  // portion 0.5
+  void SetMaxDipTimeInSec(float seconds);
+  void SetDetectionThresholdIndBc(float dBc);  // amplitude ratio 10^(dBc / 20)
+  void SetRippleMeasurePortion(float portion);
+  // m_noisePower = density x the filter bandwidth in force now.
+  void SetNoisePowerDensity(float density) override;
+  void SetPPPTimeOffset(float seconds);
+  void SetPPPSampleOffset(float samples);  // seconds = samples / m_samplingRate
+  // m_correctionTable[k] = 10^(magnitudeDb[k] / 20) exp(-j phaseDeg[k] pi / 180)
+  // for the kTransformLength bins; phaseDeg is converted to radians (negated)
+  // in place. Vectors of another length throw 8005 and change nothing.
+  void SetCorrectionTable(VecReal32& magnitudeDb, VecReal32& phaseDeg);
+  void SetMeasurementFilter(PulseFilterTypeTag type, float bandwidth);
+  float GetRecommendedBW(PulseFilterTypeTag type, float x) const;        // 2x for Gaussian, else 0
+  float GetRecommendedFilterBW(PulseFilterTypeTag type, float x) const;  // 0.5x
+  int EstimateFilterPrecharge() const;
+  int GetMaxSamples() const;
+  void SetFirstPulseNumber(int number);
+  void SetMaxNofPulses(int count);
+
+  // --- Detection ---
+  // out = |in| (unit 0), |in| / 1.4142135 (1) or |in|^2 / 100 (2). Another
+  // unit prints "Not supported PulseIntensityMode", leaves out unfilled and
+  // returns false.
+  bool GenerateIntensity(VecReal32& out, VecCplx32 const& in, PulseIntensityUnitTag unit);
+  void GeneratePowerVector(VecReal32& out, VecCplx32 const& in);       // |in|^2 / 100
+  void GenerateAbsVoltageVector(VecReal32& out, VecCplx32 const& in);  // |in|
+  // ratio x the mean of the largest sample and its neighbours.
+  float GenerateThresholdToFindPulse(VecReal32 const& v, float ratio);
+  // Hysteresis search of v from start to end (0: the last sample) with the
+  // detection level and the lower level: each pulse is recorded once the
+  // rise of the next one is seen; dips of at most dip samples are ignored.
+  // A pulse already on at start is passed over (a negative start searches
+  // from 0). At most maxCount pulses.
+  int FindPulse(PulseIndexList& pulses, VecReal32 const& v, int start, int end, float level, float lower, int dip,
+                int maxCount);
+  // Width-based interpolation factor: ceil(6 / narrowest fall - rise).
+  int CheckPulseWidth(const PulseIndexList& pulses);
+  // Edge-based factor: the largest need of the fragment's records, >= 1.
+  int CheckRisingFalling();
+
+  // --- Interpolation (natural cubic spline of the train, I and Q apart) ---
+  // factor x n outputs at positions p / factor; factor >= 1 (else 8005).
+  // In place allowed.
+  void Interpolate(VecCplx32& out, VecCplx32 const& in, int factor);
+  void Interpolate(VecReal32& out, VecReal32 const& in, int factor);
+  // Interpolates only around the pulses (25 samples either side, pulses
+  // less than 51 samples apart in one region); every other sample is
+  // repeated factor times. The list is at the input rate. In place allowed.
+  void Interpolate(VecCplx32& out, VecCplx32 const& in, int factor, const PulseIndexList& pulses);
+  // The whole block through the polyphase rate resampler (1 to factor);
+  // the pulse list is not used. factor >= 1 (else 8005).
+  void Interpolate2(VecCplx32& out, VecCplx32 const& in, int factor, const PulseIndexList& pulses);
+
+  // --- Records and edge models ---
+  // New records at m_cumuNofPulses .. m_cumuNofPulses + m_nofPulses - 1;
+  // throws 8005 (nothing replaced) when they would pass the last slot.
+  void CreateResultStructure(bool running);
+  // Trident models of the fragment's records: -1 on success, else the
+  // record index of the failing pulse.
+  int ComputeTridentPulseShape(VecReal32 const& v, const PulseIndexList& pulses);
+  // The final edge model by mode (1 trident lines, 2 and 3 least squares);
+  // false for another mode or a failed fit.
+  bool DrawLines(VecReal32 const& v, const PulseIndexList& pulses, PulseTopDrawModeTag mode);
+  // Least-squares models of the fragment's records: summed residual, or -1.
+  float DrawLSFitLines(VecReal32 const& v);
+  void CommitLinLSFit();
+  // Next-rise points of every record of the fragment from the following
+  // record's rise (the last one synthesised from its own).
+  void CopyRiseToRise2(int length);
+  // Mean of the middle halves of the gaps after the fragment's pulses.
+  float ComputeCommonBaseLine(VecReal32 const& v);
+
+  // --- Fields ---
+  VecReal32 m_intensity;
+  VecReal32 m_power;
+  int m_interpolationFactor;
+  float m_carrierFrequency;
+  int m_nofPulses;
+  int m_cumuNofPulses;
+  float m_detectionLevel;
+  bool m_frequencyErrorSet;
+  float m_frequencyError;
+  bool m_ppPhaseValid;
+  PulseRecordTable m_records;
+  float m_meanStat[16];
+  float m_minStat[kStatParameters], m_maxStat[kStatParameters], m_varianceStat[kStatParameters];
+  VecReal32 m_spectra[kStatParameters];
+  float m_periodStat[4];
+  VecReal32 m_periodSpectrum;
+  double m_samplingRate;
+  int m_sampleCount;
+  int m_carrierType;
+  float m_noisePower;
+  bool m_iqSwap;
+  float m_detectionThreshold;
+  float m_pppTimeOffset;
+  int m_filterType;
+  float m_filterBandwidth;
+  float m_highLevelRatio;
+  float m_lowLevelRatio;
+  float m_ripplePortion;
+  int m_topDrawMode;
+  float m_topPortion;
+  int m_maxReferenceMode;
+  int m_intensityUnit;
+  int m_intensityMode;
+  int m_shapeModel;
+  bool m_correctionSet;
+  VecCplx32 m_correctionTable;
+  bool m_filterOn;
+  VecCplx32 m_filterTable;
+  int m_precharge;
+  int m_statFirst, m_statCount;
+  OwnedCopy<Spline> m_spline;
+  float m_maxDipTime;
+  int m_firstPulseNumber;
+  int m_maxNofPulses;
+  bool m_running;
+  int m_freqCorrectionMode;
+  float m_freqCorrectionStart, m_freqCorrectionEnd;
+  int m_fragmentCount;
+  PulseFragmentRecord m_fragments[kMaxFragments];
+  int m_fragmentStatus;
+
+ private:
+  // Throws PulseInterrupt when the run flag was cleared.
+  void CheckInterrupt() const;
+  // The records of the current fragment, in order.
+  PulseRecord* FragmentRecord(int k) const;
+  // n values of in (stride 2 for complex parts, 1 for real) interpolated
+  // onto factor x n positions p / factor, written with the same stride.
+  void InterpolateRun(float* out, const float* in, int n, int stride, int factor);
+
+  VecReal32 m_gridIn, m_valuesIn, m_gridOut, m_valuesOut;  // interpolation work
+};
+
+}  // namespace Sorrel
