@@ -61,6 +61,21 @@ std::string FrameRecordBytes(const FrameAttr& attr, std::span<const uint32_t> sa
   return out;
 }
 
+namespace {
+
+// The attributes of a flatness record: amplitude and phase present, no I or Q.
+std::string FlatnessAttrBytes(FrameAttr attr) {
+  attr.flags1 = 0xFFFF;
+  attr.flags2 = 0xFFFF;
+  attr.iValid = 0;
+  attr.qValid = 0;
+  std::string out;
+  AppendLe(out, &attr, sizeof attr);
+  return out;
+}
+
+}  // namespace
+
 std::string FlatnessRecordBytes(FrameAttr attr, std::span<const double> ampl,
                                 std::span<const double> phase) {
   const size_t n = std::min(ampl.size(), phase.size());
@@ -69,12 +84,7 @@ std::string FlatnessRecordBytes(FrameAttr attr, std::span<const double> ampl,
     a[i] = tavik::FloorChecked(static_cast<long double>(ampl[i]) * 32768 + 0.5L);
     p[i] = -tavik::FloorChecked(static_cast<long double>(phase[i]) * 32768 + 0.5L);
   }
-  attr.flags1 = 0xFFFF;
-  attr.flags2 = 0xFFFF;
-  attr.iValid = 0;
-  attr.qValid = 0;
-  std::string out;
-  AppendLe(out, &attr, sizeof attr);
+  std::string out = FlatnessAttrBytes(attr);
   for (size_t i = 0; i < n; ++i) {
     const uint32_t word = (uint32_t(p[i] >> 8) << 16) | (uint32_t(a[i] >> 8) & 0xFFFF);
     AppendLe(out, &word, sizeof word);
@@ -82,6 +92,20 @@ std::string FlatnessRecordBytes(FrameAttr attr, std::span<const double> ampl,
   out += "40000";
   for (size_t i = 0; i < n; ++i) out += static_cast<char>(a[i] & 0xFF);
   for (size_t i = 0; i < n; ++i) out += static_cast<char>(p[i] & 0xFF);
+  return out;
+}
+
+std::string CoarseFlatnessRecordBytes(FrameAttr attr, std::span<const double> ampl,
+                                      std::span<const double> phase) {
+  const size_t n = std::min(ampl.size(), phase.size());
+  std::string out = FlatnessAttrBytes(attr);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t a = tavik::FloorChecked(static_cast<long double>(ampl[i]) * 128 + 0.5L);
+    const int32_t p = -tavik::FloorChecked(static_cast<long double>(phase[i]) * 128 + 0.5L);
+    if (a < INT16_MIN || a > INT16_MAX || p < INT16_MIN || p > INT16_MAX) throw tavik::IntOverflow();
+    const uint32_t word = (uint32_t(uint16_t(p)) << 16) | uint16_t(a);
+    AppendLe(out, &word, sizeof word);
+  }
   return out;
 }
 

@@ -48,6 +48,13 @@ std::string FrameRecordBytes(const FrameAttr& attr, std::span<const uint32_t> sa
 std::string FlatnessRecordBytes(FrameAttr attr, std::span<const double> ampl,
                                 std::span<const double> phase);
 
+// A flatness record in 1/128 steps: the attributes as above, then one word
+// per point, FloorChecked(A * 128 + 0.5) in the low and -FloorChecked(phase *
+// 128 + 0.5) in the high half. Throws tavik::IntOverflow when a code leaves
+// 16 bits.
+std::string CoarseFlatnessRecordBytes(FrameAttr attr, std::span<const double> ampl,
+                                      std::span<const double> phase);
+
 // Writes bytes to a new file (replacing one) or appends them to an existing
 // one, opening it for reading and writing first and creating it when that
 // fails. Results as SaveResult.
