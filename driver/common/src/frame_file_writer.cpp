@@ -45,6 +45,23 @@ std::string HeaderBlock(const std::vector<std::string>& lines) {
   return prefix + text;
 }
 
+void AppendTriggerLines(std::vector<std::string>& lines, const std::string& position,
+                        const std::function<std::string(const char* name)>& value) {
+  const std::string source = value("TriggerSource");
+  lines.push_back("TriggerPosition=" + position);
+  lines.push_back("TriggerSource=" + source);
+  if (source == "Ext") {
+    lines.push_back("TriggerSlope=" + value("TriggerSlope"));
+  } else if (source == "IF") {
+    lines.push_back("IFTriggerLevel=" + value("IFTriggerLevel"));
+  } else {
+    lines.push_back("TriggerSlope=" + value("TriggerSlope"));
+    const std::string domain = value("TriggerDomain");
+    lines.push_back("TriggerDomain=" + domain);
+    if (domain == "Time") lines.push_back("InternalTriggerLevel=" + value("InternalTriggerLevel"));
+  }
+}
+
 std::string DateTimeBlock(const std::string& dateTimeText) {
   std::string line = "DateTime=" + dateTimeText;
   for (char& c : line)

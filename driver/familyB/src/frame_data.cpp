@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/export_guard.h"
+#include "driver/frame_file_calls.h"
 #include "driver/value_helpers.h"
 #include "familyb/block_geometry.h"
 #include "tavik/text_helpers.h"
@@ -36,10 +36,6 @@ TData66::TData66(DataHost host) : host_(std::move(host)), state_("Data66State"),
     state_->CurrentFrame = -1;
     state_->TriggerFrameOffset = kNoTriggerOffset;
   }
-}
-
-std::string TData66::BoundedText(const char* text) {
-  return std::string(text, strnlen(text, driver::kTextBufferSize - 1)).substr(0, kMaxValueText);
 }
 
 void TData66::DropCurrentFrame() {
@@ -193,11 +189,8 @@ int32_t TData66::FileZ(const FileSource& file, int32_t z) const {
 
 void TData66::GetTriggerPosition(std::string_view sourceName, int32_t z, int32_t& trigOutPos, int32_t& trigPos) {
   trigOutPos = trigPos = host_.current->FFTPoints * host_.current->BlockSize;
-  if (const auto file = File()) {
-    if (host_.files && host_.files->getTriggerPosition)
-      host_.files->getTriggerPosition(kDriverFileBuffer, file->name.c_str(), FileZ(*file, z), &trigOutPos, &trigPos);
-    return;
-  }
+  if (const auto file = File())
+    return file_calls::TriggerPosition(host_.files, file->name, FileZ(*file, z), trigOutPos, trigPos);
   if (!HasCard()) return;
   SelectSource(sourceName);
   trigOutPos = trigPos = Setup().FFTPoints * Setup().BlockSize;
@@ -211,14 +204,8 @@ void TData66::GetTriggerPosition(std::string_view sourceName, int32_t z, int32_t
 uint32_t TData66::GetFrameHeader(std::string_view sourceName, int32_t z, uint32_t& ticks, std::string& dateTime) {
   ticks = 0;
   dateTime.clear();
-  if (const auto file = File()) {
-    if (!host_.files || !host_.files->getFrameHeader) return kNoData;
-    char text[driver::kTextBufferSize] = {};
-    const int32_t result =
-        host_.files->getFrameHeader(kDriverFileBuffer, file->name.c_str(), FileZ(*file, z), &ticks, text);
-    dateTime = BoundedText(text);
-    return uint32_t(result);
-  }
+  if (const auto file = File())
+    return file_calls::FrameHeader(host_.files, file->name, FileZ(*file, z), ticks, dateTime);
   if (!HasCard()) return kNoData;
   SelectSource(sourceName);
   z = Requested(z);
@@ -235,11 +222,8 @@ uint32_t TData66::GetFrameHeader(std::string_view sourceName, int32_t z, uint32_
 uint32_t TData66::GetData(std::string_view sourceName, std::string_view formatName, int32_t z, double* data,
                           double& timeStamp) {
   timeStamp = 0;
-  if (const auto file = File()) {
-    if (!host_.files || !host_.files->getData) return kNoData;
-    return uint32_t(host_.files->getData(kDriverFileBuffer, file->name.c_str(), std::string(formatName).c_str(),
-                                         FileZ(*file, z), data, &timeStamp));
-  }
+  if (const auto file = File())
+    return file_calls::Data(host_.files, file->name, formatName, FileZ(*file, z), data, timeStamp);
   if (!HasCard()) return kNoData;
   SelectSource(sourceName);
   return ReadFrameData(*this, formatName, Requested(z), data, timeStamp);
@@ -252,13 +236,9 @@ uint32_t TData66::GetPointsWithMask(std::string_view sourceName, std::string_vie
   if (pointNum <= 0) return kNoData;
   p0 = std::max(p0, 0);
   p1 = std::min(p1, pointNum - 1);
-  if (const auto file = File()) {
-    if (!host_.files || !host_.files->getPointsWithMask) return kNoData;
-    return uint32_t(host_.files->getPointsWithMask(kDriverFileBuffer, file->name.c_str(),
-                                                   std::string(formatName).c_str(), FileZ(*file, z), p0, p1, minMax,
-                                                   pointNum, const_cast<int32_t*>(points), dataMin, dataMax, mask,
-                                                   &timeStamp));
-  }
+  if (const auto file = File())
+    return file_calls::PointsWithMask(host_.files, file->name, formatName, FileZ(*file, z), p0, p1, minMax, pointNum,
+                                      points, dataMin, dataMax, mask, timeStamp);
   if (!HasCard()) return kNoData;
   SelectSource(sourceName);
   return ReadPointsWithMask(*this, formatName, Requested(z), p0, p1, minMax, pointNum, points, dataMin, dataMax,
@@ -269,12 +249,8 @@ void TData66::GetMinMax(std::string_view sourceName, std::string_view formatName
                         int32_t n1, int32_t& nMin, int32_t& nMax, double& min, double& max) {
   nMin = nMax = -1;
   min = max = 0;
-  if (const auto file = File()) {
-    if (host_.files && host_.files->getMinMax)
-      host_.files->getMinMax(kDriverFileBuffer, file->name.c_str(), std::string(formatName).c_str(),
-                             FileZ(*file, z), n0, n1, &nMin, &nMax, &min, &max);
-    return;
-  }
+  if (const auto file = File())
+    return file_calls::MinMax(host_.files, file->name, formatName, FileZ(*file, z), n0, n1, nMin, nMax, min, max);
   if (!HasCard()) return;
   SelectSource(sourceName);
   FindMinMax(*this, formatName, Requested(z), n0, n1, nMin, nMax, min, max);
@@ -284,12 +260,8 @@ void TData66::GetEdge(std::string_view sourceName, std::string_view formatName, 
                       int32_t fall, double threshold, int32_t& nEdge, double& edge) {
   nEdge = -1;
   edge = 0;
-  if (const auto file = File()) {
-    if (host_.files && host_.files->getEdge)
-      host_.files->getEdge(kDriverFileBuffer, file->name.c_str(), std::string(formatName).c_str(), FileZ(*file, z),
-                           n0, n1, fall, threshold, &nEdge, &edge);
-    return;
-  }
+  if (const auto file = File())
+    return file_calls::Edge(host_.files, file->name, formatName, FileZ(*file, z), n0, n1, fall, threshold, nEdge, edge);
   if (!HasCard()) return;
   SelectSource(sourceName);
   driver::FindEdge(*this, formatName, Requested(z), n0, n1, fall, threshold, nEdge, edge);
@@ -297,12 +269,9 @@ void TData66::GetEdge(std::string_view sourceName, std::string_view formatName, 
 
 void TData66::GetPeaks(std::string_view sourceName, std::string_view formatName, int32_t z, int32_t n0, int32_t n1,
                        int32_t separation, int32_t peakNum, int32_t* nPeaks, double* peaks) {
-  if (const auto file = File()) {
-    if (host_.files && host_.files->getPeaks)
-      host_.files->getPeaks(kDriverFileBuffer, file->name.c_str(), std::string(formatName).c_str(), FileZ(*file, z),
-                            n0, n1, separation, peakNum, nPeaks, peaks);
-    return;
-  }
+  if (const auto file = File())
+    return file_calls::Peaks(host_.files, file->name, formatName, FileZ(*file, z), n0, n1, separation, peakNum, nPeaks,
+                              peaks);
   if (!HasCard()) return;
   SelectSource(sourceName);
   FindPeaks(*this, formatName, Requested(z), n0, n1, separation, peakNum, nPeaks, peaks);
@@ -316,11 +285,8 @@ int32_t TData66::FindEdge(int32_t z, int32_t from, int32_t to, int32_t fall, int
 }
 
 void TData66::GetFlatness(std::string_view sourceName, double* ampl, double* phase) {
-  if (const auto file = File()) {
-    if (host_.files && host_.files->getFlatness)
-      host_.files->getFlatness(kDriverFileBuffer, file->name.c_str(), ampl, phase);
-    return;
-  }
+  if (const auto file = File())
+    return file_calls::Flatness(host_.files, file->name, ampl, phase);
   if (!HasCard()) return;
   SelectSource(sourceName);
   // Amplitudes, phases, zoom amplitudes, zoom phases: kFftPoints values each.
@@ -334,10 +300,7 @@ void TData66::GetFlatness(std::string_view sourceName, double* ampl, double* pha
 
 bool TData66::LoadHeader(int32_t& beginZ, int32_t& endZ, const std::string& fullPath) {
   beginZ = endZ = 0;
-  if (host_.files && host_.files->getHeader) {
-    char ignored[driver::kTextBufferSize] = {};
-    host_.files->getHeader(kDriverFileBuffer, "", "", "", ignored);
-  }
+  file_calls::Header(host_.files, "", "", "");
   RunRecord& r = *host_.run;
   if (fullPath.size() >= sizeof r.LoadedFile) return false;
   std::memset(r.LoadedFile, 0, sizeof r.LoadedFile);
@@ -354,9 +317,8 @@ bool TData66::LoadHeader(int32_t& beginZ, int32_t& endZ, const std::string& full
 }
 
 void TData66::LoadFrames(int32_t beginZ, int32_t endZ) {
-  const auto file = File();
-  if (!file || !host_.files || !host_.files->calcFrameMinMax) return;
-  host_.files->calcFrameMinMax(kDriverFileBuffer, file->name.c_str(), FileZ(*file, -beginZ), FileZ(*file, -endZ));
+  if (const auto file = File())
+    file_calls::CalcFrameMinMax(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ));
 }
 
 }  // namespace driver::familyb

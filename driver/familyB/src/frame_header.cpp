@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "driver/export_guard.h"
+#include "driver/frame_file_calls.h"
 #include "driver/frame_file_writer.h"
 #include "driver/value_helpers.h"
 #include "familyb/frame_data.h"
@@ -122,13 +122,8 @@ std::string TData66::SettingValue(const std::string& name) const {
 
 std::string TData66::GetHeaderText(std::string_view sourceName, std::string_view formatName,
                                    std::string_view nameText) {
-  if (const auto file = File()) {
-    char value[driver::kTextBufferSize] = {};
-    if (host_.files && host_.files->getHeader)
-      host_.files->getHeader(kDriverFileBuffer, file->name.c_str(), std::string(formatName).c_str(),
-                             std::string(nameText).c_str(), value);
-    return BoundedText(value);
-  }
+  if (const auto file = File())
+    return file_calls::Header(host_.files, file->name, formatName, nameText);
   SelectSource(sourceName);
   const TSetupRecord& s = Setup();
   if (s.Band == kBandNone) return "";
@@ -188,11 +183,8 @@ void TData66::AdjustTrigger(int32_t hi, int32_t lo, std::string& triggerPosition
 }
 
 int32_t TData66::BuildHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ) {
-  if (const auto file = File()) {
-    if (!host_.files || !host_.files->getHeaderSize) return 0;
-    return host_.files->getHeaderSize(kDriverFileBuffer, file->name.c_str(), FileZ(*file, -beginZ),
-                                      FileZ(*file, -endZ));
-  }
+  if (const auto file = File())
+    return file_calls::HeaderSize(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ));
   if (!HasCard()) return 0;
   SelectSource(sourceName);
   const std::string source = SourceName();
@@ -235,19 +227,7 @@ int32_t TData66::BuildHeader(std::string_view sourceName, int32_t beginZ, int32_
   if (value("Trigger") == "Normal") {
     std::string position = value("TriggerPosition");
     AdjustTrigger(hi, lo, position);
-    const std::string triggerSource = value("TriggerSource");
-    lines.push_back("TriggerPosition=" + position);
-    lines.push_back("TriggerSource=" + triggerSource);
-    if (triggerSource == "Ext") {
-      lines.push_back("TriggerSlope=" + value("TriggerSlope"));
-    } else if (triggerSource == "IF") {
-      lines.push_back("IFTriggerLevel=" + value("IFTriggerLevel"));
-    } else {
-      lines.push_back("TriggerSlope=" + value("TriggerSlope"));
-      const std::string domain = value("TriggerDomain");
-      lines.push_back("TriggerDomain=" + domain);
-      if (domain == "Time") lines.push_back("InternalTriggerLevel=" + value("InternalTriggerLevel"));
-    }
+    AppendTriggerLines(lines, position, [&](const char* name) { return value(name); });
   }
   headerLines_ = std::move(lines);
   return int32_t(HeaderText(headerLines_).size());
@@ -255,23 +235,16 @@ int32_t TData66::BuildHeader(std::string_view sourceName, int32_t beginZ, int32_
 
 void TData66::SaveHeaderToBuf(std::string_view /*sourceName*/, char* buffer) {
   if (!buffer) return;
-  if (const auto file = File()) {
-    buffer[0] = '\0';
-    if (host_.files && host_.files->saveHeaderToBuf)
-      host_.files->saveHeaderToBuf(kDriverFileBuffer, file->name.c_str(), buffer);
-    return;
-  }
+  if (const auto file = File())
+    return file_calls::SaveHeaderToBuf(host_.files, file->name, buffer);
   const std::string text = HeaderText(headerLines_);
   std::memcpy(buffer, text.c_str(), text.size() + 1);
 }
 
 int32_t TData66::SaveHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name) {
   if (name.empty()) return kSaveRefused;
-  if (const auto file = File()) {
-    if (!host_.files || !host_.files->saveHeader) return kSaveRefused;
-    return host_.files->saveHeader(kDriverFileBuffer, file->name.c_str(), FileZ(*file, -beginZ),
-                                   FileZ(*file, -endZ), name.c_str());
-  }
+  if (const auto file = File())
+    return file_calls::SaveHeader(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ), name);
   if (BuildHeader(sourceName, beginZ, endZ) <= 0) return kSaveRefused;
   // The header of 10000 characters or more has no length prefix: refused.
   const std::string block = HeaderBlock(headerLines_);
@@ -281,11 +254,8 @@ int32_t TData66::SaveHeader(std::string_view sourceName, int32_t beginZ, int32_t
 
 int32_t TData66::SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name) {
   if (name.empty() || beginZ > 0 || endZ > 0) return kSaveRefused;
-  if (const auto file = File()) {
-    if (!host_.files || !host_.files->saveFrame) return kSaveRefused;
-    return host_.files->saveFrame(kDriverFileBuffer, file->name.c_str(), FileZ(*file, -beginZ),
-                                  FileZ(*file, -endZ), name.c_str());
-  }
+  if (const auto file = File())
+    return file_calls::SaveFrame(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ), name);
   if (!HasCard()) return kSaveRefused;
   SelectSource(sourceName);
   const int32_t points = std::clamp(tavik::StrToIntDef(GetHeaderText(SourceName(), "", "FFTPoints"), kFftPoints), 0,
@@ -307,10 +277,8 @@ int32_t TData66::SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t 
 
 int32_t TData66::SaveFlatness(std::string_view sourceName, const std::string& name) {
   if (name.empty()) return kSaveRefused;
-  if (const auto file = File()) {
-    if (!host_.files || !host_.files->saveFlatness) return kSaveRefused;
-    return host_.files->saveFlatness(kDriverFileBuffer, file->name.c_str(), name.c_str());
-  }
+  if (const auto file = File())
+    return file_calls::SaveFlatness(host_.files, file->name, name);
   if (!HasCard()) return kSaveRefused;
   SelectSource(sourceName);
   // The frame tables also for the calibration source, the zoom tables for zoom.
@@ -327,10 +295,8 @@ int32_t TData66::SaveFlatness(std::string_view sourceName, const std::string& na
 
 int32_t TData66::SaveDateTime(std::string_view sourceName, int32_t endZ, const std::string& name) {
   if (name.empty()) return kSaveRefused;
-  if (const auto file = File()) {
-    if (!host_.files || !host_.files->saveDateTime) return kSaveRefused;
-    return host_.files->saveDateTime(kDriverFileBuffer, file->name.c_str(), FileZ(*file, -endZ), name.c_str());
-  }
+  if (const auto file = File())
+    return file_calls::SaveDateTime(host_.files, file->name, FileZ(*file, -endZ), name);
   if (!HasCard()) return kSaveRefused;
   SelectSource(sourceName);
   return AppendToFile(name, DateTimeBlock(FrameDateTime(-endZ)));

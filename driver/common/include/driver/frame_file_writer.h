@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,6 +28,13 @@ std::string LengthPrefix(size_t length);
 
 // The header text, each line ended by carriage return and line feed.
 std::string HeaderText(const std::vector<std::string>& lines);
+
+// The trigger lines of a saved-file header in the Normal trigger mode: the
+// position, the source, then the slope (source "Ext"), the IF trigger level
+// ("IF") or the slope, the domain and for the domain "Time" the internal
+// trigger level (any other source). value gives a header value by name.
+void AppendTriggerLines(std::vector<std::string>& lines, const std::string& position,
+                        const std::function<std::string(const char* name)>& value);
 
 // The bytes of a header block: the prefix of the text's length, then the
 // text. Empty when the text is empty or too long.

@@ -124,7 +124,6 @@ class TData66 final : private FrameRecords {
   };
   std::optional<FileSource> File() const;
   int32_t FileZ(const FileSource& file, int32_t z) const;
-  static std::string BoundedText(const char* text);
 
   bool HasCard() const { return host_.access && host_.access->HasCardWindow(); }
   const TSetupRecord& Setup() const;
