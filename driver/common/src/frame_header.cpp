@@ -7,34 +7,14 @@
 #include "driver/frame_data.h"
 #include "driver/frame_file_calls.h"
 #include "driver/frame_file_writer.h"
+#include "driver/header_values.h"
 #include "driver/value_helpers.h"
 #include "tavik/eng_format.h"
 #include "tavik/number_format.h"
 
 namespace driver {
 
-namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string Word(uint32_t code, std::initializer_list<const char*> words) {
-  return code < words.size() ? *(words.begin() + code) : "";
-}
-
-std::string Eng(double x) { return tavik::FloatToEng(x); }
-std::string Int(int64_t x) { return std::to_string(x); }
-
-// The date-time text with its blanks turned into at signs.
-std::string AtText(std::string text) {
-  std::replace(text.begin(), text.end(), ' ', '@');
-  return text;
-}
-
-}  // namespace
+using namespace header_values;
 
 std::string TData66::FormatValue(char letter, const std::string& name) const {
   std::string value;

@@ -7,6 +7,7 @@
 
 #include "driver/frame_file_calls.h"
 #include "driver/frame_file_writer.h"
+#include "driver/header_values.h"
 #include "driver/value_helpers.h"
 #include "familyb/frame_data.h"
 #include "tavik/eng_format.h"
@@ -16,28 +17,13 @@
 
 namespace driver::familyb {
 
+using namespace header_values;
+
 namespace {
 
 constexpr const char* kFileType = "Type=MZR560IQT";
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string Word(uint32_t code, std::initializer_list<const char*> words) {
-  return code < words.size() ? *(words.begin() + code) : "";
-}
-
-std::string Eng(double x) { return tavik::FloatToEng(x); }
-std::string Int(int64_t x) { return std::to_string(x); }
 std::string OnOff(uint8_t x) { return x != 0 ? "On" : "Off"; }
-
-std::string AtText(std::string text) {
-  std::replace(text.begin(), text.end(), ' ', '@');
-  return text;
-}
 
 }  // namespace
 
