@@ -205,12 +205,9 @@ int32_t TData66::SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t 
   std::string bytes;
   for (int32_t n = older; n >= newer; --n) {
     EnsureLoaded(Requested(n));
-    FrameAttr attr = CurrentAttr();
-    if (source_.triggerRewrite) {
-      attr.triggerDistance = int32_t((uint32_t(attr.triggerDistance) & 0xFFFF0000u) |
-                                     (uint32_t(source_.savedTriggerFrame) & 0xFFFF));
-      attr.attribute = static_cast<uint16_t>(source_.savedTriggerWord * 32 + 16);
-    }
+    const FrameAttr attr = source_.triggerRewrite
+                               ? WithRangeTrigger(CurrentAttr(), source_.savedTriggerFrame, source_.savedTriggerWord)
+                               : CurrentAttr();
     bytes += FrameRecordBytes(attr, std::span<const uint32_t>(samples_.data(), size_t(points)));
   }
   return AppendToFile(name, bytes);

@@ -45,6 +45,46 @@ std::string HeaderBlock(const std::vector<std::string>& lines) {
   return prefix + text;
 }
 
+std::vector<std::string> RangeHeaderLines(const std::string& type, const std::string& blockSize,
+                                          const std::string& validFrames, const std::string& dateTime,
+                                          const std::function<std::string(const char* name)>& value) {
+  std::string at = dateTime;
+  for (char& c : at)
+    if (c == ' ') c = '@';
+  return {
+      "Type=" + type,
+      "FrameReverse=Off",
+      "FramePadding=Before",
+      "Band=" + value("Band"),
+      "MemoryMode=Zoom",
+      "FFTPoints=" + value("FFTPoints"),
+      "Bins=" + value("Bins"),
+      "MaxInputLevel=" + value("ReferenceLevel"),
+      "LevelOffset=" + value("LevelOffset"),
+      "CenterFrequency=" + value("CenterFrequency"),
+      "FrequencyOffset=" + value("FrequencyOffset"),
+      "Span=" + value("Span"),
+      "BlockSize=" + blockSize,
+      "ValidFrames=" + validFrames,
+      "FramePeriod=" + value("FramePeriod"),
+      "UnitPeriod=" + value("UnitPeriod"),
+      "FrameLength=" + value("FrameLength"),
+      "DateTime=" + at,
+      "GainOffset=" + value("GainOffset"),
+      "MultiFrames=1",
+      "MultiAddr=0",
+      "IOffset=" + value("IOffset"),
+      "QOffset=" + value("QOffset"),
+  };
+}
+
+FrameAttr WithRangeTrigger(FrameAttr attr, int32_t frameOffset, int32_t sample) {
+  attr.triggerDistance =
+      int32_t((uint32_t(attr.triggerDistance) & 0xFFFF0000u) | (uint32_t(frameOffset) & 0xFFFF));
+  attr.attribute = static_cast<uint16_t>(sample * 32 + 16);
+  return attr;
+}
+
 void AppendTriggerLines(std::vector<std::string>& lines, const std::string& position,
                         const std::function<std::string(const char* name)>& value) {
   const std::string source = value("TriggerSource");

@@ -152,31 +152,9 @@ int32_t TData66::BuildHeader(std::string_view sourceName, int32_t beginZ, int32_
   auto value = [&](const char* name, const char* format = "") { return GetHeaderText(source, format, name); };
   const bool valid = a >= 0 && b >= 0;
   const int32_t count = a - b + 1;
-  std::vector<std::string> lines = {
-      "Type=KTV5210AIQT",
-      "FrameReverse=Off",
-      "FramePadding=Before",
-      "Band=" + value("Band"),
-      "MemoryMode=Zoom",
-      "FFTPoints=" + value("FFTPoints"),
-      "Bins=" + value("Bins"),
-      "MaxInputLevel=" + value("ReferenceLevel"),
-      "LevelOffset=" + value("LevelOffset"),
-      "CenterFrequency=" + value("CenterFrequency"),
-      "FrequencyOffset=" + value("FrequencyOffset"),
-      "Span=" + value("Span"),
-      "BlockSize=" + (valid && count < Setup().blockSize ? Int(count) : value("BlockSize")),
-      "ValidFrames=" + (valid ? Int(count) : "0"),
-      "FramePeriod=" + value("FramePeriod"),
-      "UnitPeriod=" + value("UnitPeriod"),
-      "FrameLength=" + value("FrameLength"),
-      "DateTime=" + AtText(FrameDateTime(b)),
-      "GainOffset=" + value("GainOffset", "TimeAmpl"),
-      "MultiFrames=1",
-      "MultiAddr=0",
-      "IOffset=" + value("IOffset", "TimeAmpl"),
-      "QOffset=" + value("QOffset", "TimeAmpl"),
-  };
+  std::vector<std::string> lines =
+      RangeHeaderLines("KTV5210AIQT", valid && count < Setup().blockSize ? Int(count) : value("BlockSize"),
+                       valid ? Int(count) : "0", FrameDateTime(b), [&](const char* name) { return value(name); });
   source_.triggerRewrite = 0;
   if (value("Trigger") == "Normal") {
     std::string position = value("TriggerPosition");

@@ -21,7 +21,7 @@ using namespace header_values;
 
 namespace {
 
-constexpr const char* kFileType = "Type=MZR560IQT";
+constexpr const char* kFileType = "MZR560IQT";
 
 std::string OnOff(uint8_t x) { return x != 0 ? "On" : "Off"; }
 
@@ -184,31 +184,10 @@ int32_t TData66::BuildHeader(std::string_view sourceName, int32_t beginZ, int32_
   const bool negative = hi < 0 || lo < 0;
   const int64_t count = int64_t(hi) - lo + 1;
   const int64_t blockSize = tavik::StrToIntDef(value("BlockSize"), 0);
-  std::vector<std::string> lines = {
-      kFileType,
-      "FrameReverse=Off",
-      "FramePadding=Before",
-      "Band=" + value("Band"),
-      "MemoryMode=Zoom",
-      "FFTPoints=" + value("FFTPoints"),
-      "Bins=" + value("Bins"),
-      "MaxInputLevel=" + value("ReferenceLevel"),
-      "LevelOffset=" + value("LevelOffset"),
-      "CenterFrequency=" + value("CenterFrequency"),
-      "FrequencyOffset=" + value("FrequencyOffset"),
-      "Span=" + value("Span"),
-      "BlockSize=" + (!negative && count < blockSize ? Int(count) : value("BlockSize")),
-      "ValidFrames=" + (negative ? std::string("0") : Int(count)),
-      "FramePeriod=" + value("FramePeriod"),
-      "UnitPeriod=" + value("UnitPeriod"),
-      "FrameLength=" + value("FrameLength"),
-      "DateTime=" + AtText(FrameDateTime(lo)),
-      "GainOffset=" + value("GainOffset"),
-      "MultiFrames=1",
-      "MultiAddr=0",
-      "IOffset=" + value("IOffset"),
-      "QOffset=" + value("QOffset"),
-  };
+  std::vector<std::string> lines =
+      RangeHeaderLines(kFileType, !negative && count < blockSize ? Int(count) : value("BlockSize"),
+                       negative ? std::string("0") : Int(count), FrameDateTime(lo),
+                       [&](const char* name) { return value(name); });
   state_->TriggerAdjusted = 0;
   if (value("Trigger") == "Normal") {
     std::string position = value("TriggerPosition");
@@ -250,12 +229,8 @@ int32_t TData66::SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t 
   std::string bytes;
   for (int32_t z = older; z >= newer; --z) {
     EnsureLoaded(Requested(z));
-    driver::FrameAttr attr = attr_;
-    if (state_->TriggerAdjusted) {
-      attr.triggerDistance = int32_t((uint32_t(attr.triggerDistance) & 0xFFFF0000u) |
-                                     (uint32_t(state_->TriggerFrameOffset) & 0xFFFF));
-      attr.attribute = static_cast<uint16_t>(state_->TriggerPoint * 32 + 16);
-    }
+    const driver::FrameAttr attr =
+        state_->TriggerAdjusted ? WithRangeTrigger(attr_, state_->TriggerFrameOffset, state_->TriggerPoint) : attr_;
     bytes += FrameRecordBytes(attr, std::span<const uint32_t>(samples_.data(), size_t(points)));
   }
   return AppendToFile(name, bytes);

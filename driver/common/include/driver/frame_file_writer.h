@@ -29,6 +29,18 @@ std::string LengthPrefix(size_t length);
 // The header text, each line ended by carriage return and line feed.
 std::string HeaderText(const std::vector<std::string>& lines);
 
+// The lines of a saved-file header before its trigger lines: "Type=" and
+// type, then the values value gives by name, the range's BlockSize and
+// ValidFrames texts and its date-time text with blanks made "@".
+std::vector<std::string> RangeHeaderLines(const std::string& type, const std::string& blockSize,
+                                          const std::string& validFrames, const std::string& dateTime,
+                                          const std::function<std::string(const char* name)>& value);
+
+// A frame record's attributes with the trigger of a saved range: the
+// trigger frame relative to the range in the low half of the word at 12,
+// the trigger sample × 32 + 16 in the word at 0.
+FrameAttr WithRangeTrigger(FrameAttr attr, int32_t frameOffset, int32_t sample);
+
 // The trigger lines of a saved-file header in the Normal trigger mode: the
 // position, the source, then the slope (source "Ext"), the IF trigger level
 // ("IF") or the slope, the domain and for the domain "Time" the internal

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <initializer_list>
@@ -25,11 +24,5 @@ inline std::string Word(uint32_t code, std::initializer_list<const char*> words)
 
 inline std::string Eng(double x) { return tavik::FloatToEng(x); }
 inline std::string Int(int64_t x) { return std::to_string(x); }
-
-// The date-time text with its blanks turned into at signs.
-inline std::string AtText(std::string text) {
-  std::replace(text.begin(), text.end(), ' ', '@');
-  return text;
-}
 
 }  // namespace driver::header_values
