@@ -443,3 +443,71 @@ def test_a_loaded_family_b_file_is_read_through_qvfilc_and_saved_again(site, tmp
     header, iq = read_saved(saved)
     assert header["ValidFrames"] == "3"
     np.testing.assert_array_equal(iq, records[1:4])  # frames -3 .. -1, oldest first
+
+
+RUN_BLOCKS = """
+    def run_blocks(lib, times):
+        probe.HostProbeSetBlockPolicy(1, 0, 64000, 0, 0, 0)  # every block ends at once
+        settings_get, settings_set = settings(lib)
+        results = [settings_set(n, v) for n, v in [("Band", "RF1"), ("BlockSize", "10"), ("TriggerCount", "On"),
+                                                   ("TriggerTimes", str(times))]]
+        lib.DrvStart()
+        flags, codes = c_uint16(0), []
+        while len(codes) < 400:
+            codes.append(lib.DrvBeat(ctypes.byref(flags)))
+            if lib.DrvGetState() == 0 and len(codes) > 2:
+                break
+        return results, codes
+    """
+
+
+def test_a_run_of_the_staged_driver_is_read_by_a_second_process_and_saved(site, tmp_path):
+    import numpy as np
+    saved = tmp_path / "run.dat"
+    first = subprocess.Popen(
+        ["/usr/bin/python3", "-c", PRELUDE + textwrap.dedent(SETTINGS) + textwrap.dedent(RUN_BLOCKS)
+         + textwrap.dedent("""
+            lib = load()
+            results, codes = run_blocks(lib, 2)
+            data, stamp = (c_double * 1024)(), c_double()
+            status = lib.DrvGetData(b"Active", b"TimeN", 0, data, ctypes.byref(stamp))
+            saves = [lib.DrvSaveHeader(b"Active", -2, 0, sys.argv[1].encode()),
+                     lib.DrvSaveFrame(b"Active", -2, 0, sys.argv[1].encode())]
+            print(json.dumps({"results": results, "codes": codes, "blocks": probe.HostProbeBlocks(),
+                              "status": status, "data": list(data), "saves": saves}), flush=True)
+            sys.stdin.readline()
+            """), str(saved)],
+        env=site["env"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        line = first.stdout.readline()
+        assert line, first.stderr.read()
+        one = json.loads(line)
+        two = run(site, """
+            lib = load()
+            data, stamp = (c_double * 1024)(), c_double()
+            value = ctypes.create_string_buffer(256)
+            lib.DrvGetHeader(b"Active", b"", b"ZNum", value)
+            status = lib.DrvGetData(b"Active", b"TimeU", 0, data, ctypes.byref(stamp))
+            q = list(data)
+            begin, end = c_int32(7), c_int32(7)
+            lib.DrvLoadHeader(ctypes.byref(begin), ctypes.byref(end), sys.argv[1].encode())
+            lib.DrvGetData(b"Active", b"TimeN", 0, data, ctypes.byref(stamp))
+            print(json.dumps({"state": lib.DrvGetState(), "znum": value.value.decode(), "status": status, "q": q,
+                              "range": [begin.value, end.value], "file": list(data)}))
+            """, str(saved))
+        first.communicate("go\n", timeout=60)
+    finally:
+        if first.poll() is None:
+            first.kill()
+    assert one["results"] == [0, 0, 0, 0]
+    assert one["blocks"] == 2, one["codes"]
+    assert one["status"] & 1 == 0 and one["saves"] == [0, 0]
+    assert two["state"] == 0 and two["znum"] == "20" and two["status"] & 1 == 0
+    header, iq = read_saved(saved)
+    assert header["Type"] == "MZR560IQT" and header["ValidFrames"] == "3"
+    # The newest saved frame is what both processes read of the card, and
+    # what qvFilC reads of the saved file.
+    np.testing.assert_array_equal(iq[-1, :, 0], np.array(one["data"]))
+    np.testing.assert_array_equal(iq[-1, :, 1], np.array(two["q"]))
+    assert two["range"] == [-2, 0]
+    np.testing.assert_array_equal(np.array(two["file"]), iq[-1, :, 0])
