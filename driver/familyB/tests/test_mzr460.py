@@ -511,3 +511,38 @@ def test_a_run_of_the_staged_driver_is_read_by_a_second_process_and_saved(site, 
     np.testing.assert_array_equal(iq[-1, :, 1], np.array(two["q"]))
     assert two["range"] == [-2, 0]
     np.testing.assert_array_equal(np.array(two["file"]), iq[-1, :, 0])
+
+
+def test_a_run_without_hardware_plays_the_simulation_file(site, tmp_path):
+    import numpy as np
+    rng = np.random.default_rng(5)
+    records = rng.integers(-32768, 32767, size=(5, 128, 2), dtype=np.int32)
+    source = tmp_path / "sim.dat"
+    family_b_file(source, records, np.zeros(128), np.zeros(128))
+    env = dict(site["env"], TAVIK_PCI_BACKEND="none")
+    out = run(site, textwrap.dedent(SETTINGS) + textwrap.dedent("""
+        lib = load()
+        get, set = settings(lib)
+        set("TriggerCount", "On")
+        set("TriggerTimes", "1")
+        lib.DrvStart()
+        flags, codes = c_uint16(0), []
+        while len(codes) < 100:
+            codes.append(lib.DrvBeat(ctypes.byref(flags)))
+            if lib.DrvGetState() == 0 and len(codes) > 2:
+                break
+        data, stamp = (c_double * 1024)(), c_double()
+        frames = []
+        for z in (0, -3):
+            status = lib.DrvGetData(b"Active", b"TimeN", z, data, ctypes.byref(stamp))
+            frames.append([status] + list(data[:128]))
+        value = ctypes.create_string_buffer(256)
+        lib.DrvGetHeader(b"Active", b"", b"BlockSize", value)
+        print(json.dumps({"codes": codes, "frames": frames, "blocksize": value.value.decode(),
+                          "valid": struct.unpack_from("<i", block("RunState"), VALID_FRAMES)[0]}))
+        """), "/s", str(source), env=env)
+    assert out["valid"] == 5, out["codes"]
+    assert out["blocksize"] == "5"
+    for (status, *values), record in zip(out["frames"], (4, 1)):
+        assert status & 1 == 0
+        np.testing.assert_array_equal(np.array(values), records[record, :, 0])
