@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "card_test_host.h"
 #include "driver/frame_file_writer.h"
+#include "driver/value_helpers.h"
 #include "familyb/block_geometry.h"
 #include "object_prefix.h"
 #include "pci/simulated_card.h"
@@ -271,6 +273,72 @@ TEST_F(FamilyBFrameDataTest, SavedFilesHaveTheirFormats) {
   const std::string tail = ReadAll(path).substr(bytes.size());
   EXPECT_EQ(tail.substr(0, 5 + 9), LengthPrefix(tail.size() - 5) + "DateTime=");
   EXPECT_EQ(tail.find(' '), std::string::npos);
+}
+
+TEST_F(FamilyBFrameDataTest, ZoomFramesAreReadFromTheWindowWithoutAFetch) {
+  run.ZoomValidFrames = 2;
+  zoomFrames[1].Scan[2] = zoomFrames[1].Scan[3] = 0xFFFF;  // record 1 is frame 0, the newest
+  card->Write32(1024 * 4 * 1 + 4 * 9, (uint32_t(uint16_t(-77)) << 16) | 5);
+  std::vector<double> values(1024);
+  double stamp = 0;
+  card->ClearRecords();
+  ASSERT_EQ(data->GetData("Zoom", "TimeN", 0, values.data(), stamp) & 1u, 0u);
+  EXPECT_EQ(values[9], -77);
+  EXPECT_EQ(Fetches(), 0);
+  EXPECT_EQ(data->GetData("Zoom", "TimeN", 1, values.data(), stamp), 1u);  // record 0 holds no data
+  EXPECT_EQ(data->GetData("Zoom", "TimeN", 2, values.data(), stamp), 1u);
+}
+
+TEST_F(FamilyBFrameDataTest, TriggerPositionAndFrameHeaderOfAnActiveFrame) {
+  Acquire(2);
+  int32_t out = 0, pos = 0;
+  data->GetTriggerPosition("Active", 12, out, pos);
+  EXPECT_EQ(out, 1000);  // block 0
+  EXPECT_EQ(pos, 2000);
+  data->GetTriggerPosition("Active", 40, out, pos);
+  EXPECT_EQ(out, 1024 * 10);
+  EXPECT_EQ(pos, 1024 * 10);
+  FrameAttr& f = frames[size_t(data->FrameToSlot(0))];
+  f.EndMark = f.BlockFlags = 0xFFFF;
+  uint32_t ticks = 0;
+  std::string dateTime;
+  EXPECT_EQ(data->GetFrameHeader("Active", 0, ticks, dateTime), 0x02u | 0x08u | 0x80u | 0x100u);
+  EXPECT_EQ(ticks, f.Ticks);
+  EXPECT_EQ(dateTime, DateTimeToText(46000.5));
+}
+
+// A saved range that holds its block's trigger: the header gives the
+// trigger's position in the range, the saved records its frame in the range.
+TEST_F(FamilyBFrameDataTest, SavedRangeCarriesItsTriggerRelativeToTheRange) {
+  Acquire(1);
+  current.Trigger = kTriggerNormal;
+  current.TriggerPosition = 50;
+  FrameAttr& lo = frames[size_t(data->FrameToSlot(2))];
+  lo.TrigSampleWord = uint16_t(37 * 32 + 16);
+  lo.TriggerFrame = 3;
+  blocks[0].TriggerPos = 1024 * 10 - (4 * 1024 + 100);
+  data->BuildHeader("Active", -5, -2);
+  const std::vector<std::string>& lines = data->HeaderLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "TriggerPosition=47"), lines.end());
+  EXPECT_EQ(data->State().TriggerFrameOffset, 1);
+  const std::string path = TempFile("trigger.dat");
+  ASSERT_EQ(data->SaveFrame("Active", -5, -2, path), kSaveDone);
+  const std::string bytes = ReadAll(path);
+  ASSERT_EQ(bytes.size(), 4u * (24 + 4096));
+  for (size_t k = 0; k < 4; ++k) {
+    FrameAttr saved;
+    std::memcpy(&saved, bytes.data() + k * (24 + 4096), sizeof saved);
+    EXPECT_EQ(saved.TriggerFrame, 1) << k;
+    EXPECT_EQ(saved.TrigSampleWord, 37 * 32 + 16) << k;
+  }
+  EXPECT_EQ(lo.TriggerFrame, 3);  // the memory keeps its own
+
+  // The trigger outside the range: the setting's position, no rewrite of the offset.
+  lo.TriggerFrame = 7;
+  data->BuildHeader("Active", -5, -2);
+  EXPECT_NE(std::find(data->HeaderLines().begin(), data->HeaderLines().end(), "TriggerPosition=50"),
+            data->HeaderLines().end());
+  EXPECT_EQ(data->State().TriggerFrameOffset, kNoTrigger);
 }
 
 TEST_F(FamilyBFrameDataTest, WithoutCardOrFileNothingIsReadOrSaved) {
