@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "driver/frame_file_calls.h"
 #include "driver/frame_file_writer.h"
 #include "driver/value_helpers.h"
 #include "tavik/eng_format.h"
@@ -29,10 +30,6 @@ std::string Lower(std::string text) {
 }
 
 }  // namespace
-
-std::string TData66::BoundedText(const char* text) {
-  return std::string(text, strnlen(text, kFileTextSize - 1)).substr(0, kMaxValueText);
-}
 
 TData66::TData66(FrameDataHost host) : host_(host) { source_.setup = &host_.records.current; }
 
@@ -153,12 +150,8 @@ void TData66::EnsureLoaded(int32_t n) {
 uint32_t TData66::GetData(std::string_view sourceName, std::string_view formatName, int32_t n,
                           double* data, double& timeStamp) {
   timeStamp = 0;
-  if (const auto file = File()) {
-    const FrameFileLibrary* lib = host_.files;
-    if (!lib || !lib->getData) return kStatusInvalid;
-    return uint32_t(lib->getData(kDriverFileBuffer, file->name.c_str(), std::string(formatName).c_str(),
-                                 FileZ(*file, n), data, &timeStamp));
-  }
+  if (const auto file = File())
+    return file_calls::Data(host_.files, file->name, formatName, FileZ(*file, n), data, timeStamp);
   if (!HasAccess()) return kStatusInvalid;
   SelectSource(sourceName);
   return ReadFrameData(*this, formatName, Requested(n), data, timeStamp);
@@ -167,14 +160,8 @@ uint32_t TData66::GetData(std::string_view sourceName, std::string_view formatNa
 uint32_t TData66::GetFrameHeader(std::string_view sourceName, int32_t n, uint32_t& ticks, std::string& dateTime) {
   ticks = 0;
   dateTime.clear();
-  if (const auto file = File()) {
-    const FrameFileLibrary* lib = host_.files;
-    if (!lib || !lib->getFrameHeader) return kStatusInvalid;
-    char text[kFileTextSize] = {};
-    const int32_t result = lib->getFrameHeader(kDriverFileBuffer, file->name.c_str(), FileZ(*file, n), &ticks, text);
-    dateTime = BoundedText(text);
-    return uint32_t(result);
-  }
+  if (const auto file = File())
+    return file_calls::FrameHeader(host_.files, file->name, FileZ(*file, n), ticks, dateTime);
   if (!HasAccess()) return kStatusInvalid;
   SelectSource(sourceName);
   n = Requested(n);
@@ -195,11 +182,8 @@ uint32_t TData66::GetFrameHeader(std::string_view sourceName, int32_t n, uint32_
 void TData66::GetTriggerPosition(std::string_view sourceName, int32_t n, int32_t& trigOutPos,
                                  int32_t& trigPos) {
   trigOutPos = trigPos = Setup().fftPoints * Setup().blockSize;
-  if (const auto file = File()) {
-    if (host_.files && host_.files->getTriggerPosition)
-      host_.files->getTriggerPosition(kDriverFileBuffer, file->name.c_str(), FileZ(*file, n), &trigOutPos, &trigPos);
-    return;
-  }
+  if (const auto file = File())
+    return file_calls::TriggerPosition(host_.files, file->name, FileZ(*file, n), trigOutPos, trigPos);
   if (!HasAccess()) return;
   SelectSource(sourceName);
   trigOutPos = trigPos = Setup().fftPoints * Setup().blockSize;
@@ -212,11 +196,8 @@ void TData66::GetTriggerPosition(std::string_view sourceName, int32_t n, int32_t
 
 int32_t TData66::SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name) {
   if (name.empty() || beginZ > 0 || endZ > 0) return kSaveRefused;
-  if (const auto file = File()) {
-    if (!host_.files || !host_.files->saveFrame) return kSaveRefused;
-    return host_.files->saveFrame(kDriverFileBuffer, file->name.c_str(), FileZ(*file, -beginZ),
-                                  FileZ(*file, -endZ), name.c_str());
-  }
+  if (const auto file = File())
+    return file_calls::SaveFrame(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ), name);
   if (!HasAccess()) return kSaveRefused;
   SelectSource(sourceName);
   const int32_t points = std::clamp(Setup().fftPoints > 0 ? Setup().fftPoints : kFftPoints, 0, kFftPoints);
@@ -224,12 +205,9 @@ int32_t TData66::SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t 
   std::string bytes;
   for (int32_t n = older; n >= newer; --n) {
     EnsureLoaded(Requested(n));
-    FrameAttr attr = CurrentAttr();
-    if (source_.triggerRewrite) {
-      attr.triggerDistance = int32_t((uint32_t(attr.triggerDistance) & 0xFFFF0000u) |
-                                     (uint32_t(source_.savedTriggerFrame) & 0xFFFF));
-      attr.attribute = static_cast<uint16_t>(source_.savedTriggerWord * 32 + 16);
-    }
+    const FrameAttr attr = source_.triggerRewrite
+                               ? WithRangeTrigger(CurrentAttr(), source_.savedTriggerFrame, source_.savedTriggerWord)
+                               : CurrentAttr();
     bytes += FrameRecordBytes(attr, std::span<const uint32_t>(samples_.data(), size_t(points)));
   }
   return AppendToFile(name, bytes);
@@ -237,10 +215,7 @@ int32_t TData66::SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t 
 
 bool TData66::LoadHeader(int32_t& beginZ, int32_t& endZ, const std::string& fullPath) {
   beginZ = endZ = 0;
-  if (host_.files && host_.files->getHeader) {
-    char ignored[kFileTextSize] = {};
-    host_.files->getHeader(kDriverFileBuffer, "", "", "", ignored);
-  }
+  file_calls::Header(host_.files, "", "", "");
   if (fullPath.size() > kMaxPath) return false;
   host_.run.loadedFileName = fullPath;
   host_.run.simulationFileName.clear();
@@ -254,19 +229,14 @@ bool TData66::LoadHeader(int32_t& beginZ, int32_t& endZ, const std::string& full
 }
 
 void TData66::LoadFrames(int32_t beginZ, int32_t endZ) {
-  const auto file = File();
-  if (!file || !host_.files || !host_.files->calcFrameMinMax) return;
-  host_.files->calcFrameMinMax(kDriverFileBuffer, file->name.c_str(), FileZ(*file, -beginZ), FileZ(*file, -endZ));
+  if (const auto file = File())
+    file_calls::CalcFrameMinMax(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ));
 }
 
 void TData66::SaveHeaderToBuf(std::string_view /*sourceName*/, char* buffer) {
   if (!buffer) return;
-  if (const auto file = File()) {
-    buffer[0] = '\0';
-    if (host_.files && host_.files->saveHeaderToBuf)
-      host_.files->saveHeaderToBuf(kDriverFileBuffer, file->name.c_str(), buffer);
-    return;
-  }
+  if (const auto file = File())
+    return file_calls::SaveHeaderToBuf(host_.files, file->name, buffer);
   const std::string text = HeaderText(headerLines_);
   std::memcpy(buffer, text.c_str(), text.size() + 1);
 }

@@ -5,35 +5,16 @@
 #include <cmath>
 
 #include "driver/frame_data.h"
+#include "driver/frame_file_calls.h"
 #include "driver/frame_file_writer.h"
+#include "driver/header_values.h"
 #include "driver/value_helpers.h"
 #include "tavik/eng_format.h"
 #include "tavik/number_format.h"
 
 namespace driver {
 
-namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string Word(uint32_t code, std::initializer_list<const char*> words) {
-  return code < words.size() ? *(words.begin() + code) : "";
-}
-
-std::string Eng(double x) { return tavik::FloatToEng(x); }
-std::string Int(int64_t x) { return std::to_string(x); }
-
-// The date-time text with its blanks turned into at signs.
-std::string AtText(std::string text) {
-  std::replace(text.begin(), text.end(), ' ', '@');
-  return text;
-}
-
-}  // namespace
+using namespace header_values;
 
 std::string TData66::FormatValue(char letter, const std::string& name) const {
   std::string value;
@@ -95,13 +76,8 @@ std::string TData66::CommonValue(const std::string& name) const {
 
 std::string TData66::GetHeaderText(std::string_view sourceName, std::string_view formatName,
                                    std::string_view nameText) {
-  if (const auto file = File()) {
-    char value[kFileTextSize] = {};
-    if (host_.files && host_.files->getHeader)
-      host_.files->getHeader(kDriverFileBuffer, file->name.c_str(), std::string(formatName).c_str(),
-                             std::string(nameText).c_str(), value);
-    return BoundedText(value);
-  }
+  if (const auto file = File())
+    return file_calls::Header(host_.files, file->name, formatName, nameText);
   SelectSource(sourceName);
   const TSetupRecord& s = Setup();
   if (!s.initialised) return "";
@@ -163,11 +139,8 @@ void TData66::SetRangeTriggerPosition(int32_t a, int32_t b, std::string& trigger
 }
 
 int32_t TData66::BuildHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ) {
-  if (const auto file = File()) {
-    if (!host_.files || !host_.files->getHeaderSize) return 0;
-    return host_.files->getHeaderSize(kDriverFileBuffer, file->name.c_str(), FileZ(*file, -beginZ),
-                                      FileZ(*file, -endZ));
-  }
+  if (const auto file = File())
+    return file_calls::HeaderSize(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ));
   if (!HasAccess()) return 0;
   SelectSource(sourceName);
   const std::string source = source_.isCal ? "Cal" : "Live";
@@ -179,48 +152,14 @@ int32_t TData66::BuildHeader(std::string_view sourceName, int32_t beginZ, int32_
   auto value = [&](const char* name, const char* format = "") { return GetHeaderText(source, format, name); };
   const bool valid = a >= 0 && b >= 0;
   const int32_t count = a - b + 1;
-  std::vector<std::string> lines = {
-      "Type=KTV5210AIQT",
-      "FrameReverse=Off",
-      "FramePadding=Before",
-      "Band=" + value("Band"),
-      "MemoryMode=Zoom",
-      "FFTPoints=" + value("FFTPoints"),
-      "Bins=" + value("Bins"),
-      "MaxInputLevel=" + value("ReferenceLevel"),
-      "LevelOffset=" + value("LevelOffset"),
-      "CenterFrequency=" + value("CenterFrequency"),
-      "FrequencyOffset=" + value("FrequencyOffset"),
-      "Span=" + value("Span"),
-      "BlockSize=" + (valid && count < Setup().blockSize ? Int(count) : value("BlockSize")),
-      "ValidFrames=" + (valid ? Int(count) : "0"),
-      "FramePeriod=" + value("FramePeriod"),
-      "UnitPeriod=" + value("UnitPeriod"),
-      "FrameLength=" + value("FrameLength"),
-      "DateTime=" + AtText(FrameDateTime(b)),
-      "GainOffset=" + value("GainOffset", "TimeAmpl"),
-      "MultiFrames=1",
-      "MultiAddr=0",
-      "IOffset=" + value("IOffset", "TimeAmpl"),
-      "QOffset=" + value("QOffset", "TimeAmpl"),
-  };
+  std::vector<std::string> lines =
+      RangeHeaderLines("KTV5210AIQT", valid && count < Setup().blockSize ? Int(count) : value("BlockSize"),
+                       valid ? Int(count) : "0", FrameDateTime(b), [&](const char* name) { return value(name); });
   source_.triggerRewrite = 0;
   if (value("Trigger") == "Normal") {
     std::string position = value("TriggerPosition");
     SetRangeTriggerPosition(a, b, position);
-    const std::string triggerSource = value("TriggerSource");
-    lines.push_back("TriggerPosition=" + position);
-    lines.push_back("TriggerSource=" + triggerSource);
-    if (triggerSource == "Ext") {
-      lines.push_back("TriggerSlope=" + value("TriggerSlope"));
-    } else if (triggerSource == "IF") {
-      lines.push_back("IFTriggerLevel=" + value("IFTriggerLevel"));
-    } else {
-      lines.push_back("TriggerSlope=" + value("TriggerSlope"));
-      const std::string domain = value("TriggerDomain");
-      lines.push_back("TriggerDomain=" + domain);
-      if (domain == "Time") lines.push_back("InternalTriggerLevel=" + value("InternalTriggerLevel"));
-    }
+    AppendTriggerLines(lines, position, [&](const char* name) { return value(name); });
     lines.push_back("TriggerOutputDelay=" + value("TriggerOutputDelay"));
   }
   headerLines_ = std::move(lines);
@@ -229,11 +168,8 @@ int32_t TData66::BuildHeader(std::string_view sourceName, int32_t beginZ, int32_
 
 int32_t TData66::SaveHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name) {
   if (name.empty()) return kSaveRefused;
-  if (const auto file = File()) {
-    if (!host_.files || !host_.files->saveHeader) return kSaveRefused;
-    return host_.files->saveHeader(kDriverFileBuffer, file->name.c_str(), FileZ(*file, -beginZ),
-                                   FileZ(*file, -endZ), name.c_str());
-  }
+  if (const auto file = File())
+    return file_calls::SaveHeader(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ), name);
   if (BuildHeader(sourceName, beginZ, endZ) <= 0) return kSaveRefused;
   const std::string block = HeaderBlock(headerLines_);
   if (block.empty()) return kSaveRefused;
@@ -242,21 +178,16 @@ int32_t TData66::SaveHeader(std::string_view sourceName, int32_t beginZ, int32_t
 
 int32_t TData66::SaveDateTime(std::string_view sourceName, int32_t endZ, const std::string& name) {
   if (name.empty()) return kSaveRefused;
-  if (const auto file = File()) {
-    if (!host_.files || !host_.files->saveDateTime) return kSaveRefused;
-    return host_.files->saveDateTime(kDriverFileBuffer, file->name.c_str(), FileZ(*file, -endZ), name.c_str());
-  }
+  if (const auto file = File())
+    return file_calls::SaveDateTime(host_.files, file->name, FileZ(*file, -endZ), name);
   if (!HasAccess()) return kSaveRefused;
   SelectSource(sourceName);
   return AppendToFile(name, DateTimeBlock(FrameDateTime(Requested(-endZ))));
 }
 
 void TData66::GetFlatness(std::string_view sourceName, double* ampl, double* phase) {
-  if (const auto file = File()) {
-    if (host_.files && host_.files->getFlatness)
-      host_.files->getFlatness(kDriverFileBuffer, file->name.c_str(), ampl, phase);
-    return;
-  }
+  if (const auto file = File())
+    return file_calls::Flatness(host_.files, file->name, ampl, phase);
   if (!HasAccess()) return;
   SelectSource(sourceName);
   const size_t points = size_t(std::clamp(Setup().fftPoints, 0, kCorrectionPoints));
@@ -268,10 +199,8 @@ void TData66::GetFlatness(std::string_view sourceName, double* ampl, double* pha
 
 int32_t TData66::SaveFlatness(std::string_view sourceName, const std::string& name) {
   if (name.empty()) return kSaveRefused;
-  if (const auto file = File()) {
-    if (!host_.files || !host_.files->saveFlatness) return kSaveRefused;
-    return host_.files->saveFlatness(kDriverFileBuffer, file->name.c_str(), name.c_str());
-  }
+  if (const auto file = File())
+    return file_calls::SaveFlatness(host_.files, file->name, name);
   if (!HasAccess()) return kSaveRefused;
   SelectSource(sourceName);
   const size_t points = size_t(std::clamp(Setup().fftPoints, 0, kCorrectionPoints));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driver/frame_data.h"
+#include "driver/frame_file_calls.h"
 
 namespace driver {
 
@@ -14,13 +15,9 @@ uint32_t TData66::GetPointsWithMask(std::string_view sourceName, std::string_vie
   if (pointNum <= 0) return kStatusInvalid;
   p0 = std::max(p0, 0);
   p1 = std::min(p1, pointNum - 1);
-  if (const auto file = File()) {
-    const FrameFileLibrary* lib = host_.files;
-    if (!lib || !lib->getPointsWithMask) return kStatusInvalid;
-    return uint32_t(lib->getPointsWithMask(kDriverFileBuffer, file->name.c_str(), std::string(formatName).c_str(),
-                                           FileZ(*file, n), p0, p1, minMax, pointNum, const_cast<int32_t*>(points),
-                                           dataMin, dataMax, mask, &timeStamp));
-  }
+  if (const auto file = File())
+    return file_calls::PointsWithMask(host_.files, file->name, formatName, FileZ(*file, n), p0, p1, minMax, pointNum,
+                                      points, dataMin, dataMax, mask, timeStamp);
   if (!HasAccess()) return kStatusInvalid;
   SelectSource(sourceName);
   return ReadPointsWithMask(*this, formatName, Requested(n), p0, p1, minMax, pointNum, points, dataMin, dataMax,
@@ -41,12 +38,8 @@ void TData66::GetMinMax(std::string_view sourceName, std::string_view formatName
                         int32_t n1, int32_t& nMin, int32_t& nMax, double& min, double& max) {
   nMin = nMax = -1;
   min = max = 0;
-  if (const auto file = File()) {
-    if (host_.files && host_.files->getMinMax)
-      host_.files->getMinMax(kDriverFileBuffer, file->name.c_str(), std::string(formatName).c_str(),
-                             FileZ(*file, n), n0, n1, &nMin, &nMax, &min, &max);
-    return;
-  }
+  if (const auto file = File())
+    return file_calls::MinMax(host_.files, file->name, formatName, FileZ(*file, n), n0, n1, nMin, nMax, min, max);
   if (!HasAccess()) return;
   SelectSource(sourceName);
   FindMinMax(*this, formatName, Requested(n), n0, n1, nMin, nMax, min, max);
@@ -56,12 +49,8 @@ void TData66::GetEdge(std::string_view sourceName, std::string_view formatName, 
                       int32_t n1, int32_t fall, double threshold, int32_t& nEdge, double& edge) {
   nEdge = -1;
   edge = 0;
-  if (const auto file = File()) {
-    if (host_.files && host_.files->getEdge)
-      host_.files->getEdge(kDriverFileBuffer, file->name.c_str(), std::string(formatName).c_str(), FileZ(*file, n),
-                           n0, n1, fall, threshold, &nEdge, &edge);
-    return;
-  }
+  if (const auto file = File())
+    return file_calls::Edge(host_.files, file->name, formatName, FileZ(*file, n), n0, n1, fall, threshold, nEdge, edge);
   if (!HasAccess()) return;
   SelectSource(sourceName);
   FindEdge(*this, formatName, Requested(n), n0, n1, fall, threshold, nEdge, edge);
@@ -69,12 +58,9 @@ void TData66::GetEdge(std::string_view sourceName, std::string_view formatName, 
 
 void TData66::GetPeaks(std::string_view sourceName, std::string_view formatName, int32_t n, int32_t n0,
                        int32_t n1, int32_t separation, int32_t peakNum, int32_t* nPeaks, double* peaks) {
-  if (const auto file = File()) {
-    if (host_.files && host_.files->getPeaks)
-      host_.files->getPeaks(kDriverFileBuffer, file->name.c_str(), std::string(formatName).c_str(),
-                            FileZ(*file, n), n0, n1, separation, peakNum, nPeaks, peaks);
-    return;
-  }
+  if (const auto file = File())
+    return file_calls::Peaks(host_.files, file->name, formatName, FileZ(*file, n), n0, n1, separation, peakNum, nPeaks,
+                              peaks);
   if (!HasAccess()) return;
   SelectSource(sourceName);
   FindPeaks(*this, formatName, Requested(n), n0, n1, separation, peakNum, nPeaks, peaks);

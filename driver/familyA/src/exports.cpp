@@ -10,6 +10,7 @@
 
 #include "driver/driver_interface.h"
 #include "driver/export_guard.h"
+#include "driver/frame_data_exports.h"
 #include "ktv5210_driver.h"
 
 using driver::Guarded;
@@ -31,9 +32,7 @@ void WithDriver(Body&& body) noexcept {
 // cannot serve.
 constexpr int32_t kNameNotFound = -100;  // settings and hardware values by name
 constexpr int32_t kIdle = 0;             // run state and step code "idle, nothing to do"
-constexpr int32_t kNoFrame = 1;          // frame reads: no valid frame
-constexpr int32_t kSaveFailed = -200;    // saves: no source
-constexpr int32_t kNothing = 0;          // persistence data without arrays, header size
+constexpr int32_t kNothing = 0;          // persistence data without arrays
 
 // A caller's arrays of a common length n as spans; false (nothing to do)
 // when any of them is missing while n is above 0. A negative n counts as 0.
@@ -269,160 +268,8 @@ DRIVER_EXPORT void SlaveLoadAndGoProg(const char* fileName) {
   WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveLoadAndGoProg(driver::TextArg(fileName)); });
 }
 
-// Frame data and files. Frame numbers Z here are 0 for the newest frame and
-// negative for older ones; the data side works with n = -Z.
-DRIVER_EXPORT void DrvGetHeader(const char* sourceName, const char* formatName, const char* name, char* value) {
-  Guarded([&] {
-    driver::CopyText(value, "", driver::kShortTextBufferSize);
-    Ktv5210Driver* d = driver::LoadedDriver();
-    if (!d) return;
-    const std::string text =
-        d->Data().GetHeaderText(driver::TextArg(sourceName), driver::TextArg(formatName), driver::TextArg(name));
-    driver::CopyText(value, text, driver::kShortTextBufferSize);
-  });
-}
-DRIVER_EXPORT void DrvGetTriggerPosition(const char* sourceName, int32_t z, int32_t* trigOutPos, int32_t* trigPos) {
-  WithDriver([&](Ktv5210Driver& d) {
-    int32_t out = 0, pos = 0;
-    d.Data().GetTriggerPosition(driver::TextArg(sourceName), -z, out, pos);
-    if (trigOutPos) *trigOutPos = out;
-    if (trigPos) *trigPos = pos;
-  });
-}
-DRIVER_EXPORT int32_t DrvGetFrameHeader(const char* sourceName, int32_t z, uint32_t* ticks, char* dateTime) {
-  return Guarded(kNoFrame, [&] {
-    if (ticks) *ticks = 0;
-    driver::CopyText(dateTime, "", driver::kShortTextBufferSize);
-    Ktv5210Driver* d = driver::LoadedDriver();
-    if (!d) return kNoFrame;
-    uint32_t t = 0;
-    std::string text;
-    const auto result = static_cast<int32_t>(d->Data().GetFrameHeader(driver::TextArg(sourceName), -z, t, text));
-    if (ticks) *ticks = t;
-    driver::CopyText(dateTime, text, driver::kShortTextBufferSize);
-    return result;
-  });
-}
-DRIVER_EXPORT int32_t DrvGetData(const char* sourceName, const char* formatName, int32_t z, double* data,
-                                 double* timeStamp) {
-  return Guarded(kNoFrame, [&] {
-    if (timeStamp) *timeStamp = 0.0;
-    Ktv5210Driver* d = driver::LoadedDriver();
-    if (!d || !data) return kNoFrame;
-    double stamp = 0;
-    const auto result = static_cast<int32_t>(
-        d->Data().GetData(driver::TextArg(sourceName), driver::TextArg(formatName), -z, data, stamp));
-    if (timeStamp) *timeStamp = stamp;
-    return result;
-  });
-}
-DRIVER_EXPORT int32_t DrvGetPointsWithMask(const char* sourceName, const char* formatName, int32_t z, int32_t p0,
-                                           int32_t p1, int32_t minMax, int32_t pointNum, int32_t* points,
-                                           double* dataMin, double* dataMax, int32_t* mask, double* timeStamp) {
-  return Guarded(kNoFrame, [&] {
-    if (timeStamp) *timeStamp = 0.0;
-    Ktv5210Driver* d = driver::LoadedDriver();
-    if (!d || !points || !dataMin || !dataMax || !mask) return kNoFrame;
-    double stamp = 0;
-    const auto result = static_cast<int32_t>(
-        d->Data().GetPointsWithMask(driver::TextArg(sourceName), driver::TextArg(formatName), -z, p0, p1, minMax,
-                                    pointNum, points, dataMin, dataMax, mask, stamp));
-    if (timeStamp) *timeStamp = stamp;
-    return result;
-  });
-}
-DRIVER_EXPORT void DrvGetMinMax(const char* sourceName, const char* formatName, int32_t z, int32_t n0, int32_t n1,
-                                int32_t* nMin, int32_t* nMax, double* min, double* max) {
-  Guarded([&] {
-    int32_t indexes[2] = {-1, -1};
-    double values[2] = {0, 0};
-    if (Ktv5210Driver* d = driver::LoadedDriver())
-      d->Data().GetMinMax(driver::TextArg(sourceName), driver::TextArg(formatName), -z, n0, n1, indexes[0],
-                          indexes[1], values[0], values[1]);
-    if (nMin) *nMin = indexes[0];
-    if (nMax) *nMax = indexes[1];
-    if (min) *min = values[0];
-    if (max) *max = values[1];
-  });
-}
-DRIVER_EXPORT void DrvGetEdge(const char* sourceName, const char* formatName, int32_t z, int32_t n0, int32_t n1,
-                              int32_t fall, double threshold, int32_t* nEdge, double* edge) {
-  Guarded([&] {
-    int32_t index = -1;
-    double value = 0;
-    if (Ktv5210Driver* d = driver::LoadedDriver())
-      d->Data().GetEdge(driver::TextArg(sourceName), driver::TextArg(formatName), -z, n0, n1, fall, threshold,
-                        index, value);
-    if (nEdge) *nEdge = index;
-    if (edge) *edge = value;
-  });
-}
-DRIVER_EXPORT void DrvGetPeaks(const char* sourceName, const char* formatName, int32_t z, int32_t n0, int32_t n1,
-                               int32_t separation, int32_t peakNum, int32_t* nPeaks, double* peaks) {
-  WithDriver([&](Ktv5210Driver& d) {
-    if (!nPeaks || !peaks) return;
-    d.Data().GetPeaks(driver::TextArg(sourceName), driver::TextArg(formatName), -z, n0, n1, separation, peakNum,
-                      nPeaks, peaks);
-  });
-}
-DRIVER_EXPORT void DrvGetFlatness(const char* sourceName, double* ampl, double* phase) {
-  WithDriver([&](Ktv5210Driver& d) {
-    if (ampl && phase) d.Data().GetFlatness(driver::TextArg(sourceName), ampl, phase);
-  });
-}
-DRIVER_EXPORT int32_t DrvGetHeaderSize(const char* sourceName, int32_t beginZ, int32_t endZ) {
-  return WithDriver(kNothing, [&](Ktv5210Driver& d) {
-    return d.Data().BuildHeader(driver::TextArg(sourceName), beginZ, endZ);
-  });
-}
-// The caller sized HeaderBuf with DrvGetHeaderSize + 1: the whole text of
-// the last header and its terminator are written, whatever its length.
-DRIVER_EXPORT void DrvSaveHeaderToBuf(const char* sourceName, char* headerBuf) {
-  Guarded([&] {
-    if (!headerBuf) return;
-    Ktv5210Driver* d = driver::LoadedDriver();
-    if (!d) {
-      driver::CopyText(headerBuf, "", 1);
-      return;
-    }
-    d->Data().SaveHeaderToBuf(driver::TextArg(sourceName), headerBuf);
-  });
-}
-DRIVER_EXPORT int32_t DrvSaveHeader(const char* sourceName, int32_t beginZ, int32_t endZ, const char* name) {
-  return WithDriver(kSaveFailed, [&](Ktv5210Driver& d) {
-    return d.Data().SaveHeader(driver::TextArg(sourceName), beginZ, endZ, d.HostPath(driver::TextArg(name)));
-  });
-}
-DRIVER_EXPORT int32_t DrvSaveFrame(const char* sourceName, int32_t beginZ, int32_t endZ, const char* name) {
-  return WithDriver(kSaveFailed, [&](Ktv5210Driver& d) {
-    return d.Data().SaveFrame(driver::TextArg(sourceName), beginZ, endZ, d.HostPath(driver::TextArg(name)));
-  });
-}
-DRIVER_EXPORT int32_t DrvSaveFlatness(const char* sourceName, const char* name) {
-  return WithDriver(kSaveFailed, [&](Ktv5210Driver& d) {
-    return d.Data().SaveFlatness(driver::TextArg(sourceName), d.HostPath(driver::TextArg(name)));
-  });
-}
-DRIVER_EXPORT int32_t DrvSaveDateTime(const char* sourceName, int32_t endZ, const char* name) {
-  return WithDriver(kSaveFailed, [&](Ktv5210Driver& d) {
-    return d.Data().SaveDateTime(driver::TextArg(sourceName), endZ, d.HostPath(driver::TextArg(name)));
-  });
-}
-DRIVER_EXPORT void DrvLoadHeader(int32_t* beginFrame, int32_t* endFrame, const char* name) {
-  Guarded([&] {
-    int32_t begin = 0, end = 0;
-    if (Ktv5210Driver* d = driver::LoadedDriver()) {
-      std::error_code error;
-      const std::filesystem::path path = std::filesystem::absolute(d->HostPath(driver::TextArg(name)), error);
-      d->Data().LoadHeader(begin, end, error ? driver::TextArg(name) : path.lexically_normal().string());
-    }
-    if (beginFrame) *beginFrame = begin;
-    if (endFrame) *endFrame = end;
-  });
-}
-DRIVER_EXPORT void DrvLoadFrame(int32_t beginFrame, int32_t endFrame, const char* /*name*/) {
-  WithDriver([&](Ktv5210Driver& d) { d.Data().LoadFrames(beginFrame, endFrame); });
-}
+// Frame data and files.
+TAVIK_FRAME_DATA_EXPORTS(driver::LoadedDriver())
 
 // Every export has exactly the signature of its row in the driver interface
 // table, which the driver front forwards through.

@@ -2,6 +2,7 @@
 // into, under C names: a stand-in clock for the Windows layer (so the
 // driver's waits pass without waiting) and the records of the process's
 // simulated card. Loaded before the driver, from the stage tree's libraries.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -104,4 +105,19 @@ PROBE_EXPORT int32_t HostProbeSerialWords(uint16_t target, uint32_t* words, int3
     ++count;
   }
   return count;
+}
+
+// How the family-B blocks of this process's simulated card end (the
+// policy's End as 0 on command 9, 1 at once, 2 after polls, 3 never).
+PROBE_EXPORT void HostProbeSetBlockPolicy(int32_t end, uint32_t polls, uint16_t triggerFrame, uint16_t triggerSample,
+                                          int32_t wrapped, uint16_t wrapSlot) {
+  if (auto card = Card())
+    card->SetBlockPolicy({static_cast<pci::BlockPolicy::End>(std::clamp(end, 0, 3)), polls, triggerFrame,
+                          triggerSample, wrapped != 0, wrapSlot});
+}
+
+// Blocks started on this process's simulated card; -1 without one.
+PROBE_EXPORT int32_t HostProbeBlocks() {
+  auto card = Card();
+  return card ? static_cast<int32_t>(card->Blocks()) : -1;
 }

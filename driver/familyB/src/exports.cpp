@@ -9,6 +9,7 @@
 
 #include "driver/driver_interface.h"
 #include "driver/export_guard.h"
+#include "driver/frame_data_exports.h"
 #include "mzr460_driver.h"
 
 using driver::CopyText;
@@ -29,17 +30,11 @@ void WithDriver(Body&& body) noexcept {
   driver::WithLoaded(LoadedDriver(), std::forward<Body>(body));
 }
 
-// Results of the exports whose units (setting table, board values, frame
-// data) this driver answers as those units do when they cannot serve.
+// The result of the setting table and board values when they cannot serve.
 constexpr int32_t kNameNotFound = -100;  // settings and hardware values by name
-constexpr int32_t kNoFrame = 1;          // frame reads: no valid frame
-constexpr int32_t kSaveFailed = -200;    // saves: no source
 
 void Neutral() noexcept {
   Guarded([] {});
-}
-int32_t Neutral(int32_t result) noexcept {
-  return Guarded(result, [result] { return result; });
 }
 
 }  // namespace
@@ -219,54 +214,8 @@ DRIVER_EXPORT void SlaveRtToSdram(uint16_t num, uint16_t beginAddr) {
   WithDriver([&](Mzr460Driver& d) { d.Access().SlaveRtToSdram(num, beginAddr); });
 }
 
-// Frame data and files: no frame source serves yet, so every read answers
-// "no frame" and every save fails. Header values and frame date-times are
-// cut to the 256-byte buffers their callers pass; a saved header has the
-// size DrvGetHeaderSize gives, plus its zero.
-DRIVER_EXPORT void DrvGetHeader(const char*, const char*, const char*, char* value) {
-  Guarded([&] { CopyText(value, "", driver::kShortTextBufferSize); });
-}
-DRIVER_EXPORT void DrvGetTriggerPosition(const char*, int32_t, int32_t*, int32_t*) { Neutral(); }
-DRIVER_EXPORT int32_t DrvGetFrameHeader(const char*, int32_t, uint32_t* ticks, char* dateTime) {
-  return Guarded(kNoFrame, [&] {
-    if (ticks) *ticks = 0;
-    CopyText(dateTime, "", driver::kShortTextBufferSize);
-    return kNoFrame;
-  });
-}
-DRIVER_EXPORT int32_t DrvGetData(const char*, const char*, int32_t, double*, double* timeStamp) {
-  return Guarded(kNoFrame, [&] {
-    if (timeStamp) *timeStamp = 0.0;
-    return kNoFrame;
-  });
-}
-DRIVER_EXPORT int32_t DrvGetPointsWithMask(const char*, const char*, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                           int32_t*, double*, double*, int32_t*, double* timeStamp) {
-  return DrvGetData(nullptr, nullptr, 0, nullptr, timeStamp);
-}
-DRIVER_EXPORT void DrvGetMinMax(const char*, const char*, int32_t, int32_t, int32_t, int32_t*, int32_t*, double*,
-                                double*) {
-  Neutral();
-}
-DRIVER_EXPORT void DrvGetEdge(const char*, const char*, int32_t, int32_t, int32_t, int32_t, double, int32_t*,
-                              double*) {
-  Neutral();
-}
-DRIVER_EXPORT void DrvGetPeaks(const char*, const char*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t*,
-                               double*) {
-  Neutral();
-}
-DRIVER_EXPORT void DrvGetFlatness(const char*, double*, double*) { Neutral(); }
-DRIVER_EXPORT int32_t DrvGetHeaderSize(const char*, int32_t, int32_t) { return Neutral(0); }
-DRIVER_EXPORT void DrvSaveHeaderToBuf(const char*, char* headerBuf) {
-  Guarded([&] { CopyText(headerBuf, "", 1); });
-}
-DRIVER_EXPORT int32_t DrvSaveHeader(const char*, int32_t, int32_t, const char*) { return Neutral(kSaveFailed); }
-DRIVER_EXPORT int32_t DrvSaveFrame(const char*, int32_t, int32_t, const char*) { return Neutral(kSaveFailed); }
-DRIVER_EXPORT int32_t DrvSaveFlatness(const char*, const char*) { return Neutral(kSaveFailed); }
-DRIVER_EXPORT int32_t DrvSaveDateTime(const char*, int32_t, const char*) { return Neutral(kSaveFailed); }
-DRIVER_EXPORT void DrvLoadHeader(int32_t*, int32_t*, const char*) { Neutral(); }
-DRIVER_EXPORT void DrvLoadFrame(int32_t, int32_t, const char*) { Neutral(); }
+// Frame data and files.
+TAVIK_FRAME_DATA_EXPORTS(LoadedDriver())
 
 // Every interface export has exactly the signature of its row in the driver
 // interface table, which the driver front forwards through.

@@ -13,4 +13,11 @@ LoadLock::~LoadLock() {
   if (held_) mutex_->Release();
 }
 
+bool WithLoadLock(const std::function<void()>& body) {
+  LoadLock lock;
+  if (!lock.Held()) return false;
+  body();
+  return true;
+}
+
 }  // namespace driver::familyb

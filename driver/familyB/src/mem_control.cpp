@@ -221,13 +221,21 @@ int32_t TMemControl::RingFrameIndex(const BlockEntry& b, int32_t i) {
   return i < older ? b.LastFrame + 1 + i : b.FirstSlot + (i - older);
 }
 
+// The fetches of one call and their window reads hold the fetch lock; while
+// another process holds it, this call scans nothing and the next one goes on.
 int32_t TMemControl::TransferFrames() {
   BlockEntry* entry = Current();
   if (!entry) return 100;
-  const BlockEntry& b = *entry;
-  RunRecord& r = *host_.run;
-  const int32_t n = RingFrameCount(b);
+  const int32_t n = RingFrameCount(*entry);
   if (n < 1) return 100;
+  if (!host_.underFetchLock || !HasCardWindow()) return ScanFrames(*entry, n);
+  int32_t percent = static_cast<int32_t>(int64_t{std::clamp(host_.run->FramesScanned, 0, n)} * 100 / n);
+  host_.underFetchLock([&] { percent = ScanFrames(*entry, n); });
+  return percent;
+}
+
+int32_t TMemControl::ScanFrames(const BlockEntry& b, int32_t n) {
+  RunRecord& r = *host_.run;
   int32_t fetched = b.LastSlot + 1;
   for (int32_t i = r.FramesScanned; i < r.FramesScanned + kFramesPerCall; ++i) {
     if (i > n - 1) {

@@ -81,16 +81,34 @@ void Mzr460Driver::Open(DebugLog& log) {
                                         [] { return NowDateTime(); },
                                         [this](TSetupRecord& s) { hard_->ApplySetup(false, s); }});
   hard_->AttachRun(run_.get());
+  // The block ends drop the frame data's frames in every process; the time
+  // trigger check reads the block's edges through the frame data.
   memory_->Bind(MemHost{access_.get(), &run_->Record(), &Record(kCurrent), TableOf<BlockEntry>(TRun::kBlockAttr),
                         TableOf<FrameAttr>(TRun::kFrameAttr), TableOf<FrameMinMax>(TRun::kFrameMinMax),
-                        TableOf<uint32_t>(TRun::kIqFrameScratch), {}});
+                        TableOf<uint32_t>(TRun::kIqFrameScratch),
+                        [this] {
+                          if (data_) data_->DropCurrentFrame();
+                        },
+                        [this](int32_t frame, int32_t from, int32_t to, int32_t fall, int32_t level) {
+                          return data_ ? data_->FindEdge(frame, from, to, fall, level) : -1;
+                        },
+                        WithLoadLock});
   const CalRecord& info = cal_->Record();
   setup_ = std::make_unique<TSetup>(
       SetupHost{&Record(kSetup), &Record(kSave),
                 Mzr460SetupProfile(std::string(info.Hardware, strnlen(info.Hardware, sizeof info.Hardware)),
                                    info.MaxBlockSize, info.MaxFrameSlots),
                 [this] { run_->Abort(); }});
-  data_ = std::make_unique<TData66>();
+  // The data side comes last; a "/s" run reads its file's size through it.
+  files_ = std::make_unique<FrameFileLibrary>(access_->DriverFolder(),
+                                              ModuleFolderOf(reinterpret_cast<const void*>(&LoadedDriver)));
+  data_ = std::make_unique<TData66>(DataHost{access_.get(), &run_->Record(), &Record(kCurrent), &Record(kCalibration),
+                                             &cal_->Record(), TableOf<BlockEntry>(TRun::kBlockAttr),
+                                             TableOf<FrameAttr>(TRun::kFrameAttr),
+                                             TableOf<FrameMinMax>(TRun::kFrameMinMax),
+                                             TableOf<FrameAttr>(TRun::kZoomFrameAttr), files_.get(),
+                                             [] { return NowDateTime(); }, WithLoadLock});
+  run_->AttachHeaderReader([this](const std::string& name) { return data_->GetHeaderText("Active", "TimeI", name); });
 }
 
 template <typename Entry>
@@ -99,9 +117,15 @@ std::span<Entry> Mzr460Driver::TableOf(TRun::TableIndex i) {
   return {static_cast<Entry*>(table.Data()), table.Size() / sizeof(Entry)};
 }
 
+std::string Mzr460Driver::HostPath(const std::string& name) const {
+  const std::string path = WinDriveMap().Resolve(name);
+  return path.empty() ? name : path;
+}
+
 void Mzr460Driver::Free() {
-  setup_.reset();
   data_.reset();
+  files_.reset();
+  setup_.reset();
   run_.reset();
   start_.reset();
   memory_.reset();

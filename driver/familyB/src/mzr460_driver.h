@@ -5,16 +5,17 @@
 #include <span>
 
 #include "driver/debug_log.h"
+#include "driver/frame_file_library.h"
 #include "driver/win_host.h"
 #include "familyb/access.h"
 #include "familyb/cal.h"
+#include "familyb/frame_data.h"
 #include "familyb/hard.h"
 #include "familyb/mem_control.h"
 #include "familyb/run.h"
 #include "familyb/setup.h"
 #include "familyb/setup_table.h"
 #include "familyb/start.h"
-#include "familyb/state_blocks.h"
 
 namespace driver::familyb {
 
@@ -38,6 +39,9 @@ class Mzr460Driver {
   THard& Hard() { return *hard_; }
   TRun& Run() { return *run_; }
   TSetup& Setup() { return *setup_; }
+  TData66& Data() { return *data_; }
+  // The host path of a file name the caller gave (drive letters mapped).
+  std::string HostPath(const std::string& name) const;
 
  private:
   void Open(DebugLog& log);
@@ -55,6 +59,7 @@ class Mzr460Driver {
   std::unique_ptr<TStart> start_;
   std::unique_ptr<TRun> run_;
   std::unique_ptr<TSetup> setup_;
+  std::unique_ptr<FrameFileLibrary> files_;
   std::unique_ptr<TData66> data_;
 };
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "driver/value_helpers.h"
 #include "familyb/block_geometry.h"
 
 namespace driver::familyb {
 namespace {
-
 
 constexpr uint16_t kTriggerMask = 0x1A;
 constexpr uint16_t kSlopeMask = 0x02;
@@ -17,6 +17,17 @@ constexpr uint16_t kExtBit = 0x08;
 constexpr uint16_t kIqBit = 0x10;
 constexpr uint16_t kAutoWord = 0xFFFF;
 constexpr uint16_t kIdle = 6;
+
+// The flush word: whole unit periods in a frame length, kept within the
+// word. A unit period of less than half a nanosecond gives 0 (no flush
+// count) rather than stopping the block from starting.
+uint16_t FlushWord(const TSetupRecord& s) {
+  try {
+    return static_cast<uint16_t>(std::clamp<int64_t>(DivideNano(s.UnitPeriod, s.FrameLength), 0, 0xFFFF));
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
 
 }  // namespace
 
@@ -57,7 +68,7 @@ void TStart::ProgramBlock(bool flush, int32_t slot, int32_t slopeParity) {
   const int64_t first = int64_t{slot} * (fbs + kBlockExtraSlots);
   SetWord(0, static_cast<uint16_t>(first + 1));
   SetWord(1, static_cast<uint16_t>(first + fbs + kBlockExtraSlots));
-  SetWord(7, flush ? static_cast<uint16_t>(DivideNano(s.UnitPeriod, s.FrameLength)) : 0);
+  SetWord(7, flush ? FlushWord(s) : 0);
 
   int64_t pre = 0;
   if (s.Trigger == kTriggerNever || s.Trigger == kTriggerAuto) {

@@ -7,7 +7,6 @@
 #include "familyb/setup_table.h"
 #include "familyb/shared_block.h"
 #include "familyb/start.h"
-#include "familyb/state_blocks.h"
 #include "fake_host.h"
 #include "object_prefix.h"
 #include "win/file_mapping.h"

@@ -57,6 +57,23 @@ TEST_F(FamilyBStartTest, BlockRegionAndFlushWordsFollowTheSlot) {
   EXPECT_EQ(Word(7), 0);
 }
 
+// A unit period that rounds to 0 ns, or a count past the word, still starts
+// the block with a bounded flush word.
+TEST_F(FamilyBStartTest, FlushWordStaysWithinItsWordAndNeverStopsTheStart) {
+  const struct {
+    double unitPeriod, frameLength;
+    uint16_t word;
+  } cases[] = {{0.0, 40e-6, 0}, {0.4e-9, 40e-6, 0}, {1e-9, 1.0, 0xFFFF}, {25e-9, 1e-6, 40}};
+  int starts = 0;
+  for (const auto& c : cases) {
+    hardware.UnitPeriod = c.unitPeriod;
+    hardware.FrameLength = c.frameLength;
+    start->ProgramBlock(true, 0, 1);
+    EXPECT_EQ(Word(7), c.word) << c.unitPeriod;
+    EXPECT_EQ(Count(TStart::kStartBlock), ++starts);
+  }
+}
+
 // (trigger, source, slope, slope parity, position, domain, span) -> words 2,
 // 3/4 (post), 6 (pre), control word and pretrigger milliseconds.
 struct TriggerCase {

@@ -11,6 +11,7 @@ import json
 import math
 import os
 import random
+import struct
 import subprocess
 import sys
 import textwrap
@@ -361,3 +362,187 @@ def test_board_words_are_the_exact_integers_of_their_formulas(site):
     assert mixed == [math.floor(-Fraction(f) * 2**32 / 51_200_000) % 2**32 for f in mixer]
     assert [(w >> 16 & 0xFF, w >> 8 & 0x3F, w & 0xFF) for w in rf1] == \
         [((256 - n) % 256, (64 - l) % 64, (256 - m) % 256) for n, l, m in dividers]
+
+
+def family_b_file(path, records, ampl, phase):
+    """A saved family-B file as this test writes it: the length-prefixed
+    header, one frame record a row of records (oldest first, I in the high and
+    Q in the low half), a flatness record in 1/128 steps and a date-time block."""
+    import numpy as np
+    frames, points = records.shape[0], records.shape[1]
+    lines = ["Type=MZR560IQT", "FrameReverse=Off", "FramePadding=Before", "Band=RF1", "MemoryMode=Zoom",
+             f"FFTPoints={points}", "MaxInputLevel=-10", "LevelOffset=0", f"BlockSize={frames}",
+             f"ValidFrames={frames}", "FramePeriod=1m", "UnitPeriod=1u", "FrameLength=1m",
+             "DateTime=2026/12/17@6:00:00", "GainOffset=0", "IOffset=0", "QOffset=0"]
+    text = "".join(line + "\r\n" for line in lines).encode()
+    out = b"4%04d" % len(text) + text
+    for r in range(frames):
+        out += struct.pack("<HHHhhHiHhI", 0, 0, 0, -1, -1, 0, 0, 0, 0, 1000 + r)
+        out += ((records[r, :, 0].astype(np.int64) & 0xFFFF) << 16 | (records[r, :, 1].astype(np.int64) & 0xFFFF)
+                ).astype("<u4").tobytes()
+    words = ((np.floor(-128 * phase + 0.5).astype(np.int64) & 0xFFFF) << 16
+             | (np.floor(128 * ampl + 0.5).astype(np.int64) & 0xFFFF))
+    out += struct.pack("<HHHhhHiHhI", 0, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0, 0) + words.astype("<u4").tobytes()
+    line = b"DateTime=2026/12/17@6:00:00\r\n"
+    out += b"4%04d" % len(line) + line
+    path.write_bytes(out)
+
+
+def read_saved(path):
+    """An independent reader of a saved file: header lines and the frame records."""
+    import numpy as np
+    raw = path.read_bytes()
+    digits = raw[0] - ord("0")
+    size = int(raw[1:1 + digits])
+    start = 1 + digits
+    header = dict(line.split("=", 1) for line in raw[start:start + size].decode("latin-1").split("\r\n") if line)
+    points, frames = int(header["FFTPoints"]), int(header["ValidFrames"])
+    body = raw[start + size:start + size + frames * (24 + 4 * points)]
+    words = np.frombuffer(body, "<u4").reshape(frames, 6 + points)[:, 6:]
+    iq = np.stack([(words >> 16).astype(np.uint16).view(np.int16), (words & 0xFFFF).astype(np.uint16).view(np.int16)],
+                  axis=-1)
+    return header, iq
+
+
+def test_a_loaded_family_b_file_is_read_through_qvfilc_and_saved_again(site, tmp_path):
+    import numpy as np
+    rng = np.random.default_rng(80)
+    records = rng.integers(-32768, 32767, size=(5, 256, 2), dtype=np.int32)
+    ampl, phase = rng.uniform(-3, 3, 256), rng.uniform(-180, 180, 256)
+    source, saved = tmp_path / "b.dat", tmp_path / "again.dat"
+    family_b_file(source, records, ampl, phase)
+    env = dict(site["env"], TAVIK_PCI_BACKEND="none")
+    out = run(site, """
+        lib = load()
+        path, again = sys.argv[1].encode(), sys.argv[2].encode()
+        begin, end = c_int32(7), c_int32(7)
+        lib.DrvLoadHeader(ctypes.byref(begin), ctypes.byref(end), path)
+        data, stamp = (c_double * 1024)(), c_double()
+        frames = {}
+        for z, fmt in [(0, b"TimeN"), (0, b"TimeU"), (-3, b"TimeN"), (-3, b"TimeU")]:
+            result = lib.DrvGetData(b"Active", fmt, z, data, ctypes.byref(stamp))
+            frames["%d%s" % (z, fmt.decode())] = [result] + list(data[:256])
+        ampl, phase = (c_double * 1024)(), (c_double * 1024)()
+        lib.DrvGetFlatness(b"Active", ampl, phase)
+        value = ctypes.create_string_buffer(256)
+        lib.DrvGetHeader(b"Active", b"", b"ZNum", value)
+        saves = [lib.DrvSaveHeader(b"Active", -3, -1, again), lib.DrvSaveFrame(b"Active", -3, -1, again)]
+        print(json.dumps({"range": [begin.value, end.value], "frames": frames, "ampl": list(ampl[:256]),
+                          "phase": list(phase[:256]), "znum": value.value.decode(), "saves": saves}))
+        """, str(source), str(saved), env=env)
+    assert out["range"] == [-4, 0]
+    assert out["znum"] == "5"
+    for z, record in [(0, 4), (-3, 1)]:
+        i, q = out["frames"][f"{z}TimeN"], out["frames"][f"{z}TimeU"]
+        assert i[0] == 0 and q[0] == 0
+        np.testing.assert_array_equal(np.array(i[1:]), records[record, :, 0])
+        np.testing.assert_array_equal(np.array(q[1:]), records[record, :, 1])
+    np.testing.assert_allclose(out["ampl"], ampl, atol=0.5 / 128)
+    np.testing.assert_allclose(out["phase"], phase, atol=0.5 / 128)
+    assert out["saves"] == [0, 0]
+    header, iq = read_saved(saved)
+    assert header["ValidFrames"] == "3"
+    np.testing.assert_array_equal(iq, records[1:4])  # frames -3 .. -1, oldest first
+
+
+RUN_BLOCKS = """
+    def run_blocks(lib, times):
+        probe.HostProbeSetBlockPolicy(1, 0, 64000, 0, 0, 0)  # every block ends at once
+        settings_get, settings_set = settings(lib)
+        results = [settings_set(n, v) for n, v in [("Band", "RF1"), ("BlockSize", "10"), ("TriggerCount", "On"),
+                                                   ("TriggerTimes", str(times))]]
+        lib.DrvStart()
+        flags, codes = c_uint16(0), []
+        while len(codes) < 400:
+            codes.append(lib.DrvBeat(ctypes.byref(flags)))
+            if lib.DrvGetState() == 0 and len(codes) > 2:
+                break
+        return results, codes
+    """
+
+
+def test_a_run_of_the_staged_driver_is_read_by_a_second_process_and_saved(site, tmp_path):
+    import numpy as np
+    saved = tmp_path / "run.dat"
+    first = subprocess.Popen(
+        ["/usr/bin/python3", "-c", PRELUDE + textwrap.dedent(SETTINGS) + textwrap.dedent(RUN_BLOCKS)
+         + textwrap.dedent("""
+            lib = load()
+            results, codes = run_blocks(lib, 2)
+            data, stamp = (c_double * 1024)(), c_double()
+            status = lib.DrvGetData(b"Active", b"TimeN", 0, data, ctypes.byref(stamp))
+            saves = [lib.DrvSaveHeader(b"Active", -2, 0, sys.argv[1].encode()),
+                     lib.DrvSaveFrame(b"Active", -2, 0, sys.argv[1].encode())]
+            print(json.dumps({"results": results, "codes": codes, "blocks": probe.HostProbeBlocks(),
+                              "status": status, "data": list(data), "saves": saves}), flush=True)
+            sys.stdin.readline()
+            """), str(saved)],
+        env=site["env"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        line = first.stdout.readline()
+        assert line, first.stderr.read()
+        one = json.loads(line)
+        two = run(site, """
+            lib = load()
+            data, stamp = (c_double * 1024)(), c_double()
+            value = ctypes.create_string_buffer(256)
+            lib.DrvGetHeader(b"Active", b"", b"ZNum", value)
+            status = lib.DrvGetData(b"Active", b"TimeU", 0, data, ctypes.byref(stamp))
+            q = list(data)
+            begin, end = c_int32(7), c_int32(7)
+            lib.DrvLoadHeader(ctypes.byref(begin), ctypes.byref(end), sys.argv[1].encode())
+            lib.DrvGetData(b"Active", b"TimeN", 0, data, ctypes.byref(stamp))
+            print(json.dumps({"state": lib.DrvGetState(), "znum": value.value.decode(), "status": status, "q": q,
+                              "range": [begin.value, end.value], "file": list(data)}))
+            """, str(saved))
+        first.communicate("go\n", timeout=60)
+    finally:
+        if first.poll() is None:
+            first.kill()
+    assert one["results"] == [0, 0, 0, 0]
+    assert one["blocks"] == 2, one["codes"]
+    assert one["status"] & 1 == 0 and one["saves"] == [0, 0]
+    assert two["state"] == 0 and two["znum"] == "20" and two["status"] & 1 == 0
+    header, iq = read_saved(saved)
+    assert header["Type"] == "MZR560IQT" and header["ValidFrames"] == "3"
+    # The newest saved frame is what both processes read of the card, and
+    # what qvFilC reads of the saved file.
+    np.testing.assert_array_equal(iq[-1, :, 0], np.array(one["data"]))
+    np.testing.assert_array_equal(iq[-1, :, 1], np.array(two["q"]))
+    assert two["range"] == [-2, 0]
+    np.testing.assert_array_equal(np.array(two["file"]), iq[-1, :, 0])
+
+
+def test_a_run_without_hardware_plays_the_simulation_file(site, tmp_path):
+    import numpy as np
+    rng = np.random.default_rng(5)
+    records = rng.integers(-32768, 32767, size=(5, 128, 2), dtype=np.int32)
+    source = tmp_path / "sim.dat"
+    family_b_file(source, records, np.zeros(128), np.zeros(128))
+    env = dict(site["env"], TAVIK_PCI_BACKEND="none")
+    out = run(site, textwrap.dedent(SETTINGS) + textwrap.dedent("""
+        lib = load()
+        get, set = settings(lib)
+        set("TriggerCount", "On")
+        set("TriggerTimes", "1")
+        lib.DrvStart()
+        flags, codes = c_uint16(0), []
+        while len(codes) < 100:
+            codes.append(lib.DrvBeat(ctypes.byref(flags)))
+            if lib.DrvGetState() == 0 and len(codes) > 2:
+                break
+        data, stamp = (c_double * 1024)(), c_double()
+        frames = []
+        for z in (0, -3):
+            status = lib.DrvGetData(b"Active", b"TimeN", z, data, ctypes.byref(stamp))
+            frames.append([status] + list(data[:128]))
+        value = ctypes.create_string_buffer(256)
+        lib.DrvGetHeader(b"Active", b"", b"BlockSize", value)
+        print(json.dumps({"codes": codes, "frames": frames, "blocksize": value.value.decode(),
+                          "valid": struct.unpack_from("<i", block("RunState"), VALID_FRAMES)[0]}))
+        """), "/s", str(source), env=env)
+    assert out["valid"] == 5, out["codes"]
+    assert out["blocksize"] == "5"
+    for (status, *values), record in zip(out["frames"], (4, 1)):
+        assert status & 1 == 0
+        np.testing.assert_array_equal(np.array(values), records[record, :, 0])

@@ -180,12 +180,14 @@ void SimulatedCard::DoReadRepeated32(uint32_t offset, std::span<uint32_t> words)
 // Whether a word in [first, end) reads other than its stored value.
 bool SimulatedCard::HasBehaviour(uint32_t first, uint32_t end) const {
   if (mailbox::kCommand >= first && mailbox::kCommand < end) return true;
+  if (mailbox::kStatus >= first && mailbox::kStatus < end) return true;
   auto reg = registers_.lower_bound(first);
   return reg != registers_.end() && reg->first < end;
 }
 
 uint32_t SimulatedCard::ReadWord(uint32_t offset) {
   if (offset == mailbox::kCommand) CommandRead();
+  if (offset == mailbox::kStatus) StatusRead();
   const uint32_t stored = Stored(offset);
   auto reg = registers_.find(offset);
   if (reg != registers_.end() && reg->second.onRead) return reg->second.onRead(stored);
@@ -274,11 +276,11 @@ void SimulatedCard::RunCommand() {
     case 46:  // copy frames from the SDRAM into the window, from its third frame on
       CopyFramesToWindow(p1, p0, 2);
       break;
-    case 5:  // start a block: it runs and its trigger is seen at once
-      Stored(mailbox::kStatus) = (Stored(mailbox::kStatus) & ~kLowHalf) | mailbox::kSlaveTriggered;
+    case 5:  // start a block: it runs with its trigger seen, and ends by the block policy
+      StartBlock();
       break;
     case 9:  // end the block
-      Stored(mailbox::kStatus) = (Stored(mailbox::kStatus) & ~kLowHalf) | mailbox::kSlaveIdle;
+      EndBlockCommand();
       break;
     default:  // serial, VRES, LCD, ping, the SDRAM copies 45 and 47 and unknown codes: taken, nothing more
       break;

@@ -259,5 +259,50 @@ TEST(SimulatedCard, BlockStartAndEndSetTheSlaveStatus) {
   EXPECT_EQ(card.Read32(mailbox::kCommand) & 0xFFFF, 0u);
 }
 
+// A block in slots 33 .. 48 (1-based) of 10 frames after 2 before the
+// trigger, ending by each policy with its status words.
+TEST(SimulatedCard, FamilyBBlocksEndByTheirPolicyAndLeaveTheirStatusWords) {
+  using End = BlockPolicy::End;
+  const auto status = [](SimulatedCard& card, uint32_t i) { return card.Read16(mailbox::BlockStatus(i)); };
+  const std::vector<uint16_t> block = {33, 48, 0, 0, 10, 0, 2};
+  const struct {
+    const char* name;
+    BlockPolicy policy;
+    int statusReadsBeforeEnd;  // -1: only command 9 ends it; -2: not even that
+    uint16_t newest, wrapMark;
+  } cases[] = {
+      {"on command 9", {}, -1, 33 + 11, 0},
+      {"at once", {End::AtOnce}, 0, 33 + 11, 0},
+      {"after three polls", {End::AfterPolls, 3}, 3, 33 + 11, 0},
+      {"wrapped, trigger at frame 4", {End::AtOnce, 0, 4, 700, true, 5}, 0, 33 + 5, 0xFFFF},
+      {"never", {End::Never}, -2, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatedCard card;
+    card.SetBlockPolicy(c.policy);
+    Send(card, 5, block);
+    EXPECT_EQ(card.Blocks(), 1u);
+    int reads = 0;
+    while (card.Read16(mailbox::kStatus) != mailbox::kSlaveIdle && reads < 10) ++reads;
+    if (c.statusReadsBeforeEnd >= 0) {
+      EXPECT_EQ(reads, c.statusReadsBeforeEnd == 0 ? 0 : c.statusReadsBeforeEnd - 1);
+    } else {
+      EXPECT_EQ(reads, 10);
+      Send(card, 9);
+      EXPECT_EQ(card.Read16(mailbox::kStatus), c.statusReadsBeforeEnd == -1 ? mailbox::kSlaveIdle
+                                                                             : mailbox::kSlaveTriggered);
+      if (c.statusReadsBeforeEnd == -2) continue;
+    }
+    EXPECT_EQ(status(card, 0), 0x5A5A);
+    EXPECT_EQ(status(card, 2), c.wrapMark);
+    EXPECT_EQ(status(card, 3), c.newest);
+    EXPECT_EQ(status(card, 4), 10);
+    EXPECT_EQ(status(card, 7), 12);  // the ticks count the block's frames
+    EXPECT_EQ(status(card, 8), c.policy.triggerFrame);
+    EXPECT_EQ(status(card, 9), c.policy.triggerSample);
+  }
+}
+
 }  // namespace
 }  // namespace pci

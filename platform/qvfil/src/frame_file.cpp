@@ -19,6 +19,8 @@ using driver::FrameAttr;
 using driver::kFftPoints;
 
 constexpr size_t kAttrBytes = sizeof(FrameAttr);
+// The file type whose flatness record is kept in 1/128 steps (family B).
+constexpr const char* kCoarseFlatnessType = "MZR560";
 // Files beyond this size are not read.
 constexpr size_t kMaxFileBytes = size_t(1) << 31;
 
@@ -137,8 +139,10 @@ std::shared_ptr<const FrameFileData> FrameFileData::Parse(const std::string& byt
 }
 
 // A flatness record behind the frames: attribute words 2 and 4 both -1,
-// one word a point (amplitude code >> 8 low, phase code >> 8 high), then
-// optionally "40000" and the low bytes of the amplitude and phase codes.
+// one word a point. Family B's files ("Type=MZR560IQT") hold the amplitude
+// and the negated phase in 1/128 steps in the low and high halves; the
+// others the codes in 1/32768 steps shifted down by 8 bits, then optionally
+// "40000" and the low bytes of the amplitude and phase codes.
 void FrameFileData::ReadFlatness(const std::string& bytes, size_t offset) {
   if (bytes.size() - offset < stride_) return;
   FrameAttr attr;
@@ -147,6 +151,15 @@ void FrameFileData::ReadFlatness(const std::string& bytes, size_t offset) {
   hasFlatness_ = true;
   flatnessAttr_ = attr;
   const size_t n = size_t(points_);
+  if (SameKey(Value("Type").substr(0, std::strlen(kCoarseFlatnessType)), kCoarseFlatnessType)) {
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t word = 0;
+      std::memcpy(&word, bytes.data() + offset + kAttrBytes + 4 * i, 4);
+      flatnessAmpl_[i] = driver::SampleQ(word) / 128.0;
+      flatnessPhase_[i] = -driver::SampleI(word) / 128.0;
+    }
+    return;
+  }
   std::vector<int32_t> a(n), p(n);
   for (size_t i = 0; i < n; ++i) {
     uint32_t word = 0;

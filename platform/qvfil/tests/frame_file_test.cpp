@@ -9,6 +9,7 @@
 
 #include "driver/frame_file_writer.h"
 #include "qvfil/frame_file.h"
+#include "tavik/rounding.h"
 
 namespace {
 
@@ -74,6 +75,26 @@ TEST(FrameFile, FlatnessRecordReadsBackToItsCodes) {
     EXPECT_NEAR(file->FlatnessAmpl()[i], ampl[i], 0.5 / 32768) << i;
     EXPECT_NEAR(file->FlatnessPhase()[i], phase[i], 0.5 / 32768) << i;
   }
+}
+
+// Family B's files keep the flatness in 1/128 steps, phase negated.
+TEST(FrameFile, FamilyBFlatnessIsReadIn128thSteps) {
+  const std::vector<double> ampl = {0.5, -1.25, 0.3, 255.9921875}, phase = {90, -0.001, -255.5, 179.9};
+  std::vector<std::string> lines = Lines(4, 2);
+  lines[0] = "Type=MZR560IQT";
+  FrameAttr attr;
+  const std::string bytes = driver::HeaderBlock(lines) + Records(4, 2) +
+                            driver::CoarseFlatnessRecordBytes(attr, ampl, phase) + driver::DateTimeBlock("x");
+  std::string error;
+  auto file = FrameFileData::Parse(bytes, error);
+  ASSERT_TRUE(file) << error;
+  ASSERT_TRUE(file->HasFlatness());
+  for (size_t i = 0; i < ampl.size(); ++i) {
+    EXPECT_NEAR(file->FlatnessAmpl()[i], ampl[i], 0.5 / 128) << i;
+    EXPECT_NEAR(file->FlatnessPhase()[i], phase[i], 0.5 / 128) << i;
+  }
+  EXPECT_THROW(driver::CoarseFlatnessRecordBytes(attr, std::vector<double>{256.0}, std::vector<double>{0.0}),
+               tavik::IntOverflow);
 }
 
 TEST(FrameFile, DamagedFilesAreRefused) {

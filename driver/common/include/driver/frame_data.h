@@ -142,11 +142,6 @@ class TData66 final : private FrameRecords {
   // simulation file.
   int32_t FileZ(const FileSource& file, int32_t n) const;
 
-  // The texts the library writes hold at most 1024 bytes with the
-  // terminator; what the driver passes on is cut to kMaxValueText.
-  static constexpr size_t kFileTextSize = 1024;
-  static std::string BoundedText(const char* text);
-
   bool HasAccess() const { return host_.access.HasActiveWindow(); }
   const TSetupRecord& Setup() const { return *source_.setup; }
   int32_t Frames() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,25 @@ std::string LengthPrefix(size_t length);
 // The header text, each line ended by carriage return and line feed.
 std::string HeaderText(const std::vector<std::string>& lines);
 
+// The lines of a saved-file header before its trigger lines: "Type=" and
+// type, then the values value gives by name, the range's BlockSize and
+// ValidFrames texts and its date-time text with blanks made "@".
+std::vector<std::string> RangeHeaderLines(const std::string& type, const std::string& blockSize,
+                                          const std::string& validFrames, const std::string& dateTime,
+                                          const std::function<std::string(const char* name)>& value);
+
+// A frame record's attributes with the trigger of a saved range: the
+// trigger frame relative to the range in the low half of the word at 12,
+// the trigger sample × 32 + 16 in the word at 0.
+FrameAttr WithRangeTrigger(FrameAttr attr, int32_t frameOffset, int32_t sample);
+
+// The trigger lines of a saved-file header in the Normal trigger mode: the
+// position, the source, then the slope (source "Ext"), the IF trigger level
+// ("IF") or the slope, the domain and for the domain "Time" the internal
+// trigger level (any other source). value gives a header value by name.
+void AppendTriggerLines(std::vector<std::string>& lines, const std::string& position,
+                        const std::function<std::string(const char* name)>& value);
+
 // The bytes of a header block: the prefix of the text's length, then the
 // text. Empty when the text is empty or too long.
 std::string HeaderBlock(const std::vector<std::string>& lines);
@@ -47,6 +67,13 @@ std::string FrameRecordBytes(const FrameAttr& attr, std::span<const uint32_t> sa
 // code leaves 32 bits.
 std::string FlatnessRecordBytes(FrameAttr attr, std::span<const double> ampl,
                                 std::span<const double> phase);
+
+// A flatness record in 1/128 steps: the attributes as above, then one word
+// per point, FloorChecked(A * 128 + 0.5) in the low and -FloorChecked(phase *
+// 128 + 0.5) in the high half. Throws tavik::IntOverflow when a code leaves
+// 16 bits.
+std::string CoarseFlatnessRecordBytes(FrameAttr attr, std::span<const double> ampl,
+                                      std::span<const double> phase);
 
 // Writes bytes to a new file (replacing one) or appends them to an existing
 // one, opening it for reading and writing first and creating it when that

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "win/mutex.h"
@@ -27,5 +28,10 @@ class LoadLock {
   std::unique_ptr<win::NamedMutex> mutex_;
   bool held_ = false;
 };
+
+// Runs body while holding the load lock (also taken around the card-window
+// fetches of every process); false, without running it, when the lock was
+// not free within kLimitMs.
+bool WithLoadLock(const std::function<void()>& body);
 
 }  // namespace driver::familyb

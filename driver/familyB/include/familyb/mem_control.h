@@ -60,6 +60,11 @@ inline constexpr FrameMinMax kNotScanned = {-1, 0, 0, -1, 0, 0};
 // fall is 0, past the level; negative when there is none.
 using EdgeSearch = std::function<int32_t(int32_t frame, int32_t from, int32_t to, int32_t fall, int32_t level)>;
 
+// Runs a card-window fetch (command 46 and the reads of what it brought)
+// while holding the lock that keeps other processes' fetches out; false,
+// without running it, when the lock was not taken.
+using FetchGuard = std::function<bool(const std::function<void()>& fetch)>;
+
 // What the memory control works with: the card, the run's bookkeeping, the
 // setup of the run and the frame tables (one entry per frame slot).
 struct MemHost {
@@ -72,6 +77,7 @@ struct MemHost {
   std::span<uint32_t> scratch;            // DrvIQFrame1024T
   std::function<void()> dropCurrentFrame;  // the frame data's current frame; may be empty
   EdgeSearch findEdge = nullptr;           // may be empty: time triggers are then kept as read
+  FetchGuard underFetchLock = nullptr;     // may be empty: fetches are then not locked
 };
 
 // The host-side bookkeeping of family B's block ring: opens the next block,
@@ -120,6 +126,8 @@ class TMemControl {
   void SaveBlockState();
   void InitBlockEntry(BlockEntry& b, int32_t block);
   void TakeTrigger(BlockEntry& b);
+  // Scans up to kFramesPerCall of the block's n frames; the percent done.
+  int32_t ScanFrames(const BlockEntry& b, int32_t n);
   void ComputeFrameMinMax(int32_t slot, int32_t fetched);
   void DropCurrentFrame();
 

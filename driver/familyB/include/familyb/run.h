@@ -124,7 +124,13 @@ class TRun {
   // DrvFrameMinMax, DrvZoomBlockAttr, DrvZoomFrameAttr, DrvFrameHeader,
   // DrvIQFrame1024, DrvAPFrame1024, DrvIQFrame1024T, DrvAPFrame1024T,
   // DrvIQData1024.
-  enum TableIndex : size_t { kBlockAttr = 0, kFrameAttr = 1, kFrameMinMax = 2, kIqFrameScratch = 8 };
+  enum TableIndex : size_t {
+    kBlockAttr = 0,
+    kFrameAttr = 1,
+    kFrameMinMax = 2,
+    kZoomFrameAttr = 4,
+    kIqFrameScratch = 8
+  };
   SharedBlock& Table(TableIndex i) const { return *tables_[i]; }
   bool CreatedState() const { return run_.Created(); }
 

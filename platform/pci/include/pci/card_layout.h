@@ -17,6 +17,13 @@ inline constexpr uint16_t kSlaveTriggered = 12;
 inline constexpr uint32_t kIoQueueEntries = 42;
 inline constexpr uint32_t kBlockValues = 125;
 constexpr uint32_t Param(uint32_t i) { return kParam0 + 4 * i; }
+// The status words of the last block of family B's slave program, 16-bit
+// values in 32-bit slots: a marker, the block flags, the wrap mark (0xFFFF),
+// the 1-based slot of the newest frame, the frames after the trigger, 0, the
+// newest frame's ticks (high, low), the trigger frame and the trigger sample.
+inline constexpr uint32_t kBlockStatus = 0xC00E00;
+inline constexpr uint32_t kBlockStatusWords = 10;
+constexpr uint32_t BlockStatus(uint32_t i) { return kBlockStatus + 4 * i; }
 // Entry k of the I/O queue: address high, address low, data.
 constexpr uint32_t IoEntry(uint32_t k) { return 0xC00C04 + 12 * k; }
 // Value k of the block-write queue.

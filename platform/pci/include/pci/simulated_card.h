@@ -26,6 +26,24 @@ struct AcquisitionPolicy {
   bool operator==(const AcquisitionPolicy&) const = default;
 };
 
+// How a block of family B's slave program ends: started by command 5 (its
+// region and frame counts in the mailbox words), it ends on command 9, or
+// as soon as it is started, or after the status word was read a number of
+// times, or never (not even on command 9). At its end the slave writes the
+// block status words; the trigger lies at a frame (counted back from the
+// newest frame) and sample, or nowhere (64000); a wrapped block wrote round
+// its region and its newest frame sits at wrapSlot of the region.
+struct BlockPolicy {
+  enum class End { OnEndCommand, AtOnce, AfterPolls, Never };
+  End end = End::OnEndCommand;
+  unsigned polls = 0;
+  uint16_t triggerFrame = 64000;
+  uint16_t triggerSample = 0;
+  bool wrapped = false;
+  uint16_t wrapSlot = 0;
+  bool operator==(const BlockPolicy&) const = default;
+};
+
 // One write into the card window.
 struct WindowWrite {
   uint32_t offset;
@@ -143,6 +161,9 @@ class PCI_API SimulatedCard final : public Window {
   static uint32_t CalibratorSample(double amplitude, uint32_t sample);
   void SetCalibrator(double amplitude);
   void SetAcquisitionPolicy(AcquisitionPolicy policy);
+  void SetBlockPolicy(BlockPolicy policy);
+  // Blocks started by command 5 so far.
+  unsigned Blocks() const;
   // Real-time acquisitions started so far.
   unsigned Acquisitions() const;
 
@@ -188,6 +209,11 @@ class PCI_API SimulatedCard final : public Window {
   void CopyFramesToWindow(uint32_t first, uint32_t count, uint32_t windowFrame);
   void StartAcquisition();
   void EndAcquisition();
+  // Family B's blocks: command 5, command 9, a read of the status word.
+  void StartBlock();
+  void EndBlockCommand();
+  void StatusRead();
+  void EndBlock();
 
   mutable std::mutex mutex_;
   std::shared_ptr<void> storage_;  // owns the window's storage
@@ -216,6 +242,10 @@ class PCI_API SimulatedCard final : public Window {
   unsigned pollsToGo_ = 0;
   unsigned acquisitions_ = 0;
   uint32_t tickCount_ = 0;
+  BlockPolicy blockPolicy_;
+  bool blockRunning_ = false;
+  unsigned blockPollsToGo_ = 0;
+  unsigned blocks_ = 0;
   RecordLog<WindowWrite> writes_{kRecordCapacity};
   RecordLog<SlaveCommand> commands_{kRecordCapacity};
   RecordLog<SlaveWrite> slaveWrites_{kRecordCapacity};

@@ -1,0 +1,72 @@
+// The blocks of family B's slave program on the simulated card: command 5
+// starts one in the region the mailbox words give, and it ends by the block
+// policy, leaving its status words behind.
+#include <algorithm>
+
+#include "pci/simulated_card.h"
+
+namespace pci {
+
+namespace {
+
+constexpr uint32_t kLowHalf = 0xFFFF;
+constexpr uint16_t kMarker = 0x5A5A;
+
+}  // namespace
+
+void SimulatedCard::SetBlockPolicy(BlockPolicy policy) {
+  std::lock_guard lock(mutex_);
+  blockPolicy_ = policy;
+}
+
+unsigned SimulatedCard::Blocks() const {
+  std::lock_guard lock(mutex_);
+  return blocks_;
+}
+
+void SimulatedCard::StartBlock() {
+  ++blocks_;
+  blockRunning_ = true;
+  blockPollsToGo_ = blockPolicy_.polls;
+  Stored(mailbox::kStatus) = (Stored(mailbox::kStatus) & ~kLowHalf) | mailbox::kSlaveTriggered;
+  if (blockPolicy_.end == BlockPolicy::End::AtOnce) EndBlock();
+}
+
+void SimulatedCard::EndBlockCommand() {
+  if (blockPolicy_.end == BlockPolicy::End::Never && blockRunning_) return;
+  EndBlock();
+}
+
+void SimulatedCard::StatusRead() {
+  if (!blockRunning_ || blockPolicy_.end != BlockPolicy::End::AfterPolls) return;
+  if (blockPollsToGo_ > 0) --blockPollsToGo_;
+  if (blockPollsToGo_ == 0) EndBlock();
+}
+
+// The block's status words: words 0 and 1 of the start hold its first and
+// last slot (1-based), words 3 and 4 the frames after the trigger, word 6
+// the frames before it.
+void SimulatedCard::EndBlock() {
+  Stored(mailbox::kStatus) = (Stored(mailbox::kStatus) & ~kLowHalf) | mailbox::kSlaveIdle;
+  if (!blockRunning_) return;
+  blockRunning_ = false;
+  const uint32_t first = Param(0), last = std::max<uint32_t>(Param(1), first);
+  const uint32_t post = (uint32_t{Param(3)} << 16) | Param(4);
+  const uint32_t frames = std::clamp<uint32_t>(post + Param(6), 1, last - first + 1);
+  const uint32_t newest = blockPolicy_.wrapped ? first + std::min<uint32_t>(blockPolicy_.wrapSlot, last - first)
+                                               : first + frames - 1;
+  tickCount_ += frames;
+  const uint16_t words[mailbox::kBlockStatusWords] = {kMarker,
+                                                      0,
+                                                      static_cast<uint16_t>(blockPolicy_.wrapped ? 0xFFFF : 0),
+                                                      static_cast<uint16_t>(newest),
+                                                      static_cast<uint16_t>(post),
+                                                      0,
+                                                      static_cast<uint16_t>(tickCount_ >> 16),
+                                                      static_cast<uint16_t>(tickCount_),
+                                                      blockPolicy_.triggerFrame,
+                                                      blockPolicy_.triggerSample};
+  for (uint32_t i = 0; i < mailbox::kBlockStatusWords; ++i) Stored(mailbox::BlockStatus(i)) = words[i];
+}
+
+}  // namespace pci
