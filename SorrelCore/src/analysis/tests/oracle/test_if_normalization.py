@@ -1,11 +1,11 @@
-import pathlib
+import os
 import sys
 
 import numpy
 import pytest
 from scipy import signal
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[5] / "testdata" / "gen"))
+sys.path.insert(0, os.path.join(os.environ["TAVIK_TESTDATA_DIR"], "gen"))
 import if_model  # noqa: E402
 
 # name index, taps, -3 dB point, below -60 dB from, below -120 dB from, quoted centre value
