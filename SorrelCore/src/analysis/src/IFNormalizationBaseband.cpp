@@ -3,30 +3,35 @@
 
 namespace Sorrel {
 
-void IFNormalization::GenerateBasebandFilter(VecCplx64& out, const VecReal64& filter) {
+void IFNormalization::ShiftAndLowPass(VecCplx64& out, const VecReal64& filter, const VecReal64& lowPass,
+                                      QuarterRateScratch scratch) {
   // Multiplying by e^(-j pi i / 2) = 1, -j, -1, j, ... moves the quarter-rate
   // centre to 0 Hz.
   const int n = filter.GetSize();
-  m_bbI.Resize(n);
-  m_bbQ.Resize(n);
-  m_bbI.SetZero();
-  m_bbQ.SetZero();
-  for (int i = 0; i < n; ++i) {
-    switch (i % 4) {
-      case 0: m_bbI[i] = filter[i]; break;
-      case 1: m_bbQ[i] = -filter[i]; break;
-      case 2: m_bbI[i] = -filter[i]; break;
-      default: m_bbQ[i] = filter[i]; break;
+  scratch.i.Resize(n);
+  scratch.q.Resize(n);
+  scratch.i.SetZero();
+  scratch.q.SetZero();
+  for (int k = 0; k < n; ++k) {
+    switch (k % 4) {
+      case 0: scratch.i[k] = filter[k]; break;
+      case 1: scratch.q[k] = -filter[k]; break;
+      case 2: scratch.i[k] = -filter[k]; break;
+      default: scratch.q[k] = filter[k]; break;
     }
   }
-  const VecReal64& lowPass = m_designSpan / m_sampRate >= 0.75 ? m_lpf1 : m_lpf;
-  DSPUtils::Conv(m_bbIFilt, m_bbI, lowPass);
-  DSPUtils::Conv(m_bbQFilt, m_bbQ, lowPass);
-  m_bbCplx.Resize(m_bbIFilt.GetSize());
-  for (int i = 0; i < m_bbCplx.GetSize(); ++i) {
-    m_bbCplx[i].re = m_bbIFilt[i];
-    m_bbCplx[i].im = m_bbQFilt[i];
+  DSPUtils::Conv(scratch.iFilt, scratch.i, lowPass);
+  DSPUtils::Conv(scratch.qFilt, scratch.q, lowPass);
+  out.Resize(scratch.iFilt.GetSize());
+  for (int k = 0; k < out.GetSize(); ++k) {
+    out[k].re = scratch.iFilt[k];
+    out[k].im = scratch.qFilt[k];
   }
+}
+
+void IFNormalization::GenerateBasebandFilter(VecCplx64& out, const VecReal64& filter) {
+  const VecReal64& lowPass = m_designSpan / m_sampRate >= 0.75 ? m_lpf1 : m_lpf;
+  ShiftAndLowPass(m_bbCplx, filter, lowPass, {m_bbI, m_bbQ, m_bbIFilt, m_bbQFilt});
   DSPUtils::Downsample(out, m_bbCplx, 2);
 }
 

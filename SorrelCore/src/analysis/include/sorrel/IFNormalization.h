@@ -103,6 +103,8 @@ class ANALYSIS_API IFNormalization {
   // the word form shifts it left by 14 bits.
   void QuantCoef(VecUInt32& out, const VecReal64& x, int Q, int bits);
   void QuantCoef(VecInt32& out, const VecReal64& x, int Q, int bits);
+  // The code alone (low bits, no shift) as a word.
+  void QuantCode(VecUInt32& out, const VecReal64& x, int Q, int bits);
   // Start of the first window of count taps with the greatest energy; 0
   // when fewer than count + 2 taps are given.
   int ExtractFilterCoef(const VecReal64& taps, int count);
@@ -125,6 +127,16 @@ class ANALYSIS_API IFNormalization {
   // straight line); the RF calibration at m_calCenFreq and the source
   // response are divided out when in use.
   void EstimateChannelResponse(double offset);
+  // Steps of the estimate: m_measSpec, m_measPha, m_measMag of the sum of
+  // the whole periods of m_iq; m_freqAxis for p tones either side (p
+  // returned, binsPerTone the transform bins between tones); the tones'
+  // values in transform order (negative frequencies first); m_ripplePha
+  // from m_tonePha (folded, unwrapped, less its straight line, in degrees).
+  void MeasurePeriodSpectrum();
+  int PlaceTones(int& binsPerTone, double offset);
+  void PickTones(VecReal64& mag, VecReal64& pha, const VecReal64& magBins, const VecReal64& phaBins,
+                 int binsPerTone, int p);
+  void RippleFromTonePhase(double degPerRad);
   // Removes a known response (linear magnitude and phase at freq on the IF
   // axis) from the estimate, through its spline at the tones.
   void DivideOut(VecReal64& linAtTones, VecReal64& phaseAtTones, const VecReal64& freq, const VecReal64& lin,
@@ -147,6 +159,16 @@ class ANALYSIS_API IFNormalization {
   // half its rate: multiplied by e^(-j pi i / 2), low-passed with m_lpf1
   // when m_designSpan / m_sampRate >= 0.75 (else m_lpf), every second value.
   void GenerateBasebandFilter(VecCplx64& out, const VecReal64& filter);
+  // out = (filter times e^(-j pi i / 2)) convolved (full) with lowPass; the
+  // scratch receives the real and imaginary parts before and after.
+  struct QuarterRateScratch {
+    VecReal64& i;
+    VecReal64& q;
+    VecReal64& iFilt;
+    VecReal64& qFilt;
+  };
+  void ShiftAndLowPass(VecCplx64& out, const VecReal64& filter, const VecReal64& lowPass,
+                       QuarterRateScratch scratch);
   // The per-band high-band table, stored and activated.
   void SetHighBandCalResp(FreqBandNo band, const VecReal64& rfFreq, const VecReal64& ifFreq,
                           const VecReal64& values);

@@ -5,6 +5,7 @@
 #include "oracle_vector.h"
 #include "sorrel/ArbRateResampler.h"
 #include "sorrel/ExternalCorrectionTable.h"
+#include "sorrel/HiResIFNormalization.h"
 #include "sorrel/HighBandCalData.h"
 #include "sorrel/IFNormalizationFilterGenerator.h"
 #include "sorrel/IQErrorEstimator.h"
@@ -129,16 +130,23 @@ class OpenGenerator : public IFNormalizationFilterGenerator {
   using IFNormalizationFilterGenerator::m_normLPF1;
 };
 
+class OpenHiRes : public HiResIFNormalization {
+ public:
+  using HiResIFNormalization::m_HiResNormLPF;
+};
+
 }  // namespace
 
-// which 0, 1: the class tables m_normLPF, m_normLPF1; 2, 3: an object's
-// copies m_lpf, m_lpf1. Returns the count through n.
+// which 0, 1, 4: the class tables m_normLPF, m_normLPF1, m_HiResNormLPF;
+// 2, 3: an object's copies m_lpf, m_lpf1. Returns the count through n.
 ORACLE_API int analysis_if_lowpass(int which, double* out, int* n) {
   return Guard([&] {
     OpenGenerator g(1.0, 1.0, 1.0);
-    const double* table = which == 0 ? OpenGenerator::m_normLPF : OpenGenerator::m_normLPF1;
+    const double* table = which == 0   ? OpenGenerator::m_normLPF
+                          : which == 4 ? OpenHiRes::m_HiResNormLPF
+                                       : OpenGenerator::m_normLPF1;
     *n = which == 0 ? 113 : 121;
-    if (which >= 2) {
+    if (which == 2 || which == 3) {
       *n = Store(which == 2 ? g.m_lpf : g.m_lpf1, out);
     } else {
       for (int i = 0; i < *n; ++i) out[i] = table[i];

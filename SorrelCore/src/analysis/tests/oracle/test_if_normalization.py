@@ -8,10 +8,13 @@ from scipy import signal
 sys.path.insert(0, os.path.join(os.environ["TAVIK_TESTDATA_DIR"], "gen"))
 import if_model  # noqa: E402
 
-# name index, taps, -3 dB point, below -60 dB from, below -120 dB from, quoted centre value
+# table index, taps, -3 dB point, below -60 dB from, below -120 dB from, centre value
+# (the narrowband tables come within 0.0025 of the quoted centres; the
+# high-resolution table was designed to its centre value)
 LOW_PASS = [
     (0, 113, 0.205, 0.235, 0.25, 0.417801992385856),
     (1, 121, 0.215, 0.245, 0.255, 0.4378773820027208),
+    (4, 121, 0.2216, 0.2515, 0.26, 0.4528341982959719),
 ]
 
 
@@ -22,8 +25,7 @@ def test_low_pass_tables_meet_their_stated_points(analysis, which, taps, f3, f60
     assert numpy.array_equal(h, h[::-1])
     assert abs(numpy.sum(h) - 1.0) < 1e-12
     assert numpy.argmax(h) == taps // 2
-    # The designed centre value comes within 0.0025 of the quoted one.
-    assert abs(h[taps // 2] - centre) < 0.0025
+    assert abs(h[taps // 2] - centre) < (1e-12 if which == 4 else 0.0025)
     w, response = signal.freqz(h, worN=1 << 16, fs=1.0)
     db = 20 * numpy.log10(numpy.abs(response))
     passband = db[w <= 0.18]
