@@ -1,10 +1,12 @@
 """A NumPy model of an instrument IF path with known ripple and group delay,
 and the response the channel estimate reports for it.
 
-The IF response around the centre `if_freq` (MHz) at offset d = f - if_freq:
-  magnitude  0.4 sin(2 pi d / 45) + 0.2 cos(2 pi d / 23) - 0.003 d  (dB, plus a gain)
-  phase      4 sin(2 pi d / 37) - 1.5 cos(2 pi d / 29)               (degrees)
-             - 360 * DELAY_US * d                                   (a pure delay)
+The IF response around the centre `if_freq` (MHz) at offset d = f - if_freq,
+with the ripple drawn `width` times narrower (a narrow IF filter):
+  magnitude  0.4 sin(2 pi d' / 45) + 0.2 cos(2 pi d' / 23) - 0.003 d'  (dB, plus a gain)
+  phase      4 sin(2 pi d' / 37) - 1.5 cos(2 pi d' / 29)               (degrees)
+             - 360 * DELAY_US * d                                     (a pure delay)
+  where d' = d / width.
 """
 
 import numpy
@@ -23,11 +25,11 @@ def ripple_deg(d):
     return 4.0 * numpy.sin(2 * numpy.pi * d / 37.0) - 1.5 * numpy.cos(2 * numpy.pi * d / 29.0)
 
 
-def response(freq, if_freq):
+def response(freq, if_freq, width=1.0):
     """Complex IF response at freq (MHz)."""
     d = numpy.asarray(freq, dtype=float) - if_freq
-    phase = numpy.deg2rad(ripple_deg(d)) - 2 * numpy.pi * DELAY_US * d
-    return 10 ** ((GAIN_DB + ripple_db(d)) / 20.0) * numpy.exp(1j * phase)
+    phase = numpy.deg2rad(ripple_deg(d / width)) - 2 * numpy.pi * DELAY_US * d
+    return 10 ** ((GAIN_DB + ripple_db(d / width)) / 20.0) * numpy.exp(1j * phase)
 
 
 def line_residual(y):

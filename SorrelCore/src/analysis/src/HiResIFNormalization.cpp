@@ -1,8 +1,10 @@
 #include "sorrel/HiResIFNormalization.h"
 
 #include "LineResidual.h"
+#include "TestDataPath.h"
 #include "sorrel/DSPUtils.h"
 #include "sorrel/SorrelException.h"
+#include "sorrel/UnitTestRecorder.h"
 
 #include <cmath>
 #include <cstdint>
@@ -251,5 +253,45 @@ void HiResIFNormalization::SaveResults() {
 }
 
 void HiResIFNormalization::LoadResults() { LoadResultFiles(kHiResFiles, m_inFreq, m_inMag, m_inPha); }
+
+bool HiResIFNormalization::UnitTest(UnitTestRecorder& recorder) {
+  VecReal64 a, b;
+  int samples = 0;
+  GetSetup(a, b, samples);
+  recorder.AddTestRecord("HiResIFNormalization", "GetSetup", a[1] == 15.5 && b[1] == 29.875);
+
+  VecReal64 expected;
+  expected.Import(TestDataPath("HiResExpected.txt").get(), false);
+  if (expected.GetSize() < 5) SORREL_THROW(SORREL_FILE_READ_ERROR);
+  VecCplx32 low, high;
+  low.Load(TestDataPath("RFLow_IFLow.vec").get());
+  high.Load(TestDataPath("RFLow_IFHigh.vec").get());
+
+  HiResIFNormalization norm;
+  VecReal64 f1, m1, p1, f2, m2, p2, freq, mag, phase;
+  norm.Apply1(f1, m1, p1, low, 15.0, 30.125, 0.0, 0.0);
+  norm.Apply1(f2, m2, p2, high, 15.0, 29.875, 0.0, 0.0);
+  norm.Apply2(freq, mag, phase, f1, m1, p1, f2, m2, p2);
+  VecUInt32 words;
+  norm.Apply3(words, 32, 128, 29.875, freq, mag, phase, 200.0, FREQ_BAND_LOW);
+  double gain = 0.0, delay = 0.0;
+  norm.GetFilterProperties(gain, delay);
+  recorder.AddTestRecord("HiResIFNormalization", "Apply",
+                         std::fabs(gain - expected[0]) <= 0.0002 && std::fabs(delay - expected[1]) <= 0.0002);
+
+  VecReal64 tableFreq(2), tableValue(2);
+  tableFreq[0] = 999.0;
+  tableFreq[1] = 1001.0;
+  tableValue[0] = 0.0;
+  tableValue[1] = 12.0;
+  const VecReal64 none;
+  norm.SetExternalCorrectionTables(tableFreq, tableValue, true, none, none, false, none, none, false, 12.0, 80.0);
+  double extGain = 0.0;
+  norm.Apply3(words, extGain, 32, 128, 29.875, freq, mag, phase, 1000.0, FREQ_BAND_LOW);
+  bool same = std::fabs(extGain - 6.0) <= 0.00001;
+  for (int i = 0; i < 3; ++i) same = same && words[61 + i] == static_cast<unsigned>(expected[2 + i]);
+  recorder.AddTestRecord("HiResIFNormalization", "External Correction Table", same);
+  return true;
+}
 
 }  // namespace Sorrel

@@ -1,9 +1,7 @@
 #include "sorrel/IFNormalizationFilterGenerator.h"
 
+#include "TestDataPath.h"
 #include "sorrel/UnitTestRecorder.h"
-#include "sorrel/Utilities.h"
-
-#include <memory>
 
 namespace Sorrel {
 
@@ -34,11 +32,6 @@ namespace {
 constexpr const char* kGeneratorFiles[5] = {"NormIFFreq.txt", "NormIFPha.txt", "NormIFMag.txt", "NormIFCoef.txt",
                                             "NormIFCoefFPGA.txt"};
 
-// A file of the test-data folder next to the library's installation.
-void ImportTestData(VecReal64& v, const char* name) {
-  std::unique_ptr<char[]> path(Utilities::GetAbsolutePath(name));
-  v.Import(path.get(), true);
-}
 }  // namespace
 
 void IFNormalizationFilterGenerator::SaveResults() {
@@ -51,12 +44,11 @@ void IFNormalizationFilterGenerator::LoadResults() {
 
 bool IFNormalizationFilterGenerator::UnitTest(UnitTestRecorder& recorder) {
   VecReal64 freq, mag, phase;
-  ImportTestData(freq, "..\\..\\test\\unit\\testdata\\NormChanFreq.txt");
-  ImportTestData(mag, "..\\..\\test\\unit\\testdata\\NormChanMag.txt");
-  ImportTestData(phase, "..\\..\\test\\unit\\testdata\\NormChanPha.txt");
+  freq.Import(TestDataPath("NormChanFreq.txt").get(), true);
+  mag.Import(TestDataPath("NormChanMag.txt").get(), true);
+  phase.Import(TestDataPath("NormChanPha.txt").get(), true);
   VecUInt32 expected;
-  std::unique_ptr<char[]> goldPath(Utilities::GetAbsolutePath("..\\..\\test\\unit\\testdata\\WBIF_HGold.txt"));
-  expected.Import(goldPath.get(), false);
+  expected.Import(TestDataPath("WBIF_HGold.txt").get(), false);
 
   IFNormalizationFilterGenerator generator(110.0, 150.0, 225.0);
   VecUInt32 words;

@@ -45,6 +45,14 @@ class ANALYSIS_API HiResIFNormalization : public IFNormalization {
   void SaveResults() override;
   void LoadResults() override;
 
+  // The set-up ("GetSetup"), the two recordings of the test-data folder
+  // ("RFLow_IFLow.vec", "RFLow_IFHigh.vec") estimated, stitched and designed
+  // at 32 bits with 128 taps against the expected gain and group delay
+  // ("Apply"), and with the external table 999/1001 MHz (0 and 12 dB) at
+  // 1000 MHz against 6 dB and the expected words 61 to 63 ("External
+  // Correction Table"); expectations in "HiResExpected.txt".
+  static bool UnitTest(UnitTestRecorder& recorder);
+
  protected:
   void Apply1(VecReal64& freq, VecReal64& mag, VecReal64& phase, const VecCplx32& iq, double a, double b);
   // The channel estimate against the tabled reference tones.
