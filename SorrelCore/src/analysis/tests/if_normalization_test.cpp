@@ -1,4 +1,5 @@
 #include "scratch_folder.h"
+#include "sorrel/DSPUtils.h"
 #include "sorrel/FT.h"
 #include "sorrel/IFNormalization.h"
 #include "sorrel/SorrelException.h"
@@ -490,6 +491,47 @@ TEST(IFNormalizationInverseFilter, RFCalibrationOfTheLowBandIsFoldedIn) {
       EXPECT_NEAR(spectrum[bin].im, 0.0, 1e-9) << bin;
     }
   }
+}
+
+// The per-band high-band step with a flat (0 dB) table and reference adds a
+// flat magnitude and no phase; what remains is its scaling of the response
+// to its maximum and the removal of the phase's straight line, so the
+// design equals the plain design of the response so prepared.
+TEST(IFNormalizationInverseFilter, FlatHighBandTableOnlyNormalises) {
+  OpenIFNormalization banded;
+  SetRipple(banded, 100);
+  banded.m_minPhaseSize = 1024;
+  banded.m_bandNo = FREQ_BAND_HIGH2;
+  const VecReal64 ifFreq = Steps(-70, 70, 5);
+  VecReal64 table(2 * ifFreq.GetSize());
+  table.SetZero();
+  banded.SetHighBandOverAllResp(FREQ_BAND_HIGH2, Vec({900, 1100}), ifFreq, table, 0);
+  ASSERT_TRUE(banded.m_useHighBandCal);
+  banded.m_hbRefFreq = Steps(-70, 70, 1);
+  banded.m_hbRefMag.Resize(banded.m_hbRefFreq.GetSize());
+  banded.m_hbRefMag.SetZero();
+
+  OpenIFNormalization plain;
+  SetRipple(plain, 100);
+  plain.m_deltaMag -= plain.m_deltaMag.Max();
+  const int n = plain.m_ripplePha.GetSize();
+  VecReal64 index(n), phase = plain.m_ripplePha;
+  for (int i = 0; i < n; ++i) index[i] = i;
+  double slope = 0, intercept = 0;
+  DSPUtils::LinearLeastSquareFit(slope, intercept, plain.m_ripplePha, index, phase);
+
+  VecReal64 expected, filter;
+  plain.InverseFilter(expected);
+  EXPECT_EQ(banded.InverseFilter(filter), SORREL_NO_ERROR);
+  ASSERT_EQ(filter.GetSize(), expected.GetSize());
+  for (int i = 0; i < filter.GetSize(); ++i) EXPECT_NEAR(filter[i], expected[i], 1e-9) << i;
+  // A high band reference tilted by 1 dB over the span changes the design.
+  banded.m_hbRefMag = banded.m_hbRefFreq;
+  banded.m_hbRefMag *= 1.0 / 140;
+  banded.InverseFilter(filter);
+  double largest = 0;
+  for (int i = 0; i < filter.GetSize(); ++i) largest = std::max(largest, std::fabs(filter[i] - expected[i]));
+  EXPECT_GT(largest, 1e-3);
 }
 
 TEST(IFNormalizationInverseFilter, AGridWiderThanTheTransformIsRefused) {
