@@ -7,27 +7,12 @@
 #include "sorrel/MinimumPhase.h"
 #include "sorrel/PhaseResampler.h"
 #include "sorrel/RateResampler.h"
-#include "sorrel/UnitTestRecorder.h"
+#include "self_test_cases.h"
 
 #include <gtest/gtest.h>
 
 namespace Sorrel {
 namespace {
-
-struct SelfTest {
-  const char* name;
-  bool (*run)(UnitTestRecorder&);
-  int records;
-};
-
-class SelfTests : public ::testing::TestWithParam<SelfTest> {};
-
-TEST_P(SelfTests, RecordAndPass) {
-  UnitTestRecorder recorder;
-  EXPECT_TRUE(GetParam().run(recorder));
-  EXPECT_EQ(recorder.GetTestCount(), GetParam().records);
-  EXPECT_EQ(recorder.GetFailureCount(), 0);
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, SelfTests,
@@ -45,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SelfTest{"testWB_FM_AutoAudioBW", AudioDemodSupport::testWB_FM_AutoAudioBW, 1},
                       SelfTest{"testNB_FM_ManualAudioBW", AudioDemodSupport::testNB_FM_ManualAudioBW, 1},
                       SelfTest{"testNCOPhaseInc", AudioDemodSupport::testNCOPhaseInc, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    SelfTestName);
 
 }  // namespace
 }  // namespace Sorrel
