@@ -36,7 +36,10 @@ void Keep(VecReal64& v, int first, int count) {
 
 }  // namespace
 
-IFNormalization::IFNormalization() = default;
+IFNormalization::IFNormalization() {
+  m_lpf.Import(m_normLPF, kLowPassTaps);
+  m_lpf1.Import(m_normLPF1, kLowPassTaps);
+}
 IFNormalization::~IFNormalization() = default;
 
 bool IFNormalization::CheckLimits(const VecReal64& a, const VecReal64& b, double limA, double limB) {

@@ -1,4 +1,5 @@
 #include "DecibelVectors.h"
+#include "LineResidual.h"
 #include "sorrel/DSPUtils.h"
 #include "sorrel/IFNormalization.h"
 
@@ -21,8 +22,7 @@ void IFNormalization::DivideOut(VecReal64& linAtTones, VecReal64& phaseAtTones, 
   m_ripplePha -= phaseAtTones;
 }
 
-void IFNormalization::EstimateChannelResponse(double offset) {
-  // Sum of the whole periods, then both spectra.
+void IFNormalization::MeasurePeriodSpectrum() {
   const int L = m_periodLen;
   const int periods = m_iq.GetSize() / L;
   m_periodSum.Resize(L);
@@ -33,43 +33,57 @@ void IFNormalization::EstimateChannelResponse(double offset) {
       m_periodSum[j].im += m_iq[k * L + j].im;
     }
   m_ft.Forward(m_measSpec, m_periodSum);
-  m_ft.Forward(m_refSpec, m_reference);
   DSPUtils::Phase(m_measPha, m_measSpec);
-  DSPUtils::Phase(m_refPha, m_refSpec);
   DSPUtils::MagdB(m_measMag, m_measSpec);
+}
+
+int IFNormalization::PlaceTones(int& binsPerTone, double offset) {
+  binsPerTone = static_cast<int>(m_combStep / (m_sampRate / m_periodLen) + 0.5);
+  const int p = static_cast<int>(std::ceil(m_analysisSpan * 0.5 / m_combStep));
+  m_freqAxis.Resize(2 * p);
+  for (int i = 0; i < 2 * p; ++i) m_freqAxis[i] = m_ifFreq - p * m_combStep + offset + i * m_combStep;
+  return p;
+}
+
+void IFNormalization::PickTones(VecReal64& mag, VecReal64& pha, const VecReal64& magBins,
+                                const VecReal64& phaBins, int binsPerTone, int p) {
+  // Negative-frequency tones first, then 0 Hz and up.
+  const int L = m_periodLen, e = binsPerTone, h = 2 * p;
+  mag.Resize(h);
+  pha.Resize(h);
+  int b = 0;
+  for (int bin = L - p * e; bin < L && b < h; bin += e, ++b) {
+    mag[b] = magBins[bin];
+    pha[b] = phaBins[bin];
+  }
+  for (int bin = 0; bin < p * e && b < h; bin += e, ++b) {
+    mag[b] = magBins[bin];
+    pha[b] = phaBins[bin];
+  }
+}
+
+void IFNormalization::RippleFromTonePhase(double degPerRad) {
+  DSPUtils::MapPhase(m_tonePha);
+  DSPUtils::Unwrap(m_unwrapped, m_tonePha, 2 * kPi);
+  RemoveLine(m_ripplePha, m_unwrapped, m_index);
+  m_ripplePha *= degPerRad;
+}
+
+void IFNormalization::EstimateChannelResponse(double offset) {
+  MeasurePeriodSpectrum();
+  m_ft.Forward(m_refSpec, m_reference);
+  DSPUtils::Phase(m_refPha, m_refSpec);
   DSPUtils::MagdB(m_refMag, m_refSpec);
 
-  const int e = static_cast<int>(m_combStep / (m_sampRate / L) + 0.5);
-  const int p = static_cast<int>(std::ceil(m_analysisSpan * 0.5 / m_combStep));
-  const int h = 2 * p;
-  m_freqAxis.Resize(h);
-  for (int i = 0; i < h; ++i) m_freqAxis[i] = m_ifFreq - p * m_combStep + offset + i * m_combStep;
+  int e = 0;
+  const int p = PlaceTones(e, offset);
   m_magDiff = m_measMag;
   m_magDiff -= m_refMag;
   m_phaDiff = m_measPha;
   m_phaDiff -= m_refPha;
-
-  // Negative-frequency tones first, then 0 Hz and up.
-  m_deltaMag.Resize(h);
-  m_tonePha.Resize(h);
-  int b = 0;
-  for (int bin = L - p * e; bin < L && b < h; bin += e, ++b) {
-    m_deltaMag[b] = m_magDiff[bin];
-    m_tonePha[b] = m_phaDiff[bin];
-  }
-  for (int bin = 0; bin < p * e && b < h; bin += e, ++b) {
-    m_deltaMag[b] = m_magDiff[bin];
-    m_tonePha[b] = m_phaDiff[bin];
-  }
+  PickTones(m_deltaMag, m_tonePha, m_magDiff, m_phaDiff, e, p);
   m_deltaMag -= m_deltaMag.Max();
-
-  DSPUtils::MapPhase(m_tonePha);
-  DSPUtils::Unwrap(m_unwrapped, m_tonePha, 2 * kPi);
-  m_index.Resize(h);
-  for (int i = 0; i < h; ++i) m_index[i] = i;
-  double slope = 0.0, intercept = 0.0;
-  DSPUtils::LinearLeastSquareFit(slope, intercept, m_ripplePha, m_index, m_unwrapped);
-  m_ripplePha *= kDegPerRad;
+  RippleFromTonePhase(kDegPerRad);
   DbToLinear(m_linMag, m_deltaMag);
 
   if (m_useRFCal) {

@@ -58,6 +58,12 @@ void IFNormalization::QuantCoef(VecUInt32& out, const VecReal64& x, int Q, int b
   for (int i = 0; i < n; ++i) out[i] = Code(x[i], Q, bits) << 14;
 }
 
+void IFNormalization::QuantCode(VecUInt32& out, const VecReal64& x, int Q, int bits) {
+  const int n = x.GetSize();
+  out.Resize(n);
+  for (int i = 0; i < n; ++i) out[i] = Code(x[i], Q, bits);
+}
+
 void IFNormalization::QuantCoef(VecInt32& out, const VecReal64& x, int Q, int bits) {
   const int n = x.GetSize();
   out.Resize(n);

@@ -1,4 +1,5 @@
 #include "DecibelVectors.h"
+#include "LineResidual.h"
 #include "sorrel/DSPUtils.h"
 #include "sorrel/IFNormalization.h"
 #include "sorrel/MathUtils.h"
@@ -11,15 +12,6 @@ namespace Sorrel {
 namespace {
 
 constexpr double kRadPerDeg = 3.14159265358979 * 0.005555555555555556;
-
-// Straight-line residual of v against its index, in place (copy: scratch).
-void RemoveLine(VecReal64& v, VecReal64& index, VecReal64& copy) {
-  index.Resize(v.GetSize());
-  for (int i = 0; i < v.GetSize(); ++i) index[i] = i;
-  copy = v;
-  double slope = 0.0, intercept = 0.0;
-  DSPUtils::LinearLeastSquareFit(slope, intercept, v, index, copy);
-}
 
 }  // namespace
 
@@ -50,7 +42,7 @@ SorrelErrorCodeTag IFNormalization::InverseFilter(VecReal64& filter) {
     m_ripplePha += m_hbDerived;
     m_phaseCopy = m_ripplePha;
     m_linMag /= m_linMag.Max();
-    RemoveLine(m_ripplePha, m_index, m_unwrapped);
+    RemoveLine(m_ripplePha, m_ripplePha, m_index);
   }
 
   if (m_useRFCal && m_bandNo == FREQ_BAND_LOW) {

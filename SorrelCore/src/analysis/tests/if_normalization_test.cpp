@@ -1,4 +1,5 @@
 #include "scratch_folder.h"
+#include "sorrel/DSPUtils.h"
 #include "sorrel/FT.h"
 #include "sorrel/IFNormalization.h"
 #include "sorrel/SorrelException.h"
@@ -69,6 +70,14 @@ class OpenIFNormalization : public IFNormalization {
   using IFNormalization::m_useHighBandCal;
   using IFNormalization::m_useRFCal;
   using IFNormalization::m_useSourceResp;
+  using IFNormalization::m_calCenFreq;
+  using IFNormalization::m_bandNo;
+  using IFNormalization::m_rfWinFreq;
+  using IFNormalization::m_rfWinMag;
+  using IFNormalization::m_rfWinPha;
+  using IFNormalization::GenerateBasebandFilter;
+  using IFNormalization::m_lpf;
+  using IFNormalization::m_lpf1;
 };
 
 TEST(IFNormalizationQuantCoef, RoundsHalfAwayFromZeroIntoTheUpperEighteenBits) {
@@ -363,7 +372,24 @@ TEST(IFNormalizationChannelEstimate, RecoversTheModelsRippleAtTheTones) {
     sourceDeg[i] = ripplePhaseDeg(dense[i]);
   }
   norm.m_movAvgLen = 1;
+  norm.m_calCenFreq = 0.0;
   norm.SetSourceResp(dense, sourceDb, sourceDeg);
+  norm.EstimateChannelResponse(0.0);
+  norm.GetFreqResp(freq, mag, phase);
+  for (int i = 0; i < h; ++i) {
+    EXPECT_NEAR(mag[i], -top, 1e-4) << i;
+    EXPECT_NEAR(phase[i], -intercept - slope * i, 1e-3) << i;
+  }
+
+  // So does the same response as the RF calibration of band 0 around an RF
+  // centre of 500 (window of the span, moved onto the IF axis; its middle
+  // value, 0 dB at 500, is the reference).
+  norm.DisableSourceResp();
+  norm.m_calCenFreq = 500.0;
+  norm.m_span = 110.0;  // the window reaches past the outer tones (-52, 48)
+  VecReal64 rfFreq = dense;
+  rfFreq += 500.0;
+  norm.SetRFCalResp(FREQ_BAND_LOW, rfFreq, sourceDb, sourceDeg);
   norm.EstimateChannelResponse(0.0);
   norm.GetFreqResp(freq, mag, phase);
   for (int i = 0; i < h; ++i) {
@@ -433,6 +459,79 @@ TEST(IFNormalizationInverseFilter, UnevenExternalCorrectionIsLeftOut) {
   EXPECT_EQ(norm.InverseFilter(filter), SORREL_INVERSE_FILTER_SPREAD_LIMIT);
   ExpectInverse(filter);
   EXPECT_NEAR(norm.m_extGainAtCF, 3.0, 1e-9);
+}
+
+// The RF calibration of band 0 at the RF of use is multiplied in: a window
+// equal to the inverse of the response leaves a flat filter, an impulse in
+// the middle. In the high bands it is not applied.
+TEST(IFNormalizationInverseFilter, RFCalibrationOfTheLowBandIsFoldedIn) {
+  for (const FreqBandNo band : {FREQ_BAND_LOW, FREQ_BAND_HIGH1}) {
+    OpenIFNormalization norm;
+    SetRipple(norm, 100);
+    norm.m_bandNo = band;
+    norm.ActivateRFCalResp();
+    norm.m_rfWinFreq = norm.m_freqAxis;
+    norm.m_rfWinFreq += norm.m_rfFreq;
+    norm.m_rfWinMag = norm.m_deltaMag;
+    norm.m_rfWinMag *= -1.0;
+    norm.m_rfWinPha = norm.m_ripplePha;
+    norm.m_rfWinPha *= -1.0;
+    VecReal64 filter;
+    EXPECT_EQ(norm.InverseFilter(filter), SORREL_NO_ERROR);
+    if (band == FREQ_BAND_HIGH1) {
+      ExpectInverse(filter);
+      continue;
+    }
+    FT ft;
+    VecCplx64 spectrum;
+    ft.Forward(spectrum, filter);
+    for (int bin = 128 - 14 - 99; bin <= 128 - 14; ++bin) {
+      const double sign = bin % 2 ? -1.0 : 1.0;
+      EXPECT_NEAR(sign * spectrum[bin].re, 1.0, 1e-9) << bin;
+      EXPECT_NEAR(spectrum[bin].im, 0.0, 1e-9) << bin;
+    }
+  }
+}
+
+// The per-band high-band step with a flat (0 dB) table and reference adds a
+// flat magnitude and no phase; what remains is its scaling of the response
+// to its maximum and the removal of the phase's straight line, so the
+// design equals the plain design of the response so prepared.
+TEST(IFNormalizationInverseFilter, FlatHighBandTableOnlyNormalises) {
+  OpenIFNormalization banded;
+  SetRipple(banded, 100);
+  banded.m_minPhaseSize = 1024;
+  banded.m_bandNo = FREQ_BAND_HIGH2;
+  const VecReal64 ifFreq = Steps(-70, 70, 5);
+  VecReal64 table(2 * ifFreq.GetSize());
+  table.SetZero();
+  banded.SetHighBandOverAllResp(FREQ_BAND_HIGH2, Vec({900, 1100}), ifFreq, table, 0);
+  ASSERT_TRUE(banded.m_useHighBandCal);
+  banded.m_hbRefFreq = Steps(-70, 70, 1);
+  banded.m_hbRefMag.Resize(banded.m_hbRefFreq.GetSize());
+  banded.m_hbRefMag.SetZero();
+
+  OpenIFNormalization plain;
+  SetRipple(plain, 100);
+  plain.m_deltaMag -= plain.m_deltaMag.Max();
+  const int n = plain.m_ripplePha.GetSize();
+  VecReal64 index(n), phase = plain.m_ripplePha;
+  for (int i = 0; i < n; ++i) index[i] = i;
+  double slope = 0, intercept = 0;
+  DSPUtils::LinearLeastSquareFit(slope, intercept, plain.m_ripplePha, index, phase);
+
+  VecReal64 expected, filter;
+  plain.InverseFilter(expected);
+  EXPECT_EQ(banded.InverseFilter(filter), SORREL_NO_ERROR);
+  ASSERT_EQ(filter.GetSize(), expected.GetSize());
+  for (int i = 0; i < filter.GetSize(); ++i) EXPECT_NEAR(filter[i], expected[i], 1e-9) << i;
+  // A high band reference tilted by 1 dB over the span changes the design.
+  banded.m_hbRefMag = banded.m_hbRefFreq;
+  banded.m_hbRefMag *= 1.0 / 140;
+  banded.InverseFilter(filter);
+  double largest = 0;
+  for (int i = 0; i < filter.GetSize(); ++i) largest = std::max(largest, std::fabs(filter[i] - expected[i]));
+  EXPECT_GT(largest, 1e-3);
 }
 
 TEST(IFNormalizationInverseFilter, AGridWiderThanTheTransformIsRefused) {
@@ -509,6 +608,43 @@ TEST(IFNormalizationDerivePhase, ShiftAndScaleByTheSpan) {
     const VecReal64 phase = DerivedPhase(c.span, c.offset, c.knotShift);
     for (int k = 1; k < 11; ++k) EXPECT_NEAR(phase[k], c.factor * wide[k], 1e-9) << c.span << " " << c.offset;
   }
+}
+
+// The quarter-rate pattern 1, -j, -1, j moves a tap at position 1 into the
+// imaginary part with the opposite sign; the low-pass is the narrower table
+// below a design span of 0.75 of the sample rate and the first 113 taps of
+// the wider one from there on; every second value of the full convolution.
+TEST(IFNormalizationBaseband, QuarterRatePatternLowPassAndDecimation) {
+  const struct {
+    double designSpan;
+    bool wide;
+  } cases[] = {{112.2, false}, {112.5, true}};
+  for (const auto& c : cases) {
+    OpenIFNormalization norm;
+    norm.m_designSpan = c.designSpan;
+    norm.m_sampRate = 150.0;
+    ASSERT_EQ(norm.m_lpf.GetSize(), 113);
+    ASSERT_EQ(norm.m_lpf1.GetSize(), 113);
+    const VecReal64& lowPass = c.wide ? norm.m_lpf1 : norm.m_lpf;
+    for (int tap : {0, 1, 2, 3}) {
+      VecReal64 filter(256);
+      filter.SetZero();
+      filter[tap] = 1.0;
+      VecCplx64 out;
+      norm.GenerateBasebandFilter(out, filter);
+      ASSERT_EQ(out.GetSize(), (256 + 112) / 2);
+      const double sign = tap >= 2 ? -1.0 : 1.0;
+      for (int j = 0; j < out.GetSize(); ++j) {
+        const int k = 2 * j - tap;
+        const double v = k >= 0 && k < 113 ? sign * lowPass[k] : 0.0;
+        EXPECT_EQ(out[j].re, tap % 2 ? 0.0 : v) << c.designSpan << " tap " << tap << " j " << j;
+        EXPECT_EQ(out[j].im, tap % 2 ? -v : 0.0) << c.designSpan << " tap " << tap << " j " << j;
+      }
+    }
+  }
+  OpenIFNormalization norm;
+  EXPECT_NEAR(norm.m_lpf.Sum(), 1.0, 1e-12);
+  EXPECT_NE(norm.m_lpf[56], norm.m_lpf1[56]);
 }
 
 TEST(IFNormalizationSelfTest, RecordsApply) {

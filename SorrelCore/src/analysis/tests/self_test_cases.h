@@ -1,7 +1,10 @@
 #pragma once
 
-// A table of the built-in self tests a class offers: each row runs one into
-// a fresh recorder and expects it to pass with its number of records.
+// A class's built-in self test as a test case: it runs to its end, makes the
+// expected number of records and every record passes. A table of them is
+// instantiated with
+//   INSTANTIATE_TEST_SUITE_P(<prefix>, SelfTests, ::testing::Values(...), SelfTestCaseName);
+// a single one is run with ExpectSelfTestPasses.
 
 #include "sorrel/UnitTestRecorder.h"
 
@@ -25,5 +28,10 @@ inline void ExpectSelfTestPasses(const SelfTestCase& c) {
 }
 
 inline std::string SelfTestCaseName(const ::testing::TestParamInfo<SelfTestCase>& info) { return info.param.name; }
+
+class SelfTests : public ::testing::TestWithParam<SelfTestCase> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SelfTests);
+
+TEST_P(SelfTests, RecordAndPass) { ExpectSelfTestPasses(GetParam()); }
 
 }  // namespace Sorrel

@@ -12,10 +12,6 @@
 namespace Sorrel {
 namespace {
 
-class SelfTests : public ::testing::TestWithParam<SelfTestCase> {};
-
-TEST_P(SelfTests, RecordAndPass) { ExpectSelfTestPasses(GetParam()); }
-
 INSTANTIATE_TEST_SUITE_P(
     Classes, SelfTests,
     ::testing::Values(SelfTestCase{"MinimumPhase", MinimumPhase::UnitTest, 2},

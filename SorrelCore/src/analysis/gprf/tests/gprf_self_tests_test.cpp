@@ -13,14 +13,15 @@
 namespace Sorrel {
 namespace {
 
-class SelfTests : public ::testing::TestWithParam<SelfTestCase> {
+// The records are found through the drive tree of this program.
+class GprfSelfTests : public SelfTests {
  protected:
   void SetUp() override { setenv("TAVIK_DRIVES", ANALYSIS_SELFTEST_DRIVES, 1); }
 };
 
-TEST_P(SelfTests, RecordAndPass) { ExpectSelfTestPasses(GetParam()); }
+TEST_P(GprfSelfTests, RecordAndPass) { ExpectSelfTestPasses(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Classes, SelfTests,
+INSTANTIATE_TEST_SUITE_P(Classes, GprfSelfTests,
                          ::testing::Values(SelfTestCase{"CCDF", CCDF::UnitTest, 3},
                                            SelfTestCase{"SWZeroSpan", SWZeroSpan::UnitTest, 6},
                                            SelfTestCase{"ChannelPower", ChannelPower::UnitTest, 1},

@@ -103,6 +103,8 @@ class ANALYSIS_API IFNormalization {
   // the word form shifts it left by 14 bits.
   void QuantCoef(VecUInt32& out, const VecReal64& x, int Q, int bits);
   void QuantCoef(VecInt32& out, const VecReal64& x, int Q, int bits);
+  // The code alone (low bits, no shift) as a word.
+  void QuantCode(VecUInt32& out, const VecReal64& x, int Q, int bits);
   // Start of the first window of count taps with the greatest energy; 0
   // when fewer than count + 2 taps are given.
   int ExtractFilterCoef(const VecReal64& taps, int count);
@@ -125,6 +127,16 @@ class ANALYSIS_API IFNormalization {
   // straight line); the RF calibration at m_calCenFreq and the source
   // response are divided out when in use.
   void EstimateChannelResponse(double offset);
+  // Steps of the estimate: m_measSpec, m_measPha, m_measMag of the sum of
+  // the whole periods of m_iq; m_freqAxis for p tones either side (p
+  // returned, binsPerTone the transform bins between tones); the tones'
+  // values in transform order (negative frequencies first); m_ripplePha
+  // from m_tonePha (folded, unwrapped, less its straight line, in degrees).
+  void MeasurePeriodSpectrum();
+  int PlaceTones(int& binsPerTone, double offset);
+  void PickTones(VecReal64& mag, VecReal64& pha, const VecReal64& magBins, const VecReal64& phaBins,
+                 int binsPerTone, int p);
+  void RippleFromTonePhase(double degPerRad);
   // Removes a known response (linear magnitude and phase at freq on the IF
   // axis) from the estimate, through its spline at the tones.
   void DivideOut(VecReal64& linAtTones, VecReal64& phaseAtTones, const VecReal64& freq, const VecReal64& lin,
@@ -143,6 +155,20 @@ class ANALYSIS_API IFNormalization {
   // k * step from the last bin and b + k * step from bin 0. Fit bins outside
   // the spectrum throw SORREL_INVALID_INPUT_PARAMETER.
   void PolyEdgeFilter(VecCplx64& out, int a, int b, const VecReal64& re, const VecReal64& im, int step);
+  // The real filter (quarter-rate centre) as a complex baseband filter at
+  // half its rate: multiplied by e^(-j pi i / 2), low-passed with m_lpf1
+  // when m_designSpan / m_sampRate >= 0.75 (else m_lpf), every second value.
+  void GenerateBasebandFilter(VecCplx64& out, const VecReal64& filter);
+  // out = (filter times e^(-j pi i / 2)) convolved (full) with lowPass; the
+  // scratch receives the real and imaginary parts before and after.
+  struct QuarterRateScratch {
+    VecReal64& i;
+    VecReal64& q;
+    VecReal64& iFilt;
+    VecReal64& qFilt;
+  };
+  void ShiftAndLowPass(VecCplx64& out, const VecReal64& filter, const VecReal64& lowPass,
+                       QuarterRateScratch scratch);
   // The per-band high-band table, stored and activated.
   void SetHighBandCalResp(FreqBandNo band, const VecReal64& rfFreq, const VecReal64& ifFreq,
                           const VecReal64& values);
@@ -153,6 +179,14 @@ class ANALYSIS_API IFNormalization {
   void SaveResultFiles(const char* const names[5], const VecReal64& a, const VecReal64& b, const VecReal64& c,
                        const VecCplx64* taps, const VecUInt32* words);
   void LoadResultFiles(const char* const names[3], VecReal64& a, VecReal64& b, VecReal64& c);
+
+  // Low-pass tables of the baseband step: 113 and 121 symmetric taps with a
+  // unit sum (designed by tools/design_norm_lowpass.py); each object works
+  // on its own copies m_lpf and m_lpf1 (113 values each, the first 113 of
+  // m_normLPF1).
+  static const double m_normLPF[113];
+  static const double m_normLPF1[121];
+  static constexpr int kLowPassTaps = 113;
 
   double m_calCenFreq = 0.0;
   double m_designSpan = 0.0;
@@ -168,9 +202,16 @@ class ANALYSIS_API IFNormalization {
   double m_analysisSpan = 0.0;
   double m_sampRate = 0.0;
   double m_combStep = 0.0;
+  double m_combSpan = 0.0;
+  int m_combPoints = 0;
+  int m_path = 0;
   int m_periodLen = 0;
   int m_movAvgLen = 0;
-  VecCplx64 m_iq, m_periodSum, m_reference, m_measSpec, m_refSpec;
+  VecReal64 m_lpf, m_lpf1;
+  VecReal64 m_bbI, m_bbQ, m_bbIFilt, m_bbQFilt;
+  VecCplx64 m_bbCplx;
+  VecReal64 m_realFilter, m_taps;
+  VecCplx64 m_mixed, m_iq, m_periodSum, m_reference, m_measSpec, m_refSpec;
   FT m_ft;
   VecReal64 m_measPha, m_refPha, m_measMag, m_refMag;
   VecReal64 m_phaDiff, m_magDiff, m_tonePha, m_unwrapped, m_index, m_linMag;

@@ -40,6 +40,10 @@ class AnalysisOracle:
                                            ctypes.c_int, ctypes.c_double, DOUBLE_P]
         lib.analysis_external_correction.argtypes = [DOUBLE_P, DOUBLE_P, INT_P, INT_P, DOUBLE_P, ctypes.c_int,
                                                      ctypes.c_double, ctypes.c_double, DOUBLE_P, DOUBLE_P, DOUBLE_P]
+        lib.analysis_if_lowpass.argtypes = [ctypes.c_int, DOUBLE_P, INT_P]
+        lib.analysis_filter_generator.argtypes = ([ctypes.c_double] * 3 + [DOUBLE_P] * 3 + [ctypes.c_int] * 4
+                                                  + [ctypes.POINTER(ctypes.c_uint32)] + [DOUBLE_P] * 3
+                                                  + [INT_P, DOUBLE_P, DOUBLE_P])
 
     def minimum_phase(self, magnitude, precision=64):
         m = numpy.ascontiguousarray(magnitude, dtype=float)
@@ -91,6 +95,24 @@ class AnalysisOracle:
                                                      flags.ctypes.data_as(INT_P), _ptr(freq), len(freq), low, high,
                                                      _ptr(out), ctypes.byref(centre), ctypes.byref(flatness)) == 0
         return out, centre.value, flatness.value
+
+    def if_lowpass(self, which):
+        out = numpy.zeros(128)
+        n = ctypes.c_int(0)
+        assert self.lib.analysis_if_lowpass(which, _ptr(out), ctypes.byref(n)) == 0
+        return out[:n.value].copy()
+
+    def filter_generator(self, span, rate, if_freq, freq, mag, phase, bits=18, taps=80, order=True):
+        freq, mag, phase = (numpy.ascontiguousarray(v, dtype=float) for v in (freq, mag, phase))
+        words = numpy.zeros(4 * taps, dtype=numpy.uint32)
+        re, im = numpy.zeros(taps), numpy.zeros(taps)
+        whole = numpy.zeros(2 * 1024)
+        count, gain, delay = ctypes.c_int(0), ctypes.c_double(), ctypes.c_double()
+        assert self.lib.analysis_filter_generator(
+            span, rate, if_freq, _ptr(freq), _ptr(mag), _ptr(phase), len(freq), bits, taps, int(order),
+            words.ctypes.data_as(ctypes.POINTER(ctypes.c_uint32)), _ptr(re), _ptr(im), _ptr(whole),
+            ctypes.byref(count), ctypes.byref(gain), ctypes.byref(delay)) == 0
+        return words, re + 1j * im, _unpack(whole, count.value, True), gain.value, delay.value
 
 
 @pytest.fixture(scope="session")

@@ -5,7 +5,9 @@
 #include "oracle_vector.h"
 #include "sorrel/ArbRateResampler.h"
 #include "sorrel/ExternalCorrectionTable.h"
+#include "sorrel/HiResIFNormalization.h"
 #include "sorrel/HighBandCalData.h"
+#include "sorrel/IFNormalizationFilterGenerator.h"
 #include "sorrel/IQErrorEstimator.h"
 #include "sorrel/MinimumPhase.h"
 #include "sorrel/RateResampler.h"
@@ -110,5 +112,64 @@ ORACLE_API int analysis_external_correction(const double* freqs, const double* v
     VecReal64 y;
     table.Get(y, *atCentre, *flatness, Build<VecReal64>(freq, nf), low, high);
     Store(y, out);
+  });
+}
+
+namespace {
+
+// Opens the IF normalization tables and the generator's results.
+class OpenGenerator : public IFNormalizationFilterGenerator {
+ public:
+  using IFNormalizationFilterGenerator::IFNormalizationFilterGenerator;
+  using IFNormalizationFilterGenerator::m_coefIm;
+  using IFNormalizationFilterGenerator::m_coefOut;
+  using IFNormalizationFilterGenerator::m_coefRe;
+  using IFNormalizationFilterGenerator::m_lpf;
+  using IFNormalizationFilterGenerator::m_lpf1;
+  using IFNormalizationFilterGenerator::m_normLPF;
+  using IFNormalizationFilterGenerator::m_normLPF1;
+};
+
+class OpenHiRes : public HiResIFNormalization {
+ public:
+  using HiResIFNormalization::m_HiResNormLPF;
+};
+
+}  // namespace
+
+// which 0, 1, 4: the class tables m_normLPF, m_normLPF1, m_HiResNormLPF;
+// 2, 3: an object's copies m_lpf, m_lpf1. Returns the count through n.
+ORACLE_API int analysis_if_lowpass(int which, double* out, int* n) {
+  return Guard([&] {
+    OpenGenerator g(1.0, 1.0, 1.0);
+    const double* table = which == 0   ? OpenGenerator::m_normLPF
+                          : which == 4 ? OpenHiRes::m_HiResNormLPF
+                                       : OpenGenerator::m_normLPF1;
+    *n = which == 0 ? 113 : 121;
+    if (which == 2 || which == 3) {
+      *n = Store(which == 2 ? g.m_lpf : g.m_lpf1, out);
+    } else {
+      for (int i = 0; i < *n; ++i) out[i] = table[i];
+    }
+  });
+}
+
+// The filter generator on a response: words (4 nTaps), the chosen taps
+// normalised (re, im; nTaps each), the whole complex baseband filter
+// (interleaved, its length through nFilter), gain and group delay.
+ORACLE_API int analysis_filter_generator(double span, double rate, double ifFreq, const double* freq,
+                                         const double* mag, const double* phase, int n, int bits, int nTaps,
+                                         int order, unsigned* words, double* re, double* im, double* filter,
+                                         int* nFilter, double* gain, double* delay) {
+  return Guard([&] {
+    OpenGenerator g(span, rate, ifFreq);
+    VecUInt32 w;
+    g.Apply(w, bits, nTaps, Build<VecReal64>(freq, n), Build<VecReal64>(mag, n), Build<VecReal64>(phase, n),
+            order != 0);
+    for (int i = 0; i < w.GetSize(); ++i) words[i] = w[i];
+    Store(g.m_coefRe, re);
+    Store(g.m_coefIm, im);
+    *nFilter = Store(g.m_coefOut, filter);
+    g.GetFilterProperties(*gain, *delay);
   });
 }
