@@ -24,6 +24,15 @@ float PowerDb(Cplx32 x) { return static_cast<float>(10.0 * std::log10(double(x.r
 
 }  // namespace
 
+// The smallest, largest and the sum of a record (real and imaginary part).
+void TDSCDMA_Analysis::TraceStatistics(const char* name, const VecCplx32& x) const {
+  if (!traceDebug || x.GetSize() == 0) return;
+  const Cplx32 lo = x.Min(), hi = x.Max(), sum = x.Sum();
+  Trace("%s min = %1.6f, %1.6f", name, lo.re, lo.im);
+  Trace("%s max = %1.6f, %1.6f", name, hi.re, hi.im);
+  Trace("%s sum = %1.6f, %1.6f", name, sum.re, sum.im);
+}
+
 tdsErr TDSCDMA_Analysis::DoAnalysis() {
   try {
     CheckLoadMatlab();
@@ -51,12 +60,7 @@ tdsErr TDSCDMA_Analysis::Demodulate() {
     m_origDataVector.Store("tds.bin");
     std::printf("Input data stored\n");
   }
-  if (traceDebug && m_origDataVector.GetSize() > 0) {
-    const Cplx32 lo = m_origDataVector.Min(), hi = m_origDataVector.Max(), sum = m_origDataVector.Sum();
-    Trace("m_origDataVector min = %1.6f, %1.6f", lo.re, lo.im);
-    Trace("m_origDataVector max = %1.6f, %1.6f", hi.re, hi.im);
-    Trace("m_origDataVector sum = %1.6f, %1.6f", sum.re, sum.im);
-  }
+  TraceStatistics("m_origDataVector", m_origDataVector);
 
   tdsErr status = ComplexMixDown(m_origDataVector, user.freqOffset);
   if (status != TDS_OK) return status;
@@ -294,12 +298,7 @@ tdsErr TDSCDMA_Analysis::AnalyzeWithDwPtsPhaseRef() {
   tdsErr status = TimingEstSpectralLine(m_PHY_rx, autoP.syncDlSpanStart,
                                         autoP.syncDlSpanEnd - autoP.syncDlSpanStart + 1);
   if (status != TDS_OK) return status;
-  if (traceDebug && m_PHY_rx.GetSize() > 0) {
-    const Cplx32 lo = m_PHY_rx.Min(), hi = m_PHY_rx.Max(), sum = m_PHY_rx.Sum();
-    Trace("m_PHY_rx min = %1.6f, %1.6f", lo.re, lo.im);
-    Trace("m_PHY_rx max = %1.6f, %1.6f", hi.re, hi.im);
-    Trace("m_PHY_rx sum = %1.6f, %1.6f", sum.re, sum.im);
-  }
+  TraceStatistics("m_PHY_rx", m_PHY_rx);
   status = AdjustTiming(m_PHY_rx);
   if (status != TDS_OK) return status;
   status = EstimateSyncDlFreqPhase();

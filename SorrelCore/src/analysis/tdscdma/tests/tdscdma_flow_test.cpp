@@ -27,11 +27,11 @@ std::vector<double> Noise(int n, unsigned seed) {
 }
 
 // An analysis of a noise record of the given length in subframes.
-struct Run {
+struct NoiseRun {
   TDSCDMA_Analysis analysis;
   std::vector<double> i, q;
 
-  Run(float rate, double subframes, int extraSamples = 0) {
+  NoiseRun(float rate, double subframes, int extraSamples = 0) {
     const int n = static_cast<int>(rate * kSubframe * subframes) + extraSamples;
     i = Noise(n, 1);
     q = Noise(n, 2);
@@ -45,7 +45,7 @@ struct Run {
 
 TEST(TdscdmaFlow, OnlyDwPtsAndTriggerPlaceTheSubframe) {
   for (const tds_RefType reference : {TDS_REF_UNSPECIFIED, TDS_REF_UPLINK_PATTERN}) {
-    Run run(6.4e6f, 2.5);
+    NoiseRun run(6.4e6f, 2.5);
     run.analysis.SetTimeReference(reference);
     EXPECT_EQ(run.analysis.DoAnalysis(), TDS_ERR_UNSPECIFIED_TIME_REFERENCE);
     for (int slot = 0; slot <= 8; ++slot) EXPECT_STREQ(run.Results().statusText[slot], "Unspecified time reference");
@@ -56,7 +56,7 @@ TEST(TdscdmaFlow, OnlyDwPtsAndTriggerPlaceTheSubframe) {
 }
 
 TEST(TdscdmaFlow, TheChipRateTimesThreeIsNoInputRate) {
-  Run run(3.84e6f, 6);
+  NoiseRun run(3.84e6f, 6);
   EXPECT_EQ(run.analysis.DoAnalysis(), TDS_ERR_UNSUPPORTED_FREQ_SPAN);
   EXPECT_STREQ(run.Results().statusText[0], "Unsupported frequency span");
 }
@@ -76,7 +76,7 @@ TEST(TdscdmaFlow, MixDownOffsetIsLimitedByTheSamplingRate) {
       {51.2e6f, -17.2e6f, TDS_ERR_INSUFFICENT_SAMPLES},
   };
   for (const Case& c : cases) {
-    Run run(c.rate, 2);
+    NoiseRun run(c.rate, 2);
     run.analysis.SetPhaseReference(TDS_REF_DWPTS);
     run.analysis.setFreqOffset(c.offset);
     EXPECT_EQ(run.analysis.DoAnalysis(), c.expected) << c.rate << " " << c.offset;
@@ -89,30 +89,30 @@ TEST(TdscdmaFlow, MixDownOffsetIsLimitedByTheSamplingRate) {
 }
 
 TEST(TdscdmaFlow, DwPtsPhaseReferenceNeedsFiveSubframes) {
-  Run four(6.4e6f, 4, 1000);
+  NoiseRun four(6.4e6f, 4, 1000);
   four.analysis.SetPhaseReference(TDS_REF_DWPTS);
   EXPECT_EQ(four.analysis.DoAnalysis(), TDS_ERR_INSUFFICENT_SAMPLES);
 
   // Five subframes get past the count; no SYNC-DL in noise then ends the
   // trigger placement, as the DwPTS phase reference needs it.
-  Run five(6.4e6f, 5, 1000);
+  NoiseRun five(6.4e6f, 5, 1000);
   five.analysis.SetPhaseReference(TDS_REF_DWPTS);
   EXPECT_EQ(five.analysis.DoAnalysis(), TDS_ERR_DWPTS_REQUIRED_FOR_DWPTS_PHASE_REF);
 
   // The midamble phase reference has no such minimum.
-  Run midamble(6.4e6f, 4, 1000);
+  NoiseRun midamble(6.4e6f, 4, 1000);
   EXPECT_NE(midamble.analysis.DoAnalysis(), TDS_ERR_INSUFFICENT_SAMPLES);
 }
 
 TEST(TdscdmaFlow, LongRecordsAreCutToSixSubframes) {
-  Run run(6.4e6f, 8);
+  NoiseRun run(6.4e6f, 8);
   run.analysis.DoAnalysis();
   TDSCDMA_AnalysisProbe probe(run.analysis);
   EXPECT_EQ(probe.Resampled().GetSize(), 115200);
 }
 
 TEST(TdscdmaFlow, TriggerRunWithoutSyncDlStillAnalysesTheTimeslots) {
-  Run run(6.4e6f, 2.5);
+  NoiseRun run(6.4e6f, 2.5);
   run.analysis.SetFlagAnalyzeAllTimeslots(0);
   run.analysis.SetAnalysisTimeslot(2);
   EXPECT_EQ(run.analysis.DoAnalysis(), TDS_OK);
@@ -138,7 +138,7 @@ TEST(TdscdmaFlow, TriggerRunWithoutSyncDlStillAnalysesTheTimeslots) {
 }
 
 TEST(TdscdmaFlow, TracesNameTheTimeReference) {
-  Run run(6.4e6f, 2.5);
+  NoiseRun run(6.4e6f, 2.5);
   run.analysis.SetDebug(1 << 10);
   testing::internal::CaptureStdout();
   run.analysis.DoAnalysis();
@@ -163,7 +163,7 @@ TEST(TdscdmaFlow, ExceptionEndsTheRunWith22AndItsRecord) {
     expected = "\nEXCEPTION: " + std::string(e.message) + ", SorrelErrorCode: " + std::to_string(e.code) +
                "\nFile: " + e.sourceFile + ",  Line: " + std::to_string(e.line) + "\n";
   }
-  Run run(6.4e6f, 2.5);
+  NoiseRun run(6.4e6f, 2.5);
   run.analysis.SetDebug((1 << 2) | (1 << 10));
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();

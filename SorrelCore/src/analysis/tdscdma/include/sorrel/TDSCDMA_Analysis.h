@@ -134,6 +134,7 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   static bool equal(double a, double b, double tolerance);
   void DebugPlotIQPower();
   void Trace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+  void TraceStatistics(const char* name, const VecCplx32& x) const;
   void SendDebug(const char* name, const VecCplx32& v);
 
   TDSCDMA_Results m_results;

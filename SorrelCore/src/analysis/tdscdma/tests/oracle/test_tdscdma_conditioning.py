@@ -14,9 +14,9 @@ ALPHA = 0.22
 
 
 def spectrum_db(x):
-    """Power spectrum (dB, peak-normalised scale kept) of a Blackman-Harris
-    windowed record, with the frequency of each bin."""
-    w = scipy.signal.windows.blackmanharris(len(x))
+    """Amplitude spectrum (dB) of a flat-top windowed record, so that a tone
+    between two bins keeps its level, with the frequency of each bin."""
+    w = scipy.signal.windows.flattop(len(x))
     s = numpy.fft.fftshift(numpy.fft.fft(x * w)) / numpy.sum(w)
     f = numpy.fft.fftshift(numpy.fft.fftfreq(len(x), 1 / OUTPUT_RATE))
     return f, 20 * numpy.log10(numpy.abs(s) + 1e-15)
