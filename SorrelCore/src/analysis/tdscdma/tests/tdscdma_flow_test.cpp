@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -201,4 +202,35 @@ TEST(TdscdmaSource, SamplingRateGivesTheSampleCountsOfTheFrame) {
   const int expected[8] = {19200, 2592, 480, 288, 288, 48, 38400, 3};
   for (int k = 0; k < 8; ++k) EXPECT_EQ(probe.SampleCounts()[k], expected[k]) << k;
   EXPECT_EQ(analysis.GetSamplingRate(0), 3.84e6f);
+}
+
+TEST(TdscdmaSource, CopiesOwnTheirRecordsAndResults) {
+  TDSCDMA_Analysis original;
+  const double i[3] = {1, 2, 3}, q[3] = {0, 0, 0};
+  original.SetSourceIQData(i, q, 3, 0);
+  original.ClearAnalysisResults();
+  TDSCDMA_Analysis copy(original);
+  const double other[2] = {9, 9};
+  copy.SetSourceIQData(other, other, 2, 0);
+  copy.GetResults()->statusText[0][0] = 'X';
+  copy.autoP.periodicMidamble->Resize(5);
+
+  TDSCDMA_AnalysisProbe probe(original);
+  ASSERT_EQ(probe.Source().GetSize(), 3);
+  EXPECT_EQ(probe.Source()[2].re, 3.0f);
+  EXPECT_STREQ(original.GetResults()->statusText[0], "Longer analysis length needed");
+  EXPECT_EQ(original.autoP.periodicMidamble->GetSize(), 0);
+  EXPECT_NE(copy.GetResults(), original.GetResults());
+}
+
+TEST(TdscdmaFlow, DebugPlotsWithoutAPlotServerChangeNoResult) {
+  unsetenv("TAVIK_MATLAB");  // no engine: the MATLAB link cannot open
+  for (const int flags : {0, (1 << 8) | (1 << 9)}) {
+    NoiseRun run(6.4e6f, 2.5);
+    run.analysis.SetDebug(flags);
+    EXPECT_NO_THROW(run.analysis.ModuleAllocate());
+    EXPECT_EQ(run.analysis.DoAnalysis(), TDS_OK) << flags;
+    EXPECT_STREQ(run.Results().statusText[7], "Downlink Pilot not found");
+    run.analysis.ModuleDeallocate();
+  }
 }
