@@ -3,8 +3,6 @@
 #include "sorrel/AnalysisApi.h"
 #include "sorrel/VecCplx32.h"
 
-#include <memory>
-
 namespace Sorrel {
 
 // Reference of the demodulation: phase reference (1, 3), time reference
