@@ -1,0 +1,166 @@
+#pragma once
+
+#include "sorrel/AnalysisApi.h"
+#include "sorrel/FIRFilter.h"
+#include "sorrel/TDSCDMA_Parameters.h"
+#include "sorrel/TDSCDMA_Results.h"
+#include "sorrel/TDSCDMA_Status.h"
+#include "sorrel/VecCplx32.h"
+#include "sorrel/VecReal32.h"
+
+#include <memory>
+
+namespace Sorrel {
+
+class MGraph;
+
+// The MATLAB link of the debug plots, owned; a copy starts without one and
+// opens its own when needed.
+class ANALYSIS_API TdsDebugLink {
+ public:
+  TdsDebugLink();
+  TdsDebugLink(const TdsDebugLink&);
+  TdsDebugLink& operator=(const TdsDebugLink&);
+  ~TdsDebugLink();
+
+  MGraph* get() const { return m_graph.get(); }
+  // Opens the link named caption unless it is open; without a plot server
+  // the analysis goes on without plots (debug output never changes a result).
+  void Open(const char* caption);
+  void Close();
+
+ private:
+  std::unique_ptr<MGraph> m_graph;
+};
+
+// Demodulates and measures a record of a TD-SCDMA (1.28 Mcps TDD) subframe:
+// mix-down, resampling to three samples a chip, receive filter, subframe
+// placement by the DwPTS or the trigger, power profile and slot activity,
+// then the analysis of every traffic timeslot into the result record.
+// Settings: the setters here and of TDSCDMA_Parameters; one run: DoAnalysis;
+// results: GetResults. Use on one thread.
+class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
+ public:
+  TDSCDMA_Analysis();
+  ~TDSCDMA_Analysis();
+  TDSCDMA_Analysis(const TDSCDMA_Analysis&) = default;
+  TDSCDMA_Analysis& operator=(const TDSCDMA_Analysis&) = default;
+
+  // Bit 2 input dump, bit 8 plots, bit 9 vectors to the MATLAB link, bit 10
+  // printed traces; bits 1 and 8 go to the RF detection.
+  void SetDebug(int flags);
+  // Stores the rate and the sample counts of the frame durations; returns 1.
+  int SetSamplingRate(float rate);
+  // The source record: count complex samples (i[k], q[k]); offset unused.
+  void SetSourceIQData(const float* i, const float* q, int count, int offset);
+  void SetSourceIQData(const double* i, const double* q, int count, int offset);
+  void SetSourceIQData(const VecCplx32& v, int offset);
+  // The record becomes count * 2.5 samples: the input repeated from its start.
+  void SetSourceIQDataRF(const double* i, const double* q, int count, int offset);
+  void SetTimeReference(tds_RefType reference);
+  void SetIncludeGuardBits(bool include);
+
+  // The power-envelope detection of the RF path and its findings.
+  tdsErr DoRFDetection();
+  bool RF_IsSyncFound() const;
+  int RF_GetTimeSlotStartLocation(int slot) const;
+  int RF_GetTimeSlotLength(int slot) const;
+
+  // Every slot's status text becomes that of status 1.
+  void ClearAnalysisResults();
+  // One run over the source record; 0 or the status that ended it.
+  tdsErr DoAnalysis();
+  TDSCDMA_Results* GetResults() { return &m_results; }
+
+  void ModuleAllocate();
+  void ModuleDeallocate();
+
+ private:
+  friend class TDSCDMA_AnalysisProbe;
+
+  // Flow of one run.
+  tdsErr Demodulate();
+  tdsErr PlaceByDwPts(int& syncDlStart, int& subframeStart);
+  tdsErr PlaceByTrigger(int& syncDlStart, int& subframeStart);
+  void MeasurePowerProfile(int subframeStart);
+  void MeasureSlotActivity();
+  void MeasurePilotPowers(int syncDlStart);
+  tdsErr AnalyzeWithMidamblePhaseRef();
+  tdsErr AnalyzeWithDwPtsPhaseRef();
+  void AnalyzeTimeslots();
+  tdsErr AnalyzeTimeslot(int slot);
+  void savePilotInfo();
+
+  // Stages of the analysis built in files of their own (timing, pilots,
+  // midamble, code domain and EVM).
+  tdsErr DetectDwPtsBurst(int& start, int& end);
+  void DecodeUpPts(int subframeStart);
+  tdsErr PilotConstellation(int slot);
+  tdsErr TimingEstSpectralLine(VecCplx32& x, int start, int count);
+  tdsErr AdjustTiming(VecCplx32& x);
+  tdsErr EstimateSyncDlFreqPhase();
+  tdsErr AnalyzeTimeslotMidambleRef();
+  tdsErr AnalyzeTimeslotPilotRef();
+  tdsErr StoreResults();
+  int FixedDNPilotSearch(int first, int last, int& code);
+
+  // Signal conditioning.
+  tdsErr ComplexMixDown(VecCplx32& x, float offsetHz);
+  tdsErr resample(VecCplx32& in, VecCplx32& out);
+  void RaiseCosine(int type, double alpha, double symbolRate, double sampleRate, double delay, int count,
+                   VecReal32& taps);
+  void UpdateDemodFilter();
+  void get_scrambling_code(int code, VecCplx32& chips) const;
+  void deScrambleSubframe(VecCplx32& subframe, int code);
+  tdsErr DescrambleTimeslot(VecCplx32& out, VecCplx32& outTimeslot, const VecCplx32& dataChips);
+  void Scramble(VecCplx32& out, const VecCplx32& in, int code, bool forward);
+  void ShiftPhaseComplex(VecCplx32& x, float radians);
+  void ShiftFreqComplex(VecCplx32& x, float freqHz, float sampleRate, float radians);
+  void TakeoutMidamble(VecCplx32& out, const VecCplx32& timeslot);
+  static float ComputeRMS(const VecReal32& v);
+  static float ComputeRMS(const VecCplx32& v);
+  static float Radians2Degrees(float radians);
+
+  // Helpers.
+  void Init();
+  void SetErrMsg(int slot, tdsErr status);
+  void SetErrMsg(int slot, const char* text);
+  void SetErrMsgAllTimeslots(tdsErr status);
+  void GetTimeslotLocationAndLength(int slot, int& start, int& length) const;
+  static int timeSlotChipOffset(int slot);
+  void selectTimeslot(VecCplx32& dst, int slot);
+  static void extract(const VecCplx32& src, int start, int count, int step, VecCplx32& dst);
+  void CheckLoadMatlab();
+  static bool equal(double a, double b, double tolerance);
+  void DebugPlotIQPower();
+  void Trace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+  void TraceStatistics(const char* name, const VecCplx32& x) const;
+  void SendDebug(const char* name, const VecCplx32& v);
+
+  TDSCDMA_Results m_results;
+  int debugFlags = 0;
+  bool m_rfIncludeGuardBits = false;
+  bool demodCompleted = false;
+  int m_foundSyncDl = -1000;  // SYNC-DL code of the last placement
+  int builtDemodFilter = 0;
+  int subframeCount = 0;
+  VecCplx32 m_resampled;
+  VecCplx32 m_PHY_rx;
+  VecCplx32 m_timeslot;
+  TdsDebugLink mp_debugGraph;
+  FIRFilter m_demodFilter;
+  FIRFilter m_timingFilter;
+  VecReal32 m_demodTaps;
+  float m_durations[8];
+  float m_envelopeThresholdFactor = 4.0f;
+  int m_envelopeSmoothingChips = 4;
+  float m_samplingRate = 0;
+  float m_activeThreshold = 0;
+  int m_sampleCounts[8] = {};
+  float m_slotPeakDb[kTdsSlotCount] = {};
+  bool m_slotActive[kTdsSlotCount] = {};
+  bool m_anyDebug = false;
+  VecCplx32 m_origDataVector;
+};
+
+}  // namespace Sorrel

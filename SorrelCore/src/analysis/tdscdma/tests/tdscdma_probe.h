@@ -1,0 +1,40 @@
+#pragma once
+
+// Reach into the TD-SCDMA analysis object for the tests: its source record,
+// its intermediate records and its signal-conditioning helpers.
+
+#include "sorrel/TDSCDMA_Analysis.h"
+
+namespace Sorrel {
+
+class TDSCDMA_AnalysisProbe {
+ public:
+  explicit TDSCDMA_AnalysisProbe(TDSCDMA_Analysis& analysis) : a(analysis) {}
+
+  const VecCplx32& Source() const { return a.m_origDataVector; }
+  const VecCplx32& Resampled() const { return a.m_resampled; }
+  const VecReal32& DemodTaps() const { return a.m_demodTaps; }
+  const int* SampleCounts() const { return a.m_sampleCounts; }
+  bool DemodCompleted() const { return a.demodCompleted; }
+
+  tdsErr MixDown(VecCplx32& x, float hz) { return a.ComplexMixDown(x, hz); }
+  tdsErr Resample(VecCplx32& in, VecCplx32& out) { return a.resample(in, out); }
+  void RaiseCosine(int type, int count, VecReal32& taps) {
+    a.RaiseCosine(type, 0.22, 1280000.0, 3 * 1.28e6, 0, count, taps);
+  }
+  void Code(int code, VecCplx32& chips) const { a.get_scrambling_code(code, chips); }
+  void Scramble(VecCplx32& out, const VecCplx32& in, int code, bool forward) { a.Scramble(out, in, code, forward); }
+  tdsErr DescrambleTimeslot(VecCplx32& out, VecCplx32& timeslot, const VecCplx32& data) {
+    return a.DescrambleTimeslot(out, timeslot, data);
+  }
+  void DescrambleSubframe(VecCplx32& subframe, int code) { a.deScrambleSubframe(subframe, code); }
+  void TakeoutMidamble(VecCplx32& out, const VecCplx32& timeslot) { a.TakeoutMidamble(out, timeslot); }
+  void ShiftFreq(VecCplx32& x, float hz, float fs, float radians) { a.ShiftFreqComplex(x, hz, fs, radians); }
+  void SetErrMsg(int slot, tdsErr status) { a.SetErrMsg(slot, status); }
+  void SetErrMsg(int slot, const char* text) { a.SetErrMsg(slot, text); }
+
+ private:
+  TDSCDMA_Analysis& a;
+};
+
+}  // namespace Sorrel
