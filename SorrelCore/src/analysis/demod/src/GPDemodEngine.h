@@ -6,10 +6,13 @@
 #include "CorrectionStage.h"
 #include "DemodFft.h"
 #include "DemodState.h"
+#include "NaturalSpline.h"
+#include "OqpskBuffers.h"
 #include "ScratchArena.h"
 #include "sorrel/FIRBaseFilter.h"
 #include "sorrel/FIRFilterFactory.h"
 #include "sorrel/GPModulationType.h"
+#include "sorrel/VecCplx32.h"
 
 namespace Sorrel {
 
@@ -117,6 +120,99 @@ class GPDemodEngine {
   virtual int DemodulatePrepared(DemodState& state, double* i, double* q, double* refI,
                                  double* refQ, int n);
 
+  // The parts of DemodulatePrepared after the second pass: the symbol grid
+  // over the range, the ASK and FSK path, the PSK, QAM and MSK path.
+  void PlaceSymbolGrid(DemodState& state, int n);
+  void AnalyzeLevelsOrFrequency(DemodState& state, double* i, double* q, int n, double removed);
+  void AnalyzeSymbols(DemodState& state, double* i, double* q, double* refI, double* refQ, int n,
+                      double removed, double passPhase);
+
+  // Preparation stages (DemodPreparation.cpp). i/q arrays hold n samples
+  // unless said otherwise.
+  // Resamples i/q by ratio into outI/outQ (may be i/q), which must hold
+  // trunc(ratio × n) values: zero-filled, the resampled block written so that
+  // output index k stands for input position k / ratio. Returns trunc(ratio × n).
+  int ResampleToWorkingRate(double* i, double* q, double* outI, double* outQ, float ratio, int n);
+  // Scales the window, interval and samples per symbol of the state to a
+  // signal resampled by r; the upsample factor becomes 1.
+  static void ScaleState(DemodState& state, double r);
+  // target = ShapeSymbols of source (factor × n values; target may be the
+  // source). 0, or -1 for a negative count, a factor below 1 or a result
+  // beyond the working capacity.
+  int FilterSignal(double* targetI, double* targetQ, FIRBaseFilter* filter, int factor, int n,
+                   const double* sourceI, const double* sourceQ);
+  // factor ≠ 1: zero-stuffed and filtered (or repeated without a filter) and
+  // multiplied by factor; factor 1: filtered unless the filter is absent or
+  // a raised cosine (which leaves the signal as it is).
+  static void ShapeSymbols(VecCplx32& out, FIRBaseFilter* filter, int factor, const VecCplx32& in);
+  // Multiplies sample k by e^(-j(phase + k step)); in place.
+  static void RotateSignal(double* i, double* q, int n, double phase, double step);
+  static void RemoveOffset(double* i, double* q, double offsetI, double offsetQ, int n);
+  // measuredI/Q[k] = signal at trunc(timing) + internal × k, for k below the
+  // symbol count while inside n samples; returns the count taken.
+  int SampleSymbols(DemodState& state, const double* i, const double* q, int n);
+  // out[k] = in[trunc(timing) + stride × k], at most count values inside n.
+  static int DecimateComplex(double* outI, double* outQ, const double* i, const double* q, int n,
+                             int stride, double timing, int count);
+  // out[k] = in(k + delay) by the fractional-delay filter; out keeps n
+  // samples, the vacated end (or start) zero. out may be the input.
+  void ApplyFractionalDelay(double* outI, double* outQ, const double* i, const double* q, int n,
+                            double delay);
+  // out[k] = in[phase + k × decimation] with phase = trunc(timing) mod
+  // decimation, n / decimation values (out may be in); returns
+  // trunc(timing) / decimation.
+  static int DecimateOutput(double* outI, double* outQ, const double* i, const double* q, int n,
+                            int decimation, double timing);
+  double FractionalTimingOf(double samplesPerSymbol, double timing, int start) const;
+
+  // Analysis range and tracks (DemodRange.cpp), on the current working
+  // signal of n samples.
+  void DetectBurst(DemodState& state, int n);
+  void SetRangeFromWindow(DemodState& state, int n);
+  // Both: the burst (searched, or the window with a margin), then the range
+  // inside it; an empty range for a silent block or no burst in the window.
+  void FindRange(DemodState& state, int n, bool searchBurst);
+  // power[k] = |signal k|² for n samples; sets and returns peakAmplitude.
+  double PeakPower(DemodState& state, int n, double* power) const;
+  // The run above the threshold that overlaps the window [start, end) most
+  // becomes the burst; false when none does or the block is silent.
+  bool SearchBurst(DemodState& state, int n, int windowStart, int windowEnd, double* power);
+  // Tracks and their splines over the range; the symbols the estimation may
+  // use, or -1 ("Too few symbols.").
+  int PrepareTracks(DemodState& state, int n);
+  void ComputeTracks(const double* i, const double* q, int n);
+  // Natural-spline coefficients of y[0 .. m-1] into c (false when the arena
+  // has no room for the work array).
+  bool SplineCoefficients(const double* y, int m, double* c);
+  static double SplineValue(const double* y, const double* c, double x, int m) {
+    return NaturalSplineValue(y, c, x, m);
+  }
+  // A timing and carrier pass: the range (burst search or window), the
+  // tracks, then the searches of SearchTimingAndCarrier. 0 or -1.
+  int EstimateTimingAndCarrier(DemodState& state, int n, int pass);
+
+  // Estimation and decision stages. Until they are built here an engine
+  // finds no coarse carrier (0), fails every timing pass (-1), and its
+  // remaining stages leave the state unchanged (gain 1); an engine that
+  // provides them overrides these.
+  // Coarse carrier of the input-rate block, radians per symbol.
+  virtual double EstimateCoarseFrequency(DemodState& state, const double* i, const double* q, int n);
+  // The timing and carrier searches of a pass over `symbols` symbols of the
+  // prepared tracks: timing (from rangeStart), frequency, phase. 0 or -1.
+  virtual int SearchTimingAndCarrier(DemodState& state, int symbols, int pass);
+  virtual void EstimateAmplitude(DemodState& state, const double* i, const double* q, int n);
+  virtual void EstimateOriginOffset(DemodState& state, const double* i, const double* q, int n);
+  virtual int DecideAndReference(DemodState& state, double* refI, double* refQ);
+  virtual int MskReference(DemodState& state, double* refI, double* refQ);
+  virtual double FitSymbols(DemodState& state);
+  virtual double FitSymbolsWithTiming(float* timingCorrection, DemodState& state, double* i,
+                                      double* q, int n, float fractionalTiming);
+  virtual void ScaleReference(DemodState& state, double* refI, double* refQ, double gain);
+  virtual void AnalyzeFsk(DemodState& state, double* i, double* q, int n);
+  virtual void AnalyzeAsk(DemodState& state, double* i, double* q, int n);
+  // The offset-QPSK analyzer: 0 or its negative codes; -1 until it is built.
+  virtual int AnalyzeOqpsk(double* i, double* q, double* refI, double* refQ, int n);
+
   // Throws the text "Interrupt" (caught only by Analyze) once an abort has
   // been requested.
   void CheckAbort() const;
@@ -139,6 +235,14 @@ class GPDemodEngine {
   static void CopyOrClear(double* to, const double* from, int n);
 
   ScratchArena& ScratchMemory() { return m_arena; }
+  // The current working signal the stages read: the caller's arrays or
+  // workI/workQ.
+  double* WorkingI() const { return m_signalI; }
+  double* WorkingQ() const { return m_signalQ; }
+  void SetWorkingSignal(double* i, double* q) {
+    m_signalI = i;
+    m_signalQ = q;
+  }
   DemodState& MutableState() { return m_state; }
 
   double m_maximumFrequencyError = 30000.0;
@@ -159,6 +263,9 @@ class GPDemodEngine {
   float m_channelParameter2 = 0.0f;
   FIRFilterFactory m_filterFactory;
   std::unique_ptr<PhaseResampler> m_resampler;
+  double* m_signalI = nullptr;
+  double* m_signalQ = nullptr;
+  OqpskBuffers m_oqpsk;
   bool m_correctionActive = false;
   int m_decimation = 0;
   float m_inputSamplesPerSymbol = 0.0f;

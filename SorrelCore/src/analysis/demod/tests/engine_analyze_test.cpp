@@ -48,6 +48,7 @@ class EngineAnalyzeTest : public DemodLogTest {
     engine_->SetModulationType("QPSK");
     engine_->SetSamplingInterval(1e-6);
     engine_->SetSymbolRate(250000.0);  // 4 samples per symbol
+    engine_->outputSamplesPerSymbol = 4;
   }
   int Analyze(int n) { return engine_->Analyze(i_.data(), q_.data(), refI_.data(), refQ_.data(), n); }
 
@@ -73,6 +74,7 @@ TEST_F(EngineAnalyzeTest, ParameterChecksComeFirst) {
   for (const auto& c : cases) {
     auto engine = std::make_unique<StagedEngine>();
     engine->mode = StagedEngine::Mode::ExhaustArena;
+    engine->outputSamplesPerSymbol = 4;
     if (c.modulation) engine->SetModulationType("QPSK");
     if (c.interval > 0) engine->SetSamplingInterval(c.interval);
     engine->SetSymbolRate(c.rate);
@@ -129,6 +131,7 @@ TEST_F(EngineAnalyzeTest, TheBaseEngineReportsTheFirstPassFailed) {
   plain->SetModulationType("QPSK");
   plain->SetSamplingInterval(1e-6);
   plain->SetSymbolRate(250000.0);
+  plain->outputSamplesPerSymbol = 4;
   EXPECT_EQ(plain->Analyze(i_.data(), q_.data(), refI_.data(), refQ_.data(), 100), -5);
   EXPECT_FALSE(base.IsBusy());
 }
