@@ -90,6 +90,7 @@ int GPDemodEngine::DemodulatePrepared(DemodState& state, double* i, double* q, d
     std::fill(refQ, refQ + resampled, 0.0);
   }
   n = ResampleToWorkingRate(i, q, i, q, resampleRatio, n);
+  m_outputLength = n / m_decimation;
   ScaleState(state, ratio);
   m_correction.SetStageSamplingIntervalUnchecked(m_correction.StageSamplingInterval() / ratio);
   const double sps = state.samplesPerSymbol;
@@ -181,9 +182,13 @@ void GPDemodEngine::AnalyzeSymbols(DemodState& state, double* i, double* q, doub
   float timingCorrection = 0.0f;
   if (refI != nullptr && refQ != nullptr) {
     if ((state.flags & (MOD_MSK | MOD_GMSK)) != 0) {
+      // The reference's phase comes off the symbols and off both forms of
+      // the signal: the working one (on the symbol instants) and the one the
+      // fit and the output are made from.
       MskReference(state, refI, refQ);
       RotateSignal(state.measuredI, state.measuredQ, symbols, state.phase, 0.0);
       RotateSignal(m_workI, m_workQ, n, state.phase, 0.0);
+      RotateSignal(i, q, n, state.phase, 0.0);
     } else {
       DecideAndReference(state, refI, refQ);
     }
@@ -192,8 +197,8 @@ void GPDemodEngine::AnalyzeSymbols(DemodState& state, double* i, double* q, doub
     const double referencePhase = state.phase;
     const bool plainFit = (state.flags & (MOD_PSK | MOD_QAM)) != 0 && !m_referenceFilter;
     const double gain = plainFit ? FitSymbols(state)
-                                 : FitSymbolsWithTiming(&timingCorrection, state, m_workI, m_workQ,
-                                                        n, fractionalTiming);
+                                 : FitSymbolsWithTiming(&timingCorrection, state, i, q, n,
+                                                        fractionalTiming);
     ApplyFractionalDelay(m_workI, m_workQ, i, q, n,
                          static_cast<double>(timingCorrection) + fractionalTiming);
     DecimateOutput(i, q, m_workI, m_workQ, n, m_decimation, state.timing);

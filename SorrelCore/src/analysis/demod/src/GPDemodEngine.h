@@ -191,22 +191,82 @@ class GPDemodEngine {
   // tracks, then the searches of SearchTimingAndCarrier. 0 or -1.
   int EstimateTimingAndCarrier(DemodState& state, int n, int pass);
 
-  // Estimation and decision stages. Until they are built here an engine
-  // finds no coarse carrier (0), fails every timing pass (-1), and its
-  // remaining stages leave the state unchanged (gain 1); an engine that
-  // provides them overrides these.
+  // Symbol amplitude, origin offset and decisions (SymbolDecisions.cpp).
+  static double RmsAmplitude(const double* i, const double* q, int n);
+  // √2 × the mean outer coordinate level of QAM symbols.
+  static double QamPeakAmplitude(const DemodState& state, const double* i, const double* q, int n);
+  // Half the mean, over the levels seen on both sides of 0, of the gap
+  // between the positive and negative level means.
+  static double QamOriginOffset(const double* v, int n, int levels, double spacing);
+  // The mean of x over mirrored pairs of sectors of x / |y|.
+  static double PskOriginOffset(const double* x, const double* y, int n, int sectors);
+  // The ideal symbol nearest to each value (out may be the input).
+  static void DecidePsk(const DemodState& state, const double* i, const double* q, double* outI,
+                        double* outQ, int n);
+  static void DecideQam(const DemodState& state, const double* i, const double* q, double* outI,
+                        double* outQ, int n);
+  // Shapes n symbols with the reference filter into a waveform of factor × n
+  // samples and takes every factor-th of them back as the filtered symbol
+  // values; returns the waveform length.
+  int FilterReference(double* symbolI, double* symbolQ, double* waveI, double* waveQ, int factor,
+                      const double* inI, const double* inQ, int n);
+
+  // The fine fit of measured symbols to the reference (SymbolFit.cpp).
+  struct SymbolFitResult {
+    double phase = 0.0;
+    double frequency = 0.0;  // radians per symbol
+    double originI = 0.0;
+    double originQ = 0.0;
+    double error = 1e30;
+  };
+  static void MeanDifference(const double* mI, const double* mQ, const double* rI, const double* rQ,
+                             int n, double* dI, double* dQ);
+  // out = in × e^(-j(phase + k step)); out may be the input.
+  static void RotateByRamp(const double* i, const double* q, double phase, double step, int n,
+                           double* outI, double* outQ);
+  // out = r scaled by RMS(m) / target (unscaled for a target of 0); returns RMS(m).
+  static double ScaleToAmplitude(const double* mI, const double* mQ, const double* rI,
+                                 const double* rQ, double target, int n, double* outI, double* outQ);
+  // Weighted straight-line fit of the phase difference of measured and
+  // reference symbols (slope 0 without a frequency search); the mean
+  // squared error left, 1e30 with fewer than 8 usable symbols.
+  double FitPhaseAndFrequency(const double* mI, const double* mQ, const double* rI, const double* rQ,
+                              int n, double* phase, double* slope) const;
+  // The phase fit, then up to three rounds of origin removal and refit;
+  // rescales the reference r to the corrected symbols.
+  SymbolFitResult IterateFit(const double* mI, const double* mQ, double* rI, double* rQ, int n,
+                             double threshold);
+  // Stores the fit in the state and corrects the measured symbols by it;
+  // returns their RMS over referenceRms (0 when that is 0).
+  double ApplyFit(DemodState& state, const SymbolFitResult& fit, int n, double referenceRms);
+
+  // The estimation and decision stages the pipeline calls; an engine can
+  // replace each. Where a stage is not built yet (DemodStageDefaults.cpp)
+  // the engine finds no coarse carrier (0), fails every timing pass (-1),
+  // and leaves the state unchanged in the FSK, ASK and MSK stages.
   // Coarse carrier of the input-rate block, radians per symbol.
   virtual double EstimateCoarseFrequency(DemodState& state, const double* i, const double* q, int n);
   // The timing and carrier searches of a pass over `symbols` symbols of the
   // prepared tracks: timing (from rangeStart), frequency, phase. 0 or -1.
   virtual int SearchTimingAndCarrier(DemodState& state, int symbols, int pass);
+  // state.amplitude: QAM the outer level, other rows the RMS.
   virtual void EstimateAmplitude(DemodState& state, const double* i, const double* q, int n);
+  // originI/originQ of QAM and PSK symbols; other rows unchanged.
   virtual void EstimateOriginOffset(DemodState& state, const double* i, const double* q, int n);
+  // Decides the symbols of the burst on the working signal, shapes them into
+  // the reference waveform refI/refQ (output rate) and the reference symbols
+  // of the state; frequency and phase become 0. Returns symbolCount.
   virtual int DecideAndReference(DemodState& state, double* refI, double* refQ);
   virtual int MskReference(DemodState& state, double* refI, double* refQ);
+  // Fits phase, frequency and origin of the measured symbols to the
+  // reference and corrects them; returns the gain.
   virtual double FitSymbols(DemodState& state);
+  // i/q: the carrier-removed signal before its fractional delay; the
+  // candidates shift it by their offset plus fractionalTiming into the
+  // working arrays and sample the symbols there.
   virtual double FitSymbolsWithTiming(float* timingCorrection, DemodState& state, double* i,
                                       double* q, int n, float fractionalTiming);
+  // Multiplies the reference waveform around the analysed range by gain.
   virtual void ScaleReference(DemodState& state, double* refI, double* refQ, double gain);
   virtual void AnalyzeFsk(DemodState& state, double* i, double* q, int n);
   virtual void AnalyzeAsk(DemodState& state, double* i, double* q, int n);
@@ -268,6 +328,7 @@ class GPDemodEngine {
   OqpskBuffers m_oqpsk;
   bool m_correctionActive = false;
   int m_decimation = 0;
+  int m_outputLength = 0;  // samples of the output waveforms
   float m_inputSamplesPerSymbol = 0.0f;
   double m_symbolTimingOut = 0.0;
   double m_samplingIntervalCopy = 0.0;

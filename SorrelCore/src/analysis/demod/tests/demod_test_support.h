@@ -3,14 +3,29 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
+#include <complex>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <numbers>
 #include <string>
+#include <vector>
 
 #include "GPDemodEngine.h"
 
 namespace Sorrel {
+
+// Unit-amplitude QPSK symbols (on the diagonals) in a scrambled order that
+// the seed repeats.
+inline std::vector<std::complex<double>> RandomQpskSymbols(int n, unsigned seed) {
+  std::vector<std::complex<double>> symbols(n);
+  for (auto& a : symbols) {
+    seed = seed * 1103515245u + 12345u;
+    a = std::polar(1.0, std::numbers::pi / 4.0 + std::numbers::pi / 2.0 * ((seed >> 16) % 4));
+  }
+  return symbols;
+}
 
 // Points the drive roots at a fresh temporary folder with a drive C: and a
 // folder TEMP, so the engine's error log lands where the test can read it.

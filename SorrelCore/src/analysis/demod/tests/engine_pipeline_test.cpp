@@ -13,10 +13,14 @@ using Complex = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
 
 // An engine whose estimation stages report scripted values, so that the
-// pipeline around them can be checked against a known signal.
+// pipeline around them can be checked against a known signal. Unless
+// decisionStages is set, the decision and fit stages leave the symbols as
+// sampled.
 class ScriptedEngine : public GPDemodEngine {
  public:
   using GPDemodEngine::MutableState;
+  bool decisionStages = false;
+  double gain = 0.0;  // of the last fit
   double coarse = 0.0;
   double timing = 5.25;    // from the range start, working samples
   double frequency = 0.0;  // of the second pass, radians per symbol
@@ -36,6 +40,23 @@ class ScriptedEngine : public GPDemodEngine {
     state.frequency = pass == 1 ? frequency : 0.0;
     state.phase = pass == 1 ? phase : 0.0;
     return 0;
+  }
+  int DecideAndReference(DemodState& state, double* refI, double* refQ) override {
+    if (decisionStages) return GPDemodEngine::DecideAndReference(state, refI, refQ);
+    state.frequency = state.phase = 0.0;
+    return state.symbolCount;
+  }
+  double FitSymbols(DemodState& state) override {
+    gain = decisionStages ? GPDemodEngine::FitSymbols(state) : 1.0;
+    return gain;
+  }
+  double FitSymbolsWithTiming(float* u, DemodState& state, double* i, double* q, int n, float f) override {
+    if (decisionStages) return gain = GPDemodEngine::FitSymbolsWithTiming(u, state, i, q, n, f);
+    *u = 0.0f;
+    return 1.0;
+  }
+  void EstimateOriginOffset(DemodState& state, const double* i, const double* q, int n) override {
+    if (decisionStages) GPDemodEngine::EstimateOriginOffset(state, i, q, n);
   }
   int AnalyzeOqpsk(double* i, double* q, double*, double*, int) override {
     oqpskFirst = {i[0], q[0]};
@@ -81,6 +102,7 @@ class PipelineTest : public DemodLogTest {
   int Analyze() { return engine_->Analyze(i_.data(), q_.data(), refI_.data(), refQ_.data(), kInput); }
   Complex Measured(int k) const { return {engine_->State().measuredI[k], engine_->State().measuredQ[k]}; }
   Complex Output(int k) const { return {i_[k], q_[k]}; }
+  Complex ReferenceAt(int k) const { return {engine_->State().referenceI[k], engine_->State().referenceQ[k]}; }
 
   std::unique_ptr<ScriptedEngine> engine_ = std::make_unique<ScriptedEngine>();
   std::vector<double> i_, q_, refI_, refQ_;
@@ -227,6 +249,56 @@ TEST_F(PipelineTest, WithoutReferenceArraysTheWorkingSignalIsKept) {
   for (int k = 2000; k < 6000; k += 7)
     ASSERT_LT(std::abs(Output(k) - Carrier(w, k / 4.0)), 2e-3) << k;
   EXPECT_DOUBLE_EQ(engine_->State().samplesPerSymbol, 16.0);
+}
+
+// Raised-cosine pulse (roll-off 0.35) at t symbols.
+double RaisedCosine(double t) {
+  const double alpha = 0.35;
+  const double sinc = t == 0.0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
+  return sinc * std::cos(kPi * alpha * t) / (1.0 - 4.0 * alpha * alpha * t * t);
+}
+
+TEST_F(PipelineTest, AQpskBlockThroughTheDecisionAndFitStages) {
+  engine_->decisionStages = true;
+  const Complex origin(0.05, -0.03);
+  const double phase = 0.3;
+  // Random QPSK symbols shaped with raised-cosine pulses at 4 samples per
+  // symbol; rotated and offset.
+  const std::vector<Complex> symbols = RandomQpskSymbols(kInput / 4, 99);
+  FillCarrier(0.0);
+  for (int p = 0; p < kInput; ++p) {
+    Complex x = 0.0;
+    for (int k = std::max(0, p / 4 - 12); k <= std::min<int>(symbols.size() - 1, p / 4 + 12); ++k)
+      x += symbols[k] * RaisedCosine(p / 4.0 - k);
+    x = (x + origin) * std::polar(1.0, phase);
+    i_[p] = x.real();
+    q_[p] = x.imag();
+  }
+  engine_->SetAnalysisWindow(200, 1600);  // input samples: away from the resampler's edges
+  engine_->timing = 0.0;                  // the window starts on a symbol
+  ASSERT_EQ(Analyze(), 0);
+  const DemodState& s = engine_->State();
+  EXPECT_EQ(s.symbolCount, 401);
+  EXPECT_NEAR(s.phase, phase, 1e-3);
+  EXPECT_NEAR(s.originI, origin.real(), 2e-3);
+  EXPECT_NEAR(s.originQ, origin.imag(), 2e-3);
+  EXPECT_NEAR(engine_->gain, 0.25, 0.01) << "the reference is shaped with the factor 4";
+  // The decided symbols are the sent ones (window start: symbol 50); the
+  // corrected symbols lie on them.
+  double error = 0.0, power = 0.0;
+  for (int k = 0; k < s.symbolCount; ++k) {
+    const Complex sent = symbols[50 + k];
+    ASSERT_LT(std::abs(ReferenceAt(k) / std::abs(ReferenceAt(k)) - sent), 1e-9) << k;
+    error += std::norm(Measured(k) - ReferenceAt(k));
+    power += std::norm(ReferenceAt(k));
+  }
+  EXPECT_LT(std::sqrt(error / power), 5e-3) << "EVM";
+  // Output waveforms at 4 samples per symbol: measured and reference on the
+  // sent symbols at the symbol instants.
+  for (int k = 60; k < 440; ++k) {
+    EXPECT_LT(std::abs(Output(4 * k) - symbols[k]), 1e-2) << k;
+    EXPECT_LT(std::abs(Complex(refI_[4 * k], refQ_[4 * k]) - symbols[k]), 1e-2) << k;
+  }
 }
 
 }  // namespace
