@@ -1,17 +1,10 @@
-// What the engine does where its estimation and decision stages are not
-// built yet: no coarse carrier, every timing pass fails, and the remaining
-// stages leave the state as it is. Engines that provide the stages override
-// these.
+// What the engine does where its FSK, ASK, MSK and offset-QPSK stages are
+// not built yet: the state stays as it is, and the offset-QPSK analyzer
+// reports a failure. Engines that provide the stages override these.
 
 #include "GPDemodEngine.h"
 
 namespace Sorrel {
-
-double GPDemodEngine::EstimateCoarseFrequency(DemodState&, const double*, const double*, int) {
-  return 0.0;
-}
-
-int GPDemodEngine::SearchTimingAndCarrier(DemodState&, int, int) { return -1; }
 
 // Leaves the carrier as removed from the working signal: no residual
 // frequency or phase.

@@ -240,10 +240,69 @@ class GPDemodEngine {
   // returns their RMS over referenceRms (0 when that is 0).
   double ApplyFit(DemodState& state, const SymbolFitResult& fit, int n, double referenceRms);
 
+  // The timing and carrier searches (TimingSearch.cpp, CarrierSearch.cpp,
+  // PhaseEstimation.cpp, ClusterStatistics.cpp). A timing search runs over
+  // {centre, span} working samples from rangeStart in `steps` steps; a
+  // carrier search over {frequency (radians per symbol), span (total drift
+  // over the symbols)}.
+  struct TimingSearch {
+    double centre = 0.0;
+    double span = 0.0;
+    int steps = 0;
+    double step = 0.0;  // of the last search
+  };
+  struct CarrierSearch {
+    double frequency = 0.0;
+    double span = 0.0;
+    int steps = 0;
+  };
+  // A track by its spline at the symbol instants t + k × samplesPerSymbol
+  // (from rangeStart) inside the range, k < c; returns the count.
+  int SampleTrackAtSymbols(const DemodState& state, const double* track, const double* spline,
+                           double t, double* out, int c) const;
+  int SamplePhaseAtSymbols(const DemodState& state, double t, double* out, int c) const;
+  int SampleAmplitudeAtSymbols(const DemodState& state, double t, double* out, int c) const;
+  // The c - 1 steps between the phases of c symbols (out holds c values).
+  int PhaseStepsAtSymbols(const DemodState& state, double t, double* out, int c) const;
+  // Timing criteria 100 .. 104 and carrier criteria 0 .. 2 (smaller is
+  // better); another type logs its line and fails the pass.
+  double EvaluateTimingCriterion(int sd, DemodState& state, double t, int c);
+  double EvaluateCarrierCriterion(int ed, DemodState& state, const double* phases, const int* ringOf,
+                                  int rings, int c, double frequency);
+  // Centre of the smallest criterion (summed over `smoothing` neighbours).
+  double SearchTiming(DemodState& state, TimingSearch& search, int sd, int c, int smoothing);
+  double SearchFrequency(DemodState& state, CarrierSearch& search, double t, int ed, int c);
+  // The carrier schedule of a pass: a coarse search, then finer ones.
+  double SearchCarrier(DemodState& state, int symbols);
+  bool HasPhaseSteps(DemodState& state, double t, int c);
+  // QAM amplitude rings of the symbols at t; returns the ring count.
+  int ClusterByAmplitude(DemodState& state, double t, int* ringOf, int c);
+  double CoarsePskFrequency(DemodState& state, double t, int c);
+  double CoarseGmskFrequency(DemodState& state, double t, int c);
+  // FSK carrier (radians per symbol) from the frequency over lag working
+  // samples; sets the deviation (Hz).
+  double EstimateFskFrequency(DemodState& state, double t, double lag, int c);
+  double EstimateDriftFromPhase(DemodState& state, const double* steps, int n);
+  // Carrier phase at working sample 0; throws 8038 for silent symbols.
+  double EstimatePhaseOffset(DemodState& state, int c);
+  double EstimateQamPhaseOffset(DemodState& state, int c);
+  // Bucket sorts in arena memory (false when it has no room); index, when
+  // not null, is permuted with the values.
+  bool SortAscending(double* values, int* index, int n, double lower, double upper);
+  bool SortDescending(double* values, int* index, int n, double lower, double upper);
+  bool SortIntegers(long long* values, int n, long long lower, long long upper);
+  // Means of the values at or above and below the middle of their range.
+  static void TwoLevelMeans(const double* values, int n, double* lower, double* upper);
+  // The peak of a circular, triangle-smoothed 64-bin histogram over
+  // [0, period), in (-period / 2, period / 2].
+  static double PhaseHistogramPeak(const double* values, int n, double period);
+  // Small when the values sit in tight clusters on the circle of `period`.
+  double ClusterSpread(const double* values, int n, double period);
+
   // The estimation and decision stages the pipeline calls; an engine can
   // replace each. Where a stage is not built yet (DemodStageDefaults.cpp)
-  // the engine finds no coarse carrier (0), fails every timing pass (-1),
-  // and leaves the state unchanged in the FSK, ASK and MSK stages.
+  // the engine leaves the state unchanged (FSK, ASK and MSK stages) or
+  // reports a failure (offset QPSK).
   // Coarse carrier of the input-rate block, radians per symbol.
   virtual double EstimateCoarseFrequency(DemodState& state, const double* i, const double* q, int n);
   // The timing and carrier searches of a pass over `symbols` symbols of the
@@ -329,6 +388,7 @@ class GPDemodEngine {
   bool m_correctionActive = false;
   int m_decimation = 0;
   int m_outputLength = 0;  // samples of the output waveforms
+  bool m_searchFailed = false;  // a criterion or scratch request failed the pass
   float m_inputSamplesPerSymbol = 0.0f;
   double m_symbolTimingOut = 0.0;
   double m_samplingIntervalCopy = 0.0;

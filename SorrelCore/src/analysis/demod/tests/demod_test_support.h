@@ -16,6 +16,13 @@
 
 namespace Sorrel {
 
+// Raised-cosine pulse (roll-off 0.35) at t symbols.
+inline double RaisedCosine(double t) {
+  constexpr double kPi = std::numbers::pi, kAlpha = 0.35;
+  const double sinc = t == 0.0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
+  return sinc * std::cos(kPi * kAlpha * t) / (1.0 - 4.0 * kAlpha * kAlpha * t * t);
+}
+
 // Unit-amplitude QPSK symbols (on the diagonals) in a scrambled order that
 // the seed repeats.
 inline std::vector<std::complex<double>> RandomQpskSymbols(int n, unsigned seed) {

@@ -125,15 +125,18 @@ TEST_F(EngineAnalyzeTest, AnAbortFromAnotherThreadEndsTheAnalysisWith1000) {
   EXPECT_EQ(engine_->RequestAbort(), -1);
 }
 
-TEST_F(EngineAnalyzeTest, TheBaseEngineReportsTheFirstPassFailed) {
-  GPDemodEngine& base = *engine_;
+TEST_F(EngineAnalyzeTest, ABlockTooShortForTheRangeFailsTheFirstPass) {
   auto plain = std::make_unique<GPDemodEngine>();
   plain->SetModulationType("QPSK");
   plain->SetSamplingInterval(1e-6);
   plain->SetSymbolRate(250000.0);
   plain->outputSamplesPerSymbol = 4;
+  // 100 samples are fewer than the working-rate resampler needs to settle:
+  // the working block stays silent and its range empty.
   EXPECT_EQ(plain->Analyze(i_.data(), q_.data(), refI_.data(), refQ_.data(), 100), -5);
-  EXPECT_FALSE(base.IsBusy());
+  EXPECT_EQ(LogText(), "ERROR: Data size is too short.\n");
+  EXPECT_FALSE(plain->IsBusy());
+  EXPECT_EQ(plain->Arena().BlockCount(), 0);
 }
 
 }  // namespace

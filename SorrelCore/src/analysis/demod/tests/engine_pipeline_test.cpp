@@ -251,13 +251,6 @@ TEST_F(PipelineTest, WithoutReferenceArraysTheWorkingSignalIsKept) {
   EXPECT_DOUBLE_EQ(engine_->State().samplesPerSymbol, 16.0);
 }
 
-// Raised-cosine pulse (roll-off 0.35) at t symbols.
-double RaisedCosine(double t) {
-  const double alpha = 0.35;
-  const double sinc = t == 0.0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
-  return sinc * std::cos(kPi * alpha * t) / (1.0 - 4.0 * alpha * alpha * t * t);
-}
-
 TEST_F(PipelineTest, AQpskBlockThroughTheDecisionAndFitStages) {
   engine_->decisionStages = true;
   const Complex origin(0.05, -0.03);
