@@ -185,6 +185,20 @@ TEST_F(EstimationTest, NoisyBlocksWithCarrierAndOriginOffsets) {
   }
 }
 
+TEST_F(EstimationTest, ALargeCarrierOffsetIsFoundByThePreSearch) {
+  for (const char* modulation : {"QPSK", "8PSK"}) {
+    Impairments m;
+    m.frequency = 0.05 * kSymbolRate;
+    Signal s = Make(modulation, 2048, m);
+    Configure(modulation, 8192);
+    ASSERT_EQ(Analyze(s), 0) << modulation;
+    double hz = 0.0;
+    engine_->GetFrequencyError(&hz);
+    EXPECT_NEAR(hz, m.frequency, 1e-4 * kSymbolRate) << modulation;
+    ExpectSymbols(s, m.delay, 0.5, modulation);
+  }
+}
+
 TEST_F(EstimationTest, WithoutAFrequencySearchTheFrequencyStaysZero) {
   // A search reports a frequency of about 1e-9 on this block, never exactly 0.
   const Impairments m;
