@@ -9,7 +9,7 @@ PACKAGES=(
   python3-dev python3-numpy python3-scipy python3-pytest python3-pyvisa python3-pil
   qt6-base-dev
   libfftw3-dev liblapacke-dev libopenblas-dev libmatio-dev libftdi1-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev libliquid-dev
   xvfb poppler-utils
 )
 

@@ -71,15 +71,38 @@ bool GPDemodEngine::SortDescending(double* values, int* index, int n, double low
   return true;
 }
 
-bool GPDemodEngine::SortIntegers(long long* values, int n, long long lower, long long upper) {
+bool GPDemodEngine::SortIntegers(long long* values, int n) {
   if (n <= 1) return true;
-  const double width = upper > lower ? static_cast<double>(upper - lower) / 63.0 : kSpreadScale;
-  void* block = m_arena.Allocate(static_cast<long long>(n) * sizeof(SortItem<long long>) +
-                                 66 * static_cast<long long>(sizeof(int)));
-  if (block == nullptr) return false;
-  auto* items = static_cast<SortItem<long long>*>(block);
-  BucketSort(values, static_cast<int*>(nullptr), n, lower, 1.0 / width, 64,
-             reinterpret_cast<int*>(items + n), items);
+  // Buckets by 11-bit digits of the distance from the smallest value, the
+  // lowest digit first (each pass keeps the order of the one before).
+  constexpr int kDigitBits = 11;
+  constexpr int kBuckets = 1 << kDigitBits;
+  auto* other = static_cast<long long*>(
+      m_arena.Allocate(static_cast<long long>(n) * static_cast<long long>(sizeof(long long)) +
+                       kBuckets * static_cast<long long>(sizeof(int))));
+  if (other == nullptr) return false;
+  int* count = reinterpret_cast<int*>(other + n);
+  const auto [lowest, highest] = std::minmax_element(values, values + n);
+  const long long base = *lowest;
+  const unsigned long long range = static_cast<unsigned long long>(*highest - base);
+  long long* from = values;
+  long long* to = other;
+  for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += kDigitBits) {
+    auto digit = [&](long long v) {
+      return static_cast<int>((static_cast<unsigned long long>(v - base) >> shift) & (kBuckets - 1));
+    };
+    std::fill(count, count + kBuckets, 0);
+    for (int k = 0; k < n; ++k) ++count[digit(from[k])];
+    int position = 0;
+    for (int b = 0; b < kBuckets; ++b) {
+      const int size = count[b];
+      count[b] = position;
+      position += size;
+    }
+    for (int k = 0; k < n; ++k) to[count[digit(from[k])]++] = from[k];
+    std::swap(from, to);
+  }
+  if (from != values) std::copy(from, from + n, values);
   m_arena.Release(1);
   return true;
 }
@@ -128,10 +151,10 @@ double GPDemodEngine::ClusterSpread(const double* values, int n, double period) 
   long long* gaps = steps + n;
   const long long span = static_cast<long long>(period * kSpreadScale);
   for (int k = 0; k < n; ++k) steps[k] = static_cast<long long>(values[k] * kSpreadScale);
-  SortIntegers(steps, n, 0, span);
+  SortIntegers(steps, n);
   for (int k = 0; k + 1 < n; ++k) gaps[k] = steps[k + 1] - steps[k];
   gaps[n - 1] = steps[0] + span - steps[n - 1];
-  SortIntegers(gaps, n, 0, span);
+  SortIntegers(gaps, n);
   // The sum over k of the k smallest gaps: small when most neighbours sit
   // close together.
   double total = 0.0, running = 0.0;

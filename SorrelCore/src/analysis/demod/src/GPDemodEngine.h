@@ -287,10 +287,11 @@ class GPDemodEngine {
   double EstimatePhaseOffset(DemodState& state, int c);
   double EstimateQamPhaseOffset(DemodState& state, int c);
   // Bucket sorts in arena memory (false when it has no room); index, when
-  // not null, is permuted with the values.
+  // not null, is permuted with the values. The integer sort buckets by
+  // digits of the distance from the smallest value.
   bool SortAscending(double* values, int* index, int n, double lower, double upper);
   bool SortDescending(double* values, int* index, int n, double lower, double upper);
-  bool SortIntegers(long long* values, int n, long long lower, long long upper);
+  bool SortIntegers(long long* values, int n);
   // Means of the values at or above and below the middle of their range.
   static void TwoLevelMeans(const double* values, int n, double* lower, double* upper);
   // The peak of a circular, triangle-smoothed 64-bin histogram over

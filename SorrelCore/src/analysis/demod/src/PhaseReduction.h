@@ -6,8 +6,8 @@ namespace Sorrel {
 
 // v reduced into [0, period).
 inline double ReducedPhase(double v, double period) {
-  const double r = std::fmod(v, period);
-  return r < 0.0 ? r + period : (r >= period ? 0.0 : r);
+  const double r = v - period * std::floor(v / period);
+  return r >= period || r < 0.0 ? 0.0 : r;
 }
 
 }  // namespace Sorrel

@@ -13,26 +13,9 @@
 #include <vector>
 
 #include "GPDemodEngine.h"
+#include "demod_signals.h"
 
 namespace Sorrel {
-
-// Raised-cosine pulse (roll-off 0.35) at t symbols.
-inline double RaisedCosine(double t) {
-  constexpr double kPi = std::numbers::pi, kAlpha = 0.35;
-  const double sinc = t == 0.0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
-  return sinc * std::cos(kPi * kAlpha * t) / (1.0 - 4.0 * kAlpha * kAlpha * t * t);
-}
-
-// Unit-amplitude QPSK symbols (on the diagonals) in a scrambled order that
-// the seed repeats.
-inline std::vector<std::complex<double>> RandomQpskSymbols(int n, unsigned seed) {
-  std::vector<std::complex<double>> symbols(n);
-  for (auto& a : symbols) {
-    seed = seed * 1103515245u + 12345u;
-    a = std::polar(1.0, std::numbers::pi / 4.0 + std::numbers::pi / 2.0 * ((seed >> 16) % 4));
-  }
-  return symbols;
-}
 
 // Points the drive roots at a fresh temporary folder with a drive C: and a
 // folder TEMP, so the engine's error log lands where the test can read it.

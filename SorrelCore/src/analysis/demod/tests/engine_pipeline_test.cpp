@@ -259,11 +259,9 @@ TEST_F(PipelineTest, AQpskBlockThroughTheDecisionAndFitStages) {
   // symbol; rotated and offset.
   const std::vector<Complex> symbols = RandomQpskSymbols(kInput / 4, 99);
   FillCarrier(0.0);
+  const std::vector<Complex> shaped = ShapeRaisedCosine(symbols, 4);
   for (int p = 0; p < kInput; ++p) {
-    Complex x = 0.0;
-    for (int k = std::max(0, p / 4 - 12); k <= std::min<int>(symbols.size() - 1, p / 4 + 12); ++k)
-      x += symbols[k] * RaisedCosine(p / 4.0 - k);
-    x = (x + origin) * std::polar(1.0, phase);
+    const Complex x = (shaped[p] + origin) * std::polar(1.0, phase);
     i_[p] = x.real();
     q_[p] = x.imag();
   }

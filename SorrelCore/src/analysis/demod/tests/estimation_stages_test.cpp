@@ -179,14 +179,16 @@ TEST_F(EstimationStagesTest, ClusterHistogramAndSortHelpers) {
   ASSERT_TRUE(engine_->SortAscending(values.data(), index.data(), 200, 0.0, 1.0));
   for (int k = 0; k < 200; ++k) {
     EXPECT_EQ(values[k], scattered[index[k]]);
-    if (k > 0) EXPECT_LE(values[k - 1], values[k]);
+    if (k > 0) {
+      EXPECT_LE(values[k - 1], values[k]);
+    }
   }
   ASSERT_TRUE(engine_->SortDescending(values.data(), index.data(), 200, 0.0, 1.0));
   EXPECT_GE(values[0], values[199]);
   EXPECT_EQ(values[0], scattered[index[0]]);
-  std::vector<long long> integers = {9, -3, 400000, 7, 7, 0};
-  ASSERT_TRUE(engine_->SortIntegers(integers.data(), 6, 0, 0));  // equal bounds: steps of 2^18
-  EXPECT_EQ(integers, (std::vector<long long>{-3, 0, 7, 7, 9, 400000}));
+  std::vector<long long> integers = {9, -3, 400000, 7, 7, 0, 1LL << 40};
+  ASSERT_TRUE(engine_->SortIntegers(integers.data(), 7));
+  EXPECT_EQ(integers, (std::vector<long long>{-3, 0, 7, 7, 9, 400000, 1LL << 40}));
   EXPECT_EQ(engine_->Arena().BlockCount(), 0);
 }
 
@@ -197,14 +199,12 @@ TEST_F(EstimationStagesTest, CoarsePreSearchFindsALargeCarrierOffset) {
   s.samplesPerSymbol = 4.0;
   // Raised-cosine QPSK at 4 samples per symbol, 0.3 radians per symbol off.
   const int n = 4096;
-  const std::vector<Complex> symbols = RandomQpskSymbols(n / 4, 8);
+  const std::vector<Complex> shaped = ShapeRaisedCosine(RandomQpskSymbols(n / 4, 8), 4);
   std::vector<double> i(n), q(n), noiseI(n), noiseQ(n);
   std::mt19937 random(2);
   std::normal_distribution<double> gauss;
   for (int p = 0; p < n; ++p) {
-    Complex x = 0.0;
-    for (int k = std::max(0, p / 4 - 12); k < std::min(n / 4, p / 4 + 12); ++k) x += symbols[k] * RaisedCosine(p / 4.0 - k);
-    x *= std::polar(1.0, 0.3 * p / 4.0);
+    const Complex x = shaped[p] * std::polar(1.0, 0.3 * p / 4.0);
     i[p] = x.real();
     q[p] = x.imag();
     noiseI[p] = gauss(random);
