@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// liquid.h uses std::complex when <complex> comes first.
+#include <liquid/liquid.h>
+
 #include "demod_test_support.h"
 
 namespace Sorrel {
@@ -16,28 +19,41 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kSymbolRate = 250000.0;
 constexpr double kInterval = 1e-6;  // 4 input samples per symbol
 
-// Symbols of a constellation in a scrambled order.
+// The liquid-dsp modem of each modulation (the engine's 32QAM and 128QAM
+// are liquid's square-grid SQAM32 and SQAM128).
+modulation_scheme SchemeOf(const std::string& modulation) {
+  if (modulation == "BPSK") return LIQUID_MODEM_BPSK;
+  if (modulation == "QPSK") return LIQUID_MODEM_QPSK;
+  if (modulation == "8PSK") return LIQUID_MODEM_PSK8;
+  if (modulation == "16QAM") return LIQUID_MODEM_QAM16;
+  if (modulation == "32QAM") return LIQUID_MODEM_SQAM32;
+  if (modulation == "64QAM") return LIQUID_MODEM_QAM64;
+  if (modulation == "128QAM") return LIQUID_MODEM_SQAM128;
+  return LIQUID_MODEM_QAM256;
+}
+
+// Symbols of a constellation in a scrambled order: liquid-dsp's modem, or
+// for pi/4-QPSK steps of +-pi/4 and +-3pi/4.
 std::vector<Complex> Symbols(const std::string& modulation, int n, unsigned seed) {
-  std::vector<Complex> points;
-  if (modulation == "BPSK") {
-    points = {1.0, -1.0};
-  } else if (modulation == "QPSK") {
-    for (int k = 0; k < 4; ++k) points.push_back(std::polar(1.0, kPi / 4 + k * kPi / 2));
-  } else if (modulation == "8PSK") {
-    for (int k = 0; k < 8; ++k) points.push_back(std::polar(1.0, k * kPi / 4));
-  } else {
-    const int side = modulation == "16QAM" ? 4 : modulation == "32QAM" ? 6 : 8;
-    for (int a = 0; a < side; ++a)
-      for (int b = 0; b < side; ++b) {
-        const bool corner = side == 6 && (a == 0 || a == 5) && (b == 0 || b == 5);
-        if (!corner) points.emplace_back(2 * a - side + 1, 2 * b - side + 1);
-      }
-  }
   std::vector<Complex> s(n);
+  if (modulation == "1/4PI_QPSK") {
+    double phase = 0.0;
+    for (Complex& v : s) {
+      seed = seed * 1103515245u + 12345u;
+      phase += kPi / 4.0 + kPi / 2.0 * ((seed >> 16) % 4);
+      v = std::polar(1.0, phase);
+    }
+    return s;
+  }
+  modemcf modem = modemcf_create(SchemeOf(modulation));
+  const unsigned points = modemcf_get_bps(modem) == 0 ? 1u : 1u << modemcf_get_bps(modem);
   for (Complex& v : s) {
     seed = seed * 1103515245u + 12345u;
-    v = points[(seed >> 8) % points.size()];
+    std::complex<float> x;
+    modemcf_modulate(modem, (seed >> 8) % points, &x);
+    v = Complex(x.real(), x.imag());
   }
+  modemcf_destroy(modem);
   return s;
 }
 
@@ -119,7 +135,8 @@ class EstimationTest : public DemodLogTest {
       const int sent = first + k;
       if (sent < 0 || sent >= static_cast<int>(s.symbols.size())) continue;
       if (turn == 0.0) turn = ref / s.symbols[sent];
-      if (std::abs(ref / turn - s.symbols[sent]) > 1e-6 * std::abs(s.symbols[sent]) + 1e-9) ++mismatches;
+      // liquid's cross-QAM tables carry 5 digits.
+      if (std::abs(ref / turn - s.symbols[sent]) > 1e-4 * std::abs(s.symbols[sent])) ++mismatches;
     }
     EXPECT_LT(100.0 * std::sqrt(error / power), evmLimit) << what << ": EVM %";
     EXPECT_EQ(mismatches, 0) << what << ": decisions";
@@ -138,16 +155,26 @@ TEST_F(EstimationTest, CleanBlocksDemodulate) {
   const struct {
     const char* modulation;
     double symmetry;  // rotation that maps the constellation onto itself
-  } cases[] = {{"BPSK", kPi},        {"QPSK", kPi / 2},   {"8PSK", kPi / 4},
-               {"16QAM", kPi / 2},   {"32QAM", kPi / 2},  {"64QAM", kPi / 2}};
+    double grid;      // angle of a point of the engine's constellation
+  } cases[] = {{"BPSK", kPi, 0.0},          {"QPSK", kPi / 2, kPi / 4},  {"8PSK", kPi / 4, 0.0},
+               {"1/4PI_QPSK", kPi / 4, 0.0}, {"16QAM", kPi / 2, kPi / 4}, {"32QAM", kPi / 2, kPi / 4},
+               {"64QAM", kPi / 2, kPi / 4},  {"128QAM", kPi / 2, kPi / 4}, {"256QAM", kPi / 2, kPi / 4}};
   for (const auto& c : cases) {
     const Impairments m;
     Signal s = Make(c.modulation, 1024, m);
     Configure(c.modulation, 4096);
     ASSERT_EQ(Analyze(s), 0) << c.modulation;
     ExpectSymbols(s, m.delay, 0.5, c.modulation);
+    // The carrier phase, measured against the engine's grid: the sent
+    // constellation may sit turned on it.
     const DemodState& st = engine_->State();
-    EXPECT_NEAR(Symmetric(st.phase - m.phase, c.symmetry), 0.0, 0.5 * kPi / 180) << c.modulation;
+    double turned = 0.0;
+    for (const Complex& a : s.symbols)
+      if (std::abs(a.real()) == std::abs(a.imag()) || c.grid == 0.0) {
+        turned = std::arg(a) - c.grid;
+        break;
+      }
+    EXPECT_NEAR(Symmetric(st.phase - m.phase - turned, c.symmetry), 0.0, 0.5 * kPi / 180) << c.modulation;
     EXPECT_NEAR(std::fmod(st.timing, 16.0), 16.0 * m.delay, 0.05) << c.modulation << ": the symbol instant";
     double hz = 1.0;
     engine_->GetFrequencyError(&hz);
