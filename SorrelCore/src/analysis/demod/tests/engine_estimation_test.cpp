@@ -226,6 +226,37 @@ TEST_F(EstimationTest, ALargeCarrierOffsetIsFoundByThePreSearch) {
   }
 }
 
+TEST_F(EstimationTest, RootRaisedCosineBlocksThroughTheMeasurementAndReferenceFilters) {
+  // liquid-dsp's root-raised-cosine pulse (4 samples per symbol, 12 symbols
+  // either side): with the engine's root-raised-cosine measurement filter the
+  // symbols are free of interference; the raised-cosine reference filter
+  // makes the fit search the timing too.
+  constexpr int kSps = 4, kSpan = 12;
+  std::vector<float> taps(2 * kSps * kSpan + 1);
+  ASSERT_EQ(liquid_firdes_rrcos(kSps, kSpan, 0.35f, 0.0f, taps.data()), 0);
+  for (const char* modulation : {"QPSK", "16QAM"}) {
+    const std::vector<Complex> symbols = Symbols(modulation, 1024, 21);
+    Signal s;
+    s.symbols = symbols;
+    const int n = kSps * 1024;
+    s.i.assign(4 * n, 0.0);
+    s.q.assign(4 * n, 0.0);
+    for (int k = 0; k < 1024; ++k)
+      for (int j = 0; j < static_cast<int>(taps.size()); ++j) {
+        const int p = k * kSps + j - kSps * kSpan;  // pulse centred on the symbol
+        if (p < 0 || p >= n) continue;
+        const Complex x = symbols[k] * static_cast<double>(taps[j]) * std::polar(1.0, 0.2);
+        s.i[p] += x.real();
+        s.q[p] += x.imag();
+      }
+    Configure(modulation, n);
+    engine_->SetMeasurementFilter(ROOT_NYQUIST, 0.35f);
+    engine_->SetReferenceFilter(NYQUIST, 0.35f);
+    ASSERT_EQ(Analyze(s), 0) << modulation;
+    ExpectSymbols(s, 0.0, 2.0, modulation);
+  }
+}
+
 TEST_F(EstimationTest, WithoutAFrequencySearchTheFrequencyStaysZero) {
   // A search reports a frequency of about 1e-9 on this block, never exactly 0.
   const Impairments m;
