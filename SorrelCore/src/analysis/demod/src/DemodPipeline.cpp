@@ -26,7 +26,7 @@ int GPDemodEngine::Demodulate(DemodState& state, double* i, double* q, double* r
                               double* refQ, int n) {
   burstDetectionResult = 0;
   if (!(state.samplingInterval > 0.0) || !(state.symbolPeriod > 0.0) ||
-      state.modulation == nullptr || n > kDemodInputLimit || outputSamplesPerSymbol < 1 ||
+      state.modulation == nullptr || n < 0 || n > kDemodInputLimit || outputSamplesPerSymbol < 1 ||
       outputSamplesPerSymbol > kDemodWorkingResolution) {
     WriteError("Parameter setting error.");
     return -2;

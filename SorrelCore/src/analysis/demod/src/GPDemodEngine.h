@@ -44,7 +44,9 @@ class GPDemodEngine {
   int SetCorrectionTable(const double* magnitudeDb, const double* phaseDegrees, int n);
 
   // One analysis: i and q (n values) are replaced by the demodulated measured
-  // waveform, refI and refQ receive the reference waveform. 1000 when
+  // waveform, refI and refQ receive the reference waveform. The block is
+  // brought to 16 samples per symbol in place: all four arrays must hold
+  // trunc(16 / (samples per symbol) × n) values. 1000 when
   // aborted; busy is cleared and the arena emptied on every exit, also when
   // a SorrelException leaves it.
   int Analyze(double* i, double* q, double* refI, double* refQ, int n);

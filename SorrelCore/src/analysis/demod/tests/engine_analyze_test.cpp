@@ -67,6 +67,7 @@ TEST_F(EngineAnalyzeTest, ParameterChecksComeFirst) {
     const char* log;
   } cases[] = {
       {"block too long", 1e-6, 250000.0, true, 81921, -2, "ERROR: Parameter setting error.\n"},
+      {"negative block length", 1e-6, 250000.0, true, -1, -2, "ERROR: Parameter setting error.\n"},
       {"no modulation", 1e-6, 250000.0, false, 100, -2, "ERROR: Parameter setting error.\n"},
       {"no sampling interval", 0, 250000.0, true, 100, -2, "ERROR: Parameter setting error.\n"},
       {"symbol shorter than a sample", 1e-6, 2e6, true, 100, -3, "ERROR: Too long sampling interval.\n"},

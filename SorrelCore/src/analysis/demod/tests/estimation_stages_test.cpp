@@ -19,6 +19,8 @@ class EstimationProbe : public GPDemodEngine {
  public:
   using GPDemodEngine::ClusterSpread;
   using GPDemodEngine::EstimateCoarseFrequency;
+  using GPDemodEngine::EstimateDriftFromPhase;
+  using GPDemodEngine::EstimateFskFrequency;
   using GPDemodEngine::EstimatePhaseOffset;
   using GPDemodEngine::EvaluateCarrierCriterion;
   using GPDemodEngine::EvaluateTimingCriterion;
@@ -190,6 +192,59 @@ TEST_F(EstimationStagesTest, ClusterHistogramAndSortHelpers) {
   ASSERT_TRUE(engine_->SortIntegers(integers.data(), 7));
   EXPECT_EQ(integers, (std::vector<long long>{-3, 0, 7, 7, 9, 400000, 1LL << 40}));
   EXPECT_EQ(engine_->Arena().BlockCount(), 0);
+}
+
+TEST_F(EstimationStagesTest, DriftOfThePhaseSteps) {
+  std::mt19937 random(6);
+  std::uniform_int_distribution<int> pick(-1, 2);
+  const struct {
+    const char* modulation;
+    double grid;   // the steps' spacing
+    double drift;  // added to every step
+    double tolerance;
+  } cases[] = {{"QPSK", kPi / 2, 0.05, 0.02}, {"8PSK", kPi / 4, -0.03, 0.02}, {"GMSK", kPi, 0.1, 1e-9}};
+  for (const auto& c : cases) {
+    engine_->SetModulationType(c.modulation);
+    DemodState& s = engine_->MutableState();
+    s.flags = s.modulation->flags;
+    std::vector<double> steps(400);
+    for (double& v : steps) {
+      // GMSK: +-pi/2 per symbol.
+      v = (s.flags & MOD_GMSK) != 0 ? (pick(random) % 2 == 0 ? kPi / 2 : -kPi / 2) : c.grid * pick(random);
+      v += c.drift;
+    }
+    // Steps alone tell the drift only up to their spacing.
+    const double found = engine_->EstimateDriftFromPhase(s, steps.data(), 400) - c.drift;
+    EXPECT_NEAR(found - c.grid * std::round(found / c.grid), 0.0, c.tolerance) << c.modulation;
+  }
+  // Two-level rows that are not PSK: the middle of the range.
+  engine_->SetModulationType("FSK");
+  DemodState& s = engine_->MutableState();
+  s.flags = s.modulation->flags;
+  const double fsk[] = {-0.5, 0.7, 0.1};
+  EXPECT_DOUBLE_EQ(engine_->EstimateDriftFromPhase(s, fsk, 3), 0.1);
+  EXPECT_EQ(engine_->Arena().BlockCount(), 0);
+}
+
+TEST_F(EstimationStagesTest, FskCarrierAndDeviation) {
+  // 2-FSK at 16 working samples per symbol: +-0.2 radians per sample around
+  // a carrier of 0.01.
+  const double carrier = 0.01, deviation = 0.2;
+  std::mt19937 random(8);
+  std::vector<Complex> signal(300 * 16);
+  double phase = 0.0;
+  int sign = 1;
+  for (size_t k = 0; k < signal.size(); ++k) {
+    if (k % 16 == 0) sign = random() % 2 == 0 ? 1 : -1;
+    phase += carrier + sign * deviation;
+    signal[k] = std::polar(1.0, phase);
+  }
+  const int c = engine_->PrepareSignal("FSK", signal, 800, 4000);
+  ASSERT_GT(c, 100);
+  DemodState& s = engine_->MutableState();
+  s.samplingInterval = 1e-6;
+  EXPECT_NEAR(engine_->EstimateFskFrequency(s, 8.0, 1.0, c), carrier * 16.0, 1e-9) << "radians per symbol";
+  EXPECT_NEAR(s.deviation, deviation / (2.0 * kPi * 1e-6), 1e-3) << "Hz";
 }
 
 TEST_F(EstimationStagesTest, CoarsePreSearchFindsALargeCarrierOffset) {
