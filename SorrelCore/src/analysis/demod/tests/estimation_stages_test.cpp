@@ -18,6 +18,9 @@ constexpr double kPi = std::numbers::pi;
 class EstimationProbe : public GPDemodEngine {
  public:
   using GPDemodEngine::ClusterSpread;
+  using GPDemodEngine::CarrierSearch;
+  using GPDemodEngine::CoarseGmskFrequency;
+  using GPDemodEngine::SearchFrequency;
   using GPDemodEngine::EstimateCoarseFrequency;
   using GPDemodEngine::EstimateDriftFromPhase;
   using GPDemodEngine::EstimateFskFrequency;
@@ -32,6 +35,8 @@ class EstimationProbe : public GPDemodEngine {
   using GPDemodEngine::SortIntegers;
   using GPDemodEngine::TwoLevelMeans;
   bool SearchFailed() const { return m_searchFailed; }
+  // The searches check for an abort, which outside Analyze is any time.
+  void MarkBusy() { m_busy.store(1); }
 
   // Symbols at 16 working samples each (constant over the symbol), the
   // range over the window [start, end), tracks prepared; returns the
@@ -245,6 +250,34 @@ TEST_F(EstimationStagesTest, FskCarrierAndDeviation) {
   s.samplingInterval = 1e-6;
   EXPECT_NEAR(engine_->EstimateFskFrequency(s, 8.0, 1.0, c), carrier * 16.0, 1e-9) << "radians per symbol";
   EXPECT_NEAR(s.deviation, deviation / (2.0 * kPi * 1e-6), 1e-3) << "Hz";
+}
+
+TEST_F(EstimationStagesTest, MskCarrierFromThePhaseTrellis) {
+  // MSK at 16 working samples per symbol: the phase turns by +-pi/2 over
+  // each symbol, plus a carrier of 0.15 radians per symbol.
+  const double carrier = 0.15;
+  std::mt19937 random(12);
+  std::vector<Complex> signal(300 * 16);
+  double phase = 0.0;
+  int sign = 1;
+  for (size_t k = 0; k < signal.size(); ++k) {
+    if (k % 16 == 0) sign = random() % 2 == 0 ? 1 : -1;
+    phase += (sign * kPi / 2 + carrier) / 16.0;
+    signal[k] = std::polar(1.0, phase);
+  }
+  const int c = engine_->PrepareSignal("GMSK", signal, 800, 4000);
+  ASSERT_GT(c, 100);
+  DemodState& s = engine_->MutableState();
+  const double coarse = engine_->CoarseGmskFrequency(s, 0.0, c);
+  EXPECT_NEAR(coarse, carrier, 0.01);
+  // The trellis criterion (ed 1) is smallest at the carrier.
+  EstimationProbe::CarrierSearch search;
+  search.frequency = coarse;
+  search.span = 0.1 * c;
+  search.steps = 64;
+  engine_->MarkBusy();
+  engine_->SearchFrequency(s, search, 0.0, 1, c);
+  EXPECT_NEAR(search.frequency, carrier, 2e-3);
 }
 
 TEST_F(EstimationStagesTest, CoarsePreSearchFindsALargeCarrierOffset) {
