@@ -6,10 +6,13 @@
 #include "CorrectionStage.h"
 #include "DemodFft.h"
 #include "DemodState.h"
+#include "NaturalSpline.h"
+#include "OqpskBuffers.h"
 #include "ScratchArena.h"
 #include "sorrel/FIRBaseFilter.h"
 #include "sorrel/FIRFilterFactory.h"
 #include "sorrel/GPModulationType.h"
+#include "sorrel/VecCplx32.h"
 
 namespace Sorrel {
 
@@ -41,7 +44,9 @@ class GPDemodEngine {
   int SetCorrectionTable(const double* magnitudeDb, const double* phaseDegrees, int n);
 
   // One analysis: i and q (n values) are replaced by the demodulated measured
-  // waveform, refI and refQ receive the reference waveform. 1000 when
+  // waveform, refI and refQ receive the reference waveform. The block is
+  // brought to 16 samples per symbol in place: all four arrays must hold
+  // trunc(16 / (samples per symbol) × n) values. 1000 when
   // aborted; busy is cleared and the arena emptied on every exit, also when
   // a SorrelException leaves it.
   int Analyze(double* i, double* q, double* refI, double* refQ, int n);
@@ -117,6 +122,219 @@ class GPDemodEngine {
   virtual int DemodulatePrepared(DemodState& state, double* i, double* q, double* refI,
                                  double* refQ, int n);
 
+  // The parts of DemodulatePrepared after the second pass: the symbol grid
+  // over the range, the ASK and FSK path, the PSK, QAM and MSK path.
+  void PlaceSymbolGrid(DemodState& state, int n);
+  void AnalyzeLevelsOrFrequency(DemodState& state, double* i, double* q, int n, double removed);
+  void AnalyzeSymbols(DemodState& state, double* i, double* q, double* refI, double* refQ, int n,
+                      double removed, double passPhase);
+
+  // Preparation stages (DemodPreparation.cpp). i/q arrays hold n samples
+  // unless said otherwise.
+  // Resamples i/q by ratio into outI/outQ (may be i/q), which must hold
+  // trunc(ratio × n) values: zero-filled, the resampled block written so that
+  // output index k stands for input position k / ratio. Returns trunc(ratio × n).
+  int ResampleToWorkingRate(double* i, double* q, double* outI, double* outQ, float ratio, int n);
+  // Scales the window, interval and samples per symbol of the state to a
+  // signal resampled by r; the upsample factor becomes 1.
+  static void ScaleState(DemodState& state, double r);
+  // target = ShapeSymbols of source (factor × n values; target may be the
+  // source). 0, or -1 for a negative count, a factor below 1 or a result
+  // beyond the working capacity.
+  int FilterSignal(double* targetI, double* targetQ, FIRBaseFilter* filter, int factor, int n,
+                   const double* sourceI, const double* sourceQ);
+  // factor ≠ 1: zero-stuffed and filtered (or repeated without a filter) and
+  // multiplied by factor; factor 1: filtered unless the filter is absent or
+  // a raised cosine (which leaves the signal as it is).
+  static void ShapeSymbols(VecCplx32& out, FIRBaseFilter* filter, int factor, const VecCplx32& in);
+  // Multiplies sample k by e^(-j(phase + k step)); in place.
+  static void RotateSignal(double* i, double* q, int n, double phase, double step);
+  static void RemoveOffset(double* i, double* q, double offsetI, double offsetQ, int n);
+  // measuredI/Q[k] = signal at trunc(timing) + internal × k, for k below the
+  // symbol count while inside n samples; returns the count taken.
+  int SampleSymbols(DemodState& state, const double* i, const double* q, int n);
+  // out[k] = in[trunc(timing) + stride × k], at most count values inside n.
+  static int DecimateComplex(double* outI, double* outQ, const double* i, const double* q, int n,
+                             int stride, double timing, int count);
+  // out[k] = in(k + delay) by the fractional-delay filter; out keeps n
+  // samples, the vacated end (or start) zero. out may be the input.
+  void ApplyFractionalDelay(double* outI, double* outQ, const double* i, const double* q, int n,
+                            double delay);
+  // out[k] = in[phase + k × decimation] with phase = trunc(timing) mod
+  // decimation, n / decimation values (out may be in); returns
+  // trunc(timing) / decimation.
+  static int DecimateOutput(double* outI, double* outQ, const double* i, const double* q, int n,
+                            int decimation, double timing);
+  double FractionalTimingOf(double samplesPerSymbol, double timing, int start) const;
+
+  // Analysis range and tracks (DemodRange.cpp), on the current working
+  // signal of n samples.
+  void DetectBurst(DemodState& state, int n);
+  void SetRangeFromWindow(DemodState& state, int n);
+  // Both: the burst (searched, or the window with a margin), then the range
+  // inside it; an empty range for a silent block or no burst in the window.
+  void FindRange(DemodState& state, int n, bool searchBurst);
+  // power[k] = |signal k|² for n samples; sets and returns peakAmplitude.
+  double PeakPower(DemodState& state, int n, double* power) const;
+  // The run above the threshold that overlaps the window [start, end) most
+  // becomes the burst; false when none does or the block is silent.
+  bool SearchBurst(DemodState& state, int n, int windowStart, int windowEnd, double* power);
+  // Tracks and their splines over the range; the symbols the estimation may
+  // use, or -1 ("Too few symbols.").
+  int PrepareTracks(DemodState& state, int n);
+  void ComputeTracks(const double* i, const double* q, int n);
+  // Natural-spline coefficients of y[0 .. m-1] into c (false when the arena
+  // has no room for the work array).
+  bool SplineCoefficients(const double* y, int m, double* c);
+  static double SplineValue(const double* y, const double* c, double x, int m) {
+    return NaturalSplineValue(y, c, x, m);
+  }
+  // A timing and carrier pass: the range (burst search or window), the
+  // tracks, then the searches of SearchTimingAndCarrier. 0 or -1.
+  int EstimateTimingAndCarrier(DemodState& state, int n, int pass);
+
+  // Symbol amplitude, origin offset and decisions (SymbolDecisions.cpp).
+  static double RmsAmplitude(const double* i, const double* q, int n);
+  // √2 × the mean outer coordinate level of QAM symbols.
+  static double QamPeakAmplitude(const DemodState& state, const double* i, const double* q, int n);
+  // Half the mean, over the levels seen on both sides of 0, of the gap
+  // between the positive and negative level means.
+  static double QamOriginOffset(const double* v, int n, int levels, double spacing);
+  // The mean of x over mirrored pairs of sectors of x / |y|.
+  static double PskOriginOffset(const double* x, const double* y, int n, int sectors);
+  // The ideal symbol nearest to each value (out may be the input).
+  static void DecidePsk(const DemodState& state, const double* i, const double* q, double* outI,
+                        double* outQ, int n);
+  static void DecideQam(const DemodState& state, const double* i, const double* q, double* outI,
+                        double* outQ, int n);
+  // Shapes n symbols with the reference filter into a waveform of factor × n
+  // samples and takes every factor-th of them back as the filtered symbol
+  // values; returns the waveform length.
+  int FilterReference(double* symbolI, double* symbolQ, double* waveI, double* waveQ, int factor,
+                      const double* inI, const double* inQ, int n);
+
+  // The fine fit of measured symbols to the reference (SymbolFit.cpp).
+  struct SymbolFitResult {
+    double phase = 0.0;
+    double frequency = 0.0;  // radians per symbol
+    double originI = 0.0;
+    double originQ = 0.0;
+    double error = 1e30;
+  };
+  static void MeanDifference(const double* mI, const double* mQ, const double* rI, const double* rQ,
+                             int n, double* dI, double* dQ);
+  // out = in × e^(-j(phase + k step)); out may be the input.
+  static void RotateByRamp(const double* i, const double* q, double phase, double step, int n,
+                           double* outI, double* outQ);
+  // out = r scaled by RMS(m) / target (unscaled for a target of 0); returns RMS(m).
+  static double ScaleToAmplitude(const double* mI, const double* mQ, const double* rI,
+                                 const double* rQ, double target, int n, double* outI, double* outQ);
+  // Weighted straight-line fit of the phase difference of measured and
+  // reference symbols (slope 0 without a frequency search); the mean
+  // squared error left, 1e30 with fewer than 8 usable symbols.
+  double FitPhaseAndFrequency(const double* mI, const double* mQ, const double* rI, const double* rQ,
+                              int n, double* phase, double* slope) const;
+  // The phase fit, then up to three rounds of origin removal and refit;
+  // rescales the reference r to the corrected symbols.
+  SymbolFitResult IterateFit(const double* mI, const double* mQ, double* rI, double* rQ, int n,
+                             double threshold);
+  // Stores the fit in the state and corrects the measured symbols by it;
+  // returns their RMS over referenceRms (0 when that is 0).
+  double ApplyFit(DemodState& state, const SymbolFitResult& fit, int n, double referenceRms);
+
+  // The timing and carrier searches (TimingSearch.cpp, CarrierSearch.cpp,
+  // PhaseEstimation.cpp, ClusterStatistics.cpp). A timing search runs over
+  // {centre, span} working samples from rangeStart in `steps` steps; a
+  // carrier search over {frequency (radians per symbol), span (total drift
+  // over the symbols)}.
+  struct TimingSearch {
+    double centre = 0.0;
+    double span = 0.0;
+    int steps = 0;
+    double step = 0.0;  // of the last search
+  };
+  struct CarrierSearch {
+    double frequency = 0.0;
+    double span = 0.0;
+    int steps = 0;
+  };
+  // A track by its spline at the symbol instants t + k × samplesPerSymbol
+  // (from rangeStart) inside the range, k < c; returns the count.
+  int SampleTrackAtSymbols(const DemodState& state, const double* track, const double* spline,
+                           double t, double* out, int c) const;
+  int SamplePhaseAtSymbols(const DemodState& state, double t, double* out, int c) const;
+  int SampleAmplitudeAtSymbols(const DemodState& state, double t, double* out, int c) const;
+  // The c - 1 steps between the phases of c symbols (out holds c values).
+  int PhaseStepsAtSymbols(const DemodState& state, double t, double* out, int c) const;
+  // Timing criteria 100 .. 104 and carrier criteria 0 .. 2 (smaller is
+  // better); another type logs its line and fails the pass.
+  double EvaluateTimingCriterion(int sd, DemodState& state, double t, int c);
+  double EvaluateCarrierCriterion(int ed, DemodState& state, const double* phases, const int* ringOf,
+                                  int rings, int c, double frequency);
+  // Centre of the smallest criterion (summed over `smoothing` neighbours).
+  double SearchTiming(DemodState& state, TimingSearch& search, int sd, int c, int smoothing);
+  double SearchFrequency(DemodState& state, CarrierSearch& search, double t, int ed, int c);
+  // The carrier schedule of a pass: a coarse search, then finer ones.
+  double SearchCarrier(DemodState& state, int symbols);
+  bool HasPhaseSteps(DemodState& state, double t, int c);
+  // QAM amplitude rings of the symbols at t; returns the ring count.
+  int ClusterByAmplitude(DemodState& state, double t, int* ringOf, int c);
+  double CoarsePskFrequency(DemodState& state, double t, int c);
+  double CoarseGmskFrequency(DemodState& state, double t, int c);
+  // FSK carrier (radians per symbol) from the frequency over lag working
+  // samples; sets the deviation (Hz).
+  double EstimateFskFrequency(DemodState& state, double t, double lag, int c);
+  double EstimateDriftFromPhase(DemodState& state, const double* steps, int n);
+  // Carrier phase at working sample 0; throws 8038 for silent symbols.
+  double EstimatePhaseOffset(DemodState& state, int c);
+  double EstimateQamPhaseOffset(DemodState& state, int c);
+  // Bucket sorts in arena memory (false when it has no room); index, when
+  // not null, is permuted with the values. The integer sort buckets by
+  // digits of the distance from the smallest value.
+  bool SortAscending(double* values, int* index, int n, double lower, double upper);
+  bool SortDescending(double* values, int* index, int n, double lower, double upper);
+  bool SortIntegers(long long* values, int n);
+  // Means of the values at or above and below the middle of their range.
+  static void TwoLevelMeans(const double* values, int n, double* lower, double* upper);
+  // The peak of a circular, triangle-smoothed 64-bin histogram over
+  // [0, period), in (-period / 2, period / 2].
+  static double PhaseHistogramPeak(const double* values, int n, double period);
+  // Small when the values sit in tight clusters on the circle of `period`.
+  double ClusterSpread(const double* values, int n, double period);
+
+  // The estimation and decision stages the pipeline calls; an engine can
+  // replace each. Where a stage is not built yet (DemodStageDefaults.cpp)
+  // the engine leaves the state unchanged (FSK, ASK and MSK stages) or
+  // reports a failure (offset QPSK).
+  // Coarse carrier of the input-rate block, radians per symbol.
+  virtual double EstimateCoarseFrequency(DemodState& state, const double* i, const double* q, int n);
+  // The timing and carrier searches of a pass over `symbols` symbols of the
+  // prepared tracks: timing (from rangeStart), frequency, phase. 0 or -1.
+  virtual int SearchTimingAndCarrier(DemodState& state, int symbols, int pass);
+  // state.amplitude: QAM the outer level, other rows the RMS.
+  virtual void EstimateAmplitude(DemodState& state, const double* i, const double* q, int n);
+  // originI/originQ of QAM and PSK symbols; other rows unchanged.
+  virtual void EstimateOriginOffset(DemodState& state, const double* i, const double* q, int n);
+  // Decides the symbols of the burst on the working signal, shapes them into
+  // the reference waveform refI/refQ (output rate) and the reference symbols
+  // of the state; frequency and phase become 0. Returns symbolCount.
+  virtual int DecideAndReference(DemodState& state, double* refI, double* refQ);
+  virtual int MskReference(DemodState& state, double* refI, double* refQ);
+  // Fits phase, frequency and origin of the measured symbols to the
+  // reference and corrects them; returns the gain.
+  virtual double FitSymbols(DemodState& state);
+  // i/q: the carrier-removed signal before its fractional delay; the
+  // candidates shift it by their offset plus fractionalTiming into the
+  // working arrays and sample the symbols there.
+  virtual double FitSymbolsWithTiming(float* timingCorrection, DemodState& state, double* i,
+                                      double* q, int n, float fractionalTiming);
+  // Multiplies the reference waveform around the analysed range by gain.
+  virtual void ScaleReference(DemodState& state, double* refI, double* refQ, double gain);
+  virtual void AnalyzeFsk(DemodState& state, double* i, double* q, int n);
+  virtual void AnalyzeAsk(DemodState& state, double* i, double* q, int n);
+  // The offset-QPSK analyzer: 0 or its negative codes; -1 until it is built.
+  virtual int AnalyzeOqpsk(double* i, double* q, double* refI, double* refQ, int n);
+
   // Throws the text "Interrupt" (caught only by Analyze) once an abort has
   // been requested.
   void CheckAbort() const;
@@ -139,6 +357,14 @@ class GPDemodEngine {
   static void CopyOrClear(double* to, const double* from, int n);
 
   ScratchArena& ScratchMemory() { return m_arena; }
+  // The current working signal the stages read: the caller's arrays or
+  // workI/workQ.
+  double* WorkingI() const { return m_signalI; }
+  double* WorkingQ() const { return m_signalQ; }
+  void SetWorkingSignal(double* i, double* q) {
+    m_signalI = i;
+    m_signalQ = q;
+  }
   DemodState& MutableState() { return m_state; }
 
   double m_maximumFrequencyError = 30000.0;
@@ -159,8 +385,13 @@ class GPDemodEngine {
   float m_channelParameter2 = 0.0f;
   FIRFilterFactory m_filterFactory;
   std::unique_ptr<PhaseResampler> m_resampler;
+  double* m_signalI = nullptr;
+  double* m_signalQ = nullptr;
+  OqpskBuffers m_oqpsk;
   bool m_correctionActive = false;
   int m_decimation = 0;
+  int m_outputLength = 0;  // samples of the output waveforms
+  bool m_searchFailed = false;  // a criterion or scratch request failed the pass
   float m_inputSamplesPerSymbol = 0.0f;
   double m_symbolTimingOut = 0.0;
   double m_samplingIntervalCopy = 0.0;

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
+#include <complex>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <numbers>
 #include <string>
+#include <vector>
 
 #include "GPDemodEngine.h"
+#include "demod_signals.h"
 
 namespace Sorrel {
 

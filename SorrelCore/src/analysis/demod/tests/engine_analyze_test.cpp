@@ -48,6 +48,7 @@ class EngineAnalyzeTest : public DemodLogTest {
     engine_->SetModulationType("QPSK");
     engine_->SetSamplingInterval(1e-6);
     engine_->SetSymbolRate(250000.0);  // 4 samples per symbol
+    engine_->outputSamplesPerSymbol = 4;
   }
   int Analyze(int n) { return engine_->Analyze(i_.data(), q_.data(), refI_.data(), refQ_.data(), n); }
 
@@ -66,6 +67,7 @@ TEST_F(EngineAnalyzeTest, ParameterChecksComeFirst) {
     const char* log;
   } cases[] = {
       {"block too long", 1e-6, 250000.0, true, 81921, -2, "ERROR: Parameter setting error.\n"},
+      {"negative block length", 1e-6, 250000.0, true, -1, -2, "ERROR: Parameter setting error.\n"},
       {"no modulation", 1e-6, 250000.0, false, 100, -2, "ERROR: Parameter setting error.\n"},
       {"no sampling interval", 0, 250000.0, true, 100, -2, "ERROR: Parameter setting error.\n"},
       {"symbol shorter than a sample", 1e-6, 2e6, true, 100, -3, "ERROR: Too long sampling interval.\n"},
@@ -73,6 +75,7 @@ TEST_F(EngineAnalyzeTest, ParameterChecksComeFirst) {
   for (const auto& c : cases) {
     auto engine = std::make_unique<StagedEngine>();
     engine->mode = StagedEngine::Mode::ExhaustArena;
+    engine->outputSamplesPerSymbol = 4;
     if (c.modulation) engine->SetModulationType("QPSK");
     if (c.interval > 0) engine->SetSamplingInterval(c.interval);
     engine->SetSymbolRate(c.rate);
@@ -123,14 +126,18 @@ TEST_F(EngineAnalyzeTest, AnAbortFromAnotherThreadEndsTheAnalysisWith1000) {
   EXPECT_EQ(engine_->RequestAbort(), -1);
 }
 
-TEST_F(EngineAnalyzeTest, TheBaseEngineReportsTheFirstPassFailed) {
-  GPDemodEngine& base = *engine_;
+TEST_F(EngineAnalyzeTest, ABlockTooShortForTheRangeFailsTheFirstPass) {
   auto plain = std::make_unique<GPDemodEngine>();
   plain->SetModulationType("QPSK");
   plain->SetSamplingInterval(1e-6);
   plain->SetSymbolRate(250000.0);
+  plain->outputSamplesPerSymbol = 4;
+  // 100 samples are fewer than the working-rate resampler needs to settle:
+  // the working block stays silent and its range empty.
   EXPECT_EQ(plain->Analyze(i_.data(), q_.data(), refI_.data(), refQ_.data(), 100), -5);
-  EXPECT_FALSE(base.IsBusy());
+  EXPECT_EQ(LogText(), "ERROR: Data size is too short.\n");
+  EXPECT_FALSE(plain->IsBusy());
+  EXPECT_EQ(plain->Arena().BlockCount(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+// 4096 QPSK symbols (raised-cosine shaped, 4 samples per symbol) through the
+// engine's Analyze, beside liquid-dsp's polyphase symbol synchroniser and
+// QPSK demodulator on the same samples; and the largest block Analyze takes.
+
+#include <benchmark/benchmark.h>
+
+#include <complex>
+#include <memory>
+#include <vector>
+
+// liquid.h uses std::complex when <complex> comes first.
+#include <liquid/liquid.h>
+
+#include "GPDemodEngine.h"
+#include "demod_signals.h"
+
+namespace {
+
+using Sorrel::GPDemodEngine;
+
+constexpr int kSamplesPerSymbol = 4;
+
+std::vector<std::complex<double>> QpskBlock(int symbols) {
+  return Sorrel::ShapeRaisedCosine(Sorrel::RandomQpskSymbols(symbols, 17), kSamplesPerSymbol);
+}
+
+void AnalyzeBlock(benchmark::State& state, int symbols) {
+  const std::vector<std::complex<double>> block = QpskBlock(symbols);
+  const int n = static_cast<int>(block.size());
+  auto engine = std::make_unique<GPDemodEngine>();
+  engine->SetModulationType("QPSK");
+  engine->SetSamplingInterval(1e-6);
+  engine->SetSymbolRate(1e6 / kSamplesPerSymbol);
+  engine->internalSamplesPerSymbol = 16;
+  engine->outputSamplesPerSymbol = kSamplesPerSymbol;
+  engine->SetAnalysisWindow(200, n - 400);
+  std::vector<double> i(4 * n), q(4 * n), refI(4 * n), refQ(4 * n);
+  for (auto _ : state) {
+    for (int k = 0; k < n; ++k) {
+      i[k] = block[k].real();
+      q[k] = block[k].imag();
+    }
+    const int result = engine->Analyze(i.data(), q.data(), refI.data(), refQ.data(), n);
+    if (result != 0) state.SkipWithError("Analyze failed");
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["symbols"] = engine->GetDataLength();
+}
+
+void BM_AnalyzeQpsk4096(benchmark::State& state) { AnalyzeBlock(state, 4096); }
+
+// The largest input block: 81920 samples.
+void BM_AnalyzeQpskLargestBlock(benchmark::State& state) { AnalyzeBlock(state, 81920 / kSamplesPerSymbol); }
+
+void BM_LiquidSymsyncModemQpsk4096(benchmark::State& state) {
+  const std::vector<std::complex<double>> block = QpskBlock(4096);
+  std::vector<std::complex<float>> samples(block.begin(), block.end());
+  std::vector<std::complex<float>> symbols(samples.size());
+  unsigned decided = 0;
+  for (auto _ : state) {
+    symsync_crcf sync = symsync_crcf_create_rnyquist(LIQUID_FIRFILT_RRC, kSamplesPerSymbol, 7, 0.35f, 32);
+    modemcf demodulator = modemcf_create(LIQUID_MODEM_QPSK);
+    unsigned count = 0;
+    symsync_crcf_execute(sync, samples.data(), static_cast<unsigned>(samples.size()), symbols.data(), &count);
+    decided = 0;
+    for (unsigned k = 0; k < count; ++k) {
+      unsigned symbol = 0;
+      modemcf_demodulate(demodulator, symbols[k], &symbol);
+      decided += symbol;
+    }
+    benchmark::DoNotOptimize(decided);
+    modemcf_destroy(demodulator);
+    symsync_crcf_destroy(sync);
+  }
+}
+
+BENCHMARK(BM_AnalyzeQpsk4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiquidSymsyncModemQpsk4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeQpskLargestBlock)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

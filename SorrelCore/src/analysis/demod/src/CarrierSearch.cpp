@@ -1,0 +1,332 @@
+// Carrier frequency estimation: the coarse spectral pre-search of the input
+// block, the coarse PSK, GMSK and FSK estimators, and the search that
+// minimises a carrier criterion over candidate frequencies.
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "GPDemodEngine.h"
+#include "PhaseReduction.h"
+
+namespace Sorrel {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kWorst = 1e30;
+constexpr int kCoarseCandidates = 63;
+
+}  // namespace
+
+double GPDemodEngine::EstimateCoarseFrequency(DemodState& state, const double* i, const double* q, int n) {
+  if (!(m_maximumFrequencyError > 0.0) || (state.flags & (MOD_PSK | MOD_GMSK)) == 0 || n <= 255) return 0.0;
+  int size = DemodFft::kPlanLargest;
+  while (size > n) size /= 2;
+  const int band = static_cast<int>(size / state.samplesPerSymbol) | 1;
+  if (band >= size / 2 || band < 3) return 0.0;
+  const int noise = (size - band) / 2;
+  if (noise <= 1) return 0.0;
+  double* re = m_arena.AllocateDoubles(2LL * size);
+  if (re == nullptr) return 0.0;
+  double* im = re + size;
+  for (int k = 0; k < size; ++k) {
+    const double w = 0.54 - 0.46 * std::cos(kTwoPi * k / size);
+    re[k] = i[k] * w;
+    im[k] = q[k] * w;
+  }
+  Fft(size, re, im);
+  for (int k = 0; k < size; ++k) re[k] = re[k] * re[k] + im[k] * im[k];
+  // Windows slide circularly from the most negative frequency (bin size/2).
+  auto windowSums = [&](int width, bool largest, int* where) {
+    double sum = 0.0;
+    for (int k = 0; k < width; ++k) sum += re[(size / 2 + k) % size];
+    double best = sum;
+    *where = 0;
+    for (int j = 1; j < size; ++j) {
+      sum += re[(size / 2 + j + width - 1) % size] - re[(size / 2 + j - 1) % size];
+      if (largest ? sum > best : sum < best) {
+        best = sum;
+        *where = j;
+      }
+    }
+    return best;
+  };
+  int bandStart = 0, noiseStart = 0;
+  const double inBand = windowSums(band, true, &bandStart);
+  const double floor = windowSums(noise, false, &noiseStart);
+  m_arena.Release(1);
+  if (floor * 10.0 / noise > inBand / band) return 0.0;
+  // The band's centre bin, as radians per input sample.
+  const double centre = (bandStart - size / 2 + (band - 1) / 2) * kTwoPi / size;
+  return centre * state.samplesPerSymbol;
+}
+
+int GPDemodEngine::ClusterByAmplitude(DemodState& state, double t, int* ringOf, int c) {
+  double* amplitudes = m_arena.AllocateDoubles(std::max(c, 1));
+  if (amplitudes == nullptr) return 0;
+  const int n = SampleAmplitudeAtSymbols(state, t, amplitudes, c);
+  int rings = 1;
+  switch (state.modulation->levels) {
+    case 2: rings = 3; break;
+    case 3: rings = 5; break;
+    case 4: rings = 9; break;
+    case 8: rings = 27; break;
+    default: rings = 1; break;
+  }
+  rings = std::min(rings, c / 8 + 1);
+  std::fill(ringOf, ringOf + n, 0);
+  if (n > 0 && rings > 1) {
+    const auto [low, high] = std::minmax_element(amplitudes, amplitudes + n);
+    if (*high > *low) {
+      const double width = (*high - *low) / rings * 1.000001;
+      for (int k = 0; k < n; ++k) ringOf[k] = static_cast<int>((amplitudes[k] - *low) / width);
+    } else {
+      rings = 1;
+    }
+  } else {
+    rings = 1;
+  }
+  m_arena.Release(1);
+  return rings;
+}
+
+double GPDemodEngine::EvaluateCarrierCriterion(int ed, DemodState& state, const double* phases,
+                                               const int* ringOf, int rings, int c, double frequency) {
+  if (ed < 0 || ed > 2) {
+    WriteError("ERROR, wrong ed_type");
+    m_searchFailed = true;
+    return kWorst;
+  }
+  double* g = m_arena.AllocateDoubles(2LL * std::max(c, 1));
+  if (g == nullptr) {
+    m_searchFailed = true;
+    return kWorst;
+  }
+  double* members = g + std::max(c, 1);
+  const double step = kTwoPi / state.modulation->order;
+  double result = kWorst;
+  if (ed == 2) {  // phase clusters on the constellation's grid
+    if ((state.flags & MOD_ROTATING) != 0) {
+      for (int k = 0; k < c; ++k) g[k] = ReducedPhase(phases[k] - k * frequency + (k % 2 != 0 ? step : 0.0), 2.0 * step);
+      result = ClusterSpread(g, c, 2.0 * step);
+    } else {
+      for (int k = 0; k < c; ++k) g[k] = ReducedPhase(phases[k] - k * frequency + step / 2.0, step) - step / 2.0;
+      result = ClusterSpread(g, c, step);
+    }
+  } else if (ed == 0) {  // phase clusters per amplitude ring
+    for (int k = 0; k < c; ++k) g[k] = ReducedPhase(phases[k] - k * frequency, kPi / 2.0);
+    double weighted = 0.0, weights = 0.0;
+    for (int ring = 0; ring < rings; ++ring) {
+      int m = 0;
+      for (int k = 0; k < c; ++k)
+        if (ringOf[k] == ring) members[m++] = g[k];
+      if (m == 0) continue;
+      const double weight = static_cast<double>(m) * (2 * ring + 1);
+      weighted += ClusterSpread(members, m, kPi / 2.0) * weight;
+      weights += weight;
+    }
+    result = weights > 0.0 ? weighted / weights : kWorst;
+  } else if (c >= 3) {  // the MSK trellis: ±pi/2 per symbol
+    double sums[4] = {}, squares[4] = {}, counts[4] = {};
+    double ideal = 0.0, measured = 0.0;
+    for (int k = 0; k + 2 < c; ++k) {
+      const double d = phases[k + 1] - phases[k] - frequency;
+      const double dNext = phases[k + 2] - phases[k + 1] - frequency;
+      ideal += d >= 0.0 ? kPi / 2.0 : -kPi / 2.0;
+      measured += d;
+      const double residual = ideal - measured;
+      const int cls = (d >= 0.0 ? 2 : 0) + (dNext >= 0.0 ? 1 : 0);
+      sums[cls] += residual;
+      squares[cls] += residual * residual;
+      counts[cls] += 1.0;
+    }
+    double total = 0.0;
+    for (int cls = 0; cls < 4; ++cls) {
+      if (counts[cls] <= 1.0) continue;
+      const double mean = sums[cls] / counts[cls];
+      total += (squares[cls] / counts[cls] - mean * mean) * counts[cls];
+    }
+    result = total / (c - 2);
+  }
+  m_arena.Release(1);
+  return result;
+}
+
+double GPDemodEngine::SearchFrequency(DemodState& state, CarrierSearch& search, double t, int ed, int c) {
+  if (t < 0.0) t += state.samplesPerSymbol;
+  void* block = m_arena.Allocate(static_cast<long long>(std::max(c, 1)) * (sizeof(double) + sizeof(int) * 2));
+  if (block == nullptr) {
+    m_searchFailed = true;
+    return kWorst;
+  }
+  double* phases = static_cast<double*>(block);
+  int* ringOf = reinterpret_cast<int*>(phases + std::max(c, 1));
+  const int n = SamplePhaseAtSymbols(state, t, phases, c);
+  const int rings = (state.flags & MOD_QAM) != 0 ? ClusterByAmplitude(state, t, ringOf, n) : 1;
+  if ((state.flags & MOD_QAM) == 0) std::fill(ringOf, ringOf + n, 0);
+  const int half = std::max(search.steps / 2, 1);
+  const double step = n > 1 ? search.span / half / (n - 1) : 0.0;
+  const double f0 = search.frequency;
+  double best = EvaluateCarrierCriterion(ed, state, phases, ringOf, rings, n, f0);
+  double bestFrequency = f0;
+  for (int k = 1; k <= half && !m_searchFailed; ++k) {
+    for (const double f : {f0 - k * step, f0 + k * step}) {
+      const double v = EvaluateCarrierCriterion(ed, state, phases, ringOf, rings, n, f);
+      if (v < best) {
+        best = v;
+        bestFrequency = f;
+      }
+    }
+    CheckAbort();
+  }
+  m_arena.Release(1);
+  search.frequency = bestFrequency;
+  return best;
+}
+
+double GPDemodEngine::CoarsePskFrequency(DemodState& state, double t, int c) {
+  double* steps = m_arena.AllocateDoubles(std::max(c + 1, 1));
+  if (steps == nullptr) return 0.0;
+  const int n = PhaseStepsAtSymbols(state, t, steps, c);
+  const int order = state.modulation->order;
+  const bool rotating = (state.flags & MOD_ROTATING) != 0;
+  const double d = kTwoPi / order;
+  const double grid = rotating ? 2.0 * d : d;
+  const double halfGrid = grid / 2.0;
+  const double scale = rotating ? kTwoPi / order : kPi / order;
+  // Distance of a step to the nearest allowed step: multiples of d (odd
+  // multiples for rotating rows), at most order / 2 of them either way.
+  const int most = rotating ? order / 2 - 1 : order / 2;
+  auto distance = [&](double x) {
+    double best = kWorst;
+    for (int j = -most; j <= most; ++j) {
+      if (rotating && j % 2 == 0) continue;
+      best = std::min(best, std::fabs(x - j * d));
+    }
+    return best;
+  };
+  double f = 0.0, width = halfGrid;
+  for (int round = 0; round < 3; ++round) {
+    const double centre = f;
+    double bestCost = kWorst;
+    for (int k = 0; k < kCoarseCandidates; ++k) {
+      const double candidate = centre - width + k * width / 32.0;
+      double cost = 0.0;
+      for (int j = 0; j < n; ++j) {
+        const double e = distance(std::fabs(steps[j] - candidate));
+        cost += e * e;
+      }
+      cost *= 1.0 + 0.1 * std::fabs(candidate) / scale;
+      if (cost < bestCost) {
+        bestCost = cost;
+        f = candidate;
+      }
+    }
+    width /= 32.0;
+  }
+  if (rotating) f += halfGrid;
+  if (n > 0) {
+    double residual = 0.0;
+    for (int j = 0; j < n; ++j) residual += ReducedPhase(steps[j] - f + halfGrid, grid) - halfGrid;
+    f += residual / n;
+  }
+  if (rotating) f += f >= 0.0 ? -halfGrid : halfGrid;
+  m_arena.Release(1);
+  return f;
+}
+
+double GPDemodEngine::CoarseGmskFrequency(DemodState& state, double t, int c) {
+  double* steps = m_arena.AllocateDoubles(std::max(c + 1, 1));
+  if (steps == nullptr) return 0.0;
+  const int n = PhaseStepsAtSymbols(state, t, steps, c);
+  double f = EstimateDriftFromPhase(state, steps, n);
+  double level = 3.0 * kPi / 8.0;
+  double width = kPi / 2.0;
+  for (int round = 0; round < 3; ++round) {
+    const double centreF = f, centreLevel = level;
+    double bestCost = kWorst;
+    for (int a = 0; a < kCoarseCandidates; ++a) {
+      const double candidate = centreF - width + a * width / 32.0;
+      for (int b = 0; b < kCoarseCandidates; ++b) {
+        const double m = centreLevel - 31.0 * (width / 128.0) + b * (width / 128.0);
+        double cost = 0.0;
+        for (int j = 0; j < n; ++j) {
+          const double x = std::fabs(steps[j] - candidate);
+          const double e1 = x - kPi / 2.0, e2 = x - m, e3 = x - 2.0 * (m - kPi / 4.0);
+          cost += std::min({e1 * e1, e2 * e2, e3 * e3});
+        }
+        if (cost < bestCost) {
+          bestCost = cost;
+          f = candidate;
+          level = m;
+        }
+      }
+    }
+    width /= 32.0;
+  }
+  m_arena.Release(1);
+  return f;
+}
+
+double GPDemodEngine::EstimateFskFrequency(DemodState& state, double t, double lag, int c) {
+  double* x = m_arena.AllocateDoubles(2LL * std::max(c, 1));
+  if (x == nullptr) return 0.0;
+  double* later = x + std::max(c, 1);
+  auto differences = [&](double at) {
+    const int n = SamplePhaseAtSymbols(state, at, x, c);
+    const int m = std::min(n, SamplePhaseAtSymbols(state, at + lag, later, c));
+    for (int k = 0; k < m; ++k) x[k] = later[k] - x[k];
+    return m;
+  };
+  int n = differences(t);
+  if (n <= 0) {
+    m_arena.Release(1);
+    return 0.0;
+  }
+  const auto [low, high] = std::minmax_element(x, x + n);
+  const double z = (*low + *high) / 2.0;
+  for (int k = 0; k < n; ++k) x[k] -= z;
+  // Classes by sign and by how many neighbours have the other sign.
+  double sums[2][3] = {}, counts[2][3] = {};
+  for (int k = 1; k + 1 < n; ++k) {
+    const int side = x[k] >= 0.0 ? 0 : 1;
+    const int others = ((x[k - 1] >= 0.0 ? 0 : 1) != side) + ((x[k + 1] >= 0.0 ? 0 : 1) != side);
+    sums[side][others] += x[k];
+    counts[side][others] += 1.0;
+  }
+  double y = 0.0;
+  bool found = false;
+  for (int cls = 0; cls < 3 && !found; ++cls) {
+    if (counts[0][cls] > 1.0 && counts[1][cls] > 1.0) {
+      y = (sums[0][cls] / counts[0][cls] + sums[1][cls] / counts[1][cls]) / 2.0;
+      found = true;
+    }
+  }
+  if (!found) {
+    // Half a symbol later the frequencies lie between the groups.
+    const int m = differences(t + state.samplesPerSymbol / 2.0);
+    if (m > 0) {
+      const auto [lo, hi] = std::minmax_element(x, x + m);
+      const double quarter = (*hi - *lo) / 4.0, from = *lo + quarter, to = *hi - quarter;
+      double sum = 0.0;
+      int inside = 0;
+      for (int k = 0; k < m; ++k) {
+        if (x[k] > from && x[k] < to) {
+          sum += x[k];
+          ++inside;
+        }
+      }
+      y = (inside > 0 ? sum / inside : (from + to) / 2.0) - z;
+    }
+  }
+  const double members = counts[0][0] + counts[1][0];
+  state.deviation = members >= 2.0 ? ((sums[0][0] - y * counts[0][0]) - (sums[1][0] - y * counts[1][0])) /
+                                         members / (lag * state.samplingInterval * kTwoPi)
+                                   : 0.0;
+  m_arena.Release(1);
+  return (y + z) * state.samplesPerSymbol / lag;
+}
+
+}  // namespace Sorrel

@@ -1,0 +1,169 @@
+// Statistics of symbol values the timing and carrier searches minimise:
+// two-level means, the phase histogram peak, the circular cluster spread,
+// and the bucket sorts they rest on.
+
+#include <algorithm>
+#include <cmath>
+
+#include "GPDemodEngine.h"
+
+namespace Sorrel {
+
+namespace {
+
+constexpr int kHistogramBins = 64;
+constexpr int kKernelHalfWidth = 15;
+constexpr double kSpreadScale = 262144.0;  // 2^18 integer steps per unit
+
+template <typename Key>
+struct SortItem {
+  Key key;
+  int id;
+};
+
+// Sorts keys[0 .. n-1] ascending, with their indices when index is not
+// null: each key goes to one of `buckets` buckets over [lower, ...) by
+// `scale`, the buckets follow in order and each is sorted on its own.
+// items holds n entries, start buckets + 1.
+template <typename Key>
+void BucketSort(Key* keys, int* index, int n, Key lower, double scale, int buckets, int* start,
+                SortItem<Key>* items) {
+  auto bucketOf = [&](Key v) {
+    const double position = (static_cast<double>(v) - static_cast<double>(lower)) * scale;
+    return position <= 0.0 ? 0 : std::min(static_cast<int>(position), buckets - 1);
+  };
+  std::fill(start, start + buckets + 1, 0);
+  for (int k = 0; k < n; ++k) ++start[bucketOf(keys[k]) + 1];
+  for (int b = 0; b < buckets; ++b) start[b + 1] += start[b];
+  for (int k = 0; k < n; ++k) items[start[bucketOf(keys[k])]++] = {keys[k], index != nullptr ? index[k] : k};
+  // start[b] now ends bucket b.
+  int begin = 0;
+  for (int b = 0; b < buckets; ++b) {
+    std::sort(items + begin, items + start[b],
+              [](const SortItem<Key>& x, const SortItem<Key>& y) { return x.key < y.key; });
+    begin = start[b];
+  }
+  for (int k = 0; k < n; ++k) {
+    keys[k] = items[k].key;
+    if (index != nullptr) index[k] = items[k].id;
+  }
+}
+
+}  // namespace
+
+bool GPDemodEngine::SortAscending(double* values, int* index, int n, double lower, double upper) {
+  if (n <= 1) return true;
+  const double range = upper - lower;
+  const double scale = range > 0.0 ? 255.0 / range : 0.0;
+  void* block = m_arena.Allocate(static_cast<long long>(n) * sizeof(SortItem<double>) +
+                                 258 * static_cast<long long>(sizeof(int)));
+  if (block == nullptr) return false;
+  auto* items = static_cast<SortItem<double>*>(block);
+  BucketSort(values, index, n, lower, scale, 256, reinterpret_cast<int*>(items + n), items);
+  m_arena.Release(1);
+  return true;
+}
+
+bool GPDemodEngine::SortDescending(double* values, int* index, int n, double lower, double upper) {
+  if (!SortAscending(values, index, n, lower, upper)) return false;
+  std::reverse(values, values + n);
+  if (index != nullptr) std::reverse(index, index + n);
+  return true;
+}
+
+bool GPDemodEngine::SortIntegers(long long* values, int n) {
+  if (n <= 1) return true;
+  // Buckets by 11-bit digits of the distance from the smallest value, the
+  // lowest digit first (each pass keeps the order of the one before).
+  constexpr int kDigitBits = 11;
+  constexpr int kBuckets = 1 << kDigitBits;
+  auto* other = static_cast<long long*>(
+      m_arena.Allocate(static_cast<long long>(n) * static_cast<long long>(sizeof(long long)) +
+                       kBuckets * static_cast<long long>(sizeof(int))));
+  if (other == nullptr) return false;
+  int* count = reinterpret_cast<int*>(other + n);
+  const auto [lowest, highest] = std::minmax_element(values, values + n);
+  const long long base = *lowest;
+  const unsigned long long range = static_cast<unsigned long long>(*highest - base);
+  long long* from = values;
+  long long* to = other;
+  for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += kDigitBits) {
+    auto digit = [&](long long v) {
+      return static_cast<int>((static_cast<unsigned long long>(v - base) >> shift) & (kBuckets - 1));
+    };
+    std::fill(count, count + kBuckets, 0);
+    for (int k = 0; k < n; ++k) ++count[digit(from[k])];
+    int position = 0;
+    for (int b = 0; b < kBuckets; ++b) {
+      const int size = count[b];
+      count[b] = position;
+      position += size;
+    }
+    for (int k = 0; k < n; ++k) to[count[digit(from[k])]++] = from[k];
+    std::swap(from, to);
+  }
+  if (from != values) std::copy(from, from + n, values);
+  m_arena.Release(1);
+  return true;
+}
+
+void GPDemodEngine::TwoLevelMeans(const double* values, int n, double* lower, double* upper) {
+  if (n <= 0) {
+    *lower = *upper = 0.0;
+    return;
+  }
+  const auto [lowest, highest] = std::minmax_element(values, values + n);
+  if (*lowest == *highest) {
+    *lower = *upper = *lowest;
+    return;
+  }
+  const double middle = (*lowest + *highest) / 2.0;
+  double sums[2] = {}, counts[2] = {};
+  for (int k = 0; k < n; ++k) {
+    const int side = values[k] >= middle ? 1 : 0;
+    sums[side] += values[k];
+    counts[side] += 1.0;
+  }
+  *lower = sums[0] / counts[0];
+  *upper = sums[1] / counts[1];
+}
+
+double GPDemodEngine::PhaseHistogramPeak(const double* values, int n, double period) {
+  int bins[kHistogramBins] = {};
+  const double width = period / kHistogramBins;
+  for (int k = 0; k < n; ++k) {
+    const int centre = ((static_cast<int>(values[k] / width + 0.5) % kHistogramBins) + kHistogramBins) %
+                       kHistogramBins;
+    bins[centre] += 16;
+    for (int j = 1; j <= kKernelHalfWidth; ++j) {
+      bins[(centre + j) % kHistogramBins] += 16 - j;
+      bins[(centre - j + kHistogramBins) % kHistogramBins] += 16 - j;
+    }
+  }
+  const int peak = static_cast<int>(std::max_element(bins, bins + kHistogramBins) - bins);
+  return (peak >= kHistogramBins / 2 ? peak - kHistogramBins : peak) * width;
+}
+
+double GPDemodEngine::ClusterSpread(const double* values, int n, double period) {
+  if (n <= 0) return 0.0;
+  long long* steps = static_cast<long long*>(m_arena.Allocate(2LL * n * static_cast<long long>(sizeof(long long))));
+  if (steps == nullptr) return 0.0;
+  long long* gaps = steps + n;
+  const long long span = static_cast<long long>(period * kSpreadScale);
+  for (int k = 0; k < n; ++k) steps[k] = static_cast<long long>(values[k] * kSpreadScale);
+  SortIntegers(steps, n);
+  for (int k = 0; k + 1 < n; ++k) gaps[k] = steps[k + 1] - steps[k];
+  gaps[n - 1] = steps[0] + span - steps[n - 1];
+  SortIntegers(gaps, n);
+  // The sum over k of the k smallest gaps: small when most neighbours sit
+  // close together.
+  double total = 0.0, running = 0.0;
+  for (int k = 0; k < n; ++k) {
+    running += static_cast<double>(gaps[k]);
+    total += running;
+  }
+  m_arena.Release(1);
+  return total / kSpreadScale / n;
+}
+
+}  // namespace Sorrel

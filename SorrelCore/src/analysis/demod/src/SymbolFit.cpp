@@ -1,0 +1,207 @@
+// The fine fit of the measured symbols to the reference: carrier phase,
+// residual frequency, origin offset and gain, optionally with a fractional
+// timing correction.
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "GPDemodEngine.h"
+#include "sorrel/SorrelException.h"
+
+namespace Sorrel {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kNoFit = 1e30;
+// FitSymbols stops once the origin offset's power falls below this part of
+// the symbol power.
+constexpr double kOriginFloor = 1e-10;
+constexpr int kFitIterations = 3;
+
+// Reduces an angle into (-pi, pi].
+double Wrapped(double a) {
+  while (a > kPi) a -= 2.0 * kPi;
+  while (a <= -kPi) a += 2.0 * kPi;
+  return a;
+}
+
+}  // namespace
+
+void GPDemodEngine::MeanDifference(const double* mI, const double* mQ, const double* rI,
+                                   const double* rQ, int n, double* dI, double* dQ) {
+  double sumI = 0.0, sumQ = 0.0;
+  for (int k = 0; k < n; ++k) {
+    sumI += mI[k] - rI[k];
+    sumQ += mQ[k] - rQ[k];
+  }
+  *dI = n > 0 ? sumI / n : 0.0;
+  *dQ = n > 0 ? sumQ / n : 0.0;
+}
+
+void GPDemodEngine::RotateByRamp(const double* i, const double* q, double phase, double step, int n,
+                                 double* outI, double* outQ) {
+  if (outI != i) std::copy(i, i + n, outI);
+  if (outQ != q) std::copy(q, q + n, outQ);
+  if (phase != 0.0 || step != 0.0) RotateSignal(outI, outQ, n, phase, step);
+}
+
+double GPDemodEngine::ScaleToAmplitude(const double* mI, const double* mQ, const double* rI,
+                                       const double* rQ, double target, int n, double* outI,
+                                       double* outQ) {
+  const double rms = RmsAmplitude(mI, mQ, n);
+  const double factor = target > 0.0 ? rms / target : 1.0;
+  for (int k = 0; k < n; ++k) {
+    outI[k] = rI[k] * factor;
+    outQ[k] = rQ[k] * factor;
+  }
+  return rms;
+}
+
+double GPDemodEngine::FitPhaseAndFrequency(const double* mI, const double* mQ, const double* rI,
+                                           const double* rQ, int n, double* phase,
+                                           double* slope) const {
+  int skipped = 0;
+  while (skipped < n && mI[skipped] == 0.0 && mQ[skipped] == 0.0) ++skipped;
+  const int j = n - skipped;
+  if (j < 8) return kNoFit;
+  // The phase difference of measured and reference symbols, unwrapped along
+  // the block from the phase steps of each; weighted by the measured power.
+  double sumW = 0.0, sumWTheta = 0.0, sumWXX = 0.0, sumWXTheta = 0.0;
+  double theta = 0.0;
+  const double centre = j / 2.0;
+  for (int k = skipped; k < n; ++k) {
+    if (k == skipped) {
+      theta = std::atan2(mQ[k], mI[k]) - std::atan2(rQ[k], rI[k]);
+    } else {
+      const double measuredStep = std::atan2(mQ[k] * mI[k - 1] - mI[k] * mQ[k - 1],
+                                             mI[k] * mI[k - 1] + mQ[k] * mQ[k - 1]);
+      const double referenceStep = std::atan2(rQ[k] * rI[k - 1] - rI[k] * rQ[k - 1],
+                                              rI[k] * rI[k - 1] + rQ[k] * rQ[k - 1]);
+      theta += Wrapped(measuredStep - referenceStep);
+    }
+    const double w = mI[k] * mI[k] + mQ[k] * mQ[k];
+    const double x = (k - skipped) - centre;
+    sumW += w;
+    sumWTheta += w * theta;
+    sumWXX += w * x * x;
+    sumWXTheta += w * x * theta;
+  }
+  *slope = m_maximumFrequencyError > 0.0 && sumWXX > 0.0 ? sumWXTheta / sumWXX : 0.0;
+  *phase = (sumW > 0.0 ? sumWTheta / sumW : 0.0) - *slope * (centre + skipped);
+  double error = 0.0;
+  const double c0 = std::cos(*phase), s0 = std::sin(*phase);
+  const double cs = std::cos(*slope), ss = std::sin(*slope);
+  double c = c0, s = s0;
+  for (int k = 0; k < n; ++k) {
+    // M e^{-j(phase + slope k)} - R
+    const double ei = mI[k] * c + mQ[k] * s - rI[k];
+    const double eq = mQ[k] * c - mI[k] * s - rQ[k];
+    error += ei * ei + eq * eq;
+    const double nextC = c * cs - s * ss;
+    s = s * cs + c * ss;
+    c = nextC;
+  }
+  return error / n;
+}
+
+GPDemodEngine::SymbolFitResult GPDemodEngine::IterateFit(const double* mI, const double* mQ,
+                                                         double* rI, double* rQ, int n,
+                                                         double threshold) {
+  SymbolFitResult fit;
+  fit.error = FitPhaseAndFrequency(mI, mQ, rI, rQ, n, &fit.phase, &fit.frequency);
+  double* work = m_arena.AllocateDoubles(2LL * std::max(n, 1));
+  if (work == nullptr) return fit;
+  double* aI = work;
+  double* aQ = work + std::max(n, 1);
+  for (int iteration = 0; iteration < kFitIterations; ++iteration) {
+    RotateByRamp(mI, mQ, fit.phase, fit.frequency, n, aI, aQ);
+    MeanDifference(aI, aQ, rI, rQ, n, &fit.originI, &fit.originQ);
+    RemoveOffset(aI, aQ, fit.originI, fit.originQ, n);
+    ScaleToAmplitude(aI, aQ, rI, rQ, RmsAmplitude(rI, rQ, n), n, rI, rQ);
+    if (fit.originI * fit.originI + fit.originQ * fit.originQ < threshold) break;
+    double phaseStep = 0.0, frequencyStep = 0.0;
+    const double error = FitPhaseAndFrequency(aI, aQ, rI, rQ, n, &phaseStep, &frequencyStep);
+    if (error >= fit.error) break;
+    fit.error = error;
+    fit.phase += phaseStep;
+    fit.frequency += frequencyStep;
+  }
+  m_arena.Release(1);
+  return fit;
+}
+
+double GPDemodEngine::ApplyFit(DemodState& state, const SymbolFitResult& fit, int n,
+                               double referenceRms) {
+  state.phase = fit.phase;
+  state.frequency = fit.frequency;
+  state.originI = fit.originI;
+  state.originQ = fit.originQ;
+  RotateByRamp(state.measuredI, state.measuredQ, fit.phase, fit.frequency, n, state.measuredI,
+               state.measuredQ);
+  RemoveOffset(state.measuredI, state.measuredQ, fit.originI, fit.originQ, n);
+  return referenceRms > 0.0 ? RmsAmplitude(state.measuredI, state.measuredQ, n) / referenceRms : 0.0;
+}
+
+double GPDemodEngine::FitSymbols(DemodState& state) {
+  const int n = std::clamp(state.symbolCount, 0, kDemodInputLimit);
+  const double referenceRms = RmsAmplitude(state.referenceI, state.referenceQ, n);
+  const double rms = ScaleToAmplitude(state.measuredI, state.measuredQ, state.referenceI,
+                                      state.referenceQ, referenceRms, n, state.referenceI,
+                                      state.referenceQ);
+  const SymbolFitResult fit = IterateFit(state.measuredI, state.measuredQ, state.referenceI,
+                                         state.referenceQ, n, rms * rms * kOriginFloor);
+  return ApplyFit(state, fit, n, referenceRms);
+}
+
+double GPDemodEngine::FitSymbolsWithTiming(float* timingCorrection, DemodState& state, double* i,
+                                           double* q, int n, float fractionalTiming) {
+  const int count = std::clamp(state.symbolCount, 0, kDemodInputLimit);
+  const double referenceRms = RmsAmplitude(state.referenceI, state.referenceQ, count);
+  if (count <= 0 || referenceRms == 0.0)
+    throw SorrelException{SORREL_SIGNAL_LEVEL_TOO_LOW, SorrelErrorMessage(SORREL_SIGNAL_LEVEL_TOO_LOW),
+                          "SorrelCore/src/analysis/gpdemod/GPDemod", 4499};
+  // Symbols resampled at a timing offset, the reference scaled to them.
+  auto sampleAt = [&](double offset) {
+    ApplyFractionalDelay(m_workI, m_workQ, i, q, n, offset + fractionalTiming);
+    SampleSymbols(state, m_workI, m_workQ, n);
+    return ScaleToAmplitude(state.measuredI, state.measuredQ, state.referenceI, state.referenceQ,
+                            RmsAmplitude(state.referenceI, state.referenceQ, count), count,
+                            state.referenceI, state.referenceQ);
+  };
+  double best = kNoFit, bestOffset = 0.0, step = 0.5;
+  for (int round = 0; round < 3; ++round) {
+    step /= 8.0;
+    const double centre = bestOffset;
+    for (int k = -7; k <= 7; ++k) {
+      const double offset = centre + k * step;
+      const double rms = sampleAt(offset);
+      const SymbolFitResult fit = IterateFit(state.measuredI, state.measuredQ, state.referenceI,
+                                             state.referenceQ, count, rms * rms * kOriginFloor);
+      if (fit.error < best) {
+        best = fit.error;
+        bestOffset = offset;
+        state.phase = fit.phase;
+        state.frequency = fit.frequency;
+        state.originI = fit.originI;
+        state.originQ = fit.originQ;
+      }
+      CheckAbort();
+    }
+  }
+  *timingCorrection = static_cast<float>(bestOffset);
+  sampleAt(bestOffset);
+  SymbolFitResult fit;
+  fit.phase = state.phase;
+  fit.frequency = state.frequency;
+  fit.originI = state.originI;
+  fit.originQ = state.originQ;
+  const double gain = ApplyFit(state, fit, count, referenceRms);
+  ScaleToAmplitude(state.measuredI, state.measuredQ, state.referenceI, state.referenceQ,
+                   RmsAmplitude(state.referenceI, state.referenceQ, count), count, state.referenceI,
+                   state.referenceQ);
+  return gain;
+}
+
+}  // namespace Sorrel

@@ -1,0 +1,280 @@
+// The timing and carrier pass after its entry: symbol timing by minimising a
+// timing criterion over candidate instants on the spline-interpolated
+// tracks, then the carrier frequency and (second pass) phase.
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "GPDemodEngine.h"
+#include "PhaseReduction.h"
+
+namespace Sorrel {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kWorst = 1e30;
+constexpr int kMostTimingCandidates = 520;
+
+double Variance(const double* v, int n) {
+  if (n <= 0) return 0.0;
+  double sum = 0.0, squares = 0.0;
+  for (int k = 0; k < n; ++k) {
+    sum += v[k];
+    squares += v[k] * v[k];
+  }
+  const double mean = sum / n;
+  return std::max(squares / n - mean * mean, 0.0);
+}
+
+}  // namespace
+
+int GPDemodEngine::SampleTrackAtSymbols(const DemodState& state, const double* track,
+                                        const double* spline, double t, double* out, int c) const {
+  const int factor = std::max(state.upsampleFactor, 1);
+  const int limit = (state.rangeEnd - state.rangeStart) * factor;
+  const int first = state.rangeStart * factor;
+  const int points = limit + 1;
+  int count = 0;
+  for (int k = 0; k < c; ++k) {
+    const double x = std::max(factor * t + k * factor * state.samplesPerSymbol, 0.0);
+    if (x >= limit) break;
+    out[count++] = SplineValue(track + first, spline + first, x, points);
+  }
+  return count;
+}
+
+int GPDemodEngine::SamplePhaseAtSymbols(const DemodState& state, double t, double* out, int c) const {
+  return SampleTrackAtSymbols(state, m_phaseTrack, m_phaseSpline, t, out, c);
+}
+
+int GPDemodEngine::SampleAmplitudeAtSymbols(const DemodState& state, double t, double* out, int c) const {
+  const int count = SampleTrackAtSymbols(state, m_amplitudeTrack, m_amplitudeSpline, t, out, c);
+  for (int k = 0; k < count; ++k) out[k] = std::max(out[k], 0.0);
+  return count;
+}
+
+int GPDemodEngine::PhaseStepsAtSymbols(const DemodState& state, double t, double* out, int c) const {
+  const int count = SamplePhaseAtSymbols(state, t, out, c);
+  for (int k = 0; k + 1 < count; ++k) out[k] = out[k + 1] - out[k];
+  return std::max(count - 1, 0);
+}
+
+double GPDemodEngine::EvaluateTimingCriterion(int sd, DemodState& state, double t, int c) {
+  if (sd < 100 || sd > 104) {
+    WriteError("ERROR, wrong sd_type");
+    m_searchFailed = true;
+    return kWorst;
+  }
+  double* values = m_arena.AllocateDoubles(2LL * std::max(c, 1));
+  if (values == nullptr) {
+    m_searchFailed = true;
+    return kWorst;
+  }
+  double* more = values + std::max(c, 1);
+  const ModulationTableRow& row = *state.modulation;
+  double result = kWorst;
+  switch (sd) {
+    case 100: {  // two amplitude levels far apart
+      const int n = SampleAmplitudeAtSymbols(state, t, values, c);
+      double lower = 0.0, upper = 0.0;
+      TwoLevelMeans(values, n, &lower, &upper);
+      result = upper > lower ? 1.0 / (upper - lower) : kWorst;
+      break;
+    }
+    case 101: {  // amplitudes on their levels
+      const int n = SampleAmplitudeAtSymbols(state, t, values, c);
+      result = (state.flags & MOD_QAM) != 0 ? ClusterSpread(values, n, state.peakAmplitude)
+                                            : Variance(values, n);
+      break;
+    }
+    case 102: {  // the opening between the two frequency groups
+      const int n = SamplePhaseAtSymbols(state, t, values, c);
+      const int m = std::min(n, SamplePhaseAtSymbols(state, t + 1.0, more, c));
+      if (m <= 0) break;
+      for (int k = 0; k < m; ++k) values[k] = more[k] - values[k];
+      const auto [low, high] = std::minmax_element(values, values + m);
+      const double centre = (*low + *high) / 2.0;
+      double largestNegative = -kWorst, smallestPositive = kWorst;
+      for (int k = 0; k < m; ++k) {
+        const double v = values[k] - centre;
+        if (v < 0.0)
+          largestNegative = std::max(largestNegative, v);
+        else
+          smallestPositive = std::min(smallestPositive, v);
+      }
+      result = largestNegative - smallestPositive;
+      break;
+    }
+    case 103: {  // phase steps on the constellation's grid
+      const int n = PhaseStepsAtSymbols(state, t, values, c);
+      const bool gaussian = (state.flags & MOD_GMSK) != 0;
+      const double drift = gaussian ? EstimateDriftFromPhase(state, values, n) : 0.0;
+      const double grid = kTwoPi / row.order * ((state.flags & MOD_ROTATING) != 0 ? 2.0 : 1.0);
+      for (int k = 0; k < n; ++k) values[k] = ReducedPhase(values[k] - drift, grid);
+      if (!gaussian) {
+        const double peak = PhaseHistogramPeak(values, n, grid);
+        for (int k = 0; k < n; ++k) values[k] = ReducedPhase(values[k] - (peak - grid / 2.0), grid);
+      }
+      result = Variance(values, n);
+      break;
+    }
+    default: {  // 104: the envelope at the symbols against its peak
+      const int n = SampleAmplitudeAtSymbols(state, t, values, c);
+      double sum = 0.0;
+      for (int k = 0; k < n; ++k) sum += values[k];
+      result = n > 0 ? state.peakAmplitude - sum / n : kWorst;
+      break;
+    }
+  }
+  m_arena.Release(1);
+  return result;
+}
+
+double GPDemodEngine::SearchTiming(DemodState& state, TimingSearch& search, int sd, int c, int w) {
+  int n = search.steps;
+  if (n < 1) return 0.0;
+  if (w + n > kMostTimingCandidates) n = kMostTimingCandidates - w;
+  const double sps = state.samplesPerSymbol;
+  double first = search.centre - search.span / 2.0;
+  if (first < 0.0) first += sps;
+  const double step = search.span / n;
+  double s = first;
+  if (w >= 2) {
+    s = first - (w / 2) * step;
+    if (s < 0.0) s += sps;
+    n += w;
+  }
+  double* values = m_arena.AllocateDoubles(n + 1);
+  if (values == nullptr) {
+    m_searchFailed = true;
+    return kWorst;
+  }
+  for (int k = 0; k <= n; ++k) {
+    values[k] = EvaluateTimingCriterion(sd, state, s, c);
+    s += step;
+    if (s >= sps) s -= sps;
+    CheckAbort();
+  }
+  if (w > 1) {
+    // Each candidate's value is the sum of the w around it.
+    for (int k = 0; k <= n - w; ++k) {
+      double sum = 0.0;
+      for (int j = 0; j < w; ++j) sum += values[k + j];
+      values[k] = sum;
+    }
+    n -= w;
+  }
+  const int best = static_cast<int>(std::min_element(values, values + n + 1) - values);
+  const double value = values[best];
+  m_arena.Release(1);
+  search.centre = first + best * step;
+  search.step = step;
+  return value;
+}
+
+bool GPDemodEngine::HasPhaseSteps(DemodState& state, double t, int c) {
+  double* steps = m_arena.AllocateDoubles(std::max(c + 1, 1));
+  if (steps == nullptr) return true;
+  const int n = PhaseStepsAtSymbols(state, t, steps, c);
+  bool transitions = true;
+  if (n > 0) {
+    const auto [low, high] = std::minmax_element(steps, steps + n);
+    const int order = state.modulation->order;
+    const double least = (state.flags & MOD_ROTATING) != 0 ? kTwoPi / order : kPi / order;
+    transitions = *high - *low >= least;
+  }
+  m_arena.Release(1);
+  return transitions;
+}
+
+int GPDemodEngine::SearchTimingAndCarrier(DemodState& state, int symbols, int pass) {
+  m_searchFailed = false;
+  const int flags = state.flags;
+  const ModulationTableRow& row = *state.modulation;
+  const double sps = state.samplesPerSymbol;
+  int sd = 103;
+  if ((flags & (MOD_PSK | MOD_QAM)) != 0)
+    sd = 101;
+  else if ((flags & MOD_FSK) != 0)
+    sd = 102;
+  else if ((flags & MOD_ASK) != 0)
+    sd = 100;
+  TimingSearch search{sps / 2.0, sps, pass == 0 ? 32 : 128, 0.0};
+  SearchTiming(state, search, sd, symbols, 5);
+  if (m_searchFailed) return -1;
+
+  if ((flags & MOD_QAM) != 0 || ((flags & MOD_PSK) != 0 && row.order == 2))
+    sd = 101;
+  else if ((flags & (MOD_FSK | MOD_ASK)) == 0)
+    sd = 103;
+  if ((flags & MOD_PSK) != 0 && !HasPhaseSteps(state, search.centre, symbols)) {
+    // No transitions (a preamble): the envelope gives the timing.
+    sd = 104;
+    search.span = 32.0 * search.step;
+    search.steps = 128;
+  } else {
+    search.span = 4.0 * search.step;
+    search.steps = 32;
+  }
+  SearchTiming(state, search, sd, symbols, 3);
+  search.span = 4.0 * search.step;
+  search.steps = 32;
+  SearchTiming(state, search, sd, symbols, 0);
+  if (m_searchFailed) return -1;
+  state.timing = search.centre;
+
+  if ((flags & MOD_ASK) != 0) return 0;
+  if ((flags & MOD_FSK) != 0) {
+    const double lag = pass == 1 ? 1.0 : sps;
+    state.frequency = m_maximumFrequencyError > 0.0 ? EstimateFskFrequency(state, state.timing, lag, symbols) : 0.0;
+    return 0;
+  }
+  state.frequency = m_maximumFrequencyError > 0.0 ? SearchCarrier(state, symbols) : 0.0;
+  if (m_searchFailed) return -1;
+  if (pass == 1)
+    state.phase = (flags & MOD_QAM) != 0 ? EstimateQamPhaseOffset(state, symbols) : EstimatePhaseOffset(state, symbols);
+  return 0;
+}
+
+double GPDemodEngine::SearchCarrier(DemodState& state, int symbols) {
+  const ModulationTableRow& row = *state.modulation;
+  double h = kTwoPi / row.order;
+  CarrierSearch search;
+  int ed = 2;
+  double next = 0.0;
+  if ((state.flags & MOD_QAM) != 0) {
+    // Over the largest drift the maximum frequency error allows.
+    const double drift = std::min(m_maximumFrequencyError * state.symbolPeriod * kTwoPi, kPi / 4.0) * symbols;
+    const double unit = h / 8.0;
+    const bool fine = unit <= drift;
+    search = {0.0, drift, fine ? static_cast<int>(drift / unit) : 1};
+    ed = 0;
+    SearchFrequency(state, search, state.timing, ed, symbols);
+    next = 2.0 * (fine ? unit : drift);
+  } else {
+    double start = 0.0;
+    if ((state.flags & MOD_GMSK) != 0) {
+      start = CoarseGmskFrequency(state, state.timing, symbols);
+      ed = 1;
+    } else {
+      start = CoarsePskFrequency(state, state.timing, symbols);
+      if ((state.flags & MOD_ROTATING) == 0) h /= 2.0;
+    }
+    const int t = std::clamp(symbols / 20, 1, 100);
+    search = {start, t * h, 4 * t};
+    SearchFrequency(state, search, state.timing, ed, symbols);
+    next = h / 2.0;
+  }
+  search.span = next;
+  search.steps = static_cast<int>(next / row.phaseStep);
+  SearchFrequency(state, search, state.timing, ed, symbols);
+  search.span = 2.0 * row.phaseStep;
+  search.steps = 32;
+  SearchFrequency(state, search, state.timing, ed, symbols);
+  return search.frequency;
+}
+
+}  // namespace Sorrel

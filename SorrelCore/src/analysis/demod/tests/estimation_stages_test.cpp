@@ -1,0 +1,312 @@
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "demod_test_support.h"
+#include "sorrel/SorrelException.h"
+
+namespace Sorrel {
+namespace {
+
+using Complex = std::complex<double>;
+constexpr double kPi = std::numbers::pi;
+
+// Gives the tests the estimation stages on a working signal of their own.
+class EstimationProbe : public GPDemodEngine {
+ public:
+  using GPDemodEngine::ClusterSpread;
+  using GPDemodEngine::CarrierSearch;
+  using GPDemodEngine::CoarseGmskFrequency;
+  using GPDemodEngine::SearchFrequency;
+  using GPDemodEngine::EstimateCoarseFrequency;
+  using GPDemodEngine::EstimateDriftFromPhase;
+  using GPDemodEngine::EstimateFskFrequency;
+  using GPDemodEngine::EstimatePhaseOffset;
+  using GPDemodEngine::EvaluateCarrierCriterion;
+  using GPDemodEngine::EvaluateTimingCriterion;
+  using GPDemodEngine::HasPhaseSteps;
+  using GPDemodEngine::MutableState;
+  using GPDemodEngine::PhaseHistogramPeak;
+  using GPDemodEngine::SortAscending;
+  using GPDemodEngine::SortDescending;
+  using GPDemodEngine::SortIntegers;
+  using GPDemodEngine::TwoLevelMeans;
+  bool SearchFailed() const { return m_searchFailed; }
+  // The searches check for an abort, which outside Analyze is any time.
+  void MarkBusy() { m_busy.store(1); }
+
+  // Symbols at 16 working samples each (constant over the symbol), the
+  // range over the window [start, end), tracks prepared; returns the
+  // symbols the estimation may use.
+  int Prepare(const char* modulation, const std::vector<Complex>& symbols, int start, int end) {
+    std::vector<Complex> signal(symbols.size() * 16);
+    for (size_t k = 0; k < signal.size(); ++k) signal[k] = symbols[k / 16];
+    return PrepareSignal(modulation, signal, start, end);
+  }
+  // The same for a working signal of 16 samples per symbol.
+  int PrepareSignal(const char* modulation, const std::vector<Complex>& signal, int start, int end) {
+    SetModulationType(modulation);
+    DemodState& s = MutableState();
+    s.flags = s.modulation->flags;
+    s.samplesPerSymbol = 16.0;
+    s.upsampleFactor = 1;
+    s.windowStart = start;
+    s.windowEnd = end;
+    const int n = static_cast<int>(signal.size());
+    signalI_.resize(n);
+    signalQ_.resize(n);
+    for (int k = 0; k < n; ++k) {
+      signalI_[k] = signal[k].real();
+      signalQ_[k] = signal[k].imag();
+    }
+    SetWorkingSignal(signalI_.data(), signalQ_.data());
+    SetRangeFromWindow(s, n);
+    return PrepareTracks(s, n);
+  }
+
+ private:
+  std::vector<double> signalI_, signalQ_;
+};
+
+class EstimationStagesTest : public DemodLogTest {
+ protected:
+  std::unique_ptr<EstimationProbe> engine_ = std::make_unique<EstimationProbe>();
+};
+
+TEST_F(EstimationStagesTest, APreambleWithoutTransitionsHasNoPhaseSteps) {
+  const std::vector<Complex> preamble(200, std::polar(1.0, kPi / 4));
+  int c = engine_->Prepare("QPSK", preamble, 800, 2400);
+  ASSERT_GT(c, 16);
+  EXPECT_FALSE(engine_->HasPhaseSteps(engine_->MutableState(), 8.0, c));
+  c = engine_->Prepare("QPSK", RandomQpskSymbols(200, 3), 800, 2400);
+  EXPECT_TRUE(engine_->HasPhaseSteps(engine_->MutableState(), 8.0, c));
+}
+
+TEST_F(EstimationStagesTest, SilentSymbolsThrowFromThePhaseStage) {
+  // Signal outside the window only: the range's symbols carry no amplitude.
+  std::vector<Complex> symbols(200, 0.0);
+  symbols[10] = symbols[190] = 1.0;
+  const int c = engine_->Prepare("8PSK", symbols, 800, 2400);
+  ASSERT_GT(c, 16);
+  try {
+    engine_->EstimatePhaseOffset(engine_->MutableState(), c);
+    FAIL() << "no exception";
+  } catch (const SorrelException& e) {
+    EXPECT_EQ(e.code, SORREL_SIGNAL_LEVEL_TOO_LOW);
+    EXPECT_STREQ(e.sourceFile, "SorrelCore/src/analysis/gpdemod/GPDemod");
+    EXPECT_EQ(e.line, 3677);
+  }
+  EXPECT_EQ(engine_->Arena().BlockCount(), 0);
+}
+
+TEST_F(EstimationStagesTest, CriterionTypesOutsideTheTableFailThePass) {
+  const int c = engine_->Prepare("QPSK", RandomQpskSymbols(200, 3), 800, 2400);
+  DemodState& s = engine_->MutableState();
+  EXPECT_FALSE(engine_->SearchFailed());
+  engine_->EvaluateTimingCriterion(101, s, 8.0, c);
+  EXPECT_FALSE(engine_->SearchFailed());
+  engine_->EvaluateTimingCriterion(105, s, 8.0, c);
+  EXPECT_TRUE(engine_->SearchFailed());
+  EXPECT_EQ(LogText(), "ERROR: ERROR, wrong sd_type\n");
+  std::vector<double> phases(c, 0.0);
+  std::vector<int> rings(c, 0);
+  engine_->EvaluateCarrierCriterion(3, s, phases.data(), rings.data(), 1, c, 0.0);
+  EXPECT_EQ(LogText(), "ERROR: ERROR, wrong ed_type\n");
+}
+
+TEST_F(EstimationStagesTest, TimingCriteriaAreSmallestOnTheSymbolInstants) {
+  // Symbols shaped with raised-cosine pulses: only at the instants (offset
+  // 0 in each symbol) do the values sit on the constellation.
+  const std::vector<Complex> symbols = RandomQpskSymbols(300, 5);
+  const std::vector<Complex> levels = [] {
+    std::vector<Complex> v = RandomQpskSymbols(300, 9);
+    for (Complex& a : v) a = a.real() > 0 ? 1.0 : 0.2;
+    return v;
+  }();
+  const std::vector<Complex> antipodal = [] {
+    std::vector<Complex> v = RandomQpskSymbols(300, 9);
+    for (Complex& a : v) a = a.real() > 0 ? 1.0 : -1.0;
+    return v;
+  }();
+  const struct {
+    const char* modulation;
+    const std::vector<Complex>* symbols;
+    int sd;
+  } cases[] = {{"QPSK", &symbols, 101}, {"QPSK", &symbols, 103}, {"ASK", &levels, 100}, {"BPSK", &antipodal, 101}};
+  for (const auto& c : cases) {
+    std::vector<Complex> signal(300 * 16);
+    for (int k = 0; k < 300 * 16; ++k)
+      for (int j = std::max(0, k / 16 - 10); j < std::min(300, k / 16 + 10); ++j)
+        signal[k] += (*c.symbols)[j] * RaisedCosine(k / 16.0 - j);
+    const int count = engine_->PrepareSignal(c.modulation, signal, 800, 4000);
+    ASSERT_GT(count, 100);
+    DemodState& s = engine_->MutableState();
+    // rangeStart 800 is a symbol instant.
+    const double onInstant = engine_->EvaluateTimingCriterion(c.sd, s, 0.0, count);
+    for (const double t : {4.0, 8.0, 12.0})
+      EXPECT_LT(onInstant, engine_->EvaluateTimingCriterion(c.sd, s, t, count)) << c.modulation << " " << c.sd << " " << t;
+  }
+}
+
+TEST_F(EstimationStagesTest, ClusterHistogramAndSortHelpers) {
+  double lower = 0.0, upper = 0.0;
+  const double levels[] = {0.2, 1.0, 0.25, 0.95, 0.15};
+  EstimationProbe::TwoLevelMeans(levels, 5, &lower, &upper);
+  EXPECT_DOUBLE_EQ(lower, 0.2);
+  EXPECT_DOUBLE_EQ(upper, 0.975);
+  const double single[] = {0.5, 0.5};
+  EstimationProbe::TwoLevelMeans(single, 2, &lower, &upper);
+  EXPECT_EQ(lower, 0.5);
+  EXPECT_EQ(upper, 0.5);
+
+  // Values around 0.3 of a period of 1, and around the wrap-around point.
+  const double near[] = {0.29, 0.3, 0.31, 0.3};
+  EXPECT_NEAR(EstimationProbe::PhaseHistogramPeak(near, 4, 1.0), 0.3, 1.0 / 64);
+  const double wrapped[] = {0.99, 0.0, 0.01, 0.98};
+  EXPECT_NEAR(EstimationProbe::PhaseHistogramPeak(wrapped, 4, 1.0), 0.0, 1.0 / 64);
+  const double late[] = {0.8, 0.8};
+  EXPECT_NEAR(EstimationProbe::PhaseHistogramPeak(late, 2, 1.0), -0.2, 1.0 / 64) << "upper half is negative";
+
+  // Tight clusters spread less than scattered values.
+  std::vector<double> tight, scattered;
+  std::mt19937 random(4);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  for (int k = 0; k < 200; ++k) {
+    tight.push_back(0.25 * (k % 4) + 0.001 * uniform(random));
+    scattered.push_back(uniform(random));
+  }
+  EXPECT_LT(engine_->ClusterSpread(tight.data(), 200, 1.0), engine_->ClusterSpread(scattered.data(), 200, 1.0) / 10);
+
+  std::vector<double> values = scattered;
+  std::vector<int> index(200);
+  for (int k = 0; k < 200; ++k) index[k] = k;
+  ASSERT_TRUE(engine_->SortAscending(values.data(), index.data(), 200, 0.0, 1.0));
+  for (int k = 0; k < 200; ++k) {
+    EXPECT_EQ(values[k], scattered[index[k]]);
+    if (k > 0) {
+      EXPECT_LE(values[k - 1], values[k]);
+    }
+  }
+  ASSERT_TRUE(engine_->SortDescending(values.data(), index.data(), 200, 0.0, 1.0));
+  EXPECT_GE(values[0], values[199]);
+  EXPECT_EQ(values[0], scattered[index[0]]);
+  std::vector<long long> integers = {9, -3, 400000, 7, 7, 0, 1LL << 40};
+  ASSERT_TRUE(engine_->SortIntegers(integers.data(), 7));
+  EXPECT_EQ(integers, (std::vector<long long>{-3, 0, 7, 7, 9, 400000, 1LL << 40}));
+  EXPECT_EQ(engine_->Arena().BlockCount(), 0);
+}
+
+TEST_F(EstimationStagesTest, DriftOfThePhaseSteps) {
+  std::mt19937 random(6);
+  std::uniform_int_distribution<int> pick(-1, 2);
+  const struct {
+    const char* modulation;
+    double grid;   // the steps' spacing
+    double drift;  // added to every step
+    double tolerance;
+  } cases[] = {{"QPSK", kPi / 2, 0.05, 0.02}, {"8PSK", kPi / 4, -0.03, 0.02}, {"GMSK", kPi, 0.1, 1e-9}};
+  for (const auto& c : cases) {
+    engine_->SetModulationType(c.modulation);
+    DemodState& s = engine_->MutableState();
+    s.flags = s.modulation->flags;
+    std::vector<double> steps(400);
+    for (double& v : steps) {
+      // GMSK: +-pi/2 per symbol.
+      v = (s.flags & MOD_GMSK) != 0 ? (pick(random) % 2 == 0 ? kPi / 2 : -kPi / 2) : c.grid * pick(random);
+      v += c.drift;
+    }
+    // Steps alone tell the drift only up to their spacing.
+    const double found = engine_->EstimateDriftFromPhase(s, steps.data(), 400) - c.drift;
+    EXPECT_NEAR(found - c.grid * std::round(found / c.grid), 0.0, c.tolerance) << c.modulation;
+  }
+  // Two-level rows that are not PSK: the middle of the range.
+  engine_->SetModulationType("FSK");
+  DemodState& s = engine_->MutableState();
+  s.flags = s.modulation->flags;
+  const double fsk[] = {-0.5, 0.7, 0.1};
+  EXPECT_DOUBLE_EQ(engine_->EstimateDriftFromPhase(s, fsk, 3), 0.1);
+  EXPECT_EQ(engine_->Arena().BlockCount(), 0);
+}
+
+TEST_F(EstimationStagesTest, FskCarrierAndDeviation) {
+  // 2-FSK at 16 working samples per symbol: +-0.2 radians per sample around
+  // a carrier of 0.01.
+  const double carrier = 0.01, deviation = 0.2;
+  std::mt19937 random(8);
+  std::vector<Complex> signal(300 * 16);
+  double phase = 0.0;
+  int sign = 1;
+  for (size_t k = 0; k < signal.size(); ++k) {
+    if (k % 16 == 0) sign = random() % 2 == 0 ? 1 : -1;
+    phase += carrier + sign * deviation;
+    signal[k] = std::polar(1.0, phase);
+  }
+  const int c = engine_->PrepareSignal("FSK", signal, 800, 4000);
+  ASSERT_GT(c, 100);
+  DemodState& s = engine_->MutableState();
+  s.samplingInterval = 1e-6;
+  EXPECT_NEAR(engine_->EstimateFskFrequency(s, 8.0, 1.0, c), carrier * 16.0, 1e-9) << "radians per symbol";
+  EXPECT_NEAR(s.deviation, deviation / (2.0 * kPi * 1e-6), 1e-3) << "Hz";
+}
+
+TEST_F(EstimationStagesTest, MskCarrierFromThePhaseTrellis) {
+  // MSK at 16 working samples per symbol: the phase turns by +-pi/2 over
+  // each symbol, plus a carrier of 0.15 radians per symbol.
+  const double carrier = 0.15;
+  std::mt19937 random(12);
+  std::vector<Complex> signal(300 * 16);
+  double phase = 0.0;
+  int sign = 1;
+  for (size_t k = 0; k < signal.size(); ++k) {
+    if (k % 16 == 0) sign = random() % 2 == 0 ? 1 : -1;
+    phase += (sign * kPi / 2 + carrier) / 16.0;
+    signal[k] = std::polar(1.0, phase);
+  }
+  const int c = engine_->PrepareSignal("GMSK", signal, 800, 4000);
+  ASSERT_GT(c, 100);
+  DemodState& s = engine_->MutableState();
+  const double coarse = engine_->CoarseGmskFrequency(s, 0.0, c);
+  EXPECT_NEAR(coarse, carrier, 0.01);
+  // The trellis criterion (ed 1) is smallest at the carrier.
+  EstimationProbe::CarrierSearch search;
+  search.frequency = coarse;
+  search.span = 0.1 * c;
+  search.steps = 64;
+  engine_->MarkBusy();
+  engine_->SearchFrequency(s, search, 0.0, 1, c);
+  EXPECT_NEAR(search.frequency, carrier, 2e-3);
+}
+
+TEST_F(EstimationStagesTest, CoarsePreSearchFindsALargeCarrierOffset) {
+  DemodState& s = engine_->MutableState();
+  engine_->SetModulationType("QPSK");
+  s.flags = s.modulation->flags;
+  s.samplesPerSymbol = 4.0;
+  // Raised-cosine QPSK at 4 samples per symbol, 0.3 radians per symbol off.
+  const int n = 4096;
+  const std::vector<Complex> shaped = ShapeRaisedCosine(RandomQpskSymbols(n / 4, 8), 4);
+  std::vector<double> i(n), q(n), noiseI(n), noiseQ(n);
+  std::mt19937 random(2);
+  std::normal_distribution<double> gauss;
+  for (int p = 0; p < n; ++p) {
+    const Complex x = shaped[p] * std::polar(1.0, 0.3 * p / 4.0);
+    i[p] = x.real();
+    q[p] = x.imag();
+    noiseI[p] = gauss(random);
+    noiseQ[p] = gauss(random);
+  }
+  // The band is wider than the window that finds it (1.35 against 1 symbol
+  // rate): its position is known to a few bins.
+  const double bin = 2.0 * kPi / 4096 * 4.0;  // radians per symbol
+  EXPECT_NEAR(engine_->EstimateCoarseFrequency(s, i.data(), q.data(), n), 0.3, 4.0 * bin);
+  EXPECT_EQ(engine_->EstimateCoarseFrequency(s, i.data(), q.data(), 255), 0.0) << "too short";
+  EXPECT_EQ(engine_->EstimateCoarseFrequency(s, noiseI.data(), noiseQ.data(), n), 0.0) << "no band above the noise";
+  engine_->SetMaximumFrequencyError(0.0);
+  EXPECT_EQ(engine_->EstimateCoarseFrequency(s, i.data(), q.data(), n), 0.0) << "no frequency search";
+}
+
+}  // namespace
+}  // namespace Sorrel
