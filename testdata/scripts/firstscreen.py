@@ -107,10 +107,15 @@ class Spectrogram(Handler):
     def OnGetHeader(self, Name):
         if Name == "ZNum":
             return max(len(self.owner.rows), 1)
+        if Name == "BlockSize":
+            return 0    # one spectrum a roll, no blocks: the whole picture scrolls
         return self.owner.header(Name)
 
     def OnGetMinMax(self, Z, n0, n1):
         return (n0, n0, Y_START, Y_START)
+
+    def OnBlockWarningMessage(self, msg):
+        pass    # a rolling picture has no block lines to warn about
 
     def OnDrawZLabel(self, *texts):
         return texts
@@ -128,8 +133,10 @@ class Spectrogram(Handler):
         return colorStr
 
     def OnGetPointsWithMask(self, Z, p0, p1, MinMax, PointNum, Points, DataMin, DataMax, Mask):
+        # Frame 0 is the newest row, -1 the one before it.
         rows = self.owner.rows
-        row = rows[Z] if 0 <= Z < len(rows) else self.owner.spectrum
+        index = len(rows) - 1 + Z
+        row = rows[index] if 0 <= index < len(rows) else self.owner.spectrum
         return self.owner.columns(row, p0, p1, Points, DataMin, DataMax, Mask)
 
 
@@ -195,23 +202,33 @@ class Screen:
         self.menu_handler.drv = self.drv
 
         # Below the main window's title strip (32 pixels).
-        wave.Create(SPECTRUM, 0, 32, 520, 280)
+        wave.Create(SPECTRUM, 0, 32, 520, 224)
         wave.Bind(SPECTRUM, "firstscreen_spectrum")
+        # The newest spectrum is trace 1's line; trace 2 is shown by the
+        # persistence picture behind it (a trace with its bitmap flag on is
+        # drawn by the picture, not by a line).
         wave.SetMenuValue(SPECTRUM, "Lux", "On")
+        wave.SetMenuValue(SPECTRUM, "Trace2:Bitmap", "On")
         wave.SetMenuValue(SPECTRUM, "Marker1", "On")
         wave.Open(SPECTRUM)
 
-        color.Create(SPECTROGRAM, 0, 312, 520, 208)
+        # Tall enough for the colour bar beside the frame labels.
+        color.Create(SPECTROGRAM, 0, 256, 520, 264)
         color.Bind(SPECTROGRAM, "firstscreen_spectrogram")
         color.Open(SPECTROGRAM)
         color.Start(SPECTROGRAM)
 
+        # A new readout shows only its label area: the grid takes the whole
+        # readout instead.
         readout.Create(READOUT, 0, 520, 520, 48)
+        readout.SetLabelAlign(READOUT, "None", 0)
         readout.SetColCount(READOUT, 3)
         readout.SetRowCount(READOUT, 2)
         readout.SetFixedRows(READOUT, 1)
-        for col, title in enumerate(("Marker", "Frequency", "Level")):
+        # The titles set the column widths: wide enough for the values.
+        for col, title in enumerate(("Marker", "Marker frequency", "Level")):
             readout.SetCell(READOUT, col, 0, title)
+        readout.AdjustColWidths(READOUT)
         readout.SetCell(READOUT, 0, 1, "M1")
 
         menu.Create(520, 32, 130, 536)
@@ -252,7 +269,8 @@ class Screen:
         span = self.number("Span")
         center = self.number("CenterFrequency")
         return {"XNum": POINTS, "XScale": span, "XStart": center - span / 2, "XUnit": "Hz",
-                "YScale": Y_SCALE, "YStart": Y_START, "YUnit": "dBm", "ZNum": 1}.get(name, "")
+                "YScale": Y_SCALE, "YStart": Y_START, "YUnit": "dBm", "YMiddleUnit": "dB",
+                "ZNum": 1}.get(name, "")
 
     def columns(self, data, p0, p1, Points, DataMin, DataMax, Mask):
         """The extremes of data over each pixel column p0..p1, whose first
