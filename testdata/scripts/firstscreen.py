@@ -18,6 +18,16 @@ SPECTRUM = 6
 SPECTROGRAM = 7
 READOUT = 16
 
+# Places (left, top, width, height) on the main window, below its title
+# strip (32 pixels); the spectrogram is tall enough for its colour bar beside
+# the frame labels.
+PLACES = {
+    "spectrum": (0, 32, 520, 224),
+    "spectrogram": (0, 256, 520, 264),
+    "readout": (0, 520, 520, 48),
+    "menu": (520, 32, 130, 536),
+}
+
 POINTS = 1024
 ROWS = 60               # rows the spectrogram keeps
 LUX_COLUMNS, LUX_ROWS = 501, 201
@@ -201,8 +211,7 @@ class Screen:
         __main__.firstscreen_menu = self.menu_handler = Menu()
         self.menu_handler.drv = self.drv
 
-        # Below the main window's title strip (32 pixels).
-        wave.Create(SPECTRUM, 0, 32, 520, 224)
+        wave.Create(SPECTRUM, *PLACES["spectrum"])
         wave.Bind(SPECTRUM, "firstscreen_spectrum")
         # The newest spectrum is trace 1's line; trace 2 is shown by the
         # persistence picture behind it (a trace with its bitmap flag on is
@@ -212,15 +221,14 @@ class Screen:
         wave.SetMenuValue(SPECTRUM, "Marker1", "On")
         wave.Open(SPECTRUM)
 
-        # Tall enough for the colour bar beside the frame labels.
-        color.Create(SPECTROGRAM, 0, 256, 520, 264)
+        color.Create(SPECTROGRAM, *PLACES["spectrogram"])
         color.Bind(SPECTROGRAM, "firstscreen_spectrogram")
         color.Open(SPECTROGRAM)
         color.Start(SPECTROGRAM)
 
         # A new readout shows only its label area: the grid takes the whole
         # readout instead.
-        readout.Create(READOUT, 0, 520, 520, 48)
+        readout.Create(READOUT, *PLACES["readout"])
         readout.SetLabelAlign(READOUT, "None", 0)
         readout.SetColCount(READOUT, 3)
         readout.SetRowCount(READOUT, 2)
@@ -231,7 +239,7 @@ class Screen:
         readout.AdjustColWidths(READOUT)
         readout.SetCell(READOUT, 0, 1, "M1")
 
-        menu.Create(520, 32, 130, 536)
+        menu.Create(*PLACES["menu"])
         menu.Bind("firstscreen_menu")
         for line in ("Main=TMenu,,,,", "Main:Span=TMenu,,,,", "Main:Span:Span=TNumber,Span,,,",
                      "Main:Span:Center=TNumber,CenterFrequency,,,", "Main:Center=TNumber,CenterFrequency,,,"):
