@@ -38,7 +38,7 @@ CYCLE_EVENT = 1
 CYCLE_SECONDS = 0.05
 # Cycles before the screen image is saved (spectrogram and persistence
 # picture have filled by then).
-IMAGE_CYCLE = 40
+IMAGE_CYCLE = 100
 
 screen = None
 
@@ -295,9 +295,11 @@ class Screen:
 
     def lux_words(self):
         """The persistence picture as 8-bit cells, four to a word, column by
-        column from the bottom row up."""
+        column from the bottom row up. A cell hit by every spectrum (a
+        density of 10 with the decay of 0.9) is full; the square root spreads
+        the rarer cells over the colours."""
         np = self.np
-        cells = np.clip(self.lux * 40, 0, 255).astype(np.uint8).reshape(-1)
+        cells = np.clip(np.sqrt(self.lux / 10) * 255, 0, 255).astype(np.uint8).reshape(-1)
         cells = np.concatenate([cells, np.zeros((-len(cells)) % 4, np.uint8)])
         return cells.view(">u4").astype(np.int64).astype(np.int32)
 
