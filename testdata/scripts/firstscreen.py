@@ -18,6 +18,16 @@ SPECTRUM = 6
 SPECTROGRAM = 7
 READOUT = 16
 
+# Places (left, top, width, height) on the main window, below its title
+# strip (32 pixels); the spectrogram is tall enough for its colour bar beside
+# the frame labels.
+PLACES = {
+    "spectrum": (0, 32, 520, 224),
+    "spectrogram": (0, 256, 520, 264),
+    "readout": (0, 520, 520, 48),
+    "menu": (520, 32, 130, 536),
+}
+
 POINTS = 1024
 ROWS = 60               # rows the spectrogram keeps
 LUX_COLUMNS, LUX_ROWS = 501, 201
@@ -28,7 +38,7 @@ CYCLE_EVENT = 1
 CYCLE_SECONDS = 0.05
 # Cycles before the screen image is saved (spectrogram and persistence
 # picture have filled by then).
-IMAGE_CYCLE = 40
+IMAGE_CYCLE = 100
 
 screen = None
 
@@ -107,10 +117,15 @@ class Spectrogram(Handler):
     def OnGetHeader(self, Name):
         if Name == "ZNum":
             return max(len(self.owner.rows), 1)
+        if Name == "BlockSize":
+            return 0    # one spectrum a roll, no blocks: the whole picture scrolls
         return self.owner.header(Name)
 
     def OnGetMinMax(self, Z, n0, n1):
         return (n0, n0, Y_START, Y_START)
+
+    def OnBlockWarningMessage(self, msg):
+        pass    # a rolling picture has no block lines to warn about
 
     def OnDrawZLabel(self, *texts):
         return texts
@@ -128,8 +143,10 @@ class Spectrogram(Handler):
         return colorStr
 
     def OnGetPointsWithMask(self, Z, p0, p1, MinMax, PointNum, Points, DataMin, DataMax, Mask):
+        # Frame 0 is the newest row, -1 the one before it.
         rows = self.owner.rows
-        row = rows[Z] if 0 <= Z < len(rows) else self.owner.spectrum
+        index = len(rows) - 1 + Z
+        row = rows[index] if 0 <= index < len(rows) else self.owner.spectrum
         return self.owner.columns(row, p0, p1, Points, DataMin, DataMax, Mask)
 
 
@@ -194,27 +211,35 @@ class Screen:
         __main__.firstscreen_menu = self.menu_handler = Menu()
         self.menu_handler.drv = self.drv
 
-        # Below the main window's title strip (32 pixels).
-        wave.Create(SPECTRUM, 0, 32, 520, 280)
+        wave.Create(SPECTRUM, *PLACES["spectrum"])
         wave.Bind(SPECTRUM, "firstscreen_spectrum")
+        # The newest spectrum is trace 1's line; trace 2 is shown by the
+        # persistence picture behind it (a trace with its bitmap flag on is
+        # drawn by the picture, not by a line).
         wave.SetMenuValue(SPECTRUM, "Lux", "On")
+        wave.SetMenuValue(SPECTRUM, "Trace2:Bitmap", "On")
         wave.SetMenuValue(SPECTRUM, "Marker1", "On")
         wave.Open(SPECTRUM)
 
-        color.Create(SPECTROGRAM, 0, 312, 520, 208)
+        color.Create(SPECTROGRAM, *PLACES["spectrogram"])
         color.Bind(SPECTROGRAM, "firstscreen_spectrogram")
         color.Open(SPECTROGRAM)
         color.Start(SPECTROGRAM)
 
-        readout.Create(READOUT, 0, 520, 520, 48)
+        # A new readout shows only its label area: the grid takes the whole
+        # readout instead.
+        readout.Create(READOUT, *PLACES["readout"])
+        readout.SetLabelAlign(READOUT, "None", 0)
         readout.SetColCount(READOUT, 3)
         readout.SetRowCount(READOUT, 2)
         readout.SetFixedRows(READOUT, 1)
-        for col, title in enumerate(("Marker", "Frequency", "Level")):
+        # The titles set the column widths: wide enough for the values.
+        for col, title in enumerate(("Marker", "Marker frequency", "Level")):
             readout.SetCell(READOUT, col, 0, title)
+        readout.AdjustColWidths(READOUT)
         readout.SetCell(READOUT, 0, 1, "M1")
 
-        menu.Create(520, 32, 130, 536)
+        menu.Create(*PLACES["menu"])
         menu.Bind("firstscreen_menu")
         for line in ("Main=TMenu,,,,", "Main:Span=TMenu,,,,", "Main:Span:Span=TNumber,Span,,,",
                      "Main:Span:Center=TNumber,CenterFrequency,,,", "Main:Center=TNumber,CenterFrequency,,,"):
@@ -252,7 +277,8 @@ class Screen:
         span = self.number("Span")
         center = self.number("CenterFrequency")
         return {"XNum": POINTS, "XScale": span, "XStart": center - span / 2, "XUnit": "Hz",
-                "YScale": Y_SCALE, "YStart": Y_START, "YUnit": "dBm", "ZNum": 1}.get(name, "")
+                "YScale": Y_SCALE, "YStart": Y_START, "YUnit": "dBm", "YMiddleUnit": "dB",
+                "ZNum": 1}.get(name, "")
 
     def columns(self, data, p0, p1, Points, DataMin, DataMax, Mask):
         """The extremes of data over each pixel column p0..p1, whose first
@@ -269,9 +295,11 @@ class Screen:
 
     def lux_words(self):
         """The persistence picture as 8-bit cells, four to a word, column by
-        column from the bottom row up."""
+        column from the bottom row up. A cell hit by every spectrum (a
+        density of 10 with the decay of 0.9) is full; the square root spreads
+        the rarer cells over the colours."""
         np = self.np
-        cells = np.clip(self.lux * 40, 0, 255).astype(np.uint8).reshape(-1)
+        cells = np.clip(np.sqrt(self.lux / 10) * 255, 0, 255).astype(np.uint8).reshape(-1)
         cells = np.concatenate([cells, np.zeros((-len(cells)) % 4, np.uint8)])
         return cells.view(">u4").astype(np.int64).astype(np.int32)
 

@@ -2,8 +2,8 @@
 first acquisition; after a few acquisition cycles it presses
 SPAN and turns the knob two steps down with the messages a click on the
 on-screen panel posts, lets more cycles run, writes what the scripts see to
-the file named by TAVIK_FIRST_SCREEN_PROBE (one JSON object a line) and asks
-the program to close. The end events are written as they come."""
+the file named by TAVIK_FIRST_SCREEN_PROBE (one JSON object a line), saves the
+screen image beside it and asks the program to close. The end events are written as they come."""
 
 import json
 import os
@@ -19,6 +19,7 @@ STEPS = {3: KEY_SPAN, 6: KEY_SCROLL_DOWN, 9: KEY_SCROLL_DOWN}
 LAST_CYCLE = 14
 
 path = os.environ["TAVIK_FIRST_SCREEN_PROBE"]
+image_path = os.path.splitext(path)[0] + "-screen.bmp"
 
 
 def write(record):
@@ -46,6 +47,14 @@ def snapshot(screen, name):
     write(record)
 
 
+def save_screen_image(screen):
+    """The screen as the scripts' screen image, with where each view lies on it."""
+    import firstscreen
+    screen.exe.MakeScreenImage()
+    result = screen.exe.SaveScreenImage(image_path)
+    write({"event": "image", "result": result, "path": image_path, "places": firstscreen.PLACES})
+
+
 def listen(screen, event):
     if event != "cycle":
         write({"event": event})
@@ -54,6 +63,7 @@ def listen(screen, event):
         measexe.PostKeyEvent(STEPS[screen.cycles])
     if screen.cycles == LAST_CYCLE:
         snapshot(screen, "after")
+        save_screen_image(screen)
         os.kill(os.getpid(), signal.SIGTERM)
 
 

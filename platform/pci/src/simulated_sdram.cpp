@@ -57,6 +57,10 @@ uint32_t SimulatedCard::SdramSample(uint64_t seed, uint32_t frame, uint32_t samp
   return (uint32_t{static_cast<uint16_t>(i)} << 16) | static_cast<uint16_t>(q);
 }
 
+uint64_t SimulatedCard::FrameSeed(uint64_t seed, unsigned acquisition) {
+  return acquisition == 0 ? seed : SplitMix64(seed ^ (uint64_t{acquisition} << 32));
+}
+
 uint32_t SimulatedCard::CalibratorSample(double amplitude, uint32_t sample) {
   const double angle = 2 * std::numbers::pi * double((kCalibratorBin * sample) % kFrameSamples) / kFrameSamples;
   const auto i = static_cast<int32_t>(std::lround(std::clamp(amplitude * std::cos(angle), -32768.0, 32767.0)));
@@ -127,11 +131,13 @@ void SimulatedCard::CopyFramesToWindow(uint32_t first, uint32_t count, uint32_t 
     const uint32_t frame = first + k;
     uint32_t* out = memory_ + (windowFrame + k) * kFrameSamples;
     const bool calibrator = calibratorAmplitude_ > 0 && frame >= kSdramFrames - kCalibrationFrames;
+    const unsigned writtenBy = frame < frameWrittenBy_.size() ? frameWrittenBy_[frame] : 0;
+    const uint64_t seed = FrameSeed(sdramSeed_, writtenBy);
     for (uint32_t n = 0; n < kFrameSamples; ++n) {
       if (frame >= kSdramFrames)
         out[n] = 0;
       else
-        out[n] = calibrator ? CalibratorSample(calibratorAmplitude_, n) : SdramSample(sdramSeed_, frame, n);
+        out[n] = calibrator ? CalibratorSample(calibratorAmplitude_, n) : SdramSample(seed, frame, n);
     }
   }
 }
@@ -159,6 +165,7 @@ void SimulatedCard::EndAcquisition() {
   const bool triggered = (control & (kAutoBit | kNeverBit)) == 0;
   const uint32_t triggerCount = size / 4 * kFrameSamples + 100;
   tickCount_ += written;
+  MarkWritten(first, size, written);
   uint16_t status = kStartFlags;
   if (written > size) status |= kWrapped;
   if (triggered) status |= kTriggered;
@@ -169,6 +176,14 @@ void SimulatedCard::EndAcquisition() {
   slaveMemory_[kTickLow] = static_cast<uint16_t>(tickCount_);
   slaveMemory_[kTriggerCountHigh] = static_cast<uint16_t>(triggerCount >> 16);
   slaveMemory_[kTriggerCountLow] = static_cast<uint16_t>(triggerCount);
+}
+
+// The frames of the block the acquisition wrote: all of them once it
+// wrapped, else the first `written` ones.
+void SimulatedCard::MarkWritten(uint32_t first, uint32_t size, uint32_t written) {
+  if (frameWrittenBy_.empty()) frameWrittenBy_.assign(kSdramFrames, 0);
+  const uint32_t count = std::min(written, size);
+  for (uint32_t k = 0; k < count && first + k < kSdramFrames; ++k) frameWrittenBy_[first + k] = acquisitions_;
 }
 
 }  // namespace pci

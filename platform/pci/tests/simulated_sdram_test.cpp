@@ -79,6 +79,37 @@ TEST(SimulatedSdram, AcquisitionEndsByPolicy) {
   }
 }
 
+// Every acquisition writes new samples into the frames it filled; the
+// frames it did not reach keep theirs.
+TEST(SimulatedSdram, AnAcquisitionWritesNewSamplesIntoItsFrames) {
+  SimulatedCard card;
+  card.SetSdramSeed(3);
+  auto frameWord = [&](uint32_t frame, uint32_t sample) {
+    Block(card, static_cast<uint16_t>(frame), static_cast<uint16_t>(frame));
+    SlaveWrite(card, kSdramControl, 0xC000 | 0x1000);
+    return card.Read32(4 * sample);
+  };
+  auto acquire = [&](uint16_t first, uint16_t last) {
+    Block(card, first, last);
+    SlaveWrite(card, kSdramControl, 0x0100);  // ends at once
+  };
+  EXPECT_EQ(frameWord(4, 9), SimulatedCard::SdramSample(3, 4, 9)) << "never written";
+  acquire(0, 9);  // ran to its end: every frame of the block
+  const uint32_t first = frameWord(4, 9);
+  EXPECT_EQ(first, SimulatedCard::SdramSample(SimulatedCard::FrameSeed(3, 1), 4, 9));
+  EXPECT_NE(first, SimulatedCard::SdramSample(3, 4, 9));
+  EXPECT_EQ(frameWord(10, 9), SimulatedCard::SdramSample(3, 10, 9)) << "outside the block";
+  acquire(0, 9);
+  EXPECT_NE(frameWord(4, 9), first) << "the next acquisition";
+
+  card.SetAcquisitionPolicy({AcquisitionPolicy::End::OnSettleOnly, 0});
+  SlaveWrite(card, kAcqControl, 0x2008);
+  acquire(20, 29);
+  SlaveWrite(card, kSdramControl, 0);  // settled: the first half only
+  EXPECT_EQ(frameWord(24, 0), SimulatedCard::SdramSample(SimulatedCard::FrameSeed(3, 3), 24, 0));
+  EXPECT_EQ(frameWord(25, 0), SimulatedCard::SdramSample(3, 25, 0));
+}
+
 TEST(SimulatedSdram, EndedAcquisitionLeavesItsStatus) {
   SimulatedCard card;
   Block(card, 20, 29);

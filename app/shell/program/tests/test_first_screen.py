@@ -2,13 +2,15 @@
 with the family-A driver on the simulated card and the test scripts, which
 build the first screen and run their acquisition loop; after a few cycles
 the scripts press SPAN and turn the knob two steps down, write what they see
-to a file and ask the program to close."""
+to a file, save the screen image and ask the program to close. What the
+scripts see is checked as values, what the screen shows as pixels."""
 
 import json
 import os
 import subprocess
 
 import pytest
+from PIL import Image
 
 STAGE = os.environ["TAVIK_STAGE_DIR"]
 PROGRAM = os.path.join(STAGE, "bin", "mzr400adbg")
@@ -43,7 +45,7 @@ def run(tmp_path_factory):
 def test_the_program_closes_on_request_with_status_zero(run):
     done, records = run
     assert done.returncode == 0, done.stderr
-    assert [r["event"] for r in records] == ["before", "after", "SaveConfig", "Terminate"], done.stdout + done.stderr
+    assert [r["event"] for r in records] == ["before", "after", "image", "SaveConfig", "Terminate"], done.stdout + done.stderr
 
 
 def test_span_key_and_two_knob_steps_down_reach_the_driver_and_the_spectrum(run):
@@ -70,3 +72,63 @@ def test_the_readout_shows_the_frequency_of_the_simulated_tone(run):
     # The card's tone lies 100 bins of 1024 below the centre.
     span, center = eng(after["span"]), eng(after["center"])
     assert after["readout"] == "%.6f MHz" % ((center - 100 * span / 1024) / 1e6)
+
+
+# ---- pixels -----------------------------------------------------------------
+
+def is_trace(p):
+    """The spectrum's trace colour (yellow)."""
+    return p[0] >= 200 and p[1] >= 200 and p[2] <= 60
+
+
+def is_low_density(p):
+    """The blue end of the persistence picture's colours."""
+    return p[2] >= 60 and p[2] > p[0] + 40 and p[2] > p[1] + 40
+
+
+def is_coloured(p):
+    """A saturated colour: none of black, grey or white."""
+    return max(p) - min(p) >= 60
+
+
+@pytest.fixture(scope="module")
+def screen(run):
+    """The saved screen image and the places of the views on it."""
+    _, records = run
+    image = next(r for r in records if r["event"] == "image")
+    assert image["result"] == 0
+    picture = Image.open(image["path"]).convert("RGB")
+    return picture, image["places"]
+
+
+def area(screen, name):
+    """The pixels of a view as rows of (r, g, b). The views are placed on the
+    main window, whose title strip is the top left of what the screen shows."""
+    picture, places = screen
+    x0, y0, _, _ = picture.getbbox()
+    left, top, width, height = places[name]
+    pixels = picture.load()
+    return [[pixels[x0 + x, y0 + y] for x in range(left, left + width)] for y in range(top, top + height)]
+
+
+def test_the_spectrum_shows_its_trace_over_the_persistence_picture(screen):
+    rows = area(screen, "spectrum")
+    # A trace of noise covers many lines of the plot (a flat line one or two).
+    assert sum(1 for row in rows if any(is_trace(p) for p in row)) >= 20
+    # The persistence picture fills the band of the noise with density
+    # colours; the colour bar below the plot holds a few hundred of them.
+    assert sum(1 for row in rows for p in row if is_low_density(p)) >= 2000
+
+
+def test_the_spectrogram_gained_coloured_rows(screen):
+    rows = area(screen, "spectrogram")
+    coloured = [row for row in rows if sum(1 for p in row if is_coloured(p)) >= len(row) // 2]
+    # One row a cycle (14 cycles, some before the first roll of a new span).
+    assert len(coloured) >= 10
+
+
+def test_the_readout_shows_its_grid(screen):
+    rows = area(screen, "readout")
+    lit = sum(1 for row in rows for p in row if p != (0, 0, 0))
+    assert lit >= len(rows) * len(rows[0]) // 5
+    assert any(p == (255, 255, 255) for row in rows for p in row), "the cell texts"

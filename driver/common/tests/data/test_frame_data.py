@@ -70,12 +70,18 @@ class Data:
         out = (ctypes.c_int32 * 4)()
         LIB.RunProbeBlock(self.session, out)
         self.block = dict(zip(["first", "last", "last_written", "wrapped"], out))
+        # The acquisition that filled the block: its frames hold its samples.
+        self.acquisition = LIB.RunProbeAcquisitions(self.session)
 
     def get(self, fmt, n, source=b"Live"):
         data = (ctypes.c_double * POINTS)()
         stamp = ctypes.c_double(99)
         status = LIB.DataProbeGetData(self.handle, source, fmt, n, data, ctypes.byref(stamp))
         return status, np.array(data), stamp.value
+
+    def words(self, slot):
+        """The card's samples of a frame of the block."""
+        return frame_words(SEED, slot, self.acquisition)
 
     def expected_slot(self, n):
         """Block 0 holds the run's first block; its newest frame is the last
@@ -104,7 +110,7 @@ def test_frames_are_numbered_newest_first(data):
 
 def test_every_letter_against_numpy(data):
     for n in (0, 3, BLOCK_SIZE - 1):
-        i, q = halves(frame_words(SEED, data.expected_slot(n)))
+        i, q = halves(data.words(data.expected_slot(n)))
         i, q = i.astype(np.float64), q.astype(np.float64)  # the test setup has no offsets
         power = np.where((np.abs(i) < 1) & (np.abs(q) < 1), 0.5, i * i + q * q)
         status_a, amplitude, stamp = data.get(b"TimeAmpl", n)
@@ -149,7 +155,7 @@ def test_saved_frames_are_oldest_first_records(data, tmp_path):
         assert attr[-1] == ticks.value, n
         assert attr[3] == -1 and attr[4] == -1 and flags & 0x180 == 0x180
         words = np.frombuffer(raw, dtype="<u4", count=POINTS, offset=k * record + 24)
-        assert np.array_equal(words, frame_words(SEED, data.expected_slot(n))), n
+        assert np.array_equal(words, data.words(data.expected_slot(n))), n
     # Appending adds after the end.
     assert LIB.DataProbeSaveFrame(data.handle, b"Live", 0, 0, str(name).encode()) == 0
     assert len(name.read_bytes()) == 5 * record
@@ -215,7 +221,7 @@ def test_saved_range_read_back_independently(data, tmp_path):
     assert keys["Type"] == "KTV5210AIQT" and keys["ValidFrames"] == "4" and keys["BlockSize"] == "4"
     assert " " not in keys["DateTime"] and "@" in keys["DateTime"]
     for (attr, words), n in zip(frames, (3, 2, 1, 0)):
-        assert np.array_equal(words, frame_words(SEED, data.expected_slot(n))), n
+        assert np.array_equal(words, data.words(data.expected_slot(n))), n
     # The flatness record.
     points = 1024
     attr = struct.unpack_from("<HhhhhHiHhI", raw, pos)
@@ -339,7 +345,7 @@ def test_time_both_gives_i_and_q_of_consecutive_samples(data):
     status = LIB.DataProbePoints(data.handle, b"TimeBoth", 1, 0, count - 1, 0, count, addr(points), addr(low),
                                  addr(high), addr(mask), ctypes.byref(stamp))
     assert status & 1 == 0 and np.all(mask == 0)
-    words = np.concatenate([frame_words(SEED, data.expected_slot(1)), frame_words(SEED, data.expected_slot(0))])
+    words = np.concatenate([data.words(data.expected_slot(1)), data.words(data.expected_slot(0))])
     i, q = halves(words[1000:1000 + count])
     assert np.array_equal(low, i * 0.125) and np.array_equal(high, q * 0.125)
     points[5] += 1  # no longer consecutive
@@ -357,7 +363,7 @@ def addr(array):
 def record(data, start_frame, letter):
     """The record that starts at a frame and runs on into the newer frames
     (one frame a period, no overlap), as NumPy values of the letter."""
-    words = np.concatenate([frame_words(SEED, data.expected_slot(n)) for n in range(start_frame, -1, -1)])
+    words = np.concatenate([data.words(data.expected_slot(n)) for n in range(start_frame, -1, -1)])
     i, q = halves(words)
     i, q = i.astype(np.float64), q.astype(np.float64)
     if letter == "N":

@@ -73,6 +73,10 @@ PROBE_EXPORT void RunProbeFrames(void* session, int32_t first, int32_t n, int64_
   }
 }
 
+// The acquisitions the card has run so far (the frames an acquisition fills
+// hold the samples of its number).
+PROBE_EXPORT uint32_t RunProbeAcquisitions(void* session) { return Of(session)->card->Acquisitions(); }
+
 // The samples of the frame transferred last.
 PROBE_EXPORT void RunProbeLastFrame(void* session, uint32_t* out) {
   const auto& buffer = Of(session)->run->Tables().frameBuffers[0];

@@ -21,6 +21,8 @@ def load_run_probe(name):
     lib.RunProbeBlock.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int32)]
     lib.RunProbeFrames.argtypes = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.POINTER(ctypes.c_int64)]
     lib.RunProbeLastFrame.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_uint32)]
+    lib.RunProbeAcquisitions.restype = ctypes.c_uint32
+    lib.RunProbeAcquisitions.argtypes = [ctypes.c_void_p]
     return lib
 
 
@@ -43,12 +45,21 @@ def triangle(phase):
     return np.where(p < 512, -8192 + 32 * p, 8192 - 32 * (p - 512))
 
 
-def frame_words(seed, frame):
+def frame_seed(seed, acquisition):
+    """The seed of the frames an acquisition filled (0: never written)."""
+    if acquisition == 0:
+        return seed
+    with np.errstate(over="ignore"):
+        return int(splitmix64(np.uint64(seed) ^ (np.uint64(acquisition) << np.uint64(32))))
+
+
+def frame_words(seed, frame, acquisition=0):
     """The card's frame: a triangle tone moving 37 phase steps a frame, plus
-    noise from SplitMix64 of seed, frame and sample; I high, Q low."""
+    noise from SplitMix64 of the frame's seed, frame and sample; I high, Q
+    low."""
     n = np.arange(POINTS, dtype=np.uint64)
     with np.errstate(over="ignore"):
-        h = splitmix64(np.uint64(seed) ^ ((np.uint64(frame) << np.uint64(10)) | n))
+        h = splitmix64(np.uint64(frame_seed(seed, acquisition)) ^ ((np.uint64(frame) << np.uint64(10)) | n))
     phase = (100 * n.astype(np.int64) + 37 * frame) % 1024
     i = triangle(phase) + (h & np.uint64(0x3FF)).astype(np.int64) - 512
     q = triangle(phase + 256) + ((h >> np.uint64(16)) & np.uint64(0x3FF)).astype(np.int64) - 512
@@ -84,6 +95,9 @@ class Session:
         PROBE.RunProbeLastFrame(self.handle, out)
         return np.array(out, dtype=np.uint32)
 
+    def acquisitions(self):
+        return PROBE.RunProbeAcquisitions(self.handle)
+
     def close(self):
         PROBE.RunProbeClose(self.handle)
 
@@ -114,13 +128,16 @@ def test_wrapped_block_oldest_first_and_extremes_against_numpy(block_2000):
     ticks = rows[order, 0]
     assert np.all(np.diff(ticks) == 1), "ticks rise oldest first"
     assert ticks[-1] == 3000, "the newest frame has the card's tick count"
+    # One acquisition filled the whole block.
+    acquisition = block_2000.acquisitions()
+    assert acquisition == 1
     for frame in range(2000):
-        i, q = halves(frame_words(SEED, frame))
+        i, q = halves(frame_words(SEED, frame, acquisition))
         power = i.astype(np.int64) ** 2 + q.astype(np.int64) ** 2
         low, high = int(np.argmin(power)), int(np.argmax(power))
         assert list(rows[frame, 1:]) == [low, i[low], q[low], high, i[high], q[high]], frame
     # The frame transferred last is the newest one.
-    assert np.array_equal(block_2000.last_frame(), frame_words(SEED, b["last_written"]))
+    assert np.array_equal(block_2000.last_frame(), frame_words(SEED, b["last_written"], acquisition))
 
 
 def test_swapped_copies_mirror_the_spectrum():

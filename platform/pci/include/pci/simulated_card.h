@@ -149,8 +149,12 @@ class PCI_API SimulatedCard final : public Window {
   static constexpr uint32_t kFrameSamples = 1024;
   // Sample n of a frame: a triangle tone whose phase moves from frame to
   // frame plus noise from SplitMix64 of seed, frame and sample; I in the
-  // high, Q in the low half.
+  // high, Q in the low half. A frame no acquisition has written yet holds
+  // the samples of the card's seed; every acquisition writes new noise into
+  // the frames it fills (the samples of FrameSeed of the seed and the
+  // acquisition's number).
   static uint32_t SdramSample(uint64_t seed, uint32_t frame, uint32_t sample);
+  static uint64_t FrameSeed(uint64_t seed, unsigned acquisition);
   void SetSdramSeed(uint64_t seed);
   // The calibrator: while its amplitude (counts) is above 0, the frames of
   // the calibration slots at the top of the SDRAM hold its tone instead.
@@ -209,6 +213,7 @@ class PCI_API SimulatedCard final : public Window {
   void CopyFramesToWindow(uint32_t first, uint32_t count, uint32_t windowFrame);
   void StartAcquisition();
   void EndAcquisition();
+  void MarkWritten(uint32_t first, uint32_t size, uint32_t written);
   // Family B's blocks: command 5, command 9, a read of the status word.
   void StartBlock();
   void EndBlockCommand();
@@ -241,6 +246,9 @@ class PCI_API SimulatedCard final : public Window {
   bool acquiring_ = false;
   unsigned pollsToGo_ = 0;
   unsigned acquisitions_ = 0;
+  // Per SDRAM frame the number of the acquisition that wrote it last (0:
+  // none); empty until the first acquisition ends.
+  std::vector<unsigned> frameWrittenBy_;
   uint32_t tickCount_ = 0;
   BlockPolicy blockPolicy_;
   bool blockRunning_ = false;
