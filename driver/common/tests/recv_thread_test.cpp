@@ -60,11 +60,13 @@ class RecvThreadTest : public ::testing::Test {
     panel.Answer("Q", IdentityReply("KTV5210B", "SN0001"));
   }
 
-  // No identity reads at creation and short command time-outs, unless told.
+  // No identity reads at creation and a short wait for text answers, unless
+  // told. A command answer is waited for long enough that a loaded machine
+  // cannot turn a late answer into the answer of the next exchange.
   static TRecvThread::Policy Quick() {
     TRecvThread::Policy policy;
     policy.identityReads = 0;
-    policy.commandTimeoutMs = 20;
+    policy.commandTimeoutMs = 1000;
     policy.textTimeoutMs = 20;
     return policy;
   }
