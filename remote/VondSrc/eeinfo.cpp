@@ -16,7 +16,14 @@ const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
 
-void EeRecord::Clear() { *this = EeRecord(); }
+// The fields only: the bytes after the extra text's end are never read, and
+// every operation's result slot is cleared, often many times a message.
+void EeRecord::Clear() {
+  kind_ = kEmpty;
+  code_ = 0;
+  detail_ = nullptr;
+  SetExtraText(nullptr, 0);
+}
 
 void EeRecord::SetError(int32_t code, const char* detail, const char* extra) {
   kind_ = kError;

@@ -36,12 +36,7 @@ ParseNode& ParseNode::Child(int i) const {
   return *children_[static_cast<std::size_t>(i)];
 }
 
-ParseNode* ParseNode::DefaultChild() const {
-  for (const auto& child : children_) {
-    if (child->IsDefaultNode()) return child.get();
-  }
-  return nullptr;
-}
+ParseNode* ParseNode::DefaultChild() const { return defaultChild_; }
 
 CommandEntry* ParseNode::DefaultCommand() const {
   if (entry_ != nullptr) return entry_.get();
@@ -50,12 +45,35 @@ CommandEntry* ParseNode::DefaultCommand() const {
 }
 
 ParseNode* ParseNode::FindChild(const Keyword& typed) const {
+  // A child matches through its form equal to the typed text with its
+  // digits (the literal) or to the mnemonic: the two lists of candidates are
+  // merged in ascending positions, so the first match is the scan's.
+  std::span<const int> literal;
+  if (typed.Literal()[0] != '\0') literal = childForms_.Positions(typed.Literal());
+  std::span<const int> mnemonic = childForms_.Positions(typed.Mnemonic());
+  while (!literal.empty() || !mnemonic.empty()) {
+    int position;
+    if (mnemonic.empty() || (!literal.empty() && literal.front() <= mnemonic.front())) {
+      position = literal.front();
+      if (!mnemonic.empty() && mnemonic.front() == position) mnemonic = mnemonic.subspan(1);
+      literal = literal.subspan(1);
+    } else {
+      position = mnemonic.front();
+      mnemonic = mnemonic.subspan(1);
+    }
+    ParseNode* child = children_[static_cast<std::size_t>(position)].get();
+    if (child->definition_->Matches(typed)) return child;
+  }
+  return defaultChild_ != nullptr ? defaultChild_->FindChild(typed) : nullptr;
+}
+
+ParseNode* ParseNode::FindChildByScan(const Keyword& typed) const {
   ParseNode* defaultChild = nullptr;
   for (const auto& child : children_) {
     if (child->definition_->Matches(typed)) return child.get();
     if (child->IsDefaultNode()) defaultChild = child.get();
   }
-  return defaultChild != nullptr ? defaultChild->FindChild(typed) : nullptr;
+  return defaultChild != nullptr ? defaultChild->FindChildByScan(typed) : nullptr;
 }
 
 ParseNode* ParseNode::Find(const CanonicalHead& header, ParseNode*& branch, int level) {
@@ -102,7 +120,10 @@ ParseNode* ParseNode::AppendChild(const KeywordDef& definition) {
   }
   copy->CopyFrom(definition);
   children_.push_back(std::make_unique<ParseNode>(this, std::move(copy)));
-  return children_.back().get();
+  ParseNode* child = children_.back().get();
+  childForms_.Add(*child->definition_, ChildCount() - 1);
+  if (defaultChild_ == nullptr && child->IsDefaultNode()) defaultChild_ = child;
+  return child;
 }
 
 void ParseNode::Insert(const HeaderDef& definition, int level, std::unique_ptr<CommandAttributes>& entry,
@@ -218,6 +239,7 @@ void ParseNode::CheckInvariants() const {
     child->CheckInvariants();
   }
   VOND_ASSERT(defaultChildren <= 1);
+  VOND_ASSERT((defaultChildren == 1) == (defaultChild_ != nullptr));
 }
 
 void ParseTree::AddCommand(const char* pattern, const CommandRecord* record, ConflictRule rule, int packageId,

@@ -6,6 +6,7 @@
 #include "canonicalhead.h"
 #include "commandentry.h"
 #include "keyworddef.h"
+#include "keywordformindex.h"
 
 namespace vond {
 
@@ -45,8 +46,12 @@ class ParseNode final : public PathNode {
   // out); for a single keyword it stays as it was.
   ParseNode* Find(const CanonicalHead& header, ParseNode*& branch, int level);
   // The first child that matches the typed keyword, else the same search in
-  // the default child, recursively; none without a match.
+  // the default child, recursively; none without a match. Only the children
+  // that the form index names for the typed text are tried.
   ParseNode* FindChild(const Keyword& typed) const;
+  // The same search trying every child in turn: what the index must agree
+  // with.
+  ParseNode* FindChildByScan(const Keyword& typed) const;
 
   // Inserts the definition's keywords from level on below this node and
   // gives the entry to the node of the last one. On success the entry is
@@ -82,6 +87,10 @@ class ParseNode final : public PathNode {
   std::unique_ptr<KeywordDef> definition_;
   std::unique_ptr<CommandEntry> entry_;
   std::vector<std::unique_ptr<ParseNode>> children_;
+  // The children by their keyword forms, filled as children are appended.
+  KeywordFormIndex childForms_;
+  // The first default child; none without one.
+  ParseNode* defaultChild_ = nullptr;
 };
 
 // The dictionary of command headers: every registered header pattern is a

@@ -27,6 +27,7 @@ set(VONDSRC_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/headers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/helpbuffer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keyworddef.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/keywordformindex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keywords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pseudodriver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/secondarydriver.cpp

@@ -87,13 +87,16 @@ void Pipefile::CreateAsOwner() {
     failed_ = true;
     return;
   }
+  // The events may be those of an earlier channel of the name, still
+  // signalled. They are settled and reset before the record names this
+  // channel: once it is published a peer can attach and write at once, and
+  // a discard then would drop its first message.
+  Discard();
   if (!io_->PublishRecord(registryPath_, static_cast<DWORD>(getpid()), static_cast<DWORD>(readEnd_),
                           static_cast<DWORD>(writeEnd_))) {
     CloseAll();
     failed_ = true;
-    return;
   }
-  Discard();
 }
 
 std::unique_ptr<Pipefile> Pipefile::Attach(const std::string& channelName, PipefileIo* io,

@@ -224,6 +224,52 @@ TEST_F(PipefileTest, DiscardDropsWaitingBytesAndResetsEvents) {
   EXPECT_EQ(std::string(buffer, 3), "new");
 }
 
+// A peer that attaches the moment the record appears and writes at once,
+// as a controller does that has no other sign of the owner being ready.
+class PeerWritesOnPublication : public PipefileIo {
+ public:
+  bool PublishRecord(const std::string& keyPath, win::DWORD pid, win::DWORD readPipe,
+                     win::DWORD writePipe) override {
+    if (!PipefileIo::PublishRecord(keyPath, pid, readPipe, writePipe)) return false;
+    const std::string channel = keyPath.substr(std::string(win::kPipefileKey).size() + 1);
+    peer = Pipefile::Attach(channel);
+    size_t written = 0;
+    sent = peer && peer->Write("*IDN?\n", 6, written) && written == 6;
+    return true;
+  }
+  std::unique_ptr<Pipefile> peer;
+  bool sent = false;
+};
+
+TEST_F(PipefileTest, BytesAPeerWritesRightAfterPublicationAreKept) {
+  PeerWritesOnPublication io;
+  Pipefile pipe(UniqueName("eager"), &io);
+  ASSERT_TRUE(pipe.IsOpen());
+  ASSERT_TRUE(io.sent);
+  // A mark behind the peer's bytes, so that a read cannot wait for ever
+  // when they were dropped.
+  size_t written = 0;
+  ASSERT_TRUE(pipe.Write("#", 1, written));
+  char buffer[6] = {};
+  size_t got = 0;
+  ASSERT_EQ(pipe.Read(buffer, 1, got), win::PIPEFILE_DONE);
+  ASSERT_EQ(buffer[0], '*') << "the peer's first message was dropped";
+  ASSERT_EQ(pipe.Read(buffer + 1, 5, got), win::PIPEFILE_DONE);
+  EXPECT_EQ(std::string(buffer, 6), "*IDN?\n");
+}
+
+TEST_F(PipefileTest, ConstructionResetsEventsLeftSignalledByAnEarlierChannel) {
+  const std::string channel = UniqueName("stale");
+  auto readEvent = win::NamedEvent::Create(channel + "ReadEvent", false, false);
+  auto writeEvent = win::NamedEvent::Create(channel + "WriteEvent", false, false);
+  readEvent->Set();
+  writeEvent->Set();
+  Pipefile pipe(channel);
+  ASSERT_TRUE(pipe.IsOpen());
+  EXPECT_EQ(readEvent->Wait(0), win::WAIT_TIMEOUT);
+  EXPECT_EQ(writeEvent->Wait(0), win::WAIT_TIMEOUT);
+}
+
 TEST_F(PipefileTest, NewOwnerOverwritesTheRecordOfALiveOne) {
   const std::string channel = UniqueName("overwrite");
   wintest::Pipe ready, quit;

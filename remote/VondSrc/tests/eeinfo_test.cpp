@@ -75,6 +75,24 @@ TEST(EeInfo, StartsEmptyAndOk) {
   EXPECT_EQ(info.GetExtraLength(), 0);
 }
 
+TEST(EeInfo, ResetLeavesNothingOfTheEarlierRecord) {
+  EeInfo info;
+  info.SetError(-108, "Too many parameters", "ABCDEF");
+  info.Reset();
+  EXPECT_TRUE(info.IsOk());
+  EXPECT_EQ(info.Record().GetKind(), EeRecord::kEmpty);
+  EXPECT_EQ(info.GetExtraLength(), 0);
+  info.Record().CheckInvariants();
+  // A later record shows only its own texts.
+  info.SetError(-100, nullptr, "X");
+  EXPECT_EQ(info.GetDetail(), nullptr);
+  EXPECT_STREQ(info.GetExtraText(), "X");
+  info.Reset();
+  info.SetError(-100);
+  EXPECT_EQ(info.GetExtraText(), nullptr);
+  EXPECT_EQ(info.Record().EntryText(), "Command error;,");
+}
+
 TEST(EeInfo, SeverityFollowsTheSetters) {
   EeInfo info;
   info.SetMismatch(-141, "Unrecognized character data");

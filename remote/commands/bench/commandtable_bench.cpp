@@ -3,13 +3,17 @@
 // the command processor, once with the whole set registered and once with
 // only the commands answered in the server (the reference: the processor
 // as it ran before the set existed). Forwarded commands reach an in-process
-// stand-in for the scripts that answers at once.
+// stand-in for the scripts that answers at once. Beside them, one child
+// lookup through the parse tree's form index and by the scan of every child.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "commandtable.h"
+#include "eeinfo.h"
 #include "inprocesssession.h"
+#include "keywords.h"
+#include "parsetree.h"
 #include "pterror.h"
 
 namespace {
@@ -32,6 +36,24 @@ void BM_RegisterWholeTable(benchmark::State& state) {
   state.counters["headers"] = static_cast<double>(vond::SystemCommands().size());
 }
 BENCHMARK(BM_RegisterWholeTable)->Unit(benchmark::kMillisecond);
+
+// The child lookup that a forwarded ":FREQ" needs below the root: through
+// the form index, and by trying every child (the root's, then the hundreds
+// of the default [:SENSe] node's).
+void ChildLookup(benchmark::State& state, bool indexed) {
+  vond::ParseTree tree;
+  vond::PtError error;
+  vond::RegisterSystemCommands(tree, 1, error);
+  vond::Keyword typed;
+  vond::EeInfo result;
+  typed.SetText("FREQ", 4, result);
+  const vond::ParseNode& root = tree.Root();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(indexed ? root.FindChild(typed) : root.FindChildByScan(typed));
+  }
+}
+BENCHMARK_CAPTURE(ChildLookup, FREQ_indexed, true);
+BENCHMARK_CAPTURE(ChildLookup, FREQ_scan, false);
 
 void SimpleCommands(benchmark::State& state, Table table, const char* message) {
   InstantScripts scripts;

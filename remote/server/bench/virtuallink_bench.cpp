@@ -105,7 +105,8 @@ class VirtualLink {
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-V"), nullptr};
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
-    // Bytes sent before the link's start-up discard could be dropped.
+    // The link's channels are made and its loops run once the server has
+    // opened the scripts' channels.
     if (pid_ < 0 || !peer_.AwaitServer()) return;
     const auto deadline = std::chrono::steady_clock::now() + kBound;
     while (!(command_ && control_ && results_) && std::chrono::steady_clock::now() < deadline) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "driverMsg.h"
@@ -345,6 +346,65 @@ TEST_F(BoardTraffic, TriggerWhileStillListeningTakesItsPlaceInTheBytes) {
   board_->Status(LACS);
   board_->Chunk("*SRE?\n", END | LACS);
   EXPECT_EQ(ReadMessage(), "*SRE?\n");
+}
+
+// Every message the driver hands the parser carries origin code 1: the
+// data characters (the driver marks no byte as carrying END: a message
+// ended by END gets its LF) and every event, whichever path built it.
+TEST_F(BoardTraffic, EveryMessageTheParserReadsCarriesOriginCodeOne) {
+  std::vector<std::pair<std::string, DriverMsg>> read;
+  auto next = [&](const char* what) {
+    DriverMsg message;
+    driver_->DevRead(message);
+    read.emplace_back(what, message);
+    return message;
+  };
+  // A message ending in END without a line end: its bytes and the LF.
+  board_->Status(LACS);
+  board_->Chunk("*SRE?", END | LACS);
+  for (int i = 0; i < 6; ++i) next("character");
+  // A character given back and read again.
+  board_->Status(LACS);
+  board_->Chunk("A\n", END | LACS);
+  driver_->DevPushBack(next("character before its push-back"));
+  next("character pushed back");
+  next("line end");
+  // The bulk read's END after the bytes and their LF.
+  board_->Status(LACS);
+  board_->Chunk("BC", END | LACS);
+  uint8_t bytes[8];
+  int count = 0;
+  DriverMsg bulkEnd;
+  driver_->DevReadBytes(bytes, sizeof bytes, count, nullptr, 0, true, bulkEnd);
+  ASSERT_EQ(count, 3);
+  read.emplace_back("END of a bulk read", bulkEnd);
+  // A trigger, the marker sent round through the output, a device clear.
+  board_->Status(DTAS);
+  next("trigger");
+  DriverMsg marker;
+  marker.SetMarker(7);
+  driver_->DevSendMessage(marker);
+  DriverMsg returned;
+  driver_->DevReadHighPriority(returned, true);
+  read.emplace_back("marker", returned);
+  board_->Status(DCAS);
+  next("device clear");
+  driver_->DevClearDone();
+  // The end of input once the driver stops.
+  stop_->Set();
+  DriverMsg end;
+  driver_->DevReadHighPriority(end, true);
+  read.emplace_back("end of input after the stop", end);
+
+  std::vector<int32_t> kinds(9, DriverMsg::kChar);
+  kinds.insert(kinds.end(), {DriverMsg::kEnd, DriverMsg::kTrigger, DriverMsg::kMarker, DriverMsg::kDeviceClear,
+                             DriverMsg::kEndOfFile});
+  ASSERT_EQ(read.size(), kinds.size());
+  for (size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].second.Kind(), kinds[i]) << read[i].first;
+    EXPECT_EQ(read[i].second.Origin(), DriverMsg::kPlainByte) << read[i].first;
+  }
+  EXPECT_EQ(returned.GetMarker(), 7);
 }
 
 TEST_F(BoardTraffic, WriteThatKeepsTimingOutIsGivenUpAfterAHundredAttempts) {

@@ -21,8 +21,8 @@ class Link:
         self.peer = ScriptsPeer()
         self.server = server_factory("-V")
         assert self.server.line() == b"Attaching to virtual GPIB Driver\n"
-        # Bytes sent before the link's channels are made could be dropped by
-        # their start-up discard.
+        # The link's channels are made and its loops run once the server has
+        # opened the scripts' channels.
         self.peer.await_server()
         self.adapter = LineProcess([sys.executable, os.path.join(HERE, "tcp_gpib_adapter.py")], commands=True)
         port = int(self.adapter.line().split()[1])

@@ -56,9 +56,10 @@ class WIN_API PipefileIo {
 // owner's descriptors, so no one else can put bytes into the channel.
 class WIN_API Pipefile {
  public:
-  // Creates the channel as its owner and publishes its record, replacing any
-  // earlier record of the name, then lets 100 ms pass, drops whatever bytes
-  // wait and resets both events. Check IsOpen afterwards. The io services
+  // Creates the channel as its owner, lets 100 ms pass and resets both
+  // events (they may be an earlier channel's), then publishes its record,
+  // replacing any earlier record of the name. Nothing a peer writes after
+  // the record appeared is dropped. Check IsOpen afterwards. The io services
   // (default: the system's) must outlive the channel.
   explicit Pipefile(const std::string& channelName, PipefileIo* io = nullptr);
 
