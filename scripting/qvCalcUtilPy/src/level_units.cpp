@@ -100,8 +100,9 @@ void DbToRatio(std::span<const double> dB, std::span<double> ratio) {
 
 void PowersToLevels(int start, int stop, std::span<const double> w, MaskedTrace out, LevelUnit unit) {
   ForEachOrdered(start, stop, static_cast<ptrdiff_t>(w.size()), [&](ptrdiff_t p) {
-    const bool ok = !IsDb(unit) || w[p] > 0;
-    out.data[p] = ok ? FromWatts(unit, w[p]) : kNoLevel;
+    // A negative power has no voltage: invalid rather than a valid NaN.
+    const bool ok = IsDb(unit) ? w[p] > 0 : unit == LevelUnit::W || w[p] >= 0;
+    out.data[p] = ok ? FromWatts(unit, w[p]) : IsDb(unit) ? kNoLevel : 0.0;
     out.mask[p] = ok ? 0 : -1;
   });
 }

@@ -30,8 +30,9 @@ void ConvertSimple(Conversion conversion, std::span<const double> src, std::span
 void DbToRatio(std::span<const double> dB, std::span<double> ratio);
 
 // Writes the powers w over the range (clamped, swapped when reversed) as
-// levels of the unit: voltages with mask 0, dB levels with mask 0 for a power
-// above 0 (else kNoLevel and -1), watts copied with mask 0.
+// levels of the unit: voltages with mask 0 for a power of 0 or more (else
+// 0.0 and -1, as Reunit gives them), dB levels with mask 0 for a power above
+// 0 (else kNoLevel and -1), watts copied with mask 0.
 void PowersToLevels(int start, int stop, std::span<const double> w, MaskedTrace out, LevelUnit unit);
 
 // Converts every point from one unit to another through watts; a source mask

@@ -116,6 +116,30 @@ def test_levels_from_powers(kind, text, start, stop):
     np.testing.assert_array_equal(mask, np.where(points, np.where(ok, 0, -1), 9))
 
 
+@pytest.mark.parametrize("text", ["V", "uV", b"\xb5V"])
+def test_levels_from_powers_without_a_voltage(text):
+    # A negative (or not-a-number) power has no voltage: such a point is
+    # invalid, 0.0 with mask -1, as WToV and ReUnitData from watts give it.
+    w = np.array([-0.5, -1e-300, np.nan, 0.0, 0.02])
+    data, mask = np.full(5, 9.0), np.full(5, 9, dtype=np.int32)
+    cu.GetAmplFDomainData(0, 4, w, data, mask, text)
+    scale = 1.0 if text == "V" else 1e6
+    np.testing.assert_array_equal(data, [0.0, 0.0, 0.0, 0.0, scale])
+    np.testing.assert_array_equal(mask, [-1, -1, -1, 0, 0])
+    reunit, rmask = np.zeros(5), np.zeros(5, dtype=np.int32)
+    cu.ReUnitData("W", w, np.zeros(5, dtype=np.int32), text, reunit, rmask)
+    np.testing.assert_array_equal(reunit, data)
+    np.testing.assert_array_equal(rmask, mask)
+
+
+def test_levels_from_powers_in_watts_copy_negative_powers():
+    w = np.array([-0.5, 0.25])
+    data, mask = np.zeros(2), np.full(2, 9, dtype=np.int32)
+    cu.GetAmplFDomainData(0, 1, w, data, mask, "W")
+    np.testing.assert_array_equal(data, w)
+    np.testing.assert_array_equal(mask, [0, 0])
+
+
 @pytest.mark.parametrize("src_kind,src_text", ALL_TEXTS[::2] + [("dBuV", b"dB\xb5V"), ("uV", b"\xb5V")])
 @pytest.mark.parametrize("dst_kind,dst_text", ALL_TEXTS[1::2] + [("dBuV", "dB\u00b5V")])
 def test_reunit_through_watts(src_kind, src_text, dst_kind, dst_text):

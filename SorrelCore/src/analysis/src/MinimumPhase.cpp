@@ -1,6 +1,7 @@
 #include "sorrel/MinimumPhase.h"
 
 #include "sorrel/MathUtils.h"
+#include "sorrel/SorrelException.h"
 #include "sorrel/UnitTestRecorder.h"
 
 #include <cmath>
@@ -17,11 +18,18 @@ void LogSpectrum(C& out, R& logMag, const R& magnitude) {
   for (int i = 0; i < logMag.GetSize(); ++i) out[i] = {logMag[i], 0};
 }
 
+// The fold below pairs bins k and N - k around N / 2: an odd N has no such
+// middle bin and would give a wrong phase without any sign of it.
+void RefuseUnfoldableLength(int n) {
+  if (n < 4 || n % 2 != 0) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
+}
+
 }  // namespace
 
 template <typename R, typename C>
 void MinimumPhase::FromLogMagnitude(R& phase, const C& logMagnitude, R& cepstrum, R& folded, C& spectrum) {
   const int n = logMagnitude.GetSize();
+  RefuseUnfoldableLength(n);
   m_ft.Inverse(cepstrum, logMagnitude);  // the real cepstrum
   // Fold the cepstrum onto its causal half: the minimum-phase cepstrum.
   folded.Resize(n);
@@ -35,11 +43,13 @@ void MinimumPhase::FromLogMagnitude(R& phase, const C& logMagnitude, R& cepstrum
 }
 
 void MinimumPhase::Apply(VecReal32& phase, const VecReal32& magnitude) {
+  RefuseUnfoldableLength(magnitude.GetSize());
   LogSpectrum(m_logSpec32, m_logMag32, magnitude);
   FromLogMagnitude(phase, m_logSpec32, m_cepstrum32, m_folded32, m_spectrum32);
 }
 
 void MinimumPhase::Apply(VecReal64& phase, const VecReal64& magnitude) {
+  RefuseUnfoldableLength(magnitude.GetSize());
   LogSpectrum(m_logSpec64, m_logMag64, magnitude);
   FromLogMagnitude(phase, m_logSpec64, m_cepstrum64, m_folded64, m_spectrum64);
 }

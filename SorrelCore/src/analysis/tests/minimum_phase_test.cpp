@@ -1,4 +1,5 @@
 #include "sorrel/MinimumPhase.h"
+#include "sorrel/SorrelException.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,40 @@ TEST(MinimumPhase, CopiesComputeOnTheirOwn) {
   a = MinimumPhase();
   b.Apply(pb, m);
   for (int i = 0; i < 8; ++i) EXPECT_DOUBLE_EQ(pa[i], pb[i]);
+}
+
+// The cepstrum fold needs a middle bin N / 2: lengths without one (odd, or
+// below 4) are refused with 8005 in all four forms, the phase left as it was.
+TEST(MinimumPhase, RefusesLengthsWithoutAMiddleBin) {
+  MinimumPhase mp;
+  for (int n : {0, 1, 2, 3, 5, 7, 255}) {
+    SCOPED_TRACE(n);
+    VecReal32 m32(n), p32(2);
+    VecReal64 m64(n), p64(2);
+    VecCplx32 l32(n);
+    VecCplx64 l64(n);
+    for (int i = 0; i < n; ++i) m32[i] = 1.0f, m64[i] = 1.0, l32[i] = {0, 0}, l64[i] = {0, 0};
+    p32[0] = p32[1] = 7.0f;
+    p64[0] = p64[1] = 7.0;
+    const auto refused = [](auto call) {
+      try {
+        call();
+      } catch (const SorrelException& e) {
+        return e.code == SORREL_INVALID_INPUT_PARAMETER;
+      }
+      return false;
+    };
+    EXPECT_TRUE(refused([&] { mp.Apply(p32, m32); }));
+    EXPECT_TRUE(refused([&] { mp.Apply(p64, m64); }));
+    EXPECT_TRUE(refused([&] { mp.Apply(p32, l32); }));
+    EXPECT_TRUE(refused([&] { mp.Apply(p64, l64); }));
+    EXPECT_EQ(p32.GetSize(), 2);
+    EXPECT_EQ(p32[1], 7.0f);
+    EXPECT_EQ(p64[1], 7.0);
+  }
+  VecReal64 m(4), p;
+  for (int i = 0; i < 4; ++i) m[i] = 1.0;
+  EXPECT_NO_THROW(mp.Apply(p, m));  // the smallest length it serves
 }
 
 }  // namespace

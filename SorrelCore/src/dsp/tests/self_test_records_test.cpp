@@ -29,9 +29,12 @@ TEST(DSPUtilsSelfTest, RecordsItsFortyOneCasesInOrderAndAllPass) {
 }
 
 // "1MHz Span" expects every one-point step trace of an amplitude-2 CW to read
-// 6.0206 dB within 9e-6; the engine reads 6.02611 dB there (the tone falls
-// between transform bins of the 98-sample steps), so that record fails until
-// the engine's level there is mended. Every other case passes.
+// 6.0206 dB within 9e-6. The engine reads 6.02611 dB there, which is the
+// flat-top window's own passband: with its bins 0.418 of fs / 98 apart the
+// maximum detector meets the shape's +0.0055 dB ripple beside the tone
+// (SteppedSpectrumTest.WideSpanCWReadsTheFlatTopPassbandPeak evaluates it
+// directly). The expectation cannot hold for that window, so that record
+// fails. Every other case passes.
 TEST(SteppedSpectrumSelfTest, RecordsItsThirtyOneCasesInOrderAndAllButOneLevelCasePass) {
   ExpectAllCasesPassInOrder(
       RunAndParse(SteppedSpectrum::UnitTest), "SteppedSpectrum", {"1MHz Span"},

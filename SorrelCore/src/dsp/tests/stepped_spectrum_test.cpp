@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -181,6 +182,53 @@ TEST(SteppedSpectrumTest, TonesOnTracePointsReadBackWithEachDetector) {
         }
       }
   }
+}
+
+// A 1 GHz span of 801 points in 300 kHz steps at 781250 Hz, 30 kHz RBW,
+// flat-top: 98-sample windows, bins 0.418 of fs / 98 apart. Every delivered
+// point of an amplitude-2 CW reads the highest bin near the tone, and the
+// flat-top shape rises about 0.006 dB above its centre value 0.4 bins off
+// centre: 6.0261 dB, not 20 log10 2 = 6.0206 dB. The reference evaluates
+// the window's transform at the plan's bins directly.
+TEST(SteppedSpectrumTest, WideSpanCWReadsTheFlatTopPassbandPeak) {
+  SteppedSpectrum s;
+  const double fs = 781250, tone = 0.0128;
+  Plan p = Make(s, {1e9, 1e9, 3e4, WINDOW_FLAT_TOP, 801, 3e5, fs, 0});
+  const int n = s.GetWindowLength(), t = s.GetTransformLength();
+  ASSERT_EQ(n, 98);
+  ASSERT_EQ(s.GetZoomFactor(), 15);
+  const double twoPi = 2 * static_cast<double>(3.1415927f);
+  const double c[] = {0.213283237831627, 0.414006058783449, 0.279055911943775, 0.0861666667911267,
+                      0.00748812465002295};
+  std::vector<double> w(n);
+  double sum = 0;
+  for (int k = 0; k < n; ++k) {
+    for (int i = 0; i < 5; ++i) w[k] += (i % 2 ? -1 : 1) * c[i] * std::cos(i * twoPi * k / (n - 1));
+    sum += w[k];
+  }
+  // Each step's bins span the points of one step: (t - 1) / zoom spacings.
+  const double stepSpan = (t - 1) / s.GetZoomFactor() * (1e9 / (801 * s.GetOversampling() - 1));
+  double peak = 0;
+  for (int b = 0; b < t; ++b) {
+    const double f = tone - (-stepSpan / 2 + b * stepSpan / (t - 1)) / fs;
+    std::complex<double> v = 0;
+    for (int k = 0; k < n; ++k) v += w[k] / sum * std::polar(2.0, 2 * M_PI * f * k);
+    peak = std::max(peak, std::abs(v));
+  }
+  const double reference = 20 * std::log10(peak);
+  EXPECT_NEAR(reference, 6.02611, 1e-5);
+
+  VecCplx32 x;
+  SteppedSpectrum::GenCW(x, tone, p.lengths[0]);
+  for (int i = 0; i < x.GetSize(); ++i) x[i] = Cplx32{2 * x[i].re, 2 * x[i].im};
+  VecReal32 trace;
+  int total = 0;
+  for (int step = 0; step < p.centers.GetSize(); ++step) {
+    s.Apply(trace, x, step);
+    total += trace.GetSize();
+    if (trace.GetSize() > 0) ASSERT_NEAR(trace[0], reference, 1e-4) << step;
+  }
+  EXPECT_EQ(total, 801);
 }
 
 TEST(SteppedSpectrumTest, ToneOfGenCWReadsZeroDecibels) {

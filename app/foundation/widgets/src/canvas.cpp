@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "widgets/app_palette.h"
@@ -61,6 +62,15 @@ class Painter : public QPainter {
  public:
   explicit Painter(QImage* image) : QPainter(image) { setRenderHint(QPainter::Antialiasing, false); }
 };
+
+// Back to the state a freshly opened painter has in what the primitives
+// rely on: pen, brush and background (TextOut sets its own font).
+void ResetToFresh(QPainter& painter) {
+  painter.setPen(QPen());
+  painter.setBrush(QBrush());
+  painter.setBackgroundMode(Qt::TransparentMode);
+  painter.setBackground(QBrush(Qt::white));
+}
 
 // Coordinates beyond this distance from the image draw nothing more than at
 // it; keeping them there keeps Qt's fixed-point arithmetic exact.
@@ -157,6 +167,43 @@ class ThinLines {
 
 }  // namespace
 
+class TCanvas::PrimitivePainter {
+ public:
+  explicit PrimitivePainter(TCanvas& canvas) {
+    if (canvas.passDepth_ > 0) {
+      painter_ = &canvas.PassPainter();
+    } else {
+      own_.emplace(canvas.image_);
+      painter_ = &*own_;
+    }
+  }
+  QPainter& operator*() const { return *painter_; }
+
+ private:
+  std::optional<Painter> own_;
+  QPainter* painter_ = nullptr;
+};
+
+QPainter& TCanvas::PassPainter() {
+  // A painter keeps drawing into the buffer it was opened on: it is opened
+  // again when the image holds another buffer now, or shares its buffer
+  // with a copy (a newly opened painter gives the image a buffer of its own
+  // first, as drawing without a pass does).
+  if (passPainter_ && (!image_->isDetached() || image_->constBits() != passBits_)) EndPassPainter();
+  if (passPainter_) {
+    ResetToFresh(*passPainter_);
+  } else {
+    passPainter_ = std::make_unique<Painter>(image_);
+    passBits_ = image_->constBits();
+  }
+  return *passPainter_;
+}
+
+void TCanvas::EndPassPainter() {
+  passPainter_.reset();
+  passBits_ = nullptr;
+}
+
 int TFont::Size() const {
   int pixels = std::abs(height);
   return (pixels * 72 + kScreenPixelsPerInch / 2) / kScreenPixelsPerInch;
@@ -183,7 +230,8 @@ void TCanvas::LineTo(int x, int y) {
     // Wide and patterned pens: Qt's line, with coordinates kept where its
     // arithmetic is exact.
     QPoint a = ClampPoint(from), b = ClampPoint(QPoint(x, y));
-    Painter painter(image_);
+    PrimitivePainter primitive(*this);
+    QPainter& painter = *primitive;
     painter.setPen(ToQPen(pen));
     painter.drawLine(a, b);
     int reach = std::max(1, pen.width);
@@ -224,7 +272,8 @@ void TCanvas::Polyline(const std::vector<QPoint>& points) {
 void TCanvas::FillRect(const QRect& rect) {
   if (!Drawable() || rect.isEmpty()) return;
   QRect area = rect.intersected(image_->rect());
-  Painter painter(image_);
+  PrimitivePainter primitive(*this);
+  QPainter& painter = *primitive;
   if (brush.style == BrushStyle::Solid || brush.style == BrushStyle::Clear) {
     painter.fillRect(area, ToQColor(brush.color));
   } else {
@@ -246,7 +295,8 @@ void TCanvas::FillRect(int x1, int y1, int x2, int y2) {
 
 void TCanvas::FrameRect(const QRect& rect) {
   if (!Drawable() || rect.isEmpty()) return;
-  Painter painter(image_);
+  PrimitivePainter primitive(*this);
+  QPainter& painter = *primitive;
   QColor color = ToQColor(brush.color);
   painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), color);
   painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), color);
@@ -267,7 +317,8 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
   QRect area(x1, y1, x2 - x1, y2 - y1);
   int reach = std::max(1, pen.width);
   Touch(area.adjusted(-reach, -reach, reach, reach));
-  Painter painter(image_);
+  PrimitivePainter primitive(*this);
+  QPainter& painter = *primitive;
   if (UseBrush(painter)) painter.fillRect(area, painter.brush());
   if (pen.style == PenStyle::Clear) return;
   if (IsSolid(pen.style)) {
@@ -292,7 +343,8 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
   if (x2 <= x1 || y2 <= y1) return;
   int reach = std::max(1, pen.width);
   Touch(QRect(x1, y1, x2 - x1, y2 - y1).adjusted(-reach, -reach, reach, reach));
-  Painter painter(image_);
+  PrimitivePainter primitive(*this);
+  QPainter& painter = *primitive;
   painter.setPen(ToQPen(pen));
   UseBrush(painter);
   painter.drawEllipse(EllipseBox(x1, y1, x2, y2));
@@ -326,7 +378,8 @@ void TCanvas::DrawArcOrChord(bool chord, int x1, int y1, int x2, int y2, QPoint 
   while (sweep > 360) sweep -= 360;
   int reach = std::max(1, pen.width);
   Touch(QRect(x1, y1, x2 - x1, y2 - y1).adjusted(-reach, -reach, reach, reach));
-  Painter painter(image_);
+  PrimitivePainter primitive(*this);
+  QPainter& painter = *primitive;
   painter.setPen(ToQPen(pen));
   const int start16 = int(std::lround(start * 16)), sweep16 = int(std::lround(sweep * 16));
   if (chord) {
@@ -358,7 +411,8 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
   if (!Drawable()) return;
   QFont qfont = ToQFont(font);
   QFontMetrics metrics(qfont);
-  Painter painter(image_);
+  PrimitivePainter primitive(*this);
+  QPainter& painter = *primitive;
   if (opaqueBackground && brush.style == BrushStyle::Solid)
     painter.fillRect(QRect(x, y, width, metrics.height()), ToQColor(brush.color));
   painter.setFont(qfont);
@@ -390,7 +444,8 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
 void TCanvas::Draw(int x, int y, const QImage& image) {
   if (!Drawable() || image.isNull()) return;
   TouchSpan(x, y, int64_t(x) + image.width() - 1, int64_t(y) + image.height() - 1);
-  Painter painter(image_);
+  PrimitivePainter primitive(*this);
+  QPainter& painter = *primitive;
   if (image.format() == QImage::Format_Indexed8 && palette_) {
     QImage mapped = image;
     mapped.setColorTable(palette_->ColorTable());
@@ -404,7 +459,8 @@ void TCanvas::CopyRect(const QRect& dest, const TCanvas& source, const QRect& so
   if (!Drawable() || !source.Drawable() || dest.isEmpty() || sourceRect.isEmpty()) return;
   // A copy within one image reads from a snapshot of the source part.
   QImage part = source.image_->copy(sourceRect);
-  Painter painter(image_);
+  PrimitivePainter primitive(*this);
+  QPainter& painter = *primitive;
   painter.drawImage(dest, part, part.rect());
   Touch(dest);
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -260,6 +262,104 @@ TEST(Canvas, InsideFramePenStaysInsideTheEllipseBox) {
         if ((x < 10 || x >= 30 || y < 10 || y >= 30) && image.pixel(x, y) != qRgb(255, 255, 255)) outside = true;
     EXPECT_EQ(outside, style == PenStyle::Solid);
   }
+}
+
+}  // namespace
+}  // namespace tavik::ui
+
+namespace tavik::ui {
+namespace {
+
+// One script of primitives whose painter state could carry over from one to
+// the next (an opaque background before dashes and text, brushes before
+// arcs, wide pens before fills), with direct pixel writes between them and a
+// copy of the image taken halfway. Solid brushes only: Qt's cache of hatch
+// patterns does not survive the test application's end.
+QImage DrawMixedScript(bool inPass, QImage& halfway) {
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QImage sprite(6, 6, QImage::Format_RGB32);
+  sprite.fill(Qt::darkGreen);
+  TCanvas canvas(&image);
+  std::optional<TCanvas::PaintPass> pass;
+  if (inPass) pass.emplace(canvas);
+  canvas.brush = {clBlue, BrushStyle::Solid};
+  canvas.opaqueBackground = true;
+  canvas.pen = {clGray, 2, PenStyle::Solid};
+  canvas.Ellipse(0, 0, 30, 20);  // leaves an opaque background behind
+  canvas.pen = {clRed, 1, PenStyle::Dash};
+  canvas.MoveTo(0, 22);
+  canvas.LineTo(63, 30);
+  canvas.brush = {clYellow, BrushStyle::Solid};
+  canvas.pen = {clGreen, 3, PenStyle::Solid};
+  canvas.Rectangle(20, 5, 50, 25);
+  canvas.font.height = -10;
+  canvas.TextOut(2, 30, "Ab");
+  canvas.pen = {clNavy, 1, PenStyle::Solid};
+  canvas.MoveTo(5, 47);
+  canvas.LineTo(60, 2);  // straight into the image's rows
+  halfway = image;       // shares the buffer until the next write
+  canvas.brush = {clFuchsia, BrushStyle::Solid};
+  canvas.Chord(30, 20, 62, 46, 62, 33, 30, 33);
+  canvas.pen = {clMaroon, 2, PenStyle::DashDot};
+  canvas.Arc(0, 10, 40, 46, 40, 28, 20, 10);
+  canvas.brush = {clTeal, BrushStyle::Clear};
+  canvas.pen = {clPurple, 4, PenStyle::InsideFrame};
+  canvas.Ellipse(8, 8, 28, 40);
+  canvas.SetPixel(63, 47, clRed);
+  canvas.Draw(50, 2, sprite);
+  canvas.CopyRect(QRect(40, 30, 12, 12), canvas, QRect(0, 0, 12, 12));
+  canvas.pen = {clOlive, 1, PenStyle::Dot};
+  canvas.MoveTo(0, 40);
+  canvas.LineTo(63, 40);
+  pass.reset();
+  return image;
+}
+
+// A paint pass shares one painter between primitives; the pixels, and a
+// copy taken during the pass, are those of drawing without one.
+TEST(Canvas, PaintPassDrawsTheSamePixels) {
+  testing::TestApp();  // fonts for the text
+  QImage halfwayAlone, halfwayInPass;
+  const QImage alone = DrawMixedScript(false, halfwayAlone);
+  const QImage inPass = DrawMixedScript(true, halfwayInPass);
+  int differing = 0, halfwayDiffering = 0;
+  for (int y = 0; y < alone.height(); ++y)
+    for (int x = 0; x < alone.width(); ++x) {
+      differing += alone.pixel(x, y) != inPass.pixel(x, y);
+      halfwayDiffering += halfwayAlone.pixel(x, y) != halfwayInPass.pixel(x, y);
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(halfwayDiffering, 0);
+  EXPECT_NE(halfwayAlone.pixel(45, 40), alone.pixel(45, 40));  // the copy kept its own pixels
+}
+
+// The painter of a pass ends with the outermost pass and when the canvas
+// changes images, so the image can be painted on elsewhere again.
+TEST(Canvas, PaintPassReleasesTheImage) {
+  QImage first(10, 10, QImage::Format_RGB32), second(10, 10, QImage::Format_RGB32);
+  first.fill(Qt::white);
+  second.fill(Qt::white);
+  TCanvas canvas(&first);
+  canvas.brush.color = clRed;
+  {
+    TCanvas::PaintPass outer(canvas);
+    {
+      TCanvas::PaintPass inner(canvas);
+      canvas.FillRect(0, 0, 5, 5);
+    }
+    canvas.FillRect(5, 5, 10, 10);
+    canvas.SetImage(&second);
+    QPainter other(&first);  // first is free again
+    EXPECT_TRUE(other.isActive());
+    other.end();
+    canvas.FillRect(0, 0, 2, 2);
+  }
+  QPainter again(&second);
+  EXPECT_TRUE(again.isActive());
+  EXPECT_EQ(first.pixel(7, 7), qRgb(255, 0, 0));
+  EXPECT_EQ(second.pixel(1, 1), qRgb(255, 0, 0));
+  EXPECT_EQ(second.pixel(7, 7), qRgb(255, 255, 255));
 }
 
 }  // namespace

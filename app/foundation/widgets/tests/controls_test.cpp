@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 
 #include "qt_app.h"
@@ -17,6 +18,34 @@ TPanel* Docked(QWidget* parent, Align align, int width, int height) {
   panel->SetBounds(0, 0, width, height);
   panel->SetAlign(align);
   return panel;
+}
+
+// A framed top-level window stays where it is when only its size changes:
+// Left and Top read the position SetBounds sets (the inside's).
+TEST(WindowBounds, SizeChangesKeepAFramedWindowInPlace) {
+  TestApp();
+  TPanel window(nullptr);
+  window.SetBounds(100, 80, 300, 200);
+  window.show();
+  QCoreApplication::processEvents();
+  const QPoint placed(100, 80), frame = window.frameGeometry().topLeft();
+  EXPECT_EQ(QPoint(window.Left(), window.Top()), placed);
+  for (int height : {250, 210, 260, 200}) {
+    window.SetHeight(height);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QPoint(window.Left(), window.Top()), placed) << height;
+    EXPECT_EQ(window.frameGeometry().topLeft(), frame) << height;
+    EXPECT_EQ(window.Height(), height);
+  }
+  window.SetWidth(320);
+  window.SetClientSize(310, 190);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QPoint(window.Left(), window.Top()), placed);
+  EXPECT_EQ(window.frameGeometry().topLeft(), frame);
+  window.SetBounds(120, 90, 310, 190);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QPoint(window.Left(), window.Top()), QPoint(120, 90));
+  EXPECT_EQ(window.Width(), 310);
 }
 
 TEST(AlignLayout, KindsInOrderEachInCreationOrder) {

@@ -105,6 +105,8 @@ void TTavikXyTime::DrawTrace(int trace) {
     yp_[size_t(i)] = YToYp(t.dataY[size_t(i)]);
   }
   const ui::TColor color = TraceColor(trace);
+  // Up to a few primitives a point: one painter serves them all.
+  ui::TCanvas::PaintPass pass(workCanvas_);
   workCanvas_.pen = ui::TPen{color};
   // Bit 0 of a point's attribute joins it to the point before; the end
   // point is set by a step one pixel to the right.

@@ -12,8 +12,8 @@ namespace Sorrel {
 class UnitTestRecorder;
 
 // The phase response (radians) of the minimum-phase system with a given
-// magnitude response on an N-point FFT grid (N even, at least 4), by the
-// folded real cepstrum. The magnitude must be positive everywhere. A copy
+// magnitude response on an N-point FFT grid (N even, at least 4, else 8005),
+// by the folded real cepstrum. The magnitude must be positive everywhere. A copy
 // owns its transform object. phase may be the magnitude vector (it is read
 // whole first).
 class ANALYSIS_API MinimumPhase {

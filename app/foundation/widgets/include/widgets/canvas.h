@@ -7,6 +7,7 @@
 // y1 .. y2 − 1. It draws on an RGB32 image through QPainter.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,11 +65,31 @@ class TCanvas {
   // Draws on the image, which must be RGB32 and outlive the canvas (or be
   // replaced through SetImage).
   explicit TCanvas(QImage* image = nullptr) : image_(image) {}
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
   void SetImage(QImage* image) {
+    EndPassPainter();
     image_ = image;
     touched_ = QRect();
   }
   QImage* Image() const { return image_; }
+
+  // While one lives, the canvas's primitives share one Qt painter on the
+  // image instead of setting up a painter each: for drawing passes of many
+  // primitives. The pixels are those of drawing without it. Passes nest;
+  // the painter ends with the outermost one.
+  class PaintPass {
+   public:
+    explicit PaintPass(TCanvas& canvas) : canvas_(canvas) { ++canvas_.passDepth_; }
+    ~PaintPass() {
+      if (--canvas_.passDepth_ == 0) canvas_.EndPassPainter();
+    }
+    PaintPass(const PaintPass&) = delete;
+    PaintPass& operator=(const PaintPass&) = delete;
+
+   private:
+    TCanvas& canvas_;
+  };
 
   TPen pen;
   TBrush brush;
@@ -146,11 +167,20 @@ class TCanvas {
   // The ellipse box of (x1, y1)-(x2, y2), shrunk for an InsideFrame pen.
   QRectF EllipseBox(int x1, int y1, int x2, int y2) const;
   void DrawArcOrChord(bool chord, int x1, int y1, int x2, int y2, QPoint from, QPoint to);
+  // The painter of one primitive: the pass painter (in its initial state)
+  // inside a paint pass, else one of its own.
+  class PrimitivePainter;
+  QPainter& PassPainter();
+  void EndPassPainter();
 
   QImage* image_ = nullptr;
   QPoint penPos_;
   const LogicalPalette* palette_ = nullptr;
   QRect touched_;
+  int passDepth_ = 0;
+  // The pass painter and the pixel buffer it was opened on.
+  std::unique_ptr<QPainter> passPainter_;
+  const uchar* passBits_ = nullptr;
 };
 
 // The Qt font of a class-library font.

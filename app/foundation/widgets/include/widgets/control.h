@@ -32,8 +32,10 @@ class TControl {
   // The parent control, null at the top.
   TControl* ParentControl() const;
 
-  int Left() const { return self_->x(); }
-  int Top() const { return self_->y(); }
+  // Where SetBounds puts the control: for a window, the top left of its
+  // inside (the frame lies outside it).
+  int Left() const { return self_->geometry().x(); }
+  int Top() const { return self_->geometry().y(); }
   int Width() const { return self_->width(); }
   int Height() const { return self_->height(); }
   QRect BoundsRect() const { return self_->geometry(); }
