@@ -1,8 +1,11 @@
 import ctypes
 import os
+import sys
 
 import numpy
 import pytest
+
+sys.path.insert(0, os.path.join(os.environ["TAVIK_TESTDATA_DIR"], "gen"))
 
 DOUBLE_P = ctypes.POINTER(ctypes.c_double)
 INT_P = ctypes.POINTER(ctypes.c_int)

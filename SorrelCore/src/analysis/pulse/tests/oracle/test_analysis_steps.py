@@ -4,6 +4,8 @@ import pytest
 from scipy.interpolate import CubicSpline
 from scipy.signal.windows import blackmanharris
 
+from make_pulse_record import block_filtered
+
 BLOCK = 1024
 RATE = 8e6
 
@@ -12,22 +14,6 @@ def gaussian_response(n, bandwidth, rate=RATE):
     """The measurement filter on an n-point transform grid: 0.7071 at half the bandwidth."""
     f = numpy.fft.fftfreq(n, d=1.0 / rate)
     return numpy.exp(-2 * numpy.log(2) * (f / bandwidth) ** 2)
-
-
-def block_filtered(x, table):
-    """The overlap scheme written out with NumPy: half-overlapping blocks, the last one aligned to the end."""
-    out = numpy.array(x, dtype=complex)
-    position, previous = 0, 0
-    while True:
-        block = numpy.fft.ifft(numpy.fft.fft(x[position:position + BLOCK]) * table)
-        remaining = len(x) - position
-        overlap = 0 if remaining == BLOCK else (2 * BLOCK - remaining if remaining < 3 * BLOCK // 2 else BLOCK // 2)
-        first = (previous + 1) // 2
-        out[position + first:position + BLOCK - overlap // 2] = block[first:BLOCK - overlap // 2]
-        if overlap == 0:
-            return out
-        position += BLOCK - overlap
-        previous = overlap
 
 
 def noise(n, seed):
