@@ -137,12 +137,14 @@ int PulseTrain::BuildEdgeModels(const PulseIndexList& pulses) {
 
 SorrelErrorCodeTag PulseTrain::AnalyzeBlock(VecCplx32& iq, int streamOffset) {
   CheckInterrupt();
-  // Every fragment slot used: nothing is analysed, and the caller is told.
-  if (m_fragmentCount >= kMaxFragments) return SORREL_PULSE_TRAIN_ABANDONED;
+  const bool fresh = m_firstPulseNumber == 0 && streamOffset == 0;
+  // Every fragment slot used: no further fragment is analysed, and the
+  // caller is told; a fresh start forgets the fragments and may go on.
+  if (m_fragmentCount >= kMaxFragments && !fresh) return SORREL_PULSE_TRAIN_ABANDONED;
 
   m_interpolationFactor = 0;
   m_samplingRate = m_setSamplingRate;
-  if (m_firstPulseNumber != 0 || streamOffset != 0) {
+  if (!fresh) {
     m_fragments[m_fragmentCount].streamOffset = streamOffset;
   } else {
     m_cumuNofPulses = 0;

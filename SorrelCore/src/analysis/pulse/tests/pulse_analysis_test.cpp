@@ -182,6 +182,21 @@ TEST(PulseAnalysis, RefusedBlocks) {
   }
 }
 
+TEST(PulseAnalysis, FreshStartAfterEveryFragmentSlotWasUsed) {
+  RFPulseTrain s;
+  PulseTrain t;
+  Configure(t);
+  t.m_fragmentCount = PulseTrain::kMaxFragments;
+  t.m_cumuNofPulses = 7;
+  t.m_fragmentStatus = 3;
+  VecCplx32 continued = s.Samples();
+  EXPECT_EQ(t.AnalyzeIQData(continued), RETURN_STATE_FAILED);  // continues the last fragment
+  VecCplx32 fresh = s.Samples();
+  ASSERT_EQ(t.AnalyzeIQData(fresh, 0), SORREL_NO_ERROR);
+  EXPECT_EQ(t.m_fragmentCount, 1);
+  EXPECT_EQ(t.m_cumuNofPulses, s.count - 1);
+}
+
 TEST(PulseAnalysis, ShortBlockWithCorrectionFails) {
   PulseTrain t;
   Configure(t);
