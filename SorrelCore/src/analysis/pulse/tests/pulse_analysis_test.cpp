@@ -70,6 +70,43 @@ TEST(PulseAnalysis, TrapezoidTimingPowerAndCarrier) {
   }
 }
 
+TEST(PulseAnalysis, PowerByIntensityUnitAndNoise) {
+  struct Case {
+    PulseIntensityUnitTag unit;
+    float noiseDensity;  // per Hz of a 1 MHz filter bandwidth
+    float onAmplitude;
+    bool averageCleared;
+  };
+  const Case cases[] = {
+      {PULSE_INTENSITY_MAGNITUDE, 0, 1.0f, false},
+      {PULSE_INTENSITY_RMS_MAGNITUDE, 0, std::sqrt(0.5f), false},
+      {PULSE_INTENSITY_POWER, 0, 0.01f, false},
+      {PULSE_INTENSITY_MAGNITUDE, 1e-6f, 1.0f, true},  // noise power 1: more than the pulses hold
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    RFPulseTrain s;
+    PulseTrain t;
+    Configure(t);
+    t.SetIntensityUnit(c.unit);
+    t.SetMeasurementFilter(PULSE_FILTER_NONE, 1e6f);
+    t.SetNoisePowerDensity(c.noiseDensity);
+    VecCplx32 x = s.Samples();
+    ASSERT_EQ(t.AnalyzeIQData(x), RETURN_STATE_FINISHED);
+    const PulseRecord& r = *t.m_records[1];
+    EXPECT_NEAR(r.m_onPower, 0.01, 1e-6);
+    EXPECT_NEAR(r.m_onAmplitude, c.onAmplitude, 1e-4);
+    // Nothing between the pulses (power intensity bends the edges, so its
+    // straight edge lines end a little early).
+    EXPECT_GE(r.m_offPower, 0.0f);
+    EXPECT_LT(r.m_offPower, 5e-5f);
+    if (c.averageCleared)
+      EXPECT_EQ(r.m_averagePower, 0.0f);
+    else  // top 100 samples at 0.01, two ramps of 20 with mean square 1/3, over 400
+      EXPECT_NEAR(r.m_averagePower, (100 * 0.01 + 2 * 20 * 0.01 / 3) / 400, 2e-6);
+  }
+}
+
 TEST(PulseAnalysis, DroopOfAFallingTop) {
   RFPulseTrain s;
   s.topEnd = 0.8f;
