@@ -14,7 +14,7 @@ PulseRecord* PulseTrain::FragmentRecord(int k) const {
 void PulseTrain::CreateResultStructure(bool running) {
   if (m_cumuNofPulses < 0 || m_nofPulses < 0 || m_cumuNofPulses + m_nofPulses > kMaxRecords)
     SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
-  for (int k = 0; k < m_nofPulses; ++k) m_records.Renew(m_cumuNofPulses + k, running);
+  for (int k = 0; k < m_nofPulses; ++k) m_records.Renew(m_cumuNofPulses + k, running, &m_running);
 }
 
 int PulseTrain::ComputeTridentPulseShape(VecReal32 const& v, const PulseIndexList& pulses) {

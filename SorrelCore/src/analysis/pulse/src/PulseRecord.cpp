@@ -11,6 +11,10 @@ PulseRecord::PulseRecord(bool running) : PulseRecordFields{} {
   m_running = running;
 }
 
+PulseRecord::PulseRecord(bool running, const PulseRunFlag* trainFlag) : PulseRecord(running) {
+  m_trainFlag = PulseRunFlagLink(trainFlag);
+}
+
 void PulseRecord::SetIndices(int rise, int fall, int nextRise) {
   m_riseIndex = rise;
   m_fallIndex = fall;
@@ -134,7 +138,7 @@ void PulseRecord::SynthesizeNextRise(int length) {
 }
 
 void PulseRecord::CheckRecordInterrupt() const {
-  if (!m_running) throw PulseInterrupt{};
+  if (!m_running || (m_trainFlag.flag != nullptr && !*m_trainFlag.flag)) throw PulseInterrupt{};
 }
 
 int PulseRecord::FindLevelCrossing(VecReal32 const& v, float level, int a, int n, bool falling) {

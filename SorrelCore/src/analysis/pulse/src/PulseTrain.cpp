@@ -36,8 +36,8 @@ void PulseRecordTable::Clear() {
   }
 }
 
-PulseRecord* PulseRecordTable::Renew(int i, bool running) {
-  PulseRecord* fresh = new PulseRecord(running);
+PulseRecord* PulseRecordTable::Renew(int i, bool running, const PulseRunFlag* trainFlag) {
+  PulseRecord* fresh = new PulseRecord(running, trainFlag);
   delete m_slots[i];
   m_slots[i] = fresh;
   return fresh;
@@ -103,6 +103,7 @@ void PulseTrain::CheckInterrupt() const {
 void PulseTrain::SetSamplingInterval(double seconds) {
   if (!(seconds > 0)) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
   m_samplingRate = 1.0 / seconds;
+  m_setSamplingRate = m_samplingRate;
 }
 
 void PulseTrain::SetIQSwap(bool swap) { m_iqSwap = swap; }

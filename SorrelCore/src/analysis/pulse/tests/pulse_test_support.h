@@ -1,6 +1,9 @@
 #pragma once
 
+#include "sorrel/VecCplx32.h"
 #include "sorrel/VecReal32.h"
+
+#include <cmath>
 
 #include <utility>
 #include <vector>
@@ -49,5 +52,55 @@ inline VecReal32 TrapezoidTrain(int n, const std::vector<Trapezoid>& pulses, int
   }
   return v;
 }
+
+// A train of RF pulses at baseband: count trapezoids every period samples
+// from first, straight magnitude edges of ramp samples, 50 % width of width
+// samples, a top falling linearly from top to topEnd, nothing between the
+// pulses; the carrier turns by frequency radians per sample from phase,
+// and pulse p carries an extra phase pulsePhase(p).
+struct RFPulseTrain {
+  int length = 4000;
+  int first = 100;
+  int period = 400;
+  int count = 8;
+  int ramp = 20;
+  int width = 120;
+  float top = 1.0f;
+  float topEnd = 1.0f;
+  double frequency = 0;
+  double phase = 0;
+  double phaseStep = 0;  // pulse p carries p * phaseStep more
+
+  // Magnitude at sample i.
+  double Magnitude(int i) const {
+    for (int p = 0; p < count; ++p) {
+      const double s = first + static_cast<double>(p) * period;
+      const double fallStart = s + width;
+      const double x = i - s;
+      if (x < 0 || i >= fallStart + ramp) continue;
+      const double level = top + (topEnd - top) * (x - ramp) / (width - ramp);
+      if (x < ramp) return top * x / ramp;
+      if (i < fallStart) return level;
+      return topEnd * (1 - (i - fallStart) / ramp);
+    }
+    return 0;
+  }
+
+  // The pulse that sample i belongs to (-1 between pulses).
+  int PulseOf(int i) const {
+    const int p = (i - first) / period;
+    return (i >= first && p < count) ? p : -1;
+  }
+
+  VecCplx32 Samples() const {
+    VecCplx32 x(length);
+    for (int i = 0; i < length; ++i) {
+      const double a = Magnitude(i);
+      const double theta = frequency * i + phase + std::max(PulseOf(i), 0) * phaseStep;
+      x[i] = {static_cast<float>(a * std::cos(theta)), static_cast<float>(a * std::sin(theta))};
+    }
+    return x;
+  }
+};
 
 }  // namespace Sorrel

@@ -84,6 +84,8 @@ class ANALYSIS_API PulseRecord : public PulseRecordFields {
   // A fresh record: complete, status 0, fit status 0, a zero next rise in
   // the least-squares model, and the train's run flag.
   explicit PulseRecord(bool running);
+  // The same, also stopping when the train's flag is cleared.
+  PulseRecord(bool running, const PulseRunFlag* trainFlag);
 
   // The search indices of the pulse.
   void SetIndices(int rise, int fall, int nextRise);
@@ -114,7 +116,8 @@ class ANALYSIS_API PulseRecord : public PulseRecordFields {
   // The last pulse's next rise: a copy of its own rise one period later;
   // the record becomes incomplete when that rise ends beyond length.
   void SynthesizeNextRise(int length);
-  // Throws PulseInterrupt when the record's run flag was cleared.
+  // Throws PulseInterrupt when the record's run flag (or the train's flag
+  // it watches) was cleared.
   void CheckRecordInterrupt() const;
 
   // Least-squares top line over trunc(d * portion) samples (d = b - a + 1)
@@ -140,6 +143,7 @@ class ANALYSIS_API PulseRecord : public PulseRecordFields {
   static PulseLSCandidate MakeCandidate(const PulseLSCandidate& from, int i, int proposal);
 
   PulseSegmentLines m_segmentLines{};  // lines of the last successful segment fit
+  PulseRunFlagLink m_trainFlag;        // the run flag of the train that made the record
 };
 
 }  // namespace Sorrel

@@ -3,6 +3,7 @@
 #include "sorrel/CompositeSignal.h"
 #include "sorrel/OwnedCopy.h"
 #include "sorrel/PulseRecord.h"
+#include "sorrel/PulseStat.h"
 #include "sorrel/ReturnState.h"
 #include "sorrel/SorrelErrorCode.h"
 #include "sorrel/Spline.h"
@@ -12,6 +13,8 @@
 #include <list>
 
 namespace Sorrel {
+
+class UnitTestRecorder;
 
 using PulseIndexList = std::list<PulseIndeciesTag>;
 
@@ -28,8 +31,9 @@ class ANALYSIS_API PulseRecordTable {
 
   PulseRecord*& operator[](int i) { return m_slots[i]; }
   PulseRecord* operator[](int i) const { return m_slots[i]; }
-  // Replaces the record of slot i by a fresh one with the run flag.
-  PulseRecord* Renew(int i, bool running);
+  // Replaces the record of slot i by a fresh one with the run flag,
+  // watching the train's flag.
+  PulseRecord* Renew(int i, bool running, const PulseRunFlag* trainFlag);
 
  private:
   void Clear();
@@ -38,9 +42,8 @@ class ANALYSIS_API PulseRecordTable {
 
 // Measures a train of RF pulses in a block of complex baseband samples (or
 // in consecutive fragments of a long record): finds the pulses, models
-// their edges with straight lines and measures each pulse. This class holds
-// the settings with their defaults and limits, the result records, and the
-// detection, interpolation and edge-model steps of the analysis.
+// their edges with straight lines, measures each pulse and computes
+// statistics over a range of pulses.
 class ANALYSIS_API PulseTrain : public Burst, public SignalAnalyzer {
  public:
   static constexpr int kMaxRecords = PulseRecordTable::kSize;
@@ -92,6 +95,83 @@ class ANALYSIS_API PulseTrain : public Burst, public SignalAnalyzer {
   int GetMaxSamples() const;
   void SetFirstPulseNumber(int number);
   void SetMaxNofPulses(int count);
+
+  // --- Analysis (PulseAnalysis.cpp) ---
+  // Analyses one block, continuing the fragments: the stream offset is
+  // derived from the last fragment record. 1000 finished, 1003 failed,
+  // 1001 interrupted. The block is changed in place (conjugated, filtered,
+  // interpolated, carrier removed).
+  ReturnState AnalyzeIQData(VecCplx32& iq);
+  // Analyses one block that starts at streamOffset of the whole record:
+  // 0, 8034 for a failed analysis, 1 when interrupted.
+  SorrelErrorCodeTag AnalyzeIQData(VecCplx32& iq, int streamOffset);
+  // From another thread: stops a running analysis at its next check.
+  // False when none runs.
+  bool RequestAbort();
+  // The next fragment of a record of totalLength samples: its first
+  // sample, its length and its analysis window. False when no fragment
+  // follows.
+  bool GetNextParameters(int& start, int& length, int& windowStart, int& windowLength, int totalLength);
+
+  // --- Spectral pre-processing (PulseOverlapFilter.cpp) ---
+  // The Gaussian measurement filter in transform order (type 1 only).
+  void BuildFilterTable();
+  // Applies the correction table and/or the filter table to x in 1024-point
+  // transform blocks overlapping by half, in place. -1 (x unchanged) when x
+  // is shorter than one block, else 0.
+  int ApplyOverlapProcessing(VecCplx32& x, bool correction, bool filter);
+
+  // --- Per-pulse measurements (PulseMeasurements.cpp) ---
+  void ComputePowerRelatedMeasure(VecReal32 const& power, float noisePower);
+  void ComputeReference(PulseReferenceModeTag mode);
+  void ComputeTimingMeasure(VecReal32 const& v, float samplingInterval, float low, float high,
+                            PulseIntensityModeTag mode);
+  void ComputeAmplitudeRelatedMeasure(VecReal32 const& v);
+
+  // --- Carrier (PulseCarrier.cpp) ---
+  // Unwraps the phase pulse by pulse, each from the centre of its pulse.
+  void UnwrapPulseTrain(VecReal32& phase);
+  // One frequency (radians per sample) and phase (at sample 0) fitted over
+  // windows of all pulses; false for an unknown mode or no window.
+  bool FindFineCWFrequencyOffset(float& frequency, float& phase, VecReal32 const& phaseVec,
+                                 PulseTimeReferenceModeTag mode, float start, float end);
+  // A slope per pulse; frequency is their point-weighted mean, intercepts
+  // the phases at each pulse's rise.
+  bool FindFineCWFrequencyOffset(float& frequency, VecReal32& intercepts, VecReal32 const& phaseVec);
+  void ComputeRelativeCWFrequencyOffset(VecReal32 const& phaseVec);
+  // Linear-FM fit: phase = c0 d^2 + c1 d + c2 + c3 l over the windows (d
+  // from each pulse's centre, l the absolute index). Throws 8004 for a
+  // singular system; false for an unknown mode or no window.
+  bool FindLFMTimeFreqOffset(float& c0, float& c1, float& c3, float& c2, VecReal32 const& phaseVec, float offset,
+                             PulseTimeReferenceModeTag mode, float start, float end, bool use50);
+  void GenerateCorrectionPhase(VecReal32& out, int length, float c0, float c1, float c3, float c2,
+                               PulseTimeReferenceModeTag mode, int factor);
+  // x[n] exp(-j (frequency n + phase)).
+  void CorrectFreqPhase(VecCplx32& x, float frequency, float phase);
+  // Carrier phases of the fragment's pulses point samples after their
+  // rising 50 % points, relative to the first; the pulses that got one.
+  int ComputePulseToPulseCarrierPhase(VecCplx32 const& x, float point);
+
+  // --- Statistics (PulseStatistics.cpp) ---
+  void ComputeStatByIndex(int firstSample, int length);
+  void ComputeStatByPulseNo(int firstPulse, int count);
+  // The pulses from the first one rising after start to the one whose next
+  // rise reaches start + length - 1; false when either is missing.
+  bool FindPulseRange(int start, int length);
+  bool AdjusPulseRange(int firstPulse, int count);
+  // Statistics of the range into the result fields; false before any
+  // analysis, for an empty range or one reaching a missing record.
+  bool ComputeStat();
+  // Pulse-to-pulse phases over all fragments from one common frequency.
+  void AdjustPPPhase();
+  bool ComputeAveragePower(VecReal32 const& power);
+  bool ComputeAveragePower2(VecReal32 const& power, int factor);
+
+  // --- Self tests (PulseSelfTests.cpp) ---
+  static bool UnitTest(UnitTestRecorder& recorder);
+  static bool UnitTest1(UnitTestRecorder& recorder);
+  static bool UnitTestWB(UnitTestRecorder& recorder);
+  static bool UnitTestNB(UnitTestRecorder& recorder);
 
   // --- Detection ---
   // out = |in| (unit 0), |in| / 1.4142135 (1) or |in|^2 / 100 (2). Another
@@ -158,7 +238,8 @@ class ANALYSIS_API PulseTrain : public Burst, public SignalAnalyzer {
   float m_frequencyError;
   bool m_ppPhaseValid;
   PulseRecordTable m_records;
-  float m_meanStat[16];
+  static constexpr int kMeanStatSlots = 16;
+  float m_meanStat[kMeanStatSlots];
   float m_minStat[kStatParameters], m_maxStat[kStatParameters], m_varianceStat[kStatParameters];
   VecReal32 m_spectra[kStatParameters];
   float m_periodStat[4];
@@ -186,12 +267,13 @@ class ANALYSIS_API PulseTrain : public Burst, public SignalAnalyzer {
   bool m_filterOn;
   VecCplx32 m_filterTable;
   int m_precharge;
+  PulseStat m_stat;
   int m_statFirst, m_statCount;
   OwnedCopy<Spline> m_spline;
   float m_maxDipTime;
   int m_firstPulseNumber;
   int m_maxNofPulses;
-  bool m_running;
+  PulseRunFlag m_running;
   int m_freqCorrectionMode;
   float m_freqCorrectionStart, m_freqCorrectionEnd;
   int m_fragmentCount;
@@ -201,6 +283,32 @@ class ANALYSIS_API PulseTrain : public Burst, public SignalAnalyzer {
  private:
   // Throws PulseInterrupt when the run flag was cleared.
   void CheckInterrupt() const;
+  // The ordered analysis of one block: 0 or 8034.
+  SorrelErrorCodeTag AnalyzeBlock(VecCplx32& iq, int streamOffset);
+  // The failure bookkeeping of the current fragment: 8034.
+  SorrelErrorCodeTag FailFragment();
+  // The current fragment record's pulse fields cleared and the record
+  // counted.
+  void CloseEmptyFragment();
+  // Intensity search of the block at the analysis rate; the pulse count.
+  int SearchPulses(PulseIndexList& pulses, int factor, int dip);
+  // Records and trident models of the fragment's pulses: -1, or the index
+  // of the failing pulse.
+  int BuildEdgeModels(const PulseIndexList& pulses);
+  // The stream offset continuing the last fragment.
+  int ContinuedStreamOffset() const;
+  // Clears the run flag of every record after an interruption.
+  void ClearRecordFlags();
+  // The statistics parameters of one record.
+  static void AddToStatistics(VecReal32& v, const PulseRecord& record);
+  // Carrier phase of a record at point p (samples from its rise index).
+  void MeasureCarrierPhase(PulseRecord& record, VecCplx32 const& x, float refDeg, float p);
+  // Edge crossings of one record on v; false when one is missing.
+  bool MeasureEdgeTimes(PulseRecord& record, VecReal32 const& v, float frac, float low, float high);
+  bool MeasureNextRise50(PulseRecord& record, VecReal32 const& v, float frac);
+  // Windows of the frequency estimation: [first, last] of record k.
+  bool EstimationWindow(const PulseRecord& record, int mode, float centreOffset, float start, float end,
+                        bool use50, int& first, int& last) const;
   // The records of the current fragment, in order.
   PulseRecord* FragmentRecord(int k) const;
   // n values of in (stride 2 for complex parts, 1 for real) interpolated
@@ -208,6 +316,8 @@ class ANALYSIS_API PulseTrain : public Burst, public SignalAnalyzer {
   void InterpolateRun(float* out, const float* in, int n, int stride, int factor);
 
   VecReal32 m_gridIn, m_valuesIn, m_gridOut, m_valuesOut;  // interpolation work
+  double m_setSamplingRate = 0;  // the rate set by SetSamplingInterval; every analysis starts from it
+  int m_dip = 0;                 // dip of the current search, samples
 };
 
 }  // namespace Sorrel

@@ -2,6 +2,9 @@
 
 #include "sorrel/AnalysisApi.h"
 
+#include <atomic>
+#include <bit>
+
 namespace Sorrel {
 
 // Carrier measurement of a pulse train.
@@ -97,12 +100,48 @@ struct PulseFragmentRecord {
   int interpolationFactor;
 };
 
+// The float kept in an int word of a fragment record, and back.
+inline void PutFloatWord(int& word, float value) { word = std::bit_cast<int>(value); }
+inline float FloatWord(int word) { return std::bit_cast<float>(word); }
+
 static_assert(sizeof(PulseEdgeModel) == 20 * sizeof(float));
 static_assert(sizeof(PulseFragmentRecord) == 13 * sizeof(int));
 
 // The text an interrupted pulse analysis throws; its entry points catch it.
 struct PulseInterrupt {
   const char* text = "Interrupt";
+};
+
+// The run flag of a pulse analysis: set by the analysing thread, cleared by
+// an abort from another thread. Copies take the value.
+class PulseRunFlag {
+ public:
+  PulseRunFlag(bool value = false) : m_value(value) {}  // NOLINT: reads as a bool field
+  PulseRunFlag(const PulseRunFlag& other) : m_value(other.m_value.load()) {}
+  PulseRunFlag& operator=(const PulseRunFlag& other) {
+    m_value.store(other.m_value.load());
+    return *this;
+  }
+  PulseRunFlag& operator=(bool value) {
+    m_value.store(value);
+    return *this;
+  }
+  operator bool() const { return m_value.load(); }  // NOLINT
+  // Clears the flag; true when it was set.
+  bool Clear() { return m_value.exchange(false); }
+
+ private:
+  std::atomic<bool> m_value;
+};
+
+// A record's view of the train's run flag; copies do not watch the flag of
+// the train they were copied from.
+struct PulseRunFlagLink {
+  const PulseRunFlag* flag = nullptr;
+  PulseRunFlagLink() = default;
+  explicit PulseRunFlagLink(const PulseRunFlag* f) : flag(f) {}
+  PulseRunFlagLink(const PulseRunFlagLink&) {}
+  PulseRunFlagLink& operator=(const PulseRunFlagLink&) { return *this; }
 };
 
 }  // namespace Sorrel

@@ -1,8 +1,11 @@
 import ctypes
 import os
+import sys
 
 import numpy
 import pytest
+
+sys.path.insert(0, os.path.join(os.environ["TAVIK_TESTDATA_DIR"], "gen"))
 
 DOUBLE_P = ctypes.POINTER(ctypes.c_double)
 INT_P = ctypes.POINTER(ctypes.c_int)
@@ -31,6 +34,11 @@ class PulseOracle:
         lib.pulse_interpolate_real.argtypes = [DOUBLE_P, ctypes.c_int, ctypes.c_int, DOUBLE_P]
         lib.pulse_interpolate_regions.argtypes = [DOUBLE_P, ctypes.c_int, ctypes.c_int, INT_P, ctypes.c_int,
                                                   DOUBLE_P]
+        lib.pulse_overlap_process.argtypes = [DOUBLE_P, ctypes.c_int, DOUBLE_P, DOUBLE_P, ctypes.c_double,
+                                              ctypes.c_double]
+        lib.pulse_spline_crossing.argtypes = [DOUBLE_P, ctypes.c_int, ctypes.c_double, ctypes.c_double, ctypes.c_int,
+                                              DOUBLE_P]
+        lib.pulse_stat.argtypes = [DOUBLE_P, ctypes.c_int, ctypes.c_int, ctypes.c_int] + [DOUBLE_P] * 5
 
     def interpolate(self, x, factor):
         if numpy.iscomplexobj(x):
@@ -50,6 +58,32 @@ class PulseOracle:
         code = self.lib.pulse_interpolate_regions(_ptr(data), len(x), factor, _ptr(triples, INT_P), len(pulses),
                                                   _ptr(out))
         return code, _complex(out)
+
+    def overlap_process(self, x, rate, bandwidth=0.0, magnitude_db=None, phase_deg=None):
+        """(result, processed block); magnitude_db and phase_deg: the 1024-bin correction table."""
+        data = _interleave(x)
+        table = [None, None]
+        if magnitude_db is not None:
+            table = [_ptr(numpy.ascontiguousarray(magnitude_db, dtype=float)),
+                     _ptr(numpy.ascontiguousarray(phase_deg, dtype=float))]
+        code = self.lib.pulse_overlap_process(_ptr(data), len(x), table[0], table[1], bandwidth, rate)
+        return code, _complex(data)
+
+    def spline_crossing(self, y, level, start, falling):
+        values = numpy.ascontiguousarray(y, dtype=float)
+        at = numpy.zeros(1)
+        found = self.lib.pulse_spline_crossing(_ptr(values), len(values), level, start, int(falling), _ptr(at))
+        return found == 1, at[0]
+
+    def stat(self, rows, capacity):
+        """(accepted, mean, variance, minimum, maximum, spectra[parameter])."""
+        rows = numpy.ascontiguousarray(rows, dtype=float)
+        count, parameters = rows.shape
+        outs = [numpy.zeros(parameters) for _ in range(4)]
+        spectra = numpy.zeros(parameters * capacity)
+        accepted = self.lib.pulse_stat(_ptr(rows), count, parameters, capacity, *[_ptr(o) for o in outs],
+                                       _ptr(spectra))
+        return (accepted, *outs, spectra.reshape(parameters, capacity))
 
 
 @pytest.fixture(scope="session")
