@@ -1,0 +1,16 @@
+"""Start-up script of the build test: makes a readout view, prints a line and
+fails, so that the test sees where each build puts script output and
+errors."""
+import measReadout
+
+READOUT = 16
+
+
+def StartUp():
+    measReadout.Create(READOUT, 0, 0, 400, 120)
+    print("windowed build probe line")
+    raise RuntimeError("windowed build probe error")
+
+
+def InitStartUp():
+    pass
