@@ -1,6 +1,8 @@
 """Start-up script of the build test: makes a readout view, prints a line and
 fails, so that the test sees where each build puts script output and
 errors."""
+import os
+
 import measReadout
 
 READOUT = 16
@@ -13,4 +15,6 @@ def StartUp():
 
 
 def InitStartUp():
-    pass
+    # Runs after StartUp, once the program takes its close signal: the test
+    # may now ask it to close.
+    open(os.environ["TAVIK_BUILD_PROBE_READY"], "w").close()

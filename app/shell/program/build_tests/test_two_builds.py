@@ -9,6 +9,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import tempfile
 import time
 
 import pytest
@@ -33,7 +34,8 @@ def install(folder, program):
 
 def environment(runtime):
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", TAVIK_PCI_BACKEND="simulated", TAVIK_COM_PORTS="",
-               XDG_RUNTIME_DIR=str(runtime), TAVIK_OBJECT_PREFIX="builds_%d_" % os.getpid())
+               XDG_RUNTIME_DIR=runtime, TAVIK_BUILD_PROBE_READY=os.path.join(runtime, "ready"),
+               TAVIK_OBJECT_PREFIX="b%d_" % os.getpid())
     env.pop("DISPLAY", None)
     return env
 
@@ -61,17 +63,23 @@ def answers(path):
     return True
 
 
-def stop(process):
+def stop(process, runtime):
+    """Closes the program once its start-up script has finished."""
+    ready = os.path.join(runtime, "ready")
+    deadline = time.monotonic() + 60
+    while not os.path.exists(ready) and process.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.1)
     process.send_signal(signal.SIGTERM)
     out, err = process.communicate(timeout=60)
     return process.returncode, out, err
 
 
 @pytest.fixture
-def runtime(tmp_path):
-    folder = tmp_path / "run"
-    folder.mkdir(mode=0o700)
-    return folder
+def runtime():
+    # A short private folder: socket paths are limited to 107 characters.
+    folder = tempfile.mkdtemp(prefix="tv", dir="/tmp")
+    yield folder
+    shutil.rmtree(folder, ignore_errors=True)
 
 
 @pytest.mark.parametrize("build, console", [("mzr400a", False), ("mzr400adbg", True)])
@@ -83,7 +91,7 @@ def test_script_output_and_errors_by_build(tmp_path, runtime, build, console):
     assert answers(path)
     # Only this build's socket is there.
     assert len(automation_sockets(runtime)) == 1
-    status, out, err = stop(process)
+    status, out, err = stop(process, runtime)
     assert status == 0, err
     if console:
         assert LINE in out
@@ -106,5 +114,5 @@ def test_the_two_builds_exclude_each_other(tmp_path, runtime):
         assert second.stdout == ""
         assert first.poll() is None
     finally:
-        status, _, err = stop(first)
+        status, _, err = stop(first, runtime)
     assert status == 0, err
