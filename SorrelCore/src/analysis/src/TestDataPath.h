@@ -7,11 +7,17 @@
 
 namespace Sorrel {
 
-// The drive path of a self-test's reference file in the test-data folder
-// next to the library's installation ("..\..\test\unit\testdata\").
-inline std::unique_ptr<char[]> TestDataPath(const char* name) {
-  const std::string relative = std::string("..\\..\\test\\unit\\testdata\\") + name;
+// The drive path of a file in a self-test's data folder, a folder given
+// relative to the library's installation.
+inline std::unique_ptr<char[]> DataFilePath(const char* folder, const std::string& name) {
+  const std::string relative = folder + name;
   return std::unique_ptr<char[]>(Utilities::GetAbsolutePath(relative.c_str()));
+}
+
+// A self-test's reference file in the shared test-data folder
+// ("..\..\test\unit\testdata\").
+inline std::unique_ptr<char[]> TestDataPath(const char* name) {
+  return DataFilePath("..\\..\\test\\unit\\testdata\\", name);
 }
 
 }  // namespace Sorrel

@@ -17,10 +17,10 @@ constexpr const char* kACLR = "ACLR";
 constexpr const char* kSingle = "ACLR Single Acq";
 constexpr float kTolerance = 1e-9f;
 
-// The reference record; a record that cannot be read ends the self test.
-void ReadRecord(VecCplx32& samples) {
-  if (!ReadACLRRecord(samples)) SORREL_THROW(SORREL_FILE_OPEN_ERROR);
-}
+// The reference record, when it can be read and holds the two blocks of n
+// samples the power cases take; otherwise their case fails rather than read
+// past the record.
+bool HasTwoBlocks(bool read, const VecCplx32& record, int n) { return read && record.GetSize() >= 2 * n; }
 
 // One channel table of the self tests, one entry per channel.
 struct Channels {
@@ -107,10 +107,14 @@ bool ACLR::UnitTest(UnitTestRecorder& recorder) {
 
 void ACLR::_testStitchedACPR(UnitTestRecorder& recorder) {
   VecCplx32 record;
-  ReadRecord(record);
+  const bool read = ReadACLRRecord(record);
   const Channels table({-150000, 0, 150000}, 100000, 1000, {0, 1, 0}, ROOT_NYQUIST, 100000, 0.3f);
   ACLR m;
   const int n = table.Plan(m, 1.25e-6f, 250000, -350000, 350000, 2);
+  if (!HasTwoBlocks(read, record, n)) {
+    recorder.AddTestRecord(kACLR, "Stitched Mode Power Computation", false);
+    return;
+  }
   VecCplx32 block;
   VecReal32 powers, relative, spectrum;
   bool done = false;
@@ -214,7 +218,7 @@ void ACLR::_testPrivateFunctions(UnitTestRecorder& /*recorder*/) {
 
 bool ACLRSingleAcq::UnitTest(UnitTestRecorder& recorder) {
   VecCplx32 record;
-  ReadRecord(record);
+  const bool read = ReadACLRRecord(record);
   const std::vector<FIRFilterTypeTag> filters{FILTER_NONE, ROOT_NYQUIST, ROOT_NYQUIST, FILTER_NONE};
   Channels table({0, 0, 100000, -100000}, 100000, 1000, {0, 1, 0, 0}, FILTER_NONE, 100000, 0);
   table.filters = filters;
@@ -224,16 +228,20 @@ bool ACLRSingleAcq::UnitTest(UnitTestRecorder& recorder) {
                                 table.rollOffs, table.types, -320000, 320000, 1000, 1.25e-6f, 2, 50.0f);
   VecCplx32 block;
   VecReal32 powers, relative;
-  MathUtils::Copy(block, n, record, 0);
-  m.AddData(block);
-  m.GetPower(powers, relative);
-  MathUtils::Copy(block, n, record, n);
-  m.AddData(block);
-  m.GetPower(powers, relative);
-  const bool pass = powers.IsEqual(Expected({7.49063e-6f, 7.22395e-6f, 2.3496e-7f, 2.00477e-7f}), kTolerance);
-  recorder.AddTestRecord(kSingle, "Power Computation", pass);
-  m.SetNoiseVector(record);
-  m.GetPower(powers, relative);
+  if (HasTwoBlocks(read, record, n)) {
+    MathUtils::Copy(block, n, record, 0);
+    m.AddData(block);
+    m.GetPower(powers, relative);
+    MathUtils::Copy(block, n, record, n);
+    m.AddData(block);
+    m.GetPower(powers, relative);
+    const bool pass = powers.IsEqual(Expected({7.49063e-6f, 7.22395e-6f, 2.3496e-7f, 2.00477e-7f}), kTolerance);
+    recorder.AddTestRecord(kSingle, "Power Computation", pass);
+    m.SetNoiseVector(record);
+    m.GetPower(powers, relative);
+  } else {
+    recorder.AddTestRecord(kSingle, "Power Computation", false);
+  }
 
   // A constant signal, measured in one channel and as a spectrum only.
   VecCplx32 constant(65536);

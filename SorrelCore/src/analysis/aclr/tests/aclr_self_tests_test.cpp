@@ -1,12 +1,31 @@
 #include "sorrel/ACLR.h"
+#include "sorrel/ACLRSingleAcq.h"
 #include "sorrel/SorrelException.h"
 #include "sorrel/UnitTestRecorder.h"
+
+#include "self_test_records.h"
 
 #include <gtest/gtest.h>
 
 using namespace Sorrel;
 
-// The cases that need no reference record: one passing record each.
+// This program runs without the reference record: each power case records a
+// failure instead of reading past it, and the rest runs on.
+TEST(ACLRSelfTests, WithoutTheRecordOnlyThePowerCaseFails) {
+  const SelfTestRun run = RunAndParse(ACLR::UnitTest);
+  ExpectAllCasesPassInOrder(run,
+                            {{"ACLR",
+                              {"Stitched Mode Power Computation", "Stitched Mode Power Computation 2", "Huge Span",
+                               "Tuning Plan", "Borderline Channel BW", "Mysterious Exception BW", "Reduced Span",
+                               "Decrement Iterator test"}}},
+                            {"Stitched Mode Power Computation"});
+}
+
+TEST(ACLRSelfTests, SingleAcqWithoutTheRecordRecordsOneFailure) {
+  const SelfTestRun run = RunAndParse(ACLRSingleAcq::UnitTest);
+  ExpectAllCasesPassInOrder(run, {{"ACLR Single Acq", {"Power Computation"}}}, {"Power Computation"});
+}
+
 TEST(ACLRSelfTests, PlanningCasesRecordOnePassEach) {
   struct Case {
     void (*run)(UnitTestRecorder&);

@@ -1,9 +1,13 @@
 #include "sorrel/UnitConversion.h"
 #include "sorrel/UnitTestRecorder.h"
 
+#include "self_test_records.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 using namespace Sorrel;
 
@@ -12,6 +16,40 @@ TEST(UnitConversionSelfTest, RecordsSeventyEightPassingCases) {
   EXPECT_TRUE(UnitConversion::UnitTest(recorder));
   EXPECT_EQ(recorder.GetTestCount(), 78);
   EXPECT_EQ(recorder.GetFailureCount(), 0);
+}
+
+namespace {
+
+// The single-precision case texts in their order; "@" stands for the
+// precision ("Real32" or "Real64").
+const char* const kCaseTexts[39] = {
+    "dBm<->Watt @", "dBm<->Volt @", "Watt<->Volt @", "dBm<->dBV @", "dBV<->Volt @", "dBV<->Watt @",
+    "Watt->dBm->Volt->Watt Vec@", "Watt<-dBm<-Volt<-Watt Vec@ ", "dBm->dBV->Volt Vec@", "dBm<-dBV<-Volt Vec@",
+    "dBV->Watt Vec@", "dBV<-uWatt Vec@", "deg<->rad Vec@", "dBm<->dBW @", "dBm<->dBuW @", "dBm<->dBmV @",
+    "dBm<->dBuV @", "dBm<->uA @", "dBm<->dBuA @", "dBm<->dBmA @", "dBm<->dBuV/m @", "dBm<->dBuA/m @",
+    "dBm<->dBmV @-II", "dBm<->dBmA @-II", "dBm<->Watt @-II", "dBm<->Volt @-II", "dBm<->uA @-II",
+    "dBm<->dBuV @-II", "dBm<->dBuA @-II", "dBm<->dBuV/m @-II", "dBm<->dBuA/m @-II", "dBm<->dBW Vec@",
+    "dBm<->dBmV Vec@", "dBm<->dBuV Vec@", "dBm<->uA Vec@", "dBm<->dBuA Vec@", "dBm<->dBmA Vec@",
+    "dBm<->dBuVm Vec@", "dBm<->dBuAm Vec@"};
+
+std::vector<std::string> CaseTexts(const std::string& precision, bool degreesLast) {
+  std::vector<std::string> texts;
+  for (const char* text : kCaseTexts) {
+    std::string t = text;
+    t.replace(t.find('@'), 1, precision);
+    texts.push_back(t);
+  }
+  if (degreesLast) std::rotate(texts.begin() + 12, texts.begin() + 13, texts.end());
+  return texts;
+}
+
+}  // namespace
+
+// Single precision first, then double precision with its degree case last.
+TEST(UnitConversionSelfTest, RecordsEveryCaseInOrder) {
+  ExpectAllCasesPassInOrder(RunAndParse(UnitConversion::UnitTest),
+                            {{"UnitConversion", CaseTexts("Real32", false)},
+                             {"UnitConversion", CaseTexts("Real64", true)}});
 }
 
 TEST(UnitConversionSelfTest, EachPrecisionRecordsThirtyNine) {

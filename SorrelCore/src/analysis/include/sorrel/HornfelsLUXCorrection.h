@@ -5,6 +5,8 @@
 
 namespace Sorrel {
 
+class UnitTestRecorder;
+
 // The Lux persistence display's correction filter: the filter generator with
 // frequencies in Hz and the response given per transform bin in transform
 // order. The IF sits at 1.5 times the sample rate, three quarters of the
@@ -27,6 +29,16 @@ class ANALYSIS_API HornfelsLUXCorrection : public IFNormalizationFilterGenerator
   // The chosen taps divided by the largest real or imaginary value, in
   // natural tap order.
   void GetRawFilterTaps(VecReal64& re, VecReal64& im);
+
+  // Self tests: UnitTest runs TypicalUsage and CompatibilityTest against the
+  // reference files; FlatRangeTest and SimulationTest write their taps for
+  // off-line study; RippleTest repeats TypicalUsage.
+  static bool UnitTest(UnitTestRecorder& recorder);
+  static bool TypicalUsage(UnitTestRecorder& recorder);
+  static bool CompatibilityTest(UnitTestRecorder& recorder);
+  static bool SimulationTest(UnitTestRecorder& recorder);
+  static bool FlatRangeTest(UnitTestRecorder& recorder);
+  static bool RippleTest(UnitTestRecorder& recorder);
 
   int m_rangeEnd = 0;
   int m_rangeStart = 0;
