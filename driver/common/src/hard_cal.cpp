@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "driver/cal_commands.h"
 #include "driver/named_settings.h"
 #include "tavik/eng_format.h"
 #include "tavik/number_format.h"
@@ -67,26 +68,6 @@ const CenterOffsetName kCenterOffsets[] = {
     {"CalIqIOffset1M", &CalRecord::iqIOffset1M},     {"CalIqQOffset1M", &CalRecord::iqQOffset1M},
     {"CalIqIOffset500k", &CalRecord::iqIOffset500k}, {"CalIqQOffset500k", &CalRecord::iqQOffset500k},
 };
-
-// The comma-separated fields of a text.
-std::vector<std::string> Fields(const std::string& text) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  while (true) {
-    const size_t comma = text.find(',', start);
-    fields.emplace_back(tavik::Trim(std::string_view(text).substr(start, comma - start)));
-    if (comma == std::string::npos) return fields;
-    start = comma + 1;
-  }
-}
-
-// A field as an offset DAC entry; none when it is no integer of the entry's range.
-std::optional<int16_t> EntryOf(const std::vector<std::string>& fields, size_t index) {
-  if (index >= fields.size()) return std::nullopt;
-  const std::optional<int32_t> v = tavik::TextToInt(fields[index]);
-  if (!v || *v < INT16_MIN || *v > INT16_MAX) return std::nullopt;
-  return static_cast<int16_t>(*v);
-}
 
 }  // namespace
 
@@ -167,22 +148,22 @@ RegisterValues THardCal::BuildValues() {
 
 // The level picks the baseband step group whose entries all get the value.
 void THardCal::SetDcOffsetEntries(const std::string& text) {
-  const std::vector<std::string> fields = Fields(text);
+  const std::vector<std::string> fields = CommaFields(text);
   const int32_t level = tavik::StrToIntDef(fields[0], -31);
-  const std::optional<int16_t> value = EntryOf(fields, 1);
+  const std::optional<int16_t> value = OffsetEntryOf(fields, 1);
   if (level >= kDcOffsetFirst && level <= kDcOffsetLast && value) {
-    const int first = level < -21 ? -30 : level <= -12 ? -21 : -11;
-    const int last = level < -21 ? -22 : level <= -12 ? -12 : 20;
-    for (int step = first; step <= last; ++step) Record().dcOffset[static_cast<size_t>(step - kDcOffsetFirst)] = *value;
+    const StepGroup group = DcOffsetGroup(level);
+    for (int step = group.first; step <= group.last; ++step)
+      Record().dcOffset[static_cast<size_t>(step - kDcOffsetFirst)] = *value;
   }
   Status(CalGroup::DcOffset).changed = 1;
   cal_.WriteDcOffset();
 }
 
 void THardCal::SetIqOffsetEntries(const std::string& text) {
-  const std::vector<std::string> fields = Fields(text);
-  const std::optional<int16_t> i = EntryOf(fields, 1);
-  const std::optional<int16_t> q = EntryOf(fields, 2);
+  const std::vector<std::string> fields = CommaFields(text);
+  const std::optional<int16_t> i = OffsetEntryOf(fields, 1);
+  const std::optional<int16_t> q = OffsetEntryOf(fields, 2);
   CalRecord& r = Record();
   for (size_t k = 0; k < r.iqOffsetI.size(); ++k) {
     if (i) r.iqOffsetI[k] = *i;

@@ -68,9 +68,16 @@ void Mzr460Driver::Open(DebugLog& log) {
   access_ = std::make_unique<TAccess>(AccessHost{&clock_, WinDriveMap(), HostArguments(),
                                                  ModuleFolderOf(reinterpret_cast<const void*>(&LoadedDriver)),
                                                  pci::CurrentBackend(), &log});
-  cal_ = std::make_unique<TCal>(
-      CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(), access_->HardwareState(), clock_.NowMs(), {}},
-      kMzr460Cal);
+  StartFrontPanel(log);
+  std::function<void(const std::string&)> setPanelTitle;
+  if (panel_)
+    setPanelTitle = [link = panel_->Link()](const std::string& title) {
+      std::lock_guard lock(link->textMutex);
+      link->mainWindowCaption = title;
+    };
+  cal_ = std::make_unique<TCal>(CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(),
+                                        access_->HardwareState(), clock_.NowMs(), std::move(setPanelTitle)},
+                                kMzr460Cal);
   hard_ = std::make_unique<THard>(HardHost{*access_, *cal_, Record(kCurrent), Record(kHardware), &log, &clock_});
   memory_ = std::make_unique<TMemControl>();
   start_ = std::make_unique<TStart>(StartHost{access_.get(), &clock_, &Record(kHardware),
@@ -111,6 +118,18 @@ void Mzr460Driver::Open(DebugLog& log) {
   run_->AttachHeaderReader([this](const std::string& name) { return data_->GetHeaderText("Active", "TimeI", name); });
 }
 
+// The front panel only talks to the process that made the card's state, and
+// only beside a card; family B listens to it and never writes.
+void Mzr460Driver::StartFrontPanel(DebugLog& log) {
+  if (!access_->HasCardWindow() || !access_->CreatedState()) return;
+  TRecvThread::Policy policy;
+  policy.listenOnly = true;
+  auto thread = std::make_unique<TRecvThread>(clock_, std::make_shared<PanelLink>(), policy, &log);
+  if (!thread->HasLink()) return;
+  thread->Start();
+  panel_ = std::move(thread);
+}
+
 template <typename Entry>
 std::span<Entry> Mzr460Driver::TableOf(TRun::TableIndex i) {
   SharedBlock& table = run_->Table(i);
@@ -131,6 +150,8 @@ void Mzr460Driver::Free() {
   memory_.reset();
   hard_.reset();
   cal_.reset();
+  // Joined here, while the library's code is still loaded.
+  panel_.reset();
   access_.reset();
   for (auto& table : tables_) table.reset();
 }

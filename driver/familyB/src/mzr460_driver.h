@@ -6,6 +6,7 @@
 
 #include "driver/debug_log.h"
 #include "driver/frame_file_library.h"
+#include "driver/recv_thread.h"
 #include "driver/win_host.h"
 #include "familyb/access.h"
 #include "familyb/cal.h"
@@ -36,6 +37,8 @@ class Mzr460Driver {
   TSetupRecord& Record(Table t) { return tables_[t]->Record(); }
   TAccess& Access() { return *access_; }
   TCal& Cal() { return *cal_; }
+  // The front panel's receive thread; null without a panel link.
+  TRecvThread* Panel() { return panel_.get(); }
   THard& Hard() { return *hard_; }
   TRun& Run() { return *run_; }
   TSetup& Setup() { return *setup_; }
@@ -45,6 +48,7 @@ class Mzr460Driver {
 
  private:
   void Open(DebugLog& log);
+  void StartFrontPanel(DebugLog& log);
   void Free();
   // A frame table of the run as entries of its kind.
   template <typename Entry>
@@ -53,6 +57,7 @@ class Mzr460Driver {
   WinClock clock_;
   std::array<std::unique_ptr<TSharedSetupTable>, 5> tables_;
   std::unique_ptr<TAccess> access_;
+  std::unique_ptr<TRecvThread> panel_;
   std::unique_ptr<TCal> cal_;
   std::unique_ptr<THard> hard_;
   std::unique_ptr<TMemControl> memory_;
