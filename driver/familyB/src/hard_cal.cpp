@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "driver/cal_commands.h"
-#include "driver/cal_table_files.h"
 #include "driver/named_settings.h"
 #include "familyb/hard.h"
 #include "tavik/eng_format.h"
@@ -17,10 +16,6 @@
 namespace driver::familyb {
 namespace {
 
-constexpr const char* kOffOn = "Off,On";
-
-std::string OnOff(bool on) { return on ? "On" : "Off"; }
-bool IsOn(const std::string& value) { return tavik::SameText(value, "On"); }
 std::string Letters(const CalFileStatus& s) {
   return TextOf(s.Expected) + "," + TextOf(s.Loaded) + "," + TextOf(s.Missing);
 }
@@ -70,15 +65,11 @@ RegisterValues THardCal::BuildValues() {
   std::vector<RegisterValueRow> rows;
   rows.push_back({"Temperature", [this] { return tavik::FormatFloat("0.#", Record().Temperature); }});
   for (const TableSwitch& sw : kSwitches) {
-    rows.push_back({sw.name, [this, sw] { return OnOff((Record().*sw.flags).On != 0); },
-                    [this, sw](const std::string& v) {
-                      if (IsOn(v))
-                        (cal_.*sw.read)();
-                      else if (sw.fallback)
-                        (cal_.*sw.fallback)();
-                      return kValueWritten;
-                    },
-                    {{kItemsSuffix, kOffOn}, {kUnitSuffix, {}, [this, sw] { return Letters(Record().*sw.files); }}}});
+    RegisterValueRow row = OnOffRow(
+        sw.name, [this, sw] { return (Record().*sw.flags).On != 0; }, [this, sw] { (cal_.*sw.read)(); },
+        sw.fallback ? std::function<void()>([this, sw] { (cal_.*sw.fallback)(); }) : nullptr);
+    row.meta.push_back({kUnitSuffix, {}, [this, sw] { return Letters(Record().*sw.files); }});
+    rows.push_back(std::move(row));
   }
   rows.push_back({"TavikGainOffset", {}, {}, {{kUnitSuffix, {}, [this] {
                                                 return Letters(Record().GainOffsetAFiles);
@@ -91,12 +82,9 @@ RegisterValues THardCal::BuildValues() {
                                                return BandLetters(Record().RfFineFiles, band);
                                              }}}});
   }
-  rows.push_back({"CalAutoCal", [this] { return OnOff(Record().CalAutoCal != 0); },
-                  [this](const std::string& v) {
-                    Record().CalAutoCal = IsOn(v) ? 1 : 0;
-                    return kValueWritten;
-                  },
-                  {{kItemsSuffix, kOffOn}}});
+  rows.push_back(OnOffRow(
+      "CalAutoCal", [this] { return Record().CalAutoCal != 0; }, [this] { Record().CalAutoCal = 1; },
+      [this] { Record().CalAutoCal = 0; }));
   rows.push_back({"CalIfBoost", {}, [this](const std::string& v) {
                     try {
                       const double dB = static_cast<double>(tavik::EngToFloatDef(v, 0));
@@ -107,54 +95,23 @@ RegisterValues THardCal::BuildValues() {
                       return kConversionFailed;
                     }
                   }});
-  for (size_t k = 0; k < kCenterOffsetKeys.size(); ++k) {
-    rows.push_back({std::string("Cal") + kCenterOffsetKeys[k], {}, [this, k](const std::string& v) {
-                      Record().CenterOffsetTable[k] = static_cast<double>(tavik::EngToFloatDef(v, 0));
-                      Record().CenterOffsetChanged = 1;
-                      cal_.WriteCenterOffset();
-                      return kValueWritten;
-                    }});
-  }
-  rows.push_back({"CalDcOffsetTable", {}, [this](const std::string& v) {
-                    SetDcOffsetEntries(v);
-                    return kValueWritten;
-                  }});
-  rows.push_back({"CalIqOffsetTable", {}, [this](const std::string& v) {
-                    SetIqOffsetEntries(v);
-                    return kValueWritten;
-                  }});
-  rows.push_back({"CalDefault", {}, [this](const std::string&) {
-                    RestoreDefaults();
-                    return kValueWritten;
-                  }});
+  AddCalCommandRows(rows, {[this](size_t key, double value) {
+                             Record().CenterOffsetTable[key] = value;
+                             Record().CenterOffsetChanged = 1;
+                             cal_.WriteCenterOffset();
+                           },
+                           [this](const std::string& text) {
+                             SetDcOffsetGroup(text, Record().DcOffsetTable);
+                             Record().DcOffsetSwitch.Changed = 1;
+                             cal_.WriteDcOffset();
+                           },
+                           [this](const std::string& text) {
+                             SetIqOffsetEntries(text, Record().IqOffsetTableI, Record().IqOffsetTableQ);
+                             Record().IqOffsetSwitch.Changed = 1;
+                             cal_.WriteIqOffset();
+                           },
+                           [this] { RestoreDefaults(); }});
   return RegisterValues(std::move(rows));
-}
-
-// The step picks the baseband step group whose entries all get the value;
-// an entry without a value keeps its own.
-void THardCal::SetDcOffsetEntries(const std::string& text) {
-  const std::vector<std::string> fields = CommaFields(text);
-  const int32_t step = tavik::StrToIntDef(fields[0], -31);
-  const std::optional<int16_t> value = OffsetEntryOf(fields, 1);
-  if (step >= kDcOffsetFirst && step < kDcOffsetFirst + kDcOffsetEntries && value) {
-    const StepGroup group = DcOffsetGroup(step);
-    for (int s = group.first; s <= group.last; ++s) Record().DcOffsetTable[s - kDcOffsetFirst] = *value;
-  }
-  Record().DcOffsetSwitch.Changed = 1;
-  cal_.WriteDcOffset();
-}
-
-void THardCal::SetIqOffsetEntries(const std::string& text) {
-  const std::vector<std::string> fields = CommaFields(text);
-  const std::optional<int16_t> i = OffsetEntryOf(fields, 1);
-  const std::optional<int16_t> q = OffsetEntryOf(fields, 2);
-  CalRecord& r = Record();
-  for (int k = 0; k < kIqOffsetEntries; ++k) {
-    if (i) r.IqOffsetTableI[k] = *i;
-    if (q) r.IqOffsetTableQ[k] = *q;
-  }
-  r.IqOffsetSwitch.Changed = 1;
-  cal_.WriteIqOffset();
 }
 
 void THardCal::RestoreDefaults() {

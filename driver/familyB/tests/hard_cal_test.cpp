@@ -295,11 +295,7 @@ TEST_F(FamilyBHardCalTest, ApplySetupRunsTheCalibrationAroundTheBoards) {
   R().YtoGain = 1;
   R().RfFlatnessSwitch.On = 1;
   R().CenterOffsetTable[0] = 0.25;  // IOffset1M
-  TSetupRecord s{};
-  s.Band = kBandRf1;
-  s.DCCenterFrequency = 100.4e6;
-  s.RFAtt = 10;
-  s.BBSpan = 1e6;
+  TSetupRecord s = RfSetup();
   s.FFTPoints = 8;
   s.FrameLength = 1e-3;
   ASSERT_TRUE(hard->ApplySetup(false, s));

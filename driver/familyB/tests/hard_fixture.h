@@ -19,6 +19,17 @@
 
 namespace driver::familyb {
 
+// A setup in band RF1 at 100.4 MHz, reference level 0 dBm, 10 dB RF attenuation.
+inline TSetupRecord RfSetup() {
+  TSetupRecord s{};
+  s.Band = kBandRf1;
+  s.DCCenterFrequency = 100.4e6;
+  s.ReferenceLevel = 0;
+  s.RFAtt = 10;
+  s.BBSpan = 1e6;
+  return s;
+}
+
 class FamilyBHardTest : public ::testing::Test, protected driver::testing::CardTestHost {
  protected:
   FamilyBHardTest() {

@@ -74,16 +74,6 @@ TEST_F(FamilyBHardTest, RefDdsFrequencySendsItsTuningWordBracketedByTheQueue) {
   EXPECT_EQ(word >> 48, 2u);
 }
 
-TSetupRecord RfSetup() {
-  TSetupRecord s{};
-  s.Band = kBandRf1;
-  s.DCCenterFrequency = 100.4e6;
-  s.ReferenceLevel = 0;
-  s.RFAtt = 10;
-  s.BBSpan = 1e6;
-  return s;
-}
-
 TEST_F(FamilyBHardTest, ApplyingTwiceSendsNothingAndBandZeroLeavesTheHardwareSetup) {
   cal->Record().YtoGain = 1;
   cal->Record().SyntheTable1[100] = {20, 30, 60, 20};

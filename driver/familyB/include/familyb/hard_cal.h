@@ -60,8 +60,6 @@ class THardCal {
   // The IF attenuator position nearest to the wanted attenuation v: sets
   // the field of the RF control word, sends it and returns the residual.
   double SetIfAttenuator(uint8_t band, double v);
-  void SetDcOffsetEntries(const std::string& text);
-  void SetIqOffsetEntries(const std::string& text);
   void RestoreDefaults();
 
   THard& hard_;
