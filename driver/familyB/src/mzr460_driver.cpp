@@ -116,6 +116,17 @@ void Mzr460Driver::Open(DebugLog& log) {
                                              TableOf<FrameAttr>(TRun::kZoomFrameAttr), files_.get(),
                                              [] { return NowDateTime(); }, WithLoadLock});
   run_->AttachHeaderReader([this](const std::string& name) { return data_->GetHeaderText("Active", "TimeI", name); });
+  selfGainCal_ = std::make_unique<TSelfGainCal>(SelfGainCalHost{
+      *access_, *hard_, *cal_, run_->Record(), clock_, Record(kCurrent), Record(kCalibration),
+      [this](TSetupRecord& record) { setup_->InitSetupRecord(record); },
+      {[this] { return start_->ArmAcquisition(TSelfGainCal::kArmLimitSeconds); },
+       [this](int32_t n, double* i, double* q) {
+         double stamp = 0;
+         data_->GetData("Cal", "TimeI", n, i, stamp);
+         data_->GetData("Cal", "TimeQ", n, q, stamp);
+       }}});
+  run_->AttachSelfGainCal(
+      [this](double& delta, double& second, double& third) { return selfGainCal_->SelfGainCal(delta, second, third); });
 }
 
 // The front panel only talks to the process that made the card's state, and
@@ -142,6 +153,8 @@ std::string Mzr460Driver::HostPath(const std::string& name) const {
 }
 
 void Mzr460Driver::Free() {
+  if (run_) run_->AttachSelfGainCal(nullptr);
+  selfGainCal_.reset();
   data_.reset();
   files_.reset();
   setup_.reset();

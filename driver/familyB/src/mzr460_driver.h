@@ -14,6 +14,7 @@
 #include "familyb/hard.h"
 #include "familyb/mem_control.h"
 #include "familyb/run.h"
+#include "familyb/self_gain_cal.h"
 #include "familyb/setup.h"
 #include "familyb/setup_table.h"
 #include "familyb/start.h"
@@ -66,6 +67,7 @@ class Mzr460Driver {
   std::unique_ptr<TSetup> setup_;
   std::unique_ptr<FrameFileLibrary> files_;
   std::unique_ptr<TData66> data_;
+  std::unique_ptr<TSelfGainCal> selfGainCal_;
 };
 
 // The driver of this process while the library is loaded and its load was not
