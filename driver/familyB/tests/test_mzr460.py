@@ -448,6 +448,9 @@ def test_a_loaded_family_b_file_is_read_through_qvfilc_and_saved_again(site, tmp
 RUN_BLOCKS = """
     def run_blocks(lib, times):
         probe.HostProbeSetBlockPolicy(1, 0, 64000, 0, 0, 0)  # every block ends at once
+        # The calibration temperature of a fresh record is far from the board's:
+        # without this the idle run would start a self gain calibration.
+        lib.DrvSetHWValue(b"CalAutoCal", b"Off")
         settings_get, settings_set = settings(lib)
         results = [settings_set(n, v) for n, v in [("Band", "RF1"), ("BlockSize", "10"), ("TriggerCount", "On"),
                                                    ("TriggerTimes", str(times))]]
@@ -546,3 +549,67 @@ def test_a_run_without_hardware_plays_the_simulation_file(site, tmp_path):
     for (status, *values), record in zip(out["frames"], (4, 1)):
         assert status & 1 == 0
         np.testing.assert_array_equal(np.array(values), records[record, :, 0])
+
+
+def test_the_front_panel_is_only_listened_to_and_released_at_unload(site):
+    out = run(site, """
+        import _ctypes, errno, fcntl, time
+        from ctypes import c_int64, c_uint64, byref
+        master, slave = os.openpty()
+        device = os.ttyname(slave)
+        os.environ["TAVIK_COM_PORTS"] = "COM1=" + device
+        os.set_blocking(master, False)
+        probe.HostProbeCreateWindow.restype = ctypes.c_int64
+        probe.HostProbeCreateWindow.argtypes = [c_char_p]
+        probe.HostProbeNextMessage.argtypes = [c_uint32, POINTER(c_uint32), POINTER(c_uint64), POINTER(c_int64)]
+        def port_free():
+            try:
+                fd = os.open(device, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+            except OSError:
+                return False
+            try:
+                fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return True
+            except OSError:
+                return False
+            finally:
+                os.close(fd)
+        def messages(count):
+            # The waits of the stepping clock pass at once: bound them in real time.
+            got = []
+            m, w, l = c_uint32(), c_uint64(), c_int64()
+            end = time.monotonic() + 5
+            while len(got) < count and time.monotonic() < end:
+                if probe.HostProbeNextMessage(10, byref(m), byref(w), byref(l)):
+                    got.append([m.value - 0x400, w.value, l.value])
+            return got
+        lib = load()
+        product = ctypes.create_string_buffer(1024)
+        lib.DrvGetHWValue(b"Product", product)
+        caption = product.value.split(b",")[0]
+        probe.HostProbeCreateWindow(caption)
+        held = not port_free()
+        # A key, then knob codes: the first only sets the position, 1000 then
+        # 10 passes zero upwards (a first step: slow), and the next code in
+        # the same direction follows within a few milliseconds (fast); a
+        # character outside the key table is key 0.
+        os.write(master, b"A")
+        keys = messages(1)
+        os.write(master, b"{1000}{10}{20}~")
+        time.sleep(0.5)  # the panel's thread alone moves the stepping clock meanwhile
+        knob = messages(3)
+        try:
+            written = os.read(master, 256)
+        except BlockingIOError:
+            written = b""
+        _ctypes.dlclose(lib._handle)
+        freed = port_free() and "qvDrvCMzr460.so" not in open("/proc/self/maps").read()
+        print(json.dumps({"caption": caption.decode(), "held": held, "keys": keys, "knob": knob,
+                          "written": written.decode("latin-1"), "freed": freed}))
+        """)
+    assert out["caption"].startswith("MZR460")
+    assert out["held"] and out["freed"]
+    # WM_USER with class 12: the key code; WM_USER + 1: step << 16 | direction.
+    assert out["keys"] == [[0, 12, 264]]
+    assert out["knob"] == [[1, 12, (1 << 16) | 222], [1, 12, (5 << 16) | 222], [0, 12, 0]]
+    assert out["written"] == ""
