@@ -115,7 +115,7 @@ void THardCal::ApplyGainOffset(bool force, TSetupRecord& setup) {
   } else if (setup.Band == kBandBaseband) {
     residual = g + (setup.ReferenceLevel + 31) % 2 + r.GainRfAtt[band][att][fine] +
                At(r.GainBbStepAmp[band], s.BbStepAmpIndex);
-  } else {
+  } else if (setup.Band == kBandRf1 || setup.Band == kBandRf2 || setup.Band == kBandRf3 || setup.Band == kBandCal) {
     const bool fineAttenuator = setup.Band == kBandRf1 || setup.Band == kBandCal;
     g += r.GainRfAtt[band][att][fineAttenuator ? fine : 0];
     g += At(r.GainIfStepAmp[band], s.IfStepAmpIndex);
@@ -129,6 +129,8 @@ void THardCal::ApplyGainOffset(bool force, TSetupRecord& setup) {
     hard_.SetIfAttenuatorIndex(static_cast<int>(u));
     residual = v - r.GainIfAtt[band][u];
     boost = s.IfBoost;
+  } else {
+    residual = g;  // no band: no attenuator to set
   }
   setup.GainOffset = GainOffsetOf(residual, boost);
   setup.IQScale = IqScaleOf(setup.ReferenceLevel + setup.LevelOffset + setup.GainOffset);

@@ -553,7 +553,7 @@ def test_a_run_without_hardware_plays_the_simulation_file(site, tmp_path):
 
 def test_the_front_panel_is_only_listened_to_and_released_at_unload(site):
     out = run(site, """
-        import _ctypes, errno, fcntl, time
+        import _ctypes, serial_device, time
         from ctypes import c_int64, c_uint64, byref
         master, slave = os.openpty()
         device = os.ttyname(slave)
@@ -563,17 +563,7 @@ def test_the_front_panel_is_only_listened_to_and_released_at_unload(site):
         probe.HostProbeCreateWindow.argtypes = [c_char_p]
         probe.HostProbeNextMessage.argtypes = [c_uint32, POINTER(c_uint32), POINTER(c_uint64), POINTER(c_int64)]
         def port_free():
-            try:
-                fd = os.open(device, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-            except OSError:
-                return False
-            try:
-                fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                return True
-            except OSError:
-                return False
-            finally:
-                os.close(fd)
+            return serial_device.port_free(device)
         def messages(count):
             # The waits of the stepping clock pass at once: bound them in real time.
             got = []
@@ -613,3 +603,42 @@ def test_the_front_panel_is_only_listened_to_and_released_at_unload(site):
     assert out["keys"] == [[0, 12, 264]]
     assert out["knob"] == [[1, 12, (1 << 16) | 222], [1, 12, (5 << 16) | 222], [0, 12, 0]]
     assert out["written"] == ""
+
+
+def test_the_if_boost_gives_the_gain_offset_and_iq_scale_of_the_nearest_if_attenuation(site):
+    import numpy as np
+    cases = [0.25, 3.3, -30.0, 0.0]
+    out = run(site, """
+        lib = load()
+        current, hard = block("CurSetupTable"), block("HardState")
+        # The live setup in band RF1 and the IF level left by the RF control word.
+        struct.pack_into("<B", current, 0, 2)
+        struct.pack_into("<i", current, 32, -10)
+        struct.pack_into("<d", current, 40, 1.25)
+        struct.pack_into("<d", current, 16520, 100e6)
+        struct.pack_into("<i", hard, 37160, 3)
+        text = ctypes.create_string_buffer(1024)
+        results = []
+        # With RF flatness off only the boost is stored.
+        lib.DrvSetHWValue(b"RfFlatness", b"Off")
+        lib.DrvSetHWValue(b"CalIfBoost", b"5")
+        off = [struct.unpack_from("<d", hard, 37168)[0], struct.unpack_from("<d", current, 16592)[0]]
+        lib.DrvSetHWValue(b"RfFlatness", b"On")
+        for boost in json.loads(sys.argv[1]):
+            status = lib.DrvSetHWValue(b"CalIfBoost", repr(boost).encode())
+            lib.DrvGetHWValue(b"Rf2IfAtt", text)
+            results.append([status, struct.unpack_from("<d", current, 16592)[0],
+                            struct.unpack_from("<d", current, 16600)[0], text.value.decode()])
+        print(json.dumps({"off": off, "results": results}))
+        """, json.dumps(cases))
+    assert out["off"] == [5.0, 0.0]
+    if_att = np.arange(63) * 0.5  # the nominal IF attenuations without gain files
+    for boost, (status, gain_offset, iq_scale, att_text) in zip(cases, out["results"]):
+        v = 3 + 8 - boost
+        u = int(np.argmin(np.abs(if_att - v)))  # the first index on a tie
+        residual = v - if_att[u]
+        expected = 2 - 10 * np.log10(16383.0 ** 2) - residual - boost
+        assert status == 0
+        assert gain_offset == pytest.approx(expected, abs=1e-12)
+        assert iq_scale == pytest.approx(np.sqrt(10 ** ((-10 + 1.25 + expected) / 10) * 2 / 20), rel=1e-12)
+        assert att_text == "%.1f" % if_att[u]
