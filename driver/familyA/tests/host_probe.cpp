@@ -137,3 +137,8 @@ PROBE_EXPORT int32_t HostProbeNextMessage(uint32_t timeoutMs, uint32_t* message,
   *lParam = msg.lParam;
   return 1;
 }
+
+// The calibrator of this process's simulated card at amplitude counts (0: off).
+PROBE_EXPORT void HostProbeSetCalibrator(double amplitude) {
+  if (auto card = Card()) card->SetCalibrator(amplitude);
+}

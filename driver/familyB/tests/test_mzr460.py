@@ -642,3 +642,44 @@ def test_the_if_boost_gives_the_gain_offset_and_iq_scale_of_the_nearest_if_atten
         assert gain_offset == pytest.approx(expected, abs=1e-12)
         assert iq_scale == pytest.approx(np.sqrt(10 ** ((-10 + 1.25 + expected) / 10) * 2 / 20), rel=1e-12)
         assert att_text == "%.1f" % if_att[u]
+
+
+def test_self_gain_calibration_measures_the_simulated_calibrator(site):
+    import numpy as np
+    out = run(site, """
+        lib = load()
+        probe.HostProbeSetBlockPolicy(1, 0, 64000, 0, 0, 0)  # every block ends at once
+        probe.HostProbeSetCalibrator.argtypes = [c_double]
+        lib.DrvSelfGainCal.restype = c_int32
+        lib.DrvSelfGainCal.argtypes = [POINTER(c_double)] * 3
+        results = []
+        for amplitude in json.loads(sys.argv[1]):
+            probe.HostProbeSetCalibrator(amplitude)
+            delta, second, third = c_double(7), c_double(7), c_double(7)
+            result = lib.DrvSelfGainCal(ctypes.byref(delta), ctypes.byref(second), ctypes.byref(third))
+            # The calibration frames as the driver reads them (the export counts
+            # frames 0, -1, ..., -9), for the prediction.
+            i, q, stamp = (c_double * 1024)(), (c_double * 1024)(), c_double()
+            frames = []
+            for n in range(10):
+                lib.DrvGetData(b"Cal", b"TimeI", -n, i, ctypes.byref(stamp))
+                lib.DrvGetData(b"Cal", b"TimeQ", -n, q, ctypes.byref(stamp))
+                frames.append([list(i), list(q)])
+            text = ctypes.create_string_buffer(1024)
+            lib.DrvGetHWValue(b"CalAutoCal", text)
+            results.append({"result": result, "delta": delta.value, "others": [second.value, third.value],
+                            "frames": frames, "autocal": text.value.decode()})
+        print(json.dumps(results))
+        """, json.dumps([1000.0, 5000.0]))
+    for r in out:
+        frames = np.array(r["frames"])  # frame, I/Q, sample
+        # The calibrator's tone sits in bin 64 of every frame.
+        spectrum = np.abs(np.fft.fft(frames[:, 0, :] + 1j * frames[:, 1, :], axis=1))
+        assert (spectrum.argmax(axis=1) == 64).all()
+        # Ten rounds of the same ten frames: the mean power is theirs; the
+        # calibrator is expected at -20 dBm.
+        predicted = 10 * np.log10(10 * np.mean(frames[:, 0, :] ** 2 + frames[:, 1, :] ** 2)) + 20
+        assert r["delta"] == pytest.approx(predicted, abs=1e-9)
+        assert r["result"] == (0 if abs(predicted) <= 10 else -1)
+        assert r["others"] == [0.0, 0.0]
+    assert [r["result"] for r in out] == [-1, 0]
