@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "driver/cal_commands.h"
 #include "driver/named_settings.h"
 #include "tavik/eng_format.h"
 #include "tavik/number_format.h"
@@ -13,10 +14,6 @@
 namespace driver {
 namespace {
 
-constexpr const char* kOffOn = "Off,On";
-
-std::string OnOff(bool on) { return on ? "On" : "Off"; }
-bool IsOn(const std::string& value) { return tavik::SameText(value, "On"); }
 
 // A table group's switch: its reader when switched "On", else its defaults
 // (none: other values do nothing).
@@ -56,37 +53,11 @@ const MarkerName kMarkerNames[] = {
     {"Rf2Flatness", CalGroup::RfFlatness},            {"Rf3Flatness", CalGroup::RfFlatness},
 };
 
-// The centre offsets set by "Cal" + their name.
-struct CenterOffsetName {
-  const char* name;
-  double CalRecord::*value;
+// The centre offsets in the order of the centre offset file's keys.
+double CalRecord::* const kCenterOffsets[] = {
+    &CalRecord::iOffset1M,   &CalRecord::qOffset1M,   &CalRecord::iOffset500k,   &CalRecord::qOffset500k,
+    &CalRecord::iqIOffset1M, &CalRecord::iqQOffset1M, &CalRecord::iqIOffset500k, &CalRecord::iqQOffset500k,
 };
-const CenterOffsetName kCenterOffsets[] = {
-    {"CalIOffset1M", &CalRecord::iOffset1M},         {"CalQOffset1M", &CalRecord::qOffset1M},
-    {"CalIOffset500k", &CalRecord::iOffset500k},     {"CalQOffset500k", &CalRecord::qOffset500k},
-    {"CalIqIOffset1M", &CalRecord::iqIOffset1M},     {"CalIqQOffset1M", &CalRecord::iqQOffset1M},
-    {"CalIqIOffset500k", &CalRecord::iqIOffset500k}, {"CalIqQOffset500k", &CalRecord::iqQOffset500k},
-};
-
-// The comma-separated fields of a text.
-std::vector<std::string> Fields(const std::string& text) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  while (true) {
-    const size_t comma = text.find(',', start);
-    fields.emplace_back(tavik::Trim(std::string_view(text).substr(start, comma - start)));
-    if (comma == std::string::npos) return fields;
-    start = comma + 1;
-  }
-}
-
-// A field as an offset DAC entry; none when it is no integer of the entry's range.
-std::optional<int16_t> EntryOf(const std::vector<std::string>& fields, size_t index) {
-  if (index >= fields.size()) return std::nullopt;
-  const std::optional<int32_t> v = tavik::TextToInt(fields[index]);
-  if (!v || *v < INT16_MIN || *v > INT16_MAX) return std::nullopt;
-  return static_cast<int16_t>(*v);
-}
 
 }  // namespace
 
@@ -109,27 +80,18 @@ RegisterValues THardCal::BuildValues() {
   };
   rows.push_back({"Temperature", [this] { return tavik::FormatFloat("0.#", Record().boardTemperature); }});
   for (const GroupSwitch& sw : kSwitches) {
-    RegisterValueRow row{sw.name, [this, group = sw.group] { return OnOff(Status(group).on != 0); },
-                         [this, sw](const std::string& v) {
-                           if (IsOn(v))
-                             (cal_.*sw.read)();
-                           else if (sw.fallback)
-                             (cal_.*sw.fallback)();
-                           return kValueWritten;
-                         },
-                         {{kItemsSuffix, kOffOn}}};
+    RegisterValueRow row = OnOffRow(
+        sw.name, [this, group = sw.group] { return Status(group).on != 0; }, [this, sw] { (cal_.*sw.read)(); },
+        sw.fallback ? std::function<void()>([this, sw] { (cal_.*sw.fallback)(); }) : nullptr);
     if (sw.hasMarkers) row.meta.push_back(markers(sw.group));
     rows.push_back(std::move(row));
   }
   for (const MarkerName& m : kMarkerNames) rows.push_back({m.name, {}, {}, {markers(m.group)}});
   for (uint8_t CalRecord::*flag : {&CalRecord::calAutoCal, &CalRecord::calTrigDelayComp}) {
     const char* name = flag == &CalRecord::calAutoCal ? "CalAutoCal" : "CalTrigDelayComp";
-    rows.push_back({name, [this, flag] { return OnOff(Record().*flag != 0); },
-                    [this, flag](const std::string& v) {
-                      Record().*flag = IsOn(v) ? 1 : 0;
-                      return kValueWritten;
-                    },
-                    {{kItemsSuffix, kOffOn}}});
+    rows.push_back(OnOffRow(
+        name, [this, flag] { return Record().*flag != 0; }, [this, flag] { Record().*flag = 1; },
+        [this, flag] { Record().*flag = 0; }));
   }
   rows.push_back({"CalIfBoost", {}, [this](const std::string& v) {
                     const std::optional<long double> dB = tavik::TextToFloat(tavik::Trim(v));
@@ -137,59 +99,28 @@ RegisterValues THardCal::BuildValues() {
                     SetIfBoost(static_cast<double>(*dB));
                     return kValueWritten;
                   }});
-  for (const CenterOffsetName& c : kCenterOffsets) {
-    rows.push_back({c.name, {}, [this, c](const std::string& v) {
-                      Record().*c.value = static_cast<double>(tavik::EngToFloatDef(v, 0));
-                      Status(CalGroup::CenterOffset).changed = 1;
-                      cal_.WriteCenterOffset();
-                      return kValueWritten;
-                    }});
-  }
-  rows.push_back({"CalDcOffsetTable", {}, [this](const std::string& v) {
-                    SetDcOffsetEntries(v);
-                    return kValueWritten;
-                  }});
-  rows.push_back({"CalIqOffsetTable", {}, [this](const std::string& v) {
-                    SetIqOffsetEntries(v);
-                    return kValueWritten;
-                  }});
-  rows.push_back({"CalDefault", {}, [this](const std::string&) {
-                    RestoreDefaults();
-                    return kValueWritten;
-                  }});
+  AddCalCommandRows(rows, {[this](size_t key, double value) {
+                             Record().*kCenterOffsets[key] = value;
+                             Status(CalGroup::CenterOffset).changed = 1;
+                             cal_.WriteCenterOffset();
+                           },
+                           [this](const std::string& text) {
+                             SetDcOffsetGroup(text, Record().dcOffset);
+                             Status(CalGroup::DcOffset).changed = 1;
+                             cal_.WriteDcOffset();
+                           },
+                           [this](const std::string& text) {
+                             SetIqOffsetEntries(text, Record().iqOffsetI, Record().iqOffsetQ);
+                             Status(CalGroup::IqOffset).changed = 1;
+                             cal_.WriteIqOffset();
+                           },
+                           [this] { RestoreDefaults(); }});
   rows.push_back({"SaveOcxoDac", {}, [this](const std::string&) {
                     Record().ocxoDac = static_cast<uint16_t>(hard_.Image().ocxoDac & 0xFFFF);
                     cal_.WriteOcxoDac();
                     return kValueWritten;
                   }});
   return RegisterValues(std::move(rows));
-}
-
-// The level picks the baseband step group whose entries all get the value.
-void THardCal::SetDcOffsetEntries(const std::string& text) {
-  const std::vector<std::string> fields = Fields(text);
-  const int32_t level = tavik::StrToIntDef(fields[0], -31);
-  const std::optional<int16_t> value = EntryOf(fields, 1);
-  if (level >= kDcOffsetFirst && level <= kDcOffsetLast && value) {
-    const int first = level < -21 ? -30 : level <= -12 ? -21 : -11;
-    const int last = level < -21 ? -22 : level <= -12 ? -12 : 20;
-    for (int step = first; step <= last; ++step) Record().dcOffset[static_cast<size_t>(step - kDcOffsetFirst)] = *value;
-  }
-  Status(CalGroup::DcOffset).changed = 1;
-  cal_.WriteDcOffset();
-}
-
-void THardCal::SetIqOffsetEntries(const std::string& text) {
-  const std::vector<std::string> fields = Fields(text);
-  const std::optional<int16_t> i = EntryOf(fields, 1);
-  const std::optional<int16_t> q = EntryOf(fields, 2);
-  CalRecord& r = Record();
-  for (size_t k = 0; k < r.iqOffsetI.size(); ++k) {
-    if (i) r.iqOffsetI[k] = *i;
-    if (q) r.iqOffsetQ[k] = *q;
-  }
-  Status(CalGroup::IqOffset).changed = 1;
-  cal_.WriteIqOffset();
 }
 
 void THardCal::RestoreDefaults() {

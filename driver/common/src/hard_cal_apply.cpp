@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "driver/cal_commands.h"
 #include "driver/hard_cal.h"
 #include "driver/setup.h"
 #include "driver/value_helpers.h"
@@ -188,14 +189,12 @@ void THardCal::ApplyLevelCalibration(bool forced, TSetupRecord& setup) {
     e = im.ifBoost;
     if (o < kLowestResidualGain) e -= kLowestResidualGain - o;
     const double t = o + m - e;
-    size_t k = 0;
-    for (size_t n = 1; n < g.ifAtt.size(); ++n)
-      if (std::fabs(g.ifAtt[n] - t) < std::fabs(g.ifAtt[k] - t)) k = n;
+    const size_t k = NearestIndex(g.ifAtt, t);
     hard_.SetIfAttenuatorIndex(static_cast<int>(k));
     c = t - g.ifAtt[k];
   }
-  setup.gainOffset = 2 - 20 * std::log10(16383.0) - c - e;
-  setup.iqScale = std::sqrt(std::pow(10.0, (setup.referenceLevel + setup.levelOffset + setup.gainOffset) / 10) / 10);
+  setup.gainOffset = GainOffsetOf(c, e);
+  setup.iqScale = IqScaleOf(setup.referenceLevel + setup.levelOffset + setup.gainOffset);
   setup.residualGain = c;
 }
 

@@ -15,7 +15,7 @@ constexpr win::WPARAM kKeyEventClass = 12;
 
 TRecvThread::TRecvThread(Clock& clock, std::shared_ptr<PanelLink> link, Policy policy, DebugLog* log)
     : clock_(clock), link_(std::move(link)), policy_(std::move(policy)), log_(log) {
-  if (!SetUpPort()) return;
+  if (!SetUpPort() || policy_.listenOnly) return;
   for (int i = 0; i < policy_.identityReads; ++i) {
     Serve(3);
     std::lock_guard lock(link_->textMutex);
@@ -54,7 +54,7 @@ void TRecvThread::Run() {
       clock_.SleepMs(policy_.readTimeoutMs);
       continue;
     }
-    ServeRequest();
+    if (!policy_.listenOnly) ServeRequest();
     if (read == 1) pending_ += static_cast<char>(byte);
     ProcessPending();
   }

@@ -2,17 +2,15 @@
 // of the current band, the boards' values kept and restored around it.
 #include "driver/self_gain_cal.h"
 
-#include <array>
 #include <cmath>
 
-#include "driver/frame_data.h"
+#include "driver/calibrator_level.h"
 #include "driver/setup.h"
 
 namespace driver {
 namespace {
 
 constexpr uint8_t kNarrowBandwidth = 1, kWideBandwidth = 2;
-constexpr int32_t kSamples = 1024;
 constexpr int kWide = 1;
 
 // Restores the run's simulation file when the measurement leaves, also by
@@ -140,23 +138,9 @@ bool TSelfGainCal::GainCalMeasure(int p, int q, double& delta) {
   return ok;
 }
 
-// The calibrator's level (dBm) from the mean power of ten blocks of the ten
-// calibration frames; false when a block did not end in time or the power
-// is 0.
 bool TSelfGainCal::MeasureLevel(double& level) {
-  std::array<double, kSamples> i{}, q{};
-  double sum = 0;
-  for (int block = 0; block < kBlocks; ++block) {
-    if (host_.start.ArmAcquisition(kBlockLimitSeconds)) return false;
-    for (int32_t n = 0; n < TData66::kCalFrames; ++n) {
-      host_.readCalFrame(n, i.data(), q.data());
-      for (int32_t k = 0; k < kSamples; ++k) sum += i[size_t(k)] * i[size_t(k)] + q[size_t(k)] * q[size_t(k)];
-    }
-  }
-  const double power = sum / (double(kBlocks) * TData66::kCalFrames * kSamples);
-  if (!(10 * power > 0)) return false;
-  level = 10 * std::log10(10 * power);
-  return true;
+  return MeasureCalibratorLevel({[this] { return host_.start.ArmAcquisition(kBlockLimitSeconds); }, host_.readCalFrame},
+                                level);
 }
 
 }  // namespace driver

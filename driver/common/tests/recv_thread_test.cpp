@@ -124,6 +124,21 @@ TEST_F(RecvThreadTest, TheProductIsAskedForUpToThreeTimes) {
   EXPECT_TRUE(WaitUntil([&] { return panel.Received() == "BQqBQqBQq"; })) << panel.Received();
 }
 
+TEST_F(RecvThreadTest, AListeningLinkNeverWritesToThePanel) {
+  AnswerLikeAPanel();
+  TRecvThread::Policy policy;  // identity reads as a talking link would make them
+  policy.listenOnly = true;
+  auto thread = Make(policy);
+  ASSERT_TRUE(thread->HasLink());
+  link->request = 3;
+  panel.Send("A");
+  EXPECT_EQ(Next().lParam, 264);
+  EXPECT_EQ(panel.Received(), "");
+  EXPECT_EQ(link->request, 3);  // requests are left alone
+  std::lock_guard lock(link->textMutex);
+  EXPECT_EQ(link->product, "");
+}
+
 TEST_F(RecvThreadTest, KeyThenKnobGiveOneKeyAndOneSlowStep) {
   auto thread = Make();
   panel.Send("?{512}");

@@ -11,6 +11,7 @@
 #include "pci/backend.h"
 #include "pci/simulated_backend.h"
 #include "win/clock.h"
+#include "win/window.h"
 
 namespace {
 
@@ -120,4 +121,24 @@ PROBE_EXPORT void HostProbeSetBlockPolicy(int32_t end, uint32_t polls, uint16_t 
 PROBE_EXPORT int32_t HostProbeBlocks() {
   auto card = Card();
   return card ? static_cast<int32_t>(card->Blocks()) : -1;
+}
+
+// A window of this process with the caption, whose messages the calling
+// thread takes with HostProbeNextMessage.
+PROBE_EXPORT intptr_t HostProbeCreateWindow(const char* caption) { return win::CreateWindowHandle(caption ? caption : ""); }
+
+// The next message posted to the calling thread's windows: 1 with its
+// message, wParam and lParam, or 0 when none came within timeoutMs.
+PROBE_EXPORT int32_t HostProbeNextMessage(uint32_t timeoutMs, uint32_t* message, uint64_t* wParam, int64_t* lParam) {
+  win::MSG msg;
+  if (!win::GetMessage(msg, timeoutMs)) return 0;
+  *message = msg.message;
+  *wParam = msg.wParam;
+  *lParam = msg.lParam;
+  return 1;
+}
+
+// The calibrator of this process's simulated card at amplitude counts (0: off).
+PROBE_EXPORT void HostProbeSetCalibrator(double amplitude) {
+  if (auto card = Card()) card->SetCalibrator(amplitude);
 }

@@ -489,7 +489,7 @@ def test_front_panel_thread_lives_from_load_to_unload(drives, tmp_path):
     log = tmp_path / "panel_got.bin"
     out = run(
         """
-        import _ctypes, fcntl, signal, termios
+        import _ctypes, serial_device, signal, termios
         master, slave = os.openpty()
         device = os.ttyname(slave)
         os.environ["TAVIK_COM_PORTS"] = "COM1=" + device
@@ -510,17 +510,7 @@ def test_front_panel_thread_lives_from_load_to_unload(drives, tmp_path):
                     f.write(bytes(got))
                 os.replace(sys.argv[1] + ".part", sys.argv[1])
         def port_free():
-            try:
-                fd = os.open(device, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-            except OSError:
-                return False
-            try:
-                fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                return True
-            except OSError:
-                return False
-            finally:
-                os.close(fd)
+            return serial_device.port_free(device)
         def mapped():
             return "qvDrvCKtv5210.so" in open("/proc/self/maps").read()
         buf = ctypes.create_string_buffer(1024)

@@ -33,10 +33,6 @@ void WithDriver(Body&& body) noexcept {
 // The result of the setting table and board values when they cannot serve.
 constexpr int32_t kNameNotFound = -100;  // settings and hardware values by name
 
-void Neutral() noexcept {
-  Guarded([] {});
-}
-
 }  // namespace
 
 // Settings.
@@ -136,8 +132,11 @@ DRIVER_EXPORT int32_t DrvGetHWValue(const char* name, char* value) {
     return result;
   });
 }
-DRIVER_EXPORT void DrvSetSynthe(int32_t /*dc*/, int32_t /*l*/, int32_t /*m*/, int32_t /*n*/, int32_t /*lStep*/) {
-  Neutral();
+DRIVER_EXPORT void DrvSetSynthe(int32_t index, int32_t b0, int32_t b1, int32_t b2, int32_t b3) {
+  WithDriver([&](Mzr460Driver& d) {
+    d.Hard().SetSynthe(index, static_cast<uint8_t>(b0), static_cast<uint8_t>(b1), static_cast<uint8_t>(b2),
+                       static_cast<uint8_t>(b3));
+  });
 }
 DRIVER_EXPORT void DrvSyntheScan(int32_t scanFreq) {
   WithDriver([&](Mzr460Driver& d) { d.Hard().SyntheScan(scanFreq); });

@@ -87,9 +87,12 @@ THard::THard(HardHost host)
       rfValues_(BuildRfValues()),
       a10Values_(BuildA10Values()),
       a20Values_(BuildA20Values()),
-      a30Values_(BuildA30Values()) {
+      a30Values_(BuildA30Values()),
+      calibration_(std::make_unique<THardCal>(*this, host.cal, host.current, host.hardware)) {
   if (block_.Created()) InitBoards();
 }
+
+THard::~THard() = default;
 
 void THard::SendRf(int16_t reg) {
   const uint32_t words[] = {rf_->Rf0, rf_->Rf1, rf_->Rf2, rf_->Rf3};
@@ -108,7 +111,7 @@ RfSerialLine THard::Rf4() {
 int32_t THard::GetHWValue(const std::string& name, std::string& value) {
   std::string text;
   if (GetInfoValue(name, text) || rfValues_.Get(name, text) || a10Values_.Get(name, text) ||
-      a20Values_.Get(name, text) || a30Values_.Get(name, text)) {
+      a20Values_.Get(name, text) || a30Values_.Get(name, text) || calibration_->GetValue(name, text)) {
     value = text;
     return 0;
   }
@@ -120,7 +123,8 @@ int32_t THard::SetHWValue(const std::string& name, const std::string& value) {
   int32_t status = 0;
   if (DoCommand(name, value)) return 0;
   if (rfValues_.Set(name, value, status) || a10Values_.Set(name, value, status) ||
-      a20Values_.Set(name, value, status) || a30Values_.Set(name, value, status))
+      a20Values_.Set(name, value, status) || a30Values_.Set(name, value, status) ||
+      calibration_->SetValue(name, value, status))
     return status;
   return kUnknownName;
 }
@@ -260,11 +264,13 @@ bool THard::ApplySetup(bool force, TSetupRecord& setup) {
   setup.QOffset = hw.QOffset;
   setup.CorrectionTable = hw.CorrectionTable;
   codeOverflow_ = false;
+  calibration_->ApplyCalSetup(force, setup);
   ApplyRfSetup(force, setup);
   ApplyA10Setup(force, setup);
   ApplyA20Setup(force, setup);
   ApplyA30Setup(force, setup);
   ApplyAcquisitionSpan(force, setup);
+  calibration_->ApplyGainOffset(force, setup);
   host_.hardware = setup;
   return NoOverflow("ApplySetup");
 }
@@ -276,7 +282,28 @@ bool THard::SyntheScan(int32_t steps) {
   SetSyntheDividers(true, copy);
   SetYtoDac(true, copy);
   ApplyCalYtfDacs(true, copy);
+  if (host_.cal.Record().RfFlatnessSwitch.On) {
+    calibration_->ApplyGainOffset(true, copy);
+    host_.current.GainOffset = copy.GainOffset;
+    host_.current.IQScale = copy.IQScale;
+  }
   return NoOverflow("SyntheScan");
+}
+
+void THard::SetIfAttenuatorIndex(int u) {
+  SetRf2Field(kIfAttMask, IfAttField(u * 0.5) << kIfAttShift);
+  SendRf(2);
+}
+
+void THard::SetSynthe(int32_t index, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+  if (index < 0 || index >= kSynthePoints) return;
+  const TSetupRecord& hw = host_.hardware;
+  CalRecord& cal = host_.cal.Record();
+  SyntheEntry* table = hw.Band == kBandRf1 || hw.Band == kBandCal ? cal.SyntheTable1
+                       : hw.Band == kBandRf2                      ? cal.SyntheTable2
+                                                                  : cal.SyntheTable3;
+  table[index] = {b0, b1, b2, b3};
+  SetSyntheDividers(true, hw);
 }
 
 void THard::ApplyRfSetup(bool force, const TSetupRecord& setup) {

@@ -68,9 +68,16 @@ void Mzr460Driver::Open(DebugLog& log) {
   access_ = std::make_unique<TAccess>(AccessHost{&clock_, WinDriveMap(), HostArguments(),
                                                  ModuleFolderOf(reinterpret_cast<const void*>(&LoadedDriver)),
                                                  pci::CurrentBackend(), &log});
-  cal_ = std::make_unique<TCal>(
-      CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(), access_->HardwareState(), clock_.NowMs(), {}},
-      kMzr460Cal);
+  StartFrontPanel(log);
+  std::function<void(const std::string&)> setPanelTitle;
+  if (panel_)
+    setPanelTitle = [link = panel_->Link()](const std::string& title) {
+      std::lock_guard lock(link->textMutex);
+      link->mainWindowCaption = title;
+    };
+  cal_ = std::make_unique<TCal>(CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(),
+                                        access_->HardwareState(), clock_.NowMs(), std::move(setPanelTitle)},
+                                kMzr460Cal);
   hard_ = std::make_unique<THard>(HardHost{*access_, *cal_, Record(kCurrent), Record(kHardware), &log, &clock_});
   memory_ = std::make_unique<TMemControl>();
   start_ = std::make_unique<TStart>(StartHost{access_.get(), &clock_, &Record(kHardware),
@@ -109,6 +116,29 @@ void Mzr460Driver::Open(DebugLog& log) {
                                              TableOf<FrameAttr>(TRun::kZoomFrameAttr), files_.get(),
                                              [] { return NowDateTime(); }, WithLoadLock});
   run_->AttachHeaderReader([this](const std::string& name) { return data_->GetHeaderText("Active", "TimeI", name); });
+  selfGainCal_ = std::make_unique<TSelfGainCal>(SelfGainCalHost{
+      *access_, *hard_, *cal_, run_->Record(), clock_, Record(kCurrent), Record(kCalibration),
+      [this](TSetupRecord& record) { setup_->InitSetupRecord(record); },
+      {[this] { return start_->ArmAcquisition(TSelfGainCal::kArmLimitSeconds); },
+       [this](int32_t n, double* i, double* q) {
+         double stamp = 0;
+         data_->GetData("Cal", "TimeI", n, i, stamp);
+         data_->GetData("Cal", "TimeQ", n, q, stamp);
+       }}});
+  run_->AttachSelfGainCal(
+      [this](double& delta, double& second, double& third) { return selfGainCal_->SelfGainCal(delta, second, third); });
+}
+
+// The front panel only talks to the process that made the card's state, and
+// only beside a card; family B listens to it and never writes.
+void Mzr460Driver::StartFrontPanel(DebugLog& log) {
+  if (!access_->HasCardWindow() || !access_->CreatedState()) return;
+  TRecvThread::Policy policy;
+  policy.listenOnly = true;
+  auto thread = std::make_unique<TRecvThread>(clock_, std::make_shared<PanelLink>(), policy, &log);
+  if (!thread->HasLink()) return;
+  thread->Start();
+  panel_ = std::move(thread);
 }
 
 template <typename Entry>
@@ -123,6 +153,8 @@ std::string Mzr460Driver::HostPath(const std::string& name) const {
 }
 
 void Mzr460Driver::Free() {
+  if (run_) run_->AttachSelfGainCal(nullptr);
+  selfGainCal_.reset();
   data_.reset();
   files_.reset();
   setup_.reset();
@@ -131,6 +163,8 @@ void Mzr460Driver::Free() {
   memory_.reset();
   hard_.reset();
   cal_.reset();
+  // Joined here, while the library's code is still loaded.
+  panel_.reset();
   access_.reset();
   for (auto& table : tables_) table.reset();
 }

@@ -6,6 +6,7 @@
 
 #include "driver/debug_log.h"
 #include "driver/frame_file_library.h"
+#include "driver/recv_thread.h"
 #include "driver/win_host.h"
 #include "familyb/access.h"
 #include "familyb/cal.h"
@@ -13,6 +14,7 @@
 #include "familyb/hard.h"
 #include "familyb/mem_control.h"
 #include "familyb/run.h"
+#include "familyb/self_gain_cal.h"
 #include "familyb/setup.h"
 #include "familyb/setup_table.h"
 #include "familyb/start.h"
@@ -36,6 +38,8 @@ class Mzr460Driver {
   TSetupRecord& Record(Table t) { return tables_[t]->Record(); }
   TAccess& Access() { return *access_; }
   TCal& Cal() { return *cal_; }
+  // The front panel's receive thread; null without a panel link.
+  TRecvThread* Panel() { return panel_.get(); }
   THard& Hard() { return *hard_; }
   TRun& Run() { return *run_; }
   TSetup& Setup() { return *setup_; }
@@ -45,6 +49,7 @@ class Mzr460Driver {
 
  private:
   void Open(DebugLog& log);
+  void StartFrontPanel(DebugLog& log);
   void Free();
   // A frame table of the run as entries of its kind.
   template <typename Entry>
@@ -53,6 +58,7 @@ class Mzr460Driver {
   WinClock clock_;
   std::array<std::unique_ptr<TSharedSetupTable>, 5> tables_;
   std::unique_ptr<TAccess> access_;
+  std::unique_ptr<TRecvThread> panel_;
   std::unique_ptr<TCal> cal_;
   std::unique_ptr<THard> hard_;
   std::unique_ptr<TMemControl> memory_;
@@ -61,6 +67,7 @@ class Mzr460Driver {
   std::unique_ptr<TSetup> setup_;
   std::unique_ptr<FrameFileLibrary> files_;
   std::unique_ptr<TData66> data_;
+  std::unique_ptr<TSelfGainCal> selfGainCal_;
 };
 
 // The driver of this process while the library is loaded and its load was not

@@ -7,10 +7,7 @@
 #include <fstream>
 #include <memory>
 
-#include "card_records.h"
-#include "card_test_host.h"
-#include "object_prefix.h"
-#include "pci/simulated_backend.h"
+#include "hard_fixture.h"
 #include "tavik/eng_format.h"
 
 namespace driver::familyb {
@@ -18,55 +15,6 @@ namespace {
 
 constexpr uint16_t kVresCommand = 44;
 constexpr uint16_t kLcdCommand = 48;
-
-class FamilyBHardTest : public ::testing::Test, protected driver::testing::CardTestHost {
- protected:
-  FamilyBHardTest() {
-    testing::UseOwnObjectPrefix("hard");
-    WithOptionCal();
-    for (const char* name : kTableNames) WriteSys(std::string(name) + ".TXT", "; none\r\n");
-    // Each span table names itself in the data of a selector 177 entry.
-    WriteSys("Spn1M.TXT", "; 1 MHz\r\n00B10001\r\n00A70005\r\n00F50002\r\n");  // 167 is skipped
-    WriteSys("Spn100.TXT", "00B30100\n");
-    WriteSys("bh4tbl.txt", "; window\n3FF:12345;x\n400:1\n# x\n 2 : 0001F \n5:zz\n");
-    access = std::make_unique<TAccess>(Host({"prog"}));
-    cal = std::make_unique<TCal>(CalHost{drives.Map(), access->DriverFolder(), moduleFolder, 0, 0, {}}, kMzr460Cal);
-    current = std::make_unique<TSetupRecord>();
-    hardware = std::make_unique<TSetupRecord>();
-    hard = MakeHard();
-  }
-
-  std::unique_ptr<THard> MakeHard() {
-    return std::make_unique<THard>(HardHost{*access, *cal, *current, *hardware, &log, &clock});
-  }
-  void WriteSys(const std::string& name, const std::string& text) {
-    std::ofstream(moduleFolder + "SYS/" + name, std::ios::binary) << text;
-  }
-
-  static constexpr const char* kTableNames[] = {
-    "Spn10M", "Spn5M", "Spn2M", "Spn1M", "Spn500k", "Spn200k", "Spn100k", "Spn50k", "Spn20k", "Spn10k", "Spn5k", "Spn2k",
-    "Spn1k", "Spn500", "Spn200", "Spn100", "Zom4x", "Zom8x", "Zom20x", "Zom40x", "Zom80x", "Zom200x", "Zom400x"};
-
-  std::vector<uint32_t> Serial(uint16_t select) const { return testing::SerialWords(*card, select); }
-  // (argument 1, argument 2) of each mailbox command with the code.
-  std::vector<std::pair<uint16_t, uint16_t>> Sent(uint16_t code) const {
-    std::vector<std::pair<uint16_t, uint16_t>> sent;
-    for (const pci::SlaveCommand& c : card->Commands())
-      if (c.code == code) sent.push_back({c.p1, c.p2});
-    return sent;
-  }
-  std::vector<uint16_t> WritesTo(uint32_t address) const { return testing::WritesTo(*card, address); }
-  std::string Get(const std::string& name) {
-    std::string value = "(unset)";
-    hard->GetHWValue(name, value);
-    return value;
-  }
-
-  std::unique_ptr<TAccess> access;
-  std::unique_ptr<TCal> cal;
-  std::unique_ptr<TSetupRecord> current, hardware;
-  std::unique_ptr<THard> hard;
-};
 
 TEST_F(FamilyBHardTest, FreshBlockReadsItsInitialValues) {
   ASSERT_TRUE(hard->CreatedState());
@@ -126,16 +74,6 @@ TEST_F(FamilyBHardTest, RefDdsFrequencySendsItsTuningWordBracketedByTheQueue) {
   EXPECT_EQ(word >> 48, 2u);
 }
 
-TSetupRecord RfSetup() {
-  TSetupRecord s{};
-  s.Band = kBandRf1;
-  s.DCCenterFrequency = 100.4e6;
-  s.ReferenceLevel = 0;
-  s.RFAtt = 10;
-  s.BBSpan = 1e6;
-  return s;
-}
-
 TEST_F(FamilyBHardTest, ApplyingTwiceSendsNothingAndBandZeroLeavesTheHardwareSetup) {
   cal->Record().YtoGain = 1;
   cal->Record().SyntheTable1[100] = {20, 30, 60, 20};
@@ -144,7 +82,7 @@ TEST_F(FamilyBHardTest, ApplyingTwiceSendsNothingAndBandZeroLeavesTheHardwareSet
   EXPECT_TRUE(hard->ApplySetup(false, setup));
   EXPECT_EQ(Serial(1), std::vector<uint32_t>{((256u - 60) << 16) | ((64u - 20 + 128) << 8) | (256u - 30)});
   EXPECT_EQ(Serial(0), std::vector<uint32_t>{(4331u ^ 0x8000u)});
-  EXPECT_EQ(Serial(2).size(), 1u);
+  EXPECT_EQ(Serial(2).size(), 2u);  // the control word, then the gain step's IF attenuator
   EXPECT_EQ(Serial(3).size(), 1u);
   EXPECT_EQ(hard->Rf().IfStepAmpIndex, 1u);
   EXPECT_EQ(hard->Rf().IfLevelRemainder, 1);
@@ -164,7 +102,7 @@ TEST_F(FamilyBHardTest, ApplyingTwiceSendsNothingAndBandZeroLeavesTheHardwareSet
   card->ClearRecords();
   TSetupRecord third = RfSetup();
   EXPECT_TRUE(hard->ApplySetup(false, third));
-  for (uint16_t reg : {0, 1, 2, 3}) EXPECT_EQ(Serial(reg).size(), 1u) << reg;
+  for (uint16_t reg : {0, 1, 2, 3}) EXPECT_EQ(Serial(reg).size(), reg == 2 ? 2u : 1u) << reg;
   // Every other board part too.
   for (uint32_t address : {0xf50004u, 0xf50006u, 0xF50082u, 0xF50098u, 0xF500A0u})
     EXPECT_FALSE(WritesTo(address).empty()) << std::hex << address;

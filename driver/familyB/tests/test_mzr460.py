@@ -448,6 +448,9 @@ def test_a_loaded_family_b_file_is_read_through_qvfilc_and_saved_again(site, tmp
 RUN_BLOCKS = """
     def run_blocks(lib, times):
         probe.HostProbeSetBlockPolicy(1, 0, 64000, 0, 0, 0)  # every block ends at once
+        # The calibration temperature of a fresh record is far from the board's:
+        # without this the idle run would start a self gain calibration.
+        lib.DrvSetHWValue(b"CalAutoCal", b"Off")
         settings_get, settings_set = settings(lib)
         results = [settings_set(n, v) for n, v in [("Band", "RF1"), ("BlockSize", "10"), ("TriggerCount", "On"),
                                                    ("TriggerTimes", str(times))]]
@@ -546,3 +549,137 @@ def test_a_run_without_hardware_plays_the_simulation_file(site, tmp_path):
     for (status, *values), record in zip(out["frames"], (4, 1)):
         assert status & 1 == 0
         np.testing.assert_array_equal(np.array(values), records[record, :, 0])
+
+
+def test_the_front_panel_is_only_listened_to_and_released_at_unload(site):
+    out = run(site, """
+        import _ctypes, serial_device, time
+        from ctypes import c_int64, c_uint64, byref
+        master, slave = os.openpty()
+        device = os.ttyname(slave)
+        os.environ["TAVIK_COM_PORTS"] = "COM1=" + device
+        os.set_blocking(master, False)
+        probe.HostProbeCreateWindow.restype = ctypes.c_int64
+        probe.HostProbeCreateWindow.argtypes = [c_char_p]
+        probe.HostProbeNextMessage.argtypes = [c_uint32, POINTER(c_uint32), POINTER(c_uint64), POINTER(c_int64)]
+        def port_free():
+            return serial_device.port_free(device)
+        def messages(count):
+            # The waits of the stepping clock pass at once: bound them in real time.
+            got = []
+            m, w, l = c_uint32(), c_uint64(), c_int64()
+            end = time.monotonic() + 5
+            while len(got) < count and time.monotonic() < end:
+                if probe.HostProbeNextMessage(10, byref(m), byref(w), byref(l)):
+                    got.append([m.value - 0x400, w.value, l.value])
+            return got
+        lib = load()
+        product = ctypes.create_string_buffer(1024)
+        lib.DrvGetHWValue(b"Product", product)
+        caption = product.value.split(b",")[0]
+        probe.HostProbeCreateWindow(caption)
+        held = not port_free()
+        # A key, then knob codes: the first only sets the position, 1000 then
+        # 10 passes zero upwards (a first step: slow), and the next code in
+        # the same direction follows within a few milliseconds (fast); a
+        # character outside the key table is key 0.
+        os.write(master, b"A")
+        keys = messages(1)
+        os.write(master, b"{1000}{10}{20}~")
+        time.sleep(0.5)  # the panel's thread alone moves the stepping clock meanwhile
+        knob = messages(3)
+        try:
+            written = os.read(master, 256)
+        except BlockingIOError:
+            written = b""
+        _ctypes.dlclose(lib._handle)
+        freed = port_free() and "qvDrvCMzr460.so" not in open("/proc/self/maps").read()
+        print(json.dumps({"caption": caption.decode(), "held": held, "keys": keys, "knob": knob,
+                          "written": written.decode("latin-1"), "freed": freed}))
+        """)
+    assert out["caption"].startswith("MZR460")
+    assert out["held"] and out["freed"]
+    # WM_USER with class 12: the key code; WM_USER + 1: step << 16 | direction.
+    assert out["keys"] == [[0, 12, 264]]
+    assert out["knob"] == [[1, 12, (1 << 16) | 222], [1, 12, (5 << 16) | 222], [0, 12, 0]]
+    assert out["written"] == ""
+
+
+def test_the_if_boost_gives_the_gain_offset_and_iq_scale_of_the_nearest_if_attenuation(site):
+    import numpy as np
+    cases = [0.25, 3.3, -30.0, 0.0]
+    out = run(site, """
+        lib = load()
+        current, hard = block("CurSetupTable"), block("HardState")
+        # The live setup in band RF1 and the IF level left by the RF control word.
+        struct.pack_into("<B", current, 0, 2)
+        struct.pack_into("<i", current, 32, -10)
+        struct.pack_into("<d", current, 40, 1.25)
+        struct.pack_into("<d", current, 16520, 100e6)
+        struct.pack_into("<i", hard, 37160, 3)
+        text = ctypes.create_string_buffer(1024)
+        results = []
+        # With RF flatness off only the boost is stored.
+        lib.DrvSetHWValue(b"RfFlatness", b"Off")
+        lib.DrvSetHWValue(b"CalIfBoost", b"5")
+        off = [struct.unpack_from("<d", hard, 37168)[0], struct.unpack_from("<d", current, 16592)[0]]
+        lib.DrvSetHWValue(b"RfFlatness", b"On")
+        for boost in json.loads(sys.argv[1]):
+            status = lib.DrvSetHWValue(b"CalIfBoost", repr(boost).encode())
+            lib.DrvGetHWValue(b"Rf2IfAtt", text)
+            results.append([status, struct.unpack_from("<d", current, 16592)[0],
+                            struct.unpack_from("<d", current, 16600)[0], text.value.decode()])
+        print(json.dumps({"off": off, "results": results}))
+        """, json.dumps(cases))
+    assert out["off"] == [5.0, 0.0]
+    if_att = np.arange(63) * 0.5  # the nominal IF attenuations without gain files
+    for boost, (status, gain_offset, iq_scale, att_text) in zip(cases, out["results"]):
+        v = 3 + 8 - boost
+        u = int(np.argmin(np.abs(if_att - v)))  # the first index on a tie
+        residual = v - if_att[u]
+        expected = 2 - 10 * np.log10(16383.0 ** 2) - residual - boost
+        assert status == 0
+        assert gain_offset == pytest.approx(expected, abs=1e-12)
+        assert iq_scale == pytest.approx(np.sqrt(10 ** ((-10 + 1.25 + expected) / 10) * 2 / 20), rel=1e-12)
+        assert att_text == "%.1f" % if_att[u]
+
+
+def test_self_gain_calibration_measures_the_simulated_calibrator(site):
+    import numpy as np
+    out = run(site, """
+        lib = load()
+        probe.HostProbeSetBlockPolicy(1, 0, 64000, 0, 0, 0)  # every block ends at once
+        probe.HostProbeSetCalibrator.argtypes = [c_double]
+        lib.DrvSelfGainCal.restype = c_int32
+        lib.DrvSelfGainCal.argtypes = [POINTER(c_double)] * 3
+        results = []
+        for amplitude in json.loads(sys.argv[1]):
+            probe.HostProbeSetCalibrator(amplitude)
+            delta, second, third = c_double(7), c_double(7), c_double(7)
+            result = lib.DrvSelfGainCal(ctypes.byref(delta), ctypes.byref(second), ctypes.byref(third))
+            # The calibration frames as the driver reads them (the export counts
+            # frames 0, -1, ..., -9), for the prediction.
+            i, q, stamp = (c_double * 1024)(), (c_double * 1024)(), c_double()
+            frames = []
+            for n in range(10):
+                lib.DrvGetData(b"Cal", b"TimeI", -n, i, ctypes.byref(stamp))
+                lib.DrvGetData(b"Cal", b"TimeQ", -n, q, ctypes.byref(stamp))
+                frames.append([list(i), list(q)])
+            text = ctypes.create_string_buffer(1024)
+            lib.DrvGetHWValue(b"CalAutoCal", text)
+            results.append({"result": result, "delta": delta.value, "others": [second.value, third.value],
+                            "frames": frames, "autocal": text.value.decode()})
+        print(json.dumps(results))
+        """, json.dumps([1000.0, 5000.0]))
+    for r in out:
+        frames = np.array(r["frames"])  # frame, I/Q, sample
+        # The calibrator's tone sits in bin 64 of every frame.
+        spectrum = np.abs(np.fft.fft(frames[:, 0, :] + 1j * frames[:, 1, :], axis=1))
+        assert (spectrum.argmax(axis=1) == 64).all()
+        # Ten rounds of the same ten frames: the mean power is theirs; the
+        # calibrator is expected at -20 dBm.
+        predicted = 10 * np.log10(10 * np.mean(frames[:, 0, :] ** 2 + frames[:, 1, :] ** 2)) + 20
+        assert r["delta"] == pytest.approx(predicted, abs=1e-9)
+        assert r["result"] == (0 if abs(predicted) <= 10 else -1)
+        assert r["others"] == [0.0, 0.0]
+    assert [r["result"] for r in out] == [-1, 0]

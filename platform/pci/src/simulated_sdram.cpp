@@ -130,7 +130,7 @@ void SimulatedCard::CopyFramesToWindow(uint32_t first, uint32_t count, uint32_t 
   for (uint32_t k = 0; k < count; ++k) {
     const uint32_t frame = first + k;
     uint32_t* out = memory_ + (windowFrame + k) * kFrameSamples;
-    const bool calibrator = calibratorAmplitude_ > 0 && frame >= kSdramFrames - kCalibrationFrames;
+    const bool calibrator = calibratorAmplitude_ > 0 && frame >= kCalibrationFirstFrame;
     const unsigned writtenBy = frame < frameWrittenBy_.size() ? frameWrittenBy_[frame] : 0;
     const uint64_t seed = FrameSeed(sdramSeed_, writtenBy);
     for (uint32_t n = 0; n < kFrameSamples; ++n) {

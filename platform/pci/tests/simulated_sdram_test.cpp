@@ -33,10 +33,11 @@ TEST(SimulatedSdram, CopyPutsTheFramesIntoTheWindow) {
   SimulatedCard card;
   card.SetSdramSeed(5);
   // The last calibration slots lie above 32767: unsigned frame numbers.
-  Block(card, 64008, 64011);
+  constexpr uint32_t last = SimulatedCard::kSdramFrames - 1;  // 64015
+  Block(card, last - 1, last + 2);
   SlaveWrite(card, kSdramControl, 0xC000 | 0x1000);
-  EXPECT_EQ(card.Read32(0), SimulatedCard::SdramSample(5, 64008, 0));
-  EXPECT_EQ(card.Read32(4 * 1024 + 4 * 7), SimulatedCard::SdramSample(5, 64009, 7));
+  EXPECT_EQ(card.Read32(0), SimulatedCard::SdramSample(5, last - 1, 0));
+  EXPECT_EQ(card.Read32(4 * 1024 + 4 * 7), SimulatedCard::SdramSample(5, last, 7));
   EXPECT_EQ(card.Read32(2 * 4096), 0u) << "past the SDRAM";
   EXPECT_NE(SimulatedCard::SdramSample(5, 64008, 0), SimulatedCard::SdramSample(6, 64008, 0));
   EXPECT_NE(SimulatedCard::SdramSample(5, 1, 0), SimulatedCard::SdramSample(5, 2, 0));

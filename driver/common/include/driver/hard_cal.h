@@ -47,8 +47,6 @@ class THardCal final : public HardCalibration {
   void ApplyFlatness(bool forced, TSetupRecord& setup);
   void ApplyPhaseLinearity(bool forced, TSetupRecord& setup);
   bool CorrectionUnchanged(const TSetupRecord& setup) const;
-  void SetDcOffsetEntries(const std::string& text);
-  void SetIqOffsetEntries(const std::string& text);
   void RestoreDefaults();
 
   THard& hard_;

@@ -33,6 +33,9 @@ class TRecvThread {
     uint32_t textTimeoutMs = 3000;     // for the answer to a written text
     int identityReads = 3;             // at creation, until the product is known
     size_t knobTextLimit = 16;         // a pending "{" text this long without "}" is dropped
+    // Only keys and knob: no identity reads, no requests served, nothing
+    // ever written to the panel.
+    bool listenOnly = false;
   };
 
   // Opens and sets up the port and reads the panel's identity; the loop

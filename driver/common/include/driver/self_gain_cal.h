@@ -40,7 +40,6 @@ class TSelfGainCal final : public SelfGainCalibration {
  public:
   static constexpr uint32_t kBlockLimitSeconds = 10;
   static constexpr uint32_t kWideSettleMs = 1000;
-  static constexpr int kBlocks = 10;
   static constexpr double kMaxDeviation = 10.0;  // dB
   static constexpr double kFailedTemperature = -500.0;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "driver/rf_serial.h"
 #include "familyb/access.h"
 #include "familyb/cal.h"
+#include "familyb/hard_cal.h"
 #include "familyb/run.h"
 #include "familyb/setup_table.h"
 #include "familyb/shared_block.h"
@@ -84,6 +86,7 @@ class THard {
   static constexpr int32_t kUnknownName = -100;
 
   explicit THard(HardHost host);
+  ~THard();
   THard(const THard&) = delete;
   THard& operator=(const THard&) = delete;
 
@@ -106,6 +109,19 @@ class THard {
   bool SyntheScan(int32_t steps);
 
   const HardState& Rf() const { return *rf_; }
+  HardState& State() { return *rf_; }
+
+  // The calibration part, asked last by name and around every setup;
+  // another board variant puts its own in place.
+  THardCal& Calibration() { return *calibration_; }
+  void ReplaceCalibration(std::unique_ptr<THardCal> calibration) { calibration_ = std::move(calibration); }
+  // Sets the IF attenuator to position u (u / 2 dB, 0 to 62) and sends the
+  // RF control word.
+  void SetIfAttenuatorIndex(int u);
+  // Stores the four synthesizer bytes (L, M, N, L step) at table index
+  // (0 to 3500, else nothing) of the table of the hardware setup's band and
+  // programs the dividers again.
+  void SetSynthe(int32_t index, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
   // The acquisition control word that each block start hands to the slave.
   uint16_t& AcquisitionControlWord() { return rf_->AcquisitionControlWord; }
 
@@ -177,6 +193,7 @@ class THard {
   RegisterValues a20Values_;
   RegisterValues a30Values_;
   bool codeOverflow_ = false;
+  std::unique_ptr<THardCal> calibration_;
 };
 
 }  // namespace driver::familyb

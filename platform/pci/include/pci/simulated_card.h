@@ -145,7 +145,7 @@ class PCI_API SimulatedCard final : public Window {
   // real-time acquisition ends by the policy and leaves its status (wrap,
   // trigger, over-range, settle), last written frame, trigger count and
   // tick count in the slave's registers.
-  static constexpr uint32_t kSdramFrames = 64010;
+  static constexpr uint32_t kSdramFrames = 64016;
   static constexpr uint32_t kFrameSamples = 1024;
   // Sample n of a frame: a triangle tone whose phase moves from frame to
   // frame plus noise from SplitMix64 of seed, frame and sample; I in the
@@ -156,9 +156,10 @@ class PCI_API SimulatedCard final : public Window {
   static uint32_t SdramSample(uint64_t seed, uint32_t frame, uint32_t sample);
   static uint64_t FrameSeed(uint64_t seed, unsigned acquisition);
   void SetSdramSeed(uint64_t seed);
-  // The calibrator: while its amplitude (counts) is above 0, the frames of
-  // the calibration slots at the top of the SDRAM hold its tone instead.
-  static constexpr uint32_t kCalibrationFrames = 10;
+  // The calibrator: while its amplitude (counts) is above 0, the spare
+  // frames behind the acquisition ring hold its tone instead: family A
+  // measures it in frames 64000 to 64009, family B in 64006 to 64015.
+  static constexpr uint32_t kCalibrationFirstFrame = 64000;
   static constexpr uint32_t kCalibratorBin = 64;
   // Sample n of the calibrator: I = round(a cos(2 pi bin n / 1024)) in the
   // high half, Q = round(a sin(...)) in the low half.

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "driver/register_values.h"
+#include "familyb/cal.h"
+#include "familyb/setup_table.h"
+
+namespace driver::familyb {
+
+class THard;
+struct HardState;
+
+// The calibration part of the family-B board model: the calibration
+// switches, file status and commands by name, and the steps that derive a
+// setup's calibrated quantities (centre offsets, amplitude and phase
+// correction, gain offset, I/Q scale and IF attenuator). A step recomputes
+// when forced, when the hardware setup is not valid (band None), when a
+// field it depends on differs from the hardware setup or when one of its
+// table's Changed flags is set; it clears those flags first. The flatness
+// and gain steps are virtual: other board variants replace them.
+class THardCal {
+ public:
+  static constexpr int32_t kConversionFailed = -220;
+
+  THardCal(THard& hard, TCal& cal, TSetupRecord& current, TSetupRecord& hardware);
+  virtual ~THardCal() = default;
+  THardCal(const THardCal&) = delete;
+  THardCal& operator=(const THardCal&) = delete;
+
+  // False for a name this part does not know.
+  bool GetValue(const std::string& name, std::string& value);
+  bool SetValue(const std::string& name, const std::string& value, int32_t& status);
+
+  // Centre offsets, amplitude correction and the cleared phase quarter:
+  // before the boards.
+  void ApplyCalSetup(bool force, TSetupRecord& setup);
+  // The gain offset, I/Q scale and, for the RF bands, the IF attenuator
+  // (RF register 2 is sent at once): after the boards.
+  virtual void ApplyGainOffset(bool force, TSetupRecord& setup);
+  // Stores the IF boost (dB); with RF flatness on, the live setup's gain
+  // offset and I/Q scale follow (the hardware setup is not updated).
+  void SetIfBoost(double dB);
+
+ protected:
+  virtual void ApplyFlatnessCorrection(bool force, TSetupRecord& setup);
+  CalRecord& Record() { return cal_.Record(); }
+  HardState& State();
+  bool HardwareValid() const { return hardware_.Band != kBandNone; }
+  const TSetupRecord& Hardware() const { return hardware_; }
+  // Whether the correction grid (points, band, frame length, centres)
+  // differs from the hardware setup's.
+  bool CorrectionGridChanged(const TSetupRecord& setup) const;
+
+ private:
+  RegisterValues BuildValues();
+  void ApplyCenterOffset(bool force, TSetupRecord& setup);
+  void ResetCorrectionTable(bool force, TSetupRecord& setup);
+  // The IF attenuator position nearest to the wanted attenuation v: sets
+  // the field of the RF control word, sends it and returns the residual.
+  double SetIfAttenuator(uint8_t band, double v);
+  void RestoreDefaults();
+
+  THard& hard_;
+  TCal& cal_;
+  TSetupRecord& current_;
+  TSetupRecord& hardware_;
+  RegisterValues values_;
+};
+
+}  // namespace driver::familyb
