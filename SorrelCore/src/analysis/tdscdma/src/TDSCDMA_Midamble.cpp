@@ -135,27 +135,41 @@ tdsErr TDSCDMA_Analysis::searchMidPhaseRef(VecCplx32& source, int first, int las
     }
   }
 
+  // Rows of the sample phase of the strongest row: the midamble is the row
+  // whose strongest shift lag stands out most (more than 5 times the mean of
+  // the other lags). A row a whole shift width early or late sees the same
+  // periodic code with every shift moved by one step, only with a few data
+  // chips in it, so the strongest row and not the first passing one is kept.
   const int width = tds::kBasicMidambleChips / k;
-  autoP.midambleShiftCount = 0;
+  const auto lagOf = [&](int i) { return width * (k - 1 - i); };
+  int chosen = -1;
+  float chosenMax = 0, chosenNoise = 0;
   for (int d = bestRow % spc; d <= rows; d += spc) {
     const float* row = &c[static_cast<size_t>(d) * kLags];
     float shiftSum = 0, shiftMax = 0, rowSum = 0;
     for (int lag = 0; lag < kLags; ++lag) rowSum += row[lag];
     for (int i = 0; i < k; ++i) {
-      shiftSum += row[width * (k - 1 - i)];
-      shiftMax = std::max(shiftMax, row[width * (k - 1 - i)]);
+      shiftSum += row[lagOf(i)];
+      shiftMax = std::max(shiftMax, row[lagOf(i)]);
     }
     const float noise = (rowSum - shiftSum) / static_cast<float>(kLags - k);
-    if (!(shiftMax > kShiftToNoise * noise)) continue;
+    if (shiftMax > kShiftToNoise * noise && shiftMax > chosenMax) {
+      chosen = d;
+      chosenMax = shiftMax;
+      chosenNoise = noise;
+    }
+  }
+  autoP.midambleShiftCount = 0;
+  if (chosen >= 0) {
+    const float* row = &c[static_cast<size_t>(chosen) * kLags];
     for (int i = 0; i < k; ++i) {
-      const float v = row[width * (k - 1 - i)];
-      if (!(v > kShiftToNoise * noise)) continue;
-      autoP.midambleShiftOffset[autoP.midambleShiftCount] = width * (k - 1 - i);
+      const float v = row[lagOf(i)];
+      if (!(v > kShiftToNoise * chosenNoise)) continue;
+      autoP.midambleShiftOffset[autoP.midambleShiftCount] = lagOf(i);
       autoP.midambleShiftGain[autoP.midambleShiftCount] = v;
       ++autoP.midambleShiftCount;
     }
-    autoP.midambleStart = d + 1;
-    break;
+    autoP.midambleStart = chosen + 1;
   }
   if (autoP.midambleShiftCount == 0) return TDS_ERR_BASIC_MIDAMBLE_NOT_FOUND;
   autoP.detectedMidambleCode = code;
