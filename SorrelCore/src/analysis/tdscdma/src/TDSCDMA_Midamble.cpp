@@ -5,10 +5,12 @@
 
 #include "TDSCDMA_CodeTables.h"
 #include "sorrel/DSPUtils.h"
+#include "sorrel/MGraph.h"
 #include "sorrel/TDSCDMA_Analysis.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <vector>
 
@@ -170,6 +172,17 @@ tdsErr TDSCDMA_Analysis::searchMidPhaseRef(VecCplx32& source, int first, int las
       ++autoP.midambleShiftCount;
     }
     autoP.midambleStart = chosen + 1;
+    if (MGraph* graph = plotDebug ? mp_debugGraph.get() : nullptr) {
+      char title[120];
+      std::snprintf(title, sizeof title, "%d Selected Midamble Shifts, Basic Midamble Code Number = %d",
+                    autoP.midambleShiftCount, user.basicMidambleCode);
+      graph->Plot(row, kLags, 30, title, "Samples", "Correlation Values", "b-");
+      graph->Say("hold on");
+      std::vector<float> x(static_cast<size_t>(autoP.midambleShiftCount));
+      for (int i = 0; i < autoP.midambleShiftCount; ++i) x[i] = static_cast<float>(autoP.midambleShiftOffset[i] + 1);
+      graph->Plot(x.data(), autoP.midambleShiftGain, autoP.midambleShiftCount, 30, title, "Samples",
+                  "Correlation Values", "rd");
+    }
   }
   if (autoP.midambleShiftCount == 0) return TDS_ERR_BASIC_MIDAMBLE_NOT_FOUND;
   autoP.detectedMidambleCode = code;
@@ -234,6 +247,10 @@ tdsErr TDSCDMA_Analysis::estimateFreq_Phase_Midamble(VecCplx32& window) {
     }
   }
   composite(*autoP.midambleReference, -1);
+  if (MGraph* graph = plotDebug ? mp_debugGraph.get() : nullptr) {
+    graph->Plot(y, 40, "Midamble After Frequency and Phase Correction", "I Channel", "Q Channel", "r.");
+    graph->Plot(*autoP.midambleReference, 41, "Midamble Reference", "I Channel", "Q Channel", "b.");
+  }
   SendDebug("mR", *autoP.midambleReference);
   SendDebug("px", x);
   return TDS_OK;
@@ -257,6 +274,11 @@ tdsErr TDSCDMA_Analysis::AnalyzeTimeslot_MidamblePhaseRef() {
 
   VecCplx32 chips;
   extract(window, spc, kTimeslotChips, spc, chips);
+  if (MGraph* graph = plotDebug ? mp_debugGraph.get() : nullptr) {
+    char title[80];
+    std::snprintf(title, sizeof title, "Timeslot %d, midamble phase ref, chip rate\n", user.timeslot);
+    graph->Plot(chips, 35, title, "I Channel", "Q Channel", "m.");
+  }
   AddTimeslotToSubframeSummary(user.timeslot, chips);
   CalcTimeslotPowerRMS(chips);
   VecCplx32 data(2 * frame.dataFieldChips);
