@@ -74,6 +74,8 @@ void TDSCDMA_Analysis::SetDebug(int flags) {
   sendDebugVectors = (flags & (1 << 9)) != 0;
   traceDebug = (flags & (1 << 10)) != 0;
   plotDebug = (flags & (1 << 8)) != 0;
+  m_tdsRFDetection.trace = (flags & (1 << 1)) != 0;
+  m_tdsRFDetection.plot = plotDebug;
 }
 
 int TDSCDMA_Analysis::SetSamplingRate(float rate) {
@@ -90,6 +92,7 @@ int TDSCDMA_Analysis::SetSamplingRate(float rate) {
   m_sampleCounts[5] = count(m_durations[6]);
   m_sampleCounts[6] = 2 * m_sampleCounts[0];
   m_sampleCounts[7] = count(m_durations[0]);
+  m_tdsRFDetection.SetSamplingRate(rate);
   return 1;
 }
 
@@ -116,7 +119,7 @@ void TDSCDMA_Analysis::SetSourceIQDataRF(const double* i, const double* q, int c
 
 void TDSCDMA_Analysis::SetTimeReference(tds_RefType reference) { user.timeReference = reference; }
 
-void TDSCDMA_Analysis::SetIncludeGuardBits(bool include) { m_rfIncludeGuardBits = include; }
+void TDSCDMA_Analysis::SetIncludeGuardBits(bool include) { m_tdsRFDetection.includeGuard = include; }
 
 void TDSCDMA_Analysis::ClearAnalysisResults() {
   for (int slot = 0; slot < kTdsSlotCount; ++slot) SetErrMsg(slot, TDS_ERR_INSUFFICENT_SAMPLES);

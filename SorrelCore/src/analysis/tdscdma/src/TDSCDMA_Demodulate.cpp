@@ -334,7 +334,7 @@ tdsErr TDSCDMA_Analysis::AnalyzeTimeslot(int slot) {
   tdsErr status;
   if (user.phaseReference == TDS_REF_MIDAMBLE) {
     Trace("Midamble Phase Ref");
-    status = AnalyzeTimeslotMidambleRef();
+    status = AnalyzeTimeslot_MidamblePhaseRef();
   } else if (user.phaseReference == TDS_REF_DWPTS) {
     Trace("Pilot Phase Ref");
     status = AnalyzeTimeslotPilotRef();

@@ -32,6 +32,12 @@ class TDSCDMA_AnalysisProbe {
   void ShiftFreq(VecCplx32& x, float hz, float fs, float radians) { a.ShiftFreqComplex(x, hz, fs, radians); }
   void SetErrMsg(int slot, tdsErr status) { a.SetErrMsg(slot, status); }
   void SetErrMsg(int slot, const char* text) { a.SetErrMsg(slot, text); }
+  VecCplx32& PhyRx() { return a.m_PHY_rx; }
+  tdsErr TimingEst(VecCplx32& x, int start, int count) { return a.TimingEstSpectralLine(x, start, count); }
+  tdsErr AdjustTiming(VecCplx32& x) { return a.AdjustTiming(x); }
+  tdsErr FindMidamble() { return a.FindMidambleAndTimingError(); }
+  tdsErr AnalyzeMidambleSlot() { return a.AnalyzeTimeslot_MidamblePhaseRef(); }
+  void AddToSubframeSummary(int slot, VecCplx32& chips) { a.AddTimeslotToSubframeSummary(slot, chips); }
 
  private:
   TDSCDMA_Analysis& a;

@@ -3,12 +3,14 @@
 #include "sorrel/AnalysisApi.h"
 #include "sorrel/FIRFilter.h"
 #include "sorrel/TDSCDMA_Parameters.h"
+#include "sorrel/TDSCDMA_RFDetection.h"
 #include "sorrel/TDSCDMA_Results.h"
 #include "sorrel/TDSCDMA_Status.h"
 #include "sorrel/VecCplx32.h"
 #include "sorrel/VecReal32.h"
 
 #include <memory>
+#include <vector>
 
 namespace Sorrel {
 
@@ -66,6 +68,13 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   int RF_GetTimeSlotStartLocation(int slot) const;
   int RF_GetTimeSlotLength(int slot) const;
 
+  // The older detector on the linear power of separate I and Q arrays
+  // (TS0..TS6): 1 when slot was found, 0 when not, -1 bad slot, -2 no
+  // memory, -3 sampling rate under 1.28 MHz.
+  int AnalyzeIQData(int slot, const float* i, const float* q, int count);
+  // Its slot positions: 1 found, 0 not found, -1 bad slot.
+  int GetLocationTimeslot(int slot, int withGuard, int* start, int* end) const;
+
   // Every slot's status text becomes that of status 1.
   void ClearAnalysisResults();
   // One run over the source record; 0 or the status that ended it.
@@ -99,10 +108,24 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   tdsErr TimingEstSpectralLine(VecCplx32& x, int start, int count);
   tdsErr AdjustTiming(VecCplx32& x);
   tdsErr EstimateSyncDlFreqPhase();
-  tdsErr AnalyzeTimeslotMidambleRef();
+  tdsErr AnalyzeTimeslot_MidamblePhaseRef();
   tdsErr AnalyzeTimeslotPilotRef();
   tdsErr StoreResults();
   int FixedDNPilotSearch(int first, int last, int& code);
+  // Spreading factors and code-domain power of the descrambled data, the
+  // channel tables and the EVM against the chip-rate timeslot.
+  tdsErr AnalyzeCodeDomainAndEvm(VecCplx32& descrambledData, VecCplx32& timeslotChips, VecCplx32& window);
+
+  // Midamble search and the midamble phase reference.
+  tdsErr FindMidambleAndTimingError();
+  tdsErr searchMidPhaseRef(VecCplx32& source, int first, int last, int code);
+  tdsErr estimateFreq_Phase_Midamble(VecCplx32& window);
+  void MidambleShift(int offset, VecCplx32& out) const;
+
+  // Powers of the current timeslot and its data fields.
+  void CalcTimeslotPowerRMS(VecCplx32& chips);
+  void AddTimeslotToSubframeSummary(int slot, VecCplx32& chips);
+  void extractDataBursts(VecCplx32& dataChips, VecCplx32& timeslotChips, int slot);
 
   // Signal conditioning.
   tdsErr ComplexMixDown(VecCplx32& x, float offsetHz);
@@ -139,7 +162,6 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
 
   TDSCDMA_Results m_results;
   int debugFlags = 0;
-  bool m_rfIncludeGuardBits = false;
   bool demodCompleted = false;
   int m_foundSyncDl = -1000;  // SYNC-DL code of the last placement
   int builtDemodFilter = 0;
@@ -161,6 +183,15 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   bool m_slotActive[kTdsSlotCount] = {};
   bool m_anyDebug = false;
   VecCplx32 m_origDataVector;
+  TDSCDMA_RFDetection m_tdsRFDetection;
+
+  // The older detector's power envelope and TS0..TS6 positions.
+  std::vector<float> m_power, m_smoothedPower;
+  int m_numAcqSamples = 0;
+  bool m_slotFound[kTdsTrafficSlots] = {};
+  int m_slotStart[kTdsTrafficSlots] = {};
+  int m_slotEndNoGuard[kTdsTrafficSlots] = {};
+  int m_slotEndWithGuard[kTdsTrafficSlots] = {};
 };
 
 }  // namespace Sorrel

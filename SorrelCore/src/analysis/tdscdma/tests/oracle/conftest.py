@@ -5,6 +5,12 @@ import numpy
 import pytest
 
 DOUBLE_P = ctypes.POINTER(ctypes.c_double)
+FLOAT_P = ctypes.POINTER(ctypes.c_float)
+INT_P = ctypes.POINTER(ctypes.c_int)
+
+
+def _iq(x):
+    return numpy.ascontiguousarray(numpy.column_stack([x.real, x.imag]).ravel())
 
 
 def _ptr(a):
@@ -18,6 +24,15 @@ class TdscdmaOracle:
         self.lib = ctypes.CDLL(os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], "sorrelTdscdmaOracle.so"))
         self.lib.sorrel_tdscdma_resample.argtypes = [ctypes.c_float, DOUBLE_P, ctypes.c_int, DOUBLE_P, ctypes.c_int]
         self.lib.sorrel_tdscdma_raise_cosine.argtypes = [ctypes.c_int, ctypes.c_int, DOUBLE_P]
+        self.lib.sorrel_tdscdma_rf_detect.argtypes = [ctypes.c_float, DOUBLE_P, ctypes.c_int, ctypes.c_int,
+                                                     ctypes.c_float, ctypes.c_int, INT_P, INT_P, INT_P]
+        self.lib.sorrel_tdscdma_timing.argtypes = [DOUBLE_P, ctypes.c_int, ctypes.c_int, ctypes.c_int, FLOAT_P]
+        self.lib.sorrel_tdscdma_midamble_slot.argtypes = [DOUBLE_P] + [ctypes.c_int] * 8 + [INT_P, FLOAT_P]
+        self.lib.sorrel_tdscdma_run.argtypes = [ctypes.c_float, DOUBLE_P] + [ctypes.c_int] * 5 + [
+            ctypes.c_char_p, ctypes.c_int, FLOAT_P]
+        self.lib.sorrel_tdscdma_status_text.restype = ctypes.c_char_p
+        self.lib.sorrel_tdscdma_code_chips.argtypes = [ctypes.c_int, ctypes.c_int, DOUBLE_P]
+        self.lib.sorrel_tdscdma_scrambling_chips.argtypes = [ctypes.c_int, DOUBLE_P]
 
     def resample(self, rate, x):
         iq = numpy.ascontiguousarray(numpy.column_stack([x.real, x.imag]).ravel())
@@ -31,6 +46,57 @@ class TdscdmaOracle:
         taps = numpy.zeros(count)
         n = self.lib.sorrel_tdscdma_raise_cosine(kind, count, _ptr(taps))
         return taps[:n]
+
+    def _chips(self, table, n, count):
+        out = numpy.zeros(2 * count)
+        self.lib.sorrel_tdscdma_code_chips(table, n, _ptr(out))
+        return out[0::2] + 1j * out[1::2]
+
+    def sync_dl(self, n):
+        return self._chips(0, n, 64)
+
+    def periodic_midamble(self, n):
+        return self._chips(1, n, 264)
+
+    def scrambling(self, n):
+        out = numpy.zeros(32)
+        self.lib.sorrel_tdscdma_scrambling_chips(n, _ptr(out))
+        return out[0::2] + 1j * out[1::2]
+
+    def status_text(self, status):
+        return self.lib.sorrel_tdscdma_status_text(status).decode()
+
+    def rf_detect(self, rate, x, mode=3, threshold_db=-30.0, pattern=123):
+        iq = _iq(x)
+        starts, lengths, sync = (ctypes.c_int * 10)(), (ctypes.c_int * 10)(), ctypes.c_int()
+        status = self.lib.sorrel_tdscdma_rf_detect(rate, _ptr(iq), len(x), mode, threshold_db, pattern, starts,
+                                                   lengths, ctypes.byref(sync))
+        return status, list(starts), list(lengths), bool(sync.value)
+
+    def timing(self, x, start, count, initial=-7.0):
+        iq = _iq(x)
+        delay = ctypes.c_float(initial)
+        status = self.lib.sorrel_tdscdma_timing(_ptr(iq), len(x), start, count, ctypes.byref(delay))
+        return status, delay.value
+
+    def midamble_slot(self, x, subframe_start, slot, time_reference=4, auto_detect=0, sync_dl=-1000,
+                      scrambling_code=0, k=16):
+        iq = _iq(x)
+        ints, floats = (ctypes.c_int * 18)(), (ctypes.c_float * 20)()
+        status = self.lib.sorrel_tdscdma_midamble_slot(_ptr(iq), len(x), subframe_start, slot, time_reference,
+                                                       auto_detect, sync_dl, scrambling_code, k, ints, floats)
+        count = ints[1]
+        return status, {"code": ints[0], "shifts": list(ints[2:2 + count]), "timing_error": floats[0],
+                        "freq": floats[1], "phase": floats[2], "delay": floats[3],
+                        "gains": list(floats[4:4 + count])}
+
+    def run(self, rate, x, trigger_pos, scrambling_code, slot, k=16):
+        iq = _iq(x)
+        text = ctypes.create_string_buffer(256)
+        timing = ctypes.c_float()
+        status = self.lib.sorrel_tdscdma_run(rate, _ptr(iq), len(x), trigger_pos, scrambling_code, slot, k, text, 256,
+                                             ctypes.byref(timing))
+        return status, text.value.decode(), timing.value
 
 
 @pytest.fixture(scope="session")

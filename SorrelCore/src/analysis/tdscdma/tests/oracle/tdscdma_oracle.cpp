@@ -2,6 +2,9 @@
 // SciPy and liquid-dsp reference tests.
 
 #include "../tdscdma_probe.h"
+#include "TDSCDMA_CodeTables.h"
+
+#include <cstdio>
 
 using namespace Sorrel;
 
@@ -33,4 +36,129 @@ ORACLE_EXPORT int sorrel_tdscdma_raise_cosine(int type, int count, double* taps)
   probe.RaiseCosine(type, count, v);
   for (int k = 0; k < v.GetSize(); ++k) taps[k] = v[k];
   return v.GetSize();
+}
+
+namespace {
+
+VecCplx32 Record(const double* iq, int n) {
+  VecCplx32 v(n);
+  for (int k = 0; k < n; ++k) v[k] = {static_cast<float>(iq[2 * k]), static_cast<float>(iq[2 * k + 1])};
+  return v;
+}
+
+}  // namespace
+
+// The RF detection of a record through DoRFDetection: the status, and per
+// slot the start and length (0 for a slot not found); sync gets the flag.
+ORACLE_EXPORT int sorrel_tdscdma_rf_detect(float rate, const double* iq, int n, int mode, float thresholdDb,
+                                           int pattern, int* starts, int* lengths, int* sync) {
+  TDSCDMA_Analysis analysis;
+  analysis.SetSamplingRate(rate);
+  analysis.SetSourceIQData(Record(iq, n), 0);
+  analysis.SetTimeReference(static_cast<tds_RefType>(mode));
+  analysis.SetActiveTimeslotThreshold(thresholdDb);
+  analysis.SetUplinkTimeslotPattern(pattern);
+  const tdsErr status = analysis.DoRFDetection();
+  for (int s = 0; s < TDSCDMA_RFDetection::kSlots; ++s) {
+    starts[s] = analysis.RF_GetTimeSlotStartLocation(s);
+    lengths[s] = analysis.RF_GetTimeSlotLength(s);
+  }
+  *sync = analysis.RF_IsSyncFound();
+  return status;
+}
+
+// The spectral-line delay of x[start .. start + count - 1] at three samples
+// a chip; delay keeps its value when the estimate fails.
+ORACLE_EXPORT int sorrel_tdscdma_timing(const double* iq, int n, int start, int count, float* delay) {
+  TDSCDMA_Analysis analysis;
+  TDSCDMA_AnalysisProbe probe(analysis);
+  analysis.misc.samplesPerChip = 3;
+  analysis.autoP.timingDelay = *delay;
+  VecCplx32 x = Record(iq, n);
+  const int status = probe.TimingEst(x, start, count);
+  *delay = analysis.autoP.timingDelay;
+  return status;
+}
+
+// The midamble-referenced analysis of one timeslot of a record at three
+// samples a chip. ints: code found, shift count, 16 shift offsets; floats:
+// timing error (chips), frequency (Hz), phase (rad), timing delay, 16 gains.
+ORACLE_EXPORT int sorrel_tdscdma_midamble_slot(const double* iq, int n, int subframeStart, int slot, int timeReference,
+                                               int autoDetect, int syncDl, int scramblingCode, int k, int* ints,
+                                               float* floats) {
+  TDSCDMA_Analysis analysis;
+  TDSCDMA_AnalysisProbe probe(analysis);
+  analysis.misc.samplesPerChip = 3;
+  probe.PhyRx() = Record(iq, n);
+  analysis.autoP.subframeStart = subframeStart;
+  analysis.autoP.detectedSyncDl = syncDl;
+  analysis.user.timeslot = slot;
+  analysis.user.timeReference = static_cast<tds_RefType>(timeReference);
+  analysis.SetFlagAutoDetect(autoDetect);
+  analysis.SetScramblingCode(scramblingCode);
+  analysis.setK_TS_0(k);
+  analysis.setK_TS_1to6(k);
+  const tdsErr status = probe.AnalyzeMidambleSlot();
+  ints[0] = analysis.autoP.detectedMidambleCode;
+  ints[1] = analysis.autoP.midambleShiftCount;
+  for (int i = 0; i < 16; ++i) ints[2 + i] = analysis.autoP.midambleShiftOffset[i];
+  floats[0] = analysis.GetResults()->timingErrorChips[slot];
+  floats[1] = analysis.autoP.estFreqOffset;
+  floats[2] = analysis.autoP.estPhase;
+  floats[3] = analysis.autoP.timingDelay;
+  for (int i = 0; i < 16; ++i) floats[4 + i] = analysis.autoP.midambleShiftGain[i];
+  return status;
+}
+
+// A whole run (trigger time reference, midamble phase reference) over a
+// record at rate; text receives the status text of slot, timingError its
+// timing error in chips.
+ORACLE_EXPORT int sorrel_tdscdma_run(float rate, const double* iq, int n, int triggerPos, int scramblingCode, int slot,
+                                     int k, char* text, int textSize, float* timingError) {
+  TDSCDMA_Analysis analysis;
+  analysis.SetSamplingRate(rate);
+  analysis.SetSourceIQData(Record(iq, n), 0);
+  analysis.SetTimeReference(TDS_REF_TRIGGER);
+  analysis.SetPhaseReference(TDS_REF_MIDAMBLE);
+  analysis.setTriggerPos(triggerPos);
+  analysis.SetScramblingCode(scramblingCode);
+  analysis.SetFlagAutoDetect(0);
+  analysis.SetFlagAnalyzeAllTimeslots(0);
+  analysis.SetAnalysisTimeslot(slot);
+  analysis.setK_TS_0(k);
+  analysis.setK_TS_1to6(k);
+  const tdsErr status = analysis.DoAnalysis();
+  std::snprintf(text, textSize, "%s", analysis.GetResults()->statusText[slot]);
+  *timingError = analysis.GetResults()->timingErrorChips[slot];
+  return status;
+}
+
+ORACLE_EXPORT const char* sorrel_tdscdma_status_text(int status) { return tdsErrUserText(status); }
+
+// Chips of the code tables: SYNC-DL code n (64) or the periodic basic
+// midamble n (264), as (re, im) pairs.
+ORACLE_EXPORT int sorrel_tdscdma_code_chips(int table, int n, double* out) {
+  VecCplx32 v(tds::kPeriodicMidambleChips);
+  if (table == 0)
+    tds::GenSyncDLCode(n, v);
+  else
+    tds::GenPeriodicBasicMidamble(n, v);
+  const int count = table == 0 ? tds::kSyncDlChips : tds::kPeriodicMidambleChips;
+  for (int k = 0; k < count; ++k) {
+    out[2 * k] = v[k].re;
+    out[2 * k + 1] = v[k].im;
+  }
+  return count;
+}
+
+// The 16 chips of scrambling code n.
+ORACLE_EXPORT void sorrel_tdscdma_scrambling_chips(int n, double* out) {
+  TDSCDMA_Analysis analysis;
+  TDSCDMA_AnalysisProbe probe(analysis);
+  VecCplx32 v;
+  probe.Code(n, v);
+  for (int k = 0; k < 16; ++k) {
+    out[2 * k] = v[k].re;
+    out[2 * k + 1] = v[k].im;
+  }
 }

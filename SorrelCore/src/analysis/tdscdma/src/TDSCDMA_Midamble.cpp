@@ -1,0 +1,295 @@
+// Timeslot analysis referenced to the midamble: the basic midamble code and
+// its active shifts searched near the nominal position, the timing error,
+// frequency and phase from the midamble, and the chip-rate timeslot handed
+// to the code-domain and EVM stages.
+
+#include "TDSCDMA_CodeTables.h"
+#include "sorrel/DSPUtils.h"
+#include "sorrel/MGraph.h"
+#include "sorrel/TDSCDMA_Analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <vector>
+
+namespace Sorrel {
+namespace {
+
+constexpr int kMidambleChips = 144;
+constexpr int kMidambleFirstChip = 352;
+constexpr int kTimeslotChips = 864;
+constexpr int kWindowChips = kTimeslotChips + 2;  // one chip before, one after
+constexpr int kLags = 121;
+constexpr int kMaxShifts = 16;
+constexpr float kShiftToNoise = 5.0f;
+constexpr double kChipRate = 1280000.0;
+
+Cplx32 MulConj(Cplx32 a, Cplx32 b) { return {a.re * b.re + a.im * b.im, a.re * b.im - a.im * b.re}; }  // conj(a) b
+
+// |sum conj(m[k]) y[k]| / 144 over the midamble.
+float Gain(const VecCplx32& m, const VecCplx32& y) {
+  double re = 0, im = 0;
+  for (int k = 0; k < kMidambleChips; ++k) {
+    const Cplx32 p = MulConj(m[k], y[k]);
+    re += p.re;
+    im += p.im;
+  }
+  return static_cast<float>(std::hypot(re, im) / kMidambleChips);
+}
+
+// Line a j + b fitted by least squares to the unwrapped phase of y / z over
+// the chips where the reference is at least a tenth of its largest value.
+void FitPhaseLine(const VecCplx32& y, const VecCplx32& z, double& slope, double& intercept) {
+  float largest = 0;
+  for (int j = 0; j < kMidambleChips; ++j) largest = std::max(largest, std::hypot(z[j].re, z[j].im));
+  std::vector<double> xs, phases;
+  double previous = 0;
+  for (int j = 0; j < kMidambleChips; ++j) {
+    if (std::hypot(z[j].re, z[j].im) <= 0.1f * largest) continue;
+    const Cplx32 ratio = MulConj(z[j], y[j]);  // same angle as y / z
+    double phase = std::atan2(double(ratio.im), double(ratio.re));
+    if (!phases.empty()) phase = previous + std::remainder(phase - previous, 2 * std::numbers::pi);
+    previous = phase;
+    xs.push_back(j);
+    phases.push_back(phase);
+  }
+  const double n = static_cast<double>(xs.size());
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t k = 0; k < xs.size(); ++k) {
+    sx += xs[k];
+    sy += phases[k];
+    sxx += xs[k] * xs[k];
+    sxy += xs[k] * phases[k];
+  }
+  const double det = n * sxx - sx * sx;
+  slope = det != 0 ? (n * sxy - sx * sy) / det : 0;
+  intercept = n > 0 ? (sy - slope * sx) / n : 0;
+}
+
+bool Inside(const VecCplx32& x, long first, long last) { return first >= 0 && last < x.GetSize() && first <= last; }
+
+}  // namespace
+
+// The 144 chips of the periodic midamble from a shift offset.
+void TDSCDMA_Analysis::MidambleShift(int offset, VecCplx32& out) const {
+  extract(*autoP.periodicMidamble, offset, kMidambleChips, 1, out);
+}
+
+tdsErr TDSCDMA_Analysis::FindMidambleAndTimingError() {
+  const int spc = misc.samplesPerChip;
+  const int slot = user.timeslot;
+  const int nominal = autoP.subframeStart + (timeSlotChipOffset(slot) + kMidambleFirstChip) * spc;
+  const int margin = spc * (user.timeReference == TDS_REF_TRIGGER ? 8 : 3);
+  const int first = nominal - margin;
+  const int last = nominal + margin + kMidambleChips * spc - 1;
+  autoP.detectedMidambleCode = -1000;
+  autoP.midambleStart = 0;
+  if (!Inside(m_PHY_rx, first, last)) return TDS_ERR_INSUFFICENT_SAMPLES;
+
+  tdsErr status;
+  if (user.flagAutoDetect) {
+    if (autoP.detectedSyncDl < 0) return TDS_ERR_AUTODETECTION_REQUIRES_ACTIVE_DWPTS;
+    status = TDS_ERR_BASIC_MIDAMBLE_NOT_FOUND;
+    for (int i = 0; i < 4 && status != TDS_OK; ++i)
+      status = searchMidPhaseRef(m_PHY_rx, first, last, 4 * autoP.detectedSyncDl + i);
+  } else {
+    // The scrambling code and the basic midamble code share their number.
+    if (user.scramblingCode < 0 || user.scramblingCode >= tds::kBasicMidambleCodes)
+      return TDS_ERR_BASIC_MIDAMBLE_NOT_FOUND;
+    status = searchMidPhaseRef(m_PHY_rx, first, last, user.scramblingCode);
+  }
+  if (status != TDS_OK) return status;
+  m_results.subframeSummary[4] = autoP.detectedMidambleCode;
+  autoP.midambleStart += first - 1;
+  m_results.timingErrorChips[slot] = static_cast<float>(autoP.midambleStart - nominal) / static_cast<float>(spc);
+  return TDS_OK;
+}
+
+tdsErr TDSCDMA_Analysis::searchMidPhaseRef(VecCplx32& source, int first, int last, int code) {
+  const int spc = misc.samplesPerChip;
+  if (last - first + 1 < kMidambleChips * spc) return TDS_ERR_IMPROPER_LENGTH_MIDAMBLE_SEARCH;
+  if (!Inside(source, first, last)) return TDS_ERR_INSUFFICENT_SAMPLES;
+  const int k = user.timeslot == 0 ? user.kTs0 : user.kTs1to6;
+  if (k < 1 || k > kMaxShifts) return TDS_ERR_UNABLE_TO_AUTODETECT_K;
+
+  VecCplx32& periodic = *autoP.periodicMidamble;
+  periodic.Resize(tds::kPeriodicMidambleChips);
+  tds::GenPeriodicBasicMidamble(code, periodic);
+  SendDebug("cyc", periodic);
+
+  const int rows = last + 1 - first - kMidambleChips * spc;
+  std::vector<float> c(static_cast<size_t>(rows + 1) * kLags);
+  VecCplx32 chips(kMidambleChips), correlation(kLags);
+  int bestRow = 0;
+  float best = -1;
+  for (int r = 0; r <= rows; ++r) {
+    for (int m = 0; m < kMidambleChips; ++m) chips[m] = source[first + r + m * spc];
+    DSPUtils::CrossCorr2(correlation, periodic, chips);
+    float* row = &c[static_cast<size_t>(r) * kLags];
+    for (int lag = 0; lag < kLags; ++lag)
+      row[lag] = std::hypot(correlation[lag].re, correlation[lag].im) / kMidambleChips;
+    const float rowMax = *std::max_element(row, row + kLags);
+    if (rowMax > best) {
+      best = rowMax;
+      bestRow = r;
+    }
+  }
+
+  // Rows of the sample phase of the strongest row: the midamble is the row
+  // whose strongest shift lag stands out most (more than 5 times the mean of
+  // the other lags). A row a whole shift width early or late sees the same
+  // periodic code with every shift moved by one step, only with a few data
+  // chips in it, so the strongest row and not the first passing one is kept.
+  const int width = tds::kBasicMidambleChips / k;
+  const auto lagOf = [&](int i) { return width * (k - 1 - i); };
+  int chosen = -1;
+  float chosenMax = 0, chosenNoise = 0;
+  for (int d = bestRow % spc; d <= rows; d += spc) {
+    const float* row = &c[static_cast<size_t>(d) * kLags];
+    float shiftSum = 0, shiftMax = 0, rowSum = 0;
+    for (int lag = 0; lag < kLags; ++lag) rowSum += row[lag];
+    for (int i = 0; i < k; ++i) {
+      shiftSum += row[lagOf(i)];
+      shiftMax = std::max(shiftMax, row[lagOf(i)]);
+    }
+    const float noise = (rowSum - shiftSum) / static_cast<float>(kLags - k);
+    if (shiftMax > kShiftToNoise * noise && shiftMax > chosenMax) {
+      chosen = d;
+      chosenMax = shiftMax;
+      chosenNoise = noise;
+    }
+  }
+  autoP.midambleShiftCount = 0;
+  if (chosen >= 0) {
+    const float* row = &c[static_cast<size_t>(chosen) * kLags];
+    for (int i = 0; i < k; ++i) {
+      const float v = row[lagOf(i)];
+      if (!(v > kShiftToNoise * chosenNoise)) continue;
+      autoP.midambleShiftOffset[autoP.midambleShiftCount] = lagOf(i);
+      autoP.midambleShiftGain[autoP.midambleShiftCount] = v;
+      ++autoP.midambleShiftCount;
+    }
+    autoP.midambleStart = chosen + 1;
+    if (MGraph* graph = plotDebug ? mp_debugGraph.get() : nullptr) {
+      char title[120];
+      std::snprintf(title, sizeof title, "%d Selected Midamble Shifts, Basic Midamble Code Number = %d",
+                    autoP.midambleShiftCount, user.basicMidambleCode);
+      graph->Plot(row, kLags, 30, title, "Samples", "Correlation Values", "b-");
+      graph->Say("hold on");
+      std::vector<float> x(static_cast<size_t>(autoP.midambleShiftCount));
+      for (int i = 0; i < autoP.midambleShiftCount; ++i) x[i] = static_cast<float>(autoP.midambleShiftOffset[i] + 1);
+      graph->Plot(x.data(), autoP.midambleShiftGain, autoP.midambleShiftCount, 30, title, "Samples",
+                  "Correlation Values", "rd");
+    }
+  }
+  if (autoP.midambleShiftCount == 0) return TDS_ERR_BASIC_MIDAMBLE_NOT_FOUND;
+  autoP.detectedMidambleCode = code;
+  return TDS_OK;
+}
+
+tdsErr TDSCDMA_Analysis::estimateFreq_Phase_Midamble(VecCplx32& window) {
+  const int spc = misc.samplesPerChip;
+  const int shifts = autoP.midambleShiftCount;
+  VecCplx32 x;
+  extract(window, spc, kTimeslotChips * spc, 1, x);
+  VecCplx32 y, z(kMidambleChips);
+  std::vector<VecCplx32> m(static_cast<size_t>(shifts));
+  std::vector<float> gain(static_cast<size_t>(shifts));
+  const auto takeMidamble = [&] { extract(x, kMidambleFirstChip * spc, kMidambleChips, spc, y); };
+  const auto composite = [&](VecCplx32& out, int skip) {
+    out.Resize(kMidambleChips);
+    out.SetZero();
+    for (int i = 0; i < shifts; ++i) {
+      if (i == skip) continue;
+      for (int j = 0; j < kMidambleChips; ++j) {
+        out[j].re += gain[i] * m[i][j].re;
+        out[j].im += gain[i] * m[i][j].im;
+      }
+    }
+  };
+
+  takeMidamble();
+  for (int i = 0; i < shifts; ++i) {
+    MidambleShift(autoP.midambleShiftOffset[i], m[i]);
+    gain[i] = Gain(m[i], y);
+    SendDebug("me", m[i]);
+    SendDebug("py", y);
+  }
+  composite(z, -1);
+
+  double slope = 0, intercept = 0;
+  FitPhaseLine(y, z, slope, intercept);
+  autoP.estFreqOffset = static_cast<float>(slope * kChipRate / (2 * std::numbers::pi));
+  autoP.estPhase = static_cast<float>(intercept);
+  const float sampleRate = static_cast<float>(spc * kChipRate);
+  if (misc.midambleFreqEstimation) ShiftFreqComplex(x, -autoP.estFreqOffset, sampleRate, 0);
+  ShiftFreqComplex(window, -autoP.estFreqOffset, sampleRate, 0);
+  ShiftPhaseComplex(x, static_cast<float>(-intercept));
+  ShiftPhaseComplex(window, static_cast<float>(-intercept));
+
+  // Refinement: only the residual phase of the corrected midamble is used.
+  takeMidamble();
+  FitPhaseLine(y, z, slope, intercept);
+  ShiftPhaseComplex(x, static_cast<float>(-intercept));
+  ShiftPhaseComplex(window, static_cast<float>(-intercept));
+  autoP.estPhase += static_cast<float>(intercept);
+
+  // Each shift's gain measured with the other shifts taken out, twice.
+  takeMidamble();
+  VecCplx32 others, rest(kMidambleChips);
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < shifts; ++i) {
+      composite(others, i);
+      for (int j = 0; j < kMidambleChips; ++j) rest[j] = {y[j].re - others[j].re, y[j].im - others[j].im};
+      gain[i] = Gain(m[i], rest);
+    }
+  }
+  composite(*autoP.midambleReference, -1);
+  if (MGraph* graph = plotDebug ? mp_debugGraph.get() : nullptr) {
+    graph->Plot(y, 40, "Midamble After Frequency and Phase Correction", "I Channel", "Q Channel", "r.");
+    graph->Plot(*autoP.midambleReference, 41, "Midamble Reference", "I Channel", "Q Channel", "b.");
+  }
+  SendDebug("mR", *autoP.midambleReference);
+  SendDebug("px", x);
+  return TDS_OK;
+}
+
+tdsErr TDSCDMA_Analysis::AnalyzeTimeslot_MidamblePhaseRef() {
+  const int spc = misc.samplesPerChip;
+  tdsErr status = FindMidambleAndTimingError();
+  if (status != TDS_OK) return status;
+
+  const long windowStart = autoP.midambleStart - spc - long(kMidambleFirstChip) * spc;
+  if (!Inside(m_PHY_rx, windowStart, windowStart + long(kWindowChips) * spc - 1)) return TDS_ERR_INSUFFICENT_SAMPLES;
+  VecCplx32 window;
+  extract(m_PHY_rx, static_cast<int>(windowStart), kWindowChips * spc, 1, window);
+  status = TimingEstSpectralLine(window, kMidambleFirstChip * spc + spc, kMidambleChips * spc);
+  if (status != TDS_OK) return status;
+  status = AdjustTiming(window);
+  if (status != TDS_OK) return status;
+  status = estimateFreq_Phase_Midamble(window);
+  if (status != TDS_OK) return status;
+
+  VecCplx32 chips;
+  extract(window, spc, kTimeslotChips, spc, chips);
+  if (MGraph* graph = plotDebug ? mp_debugGraph.get() : nullptr) {
+    char title[80];
+    std::snprintf(title, sizeof title, "Timeslot %d, midamble phase ref, chip rate\n", user.timeslot);
+    graph->Plot(chips, 35, title, "I Channel", "Q Channel", "m.");
+  }
+  AddTimeslotToSubframeSummary(user.timeslot, chips);
+  CalcTimeslotPowerRMS(chips);
+  VecCplx32 data(2 * frame.dataFieldChips);
+  extractDataBursts(data, chips, user.timeslot);
+  SendDebug("cTSNoMid", data);
+  VecCplx32 descrambledData, descrambledSlot;
+  status = DescrambleTimeslot(descrambledData, descrambledSlot, data);
+  if (status != TDS_OK) return status;
+  SendDebug("cTSNoMid_DeScr", descrambledData);
+  SendDebug("cTS4Analysis_DeScr", descrambledSlot);
+  return AnalyzeCodeDomainAndEvm(descrambledData, chips, window);
+}
+
+}  // namespace Sorrel
