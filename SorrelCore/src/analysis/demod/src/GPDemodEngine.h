@@ -302,10 +302,44 @@ class GPDemodEngine {
   // Small when the values sit in tight clusters on the circle of `period`.
   double ClusterSpread(const double* values, int n, double period);
 
+  // The MSK-family reference (CpmReference.cpp).
+  struct CpmReferenceRequest {
+    int workingSamplesPerSymbol = kDemodWorkingResolution;
+    int outputSamplesPerSymbol = 1;
+    int sampleCount = 0;  // working samples
+    double symbolPeriod = 0.0;
+    const double* decisions = nullptr;  // +-1, or 0 for no rotation
+    int decisionCount = 0;
+    double timing = 0.0;  // first symbol instant, working samples
+    int start = 0;        // working sample of the first decision's pulse centre
+    double amplitude = 0.0;
+    double bt = 0.0;      // of the Gaussian pulse; 0 or less: plain MSK
+    int symbolCount = 0;  // reference symbol values wanted
+  };
+  // The reference waveform (sampleCount / decimation output samples) into
+  // refI/refQ and its symbol values into symbolI/Q; returns the waveform
+  // length.
+  int SynthesizeCpmReference(const CpmReferenceRequest& request, double* symbolI, double* symbolQ,
+                             double* refI, double* refQ);
+  // The phase pulse q(t) (0 before, 1 after the symbol) of a one-symbol
+  // rectangular frequency pulse smoothed by a Gaussian of σT; σ of 0 or
+  // less gives the unsmoothed pulse.
+  static void GaussianPhasePulse(float* out, const double* times, int n, double T, double sigma);
+  // σ of the Gaussian of a BT product (0 for BT of 0 or less).
+  static double PulseSigma(double bt);
+  // out[k] = π h Σ decisions[i] q(outputTimes[k] − decisionTimes[i]), the
+  // decision times ascending.
+  static void AccumulatePhase(double* out, const double* decisions, const double* decisionTimes,
+                              int decisionCount, double T, double bt, double h,
+                              const double* outputTimes, int outputCount);
+  // re + j im = Σ M × conj(R).
+  static void CorrelateWithReference(double* re, double* im, const double* mI, const double* mQ,
+                                     const double* rI, const double* rQ, int n);
+  // atan2 with the axes and the origin settled: 0 for (0, 0).
+  static double SafeAtan2(double y, double x);
+
   // The estimation and decision stages the pipeline calls; an engine can
-  // replace each. Where a stage is not built yet (DemodStageDefaults.cpp)
-  // the engine leaves the state unchanged (FSK, ASK and MSK stages) or
-  // reports a failure (offset QPSK).
+  // replace each.
   // Coarse carrier of the input-rate block, radians per symbol.
   virtual double EstimateCoarseFrequency(DemodState& state, const double* i, const double* q, int n);
   // The timing and carrier searches of a pass over `symbols` symbols of the
@@ -332,7 +366,7 @@ class GPDemodEngine {
   virtual void ScaleReference(DemodState& state, double* refI, double* refQ, double gain);
   virtual void AnalyzeFsk(DemodState& state, double* i, double* q, int n);
   virtual void AnalyzeAsk(DemodState& state, double* i, double* q, int n);
-  // The offset-QPSK analyzer: 0 or its negative codes; -1 until it is built.
+  // The offset-QPSK analyzer: 0 or its negative codes.
   virtual int AnalyzeOqpsk(double* i, double* q, double* refI, double* refQ, int n);
 
   // Throws the text "Interrupt" (caught only by Analyze) once an abort has

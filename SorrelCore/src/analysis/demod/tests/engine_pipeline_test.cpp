@@ -46,6 +46,11 @@ class ScriptedEngine : public GPDemodEngine {
     state.frequency = state.phase = 0.0;
     return state.symbolCount;
   }
+  int MskReference(DemodState& state, double* refI, double* refQ) override {
+    if (decisionStages) return GPDemodEngine::MskReference(state, refI, refQ);
+    state.frequency = state.phase = 0.0;
+    return state.symbolCount;
+  }
   double FitSymbols(DemodState& state) override {
     gain = decisionStages ? GPDemodEngine::FitSymbols(state) : 1.0;
     return gain;

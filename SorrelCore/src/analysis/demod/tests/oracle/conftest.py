@@ -24,6 +24,8 @@ class DemodOracle:
         self.lib.sorrel_demod_correct.argtypes = [DOUBLE_P, DOUBLE_P, ctypes.c_int, ctypes.c_int, ctypes.c_int,
                                                   DOUBLE_P, DOUBLE_P]
         self.lib.sorrel_demod_spline.argtypes = [DOUBLE_P, ctypes.c_int, DOUBLE_P, DOUBLE_P, ctypes.c_int, DOUBLE_P]
+        self.lib.sorrel_demod_phase_pulse.argtypes = [DOUBLE_P, ctypes.c_int, ctypes.c_double, ctypes.c_double,
+                                                      ctypes.POINTER(ctypes.c_float)]
 
     def fft(self, kind, size, z):
         re = numpy.ascontiguousarray(z.real, dtype=float)
@@ -58,6 +60,13 @@ class DemodOracle:
         values = numpy.zeros(len(x))
         self.lib.sorrel_demod_spline(_ptr(y), len(y), _ptr(c), _ptr(x), len(x), _ptr(values))
         return c, values
+
+    def phase_pulse(self, times, period, sigma):
+        times = numpy.ascontiguousarray(times, dtype=float)
+        out = numpy.zeros(len(times), dtype=numpy.float32)
+        self.lib.sorrel_demod_phase_pulse(_ptr(times), len(times), period, sigma,
+                                          out.ctypes.data_as(ctypes.POINTER(ctypes.c_float)))
+        return out
 
 
 @pytest.fixture(scope="session")

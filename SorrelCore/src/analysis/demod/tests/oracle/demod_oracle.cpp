@@ -58,3 +58,15 @@ ORACLE_EXPORT void sorrel_demod_spline(const double* y, int m, double* c, const 
   NaturalSplineCoefficients(y, m, c, work.get());
   for (int j = 0; j < k; ++j) values[j] = NaturalSplineValue(y, c, x[j], m);
 }
+
+namespace {
+// Opens the engine's static reference stages to the oracle.
+struct ReferenceStages : GPDemodEngine {
+  using GPDemodEngine::GaussianPhasePulse;
+};
+}  // namespace
+
+// out[k] = the phase pulse q(times[k]) of symbol period T and Gaussian σ.
+ORACLE_EXPORT void sorrel_demod_phase_pulse(const double* times, int n, double T, double sigma, float* out) {
+  ReferenceStages::GaussianPhasePulse(out, times, n, T, sigma);
+}
