@@ -183,8 +183,11 @@ int GPDemodEngine::AnalyzeOqpsk(double* i, double* q, double* refI, double* refQ
     halfQ[k] = m_oqpsk.mixedQ[kHalf * k];
   }
   OqpskTiming found;
-  if (SearchOqpskTiming(halfI, halfQ, burstStart / kHalf, std::min(burstEnd / kHalf + 1, halfCount), &found) != 0)
-    return -109;
+  // Two symbols of margin: the detection may miss a half-symbol at either
+  // end, and the search keeps only the instants that carry power.
+  const int searchFrom = std::max(burstStart / kHalf - 4, 0);
+  const int searchTo = std::min(burstEnd / kHalf + 5, halfCount);
+  if (SearchOqpskTiming(halfI, halfQ, searchFrom, searchTo, &found) != 0) return -109;
   const int halfSymbols = found.halfSymbols;
   double timing = kHalf * found.timing;  // working samples
   if (ChooseIqOrder(halfSymbols) != 0) return -110;

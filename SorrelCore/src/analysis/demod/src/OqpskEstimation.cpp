@@ -245,14 +245,23 @@ int GPDemodEngine::SearchOqpskTiming(const double* i, const double* q, int from,
   double t = search(0.0, 1.0 / 16.0);
   t = search(t, 1.0 / 128.0);
   t = search(t, 1.0 / 1024.0);
-  // Symbol instants inside the range and their mean power.
-  int count = static_cast<int>((points - 1 - t) / 2.0) + 1;
+  // The I instants inside the range and their mean power; the burst in
+  // symbols runs from the first to the last instant above a tenth of it.
+  const int instants = static_cast<int>((points - 1 - t) / 2.0) + 1;
   double power = 0.0;
-  for (int k = 0; k < count; ++k) power += valueI(t + 2.0 * k) * valueI(t + 2.0 * k);
-  power /= std::max(count, 1);
-  m_oqpsk.startsWithQ = t - 1.0 >= 0.0 && valueQ(t - 1.0) * valueQ(t - 1.0) > 0.5 * power;
-  m_oqpsk.endsWithQ = t + 2.0 * count - 1.0 <= points - 1 &&
-                      valueQ(t + 2.0 * count - 1.0) * valueQ(t + 2.0 * count - 1.0) > 0.5 * power;
+  for (int k = 0; k < instants; ++k) power += valueI(t + 2.0 * k) * valueI(t + 2.0 * k);
+  power /= std::max(instants, 1);
+  auto strong = [&](int k) { return valueI(t + 2.0 * k) * valueI(t + 2.0 * k) > 0.1 * power; };
+  int firstInstant = 0, lastInstant = instants - 1;
+  while (firstInstant < instants && !strong(firstInstant)) ++firstInstant;
+  while (lastInstant > firstInstant && !strong(lastInstant)) --lastInstant;
+  t += 2.0 * firstInstant;
+  const int count = lastInstant - firstInstant + 1;
+  // A Q half-symbol with more than half the mean power just before the
+  // first or after the last I instant belongs to the burst.
+  auto strongQ = [&](double x) { return x >= 0.0 && x <= points - 1 && valueQ(x) * valueQ(x) > 0.5 * power; };
+  m_oqpsk.startsWithQ = strongQ(t - 1.0);
+  m_oqpsk.endsWithQ = strongQ(t + 2.0 * count - 1.0);
   if (count < kFewest) {
     m_arena.Release(1);
     return 1;

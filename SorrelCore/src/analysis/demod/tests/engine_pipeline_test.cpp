@@ -236,13 +236,14 @@ TEST_F(PipelineTest, OffsetQpskGoesToItsAnalyzerWithTheKnownOffsetRemoved) {
   EXPECT_LT(std::abs(engine_->oqpskLater - engine_->oqpskFirst), 1e-9);
   EXPECT_NEAR(engine_->State().frequency, 0.4 + 0.25, 1e-12);
   EXPECT_TRUE(engine_->passes.empty());
-  // Without an analyzer the engine reports the failure.
+  // The engine's own analyzer finds the carrier's burst outside the
+  // analysis window, which is not set.
   auto plain = std::make_unique<GPDemodEngine>();
   plain->SetModulationType("OQPSK");
   plain->SetSamplingInterval(kInterval);
   plain->SetSymbolRate(kSymbolRate);
   plain->outputSamplesPerSymbol = 4;
-  EXPECT_EQ(plain->Analyze(i_.data(), q_.data(), refI_.data(), refQ_.data(), kInput), -1);
+  EXPECT_EQ(plain->Analyze(i_.data(), q_.data(), refI_.data(), refQ_.data(), kInput), -106);
 }
 
 TEST_F(PipelineTest, WithoutReferenceArraysTheWorkingSignalIsKept) {

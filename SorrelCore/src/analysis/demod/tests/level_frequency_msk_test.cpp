@@ -88,15 +88,6 @@ class LevelFrequencyMskTest : public DemodLogTest {
     refQ_ = refI_;
     return engine_->Analyze(b.i.data(), b.q.data(), refI_.data(), refQ_.data(), b.sps * kSymbols);
   }
-  double Evm() const {
-    const DemodState& s = engine_->State();
-    double error = 0.0, power = 0.0;
-    for (int k = 0; k < s.symbolCount; ++k) {
-      error += std::norm(Complex(s.measuredI[k] - s.referenceI[k], s.measuredQ[k] - s.referenceQ[k]));
-      power += std::norm(Complex(s.referenceI[k], s.referenceQ[k]));
-    }
-    return 100.0 * std::sqrt(error / power);
-  }
   // From one symbol instant to the next the reference turns by π/4 × (the
   // two decisions as ±1): 0 or ±π/2, the Gaussian pulse's overlap with the
   // symbols either side adding less than 0.3. The mismatches at the best alignment to the sent bits.
@@ -106,24 +97,16 @@ class LevelFrequencyMskTest : public DemodLogTest {
     for (int k = 0; k + 1 < s.symbolCount; ++k)
       turns.push_back(std::arg(Complex(s.referenceI[k + 1], s.referenceQ[k + 1]) /
                                Complex(s.referenceI[k], s.referenceQ[k])));
-    int best = static_cast<int>(turns.size());
-    for (size_t offset = 0; offset + turns.size() + 1 <= b.bits.size(); ++offset) {
-      int mismatches = 0;
-      for (size_t k = 0; k < turns.size(); ++k) {
-        const double expected = kPi / 4 * ((b.bits[offset + k] ? 1 : -1) + (b.bits[offset + k + 1] ? 1 : -1));
-        mismatches += std::fabs(turns[k] - expected) > tolerance;
-      }
-      best = std::min(best, mismatches);
-    }
-    return best;
+    const int count = static_cast<int>(turns.size());
+    return FewestMismatches(static_cast<int>(b.bits.size()) - count, count, [&](int offset, int k) {
+      const double expected = kPi / 4 * ((b.bits[offset + k] ? 1 : -1) + (b.bits[offset + k + 1] ? 1 : -1));
+      return std::fabs(turns[k] - expected) > tolerance;
+    });
   }
 
   std::unique_ptr<GPDemodEngine> engine_;
   std::vector<double> refI_, refQ_;
 };
-
-// The phase reduced onto (-period/2, period/2].
-double Symmetric(double phase, double period) { return phase - period * std::round(phase / period); }
 
 TEST_F(LevelFrequencyMskTest, MskFamilyBlocksDemodulateAgainstTheirContinuousPhaseReference) {
   const struct {
@@ -141,7 +124,7 @@ TEST_F(LevelFrequencyMskTest, MskFamilyBlocksDemodulateAgainstTheirContinuousPha
     ASSERT_EQ(Analyze(b), 0) << c.modulation;
     const DemodState& s = engine_->State();
     ASSERT_GT(s.symbolCount, 500) << c.modulation;
-    EXPECT_LT(Evm(), c.evmLimit) << c.modulation << ": EVM %";
+    EXPECT_LT(SymbolEvmPercent(engine_->State()), c.evmLimit) << c.modulation << ": EVM %";
     EXPECT_EQ(ReferenceMismatches(b, c.turnTolerance), 0) << c.modulation;
     double hz = 1.0;
     engine_->GetFrequencyError(&hz);

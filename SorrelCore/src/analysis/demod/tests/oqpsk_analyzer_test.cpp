@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -69,7 +70,7 @@ OqpskSignal MakeOqpsk(const OqpskShape& shape) {
 
 class OqpskTest : public DemodLogTest {
  protected:
-  void Configure(int n, int windowStart, int windowLength) {
+  void Configure(int, int windowStart, int windowLength) {
     engine_ = std::make_unique<GPDemodEngine>();
     ASSERT_EQ(engine_->SetModulationType("OQPSK"), 0);
     engine_->SetSamplingInterval(kInterval);
@@ -79,37 +80,26 @@ class OqpskTest : public DemodLogTest {
     engine_->SetMeasurementFilter(ROOT_NYQUIST, 0.35f);
     engine_->SetReferenceFilter(NYQUIST, 0.35f);
     engine_->SetAnalysisWindow(windowStart, windowLength);
-    (void)n;
   }
   int Analyze(OqpskSignal& s) {
     refI_.assign(s.i.size(), 0.0);
     refQ_ = refI_;
     return engine_->Analyze(s.i.data(), s.q.data(), refI_.data(), refQ_.data(), s.n);
   }
-  double Evm() const {
-    const DemodState& st = engine_->State();
-    double error = 0.0, power = 0.0;
-    for (int k = 0; k < st.symbolCount; ++k) {
-      error += std::norm(Complex(st.measuredI[k] - st.referenceI[k], st.measuredQ[k] - st.referenceQ[k]));
-      power += std::norm(Complex(st.referenceI[k], st.referenceQ[k]));
-    }
-    return 100.0 * std::sqrt(error / power);
-  }
   // Decisions of the measured symbols against the sent ones at the best
   // alignment and rotation by a multiple of π/2: the mismatches.
   int Mismatches(const OqpskSignal& s) const {
     const DemodState& st = engine_->State();
     int best = st.symbolCount;
-    for (int turn = 0; turn < 4; ++turn)
-      for (int offset = 0; offset + st.symbolCount <= static_cast<int>(s.symbols.size()); ++offset) {
-        int mismatches = 0;
-        for (int k = 0; k < st.symbolCount && mismatches < best; ++k) {
-          const Complex m = Complex(st.measuredI[k], st.measuredQ[k]) * std::polar(1.0, turn * kPi / 2);
-          const Complex d(m.real() > 0 ? 1 : -1, m.imag() > 0 ? 1 : -1);
-          mismatches += d != s.symbols[offset + k];
-        }
-        best = std::min(best, mismatches);
-      }
+    for (int turn = 0; turn < 4; ++turn) {
+      const Complex rotation = std::polar(1.0, turn * kPi / 2);
+      best = std::min(best, FewestMismatches(static_cast<int>(s.symbols.size()) - st.symbolCount + 1,
+                                             st.symbolCount, [&](int offset, int k) {
+                                               const Complex m = Complex(st.measuredI[k], st.measuredQ[k]) * rotation;
+                                               return Complex(m.real() > 0 ? 1 : -1, m.imag() > 0 ? 1 : -1) !=
+                                                      s.symbols[offset + k];
+                                             }));
+    }
     return best;
   }
 
@@ -117,25 +107,111 @@ class OqpskTest : public DemodLogTest {
   std::vector<double> refI_, refQ_;
 };
 
-double Symmetric(double phase, double period) { return phase - period * std::round(phase / period); }
+TEST_F(OqpskTest, CleanBurstsDemodulate) {
+  // A leading Q channel is the same signal turned by π/2 with I leading:
+  // its phase comes out a quarter turn on.
+  const struct {
+    bool qLeads;
+    double frequency;  // of the symbol rate
+    double phase;
+  } cases[] = {{false, 0.002, 0.3}, {true, 0.002, 0.3}, {false, -0.01, -1.0}, {true, 0.0, 2.5}};
+  for (const auto& c : cases) {
+    // A burst of 1800 symbols between 60 silent ones either side.
+    OqpskShape shape;
+    shape.symbols = 1800;
+    shape.lead = shape.silentTail = 60;
+    shape.frequency = c.frequency * kSymbolRate;
+    shape.phase = c.phase;
+    shape.qLeads = c.qLeads;
+    OqpskSignal s = MakeOqpsk(shape);
+    Configure(s.n, 200, s.n - 400);
+    ASSERT_EQ(Analyze(s), 0) << c.qLeads << " " << c.phase;
+    const DemodState& st = engine_->State();
+    EXPECT_GT(st.symbolCount, 1780);
+    EXPECT_LT(SymbolEvmPercent(engine_->State()), 1.0) << c.qLeads << " " << c.phase;
+    EXPECT_EQ(Mismatches(s), 0) << c.qLeads << " " << c.phase;
+    double hz = 0.0;
+    engine_->GetFrequencyError(&hz);
+    EXPECT_NEAR(hz, shape.frequency, 1e-4 * kSymbolRate) << c.qLeads << " " << c.phase;
+    const double expected = c.phase + (c.qLeads ? kPi / 2 : 0.0);
+    EXPECT_NEAR(Symmetric(st.phase - expected, kPi), 0.0, 0.5 * kPi / 180) << c.qLeads << " " << c.phase;
+    // The leading channel's first instant: the silent lead plus the delay.
+    double offset = 0.0;
+    engine_->GetSymbolOffset(&offset);
+    EXPECT_NEAR(offset, 60.25, 0.01) << c.qLeads;
+  }
+}
 
-TEST_F(OqpskTest, ACleanBurstDemodulates) {
-  OqpskShape shape;
-  shape.frequency = 0.002 * kSymbolRate;
-  OqpskSignal s = MakeOqpsk(shape);
-  Configure(s.n, 200, s.n - 400);
-  ASSERT_EQ(Analyze(s), 0);
-  const DemodState& st = engine_->State();
-  printf("count %d timing %g phase %g freq %g evm %g\n", st.symbolCount, st.timing, st.phase, st.frequency, Evm());
-  for (int k = 0; k < 8; ++k) printf("(%g %g | %g %g) ", st.measuredI[k], st.measuredQ[k], st.referenceI[k], st.referenceQ[k]);
-  printf("\n");
-  EXPECT_GT(st.symbolCount, 1800);
-  EXPECT_LT(Evm(), 2.0);
-  EXPECT_EQ(Mismatches(s), 0);
-  double hz = 0.0;
-  engine_->GetFrequencyError(&hz);
-  EXPECT_NEAR(hz, shape.frequency, 1e-4 * kSymbolRate);
-  EXPECT_NEAR(Symmetric(st.phase - shape.phase, kPi), 0.0, 0.5 * kPi / 180);
+TEST_F(OqpskTest, ResultCodes) {
+  const struct {
+    const char* what;
+    int symbols, lead, tail;
+    int windowStart, windowLength;  // input samples
+    int expected;
+  } cases[] = {
+      {"window beyond the burst", 600, 0, 600, 4 * 800, 4 * 300, -106},
+      {"burst under 128 symbols", 100, 300, 300, 4 * 100, 4 * 500, -107},
+      {"under 16 symbols in the window", 600, 0, 600, 4 * 590, 4 * 300, -113},
+      {"window beyond the block", 600, 0, 0, 4 * 100, 4 * 600, -101},
+      {"silent block", 0, 0, 600, 4 * 100, 4 * 300, -105},
+  };
+  for (const auto& c : cases) {
+    OqpskShape shape;
+    shape.symbols = c.symbols;
+    shape.lead = c.lead;
+    shape.silentTail = c.tail;
+    OqpskSignal s = MakeOqpsk(shape);
+    Configure(s.n, c.windowStart, c.windowLength);
+    EXPECT_EQ(Analyze(s), c.expected) << c.what;
+  }
+}
+
+// Calls the analyzer directly, past the engine's own input checks.
+struct DirectOqpsk : GPDemodEngine {
+  using GPDemodEngine::AnalyzeOqpsk;
+};
+
+TEST(OqpskDirectTest, MoreThan81920SamplesAreRefusedBeforeAnyProcessing) {
+  auto engine = std::make_unique<DirectOqpsk>();
+  engine->SetModulationType("OQPSK");
+  engine->SetSamplingInterval(kInterval);
+  engine->SetSymbolRate(kSymbolRate);
+  std::vector<double> i(kDemodInputLimit + 1, 0.5), q = i;
+  EXPECT_EQ(engine->AnalyzeOqpsk(i.data(), q.data(), nullptr, nullptr, kDemodInputLimit + 1), -104);
+  EXPECT_EQ(i[0], 0.5);
+}
+
+struct OqpskStages : GPDemodEngine {
+  using GPDemodEngine::FitLinearPhase;
+  using GPDemodEngine::MixFrequency;
+};
+
+TEST(OqpskDirectTest, TheLinearPhaseFitFindsInterceptAndSlope) {
+  constexpr int n = 50;
+  std::vector<double> mI(n), mQ(n), rI(n), rQ(n);
+  for (int k = 0; k < n; ++k) {
+    const Complex r = std::polar(1.0 + 0.1 * (k % 3), 0.7 * k);
+    const Complex m = r * std::polar(1.3, 0.4 - 0.2 * k);  // wraps several times
+    rI[k] = r.real(), rQ[k] = r.imag(), mI[k] = m.real(), mQ[k] = m.imag();
+  }
+  double intercept = 0.0, slope = 0.0;
+  EXPECT_NEAR(OqpskStages::FitLinearPhase(mI.data(), mQ.data(), rI.data(), rQ.data(), n, &intercept, &slope), 0.0,
+              1e-20);
+  EXPECT_NEAR(intercept, 0.4, 1e-12);
+  EXPECT_NEAR(slope, -0.2, 1e-12);
+  mI[7] = mQ[7] = 0.0;
+  EXPECT_EQ(OqpskStages::FitLinearPhase(mI.data(), mQ.data(), rI.data(), rQ.data(), n, &intercept, &slope),
+            std::numeric_limits<double>::max());
+}
+
+TEST(OqpskDirectTest, MixingTurnsEachSampleByItsOwnAngle) {
+  std::vector<double> i(10, 1.0), q(10, 0.0);
+  OqpskStages::MixFrequency(i.data(), q.data(), i.data(), q.data(), 2, 8, 8.0, 0.4, 0.1);
+  for (int k = 0; k < 10; ++k) {
+    const double angle = k >= 2 && k < 8 ? 0.4 / 8.0 * k + 0.1 : 0.0;
+    EXPECT_NEAR(i[k], std::cos(angle), 1e-15) << k;
+    EXPECT_NEAR(q[k], std::sin(angle), 1e-15) << k;
+  }
 }
 
 }  // namespace
