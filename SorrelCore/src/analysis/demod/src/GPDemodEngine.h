@@ -302,10 +302,118 @@ class GPDemodEngine {
   // Small when the values sit in tight clusters on the circle of `period`.
   double ClusterSpread(const double* values, int n, double period);
 
+  // The MSK-family reference (CpmReference.cpp).
+  struct CpmReferenceRequest {
+    int workingSamplesPerSymbol = kDemodWorkingResolution;
+    int outputSamplesPerSymbol = 1;
+    int sampleCount = 0;  // working samples
+    double symbolPeriod = 0.0;
+    const double* decisions = nullptr;  // +-1, or 0 for no rotation
+    int decisionCount = 0;
+    double timing = 0.0;  // first symbol instant, working samples
+    int start = 0;        // working sample of the first decision's pulse centre
+    double amplitude = 0.0;
+    double bt = 0.0;      // of the Gaussian pulse; 0 or less: plain MSK
+    int symbolCount = 0;  // reference symbol values wanted
+  };
+  // The reference waveform (sampleCount / decimation output samples) into
+  // refI/refQ and its symbol values into symbolI/Q; returns the waveform
+  // length.
+  int SynthesizeCpmReference(const CpmReferenceRequest& request, double* symbolI, double* symbolQ,
+                             double* refI, double* refQ);
+  // The phase pulse q(t) (0 before, 1 after the symbol) of a one-symbol
+  // rectangular frequency pulse smoothed by a Gaussian of σT; σ of 0 or
+  // less gives the unsmoothed pulse.
+  static void GaussianPhasePulse(float* out, const double* times, int n, double T, double sigma);
+  // σ of the Gaussian of a BT product (0 for BT of 0 or less).
+  static double PulseSigma(double bt);
+  // out[k] = π h Σ decisions[i] q(outputTimes[k] − decisionTimes[i]), the
+  // decision times ascending.
+  static void AccumulatePhase(double* out, const double* decisions, const double* decisionTimes,
+                              int decisionCount, double T, double bt, double h,
+                              const double* outputTimes, int outputCount);
+  // re + j im = Σ M × conj(R).
+  static void CorrelateWithReference(double* re, double* im, const double* mI, const double* mQ,
+                                     const double* rI, const double* rQ, int n);
+  // atan2 with the axes and the origin settled: 0 for (0, 0).
+  static double SafeAtan2(double y, double x);
+
+  // The offset-QPSK analyzer's stages (OqpskEstimation.cpp,
+  // OqpskAnalyzer.cpp), at 8 working samples per symbol.
+  // out_k = in_k × e^(j(frequency / sps × k + phase)) for k in [from, to);
+  // out may be the input.
+  static void MixFrequency(const double* i, const double* q, double* outI, double* outQ, int from, int to,
+                           double sps, double frequency, double phase);
+  // The longest stretch (inclusive ends) where the power summed over
+  // 2 ceil(sps / 2) + 1 samples stays above its detection level, with gaps
+  // of at most ceil(sps) samples and at least ceil(16 sps) samples long;
+  // power receives |x|². 0, or 4 without such a stretch.
+  int DetectOqpskBurst(const double* i, const double* q, int n, double sps, int* start, int* end,
+                       double* power);
+  // The correction that removes the carrier: out = in × e^(j(frequency /
+  // sps × k − phase)) with frequency in radians per symbol.
+  struct OqpskCarrier {
+    double frequency = 0.0;
+    double phase = 0.0;
+  };
+  // The strongest bin (1 .. n/2 − 1) of the spectrum of Im((I + jQ)⁴) / 8
+  // with the block turned by w radians per sample, its power over the mean
+  // bin power and its value.
+  struct FourthPowerLine {
+    int bin = 1;
+    double ratio = 0.0;
+    double re = 0.0;
+    double im = 0.0;
+  };
+  FourthPowerLine FindFourthPowerLine(const double* i, const double* q, int n, double w);
+  // The carrier of the burst [start, end]: the burst mixed down into
+  // outI/outQ (same indices). 0, or 4 for a burst under 1024 samples.
+  int EstimateOqpskFrequency(const double* i, const double* q, int start, int end, double sps,
+                             double maximumError, double* outI, double* outQ, OqpskCarrier* carrier);
+  // The first half-symbol instant (half-symbol samples of the 2-samples-
+  // per-symbol block) and the count of half-symbol values stored in the
+  // analyzer's arrays (even; I at even, Q at odd positions).
+  struct OqpskTiming {
+    double timing = 0.0;
+    int halfSymbols = 0;
+  };
+  // Searches the block [from, to) of two samples per symbol; 0, or 1 with
+  // fewer than 32 symbols.
+  int SearchOqpskTiming(const double* i, const double* q, int from, int to, OqpskTiming* timing);
+  // The half-symbol decisions; a burst whose first half-symbol is Q has its
+  // half-symbol values turned by j first. 0.
+  int ChooseIqOrder(int halfSymbols);
+  // Least-squares line intercept + slope × k through arg(M_k conj R_k)
+  // (unwrapped); the mean squared residual, or the largest double when a
+  // product is 0.
+  static double FitLinearPhase(const double* mI, const double* mQ, const double* rI, const double* rQ,
+                               int n, double* intercept, double* slope);
+  // Scales r (and the waveform) to the RMS of m, both taken without the
+  // first 4 and last 3 values; returns that RMS.
+  static double NormalizeToReference(const double* mI, const double* mQ, double* rI, double* rQ, int n,
+                                     double* waveI, double* waveQ, int waveLength);
+  // RMS of the half-symbol values without 2 symbols at the start and 6 at
+  // the end.
+  static double MeasureOqpskAmplitude(const double* i, const double* q, int halfSymbols);
+  struct OqpskFit {
+    double timing = 0.0;  // working samples
+    double phase = 0.0;   // of M conj R at the first half-symbol
+    double slope = 0.0;   // radians per half-symbol
+    double gain = 1.0;
+    double originI = 0.0;
+    double originQ = 0.0;
+    double error = 0.0;   // residual phase variance
+  };
+  // The timing candidate around `timing` whose half-symbol values of the
+  // block [from, to) fit the reference best.
+  OqpskFit RefineOqpsk(const double* i, const double* q, int from, int to, double timing, int halfSymbols);
+  // Advances the timing by whole symbols to the window and counts the
+  // symbols up to the window or burst end; 0, or 1 below 16 symbols.
+  static int TrimToWindow(int windowStart, int windowEnd, int burstEnd, double* timing, int* firstHalf,
+                          int* symbols);
+
   // The estimation and decision stages the pipeline calls; an engine can
-  // replace each. Where a stage is not built yet (DemodStageDefaults.cpp)
-  // the engine leaves the state unchanged (FSK, ASK and MSK stages) or
-  // reports a failure (offset QPSK).
+  // replace each.
   // Coarse carrier of the input-rate block, radians per symbol.
   virtual double EstimateCoarseFrequency(DemodState& state, const double* i, const double* q, int n);
   // The timing and carrier searches of a pass over `symbols` symbols of the
@@ -332,7 +440,7 @@ class GPDemodEngine {
   virtual void ScaleReference(DemodState& state, double* refI, double* refQ, double gain);
   virtual void AnalyzeFsk(DemodState& state, double* i, double* q, int n);
   virtual void AnalyzeAsk(DemodState& state, double* i, double* q, int n);
-  // The offset-QPSK analyzer: 0 or its negative codes; -1 until it is built.
+  // The offset-QPSK analyzer: 0 or its negative codes.
   virtual int AnalyzeOqpsk(double* i, double* q, double* refI, double* refQ, int n);
 
   // Throws the text "Interrupt" (caught only by Analyze) once an abort has

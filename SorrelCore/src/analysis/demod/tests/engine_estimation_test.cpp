@@ -146,11 +146,6 @@ class EstimationTest : public DemodLogTest {
   std::vector<double> refI_, refQ_;
 };
 
-// The phase reduced onto (-period/2, period/2].
-double Symmetric(double phase, double period) {
-  return phase - period * std::round(phase / period);
-}
-
 TEST_F(EstimationTest, CleanBlocksDemodulate) {
   const struct {
     const char* modulation;

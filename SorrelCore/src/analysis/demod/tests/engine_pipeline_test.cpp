@@ -46,6 +46,11 @@ class ScriptedEngine : public GPDemodEngine {
     state.frequency = state.phase = 0.0;
     return state.symbolCount;
   }
+  int MskReference(DemodState& state, double* refI, double* refQ) override {
+    if (decisionStages) return GPDemodEngine::MskReference(state, refI, refQ);
+    state.frequency = state.phase = 0.0;
+    return state.symbolCount;
+  }
   double FitSymbols(DemodState& state) override {
     gain = decisionStages ? GPDemodEngine::FitSymbols(state) : 1.0;
     return gain;
@@ -231,13 +236,14 @@ TEST_F(PipelineTest, OffsetQpskGoesToItsAnalyzerWithTheKnownOffsetRemoved) {
   EXPECT_LT(std::abs(engine_->oqpskLater - engine_->oqpskFirst), 1e-9);
   EXPECT_NEAR(engine_->State().frequency, 0.4 + 0.25, 1e-12);
   EXPECT_TRUE(engine_->passes.empty());
-  // Without an analyzer the engine reports the failure.
+  // The engine's own analyzer finds the carrier's burst outside the
+  // analysis window, which is not set.
   auto plain = std::make_unique<GPDemodEngine>();
   plain->SetModulationType("OQPSK");
   plain->SetSamplingInterval(kInterval);
   plain->SetSymbolRate(kSymbolRate);
   plain->outputSamplesPerSymbol = 4;
-  EXPECT_EQ(plain->Analyze(i_.data(), q_.data(), refI_.data(), refQ_.data(), kInput), -1);
+  EXPECT_EQ(plain->Analyze(i_.data(), q_.data(), refI_.data(), refQ_.data(), kInput), -106);
 }
 
 TEST_F(PipelineTest, WithoutReferenceArraysTheWorkingSignalIsKept) {

@@ -24,6 +24,10 @@ class DemodOracle:
         self.lib.sorrel_demod_correct.argtypes = [DOUBLE_P, DOUBLE_P, ctypes.c_int, ctypes.c_int, ctypes.c_int,
                                                   DOUBLE_P, DOUBLE_P]
         self.lib.sorrel_demod_spline.argtypes = [DOUBLE_P, ctypes.c_int, DOUBLE_P, DOUBLE_P, ctypes.c_int, DOUBLE_P]
+        self.lib.sorrel_demod_phase_pulse.argtypes = [DOUBLE_P, ctypes.c_int, ctypes.c_double, ctypes.c_double,
+                                                      ctypes.POINTER(ctypes.c_float)]
+        self.lib.sorrel_demod_fourth_power_line.argtypes = [DOUBLE_P, DOUBLE_P, ctypes.c_int, ctypes.c_double,
+                                                            DOUBLE_P, DOUBLE_P, DOUBLE_P]
 
     def fft(self, kind, size, z):
         re = numpy.ascontiguousarray(z.real, dtype=float)
@@ -58,6 +62,21 @@ class DemodOracle:
         values = numpy.zeros(len(x))
         self.lib.sorrel_demod_spline(_ptr(y), len(y), _ptr(c), _ptr(x), len(x), _ptr(values))
         return c, values
+
+    def phase_pulse(self, times, period, sigma):
+        times = numpy.ascontiguousarray(times, dtype=float)
+        out = numpy.zeros(len(times), dtype=numpy.float32)
+        self.lib.sorrel_demod_phase_pulse(_ptr(times), len(times), period, sigma,
+                                          out.ctypes.data_as(ctypes.POINTER(ctypes.c_float)))
+        return out
+
+    def fourth_power_line(self, z, w):
+        i = numpy.ascontiguousarray(z.real, dtype=float)
+        q = numpy.ascontiguousarray(z.imag, dtype=float)
+        ratio, re, im = ctypes.c_double(), ctypes.c_double(), ctypes.c_double()
+        b = self.lib.sorrel_demod_fourth_power_line(_ptr(i), _ptr(q), len(z), w, ctypes.byref(ratio),
+                                                    ctypes.byref(re), ctypes.byref(im))
+        return b, ratio.value, complex(re.value, im.value)
 
 
 @pytest.fixture(scope="session")

@@ -58,3 +58,29 @@ ORACLE_EXPORT void sorrel_demod_spline(const double* y, int m, double* c, const 
   NaturalSplineCoefficients(y, m, c, work.get());
   for (int j = 0; j < k; ++j) values[j] = NaturalSplineValue(y, c, x[j], m);
 }
+
+namespace {
+// Opens the engine's static reference stages to the oracle.
+struct ReferenceStages : GPDemodEngine {
+  using GPDemodEngine::FindFourthPowerLine;
+  using GPDemodEngine::FourthPowerLine;
+  using GPDemodEngine::GaussianPhasePulse;
+};
+}  // namespace
+
+// out[k] = the phase pulse q(times[k]) of symbol period T and Gaussian σ.
+ORACLE_EXPORT void sorrel_demod_phase_pulse(const double* times, int n, double T, double sigma, float* out) {
+  ReferenceStages::GaussianPhasePulse(out, times, n, T, sigma);
+}
+
+// The strongest fourth-power line of n samples turned by w per sample: its
+// bin, power ratio and value.
+ORACLE_EXPORT int sorrel_demod_fourth_power_line(const double* i, const double* q, int n, double w, double* ratio,
+                                                 double* re, double* im) {
+  static std::unique_ptr<ReferenceStages> stages = std::make_unique<ReferenceStages>();
+  const ReferenceStages::FourthPowerLine line = stages->FindFourthPowerLine(i, q, n, w);
+  *ratio = line.ratio;
+  *re = line.re;
+  *im = line.im;
+  return line.bin;
+}
