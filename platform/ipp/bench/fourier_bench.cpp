@@ -8,11 +8,11 @@
 #include "ipp/ipps.h"
 #include "ipp/testing.h"
 #include "fftw_plans.h"
+#include "best_seconds.h"
 
 #include <fftw3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,16 +20,7 @@
 
 namespace {
 
-template <typename F>
-double BestSeconds(int runs, F f) {
-  double best = 1e30;
-  for (int r = 0; r < 5; ++r) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i) f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / runs);
-  }
-  return best;
-}
+using ipp_bench::BestSeconds;
 
 // A plain FFTW plan of the rigor on the arrays (their contents kept), timed.
 template <typename R, typename C>

@@ -1,41 +1,51 @@
 // Polyphase resampling over a Kaiser-windowed sinc low pass.
 
 #include "ipp/ipps.h"
-#include "bessel.h"
+#include "kaiser_sinc.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <new>
-#include <numbers>
 #include <numeric>
 #include <vector>
 
 namespace {
 
-// The low pass as a function of the time distance tau (input samples) from
-// the output time: bandwidth `scale` (1, or the output/input rate ratio below
-// 1) times rollOff, Kaiser-windowed over |tau| < half. Its taps at integer
-// spacing add up to about 1.
-struct KaiserSinc {
-  double scale, rollOff, half, beta, norm;
+using ipp_detail::HermiteTable;
+using ipp_detail::KaiserSinc;
 
-  KaiserSinc(double scale_, double rollOff_, double half_, double beta_)
-      : scale(scale_), rollOff(rollOff_), half(half_), beta(beta_), norm(ipp_detail::BesselI0(beta_)) {}
+// The arbitrary-factor filter's finest table: points per sample of its own
+// time. Linear interpolation between neighbouring phases moves a full-scale
+// tone at 0.9 of the Nyquist frequency by at most about 4e-6.
+constexpr int kPhasesPerSample = 512;
 
-  double operator()(double tau) const {
-    const double r = tau / half;
-    return r <= -1.0 || r >= 1.0 ? 0.0 : Smooth(tau);
+// Four single-precision lanes (GCC and Clang vector extension): a sum the
+// compiler would otherwise keep in one lane, as floating-point addition does
+// not reassociate.
+using Lanes = float __attribute__((vector_size(16)));
+
+inline Lanes LoadLanes(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The dot product of taps and x over n values, eight at a time in two
+// independent sums.
+inline float Dot(const float* taps, const float* x, int n) {
+  Lanes low{}, high{};
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    low += LoadLanes(taps + j) * LoadLanes(x + j);
+    high += LoadLanes(taps + j + 4) * LoadLanes(x + j + 4);
   }
-
-  // The same without the cut at |tau| = half: the window's shape continues
-  // flat beyond it, so tables can be interpolated smoothly up to the edge.
-  double Smooth(double tau) const {
-    const double r = tau / half;
-    const double b = scale * rollOff;
-    const double x = std::numbers::pi * b * tau;
-    const double sinc = x == 0.0 ? 1.0 : std::sin(x) / x;
-    return b * sinc * ipp_detail::BesselI0(beta * std::sqrt(std::fmax(0.0, 1.0 - r * r))) / norm;
-  }
-};
+  const Lanes sum = low + high;
+  float dot = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+  for (; j < n; ++j) dot += taps[j] * x[j];
+  return dot;
+}
 
 bool ValidRollOff(float rollf) { return rollf > 0.0f && rollf <= 1.0f; }
 
@@ -63,12 +73,24 @@ struct IppsResamplingPolyphaseFixed_32f {
   std::vector<double> taps;  // outRate phases of 2 reach taps
 };
 
+// The arbitrary-factor filter, tabulated once at initialisation so that no
+// call evaluates it. Its own time is the input's at factors of 1 and above
+// and runs `factor` times as fast below 1.
 struct IppsResamplingPolyphase_32f {
-  double half;   // half the window, in samples of the filter's own time; the cut
-                 // there is made by the sum's reach, not by the table
-  int steps;     // table points per sample of the filter's own time
-  std::vector<double> value;  // the filter at 0, 1 / steps, ... beyond half
-  std::vector<double> slope;  // its derivative there, per table step
+  double half;  // half the window, in samples of the filter's own time
+  int phases;   // table points per sample of the filter's own time
+  int reach;    // input samples on each side of an output time at factors of 1 and above
+  // The filter at 0, 1 / phases, ... up to reach, continued smoothly beyond
+  // half: factors below 1, whose taps fall anywhere on it, interpolate it
+  // linearly tap by tap.
+  std::vector<float> fine;
+  // phases + 1 rows of 2 reach taps: row p weighs the inputs i - reach + 1 ...
+  // i + reach for an output at time i + p / phases. Factors of 1 and above
+  // take two neighbouring rows' dot products and interpolate between them
+  // linearly. The rows are not cut at half: the cut falls anywhere between
+  // two phases, so it is made on each output's own first and last tap, the
+  // only ones that can reach it.
+  std::vector<float> rows;
 };
 
 IppStatus ippsResamplePolyphaseFixedInitAlloc_32f(IppsResamplingPolyphaseFixed_32f** pState, int inRate, int outRate,
@@ -134,23 +156,30 @@ IppStatus ippsResamplePolyphaseInitAlloc_32f(IppsResamplingPolyphase_32f** pStat
   if (pState == nullptr) return ippStsNullPtrErr;
   if (!(window >= 1.0f) || nStep < 1 || !ValidRollOff(rollf)) return ippStsSizeErr;
   const double half = window / 2.0;
-  const double points = std::ceil(half * nStep) + 2;
-  if (points > 1 << 26) return ippStsMemAllocErr;
-  auto* state = new (std::nothrow) IppsResamplingPolyphase_32f{half, nStep, {}, {}};
+  const int phases = std::max(kPhasesPerSample, nStep);
+  const double reach = std::ceil(half);
+  const double finePoints = reach * phases + 2;
+  const double rowTaps = (phases + 1.0) * 2.0 * reach;
+  if (std::ceil(half * nStep) + 2 > 1 << 26 || finePoints + rowTaps > 1 << 26) return ippStsMemAllocErr;
+  auto* state = new (std::nothrow) IppsResamplingPolyphase_32f{half, phases, static_cast<int>(reach), {}, {}};
   if (state == nullptr) return ippStsMemAllocErr;
   try {
-    state->value.resize(static_cast<std::size_t>(points));
-    state->slope.resize(static_cast<std::size_t>(points));
+    const HermiteTable coarse(KaiserSinc(1.0, rollf, half, alpha), nStep);
+    state->fine.resize(static_cast<std::size_t>(finePoints));
+    for (std::size_t m = 0; m < state->fine.size(); ++m)
+      state->fine[m] = static_cast<float>(coarse(static_cast<double>(m) / phases));
+    state->rows.resize(static_cast<std::size_t>(rowTaps));
+    const long taps = 2L * state->reach;
+    for (long p = 0; p <= phases; ++p) {
+      for (long j = 0; j < taps; ++j) {
+        // The distance p / phases + reach - 1 - j in table points: a whole number.
+        const long m = std::labs(p + phases * (state->reach - 1 - j));
+        state->rows[static_cast<std::size_t>(p * taps + j)] = state->fine[static_cast<std::size_t>(m)];
+      }
+    }
   } catch (const std::bad_alloc&) {
     delete state;
     return ippStsMemAllocErr;
-  }
-  const KaiserSinc kernel(1.0, rollf, half, alpha);
-  const double e = 1e-4;  // in table steps: the central difference of the smooth filter
-  for (std::size_t m = 0; m < state->value.size(); ++m) {
-    const double u = static_cast<double>(m);
-    state->value[m] = kernel.Smooth(u / nStep);
-    state->slope[m] = (kernel.Smooth((u + e) / nStep) - kernel.Smooth((u - e) / nStep)) / (2 * e);
   }
   *pState = state;
   return ippStsNoErr;
@@ -163,29 +192,50 @@ IppStatus ippsResamplePolyphase_32f(const IppsResamplingPolyphase_32f* pState, c
   if (pState == nullptr || pSrc == nullptr || pDst == nullptr || pTime == nullptr || pOutlen == nullptr)
     return ippStsNullPtrErr;
   if (len < 1 || !(factor > 0.0)) return ippStsSizeErr;
-  const double scale = std::fmin(1.0, factor);
-  const double reachTime = pState->half / scale;
-  const long reach = static_cast<long>(std::ceil(reachTime));
-  const std::vector<double>& value = pState->value;
-  const std::vector<double>& slope = pState->slope;
-  const double last = static_cast<double>(value.size() - 1);
-  // Cubic Hermite interpolation between the table points: the filter is
-  // smooth, so values and slopes carry it far more exactly than a line.
-  const auto filter = [&](double tau) {
-    const double u = std::fabs(tau) * scale * pState->steps;
-    if (u >= last) return 0.0;
-    const auto m = static_cast<std::size_t>(u);
-    const double f = u - static_cast<double>(m), f2 = f * f, f3 = f2 * f;
-    const double y = (2 * f3 - 3 * f2 + 1) * value[m] + (f3 - 2 * f2 + f) * slope[m] +
-                     (-2 * f3 + 3 * f2) * value[m + 1] + (f3 - f2) * slope[m + 1];
-    return scale * y;
-  };
-  *pOutlen = Resample(pSrc, len, pDst, 1.0 / factor, norm, pTime, [&](double t, auto add) {
-    const long i = static_cast<long>(std::floor(t));
-    for (long n = i - reach + 1; n <= i + reach; ++n) {
-      if (std::fabs(t - static_cast<double>(n)) < reachTime) add(n, filter(t - static_cast<double>(n)));
+  const double start = *pTime, end = start + len, step = 1.0 / factor;
+  const IppsResamplingPolyphase_32f& s = *pState;
+  int produced = 0;
+  if (factor >= 1.0) {
+    const int taps = 2 * s.reach;
+    for (double t = start; t < end; t = start + produced * step) {
+      const double i = std::floor(t);
+      const double position = (t - i) * s.phases;
+      long p = static_cast<long>(position);
+      double between = position - static_cast<double>(p);
+      if (p >= s.phases) p = s.phases - 1, between = 1.0;  // t - i rounded up to a whole sample
+      const long first = static_cast<long>(i) - s.reach + 1, last = first + taps - 1;
+      const float* x = pSrc + first;
+      const float* row = s.rows.data() + p * taps;
+      const float* next = row + taps;
+      double y = Dot(row, x, taps);
+      if (between != 0.0) y += between * (Dot(next, x, taps) - y);
+      // The window's cut, at the distance half exactly.
+      if (t - static_cast<double>(first) >= s.half) y -= (row[0] + between * (next[0] - row[0])) * x[0];
+      if (static_cast<double>(last) - t >= s.half)
+        y -= (row[taps - 1] + between * (next[taps - 1] - row[taps - 1])) * x[taps - 1];
+      pDst[produced++] = static_cast<Ipp32f>(y * norm);
     }
-  });
+  } else {
+    const double reachTime = s.half / factor;
+    const long reach = static_cast<long>(std::ceil(reachTime));
+    const double toPoints = factor * s.phases;
+    const float* fine = s.fine.data();
+    for (double t = start; t < end; t = start + produced * step) {
+      const long i = static_cast<long>(std::floor(t));
+      double acc = 0.0;
+      for (long n = i - reach + 1; n <= i + reach; ++n) {
+        const double distance = std::fabs(t - static_cast<double>(n));
+        if (distance >= reachTime) continue;
+        const double u = distance * toPoints;
+        const auto m = static_cast<std::size_t>(u);
+        const double w = fine[m] + (u - static_cast<double>(m)) * (fine[m + 1] - fine[m]);
+        acc += w * pSrc[n];
+      }
+      pDst[produced++] = static_cast<Ipp32f>(acc * factor * norm);
+    }
+  }
+  *pTime = start + produced * step;
+  *pOutlen = produced;
   return ippStsNoErr;
 }
 

@@ -1,8 +1,11 @@
 #include "ipp/ipps.h"
+#include "kaiser_sinc.h"
+#include "resample_reference.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -72,6 +75,46 @@ TEST(IppResamplePolyphase, DownsamplingRejectsWhatTheOutputCannotCarry) {
   EXPECT_EQ(ippsResamplePolyphaseFree_32f(state), ippStsNoErr);
 }
 
+// Its tables stand for the filter itself: every output of a call matches the
+// sum over the exact filter at every tap, on noise that fills the whole pass
+// band, for factors on and off the grid of tabulated phases, at and below 1.
+TEST(IppResamplePolyphase, FollowsItsFilterAtEveryTap) {
+  struct Case {
+    float window;
+    int steps;
+    double factor;
+  };
+  const Case cases[] = {{90.0f, 16, 1.0},  {90.0f, 16, static_cast<double>(1.9f)}, {180.0f, 16, 4.0}, {90.0f, 16, 3.7},
+                        {21.0f, 1000, 1.3}, {90.0f, 16, 0.5},                       {40.0f, 8, 0.37}};
+  std::uint32_t seed = 12345;
+  std::vector<float> x(3000);
+  for (float& v : x) v = static_cast<float>((seed = seed * 1664525u + 1013904223u) >> 8) / (1 << 23) - 1.0f;
+  for (const Case& c : cases) {
+    const double half = c.window / 2.0;
+    const double history = std::ceil(half / std::fmin(1.0, c.factor)) + 1;
+    const int len = static_cast<int>(x.size() - 2 * history) - 1;
+    IppsResamplingPolyphase_32f* state = nullptr;
+    ASSERT_EQ(ippsResamplePolyphaseInitAlloc_32f(&state, c.window, c.steps, 0.9f, 6.1422f, ippAlgHintAccurate), ippStsNoErr);
+    const ipp_detail::KaiserSinc filter(1.0, 0.9f, half, 6.1422f);
+    const auto room = static_cast<std::size_t>(len * c.factor) + 2;
+    std::vector<float> y(room), expected(room);
+    // From a whole sample on, some outputs fall just past a whole sample,
+    // where the last tap's distance is just below half and the tap counts.
+    for (const double start : {history, history + 0.3}) {
+      double time = start;
+      int produced = 0;
+      ASSERT_EQ(ippsResamplePolyphase_32f(state, x.data(), len, y.data(), c.factor, 1.0f, &time, &produced), ippStsNoErr);
+      const int count = ipp_reference::ResampleEveryTap(filter, half, x.data(), len, expected.data(), c.factor, start);
+      ASSERT_EQ(produced, count) << c.factor;
+      double worst = 0;
+      for (int k = 0; k < produced; ++k)
+        worst = std::fmax(worst, std::fabs(y[static_cast<std::size_t>(k)] - expected[static_cast<std::size_t>(k)]));
+      EXPECT_LT(worst, 2e-5) << c.window << " " << c.steps << " " << c.factor << " from " << start;
+    }
+    ippsResamplePolyphaseFree_32f(state);
+  }
+}
+
 TEST(IppResamplePolyphase, RefusesBadArguments) {
   IppsResamplingPolyphaseFixed_32f* fixed = nullptr;
   IppsResamplingPolyphase_32f* arb = nullptr;
@@ -82,6 +125,8 @@ TEST(IppResamplePolyphase, RefusesBadArguments) {
   EXPECT_EQ(fixed, nullptr);
   EXPECT_EQ(ippsResamplePolyphaseInitAlloc_32f(&arb, 0.5f, 16, 0.9f, 6.0f, ippAlgHintNone), ippStsSizeErr);
   EXPECT_EQ(ippsResamplePolyphaseInitAlloc_32f(&arb, 90.0f, 0, 0.9f, 6.0f, ippAlgHintNone), ippStsSizeErr);
+  // Tables beyond 2^26 values are refused rather than attempted.
+  EXPECT_EQ(ippsResamplePolyphaseInitAlloc_32f(&arb, 1e6f, 16, 0.9f, 6.0f, ippAlgHintNone), ippStsMemAllocErr);
   EXPECT_EQ(arb, nullptr);
   ASSERT_EQ(ippsResamplePolyphaseInitAlloc_32f(&arb, 90.0f, 16, 0.9f, 6.0f, ippAlgHintNone), ippStsNoErr);
   float x[200] = {}, y[400] = {};

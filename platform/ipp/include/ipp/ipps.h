@@ -189,9 +189,13 @@ IppStatus ippsFIRSetDlyLine_32f(IppsFIRState_32f* pState, const Ipp32f* pDlyLine
 // Fixed ratio: the filter spans len input samples (history len / 2); a table
 // per output phase is built at initialisation (a start time off that grid of
 // phases is served by the filter itself). Arbitrary factor: the filter
-// spans window input samples (window / factor below a factor of 1); its table
-// holds the filter and its slope at nStep points per sample of the filter,
-// between which it is interpolated by cubic Hermite polynomials.
+// spans window input samples (window / factor below a factor of 1); it is
+// designed as the filter and its slope at nStep points per sample of the
+// filter, between which it is interpolated by cubic Hermite polynomials. The
+// initialisation tabulates that at 512 points per sample (nStep if more), so
+// that a call evaluates no filter: from a factor of 1 up as the taps of each
+// of those output phases, an output between two phases interpolated linearly
+// between their results; below 1 tap by tap, linearly between table points.
 // Refused with ippStsSizeErr: rates, len, window or nStep below 1, a roll-off
 // outside (0, 1], a factor not above 0 (nothing written). The hint is
 // accepted and ignored: there is one design.
