@@ -2,6 +2,7 @@
 
 #include "sorrel/UnitTestRecorder.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace Sorrel {
@@ -41,6 +42,18 @@ IFNormalization::IFNormalization() {
   m_lpf1.Import(m_normLPF1, kLowPassTaps);
 }
 IFNormalization::~IFNormalization() = default;
+
+void IFNormalization::UseResponse(const VecReal64& freq, const VecReal64& mag, const VecReal64& phase,
+                                  double rfFreq, FreqBandNo band) {
+  StoreResponse(m_freqAxis, m_deltaMag, m_ripplePha, freq, mag, phase);
+  m_rfFreq = rfFreq;
+  m_bandNo = band;
+  if (m_useRFCal) m_rfCal.Get(m_rfWinFreq, m_rfWinMag, m_rfWinPha, band, rfFreq, m_span);
+}
+
+double IFNormalization::OffsetToNextCombLine() const {
+  return std::ceil(m_ifFreq / m_combStep) * m_combStep - m_ifFreq;
+}
 
 bool IFNormalization::CheckLimits(const VecReal64& a, const VecReal64& b, double limA, double limB) {
   return !((limA > 0 && Range(a) > limA) || (limB > 0 && Range(b) > limB));

@@ -173,6 +173,15 @@ class ANALYSIS_API IFNormalization {
   void SetHighBandCalResp(FreqBandNo band, const VecReal64& rfFreq, const VecReal64& ifFreq,
                           const VecReal64& values);
 
+  // Takes a response measured earlier (frequency MHz, magnitude dB, phase
+  // degrees) for rfFreq in band as the estimate to design from; with the RF
+  // calibration in use, its points around rfFreq (m_span wide) in the band's
+  // table become the calibration window.
+  void UseResponse(const VecReal64& freq, const VecReal64& mag, const VecReal64& phase, double rfFreq,
+                   FreqBandNo band);
+  // The distance from m_ifFreq up to the next line of the reference comb.
+  double OffsetToNextCombLine() const;
+
   // Writes one result set: three real vectors, then the optional complex
   // taps and hardware words (null: not written), each announced on the
   // console. Loads the three real vectors back.
