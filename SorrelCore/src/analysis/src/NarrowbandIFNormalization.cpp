@@ -12,33 +12,20 @@ namespace {
 constexpr double kPi = 3.14159265358979;
 constexpr double kCentre0 = 65.5;
 constexpr double kCentre1 = 65.0;
-constexpr int kLowPassTaps = 81;
+constexpr int kNarrowbandTaps = 81;
 constexpr int kBlock = 2047;
 // 100 blocks and the transient of the low-pass filter.
-constexpr int kSamplePoints = 100 * kBlock + kLowPassTaps - 1;
+constexpr int kSamplePoints = 100 * kBlock + kNarrowbandTaps - 1;
+
+// Calibration span, design span, response span, record rate, design step
+// and high-band reference span (MHz).
+constexpr IFCombPath kPath = {kCentre0, kCentre1, 40.0, 40.0, 42.0, 100.0, 100.0 / 256, 44.0, kBlock};
 
 }  // namespace
 
 NarrowbandIFNormalization::NarrowbandIFNormalization(int setting) {
-  m_path = setting;
-  m_ifFreq = setting == 0 ? kCentre0 : kCentre1;
-  m_span = 40.0;
-  m_designSpan = 40.0;
-  m_analysisSpan = 42.0;
-  m_sampRate = 100.0;
-  m_combSpan = 200.0;
-  m_combPoints = 2047;
-  m_combStep = 200.0 / 2047.0;
-  m_periodLen = kBlock;
-  m_fftSize = 256;
-  m_gridStep = m_sampRate / 256.0;
-  m_movAvgLen = 21;
-  m_hbRefWidth = 44.0;
-  m_minPhaseSize = 1024;
-  m_nbLowPass.Import(m_narrowbandNormLPF, kLowPassTaps);
-  const Cplx64* ref = setting == 0 ? m_narrowbandNormRef0 : m_narrowbandNormRef1;
-  m_reference.Resize(kBlock);
-  for (int i = 0; i < kBlock; ++i) m_reference[i] = ref[i];
+  SetCombPath(kPath, setting, m_narrowbandNormRef0, m_narrowbandNormRef1);
+  m_nbLowPass.Import(m_narrowbandNormLPF, kNarrowbandTaps);
 }
 
 NarrowbandIFNormalization::~NarrowbandIFNormalization() = default;
@@ -49,15 +36,13 @@ void NarrowbandIFNormalization::GetSetup(double& centerFreq, int& samplePoints) 
 }
 
 void NarrowbandIFNormalization::GetSetup(VecReal64& centerFreqs, int& samplePoints) {
-  centerFreqs.Resize(2);
-  centerFreqs[0] = kCentre0;
-  centerFreqs[1] = kCentre1;
+  TwoCentres(centerFreqs, kCentre0, kCentre1);
   samplePoints = kSamplePoints;
 }
 
 void NarrowbandIFNormalization::EstimateChannelResponse(const VecReal32& samples) {
   const int n = samples.GetSize();
-  if (n - (kLowPassTaps - 1) < kBlock) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
+  if (n - (kNarrowbandTaps - 1) < kBlock) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
   const float mean = samples.Mean();
   const float scale = samples.Max() - mean;
   // A flat record carries no calibration signal to scale by.
@@ -73,9 +58,9 @@ void NarrowbandIFNormalization::EstimateChannelResponse(const VecReal32& samples
   }
   m_firFilter.Apply(m_nbFiltered, m_nbLowPass, m_mixed, false);
   // The filter's transient (its first taps - 1 outputs) is dropped.
-  const int kept = m_nbFiltered.GetSize() - (kLowPassTaps - 1);
+  const int kept = m_nbFiltered.GetSize() - (kNarrowbandTaps - 1);
   m_iq.Resize(kept);
-  for (int i = 0; i < kept; ++i) m_iq[i] = m_nbFiltered[kLowPassTaps - 1 + i];
+  for (int i = 0; i < kept; ++i) m_iq[i] = m_nbFiltered[kNarrowbandTaps - 1 + i];
   IFNormalization::EstimateChannelResponse(offset);
 }
 
@@ -117,9 +102,8 @@ SorrelErrorCodeTag NarrowbandIFNormalization::Apply1(VecReal64& freq, VecReal64&
 SorrelErrorCodeTag NarrowbandIFNormalization::Apply2(VecInt32& words, int bits, int taps, int setting,
                                                      const VecReal64& freq, const VecReal64& mag,
                                                      const VecReal64& phase, double rfFreq, FreqBandNo band) {
-  m_ifFreq = setting != 0 ? kCentre1 : kCentre0;
-  UseResponse(freq, mag, phase, rfFreq, band);
-  const SorrelErrorCodeTag result = InverseFilter(m_realFilter);
+  const SorrelErrorCodeTag result =
+      DesignFromResponse(setting != 0 ? kCentre1 : kCentre0, freq, mag, phase, rfFreq, band);
   GenerateFPGAFormat(words, m_realFilter, bits, taps);
   return result;
 }

@@ -16,27 +16,15 @@ constexpr int kSamplePoints = 40 * kBlock;
 // The word is the code shifted left by 14 bits; wider codes would not fit.
 constexpr int kMaxBits = 18;
 
+// Calibration span, design span, response span, record rate, design step
+// and high-band reference span (MHz).
+constexpr IFCombPath kPath = {kCentre0, kCentre1, 110.0, 112.2, 114.0, 150.0, 2 * 150.0 / 256, 122.0,
+                              kBlock};
+
 }  // namespace
 
 WidebandIFNormalization::WidebandIFNormalization(int setting) {
-  m_path = setting;
-  m_ifFreq = setting == 0 ? kCentre0 : kCentre1;
-  m_span = 110.0;
-  m_designSpan = 112.2;
-  m_analysisSpan = 114.0;
-  m_sampRate = 150.0;
-  m_combSpan = 200.0;
-  m_combPoints = 2047;
-  m_combStep = 200.0 / 2047.0;
-  m_periodLen = kBlock;
-  m_fftSize = 256;
-  m_gridStep = 2.0 * m_sampRate / 256.0;
-  m_movAvgLen = 21;
-  m_hbRefWidth = 122.0;
-  m_minPhaseSize = 1024;
-  const Cplx64* ref = setting == 0 ? m_widebandNormRef0 : m_widebandNormRef1;
-  m_reference.Resize(kBlock);
-  for (int i = 0; i < kBlock; ++i) m_reference[i] = ref[i];
+  SetCombPath(kPath, setting, m_widebandNormRef0, m_widebandNormRef1);
 }
 
 WidebandIFNormalization::~WidebandIFNormalization() = default;
@@ -47,9 +35,7 @@ void WidebandIFNormalization::GetSetup(double& centerFreq, int& samplePoints) {
 }
 
 void WidebandIFNormalization::GetSetup(VecReal64& centerFreqs, int& samplePoints) {
-  centerFreqs.Resize(2);
-  centerFreqs[0] = kCentre0;
-  centerFreqs[1] = kCentre1;
+  TwoCentres(centerFreqs, kCentre0, kCentre1);
   samplePoints = kSamplePoints;
 }
 
@@ -96,9 +82,8 @@ SorrelErrorCodeTag WidebandIFNormalization::Apply1(VecReal64& freq, VecReal64& m
 SorrelErrorCodeTag WidebandIFNormalization::Apply2(VecUInt32& words, int bits, int taps, int setting,
                                                    const VecReal64& freq, const VecReal64& mag,
                                                    const VecReal64& phase, double rfFreq, FreqBandNo band) {
-  m_ifFreq = setting != 0 ? kCentre1 : kCentre0;
-  UseResponse(freq, mag, phase, rfFreq, band);
-  const SorrelErrorCodeTag result = InverseFilter(m_realFilter);
+  const SorrelErrorCodeTag result =
+      DesignFromResponse(setting != 0 ? kCentre1 : kCentre0, freq, mag, phase, rfFreq, band);
   GenerateWords(words, bits, taps);
   return result;
 }
