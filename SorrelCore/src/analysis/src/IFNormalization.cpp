@@ -2,6 +2,7 @@
 
 #include "sorrel/UnitTestRecorder.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace Sorrel {
@@ -41,6 +42,48 @@ IFNormalization::IFNormalization() {
   m_lpf1.Import(m_normLPF1, kLowPassTaps);
 }
 IFNormalization::~IFNormalization() = default;
+
+void IFNormalization::SetCombPath(const IFCombPath& path, int setting, const Cplx64* reference0,
+                                  const Cplx64* reference1) {
+  m_path = setting;
+  m_ifFreq = setting == 0 ? path.centre0 : path.centre1;
+  m_span = path.calSpan;
+  m_designSpan = path.designSpan;
+  m_analysisSpan = path.responseSpan;
+  m_sampRate = path.sampleRate;
+  m_combSpan = 200.0;
+  m_combPoints = 2047;
+  m_combStep = m_combSpan / m_combPoints;
+  m_periodLen = path.blockLength;
+  m_fftSize = 256;
+  m_gridStep = path.designStep;
+  m_movAvgLen = 21;
+  m_hbRefWidth = path.highBandRefSpan;
+  m_minPhaseSize = 1024;
+  const Cplx64* reference = setting == 0 ? reference0 : reference1;
+  m_reference.Resize(path.blockLength);
+  for (int i = 0; i < path.blockLength; ++i) m_reference[i] = reference[i];
+}
+
+SorrelErrorCodeTag IFNormalization::DesignFromResponse(double centre, const VecReal64& freq, const VecReal64& mag,
+                                                       const VecReal64& phase, double rfFreq, FreqBandNo band) {
+  m_ifFreq = centre;
+  StoreResponse(m_freqAxis, m_deltaMag, m_ripplePha, freq, mag, phase);
+  m_rfFreq = rfFreq;
+  m_bandNo = band;
+  if (m_useRFCal) m_rfCal.Get(m_rfWinFreq, m_rfWinMag, m_rfWinPha, band, rfFreq, m_span);
+  return InverseFilter(m_realFilter);
+}
+
+void IFNormalization::TwoCentres(VecReal64& centres, double first, double second) {
+  centres.Resize(2);
+  centres[0] = first;
+  centres[1] = second;
+}
+
+double IFNormalization::OffsetToNextCombLine() const {
+  return std::ceil(m_ifFreq / m_combStep) * m_combStep - m_ifFreq;
+}
 
 bool IFNormalization::CheckLimits(const VecReal64& a, const VecReal64& b, double limA, double limB) {
   return !((limA > 0 && Range(a) > limA) || (limB > 0 && Range(b) > limB));

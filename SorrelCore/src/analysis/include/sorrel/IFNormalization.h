@@ -20,6 +20,14 @@ namespace Sorrel {
 
 class UnitTestRecorder;
 
+// The settings of a path measured against the 2047-line calibration comb
+// (200 MHz wide): IF centres of settings 0 and 1 and spans (MHz), the
+// record's rate, the design grid step and the length of one averaged block.
+struct IFCombPath {
+  double centre0, centre1, calSpan, designSpan, responseSpan, sampleRate, designStep, highBandRefSpan;
+  int blockLength;
+};
+
 // Base of the IF normalization family: the calibration inputs that are
 // folded into the equalising filter (signal-source, RF, high-band and user
 // correction tables, each with its limit check), the filter's coefficient
@@ -172,6 +180,21 @@ class ANALYSIS_API IFNormalization {
   // The per-band high-band table, stored and activated.
   void SetHighBandCalResp(FreqBandNo band, const VecReal64& rfFreq, const VecReal64& ifFreq,
                           const VecReal64& values);
+
+  // Applies them for setting (0 or other), with the block-long reference
+  // record of that setting.
+  void SetCombPath(const IFCombPath& path, int setting, const Cplx64* reference0, const Cplx64* reference1);
+  // Designs from a response measured earlier (frequency MHz, magnitude dB,
+  // phase degrees) for rfFreq in band, with the IF at centre: the response
+  // becomes the estimate; with the RF calibration in use, its points around
+  // rfFreq (m_span wide) in the band's table become the calibration window;
+  // then the inverse filter into m_realFilter (its result returned).
+  SorrelErrorCodeTag DesignFromResponse(double centre, const VecReal64& freq, const VecReal64& mag,
+                                        const VecReal64& phase, double rfFreq, FreqBandNo band);
+  // centres = {first, second}.
+  static void TwoCentres(VecReal64& centres, double first, double second);
+  // The distance from m_ifFreq up to the next line of the reference comb.
+  double OffsetToNextCombLine() const;
 
   // Writes one result set: three real vectors, then the optional complex
   // taps and hardware words (null: not written), each announced on the

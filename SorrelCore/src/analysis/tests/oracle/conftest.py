@@ -40,10 +40,37 @@ class AnalysisOracle:
                                            ctypes.c_int, ctypes.c_double, DOUBLE_P]
         lib.analysis_external_correction.argtypes = [DOUBLE_P, DOUBLE_P, INT_P, INT_P, DOUBLE_P, ctypes.c_int,
                                                      ctypes.c_double, ctypes.c_double, DOUBLE_P, DOUBLE_P, DOUBLE_P]
+        lib.analysis_narrowband.argtypes = ([DOUBLE_P] + [ctypes.c_int] * 4 + [DOUBLE_P] * 3
+                                            + [INT_P, ctypes.POINTER(ctypes.c_int32), DOUBLE_P, DOUBLE_P])
+        lib.analysis_wideband.argtypes = ([DOUBLE_P] + [ctypes.c_int] * 4 + [DOUBLE_P] * 3
+                                          + [INT_P, ctypes.POINTER(ctypes.c_uint32)])
         lib.analysis_if_lowpass.argtypes = [ctypes.c_int, DOUBLE_P, INT_P]
         lib.analysis_filter_generator.argtypes = ([ctypes.c_double] * 3 + [DOUBLE_P] * 3 + [ctypes.c_int] * 4
                                                   + [ctypes.POINTER(ctypes.c_uint32)] + [DOUBLE_P] * 3
                                                   + [INT_P, DOUBLE_P, DOUBLE_P])
+
+    def narrowband(self, samples, setting=0, bits=18, taps=100):
+        x = numpy.ascontiguousarray(samples, dtype=float)
+        freq, mag, phase = numpy.zeros(1024), numpy.zeros(1024), numpy.zeros(1024)
+        words = numpy.zeros(taps, dtype=numpy.int32)
+        count, gain, delay = ctypes.c_int(0), ctypes.c_double(), ctypes.c_double()
+        code = self.lib.analysis_narrowband(_ptr(x), len(x), setting, bits, taps, _ptr(freq), _ptr(mag),
+                                            _ptr(phase), ctypes.byref(count),
+                                            words.ctypes.data_as(ctypes.POINTER(ctypes.c_int32)),
+                                            ctypes.byref(gain), ctypes.byref(delay))
+        n = count.value
+        return code, freq[:n], mag[:n], phase[:n], words
+
+    def wideband(self, iq, setting=0, bits=18, taps=80):
+        x, _ = _pack(numpy.asarray(iq, dtype=complex))
+        freq, mag, phase = numpy.zeros(2048), numpy.zeros(2048), numpy.zeros(2048)
+        words = numpy.zeros(4 * taps, dtype=numpy.uint32)
+        count = ctypes.c_int(0)
+        code = self.lib.analysis_wideband(_ptr(x), len(iq), setting, bits, taps, _ptr(freq), _ptr(mag),
+                                          _ptr(phase), ctypes.byref(count),
+                                          words.ctypes.data_as(ctypes.POINTER(ctypes.c_uint32)))
+        n = count.value
+        return code, freq[:n], mag[:n], phase[:n], words
 
     def minimum_phase(self, magnitude, precision=64):
         m = numpy.ascontiguousarray(magnitude, dtype=float)

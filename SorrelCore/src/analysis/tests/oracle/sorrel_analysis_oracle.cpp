@@ -10,7 +10,9 @@
 #include "sorrel/IFNormalizationFilterGenerator.h"
 #include "sorrel/IQErrorEstimator.h"
 #include "sorrel/MinimumPhase.h"
+#include "sorrel/NarrowbandIFNormalization.h"
 #include "sorrel/RateResampler.h"
+#include "sorrel/WidebandIFNormalization.h"
 
 #define ORACLE_API extern "C" __attribute__((visibility("default")))
 
@@ -171,5 +173,40 @@ ORACLE_API int analysis_filter_generator(double span, double rate, double ifFreq
     Store(g.m_coefIm, im);
     *nFilter = Store(g.m_coefOut, filter);
     g.GetFilterProperties(*gain, *delay);
+  });
+}
+
+// A narrowband capture of n real samples for IF setting `setting`: the
+// estimated response (count values each) and the words of bits and taps.
+ORACLE_API int analysis_narrowband(const double* samples, int n, int setting, int bits, int taps, double* freq,
+                                   double* mag, double* phase, int* count, int* words, double* gain,
+                                   double* delay) {
+  return Guard([&] {
+    NarrowbandIFNormalization norm(setting);
+    VecReal64 f, m, p;
+    norm.Apply1(f, m, p, Build<VecReal32>(samples, n), 0);
+    *count = Store(f, freq);
+    Store(m, mag);
+    Store(p, phase);
+    VecInt32 w;
+    norm.Apply(w, bits, taps);
+    for (int i = 0; i < w.GetSize(); ++i) words[i] = w[i];
+    norm.GetFilterProperties(*gain, *delay);
+  });
+}
+
+// A wideband capture of n complex samples: the response and 4 * taps words.
+ORACLE_API int analysis_wideband(const double* iq, int n, int setting, int bits, int taps, double* freq,
+                                 double* mag, double* phase, int* count, unsigned* words) {
+  return Guard([&] {
+    WidebandIFNormalization norm(setting);
+    VecReal64 f, m, p;
+    norm.Apply1(f, m, p, Build<VecCplx32>(iq, n), 0);
+    *count = Store(f, freq);
+    Store(m, mag);
+    Store(p, phase);
+    VecUInt32 w;
+    norm.Apply2(w, bits, taps, setting, f, m, p, 1000.0, FREQ_BAND_LOW);
+    for (int i = 0; i < w.GetSize(); ++i) words[i] = w[i];
   });
 }
