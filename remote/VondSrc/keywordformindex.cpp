@@ -1,7 +1,5 @@
 #include "keywordformindex.h"
 
-#include <cstring>
-
 #include "keyworddef.h"
 
 namespace vond {

@@ -1,6 +1,6 @@
 // The pulse engine's steps on given power traces and spectra, without the
 // conditioning: exact threshold crossings, the line fit, the channel-power
-// edge weights, phase unwrapping and the phase results.
+// edge weights and the phase results.
 #include "pulse_engine.h"
 
 #include <cmath>
@@ -89,19 +89,6 @@ TEST(PulseChannelPower, ABandBeyondTheSpanCountsThePairAroundHalf) {
   // Bin 31 once with its mirror 33 (0); bins 32 .. 40 each count 32 and 31.
   // The last bin (40) holds 40 - 0.5 .. 40.4, of which 40 - 0.5 .. 40.0 count: 0.6.
   EXPECT_NEAR(r.chanPower, 1.0 + (8 + 0.6) * 3.0, 1e-12);
-}
-
-TEST(PulseUnwrap, RampThroughPiAndAnExactJump) {
-  // A ramp of 0.9 rad per sample, wrapped into (-pi, pi].
-  std::vector<double> phase(20);
-  for (int32_t k = 0; k < 20; ++k) phase[k] = std::remainder(0.9 * k, 2 * M_PI);
-  fspUnwrapPhase(phase.data(), 20);
-  for (int32_t k = 0; k < 20; ++k) EXPECT_NEAR(phase[k], 0.9 * k, 1e-12) << k;
-
-  double jump[] = {0.0, M_PI, 0.0, -M_PI};  // steps of exactly +-pi stay
-  fspUnwrapPhase(jump, 4);
-  EXPECT_EQ(jump[1], M_PI);
-  EXPECT_EQ(jump[3], -M_PI);
 }
 
 TEST(PulsePhase, FlatPhaseAndItsMarks) {

@@ -1,52 +1,27 @@
+// The analog demodulation self test. This program runs in a drive tree of
+// its own (C:\tavik\analog\bin), where "..\..\src\analysis\AnalogDemod\testdata\"
+// holds the AM and FM records made at build time.
+
+#include "self_test_cases.h"
 #include "sorrel/AnalogDemod.h"
 #include "sorrel/SorrelException.h"
-#include "sorrel/UnitTestRecorder.h"
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
+#include <cstdlib>
 
-#include <filesystem>
-#include <string>
-
-using namespace Sorrel;
-
+namespace Sorrel {
 namespace {
 
-// Drive C: is the host's root folder, so the program's own path is a drive
-// path and the self test finds its records relative to it.
-class AnalogDemodSelfTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/analog_drives_XXXXXX";
-    drives_ = mkdtemp(pattern);
-    std::filesystem::create_directory_symlink("/", drives_ + "/C");
-    setenv("TAVIK_DRIVES", drives_.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("TAVIK_DRIVES");
-    std::filesystem::remove(drives_ + "/C");
-    std::filesystem::remove(drives_);
-  }
-
-  std::string drives_;
-};
-
-}  // namespace
-
-TEST_F(AnalogDemodSelfTest, BothCasesPass) {
-  UnitTestRecorder recorder;
-  EXPECT_TRUE(AnalogDemod::UnitTest(recorder));
-  EXPECT_EQ(recorder.GetTestCount(), 2);
-  EXPECT_EQ(recorder.GetFailureCount(), 0);
+TEST(AnalogDemodSelfTest, BothCasesPass) {
+  setenv("TAVIK_DRIVES", ANALYSIS_SELFTEST_DRIVES, 1);
+  ExpectSelfTestPasses(SelfTestCase{"AnalogDemod", AnalogDemod::UnitTest, 2});
 }
 
-TEST(AnalogDemodSelfTestData, WithoutItsRecordsTheSelfTestThrows) {
-  char pattern[] = "/tmp/analog_nodrives_XXXXXX";
-  const std::string drives = mkdtemp(pattern);  // no drive at all
-  setenv("TAVIK_DRIVES", drives.c_str(), 1);
+TEST(AnalogDemodSelfTest, WithoutItsRecordsTheSelfTestThrows) {
+  setenv("TAVIK_DRIVES", ANALYSIS_SELFTEST_DRIVES "/none", 1);  // no drive at all
   UnitTestRecorder recorder;
   EXPECT_THROW(AnalogDemod::UnitTest(recorder), SorrelException);
   EXPECT_EQ(recorder.GetTestCount(), 0);
-  unsetenv("TAVIK_DRIVES");
-  std::filesystem::remove(drives);
 }
+
+}  // namespace
+}  // namespace Sorrel

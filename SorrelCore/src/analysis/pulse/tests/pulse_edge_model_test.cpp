@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 using namespace Sorrel;
 
@@ -24,7 +25,15 @@ struct Searched {
   explicit Searched(float noise = 0, int cumulative = 0) {
     v = TrapezoidTrain(kLength, kPulses, kRamp, 0.1f, 1.0f, noise);
     const float level = train.GenerateThresholdToFindPulse(v, 0.5f);
-    train.m_nofPulses = train.FindPulse(pulses, v, 0, 0, level, 0.9f * level, 0, 1000);
+    Search(level, 0.9f * level, cumulative);
+  }
+
+  // A signal of the test's own, searched with the levels 0.5 and 0.45.
+  explicit Searched(VecReal32 signal) : v(std::move(signal)) { Search(0.5f, 0.45f, 0); }
+
+ private:
+  void Search(float rise, float fall, int cumulative) {
+    train.m_nofPulses = train.FindPulse(pulses, v, 0, 0, rise, fall, 0, 1000);
     train.m_cumuNofPulses = cumulative;
     train.m_running = true;
     train.CreateResultStructure(true);
@@ -207,14 +216,11 @@ TEST(PulseEdgeModels, LeastSquaresResidualOfExactTrapezoidsIsSmall) {
 TEST(PulseEdgeModels, OneSampleEdgeMovesTheCoincidentCrossing) {
   // Steps from 0.1 (at 20) to 1.0 (at 21): the 20 % and 80 % crossings of
   // the rise fall on one sample and the chord starts one sample earlier.
-  VecReal32 v = TrapezoidTrain(kLength, kPulses, 1, 0.1f, 1.0f);
-  PulseTrain t;
-  PulseIndexList pulses;
-  t.m_nofPulses = t.FindPulse(pulses, v, 0, 0, 0.5f, 0.45f, 0, 1000);
+  Searched s(TrapezoidTrain(kLength, kPulses, 1, 0.1f, 1.0f));
+  PulseTrain& t = s.train;
+  const VecReal32& v = s.v;
   ASSERT_EQ(t.m_nofPulses, 2);
-  t.m_running = true;
-  t.CreateResultStructure(true);
-  ASSERT_EQ(t.ComputeTridentPulseShape(v, pulses), -1);
+  ASSERT_EQ(t.ComputeTridentPulseShape(v, s.pulses), -1);
   EXPECT_EQ(t.CheckRisingFalling(), 4);  // an edge of under one sample
   ASSERT_GE(t.DrawLSFitLines(v), 0.0f);
   const PulseEdgeModel& m = t.m_records[0]->m_lsModel;
@@ -236,15 +242,12 @@ TEST(PulseEdgeModels, AClearedRunFlagInterruptsTheLeastSquaresFit) {
 TEST(PulseEdgeModels, TopsTooShortForSegmentsKeepTheChords) {
   // Edges of 4 samples (0.225 per sample) and tops of 3: the top segment
   // between the starting breakpoints is too short for a line fit.
-  VecReal32 v = TrapezoidTrain(200, {{20, 27}, {80, 87}, {140, 147}}, 4, 0.1f, 1.0f);
-  PulseTrain t;
-  PulseIndexList pulses;
-  t.m_nofPulses = t.FindPulse(pulses, v, 0, 0, 0.5f, 0.45f, 0, 1000);
+  Searched s(TrapezoidTrain(200, {{20, 27}, {80, 87}, {140, 147}}, 4, 0.1f, 1.0f));
+  PulseTrain& t = s.train;
+  const VecReal32& v = s.v;
   ASSERT_EQ(t.m_nofPulses, 2);
-  t.m_running = true;
-  t.CreateResultStructure(true);
-  ASSERT_EQ(t.ComputeTridentPulseShape(v, pulses), -1);
-  ASSERT_TRUE(t.DrawLines(v, pulses, PULSE_TOP_DRAW_LEAST_SQUARES));
+  ASSERT_EQ(t.ComputeTridentPulseShape(v, s.pulses), -1);
+  ASSERT_TRUE(t.DrawLines(v, s.pulses, PULSE_TOP_DRAW_LEAST_SQUARES));
   const PulseRecord& r = *t.m_records[0];
   EXPECT_EQ(r.m_fitStatus, 1);
   EXPECT_NEAR(r.m_model.riseSlope, 0.225f, 1e-5f);
