@@ -28,13 +28,7 @@ std::vector<int> Values(const VecInt16& v) {
   return out;
 }
 
-VecCplx32 Cplx(const Points& points) {
-  VecCplx32 v;
-  v.Create(static_cast<int>(points.size()));
-  for (int i = 0; i < v.GetSize(); ++i)
-    v[i] = Cplx32{static_cast<float>(points[i].real()), static_cast<float>(points[i].imag())};
-  return v;
-}
+VecCplx32 Cplx(const Points& points) { return ToCplx32(points); }
 
 GPDemodSymbolDecoder DecoderFor(GPModulationTypeTag type) {
   GPDemodSymbolDecoder d;
