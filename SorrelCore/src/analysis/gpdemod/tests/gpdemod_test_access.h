@@ -34,6 +34,10 @@ struct GPDemodTestAccess {
   static int CorrectionTableLen(const GPDemodInterface& g) { return g.m_correctionTableLen; }
   static int AnalysisStart(const GPDemodInterface& g) { return g.m_analysisStart; }
   static int AnalysisLen(const GPDemodInterface& g) { return g.m_analysisLen; }
+  static int NofAnalysisSymbols(const GPDemodInterface& g) { return g.m_nofAnalysisSymbols; }
+  static void ReplaceEngine(GPDemodInterface& g, std::unique_ptr<GPDemodEngine> engine) {
+    g.m_engine = std::move(engine);
+  }
   static int SearchOnce(int start, const VecInt16& data, const VecInt16& pattern) {
     return GPDemodSymbolDecoder::SearchOnce(start, data, pattern);
   }
