@@ -17,6 +17,7 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kWorst = 1e30;
 constexpr int kCoarseCandidates = 63;
+constexpr int kMostAllowedSteps = 129;  // j = 0 .. order / 2 for orders up to 256
 
 }  // namespace
 
@@ -198,13 +199,16 @@ double GPDemodEngine::CoarsePskFrequency(DemodState& state, double t, int c) {
   const double scale = rotating ? kTwoPi / order : kPi / order;
   // Distance of a step to the nearest allowed step: multiples of d (odd
   // multiples for rotating rows), at most order / 2 of them either way.
+  // The distances come as magnitudes (x >= 0), which a negative multiple
+  // never lies nearer to than its positive twin: only j >= 0 is tried.
   const int most = rotating ? order / 2 - 1 : order / 2;
+  double allowed[kMostAllowedSteps];
+  int allowedCount = 0;
+  for (int j = rotating ? 1 : 0; j <= most && allowedCount < kMostAllowedSteps; j += rotating ? 2 : 1)
+    allowed[allowedCount++] = j * d;
   auto distance = [&](double x) {
     double best = kWorst;
-    for (int j = -most; j <= most; ++j) {
-      if (rotating && j % 2 == 0) continue;
-      best = std::min(best, std::fabs(x - j * d));
-    }
+    for (int a = 0; a < allowedCount; ++a) best = std::min(best, std::fabs(x - allowed[a]));
     return best;
   };
   double f = 0.0, width = halfGrid;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "GPDemodEngine.h"
 
@@ -47,6 +48,43 @@ void BucketSort(Key* keys, int* index, int n, Key lower, double scale, int bucke
     keys[k] = items[k].key;
     if (index != nullptr) index[k] = items[k].id;
   }
+}
+
+// Gaps below this many integer steps are counted per value, not sorted.
+constexpr int kGapBins = 2048;
+
+// The sum over k of (n - k) times the k-th smallest of gaps[0 .. n-1] (k
+// from 0), as a whole number. The gaps in [0, kGapBins) are counted per
+// value and taken in value order; the few others (outside holds room for
+// n / 16 + 8) are sorted. False, with nothing set, when there are more.
+bool GapWeightedSum(const long long* gaps, int n, long long* outside, int* bins, long long* result) {
+  std::fill(bins, bins + kGapBins, 0);
+  const int most = n / 16 + 8;
+  int m = 0;
+  for (int k = 0; k < n; ++k) {
+    const long long g = gaps[k];
+    if (static_cast<unsigned long long>(g) < static_cast<unsigned long long>(kGapBins)) {
+      ++bins[g];
+    } else {
+      if (m == most) return false;
+      outside[m++] = g;
+    }
+  }
+  std::sort(outside, outside + m);
+  long long sum = 0;
+  long long position = 0;  // gaps taken so far
+  int o = 0;
+  for (; o < m && outside[o] < 0; ++o, ++position) sum += (n - position) * outside[o];
+  for (int v = 0; v < kGapBins; ++v) {
+    const long long c = bins[v];
+    if (c == 0) continue;
+    // The c equal gaps take positions position .. position + c - 1.
+    sum += v * (c * (n - position) - c * (c - 1) / 2);
+    position += c;
+  }
+  for (; o < m; ++o, ++position) sum += (n - position) * outside[o];
+  *result = sum;
+  return true;
 }
 
 }  // namespace
@@ -129,16 +167,21 @@ void GPDemodEngine::TwoLevelMeans(const double* values, int n, double* lower, do
 }
 
 double GPDemodEngine::PhaseHistogramPeak(const double* values, int n, double period) {
-  int bins[kHistogramBins] = {};
+  // A plain count per bin first, then the triangle kernel once over the
+  // 64 bins (circularly): the same sums as adding the kernel per value.
+  int counts[kHistogramBins] = {};
   const double width = period / kHistogramBins;
   for (int k = 0; k < n; ++k) {
-    const int centre = ((static_cast<int>(values[k] / width + 0.5) % kHistogramBins) + kHistogramBins) %
-                       kHistogramBins;
-    bins[centre] += 16;
-    for (int j = 1; j <= kKernelHalfWidth; ++j) {
-      bins[(centre + j) % kHistogramBins] += 16 - j;
-      bins[(centre - j + kHistogramBins) % kHistogramBins] += 16 - j;
-    }
+    int centre = static_cast<int>(values[k] / width + 0.5) % kHistogramBins;
+    if (centre < 0) centre += kHistogramBins;
+    ++counts[centre];
+  }
+  int bins[kHistogramBins] = {};
+  for (int b = 0; b < kHistogramBins; ++b) {
+    int sum = 16 * counts[b];
+    for (int j = 1; j <= kKernelHalfWidth; ++j)
+      sum += (16 - j) * (counts[(b - j + kHistogramBins) % kHistogramBins] + counts[(b + j) % kHistogramBins]);
+    bins[b] = sum;
   }
   const int peak = static_cast<int>(std::max_element(bins, bins + kHistogramBins) - bins);
   return (peak >= kHistogramBins / 2 ? peak - kHistogramBins : peak) * width;
@@ -146,21 +189,36 @@ double GPDemodEngine::PhaseHistogramPeak(const double* values, int n, double per
 
 double GPDemodEngine::ClusterSpread(const double* values, int n, double period) {
   if (n <= 0) return 0.0;
-  long long* steps = static_cast<long long*>(m_arena.Allocate(2LL * n * static_cast<long long>(sizeof(long long))));
-  if (steps == nullptr) return 0.0;
+  void* block = m_arena.Allocate(3LL * n * static_cast<long long>(sizeof(long long)) +
+                                 kGapBins * static_cast<long long>(sizeof(int)));
+  if (block == nullptr) return 0.0;
+  long long* steps = static_cast<long long*>(block);
   long long* gaps = steps + n;
+  long long* outside = gaps + n;
+  int* bins = reinterpret_cast<int*>(outside + n);
   const long long span = static_cast<long long>(period * kSpreadScale);
   for (int k = 0; k < n; ++k) steps[k] = static_cast<long long>(values[k] * kSpreadScale);
   SortIntegers(steps, n);
   for (int k = 0; k + 1 < n; ++k) gaps[k] = steps[k + 1] - steps[k];
   gaps[n - 1] = steps[0] + span - steps[n - 1];
-  SortIntegers(gaps, n);
   // The sum over k of the k smallest gaps: small when most neighbours sit
-  // close together.
-  double total = 0.0, running = 0.0;
-  for (int k = 0; k < n; ++k) {
-    running += static_cast<double>(gaps[k]);
-    total += running;
+  // close together. Every partial sum is a whole number; while they all
+  // stay below 2^53 in size, whole-number arithmetic gives exactly what
+  // running sums in double give, and most gaps need no sort.
+  const unsigned long long bound = static_cast<unsigned long long>(steps[n - 1] - steps[0]) +
+                                   static_cast<unsigned long long>(std::llabs(span)) +
+                                   static_cast<unsigned long long>(std::llabs(std::min(gaps[n - 1], 0LL))) + 1;
+  long long exact = 0;
+  double total = 0.0;
+  if (bound < (1ULL << 53) / static_cast<unsigned long long>(n) && GapWeightedSum(gaps, n, outside, bins, &exact)) {
+    total = static_cast<double>(exact);
+  } else {
+    SortIntegers(gaps, n);
+    double running = 0.0;
+    for (int k = 0; k < n; ++k) {
+      running += static_cast<double>(gaps[k]);
+      total += running;
+    }
   }
   m_arena.Release(1);
   return total / kSpreadScale / n;

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <complex>
 #include <memory>
 #include <numbers>
@@ -197,6 +199,79 @@ TEST_F(EstimationStagesTest, ClusterHistogramAndSortHelpers) {
   ASSERT_TRUE(engine_->SortIntegers(integers.data(), 7));
   EXPECT_EQ(integers, (std::vector<long long>{-3, 0, 7, 7, 9, 400000, 1LL << 40}));
   EXPECT_EQ(engine_->Arena().BlockCount(), 0);
+}
+
+// The cluster spread equals its straightforward form (both sorts, running
+// sums in double) on the values the searches give it: uniform, tight
+// clusters with outliers, centred on zero, reaching past the period (a
+// negative closing gap), and short inputs.
+TEST_F(EstimationStagesTest, ClusterSpreadMatchesSortedRunningSums) {
+  auto straightforward = [](std::vector<double> values, double period) {
+    const int n = static_cast<int>(values.size());
+    std::vector<long long> steps(n), gaps(n);
+    for (int k = 0; k < n; ++k) steps[k] = static_cast<long long>(values[k] * 262144.0);
+    std::sort(steps.begin(), steps.end());
+    for (int k = 0; k + 1 < n; ++k) gaps[k] = steps[k + 1] - steps[k];
+    gaps[n - 1] = steps[0] + static_cast<long long>(period * 262144.0) - steps[n - 1];
+    std::sort(gaps.begin(), gaps.end());
+    double total = 0.0, running = 0.0;
+    for (const long long g : gaps) {
+      running += static_cast<double>(g);
+      total += running;
+    }
+    return total / 262144.0 / n;
+  };
+  std::mt19937 random(31);
+  auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+  struct Case {
+    const char* name;
+    int n;
+    double period;
+    std::function<double(int)> value;
+  };
+  const Case cases[] = {
+      {"uniform", 4000, kPi / 2.0, [&](int) { return uniform(0.0, kPi / 2.0); }},
+      {"centred", 4096, kPi / 2.0, [&](int) { return uniform(-kPi / 4.0, kPi / 4.0); }},
+      {"clusters and outliers", 4000, 1.0,
+       [&](int k) { return k % 300 == 0 ? uniform(0.0, 1.0) : 0.25 * (k % 4) + uniform(0.0, 1e-4); }},
+      {"one tight cluster", 3000, kPi, [&](int) { return 1.0 + uniform(0.0, 1e-3); }},
+      {"past the period", 2000, 0.5, [&](int) { return uniform(0.0, 0.8); }},
+      {"short", 5, 1.0, [&](int) { return uniform(0.0, 1.0); }},
+      {"wide", 20000, 2.0 * kPi, [&](int) { return uniform(0.0, 2.0 * kPi); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> values(c.n);
+    for (int k = 0; k < c.n; ++k) values[k] = c.value(k);
+    EXPECT_EQ(engine_->ClusterSpread(values.data(), c.n, c.period), straightforward(values, c.period)) << c.name;
+  }
+  EXPECT_EQ(engine_->Arena().BlockCount(), 0);
+}
+
+// The histogram peak equals the kernel added per value around each value's
+// bin, for values inside and outside [0, period) and of either sign.
+TEST(PhaseHistogramPeakTest, MatchesKernelAddedPerValue) {
+  auto straightforward = [](const std::vector<double>& values, double period) {
+    int bins[64] = {};
+    const double width = period / 64;
+    for (const double v : values) {
+      const int centre = ((static_cast<int>(v / width + 0.5) % 64) + 64) % 64;
+      for (int j = -15; j <= 15; ++j) bins[((centre + j) % 64 + 64) % 64] += 16 - std::abs(j);
+    }
+    const int peak = static_cast<int>(std::max_element(bins, bins + 64) - bins);
+    return (peak >= 32 ? peak - 64 : peak) * width;
+  };
+  std::mt19937 random(23);
+  for (int trial = 0; trial < 200; ++trial) {
+    const double period = trial % 2 == 0 ? kPi / 2.0 : 1.0;
+    const int n = 1 + trial * 7 % 300;
+    const double centre = std::uniform_real_distribution<double>(-period, 2.0 * period)(random);
+    const double spread = trial % 3 == 0 ? period : period / 20.0;
+    std::normal_distribution<double> around(centre, spread);
+    std::vector<double> values(n);
+    for (double& v : values) v = around(random);
+    EXPECT_EQ(EstimationProbe::PhaseHistogramPeak(values.data(), n, period), straightforward(values, period))
+        << "trial " << trial;
+  }
 }
 
 TEST_F(EstimationStagesTest, DriftOfThePhaseSteps) {
