@@ -37,6 +37,17 @@ class TDSCDMA_AnalysisProbe {
   tdsErr AdjustTiming(VecCplx32& x) { return a.AdjustTiming(x); }
   tdsErr FindMidamble() { return a.FindMidambleAndTimingError(); }
   tdsErr AnalyzeMidambleSlot() { return a.AnalyzeTimeslot_MidamblePhaseRef(); }
+  tdsErr ComputeCDP(StructCDP& cdp, VecCplx32& chips, int Q) { return a.computeCDP(cdp, chips, Q); }
+  tdsErr AutoSFDetect(VecCplx32& chips) { return a.AutoSFDetect(chips, 0); }
+  TdsCodeDomainState& CodeDomain() { return a.codeDomain(); }
+  void ResetCodeDomain() { a.ResetCodeDomainForTimeslot(); }
+  void MagError(const VecCplx32& meas, const VecCplx32& ref) { a.ComputeEVM_MagError(meas, ref); }
+  void PhaseError(const VecCplx32& meas, const VecCplx32& ref) { a.ComputeEVM_PhaseError(meas, ref); }
+  void CreateResultsCDP() { a.CreateResultsCDP(); }
+  tdsErr StoreResults() { return a.StoreResults(); }
+  void SetTimeslot(int slot) { a.user.timeslot = slot; }
+  void SetScramblingCode(int code) { a.autoP.detectedScramblingCode = code; }
+  void Pcde(VecCplx32& err) { a.ComputePCDE(err); }
   void AddToSubframeSummary(int slot, VecCplx32& chips) { a.AddTimeslotToSubframeSummary(slot, chips); }
 
  private:

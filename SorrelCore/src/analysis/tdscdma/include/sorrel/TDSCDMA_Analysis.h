@@ -2,6 +2,7 @@
 
 #include "sorrel/AnalysisApi.h"
 #include "sorrel/FIRFilter.h"
+#include "sorrel/TDSCDMA_CodeDomain.h"
 #include "sorrel/TDSCDMA_Parameters.h"
 #include "sorrel/TDSCDMA_RFDetection.h"
 #include "sorrel/TDSCDMA_Results.h"
@@ -116,6 +117,23 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   // channel tables and the EVM against the chip-rate timeslot.
   tdsErr AnalyzeCodeDomainAndEvm(VecCplx32& descrambledData, VecCplx32& timeslotChips, VecCplx32& window);
 
+  // Despreading, spreading-factor detection and the code-domain plot.
+  tdsErr computeCDP(StructCDP& cdp, VecCplx32& chips, int Q);
+  tdsErr AutoSFDetect(VecCplx32& chips, int timeslot);
+  void plotCDP(StructCDP& table, int floorDb, int figure);
+  // The channel tables of the current timeslot in the results.
+  void CreateResultsCDP();
+
+  // Error measures of a timeslot against its ideal reference.
+  static void EVM(float& evm, VecCplx32& err, const VecCplx32& meas, const VecCplx32& ref);
+  static void EVM(float& evm, VecReal32& err, const VecReal32& meas, const VecReal32& ref);
+  void ComputeEVM_MagError(const VecCplx32& meas, const VecCplx32& ref);
+  void ComputeEVM_PhaseError(const VecCplx32& meas, const VecCplx32& ref);
+  void ComputePCDE(VecCplx32& err);
+  // Clears the channel table and the code-domain error record and resets the
+  // quality record before a timeslot.
+  void ResetCodeDomainForTimeslot();
+
   // Midamble search and the midamble phase reference.
   tdsErr FindMidambleAndTimingError();
   tdsErr searchMidPhaseRef(VecCplx32& source, int first, int last, int code);
@@ -161,6 +179,10 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   void SendDebug(const char* name, const VecCplx32& v);
 
   TDSCDMA_Results m_results;
+  // One element: the code-domain records are large and live on the heap; a
+  // copy of the object copies them.
+  std::vector<TdsCodeDomainState> m_codeDomain = std::vector<TdsCodeDomainState>(1);
+  TdsCodeDomainState& codeDomain() { return m_codeDomain.front(); }
   int debugFlags = 0;
   bool demodCompleted = false;
   int m_foundSyncDl = -1000;  // SYNC-DL code of the last placement
