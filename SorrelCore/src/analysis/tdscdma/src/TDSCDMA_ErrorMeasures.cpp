@@ -133,3 +133,45 @@ void TDSCDMA_Analysis::ComputePCDE(VecCplx32& err) {
 }
 
 }  // namespace Sorrel
+
+namespace Sorrel {
+
+void TDSCDMA_Analysis::ComputeEVM_vs_Symbol(const VecCplx32& meas, const MatReal32& iRef, const MatReal32& qRef) {
+  VecCplx32 data, descrambled;
+  TakeoutMidamble(data, meas);
+  Scramble(descrambled, data, autoP.detectedScramblingCode, false);
+  AutoSFDetect(descrambled, user.timeslot);
+  TdsCodeDomainState& state = codeDomain();
+  const StructCDP& t = state.channels;
+  SymbolQualityRecord& q = state.quality;
+  MGraph* graph = plotDebug ? mp_debugGraph.get() : nullptr;
+
+  for (int p = 0; p < t.activeChannelCount; ++p) {
+    const int c = t.activeChannels[p], n = t.symbolCount[c];
+    if (graph != nullptr) {
+      const float a = q.channelAmplitude[p];
+      VecCplx32 symbols(n);
+      for (int s = 0; s < n; ++s) symbols[s] = {t.re[c][s] / a, t.im[c][s] / a};
+      char title[64];
+      std::snprintf(title, sizeof title, "Active Channel Number %d", p);
+      graph->Say("figure(106)");
+      graph->Say("axis([-2.237 2.237 -1.5 1.5])");
+      graph->Say("hold on");
+      graph->Say("plot([1+0*j 0+1*j -1+0*j 0-1*j],'m+','MarkerSize',15)");
+      graph->Say("grid on");
+      graph->Plot(symbols, 106, title, "I Channel", "Q Channel", "b.");
+    }
+    for (int s = 0; s < n; ++s) {
+      const float x = t.re[c][s], y = t.im[c][s], I = iRef[p][s], Q = qRef[p][s];
+      const float mm = std::hypot(x, y), mr = std::hypot(I, Q), e = std::hypot(x - I, y - Q);
+      q.symbolEvm[p][s] = 100.0f * e / mr + 1e-6f;
+      q.symbolMagError[p][s] = 100.0f * std::fabs(mm - mr) / mr + 1e-6f;
+      double d = std::atan2(y, x) - std::atan2(Q, I);
+      while (d > kPi) d -= 2 * kPi;
+      while (d <= -kPi) d += 2 * kPi;
+      q.symbolPhaseError[p][s] = Radians2Degrees(static_cast<float>(d));
+    }
+  }
+}
+
+}  // namespace Sorrel

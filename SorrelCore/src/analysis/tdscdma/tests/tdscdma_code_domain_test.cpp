@@ -382,3 +382,141 @@ TEST(TdscdmaCodeDomain, StoreResultsListsSymbolsAndFillsTheRest) {
   EXPECT_EQ(r.pcdeCode[2], 7);
   EXPECT_EQ(r.midambleEvmRms[2], -1000.0f);
 }
+
+namespace {
+
+// Descrambled data chips of the channels with a little noise, their
+// 848-chip timeslot (scrambled data fields around a midamble), and an
+// analysis whose channel table holds them.
+struct ReferenceFixture {
+  static constexpr int kScrambling = 6;
+  std::mt19937 rng{21};
+  std::vector<Channel> channels{{8, 3, 1.0, {}}, {16, 12, 0.5, {}}};
+  TDSCDMA_Analysis analysis;
+  TDSCDMA_AnalysisProbe probe{analysis};
+  VecCplx32 data, slot;
+
+  ReferenceFixture() {
+    data = Spread(channels, rng, 1e-3);
+    probe.SetScramblingCode(kScrambling);
+    analysis.SetPhaseReference(TDS_REF_MIDAMBLE);
+    VecCplx32& mid = *probe.Auto().midambleReference;
+    mid.Resize(144);
+    for (int k = 0; k < 144; ++k) mid[k] = {float(k % 3) - 1.0f, 0.5f};
+    VecCplx32 scrambled;
+    probe.Scramble(scrambled, data, kScrambling, true);
+    slot = TimeslotFromData(scrambled);
+    for (int k = 0; k < 144; ++k) slot[352 + k] = mid[k];
+    probe.AutoSFDetect(data);
+  }
+};
+
+}  // namespace
+
+TEST(TdscdmaCodeDomain, ReferenceOfACleanTimeslotIsTheTimeslot) {
+  ReferenceFixture f;
+  ASSERT_EQ(f.probe.CodeDomain().channels.activeChannelCount, 2);
+  VecCplx32 ref(848);
+  MatReal32 iRef(16, 704), qRef(16, 704);
+  ASSERT_EQ(f.probe.ConstructReference(ref, iRef, qRef, f.slot), TDS_OK);
+  for (int k = 0; k < 848; ++k) {
+    EXPECT_NEAR(ref[k].re, f.slot[k].re, 0.01) << k;
+    EXPECT_NEAR(ref[k].im, f.slot[k].im, 0.01) << k;
+  }
+  const SymbolQualityRecord& q = f.probe.CodeDomain().quality;
+  // Active position 0 is the SF8 channel: amplitude 1, ideal symbols its own.
+  EXPECT_NEAR(q.channelAmplitude[0], 1.0, 0.01);
+  EXPECT_NEAR(q.channelAmplitude[1], 0.5, 0.01);
+  EXPECT_NEAR(iRef[0][7], f.channels[0].symbols[7].real(), 0.01);
+  EXPECT_NEAR(qRef[1][9], f.channels[1].symbols[9].imag(), 0.01);
+}
+
+TEST(TdscdmaCodeDomain, ReferenceRefusesAModulationOtherThanQpsk) {
+  ReferenceFixture f;
+  f.probe.CodeDomain().channels.modulation[f.probe.CodeDomain().channels.activeChannels[0]] = 8;
+  VecCplx32 ref(848);
+  MatReal32 iRef(16, 704), qRef(16, 704);
+  EXPECT_EQ(f.probe.ConstructReference(ref, iRef, qRef, f.slot), TDS_ERR_8PSK_SLICER_NOT_IMPLEMENTED);
+}
+
+TEST(TdscdmaCodeDomain, PerSymbolErrorsOfAScaledTimeslot) {
+  ReferenceFixture f;
+  VecCplx32 ref(848);
+  MatReal32 iRef(16, 704), qRef(16, 704);
+  ASSERT_EQ(f.probe.ConstructReference(ref, iRef, qRef, f.slot), TDS_OK);
+  // Every chip 10 % larger and turned by 10 degrees: every symbol has a
+  // magnitude error of 10 % and a phase error of 10 degrees.
+  const std::complex<float> turn = std::polar(1.1f, float(10 * M_PI / 180));
+  VecCplx32 meas(848);
+  for (int k = 0; k < 848; ++k) {
+    const std::complex<float> x = std::complex<float>(f.slot[k].re, f.slot[k].im) * turn;
+    meas[k] = {x.real(), x.imag()};
+  }
+  f.probe.EvmVsSymbol(meas, iRef, qRef);
+  const SymbolQualityRecord& q = f.probe.CodeDomain().quality;
+  const double evm = 100 * std::abs(turn - 1.0f);
+  for (int p = 0; p < 2; ++p)
+    for (int s : {0, 5, 43}) {
+      EXPECT_NEAR(q.symbolMagError[p][s], 10.0, 0.5);
+      EXPECT_NEAR(q.symbolPhaseError[p][s], 10.0, 0.5);
+      EXPECT_NEAR(q.symbolEvm[p][s], evm, 0.5);
+    }
+  f.probe.EvmVsSymbol(f.slot, iRef, qRef);
+  EXPECT_LT(q.symbolEvm[0][0], 1.0);
+}
+
+namespace {
+
+VecCplx32 RandomChips(int n, std::mt19937& rng) {
+  std::normal_distribution<float> g;
+  VecCplx32 v(n);
+  for (int k = 0; k < n; ++k) v[k] = {g(rng), g(rng)};
+  return v;
+}
+
+}  // namespace
+
+TEST(TdscdmaCodeDomain, GridSearchesRecoverPhaseAndFrequencyWithinOneFineStep) {
+  struct Case {
+    bool frequency;
+    float value, fineStep;  // radians or Hz; the second-pass step
+  };
+  const float fineDegree = float(M_PI / 180 / 10);
+  const Case cases[] = {
+      {false, 0.0437f, fineDegree}, {false, -0.0712f, fineDegree}, {true, 37.3f, 12.0f / 20}, {true, -81.9f, 12.0f / 20}};
+  std::mt19937 rng(2);
+  const VecCplx32 ref = RandomChips(848, rng);
+  for (const Case& c : cases) {
+    TDSCDMA_Analysis analysis;
+    TDSCDMA_AnalysisProbe probe(analysis);
+    // The frequency search shifts by x and turns by -pi x / 1440: undo both.
+    VecCplx32 meas = ref, sig, err;
+    if (c.frequency)
+      probe.ShiftFreq(meas, -c.value, 1.28e6f, float(M_PI * c.value / 1440));
+    else
+      probe.ShiftFreq(meas, 0.0f, 1.28e6f, -c.value);
+    float evm = 0, best = 0;
+    const tdsErr status = c.frequency ? probe.SearchFreq(evm, best, sig, err, meas, ref)
+                                      : probe.SearchPhase(evm, best, sig, err, meas, ref);
+    ASSERT_EQ(status, TDS_OK);
+    EXPECT_NEAR(best, c.value, c.fineStep) << c.value;
+    EXPECT_EQ(sig.GetSize(), 848);
+    EXPECT_NEAR(err[10].re, sig[10].re - ref[10].re, 1e-6);
+    if (!c.frequency) EXPECT_LT(evm, 2 * std::sin(c.fineStep / 2));
+  }
+}
+
+TEST(TdscdmaCodeDomain, UnknownSearchTypeEndsWithItsStatus) {
+  std::mt19937 rng(1);
+  const VecCplx32 ref = RandomChips(848, rng);
+  TDSCDMA_Analysis analysis;
+  TDSCDMA_AnalysisProbe probe(analysis);
+  probe.Loop().type = 0;
+  probe.Loop().passes = 2;
+  probe.Loop().steps = 3;
+  probe.Loop().step = 0.1f;
+  VecCplx32 sig, err;
+  float evm = 0, best = 0;
+  EXPECT_EQ(probe.SearchLoops(evm, best, sig, err, ref, ref), TDS_ERR_UNSUPPORTED_OPTIMIZATION_TYPE);
+  EXPECT_EQ(sig.GetSize(), 0);
+}

@@ -2,6 +2,7 @@
 
 #include "sorrel/AnalysisApi.h"
 #include "sorrel/FIRFilter.h"
+#include "sorrel/MatReal32.h"
 #include "sorrel/TDSCDMA_CodeDomain.h"
 #include "sorrel/TDSCDMA_Parameters.h"
 #include "sorrel/TDSCDMA_RFDetection.h"
@@ -130,6 +131,21 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   void ComputeEVM_MagError(const VecCplx32& meas, const VecCplx32& ref);
   void ComputeEVM_PhaseError(const VecCplx32& meas, const VecCplx32& ref);
   void ComputePCDE(VecCplx32& err);
+  void ComputeEVM_vs_Symbol(const VecCplx32& meas, const MatReal32& iRef, const MatReal32& qRef);
+  // Two-pass grid searches of the phase (radians) and the frequency (Hz)
+  // with the smallest EVM of meas against ref; the loop control says which.
+  tdsErr OptimizeEVMPhase(float& evm, float& best, VecCplx32& bestSig, VecCplx32& bestErr, const VecCplx32& meas,
+                          const VecCplx32& ref);
+  tdsErr OptimizeEVMFreq(float& evm, float& best, VecCplx32& bestSig, VecCplx32& bestErr, const VecCplx32& meas,
+                         const VecCplx32& ref);
+  // Two passes of the grid: steps and step size with the pilot phase
+  // reference, or the others.
+  void SetSearchGrid(int type, int pilotSteps, float pilotStep, int steps, float step);
+  tdsErr OptimizeEVMLoops(float& evm, float& best, VecCplx32& bestSig, VecCplx32& bestErr, const VecCplx32& meas,
+                          const VecCplx32& ref);
+  // The ideal 848 chips of the timeslot (ref) and the ideal symbols of its
+  // active channels (iRef, qRef: 16 x 704) from the channel table.
+  tdsErr ConstructReference(VecCplx32& ref, MatReal32& iRef, MatReal32& qRef, const VecCplx32& measured);
   // Clears the channel table and the code-domain error record and resets the
   // quality record before a timeslot.
   void ResetCodeDomainForTimeslot();
