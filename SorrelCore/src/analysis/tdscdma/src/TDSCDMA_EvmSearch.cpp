@@ -1,8 +1,11 @@
-// Grid searches that refine the phase and the frequency of a timeslot to
-// the smallest error vector magnitude against its reference: a coarse pass,
-// then a fine pass around the best coarse candidate.
+// Searches that refine a timeslot to the smallest error vector magnitude
+// against its reference: phase and frequency on a two-pass grid (a coarse
+// pass, then a fine pass around the best coarse candidate), the fractional
+// timing by re-sampling, and the gain of every active channel.
 
+#include "sorrel/SorrelException.h"
 #include "sorrel/TDSCDMA_Analysis.h"
+#include "TDSCDMA_CodeTables.h"
 
 #include <cmath>
 #include <numbers>
@@ -47,6 +50,16 @@ tdsErr TDSCDMA_Analysis::OptimizeEVMFreq(float& evm, float& best, VecCplx32& bes
   return OptimizeEVMLoops(evm, best, bestSig, bestErr, meas, ref);
 }
 
+bool TDSCDMA_Analysis::KeepIfBetter(float& evm, VecCplx32& bestErr, VecCplx32& err, const VecCplx32& meas,
+                                    const VecCplx32& ref) {
+  float e = 0.0f;
+  EVM(e, err, meas, ref);
+  if (!(e < evm)) return false;
+  evm = e;
+  bestErr = err;
+  return true;
+}
+
 tdsErr TDSCDMA_Analysis::OptimizeEVMLoops(float& evm, float& best, VecCplx32& bestSig, VecCplx32& bestErr,
                                           const VecCplx32& meas, const VecCplx32& ref) {
   evm = kNoCandidate;
@@ -69,13 +82,9 @@ tdsErr TDSCDMA_Analysis::OptimizeEVMLoops(float& evm, float& best, VecCplx32& be
         return TDS_ERR_UNSUPPORTED_OPTIMIZATION_TYPE;
       }
       ShiftPhaseComplex(s, phase);
-      float e = 0.0f;
-      EVM(e, d, s, ref);
-      if (e < evm) {
-        evm = e;
+      if (KeepIfBetter(evm, bestErr, d, s, ref)) {
         best = x;
         bestSig = s;
-        bestErr = d;
       }
     }
     if (pass == 0 && traceDebug) {
@@ -84,6 +93,68 @@ tdsErr TDSCDMA_Analysis::OptimizeEVMLoops(float& evm, float& best, VecCplx32& be
     }
     if (n > 1) step = step / (n - 1);
     x = best - half * step;
+  }
+  return TDS_OK;
+}
+
+tdsErr TDSCDMA_Analysis::OptimizeEVMTiming(float& evm, VecCplx32& bestSig, VecCplx32& bestErr,
+                                           const VecCplx32& window, const VecCplx32& ref) {
+  constexpr int kOffsets = 21;
+  const int spc = misc.samplesPerChip;
+  const int chips = ref.GetSize();
+  evm = kNoCandidate;
+  float bestOffset = 0.0f;
+  VecCplx32 shifted, s(chips), d;
+  for (int k = 0; k < kOffsets; ++k) {
+    const float t = -0.1f + 0.01f * k;
+    InterpolateAt(window, t, shifted);
+    if (shifted.GetSize() <= chips * spc) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
+    for (int c = 0; c < chips; ++c) s[c] = shifted[(c + 1) * spc];
+    if (KeepIfBetter(evm, bestErr, d, s, ref)) {
+      bestOffset = t;
+      bestSig = s;
+    }
+  }
+  if (std::fabs(bestOffset + 0.1f) < 1e-6f)
+    Trace("Lower limit of %1.4f, timing optimization", bestOffset);
+  else if (std::fabs(bestOffset - 0.1f) < 1e-6f)
+    Trace("Upper limit of %1.4f, timing optimization", bestOffset);
+  return TDS_OK;
+}
+
+tdsErr TDSCDMA_Analysis::OptimizeEVMCodeGain(float& evm, VecCplx32& bestRef, VecCplx32& bestErr,
+                                             const VecCplx32& meas, const VecCplx32& ref) {
+  constexpr int kSteps = 20;
+  constexpr int kDataFieldChips = 352, kSecondField = 496, kDataChips = 704;
+  const StructCDP& t = codeDomain().channels;
+  const SymbolQualityRecord& q = codeDomain().quality;
+  bestRef = ref;
+  float code[16];
+  VecCplx32 e, f(kDataChips), h, d;
+  for (int p = 0; p < t.activeChannelCount; ++p) {
+    const int c = t.activeChannels[p], Q = t.spreadingFactor[c], n = t.symbolCount[c];
+    tds::GenOVSFCode_Normalized(Q, t.codeNumber[c], code);
+    evm = kNoCandidate;
+    float g = -0.0001f, bestGain = g;
+    for (int step = 0; step < kSteps; ++step, g += 0.00001f) {
+      e = bestRef;
+      for (int k = 0; k < kDataChips; ++k) f[k] = {0, 0};
+      for (int s = 0; s < n && (s + 1) * Q <= kDataChips; ++s) {
+        const float re = g * std::cos(q.idealAngle[p][s]), im = g * std::sin(q.idealAngle[p][s]);
+        for (int i = 0; i < Q; ++i) f[s * Q + i] = {re * code[i], im * code[i]};
+      }
+      Scramble(h, f, autoP.detectedScramblingCode, true);
+      for (int k = 0; k < kDataFieldChips; ++k) {
+        e[k] = {e[k].re - h[k].re, e[k].im - h[k].im};
+        e[kSecondField + k] = {e[kSecondField + k].re - h[kDataFieldChips + k].re,
+                               e[kSecondField + k].im - h[kDataFieldChips + k].im};
+      }
+      if (KeepIfBetter(evm, bestErr, d, meas, e)) {
+        bestRef = e;
+        bestGain = g;
+      }
+    }
+    if (std::fabs(bestGain + 0.0001f) < 1e-6f) Trace("Lower limit of %1.4f, code gain optimization", bestGain);
   }
   return TDS_OK;
 }

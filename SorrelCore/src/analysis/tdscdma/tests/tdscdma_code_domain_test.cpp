@@ -520,3 +520,65 @@ TEST(TdscdmaCodeDomain, UnknownSearchTypeEndsWithItsStatus) {
   EXPECT_EQ(probe.SearchLoops(evm, best, sig, err, ref, ref), TDS_ERR_UNSUPPORTED_OPTIMIZATION_TYPE);
   EXPECT_EQ(sig.GetSize(), 0);
 }
+
+namespace {
+
+// The fixture's timeslot with noise of rms sigma and an offset added, as the
+// 864-chip slot and the 3-samples-a-chip window that starts a chip early.
+void NoisySlotAndWindow(ReferenceFixture& f, double sigma, Cplx32 offset, VecCplx32& slot, VecCplx32& window) {
+  std::normal_distribution<float> g(0.0f, float(sigma / std::sqrt(2.0)));
+  slot.Resize(864);
+  for (int k = 0; k < 864; ++k) {
+    const Cplx32 x = k < 848 ? f.slot[k] : Cplx32{0, 0};
+    slot[k] = {x.re + offset.re + g(f.rng), x.im + offset.im + g(f.rng)};
+  }
+  window.Resize(866 * 3);
+  for (int i = 0; i < 866; ++i)
+    for (int r = 0; r < 3; ++r) window[3 * i + r] = i >= 1 && i <= 864 ? slot[i - 1] : Cplx32{0, 0};
+}
+
+double Rms(const VecCplx32& v, int n) {
+  double sum = 0;
+  for (int k = 0; k < n; ++k) sum += double(v[k].re) * v[k].re + double(v[k].im) * v[k].im;
+  return std::sqrt(sum / n);
+}
+
+}  // namespace
+
+TEST(TdscdmaCodeDomain, EvmOfANoisyTimeslotFollowsItsSnr) {
+  ReferenceFixture f;
+  f.probe.SetTimeslot(2);
+  f.analysis.SetFlagIncludeIQOffsetInEVM(1);
+  const double sigma = 0.02 * Rms(f.slot, 848);
+  VecCplx32 slot, window;
+  NoisySlotAndWindow(f, sigma, {0, 0}, slot, window);
+  f.probe.ComputeEvm(slot, window);
+  const SymbolQualityRecord& q = f.probe.CodeDomain().quality;
+  EXPECT_NEAR(q.evmRms, 2.0, 0.2);
+  EXPECT_NEAR(q.rho, 1 / (1 + 0.02 * 0.02), 1e-3);
+  EXPECT_NEAR(q.phaseCorrection, 0.0, 0.01);
+  const TDSCDMA_Results& r = *f.analysis.GetResults();
+  EXPECT_GT(r.evmPeak[2], q.evmRms);
+  EXPECT_NE(r.magErrorRms[2], -1000.0f);
+  VecCplx32 midamble(144);
+  for (int k = 0; k < 144; ++k) midamble[k] = f.slot[352 + k];
+  EXPECT_NEAR(q.midambleEvmRms, 100 * sigma / Rms(midamble, 144), 0.15);
+  EXPECT_EQ(f.probe.CodeDomain().channels.activeChannelCount, 2);
+}
+
+TEST(TdscdmaCodeDomain, DcOffsetIsReadAsIqOffset) {
+  for (const int includeOffset : {1, 0}) {
+    ReferenceFixture f;
+    f.probe.SetTimeslot(4);
+    f.analysis.SetFlagIncludeIQOffsetInEVM(includeOffset);
+    const float dc = float(Rms(f.slot, 848) * std::pow(10.0, -30.0 / 20));
+    VecCplx32 slot, window;
+    NoisySlotAndWindow(f, 1e-4, {dc * 0.6f, dc * 0.8f}, slot, window);
+    f.probe.ComputeEvm(slot, window);
+    const TDSCDMA_Results& r = *f.analysis.GetResults();
+    EXPECT_NEAR(r.iqOffsetDb[4], -30.0, 0.5) << includeOffset;
+    // Removed before the second pass: the EVM no longer holds the offset.
+    const double expected = includeOffset ? 100 * std::pow(10.0, -30.0 / 20) : 0.0;
+    EXPECT_NEAR(f.probe.CodeDomain().quality.evmRms, expected, 0.6) << includeOffset;
+  }
+}

@@ -60,6 +60,7 @@ class TDSCDMA_AnalysisProbe {
     return a.OptimizeEVMLoops(evm, best, sig, err, m, r);
   }
   TDSCDMA_LoopControl& Loop() { return a.loopControl; }
+  void ComputeEvm(VecCplx32& slot, VecCplx32& window) { a.ComputeEVM(slot, window); }
   void SetTimeslot(int slot) { a.user.timeslot = slot; }
   void SetScramblingCode(int code) { a.autoP.detectedScramblingCode = code; }
   void Pcde(VecCplx32& err) { a.ComputePCDE(err); }

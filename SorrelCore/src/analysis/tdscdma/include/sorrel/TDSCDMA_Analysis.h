@@ -138,11 +138,29 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
                           const VecCplx32& ref);
   tdsErr OptimizeEVMFreq(float& evm, float& best, VecCplx32& bestSig, VecCplx32& bestErr, const VecCplx32& meas,
                          const VecCplx32& ref);
+  // EVM of meas against ref into err; a strictly smaller one than evm
+  // becomes the best (evm, bestErr) and true is returned.
+  static bool KeepIfBetter(float& evm, VecCplx32& bestErr, VecCplx32& err, const VecCplx32& meas,
+                           const VecCplx32& ref);
   // Two passes of the grid: steps and step size with the pilot phase
   // reference, or the others.
   void SetSearchGrid(int type, int pilotSteps, float pilotStep, int steps, float step);
   tdsErr OptimizeEVMLoops(float& evm, float& best, VecCplx32& bestSig, VecCplx32& bestErr, const VecCplx32& meas,
                           const VecCplx32& ref);
+  // The 848 chips re-sampled from window (3 samples a chip, a chip early) at
+  // the fractional offset (-0.1 .. 0.1 sample) of the smallest EVM.
+  tdsErr OptimizeEVMTiming(float& evm, VecCplx32& bestSig, VecCplx32& bestErr, const VecCplx32& window,
+                           const VecCplx32& ref);
+  // The reference with the gain of every active channel refined.
+  tdsErr OptimizeEVMCodeGain(float& evm, VecCplx32& bestRef, VecCplx32& bestErr, const VecCplx32& meas,
+                             const VecCplx32& ref);
+  // x re-sampled by a cubic spline at the positions i + offset.
+  static void InterpolateAt(const VecCplx32& x, float offset, VecCplx32& out);
+  // Every quality measure of the timeslot (slot: 864 chips at one sample a
+  // chip; window: the same at 3 samples a chip from a chip early); both
+  // are changed.
+  void ComputeEVM(VecCplx32& slot, VecCplx32& window);
+  void PlotChips(const VecCplx32& v, int figure, const char* title, const char* style);
   // The ideal 848 chips of the timeslot (ref) and the ideal symbols of its
   // active channels (iRef, qRef: 16 x 704) from the channel table.
   tdsErr ConstructReference(VecCplx32& ref, MatReal32& iRef, MatReal32& qRef, const VecCplx32& measured);
