@@ -330,6 +330,7 @@ void TDSCDMA_Analysis::AnalyzeTimeslots() {
 tdsErr TDSCDMA_Analysis::AnalyzeTimeslot(int slot) {
   user.timeslot = slot;
   loopControl.Reset();
+  ResetCodeDomainForTimeslot();
   if (!m_slotActive[slot]) return TDS_ERR_TIMESLOT_NOT_ACTIVE;
   tdsErr status;
   if (user.phaseReference == TDS_REF_MIDAMBLE) {

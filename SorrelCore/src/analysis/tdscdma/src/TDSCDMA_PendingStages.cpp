@@ -38,8 +38,4 @@ tdsErr TDSCDMA_Analysis::AnalyzeCodeDomainAndEvm(VecCplx32&, VecCplx32&, VecCplx
   return TDS_ERR_DEMOD_NOT_COMPLETED;
 }
 
-// The channel tables, despread symbols and EVM figures of the current
-// timeslot copied from the channel table and the quality record.
-tdsErr TDSCDMA_Analysis::StoreResults() { return TDS_ERR_DEMOD_NOT_COMPLETED; }
-
 }  // namespace Sorrel

@@ -108,20 +108,27 @@ tdsErr TDSCDMA_Analysis::TimingEstSpectralLine(VecCplx32& x, int start, int coun
 
 // Both parts interpolated by a cubic spline at the positions i + delay.
 tdsErr TDSCDMA_Analysis::AdjustTiming(VecCplx32& x) {
+  if (x.GetSize() < 2) return TDS_OK;
+  VecCplx32 shifted;
+  InterpolateAt(x, autoP.timingDelay, shifted);
+  x = shifted;
+  return TDS_OK;
+}
+
+void TDSCDMA_Analysis::InterpolateAt(const VecCplx32& x, float offset, VecCplx32& out) {
   const int n = x.GetSize();
-  if (n < 2) return TDS_OK;
   VecReal32 positions(n), wanted(n), re(n), im(n), outRe, outIm;
   for (int i = 0; i < n; ++i) {
     positions[i] = static_cast<float>(i);
-    wanted[i] = static_cast<float>(i) + autoP.timingDelay;
+    wanted[i] = static_cast<float>(i) + offset;
     re[i] = x[i].re;
     im[i] = x[i].im;
   }
   Spline spline;
   spline.Interpolate(outRe, positions, re, wanted);
   spline.Interpolate(outIm, positions, im, wanted);
-  for (int i = 0; i < n; ++i) x[i] = {outRe[i], outIm[i]};
-  return TDS_OK;
+  out.Resize(n);
+  for (int i = 0; i < n; ++i) out[i] = {outRe[i], outIm[i]};
 }
 
 }  // namespace Sorrel

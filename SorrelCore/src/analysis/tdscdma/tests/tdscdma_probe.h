@@ -37,6 +37,33 @@ class TDSCDMA_AnalysisProbe {
   tdsErr AdjustTiming(VecCplx32& x) { return a.AdjustTiming(x); }
   tdsErr FindMidamble() { return a.FindMidambleAndTimingError(); }
   tdsErr AnalyzeMidambleSlot() { return a.AnalyzeTimeslot_MidamblePhaseRef(); }
+  tdsErr ComputeCDP(StructCDP& cdp, VecCplx32& chips, int Q) { return a.computeCDP(cdp, chips, Q); }
+  tdsErr AutoSFDetect(VecCplx32& chips) { return a.AutoSFDetect(chips, 0); }
+  TdsCodeDomainState& CodeDomain() { return a.codeDomain(); }
+  void ResetCodeDomain() { a.ResetCodeDomainForTimeslot(); }
+  void MagError(const VecCplx32& meas, const VecCplx32& ref) { a.ComputeEVM_MagError(meas, ref); }
+  void PhaseError(const VecCplx32& meas, const VecCplx32& ref) { a.ComputeEVM_PhaseError(meas, ref); }
+  void CreateResultsCDP() { a.CreateResultsCDP(); }
+  tdsErr StoreResults() { return a.StoreResults(); }
+  tdsErr ConstructReference(VecCplx32& ref, MatReal32& i, MatReal32& q, const VecCplx32& meas) {
+    return a.ConstructReference(ref, i, q, meas);
+  }
+  void EvmVsSymbol(const VecCplx32& meas, const MatReal32& i, const MatReal32& q) { a.ComputeEVM_vs_Symbol(meas, i, q); }
+  TypeAutoP& Auto() { return a.autoP; }
+  tdsErr SearchPhase(float& evm, float& best, VecCplx32& sig, VecCplx32& err, const VecCplx32& m, const VecCplx32& r) {
+    return a.OptimizeEVMPhase(evm, best, sig, err, m, r);
+  }
+  tdsErr SearchFreq(float& evm, float& best, VecCplx32& sig, VecCplx32& err, const VecCplx32& m, const VecCplx32& r) {
+    return a.OptimizeEVMFreq(evm, best, sig, err, m, r);
+  }
+  tdsErr SearchLoops(float& evm, float& best, VecCplx32& sig, VecCplx32& err, const VecCplx32& m, const VecCplx32& r) {
+    return a.OptimizeEVMLoops(evm, best, sig, err, m, r);
+  }
+  TDSCDMA_LoopControl& Loop() { return a.loopControl; }
+  void ComputeEvm(VecCplx32& slot, VecCplx32& window) { a.ComputeEVM(slot, window); }
+  void SetTimeslot(int slot) { a.user.timeslot = slot; }
+  void SetScramblingCode(int code) { a.autoP.detectedScramblingCode = code; }
+  void Pcde(VecCplx32& err) { a.ComputePCDE(err); }
   void AddToSubframeSummary(int slot, VecCplx32& chips) { a.AddTimeslotToSubframeSummary(slot, chips); }
 
  private:

@@ -112,10 +112,10 @@ TEST(TdscdmaParameters, FreshRecordsHoldTheResetValues) {
   EXPECT_EQ(p.frame.chipRate, 1280000.0f);
   EXPECT_EQ(p.frame.subframeChips, 6400);
   EXPECT_EQ(p.frame.timeslotChips, 864);
-  EXPECT_EQ(p.loopControl.value[0], 0);
-  EXPECT_EQ(p.loopControl.value[1], 1);
-  EXPECT_EQ(p.loopControl.value[2], 1);
-  EXPECT_EQ(p.loopControl.value[3], 0);
+  EXPECT_EQ(p.loopControl.type, 0);
+  EXPECT_EQ(p.loopControl.passes, 1);
+  EXPECT_EQ(p.loopControl.steps, 1);
+  EXPECT_EQ(p.loopControl.step, 0.0f);
 }
 
 TEST(TdscdmaParameters, AutoResetKeepsItsVectorsAndCopiesOwnTheirs) {

@@ -2,6 +2,8 @@
 
 #include "sorrel/AnalysisApi.h"
 #include "sorrel/FIRFilter.h"
+#include "sorrel/MatReal32.h"
+#include "sorrel/TDSCDMA_CodeDomain.h"
 #include "sorrel/TDSCDMA_Parameters.h"
 #include "sorrel/TDSCDMA_RFDetection.h"
 #include "sorrel/TDSCDMA_Results.h"
@@ -116,6 +118,56 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   // channel tables and the EVM against the chip-rate timeslot.
   tdsErr AnalyzeCodeDomainAndEvm(VecCplx32& descrambledData, VecCplx32& timeslotChips, VecCplx32& window);
 
+  // Despreading, spreading-factor detection and the code-domain plot.
+  tdsErr computeCDP(StructCDP& cdp, VecCplx32& chips, int Q);
+  tdsErr AutoSFDetect(VecCplx32& chips, int timeslot);
+  void plotCDP(StructCDP& table, int floorDb, int figure);
+  // The channel tables of the current timeslot in the results.
+  void CreateResultsCDP();
+
+  // Error measures of a timeslot against its ideal reference.
+  static void EVM(float& evm, VecCplx32& err, const VecCplx32& meas, const VecCplx32& ref);
+  static void EVM(float& evm, VecReal32& err, const VecReal32& meas, const VecReal32& ref);
+  void ComputeEVM_MagError(const VecCplx32& meas, const VecCplx32& ref);
+  void ComputeEVM_PhaseError(const VecCplx32& meas, const VecCplx32& ref);
+  void ComputePCDE(VecCplx32& err);
+  void ComputeEVM_vs_Symbol(const VecCplx32& meas, const MatReal32& iRef, const MatReal32& qRef);
+  // Two-pass grid searches of the phase (radians) and the frequency (Hz)
+  // with the smallest EVM of meas against ref; the loop control says which.
+  tdsErr OptimizeEVMPhase(float& evm, float& best, VecCplx32& bestSig, VecCplx32& bestErr, const VecCplx32& meas,
+                          const VecCplx32& ref);
+  tdsErr OptimizeEVMFreq(float& evm, float& best, VecCplx32& bestSig, VecCplx32& bestErr, const VecCplx32& meas,
+                         const VecCplx32& ref);
+  // EVM of meas against ref into err; a strictly smaller one than evm
+  // becomes the best (evm, bestErr) and true is returned.
+  static bool KeepIfBetter(float& evm, VecCplx32& bestErr, VecCplx32& err, const VecCplx32& meas,
+                           const VecCplx32& ref);
+  // Two passes of the grid: steps and step size with the pilot phase
+  // reference, or the others.
+  void SetSearchGrid(int type, int pilotSteps, float pilotStep, int steps, float step);
+  tdsErr OptimizeEVMLoops(float& evm, float& best, VecCplx32& bestSig, VecCplx32& bestErr, const VecCplx32& meas,
+                          const VecCplx32& ref);
+  // The 848 chips re-sampled from window (3 samples a chip, a chip early) at
+  // the fractional offset (-0.1 .. 0.1 sample) of the smallest EVM.
+  tdsErr OptimizeEVMTiming(float& evm, VecCplx32& bestSig, VecCplx32& bestErr, const VecCplx32& window,
+                           const VecCplx32& ref);
+  // The reference with the gain of every active channel refined.
+  tdsErr OptimizeEVMCodeGain(float& evm, VecCplx32& bestRef, VecCplx32& bestErr, const VecCplx32& meas,
+                             const VecCplx32& ref);
+  // x re-sampled by a cubic spline at the positions i + offset.
+  static void InterpolateAt(const VecCplx32& x, float offset, VecCplx32& out);
+  // Every quality measure of the timeslot (slot: 864 chips at one sample a
+  // chip; window: the same at 3 samples a chip from a chip early); both
+  // are changed.
+  void ComputeEVM(VecCplx32& slot, VecCplx32& window);
+  void PlotChips(const VecCplx32& v, int figure, const char* title, const char* style);
+  // The ideal 848 chips of the timeslot (ref) and the ideal symbols of its
+  // active channels (iRef, qRef: 16 x 704) from the channel table.
+  tdsErr ConstructReference(VecCplx32& ref, MatReal32& iRef, MatReal32& qRef, const VecCplx32& measured);
+  // Clears the channel table and the code-domain error record and resets the
+  // quality record before a timeslot.
+  void ResetCodeDomainForTimeslot();
+
   // Midamble search and the midamble phase reference.
   tdsErr FindMidambleAndTimingError();
   tdsErr searchMidPhaseRef(VecCplx32& source, int first, int last, int code);
@@ -161,6 +213,10 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   void SendDebug(const char* name, const VecCplx32& v);
 
   TDSCDMA_Results m_results;
+  // One element: the code-domain records are large and live on the heap; a
+  // copy of the object copies them.
+  std::vector<TdsCodeDomainState> m_codeDomain = std::vector<TdsCodeDomainState>(1);
+  TdsCodeDomainState& codeDomain() { return m_codeDomain.front(); }
   int debugFlags = 0;
   bool demodCompleted = false;
   int m_foundSyncDl = -1000;  // SYNC-DL code of the last placement

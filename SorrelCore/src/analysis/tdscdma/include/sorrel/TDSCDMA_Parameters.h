@@ -142,16 +142,21 @@ struct ANALYSIS_API TDSCDMA_FrameConstants {
   int midamblePeriodChips = 128;
 };
 
-// Control of the EVM search loops.
+// Control of the EVM search loops: the quantity searched (1 phase,
+// 2 frequency, 0 none), the passes, the steps per pass and the step size
+// (radians or Hz).
 struct ANALYSIS_API TDSCDMA_LoopControl {
   TDSCDMA_LoopControl() { Reset(); }
   void Reset() {
-    value[0] = 0;
-    value[1] = 1;
-    value[2] = 1;
-    value[3] = 0;
+    type = 0;
+    passes = 1;
+    steps = 1;
+    step = 0.0f;
   }
-  int value[4];
+  int type;
+  int passes;
+  int steps;
+  float step;
 };
 
 // The settings of the TD-SCDMA analysis.

@@ -33,6 +33,8 @@ class TdscdmaOracle:
         self.lib.sorrel_tdscdma_status_text.restype = ctypes.c_char_p
         self.lib.sorrel_tdscdma_code_chips.argtypes = [ctypes.c_int, ctypes.c_int, DOUBLE_P]
         self.lib.sorrel_tdscdma_scrambling_chips.argtypes = [ctypes.c_int, DOUBLE_P]
+        self.lib.sorrel_tdscdma_multiplier.argtypes = [ctypes.c_int, ctypes.c_int, DOUBLE_P]
+        self.lib.sorrel_tdscdma_channel_table.argtypes = [DOUBLE_P, ctypes.c_float, INT_P, FLOAT_P]
 
     def resample(self, rate, x):
         iq = numpy.ascontiguousarray(numpy.column_stack([x.real, x.imag]).ravel())
@@ -62,6 +64,19 @@ class TdscdmaOracle:
         out = numpy.zeros(32)
         self.lib.sorrel_tdscdma_scrambling_chips(n, _ptr(out))
         return out[0::2] + 1j * out[1::2]
+
+    def multiplier(self, sf, k):
+        out = numpy.zeros(2)
+        self.lib.sorrel_tdscdma_multiplier(sf, k, _ptr(out))
+        return out[0] + 1j * out[1]
+
+    def channel_table(self, data, threshold_db=-27.0):
+        iq = _iq(data)
+        ints, rel = (ctypes.c_int * 50)(), (ctypes.c_float * 16)()
+        status = self.lib.sorrel_tdscdma_channel_table(_ptr(iq), threshold_db, ints, rel)
+        count, active = ints[0], ints[1]
+        return status, {"channels": list(zip(ints[2:2 + count], ints[18:18 + count])),
+                        "active": list(ints[34:34 + active]), "rel": numpy.array(rel[:count])}
 
     def status_text(self, status):
         return self.lib.sorrel_tdscdma_status_text(status).decode()

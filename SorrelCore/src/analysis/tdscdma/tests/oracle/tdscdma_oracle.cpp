@@ -162,3 +162,32 @@ ORACLE_EXPORT void sorrel_tdscdma_scrambling_chips(int n, double* out) {
     out[2 * k + 1] = v[k].im;
   }
 }
+
+// The channelisation-code multiplier w(Q, k) into out (re, im).
+ORACLE_EXPORT void sorrel_tdscdma_multiplier(int Q, int k, double* out) {
+  const Cplx32 w = tds::ChannelisationMultiplier(Q, k);
+  out[0] = w.re;
+  out[1] = w.im;
+}
+
+// The channel table that the spreading-factor detection builds from 704
+// descrambled data chips: ints = channel count, active count, then 16
+// spreading factors, 16 code numbers and 16 active channel indices;
+// rel = the 16 relative powers.
+ORACLE_EXPORT int sorrel_tdscdma_channel_table(const double* iq, float thresholdDb, int* ints, float* rel) {
+  TDSCDMA_Analysis analysis;
+  analysis.SetAnalysisThreshold(thresholdDb);
+  TDSCDMA_AnalysisProbe probe(analysis);
+  VecCplx32 chips = Record(iq, 704);
+  const tdsErr status = probe.AutoSFDetect(chips);
+  const StructCDP& t = probe.CodeDomain().channels;
+  ints[0] = t.channelCount;
+  ints[1] = t.activeChannelCount;
+  for (int c = 0; c < 16; ++c) {
+    ints[2 + c] = t.spreadingFactor[c];
+    ints[18 + c] = t.codeNumber[c];
+    ints[34 + c] = t.activeChannels[c];
+    rel[c] = t.relPower[c];
+  }
+  return status;
+}

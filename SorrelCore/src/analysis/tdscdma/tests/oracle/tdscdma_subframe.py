@@ -57,20 +57,40 @@ class Subframe:
     subframes: int = 3
     seed: int = 1
     codes: tuple = (0, 5, 9)         # SF16 channels, one per active shift
+    # Channels of chosen spreading factors as (sf, code, power dB); when
+    # given they replace the SF16 channels of `codes`.
+    channels: tuple = ()
     chips: numpy.ndarray = field(default=None, repr=False)
 
     def shift_offset(self, i):
         return (128 // self.k) * (self.k - 1 - i)
 
 
+def spread_channels(channels, tables, rng):
+    """704 data chips of the channels (sf, code, power dB; the power is the
+    channel's mean chip power): QPSK symbols on the axes times the code's
+    multiplier, spread by the unit-energy code; returns the chips and each
+    channel's symbols."""
+    data = numpy.zeros(704, complex)
+    symbols = []
+    for sf, code, power_db in channels:
+        s = numpy.array([1, 1j, -1, -1j])[rng.integers(0, 4, 704 // sf)] * numpy.sqrt(sf) * 10 ** (power_db / 20)
+        data += numpy.kron(s * tables.multiplier(sf, code), ovsf(sf, code)) / numpy.sqrt(sf)
+        symbols.append(s)
+    return data, symbols
+
+
 def slot_chips(sub, tables, rng):
     """864 chips of a traffic slot: data 352, midamble 144, data 352, guard."""
     periodic = tables.periodic_midamble(sub.midamble_code)
     scr = tables.scrambling(sub.midamble_code)
-    data = numpy.zeros(704, complex)
-    for code in sub.codes:
-        symbols = (rng.choice([1, -1], 44) + 1j * rng.choice([1, -1], 44)) / numpy.sqrt(2)
-        data += numpy.kron(symbols, ovsf(16, code)) / 4.0
+    if sub.channels:
+        data, _ = spread_channels(sub.channels, tables, rng)
+    else:
+        data = numpy.zeros(704, complex)
+        for code in sub.codes:
+            symbols = (rng.choice([1, -1], 44) + 1j * rng.choice([1, -1], 44)) / numpy.sqrt(2)
+            data += numpy.kron(symbols, ovsf(16, code)) / 4.0
     data = data * numpy.tile(scr, 44)
     midamble = sum(periodic[sub.shift_offset(i):sub.shift_offset(i) + 144] for i in sub.shifts)
     midamble = midamble / numpy.sqrt(len(sub.shifts))
