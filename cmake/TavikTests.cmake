@@ -25,10 +25,15 @@ set_tests_properties(tavik_gtest_main.failed_setup_fails PROPERTIES
   PASS_REGULAR_EXPRESSION "Set-up of test suite Broken failed; NeverRuns does not run"
   FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 
-# tavik_add_gtest(<target> SOURCES <files...> [LIBS <libs...>])
-# A GoogleTest binary whose tests CTest discovers one by one.
+# tavik_add_gtest(<target> SOURCES <files...> [LIBS <libs...>] [LOCK <name>])
+# A GoogleTest binary whose tests CTest discovers one by one. With LOCK its
+# tests never run at the same time as each other (they share files).
 function(tavik_add_gtest target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;LIBS" ${ARGN})
+  set(lock "")
+  if(ARG_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE GTest::gtest tavik_gtest_main ${ARG_LIBS})
   target_compile_definitions(${target} PRIVATE
@@ -38,7 +43,7 @@ function(tavik_add_gtest target)
   tavik_pch_register_test(${target})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock})
 endfunction()
 
 # tavik_add_pytest(<name> [DIRECTORY <dir>])

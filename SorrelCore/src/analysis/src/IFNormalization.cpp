@@ -38,8 +38,8 @@ void Keep(VecReal64& v, int first, int count) {
 }  // namespace
 
 IFNormalization::IFNormalization() {
-  m_lpf.Import(m_normLPF, kLowPassTaps);
-  m_lpf1.Import(m_normLPF1, kLowPassTaps);
+  m_lpf.Import(m_normLPF, kBasebandLowPassTaps);
+  m_lpf1.Import(m_normLPF1, kBasebandLowPassTaps);
 }
 IFNormalization::~IFNormalization() = default;
 

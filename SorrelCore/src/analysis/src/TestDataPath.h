@@ -20,4 +20,10 @@ inline std::unique_ptr<char[]> TestDataPath(const char* name) {
   return DataFilePath("..\\..\\test\\unit\\testdata\\", name);
 }
 
+// A self-test's file in the normalization test-data folder
+// ("..\..\src\analysis\normalization\testdata\").
+inline std::unique_ptr<char[]> NormalizationTestDataPath(const std::string& name) {
+  return DataFilePath("..\\..\\src\\analysis\\normalization\\testdata\\", name);
+}
+
 }  // namespace Sorrel

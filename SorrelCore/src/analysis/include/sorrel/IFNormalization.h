@@ -206,10 +206,11 @@ class ANALYSIS_API IFNormalization {
   // Low-pass tables of the baseband step: 113 and 121 symmetric taps with a
   // unit sum (designed by tools/design_norm_lowpass.py); each object works
   // on its own copies m_lpf and m_lpf1 (113 values each, the first 113 of
-  // m_normLPF1).
-  static const double m_normLPF[113];
+  // m_normLPF1). The count's name is the base's own so that it never hides
+  // a constant of the same name in a derived class's source.
+  static constexpr int kBasebandLowPassTaps = 113;
+  static const double m_normLPF[kBasebandLowPassTaps];
   static const double m_normLPF1[121];
-  static constexpr int kLowPassTaps = 113;
 
   double m_calCenFreq = 0.0;
   double m_designSpan = 0.0;

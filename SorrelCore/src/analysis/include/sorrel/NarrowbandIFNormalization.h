@@ -45,6 +45,9 @@ class ANALYSIS_API NarrowbandIFNormalization : public IFNormalization {
   void SaveResults() override;
   void LoadResults() override;
 
+  // The built-in self test on the records of the normalization test-data folder.
+  static bool UnitTest(UnitTestRecorder& recorder);
+
  protected:
   // Mix-down by the IF band's place in the record and the distance to the
   // next comb line, low-pass, then the block-averaged estimate. A record

@@ -41,6 +41,9 @@ class ANALYSIS_API WidebandIFNormalization : public IFNormalization {
   void SaveResults() override;
   void LoadResults() override;
 
+  // The built-in self test on the records of the normalization test-data folder.
+  static bool UnitTest(UnitTestRecorder& recorder);
+
  protected:
   // The record moved down by the distance to the next comb line, then the
   // block-averaged estimate; fewer than 6141 samples throw
