@@ -233,12 +233,4 @@ void TData66::LoadFrames(int32_t beginZ, int32_t endZ) {
     file_calls::CalcFrameMinMax(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ));
 }
 
-void TData66::SaveHeaderToBuf(std::string_view /*sourceName*/, char* buffer) {
-  if (!buffer) return;
-  if (const auto file = File())
-    return file_calls::SaveHeaderToBuf(host_.files, file->name, buffer);
-  const std::string text = HeaderText(headerLines_);
-  std::memcpy(buffer, text.c_str(), text.size() + 1);
-}
-
 }  // namespace driver

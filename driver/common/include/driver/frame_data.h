@@ -10,6 +10,7 @@
 #include "driver/access.h"
 #include "driver/cal_record.h"
 #include "driver/frame_file_library.h"
+#include "driver/frame_header_source.h"
 #include "driver/frame_format.h"
 #include "driver/frame_records.h"
 #include "driver/run_state.h"
@@ -47,14 +48,14 @@ struct FrameDataHost {
 // simulation file; the frame-file library serves the two files. One frame
 // at a time is read from the card and kept as the current frame. Requests
 // must not overlap.
-class TData66 final : private FrameRecords {
+class TData66 final : private FrameHeaderSource {
  public:
   static constexpr int32_t kCalFrames = 10;
   static constexpr uint32_t kStatusInvalid = FrameRecords::kStatusInvalid;
   // Longest full path of a loaded file.
   static constexpr size_t kMaxPath = 260;
   // Header values and frame date-times are cut to this length.
-  static constexpr size_t kMaxValueText = 255;
+  using FrameHeaderSource::kMaxValueText;
 
   explicit TData66(FrameDataHost host);
   TData66(const TData66&) = delete;
@@ -81,9 +82,7 @@ class TData66 final : private FrameRecords {
   bool LoadHeader(int32_t& beginZ, int32_t& endZ, const std::string& fullPath);
   // Prepares frames BeginZ .. EndZ of the file source for later reads.
   void LoadFrames(int32_t beginZ, int32_t endZ);
-  // The header text of the last BuildHeader (or of the file source's range)
-  // with its terminator into buffer, which holds that length + 1 bytes.
-  void SaveHeaderToBuf(std::string_view sourceName, char* buffer);
+  using FrameHeaderSource::SaveHeaderToBuf;
 
   // Data: the letter's quantity of every sample of frame n; status flags.
   uint32_t GetData(std::string_view sourceName, std::string_view formatName, int32_t n,
@@ -95,11 +94,11 @@ class TData66 final : private FrameRecords {
   // One header value of the source as text (at most 256 characters); a
   // file source answers through the library; without hardware and file the
   // setup records answer.
-  std::string GetHeaderText(std::string_view sourceName, std::string_view formatName, std::string_view name);
+  using FrameHeaderSource::GetHeaderText;
   // Builds the saved-file header of frames BeginZ .. EndZ; its length in
   // characters (each line ended by CR LF), 0 without hardware and file.
   int32_t BuildHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ);
-  const std::vector<std::string>& HeaderLines() const { return headerLines_; }
+  using FrameHeaderSource::HeaderLines;
   // Writes the header of the range as a new file behind its length prefix.
   int32_t SaveHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name);
   // Appends the date-time block of frame EndZ.
@@ -162,7 +161,11 @@ class TData66 final : private FrameRecords {
   bool Live() const override { return !source_.isCal; }
   double TimeStamp() const override;
 
-  std::string FormatValue(char letter, const std::string& name) const;
+  // The header hooks.
+  const FrameFileLibrary* HeaderFiles() const override { return host_.files; }
+  std::optional<std::string> HeaderFileName() const override;
+  bool SelectHeaderSource(std::string_view sourceName) override;
+  std::string SettingValue(const std::string& name) const override;
   std::string CommonValue(const std::string& name) const;
   // The date-time text of frame n relative to the newest frame.
   std::string FrameDateTime(int32_t n);
@@ -171,7 +174,6 @@ class TData66 final : private FrameRecords {
   FrameDataHost host_;
   DataSourceState source_;
   std::array<uint32_t, kFftPoints> samples_{};
-  std::vector<std::string> headerLines_;
 };
 
 }  // namespace driver
