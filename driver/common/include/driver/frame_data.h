@@ -84,9 +84,7 @@ class TData66 final : private FrameHeaderSource {
   void LoadFrames(int32_t beginZ, int32_t endZ);
   using FrameHeaderSource::SaveHeaderToBuf;
 
-  // Data: the letter's quantity of every sample of frame n; status flags.
-  uint32_t GetData(std::string_view sourceName, std::string_view formatName, int32_t n,
-                   double* data, double& timeStamp);
+  using FrameHeaderSource::GetData;
   // The frame's ticks, date-time text and status flags; 1 for an invalid frame.
   uint32_t GetFrameHeader(std::string_view sourceName, int32_t n, uint32_t& ticks, std::string& dateTime);
   // The trigger positions of frame n's block.
@@ -107,20 +105,14 @@ class TData66 final : private FrameHeaderSource {
   void GetFlatness(std::string_view sourceName, double* ampl, double* phase);
   // Appends a flatness record of the source's flatness.
   int32_t SaveFlatness(std::string_view sourceName, const std::string& name);
-  // Display points p0 .. p1 of the record that starts at frame n; status flags.
-  uint32_t GetPointsWithMask(std::string_view sourceName, std::string_view formatName, int32_t n, int32_t p0,
-                             int32_t p1, int32_t minMax, int32_t pointNum, const int32_t* points,
-                             double* dataMin, double* dataMax, int32_t* mask, double& timeStamp);
+  using FrameHeaderSource::GetPointsWithMask;
   // Samples Points[p0] + (i - p0) of the record as display points i.
   uint32_t GetTimePointsWithMask(std::string_view sourceName, std::string_view formatName, int32_t n,
                                  int32_t p0, int32_t p1, int32_t pointNum, const int32_t* points,
                                  double* dataMin, double* dataMax, int32_t* mask, double& timeStamp);
-  void GetMinMax(std::string_view sourceName, std::string_view formatName, int32_t n, int32_t n0, int32_t n1,
-                 int32_t& nMin, int32_t& nMax, double& min, double& max);
-  void GetEdge(std::string_view sourceName, std::string_view formatName, int32_t n, int32_t n0, int32_t n1,
-               int32_t fall, double threshold, int32_t& nEdge, double& edge);
-  void GetPeaks(std::string_view sourceName, std::string_view formatName, int32_t n, int32_t n0, int32_t n1,
-                int32_t separation, int32_t peakNum, int32_t* nPeaks, double* peaks);
+  using FrameHeaderSource::GetEdge;
+  using FrameHeaderSource::GetMinMax;
+  using FrameHeaderSource::GetPeaks;
   // Appends frames a .. b (older first) as frame records to the file.
   int32_t SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name);
 
@@ -164,6 +156,10 @@ class TData66 final : private FrameHeaderSource {
   // The header hooks.
   const FrameFileLibrary* HeaderFiles() const override { return host_.files; }
   std::optional<std::string> HeaderFileName() const override;
+  int32_t FileFrame(int32_t n) const override;
+  bool CardReady() const override { return HasAccess(); }
+  void SelectCardSource(std::string_view sourceName) override { SelectSource(sourceName); }
+  int32_t RequestedFrame(int32_t n) const override { return Requested(n); }
   bool SelectHeaderSource(std::string_view sourceName) override;
   std::string SettingValue(const std::string& name) const override;
   std::string CommonValue(const std::string& name) const;

@@ -85,17 +85,11 @@ class TData66 final : private FrameHeaderSource {
   using FrameHeaderSource::GetHeaderText;
   void GetTriggerPosition(std::string_view sourceName, int32_t z, int32_t& trigOutPos, int32_t& trigPos);
   uint32_t GetFrameHeader(std::string_view sourceName, int32_t z, uint32_t& ticks, std::string& dateTime);
-  uint32_t GetData(std::string_view sourceName, std::string_view formatName, int32_t z, double* data,
-                   double& timeStamp);
-  uint32_t GetPointsWithMask(std::string_view sourceName, std::string_view formatName, int32_t z, int32_t p0,
-                             int32_t p1, int32_t minMax, int32_t pointNum, const int32_t* points, double* dataMin,
-                             double* dataMax, int32_t* mask, double& timeStamp);
-  void GetMinMax(std::string_view sourceName, std::string_view formatName, int32_t z, int32_t n0, int32_t n1,
-                 int32_t& nMin, int32_t& nMax, double& min, double& max);
-  void GetEdge(std::string_view sourceName, std::string_view formatName, int32_t z, int32_t n0, int32_t n1,
-               int32_t fall, double threshold, int32_t& nEdge, double& edge);
-  void GetPeaks(std::string_view sourceName, std::string_view formatName, int32_t z, int32_t n0, int32_t n1,
-                int32_t separation, int32_t peakNum, int32_t* nPeaks, double* peaks);
+  using FrameHeaderSource::GetData;
+  using FrameHeaderSource::GetEdge;
+  using FrameHeaderSource::GetMinMax;
+  using FrameHeaderSource::GetPeaks;
+  using FrameHeaderSource::GetPointsWithMask;
   void GetFlatness(std::string_view sourceName, double* ampl, double* phase);
 
   // The saved-file header of frames BeginZ .. EndZ (Z = -z); its length with
@@ -156,6 +150,10 @@ class TData66 final : private FrameHeaderSource {
   const char* SourceName() const;
   const FrameFileLibrary* HeaderFiles() const override { return host_.files; }
   std::optional<std::string> HeaderFileName() const override;
+  int32_t FileFrame(int32_t z) const override;
+  bool CardReady() const override { return HasCard(); }
+  void SelectCardSource(std::string_view sourceName) override { SelectSource(sourceName); }
+  int32_t RequestedFrame(int32_t z) const override { return Requested(z); }
   bool SelectHeaderSource(std::string_view sourceName) override;
   std::string SettingValue(const std::string& name) const override;
   std::string DateTimeValue() const;
