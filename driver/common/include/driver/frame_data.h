@@ -10,7 +10,7 @@
 #include "driver/access.h"
 #include "driver/cal_record.h"
 #include "driver/frame_file_library.h"
-#include "driver/frame_header_source.h"
+#include "driver/frame_source_requests.h"
 #include "driver/frame_format.h"
 #include "driver/frame_records.h"
 #include "driver/run_state.h"
@@ -48,14 +48,14 @@ struct FrameDataHost {
 // simulation file; the frame-file library serves the two files. One frame
 // at a time is read from the card and kept as the current frame. Requests
 // must not overlap.
-class TData66 final : private FrameHeaderSource {
+class TData66 final : private FrameSourceRequests {
  public:
   static constexpr int32_t kCalFrames = 10;
   static constexpr uint32_t kStatusInvalid = FrameRecords::kStatusInvalid;
   // Longest full path of a loaded file.
   static constexpr size_t kMaxPath = 260;
   // Header values and frame date-times are cut to this length.
-  using FrameHeaderSource::kMaxValueText;
+  using FrameSourceRequests::kMaxValueText;
 
   explicit TData66(FrameDataHost host);
   TData66(const TData66&) = delete;
@@ -82,9 +82,9 @@ class TData66 final : private FrameHeaderSource {
   bool LoadHeader(int32_t& beginZ, int32_t& endZ, const std::string& fullPath);
   // Prepares frames BeginZ .. EndZ of the file source for later reads.
   void LoadFrames(int32_t beginZ, int32_t endZ);
-  using FrameHeaderSource::SaveHeaderToBuf;
+  using FrameSourceRequests::SaveHeaderToBuf;
 
-  using FrameHeaderSource::GetData;
+  using FrameSourceRequests::GetData;
   // The frame's ticks, date-time text and status flags; 1 for an invalid frame.
   uint32_t GetFrameHeader(std::string_view sourceName, int32_t n, uint32_t& ticks, std::string& dateTime);
   // The trigger positions of frame n's block.
@@ -92,11 +92,11 @@ class TData66 final : private FrameHeaderSource {
   // One header value of the source as text (at most 256 characters); a
   // file source answers through the library; without hardware and file the
   // setup records answer.
-  using FrameHeaderSource::GetHeaderText;
+  using FrameSourceRequests::GetHeaderText;
   // Builds the saved-file header of frames BeginZ .. EndZ; its length in
   // characters (each line ended by CR LF), 0 without hardware and file.
   int32_t BuildHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ);
-  using FrameHeaderSource::HeaderLines;
+  using FrameSourceRequests::HeaderLines;
   // Writes the header of the range as a new file behind its length prefix.
   int32_t SaveHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name);
   // Appends the date-time block of frame EndZ.
@@ -105,14 +105,14 @@ class TData66 final : private FrameHeaderSource {
   void GetFlatness(std::string_view sourceName, double* ampl, double* phase);
   // Appends a flatness record of the source's flatness.
   int32_t SaveFlatness(std::string_view sourceName, const std::string& name);
-  using FrameHeaderSource::GetPointsWithMask;
+  using FrameSourceRequests::GetPointsWithMask;
   // Samples Points[p0] + (i - p0) of the record as display points i.
   uint32_t GetTimePointsWithMask(std::string_view sourceName, std::string_view formatName, int32_t n,
                                  int32_t p0, int32_t p1, int32_t pointNum, const int32_t* points,
                                  double* dataMin, double* dataMax, int32_t* mask, double& timeStamp);
-  using FrameHeaderSource::GetEdge;
-  using FrameHeaderSource::GetMinMax;
-  using FrameHeaderSource::GetPeaks;
+  using FrameSourceRequests::GetEdge;
+  using FrameSourceRequests::GetMinMax;
+  using FrameSourceRequests::GetPeaks;
   // Appends frames a .. b (older first) as frame records to the file.
   int32_t SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name);
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "driver/frame_file_library.h"
-#include "driver/frame_header_source.h"
+#include "driver/frame_source_requests.h"
 #include "driver/frame_records.h"
 #include "familyb/access.h"
 #include "familyb/cal_record.h"
@@ -57,12 +57,12 @@ struct DataHost {
 // frame header and samples of the current frame are this process's own and
 // are read again after any block end; requests of one process must not
 // overlap.
-class TData66 final : private FrameHeaderSource {
+class TData66 final : private FrameSourceRequests {
  public:
   enum Source : uint8_t { kActive = 0, kZoom = 1, kCal = 3 };
   static constexpr int32_t kCalFrames = 10;
   static constexpr size_t kMaxPath = 260;
-  using FrameHeaderSource::kMaxValueText;
+  using FrameSourceRequests::kMaxValueText;
 
   // Opens Data66State; throws BlockRefused when it cannot be used.
   explicit TData66(DataHost host);
@@ -82,21 +82,21 @@ class TData66 final : private FrameHeaderSource {
   int32_t FrameToSlot(int32_t z) const;
   int32_t FrameToAddress(int32_t z) const;
 
-  using FrameHeaderSource::GetHeaderText;
+  using FrameSourceRequests::GetHeaderText;
   void GetTriggerPosition(std::string_view sourceName, int32_t z, int32_t& trigOutPos, int32_t& trigPos);
   uint32_t GetFrameHeader(std::string_view sourceName, int32_t z, uint32_t& ticks, std::string& dateTime);
-  using FrameHeaderSource::GetData;
-  using FrameHeaderSource::GetEdge;
-  using FrameHeaderSource::GetMinMax;
-  using FrameHeaderSource::GetPeaks;
-  using FrameHeaderSource::GetPointsWithMask;
+  using FrameSourceRequests::GetData;
+  using FrameSourceRequests::GetEdge;
+  using FrameSourceRequests::GetMinMax;
+  using FrameSourceRequests::GetPeaks;
+  using FrameSourceRequests::GetPointsWithMask;
   void GetFlatness(std::string_view sourceName, double* ampl, double* phase);
 
   // The saved-file header of frames BeginZ .. EndZ (Z = -z); its length with
   // every line ended by CR LF; 0 without a source.
   int32_t BuildHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ);
-  using FrameHeaderSource::HeaderLines;
-  using FrameHeaderSource::SaveHeaderToBuf;
+  using FrameSourceRequests::HeaderLines;
+  using FrameSourceRequests::SaveHeaderToBuf;
   int32_t SaveHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name);
   int32_t SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name);
   int32_t SaveFlatness(std::string_view sourceName, const std::string& name);

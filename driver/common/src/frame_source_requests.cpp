@@ -1,4 +1,4 @@
-#include "driver/frame_header_source.h"
+#include "driver/frame_source_requests.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 
 namespace driver {
 
-std::string FrameHeaderSource::GetHeaderText(std::string_view sourceName, std::string_view formatName,
+std::string FrameSourceRequests::GetHeaderText(std::string_view sourceName, std::string_view formatName,
                                              std::string_view nameText) {
   if (const auto file = HeaderFileName()) return file_calls::Header(HeaderFiles(), *file, formatName, nameText);
   if (!SelectHeaderSource(sourceName)) return "";
@@ -30,14 +30,14 @@ std::string FrameHeaderSource::GetHeaderText(std::string_view sourceName, std::s
   return value;
 }
 
-void FrameHeaderSource::SaveHeaderToBuf(std::string_view /*sourceName*/, char* buffer) {
+void FrameSourceRequests::SaveHeaderToBuf(std::string_view /*sourceName*/, char* buffer) {
   if (!buffer) return;
   if (const auto file = HeaderFileName()) return file_calls::SaveHeaderToBuf(HeaderFiles(), *file, buffer);
   const std::string text = HeaderText(headerLines_);
   std::memcpy(buffer, text.c_str(), text.size() + 1);
 }
 
-uint32_t FrameHeaderSource::GetData(std::string_view sourceName, std::string_view formatName, int32_t z,
+uint32_t FrameSourceRequests::GetData(std::string_view sourceName, std::string_view formatName, int32_t z,
                                     double* data, double& timeStamp) {
   timeStamp = 0;
   if (const auto file = HeaderFileName())
@@ -47,7 +47,7 @@ uint32_t FrameHeaderSource::GetData(std::string_view sourceName, std::string_vie
   return ReadFrameData(*this, formatName, RequestedFrame(z), data, timeStamp);
 }
 
-uint32_t FrameHeaderSource::GetPointsWithMask(std::string_view sourceName, std::string_view formatName, int32_t z,
+uint32_t FrameSourceRequests::GetPointsWithMask(std::string_view sourceName, std::string_view formatName, int32_t z,
                                               int32_t p0, int32_t p1, int32_t minMax, int32_t pointNum,
                                               const int32_t* points, double* dataMin, double* dataMax,
                                               int32_t* mask, double& timeStamp) {
@@ -64,7 +64,7 @@ uint32_t FrameHeaderSource::GetPointsWithMask(std::string_view sourceName, std::
                             dataMax, mask, timeStamp);
 }
 
-void FrameHeaderSource::GetMinMax(std::string_view sourceName, std::string_view formatName, int32_t z, int32_t n0,
+void FrameSourceRequests::GetMinMax(std::string_view sourceName, std::string_view formatName, int32_t z, int32_t n0,
                                   int32_t n1, int32_t& nMin, int32_t& nMax, double& min, double& max) {
   nMin = nMax = -1;
   min = max = 0;
@@ -75,7 +75,7 @@ void FrameHeaderSource::GetMinMax(std::string_view sourceName, std::string_view 
   FindMinMax(*this, formatName, RequestedFrame(z), n0, n1, nMin, nMax, min, max);
 }
 
-void FrameHeaderSource::GetEdge(std::string_view sourceName, std::string_view formatName, int32_t z, int32_t n0,
+void FrameSourceRequests::GetEdge(std::string_view sourceName, std::string_view formatName, int32_t z, int32_t n0,
                                 int32_t n1, int32_t fall, double threshold, int32_t& nEdge, double& edge) {
   nEdge = -1;
   edge = 0;
@@ -86,7 +86,7 @@ void FrameHeaderSource::GetEdge(std::string_view sourceName, std::string_view fo
   FindEdge(*this, formatName, RequestedFrame(z), n0, n1, fall, threshold, nEdge, edge);
 }
 
-void FrameHeaderSource::GetPeaks(std::string_view sourceName, std::string_view formatName, int32_t z, int32_t n0,
+void FrameSourceRequests::GetPeaks(std::string_view sourceName, std::string_view formatName, int32_t z, int32_t n0,
                                  int32_t n1, int32_t separation, int32_t peakNum, int32_t* nPeaks, double* peaks) {
   if (const auto file = HeaderFileName())
     return file_calls::Peaks(HeaderFiles(), *file, formatName, FileFrame(z), n0, n1, separation, peakNum, nPeaks,

@@ -15,7 +15,7 @@ namespace driver {
 // loaded or simulation file answers through the frame-file library; for the
 // card the scaling values and the y axis come from the source's scaling, every
 // other value from the family's SettingValue.
-class FrameHeaderSource : public FrameRecords {
+class FrameSourceRequests : public FrameRecords {
  public:
   // Header values are cut to this length.
   static constexpr size_t kMaxValueText = 255;
