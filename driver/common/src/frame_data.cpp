@@ -76,6 +76,11 @@ std::optional<TData66::FileSource> TData66::File() const {
   return std::nullopt;
 }
 
+int32_t TData66::FileFrame(int32_t n) const {
+  const auto file = File();
+  return file ? FileZ(*file, n) : -n;
+}
+
 int32_t TData66::FileZ(const FileSource& file, int32_t n) const {
   if (!file.simulation) return -n;
   const int32_t address = FrameToAddress(n);
@@ -145,16 +150,6 @@ void TData66::LoadFrame(int32_t n) {
 
 void TData66::EnsureLoaded(int32_t n) {
   if (n != source_.currentFrame) LoadFrame(n);
-}
-
-uint32_t TData66::GetData(std::string_view sourceName, std::string_view formatName, int32_t n,
-                          double* data, double& timeStamp) {
-  timeStamp = 0;
-  if (const auto file = File())
-    return file_calls::Data(host_.files, file->name, formatName, FileZ(*file, n), data, timeStamp);
-  if (!HasAccess()) return kStatusInvalid;
-  SelectSource(sourceName);
-  return ReadFrameData(*this, formatName, Requested(n), data, timeStamp);
 }
 
 uint32_t TData66::GetFrameHeader(std::string_view sourceName, int32_t n, uint32_t& ticks, std::string& dateTime) {
@@ -231,14 +226,6 @@ bool TData66::LoadHeader(int32_t& beginZ, int32_t& endZ, const std::string& full
 void TData66::LoadFrames(int32_t beginZ, int32_t endZ) {
   if (const auto file = File())
     file_calls::CalcFrameMinMax(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ));
-}
-
-void TData66::SaveHeaderToBuf(std::string_view /*sourceName*/, char* buffer) {
-  if (!buffer) return;
-  if (const auto file = File())
-    return file_calls::SaveHeaderToBuf(host_.files, file->name, buffer);
-  const std::string text = HeaderText(headerLines_);
-  std::memcpy(buffer, text.c_str(), text.size() + 1);
 }
 
 }  // namespace driver

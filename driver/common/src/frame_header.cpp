@@ -16,12 +16,6 @@ namespace driver {
 
 using namespace header_values;
 
-std::string TData66::FormatValue(char letter, const std::string& name) const {
-  std::string value;
-  if (FormatAxisValue(letter, name, Setup().referenceLevel + Setup().levelOffset, value)) return value;
-  return CommonValue(name);
-}
-
 std::string TData66::CommonValue(const std::string& name) const {
   const TSetupRecord& s = Setup();
   const bool normal = s.triggerMode == 1;
@@ -74,33 +68,28 @@ std::string TData66::CommonValue(const std::string& name) const {
   return "";
 }
 
-std::string TData66::GetHeaderText(std::string_view sourceName, std::string_view formatName,
-                                   std::string_view nameText) {
-  if (const auto file = File())
-    return file_calls::Header(host_.files, file->name, formatName, nameText);
+std::optional<std::string> TData66::HeaderFileName() const {
+  if (const auto file = File()) return file->name;
+  return std::nullopt;
+}
+
+bool TData66::SelectHeaderSource(std::string_view sourceName) {
   SelectSource(sourceName);
+  return Setup().initialised != 0;
+}
+
+std::string TData66::SettingValue(const std::string& name) const {
   const TSetupRecord& s = Setup();
-  if (!s.initialised) return "";
-  const std::string name = Lower(nameText);
-  std::string value;
-  if (name == "gainoffset") value = tavik::FloatToStr(s.gainOffset);
-  else if (name == "caloffset") value = tavik::FloatToStr(-10 * std::log10(268402689.0) - s.gainOffset);
-  else if (name == "iqscale") value = tavik::FloatToStr(s.iqScale);
-  else if (name == "ioffset") value = tavik::FloatToStr(s.iOffset);
-  else if (name == "qoffset") value = tavik::FloatToStr(s.qOffset);
-  else if (name == "xnum") value = Int(s.fftPoints);
-  else if (name == "xscale") value = Eng(s.frameLength);
-  else if (name == "xstart") value = "0";
-  else if (name == "xunit") value = "s";
-  else if (name == "xleftlabel") value = "Start";
-  else if (name == "xrightlabel") value = "Scale";
-  else if (name == "znum") value = CommonValue("frames");
-  else if (name == "zunit") value = "frame";
-  else if (name == "yscale" || name == "ystart" || name == "yunit" || name == "ymiddleunit")
-    value = FormatValue(FormatLetter(formatName), name);
-  else value = CommonValue(name);
-  if (value.size() > kMaxValueText) value.resize(kMaxValueText);
-  return value;
+  if (name == "caloffset") return tavik::FloatToStr(-10 * std::log10(268402689.0) - s.gainOffset);
+  if (name == "xnum") return Int(s.fftPoints);
+  if (name == "xscale") return Eng(s.frameLength);
+  if (name == "xstart") return "0";
+  if (name == "xunit") return "s";
+  if (name == "xleftlabel") return "Start";
+  if (name == "xrightlabel") return "Scale";
+  if (name == "znum") return CommonValue("frames");
+  if (name == "zunit") return "frame";
+  return CommonValue(name);
 }
 
 std::string TData66::FrameDateTime(int32_t n) {

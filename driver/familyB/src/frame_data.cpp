@@ -181,6 +181,11 @@ std::optional<TData66::FileSource> TData66::File() const {
   return std::nullopt;
 }
 
+int32_t TData66::FileFrame(int32_t z) const {
+  const auto file = File();
+  return file ? FileZ(*file, z) : -z;
+}
+
 int32_t TData66::FileZ(const FileSource& file, int32_t z) const {
   if (!file.simulation) return -z;
   const int32_t address = FrameToAddress(z);
@@ -217,64 +222,6 @@ uint32_t TData66::GetFrameHeader(std::string_view sourceName, int32_t z, uint32_
   if (!base.empty())
     dateTime = DateTimeToText(TextToDateTime(base) + TimeStamp() / 86400);
   return FrameHeaderFlags(attr_, true);
-}
-
-uint32_t TData66::GetData(std::string_view sourceName, std::string_view formatName, int32_t z, double* data,
-                          double& timeStamp) {
-  timeStamp = 0;
-  if (const auto file = File())
-    return file_calls::Data(host_.files, file->name, formatName, FileZ(*file, z), data, timeStamp);
-  if (!HasCard()) return kNoData;
-  SelectSource(sourceName);
-  return ReadFrameData(*this, formatName, Requested(z), data, timeStamp);
-}
-
-uint32_t TData66::GetPointsWithMask(std::string_view sourceName, std::string_view formatName, int32_t z,
-                                    int32_t p0, int32_t p1, int32_t minMax, int32_t pointNum, const int32_t* points,
-                                    double* dataMin, double* dataMax, int32_t* mask, double& timeStamp) {
-  timeStamp = 0;
-  if (pointNum <= 0) return kNoData;
-  p0 = std::max(p0, 0);
-  p1 = std::min(p1, pointNum - 1);
-  if (const auto file = File())
-    return file_calls::PointsWithMask(host_.files, file->name, formatName, FileZ(*file, z), p0, p1, minMax, pointNum,
-                                      points, dataMin, dataMax, mask, timeStamp);
-  if (!HasCard()) return kNoData;
-  SelectSource(sourceName);
-  return ReadPointsWithMask(*this, formatName, Requested(z), p0, p1, minMax, pointNum, points, dataMin, dataMax,
-                            mask, timeStamp);
-}
-
-void TData66::GetMinMax(std::string_view sourceName, std::string_view formatName, int32_t z, int32_t n0,
-                        int32_t n1, int32_t& nMin, int32_t& nMax, double& min, double& max) {
-  nMin = nMax = -1;
-  min = max = 0;
-  if (const auto file = File())
-    return file_calls::MinMax(host_.files, file->name, formatName, FileZ(*file, z), n0, n1, nMin, nMax, min, max);
-  if (!HasCard()) return;
-  SelectSource(sourceName);
-  FindMinMax(*this, formatName, Requested(z), n0, n1, nMin, nMax, min, max);
-}
-
-void TData66::GetEdge(std::string_view sourceName, std::string_view formatName, int32_t z, int32_t n0, int32_t n1,
-                      int32_t fall, double threshold, int32_t& nEdge, double& edge) {
-  nEdge = -1;
-  edge = 0;
-  if (const auto file = File())
-    return file_calls::Edge(host_.files, file->name, formatName, FileZ(*file, z), n0, n1, fall, threshold, nEdge, edge);
-  if (!HasCard()) return;
-  SelectSource(sourceName);
-  driver::FindEdge(*this, formatName, Requested(z), n0, n1, fall, threshold, nEdge, edge);
-}
-
-void TData66::GetPeaks(std::string_view sourceName, std::string_view formatName, int32_t z, int32_t n0, int32_t n1,
-                       int32_t separation, int32_t peakNum, int32_t* nPeaks, double* peaks) {
-  if (const auto file = File())
-    return file_calls::Peaks(host_.files, file->name, formatName, FileZ(*file, z), n0, n1, separation, peakNum, nPeaks,
-                              peaks);
-  if (!HasCard()) return;
-  SelectSource(sourceName);
-  FindPeaks(*this, formatName, Requested(z), n0, n1, separation, peakNum, nPeaks, peaks);
 }
 
 int32_t TData66::FindEdge(int32_t z, int32_t from, int32_t to, int32_t fall, int32_t level) {

@@ -106,26 +106,14 @@ std::string TData66::SettingValue(const std::string& name) const {
   return "";
 }
 
-std::string TData66::GetHeaderText(std::string_view sourceName, std::string_view formatName,
-                                   std::string_view nameText) {
-  if (const auto file = File())
-    return file_calls::Header(host_.files, file->name, formatName, nameText);
+std::optional<std::string> TData66::HeaderFileName() const {
+  if (auto file = File()) return std::move(file->name);
+  return std::nullopt;
+}
+
+bool TData66::SelectHeaderSource(std::string_view sourceName) {
   SelectSource(sourceName);
-  const TSetupRecord& s = Setup();
-  if (s.Band == kBandNone) return "";
-  const std::string name = Lower(nameText);
-  std::string value;
-  if (name == "gainoffset") value = tavik::FloatToStr(s.GainOffset);
-  else if (name == "iqscale") value = tavik::FloatToStr(s.IQScale);
-  else if (name == "ioffset") value = tavik::FloatToStr(s.IOffset);
-  else if (name == "qoffset") value = tavik::FloatToStr(s.QOffset);
-  else if (name == "yscale" || name == "ystart" || name == "yunit" || name == "ymiddleunit") {
-    if (!FormatAxisValue(FormatLetter(formatName), name, s.ReferenceLevel + s.LevelOffset, value)) value.clear();
-  } else {
-    value = SettingValue(name);
-  }
-  if (value.size() > kMaxValueText) value.resize(kMaxValueText);
-  return value;
+  return Setup().Band != kBandNone;
 }
 
 // The date-time of frame z: the source's date-time moved by the ticks from
@@ -196,14 +184,6 @@ int32_t TData66::BuildHeader(std::string_view sourceName, int32_t beginZ, int32_
   }
   headerLines_ = std::move(lines);
   return int32_t(HeaderText(headerLines_).size());
-}
-
-void TData66::SaveHeaderToBuf(std::string_view /*sourceName*/, char* buffer) {
-  if (!buffer) return;
-  if (const auto file = File())
-    return file_calls::SaveHeaderToBuf(host_.files, file->name, buffer);
-  const std::string text = HeaderText(headerLines_);
-  std::memcpy(buffer, text.c_str(), text.size() + 1);
 }
 
 int32_t TData66::SaveHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name) {

@@ -10,6 +10,7 @@
 #include "driver/access.h"
 #include "driver/cal_record.h"
 #include "driver/frame_file_library.h"
+#include "driver/frame_source_requests.h"
 #include "driver/frame_format.h"
 #include "driver/frame_records.h"
 #include "driver/run_state.h"
@@ -47,14 +48,14 @@ struct FrameDataHost {
 // simulation file; the frame-file library serves the two files. One frame
 // at a time is read from the card and kept as the current frame. Requests
 // must not overlap.
-class TData66 final : private FrameRecords {
+class TData66 final : private FrameSourceRequests {
  public:
   static constexpr int32_t kCalFrames = 10;
   static constexpr uint32_t kStatusInvalid = FrameRecords::kStatusInvalid;
   // Longest full path of a loaded file.
   static constexpr size_t kMaxPath = 260;
   // Header values and frame date-times are cut to this length.
-  static constexpr size_t kMaxValueText = 255;
+  using FrameSourceRequests::kMaxValueText;
 
   explicit TData66(FrameDataHost host);
   TData66(const TData66&) = delete;
@@ -81,13 +82,9 @@ class TData66 final : private FrameRecords {
   bool LoadHeader(int32_t& beginZ, int32_t& endZ, const std::string& fullPath);
   // Prepares frames BeginZ .. EndZ of the file source for later reads.
   void LoadFrames(int32_t beginZ, int32_t endZ);
-  // The header text of the last BuildHeader (or of the file source's range)
-  // with its terminator into buffer, which holds that length + 1 bytes.
-  void SaveHeaderToBuf(std::string_view sourceName, char* buffer);
+  using FrameSourceRequests::SaveHeaderToBuf;
 
-  // Data: the letter's quantity of every sample of frame n; status flags.
-  uint32_t GetData(std::string_view sourceName, std::string_view formatName, int32_t n,
-                   double* data, double& timeStamp);
+  using FrameSourceRequests::GetData;
   // The frame's ticks, date-time text and status flags; 1 for an invalid frame.
   uint32_t GetFrameHeader(std::string_view sourceName, int32_t n, uint32_t& ticks, std::string& dateTime);
   // The trigger positions of frame n's block.
@@ -95,11 +92,11 @@ class TData66 final : private FrameRecords {
   // One header value of the source as text (at most 256 characters); a
   // file source answers through the library; without hardware and file the
   // setup records answer.
-  std::string GetHeaderText(std::string_view sourceName, std::string_view formatName, std::string_view name);
+  using FrameSourceRequests::GetHeaderText;
   // Builds the saved-file header of frames BeginZ .. EndZ; its length in
   // characters (each line ended by CR LF), 0 without hardware and file.
   int32_t BuildHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ);
-  const std::vector<std::string>& HeaderLines() const { return headerLines_; }
+  using FrameSourceRequests::HeaderLines;
   // Writes the header of the range as a new file behind its length prefix.
   int32_t SaveHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name);
   // Appends the date-time block of frame EndZ.
@@ -108,20 +105,14 @@ class TData66 final : private FrameRecords {
   void GetFlatness(std::string_view sourceName, double* ampl, double* phase);
   // Appends a flatness record of the source's flatness.
   int32_t SaveFlatness(std::string_view sourceName, const std::string& name);
-  // Display points p0 .. p1 of the record that starts at frame n; status flags.
-  uint32_t GetPointsWithMask(std::string_view sourceName, std::string_view formatName, int32_t n, int32_t p0,
-                             int32_t p1, int32_t minMax, int32_t pointNum, const int32_t* points,
-                             double* dataMin, double* dataMax, int32_t* mask, double& timeStamp);
+  using FrameSourceRequests::GetPointsWithMask;
   // Samples Points[p0] + (i - p0) of the record as display points i.
   uint32_t GetTimePointsWithMask(std::string_view sourceName, std::string_view formatName, int32_t n,
                                  int32_t p0, int32_t p1, int32_t pointNum, const int32_t* points,
                                  double* dataMin, double* dataMax, int32_t* mask, double& timeStamp);
-  void GetMinMax(std::string_view sourceName, std::string_view formatName, int32_t n, int32_t n0, int32_t n1,
-                 int32_t& nMin, int32_t& nMax, double& min, double& max);
-  void GetEdge(std::string_view sourceName, std::string_view formatName, int32_t n, int32_t n0, int32_t n1,
-               int32_t fall, double threshold, int32_t& nEdge, double& edge);
-  void GetPeaks(std::string_view sourceName, std::string_view formatName, int32_t n, int32_t n0, int32_t n1,
-                int32_t separation, int32_t peakNum, int32_t* nPeaks, double* peaks);
+  using FrameSourceRequests::GetEdge;
+  using FrameSourceRequests::GetMinMax;
+  using FrameSourceRequests::GetPeaks;
   // Appends frames a .. b (older first) as frame records to the file.
   int32_t SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name);
 
@@ -162,7 +153,15 @@ class TData66 final : private FrameRecords {
   bool Live() const override { return !source_.isCal; }
   double TimeStamp() const override;
 
-  std::string FormatValue(char letter, const std::string& name) const;
+  // The header hooks.
+  const FrameFileLibrary* HeaderFiles() const override { return host_.files; }
+  std::optional<std::string> HeaderFileName() const override;
+  int32_t FileFrame(int32_t n) const override;
+  bool CardReady() const override { return HasAccess(); }
+  void SelectCardSource(std::string_view sourceName) override { SelectSource(sourceName); }
+  int32_t RequestedFrame(int32_t n) const override { return Requested(n); }
+  bool SelectHeaderSource(std::string_view sourceName) override;
+  std::string SettingValue(const std::string& name) const override;
   std::string CommonValue(const std::string& name) const;
   // The date-time text of frame n relative to the newest frame.
   std::string FrameDateTime(int32_t n);
@@ -171,7 +170,6 @@ class TData66 final : private FrameRecords {
   FrameDataHost host_;
   DataSourceState source_;
   std::array<uint32_t, kFftPoints> samples_{};
-  std::vector<std::string> headerLines_;
 };
 
 }  // namespace driver

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/frame_file_library.h"
+#include "driver/frame_source_requests.h"
 #include "driver/frame_records.h"
 #include "familyb/access.h"
 #include "familyb/cal_record.h"
@@ -56,12 +57,12 @@ struct DataHost {
 // frame header and samples of the current frame are this process's own and
 // are read again after any block end; requests of one process must not
 // overlap.
-class TData66 final : private FrameRecords {
+class TData66 final : private FrameSourceRequests {
  public:
   enum Source : uint8_t { kActive = 0, kZoom = 1, kCal = 3 };
   static constexpr int32_t kCalFrames = 10;
   static constexpr size_t kMaxPath = 260;
-  static constexpr size_t kMaxValueText = 255;
+  using FrameSourceRequests::kMaxValueText;
 
   // Opens Data66State; throws BlockRefused when it cannot be used.
   explicit TData66(DataHost host);
@@ -81,27 +82,21 @@ class TData66 final : private FrameRecords {
   int32_t FrameToSlot(int32_t z) const;
   int32_t FrameToAddress(int32_t z) const;
 
-  std::string GetHeaderText(std::string_view sourceName, std::string_view formatName, std::string_view name);
+  using FrameSourceRequests::GetHeaderText;
   void GetTriggerPosition(std::string_view sourceName, int32_t z, int32_t& trigOutPos, int32_t& trigPos);
   uint32_t GetFrameHeader(std::string_view sourceName, int32_t z, uint32_t& ticks, std::string& dateTime);
-  uint32_t GetData(std::string_view sourceName, std::string_view formatName, int32_t z, double* data,
-                   double& timeStamp);
-  uint32_t GetPointsWithMask(std::string_view sourceName, std::string_view formatName, int32_t z, int32_t p0,
-                             int32_t p1, int32_t minMax, int32_t pointNum, const int32_t* points, double* dataMin,
-                             double* dataMax, int32_t* mask, double& timeStamp);
-  void GetMinMax(std::string_view sourceName, std::string_view formatName, int32_t z, int32_t n0, int32_t n1,
-                 int32_t& nMin, int32_t& nMax, double& min, double& max);
-  void GetEdge(std::string_view sourceName, std::string_view formatName, int32_t z, int32_t n0, int32_t n1,
-               int32_t fall, double threshold, int32_t& nEdge, double& edge);
-  void GetPeaks(std::string_view sourceName, std::string_view formatName, int32_t z, int32_t n0, int32_t n1,
-                int32_t separation, int32_t peakNum, int32_t* nPeaks, double* peaks);
+  using FrameSourceRequests::GetData;
+  using FrameSourceRequests::GetEdge;
+  using FrameSourceRequests::GetMinMax;
+  using FrameSourceRequests::GetPeaks;
+  using FrameSourceRequests::GetPointsWithMask;
   void GetFlatness(std::string_view sourceName, double* ampl, double* phase);
 
   // The saved-file header of frames BeginZ .. EndZ (Z = -z); its length with
   // every line ended by CR LF; 0 without a source.
   int32_t BuildHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ);
-  const std::vector<std::string>& HeaderLines() const { return headerLines_; }
-  void SaveHeaderToBuf(std::string_view sourceName, char* buffer);
+  using FrameSourceRequests::HeaderLines;
+  using FrameSourceRequests::SaveHeaderToBuf;
   int32_t SaveHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name);
   int32_t SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name);
   int32_t SaveFlatness(std::string_view sourceName, const std::string& name);
@@ -153,7 +148,14 @@ class TData66 final : private FrameRecords {
 
   // Header values.
   const char* SourceName() const;
-  std::string SettingValue(const std::string& name) const;
+  const FrameFileLibrary* HeaderFiles() const override { return host_.files; }
+  std::optional<std::string> HeaderFileName() const override;
+  int32_t FileFrame(int32_t z) const override;
+  bool CardReady() const override { return HasCard(); }
+  void SelectCardSource(std::string_view sourceName) override { SelectSource(sourceName); }
+  int32_t RequestedFrame(int32_t z) const override { return Requested(z); }
+  bool SelectHeaderSource(std::string_view sourceName) override;
+  std::string SettingValue(const std::string& name) const override;
   std::string DateTimeValue() const;
   std::string FrameDateTime(int32_t z);
   void AdjustTrigger(int32_t hi, int32_t lo, std::string& triggerPosition);
@@ -168,7 +170,6 @@ class TData66 final : private FrameRecords {
   uint8_t loadedSource_ = kActive;
   uint32_t loadedBlockEnds_ = 0;
   mutable driver::FrameMinMax extremes_{};
-  std::vector<std::string> headerLines_;
 };
 
 }  // namespace driver::familyb
