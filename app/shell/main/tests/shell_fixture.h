@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "tavik/key_codes.h"
 #include "scripting/data_module_python.h"
 #include "test_application.h"
+#include "win/named_objects.h"
 
 namespace tavik::testing {
 
@@ -69,9 +71,24 @@ inline void ForgetScripts(TDataModulePython& module) {
 
 // The application as the program starts it, with the test scripts, after
 // the start-up script ran.
+// The application offers named objects (the automation pipe, the program
+// mutex); test programs running side by side must not meet each other's, so
+// each program adds its process id to the run's prefix, once.
+inline void UseObjectsOfThisProgram() {
+  static const bool done = [] {
+    const char* run = std::getenv(win::kObjectPrefixVariable);
+    const std::string prefix = std::string(run ? run : "") + "shell" + std::to_string(getpid()) + "_";
+    return setenv(win::kObjectPrefixVariable, prefix.c_str(), 1) == 0;
+  }();
+  (void)done;
+}
+
 class MainApplicationTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { TestApplication(); }
+  static void SetUpTestSuite() {
+    UseObjectsOfThisProgram();
+    TestApplication();
+  }
 
   void SetUp() override {
     MainApplicationOptions options;
