@@ -226,7 +226,9 @@ TEST(SteppedSpectrumTest, WideSpanCWReadsTheFlatTopPassbandPeak) {
   for (int step = 0; step < p.centers.GetSize(); ++step) {
     s.Apply(trace, x, step);
     total += trace.GetSize();
-    if (trace.GetSize() > 0) ASSERT_NEAR(trace[0], reference, 1e-4) << step;
+    if (trace.GetSize() > 0) {
+      ASSERT_NEAR(trace[0], reference, 1e-4) << step;
+    }
   }
   EXPECT_EQ(total, 801);
 }

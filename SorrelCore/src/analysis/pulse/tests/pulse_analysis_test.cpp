@@ -140,7 +140,9 @@ TEST(PulseAnalysis, PulseToPulsePhaseSteps) {
   for (int p = 0; p < t.m_nofPulses; ++p) {
     const double expected = std::remainder(p * s.phaseStep, 2 * std::numbers::pi) * 180 / std::numbers::pi;
     EXPECT_NEAR(t.m_records[p]->m_ppPhase, expected, 0.05) << p;
-    if (p > 0) EXPECT_EQ(t.m_records[p]->m_status, 4);
+    if (p > 0) {
+      EXPECT_EQ(t.m_records[p]->m_status, 4);
+    }
   }
 }
 
@@ -405,5 +407,7 @@ TEST(PulseAnalysis, AbortFromAnotherThread) {
   EXPECT_EQ(result.get(), RETURN_STATE_INTERRUPTED);
   EXPECT_FALSE(t.m_running);
   for (int i = 0; i < PulseTrain::kMaxRecords; ++i)
-    if (t.m_records[i] != nullptr) ASSERT_FALSE(t.m_records[i]->m_running);
+    if (t.m_records[i] != nullptr) {
+      ASSERT_FALSE(t.m_records[i]->m_running);
+    }
 }

@@ -502,7 +502,9 @@ TEST(TdscdmaCodeDomain, GridSearchesRecoverPhaseAndFrequencyWithinOneFineStep) {
     EXPECT_NEAR(best, c.value, c.fineStep) << c.value;
     EXPECT_EQ(sig.GetSize(), 848);
     EXPECT_NEAR(err[10].re, sig[10].re - ref[10].re, 1e-6);
-    if (!c.frequency) EXPECT_LT(evm, 2 * std::sin(c.fineStep / 2));
+    if (!c.frequency) {
+      EXPECT_LT(evm, 2 * std::sin(c.fineStep / 2));
+    }
   }
 }
 
