@@ -35,6 +35,7 @@ struct GPDemodTestAccess {
   static int AnalysisStart(const GPDemodInterface& g) { return g.m_analysisStart; }
   static int AnalysisLen(const GPDemodInterface& g) { return g.m_analysisLen; }
   static int NofAnalysisSymbols(const GPDemodInterface& g) { return g.m_nofAnalysisSymbols; }
+  static const VecCplx32& MskPoints(const GPDemodInterface& g) { return g.m_mskPoints; }
   static void ReplaceEngine(GPDemodInterface& g, std::unique_ptr<GPDemodEngine> engine) {
     g.m_engine = std::move(engine);
   }
