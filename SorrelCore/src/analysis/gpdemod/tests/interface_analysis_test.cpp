@@ -216,5 +216,24 @@ TEST_F(InterfaceAnalysis, ACorrectionTableIsStretchedToTheBlockOnce) {
   }
 }
 
+// The largest block at one sample per symbol: the engine works on 16 times
+// as many samples, which the waveform arrays hold; nothing reads or writes
+// past them (the sanitizer build runs this test too).
+TEST_F(InterfaceAnalysis, LargestBlockAtOneSamplePerSymbol) {
+  const int n = GPDemodInterface::GetMaxAnalysisSize();
+  const auto symbols = RandomQpskSymbols(n, 37);
+  g_->SetModulationType(GP_QPSK);
+  g_->SetSamplingInterval(1e-6);
+  g_->SetSymbolRate(1e6);
+  GPDemodResults r;
+  ASSERT_EQ(g_->AnalyzeIQData(r, Block(symbols)), 0);
+  EXPECT_EQ(r.measWaveform.GetSize(), 4 * n);
+  EXPECT_GT(r.dataLength, n / 2);
+  EXPECT_EQ(r.measSymbols.GetSize(), r.dataLength);
+  EXPECT_EQ(r.symbols.GetSize(), r.dataLength);
+  EXPECT_EQ(r.measTrace.GetSize(), (r.dataLength - 1) * 4 + 1);
+  EXPECT_LE(r.firstSymbolSample + r.measTrace.GetSize(), 4 * n);
+}
+
 }  // namespace
 }  // namespace Sorrel
