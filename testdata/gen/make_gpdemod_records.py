@@ -27,7 +27,8 @@ Run with --expected it prints the values the self test expects:
   samples per symbol, which writes the resampled block from the whole
   working sample nearest to ratio x history (ratio 16 / 5.12, a history of
   91 input samples: 284 for 284.375, 0.375 / 16 symbol early);
-- the carrier offset and the origin offset in dB;
+- the carrier offset and the origin offset in dB (the EVM expected is 0:
+  the record has no error vector);
 - the first eight symbol values of the decoding record through the default
   QPSK map. The demodulator settles the quarter-turn ambiguity of QPSK by
   the direction of the first phase step; on this record it reports the
@@ -42,7 +43,6 @@ import numpy
 
 from make_iqt import build, record
 
-SCALE = 1e-3  # MaxInputLevel=-50
 AMPLITUDE = 4000.0  # counts: the constellation points' magnitude
 ALPHA = 0.35
 SPAN = 16  # symbols of the pulse either side
