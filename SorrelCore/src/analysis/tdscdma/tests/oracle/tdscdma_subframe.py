@@ -65,6 +65,14 @@ class Subframe:
     def shift_offset(self, i):
         return (128 // self.k) * (self.k - 1 - i)
 
+    def slot_channels(self):
+        """The channels of a traffic slot: `channels`, or the SF16 `codes`
+        sharing the power of the midamble."""
+        if self.channels:
+            return self.channels
+        share = -10 * numpy.log10(len(self.codes))
+        return tuple((16, code, share) for code in self.codes)
+
 
 def spread_channels(channels, tables, rng):
     """704 data chips of the channels (sf, code, power dB; the power is the
@@ -84,13 +92,7 @@ def slot_chips(sub, tables, rng):
     """864 chips of a traffic slot: data 352, midamble 144, data 352, guard."""
     periodic = tables.periodic_midamble(sub.midamble_code)
     scr = tables.scrambling(sub.midamble_code)
-    if sub.channels:
-        data, _ = spread_channels(sub.channels, tables, rng)
-    else:
-        data = numpy.zeros(704, complex)
-        for code in sub.codes:
-            symbols = (rng.choice([1, -1], 44) + 1j * rng.choice([1, -1], 44)) / numpy.sqrt(2)
-            data += numpy.kron(symbols, ovsf(16, code)) / 4.0
+    data, _ = spread_channels(sub.slot_channels(), tables, rng)
     data = data * numpy.tile(scr, 44)
     midamble = sum(periodic[sub.shift_offset(i):sub.shift_offset(i) + 144] for i in sub.shifts)
     midamble = midamble / numpy.sqrt(len(sub.shifts))
