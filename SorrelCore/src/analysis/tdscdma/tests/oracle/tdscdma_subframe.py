@@ -45,7 +45,7 @@ def rrc(alpha, spc, span):
 @dataclass
 class Subframe:
     midamble_code: int = 10          # also the scrambling code
-    sync_dl_code: int = 2
+    sync_dl_code: int = 2            # None: no SYNC-DL in the DwPTS
     k: int = 16
     shifts: tuple = (0, 3, 7)        # active midamble shifts (users), 0-based
     active_slots: tuple = (0, 1, 2, 3, 4)
@@ -107,7 +107,8 @@ def make_chips(sub, tables):
         for slot in sub.active_slots:
             s = base + SLOT_CHIPS[slot]
             chips[s:s + 864] = slot_chips(sub, tables, rng)
-        chips[base + SYNC_DL_CHIP:base + SYNC_DL_CHIP + 64] = tables.sync_dl(sub.sync_dl_code)
+        if sub.sync_dl_code is not None:
+            chips[base + SYNC_DL_CHIP:base + SYNC_DL_CHIP + 64] = tables.sync_dl(sub.sync_dl_code)
         if sub.upptS_active:
             up = (rng.choice([1, -1], 128) + 1j * rng.choice([1, -1], 128)) / numpy.sqrt(2)
             chips[base + UPPTS_CHIP:base + UPPTS_CHIP + 128] = up
