@@ -17,6 +17,7 @@
 namespace Sorrel {
 
 class MGraph;
+class UnitTestRecorder;
 
 // The MATLAB link of the debug plots, owned; a copy starts without one and
 // opens its own when needed.
@@ -85,6 +86,10 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
 
   void ModuleAllocate();
   void ModuleDeallocate();
+
+  // The self test: whole runs over generated records against their EVM
+  // (all nine cases, or the first only); one record in recorder.
+  static bool UnitTest(UnitTestRecorder& recorder, bool complete);
 
  private:
   friend class TDSCDMA_AnalysisProbe;
