@@ -43,6 +43,22 @@ const SelfTestCase kSelfTest[kSelfTestCases] = {
      TDS_REF_UPLINK_PATTERN, 16, 16, 0, -1, 0, 0, 123, true, {-1, -1, -1, -1, -1, -1, -1}},
 };
 
+void ApplySettings(TDSCDMA_Analysis& analysis, const SelfTestCase& c) {
+  analysis.SetSamplingRate(c.samplingRate);
+  analysis.SetActiveTimeslotThreshold(c.activeThresholdDb);
+  analysis.SetAnalysisThreshold(c.analysisThresholdDb);
+  analysis.SetPhaseReference(c.phaseReference);
+  analysis.SetTimeReference(c.timeReference);
+  analysis.setK_TS_0(c.kTs0);
+  analysis.setK_TS_1to6(c.kTs1to6);
+  analysis.SetDebug(c.debugFlags);
+  analysis.SetFlagAnalyzeAllTimeslots(c.slot < 0);
+  analysis.SetAnalysisTimeslot(c.slot);
+  analysis.SetFlagAutoDetect(0);
+  analysis.SetScramblingCode(c.scramblingCode);
+  analysis.setTriggerPos(c.triggerPos);
+}
+
 }  // namespace tds
 
 namespace {
@@ -84,20 +100,8 @@ bool RunEvmCase(int number, const tds::SelfTestCase& c) {
   VecCplx32 samples;
   if (!ReadSamples(c, subframe * (c.phaseReference == TDS_REF_DWPTS ? 7 : 3), samples)) return false;
   TDSCDMA_Analysis analysis;
-  analysis.SetSamplingRate(c.samplingRate);
+  tds::ApplySettings(analysis, c);
   analysis.SetSourceIQData(samples, 0);
-  analysis.SetActiveTimeslotThreshold(c.activeThresholdDb);
-  analysis.SetAnalysisThreshold(c.analysisThresholdDb);
-  analysis.SetPhaseReference(c.phaseReference);
-  analysis.SetTimeReference(c.timeReference);
-  analysis.setK_TS_0(c.kTs0);
-  analysis.setK_TS_1to6(c.kTs1to6);
-  analysis.SetDebug(c.debugFlags);
-  analysis.SetFlagAnalyzeAllTimeslots(c.slot < 0);
-  analysis.SetAnalysisTimeslot(c.slot);
-  analysis.SetFlagAutoDetect(0);
-  analysis.SetScramblingCode(c.scramblingCode);
-  analysis.setTriggerPos(c.triggerPos);
   bool pass = analysis.DoAnalysis() == TDS_OK;
   const TDSCDMA_Results& r = *analysis.GetResults();
   for (int slot = 0; slot < 7; ++slot) {

@@ -6,6 +6,10 @@
 
 #include "sorrel/TDSCDMA_Parameters.h"
 
+namespace Sorrel {
+class TDSCDMA_Analysis;
+}
+
 namespace Sorrel::tds {
 
 struct SelfTestCase {
@@ -28,5 +32,10 @@ struct SelfTestCase {
 
 inline constexpr int kSelfTestCases = 9;
 extern const SelfTestCase kSelfTest[kSelfTestCases];
+
+// The case's settings on an analysis (sampling rate, thresholds,
+// references, K values, debug flags, slot choice, scrambling code, trigger
+// position; code auto-detection off).
+void ApplySettings(TDSCDMA_Analysis& analysis, const SelfTestCase& c);
 
 }  // namespace Sorrel::tds

@@ -3,6 +3,7 @@
 
 #include "../tdscdma_probe.h"
 #include "TDSCDMA_CodeTables.h"
+#include "TDSCDMA_SelfTestCases.h"
 
 #include <cstdio>
 
@@ -133,21 +134,22 @@ struct RunResult {
 };
 
 void RunAnalysis(TDSCDMA_Analysis& analysis, float rate, const double* iq, int n, const RunSettings& s) {
-  analysis.SetSamplingRate(rate);
+  tds::SelfTestCase c{};
+  c.samplingRate = rate;
+  c.activeThresholdDb = s.activeThresholdDb;
+  c.analysisThresholdDb = -27.0f;
+  c.phaseReference = static_cast<tds_RefType>(s.phaseReference);
+  c.timeReference = static_cast<tds_RefType>(s.timeReference);
+  c.kTs0 = c.kTs1to6 = s.k;
+  c.slot = s.slot;
+  c.scramblingCode = s.scramblingCode;
+  c.triggerPos = s.triggerPos;
+  tds::ApplySettings(analysis, c);
   analysis.SetSourceIQData(Record(iq, n), 0);
-  analysis.SetTimeReference(static_cast<tds_RefType>(s.timeReference));
-  analysis.SetPhaseReference(static_cast<tds_RefType>(s.phaseReference));
-  analysis.setTriggerPos(s.triggerPos);
-  analysis.SetScramblingCode(s.scramblingCode);
   analysis.SetFlagAutoDetect(s.autoDetect);
   analysis.SetSyncDL(s.syncDl);
   analysis.SetSyncUL(s.syncUl);
-  analysis.SetFlagAnalyzeAllTimeslots(s.slot < 0);
-  analysis.SetAnalysisTimeslot(s.slot);
-  analysis.setK_TS_0(s.k);
-  analysis.setK_TS_1to6(s.k);
   analysis.SetFlagIncludeIQOffsetInEVM(s.includeIqOffset);
-  analysis.SetActiveTimeslotThreshold(s.activeThresholdDb);
 }
 
 }  // namespace
