@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace Sorrel;
@@ -391,6 +394,74 @@ TEST(TdscdmaCodeDomain, SearchOverEveryBasicMidambleIsNotProvided) {
   const int code = analysis.autoP.detectedMidambleCode;
   EXPECT_EQ(probe.Search4BMC(source), TDS_ERR_MEMORY);
   EXPECT_EQ(analysis.autoP.detectedMidambleCode, code);
+}
+
+namespace {
+
+// The commands the analysis's plot link sends while the test runs, through
+// the scripted engine that writes them down.
+class RecordedPlots {
+ public:
+  RecordedPlots() : m_log(std::filesystem::temp_directory_path() / ("tds_plots_" + std::to_string(getpid()))) {
+    std::filesystem::remove(m_log);
+    setenv("TAVIK_MATLAB", "octave", 1);
+    setenv("TAVIK_OCTAVE", RECORDING_ENGINE, 1);
+    setenv("TAVIK_ENGINE_LOG", m_log.c_str(), 1);
+  }
+  ~RecordedPlots() {
+    unsetenv("TAVIK_MATLAB");
+    unsetenv("TAVIK_OCTAVE");
+    unsetenv("TAVIK_ENGINE_LOG");
+    std::filesystem::remove(m_log);
+  }
+  std::vector<std::string> Commands() const {
+    std::ifstream in(m_log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  std::filesystem::path m_log;
+};
+
+bool Has(const std::vector<std::string>& commands, const std::string& command) {
+  return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
+
+}  // namespace
+
+TEST(TdscdmaCodeDomain, CodeDomainPlotDrawsEveryPositionInItsSpreadingFactorsColour) {
+  RecordedPlots plots;
+  for (const bool plot : {false, true}) {
+    TDSCDMA_Analysis analysis;
+    TDSCDMA_AnalysisProbe probe(analysis);
+    analysis.SetDebug(plot ? 1 << 8 : 0);
+    analysis.ModuleAllocate();
+    StructCDP& t = probe.CodeDomain().channels;
+    FillTable(t);
+    probe.PlotCDP(t, -60, 65);
+    probe.PlotCDP(t, -40, -1);
+    analysis.ModuleDeallocate();
+  }
+  const std::vector<std::string> c = plots.Commands();
+  ASSERT_TRUE(Has(c, "figure(65)")) << c.size();
+  EXPECT_TRUE(Has(c, "figure"));
+  EXPECT_TRUE(Has(c, "hold on"));
+  // SF16 code 0 at -6.02 dB in blue, SF4 code 1 over positions 4..7 at
+  // -3.01 dB in red, SF16 code 15 (last entry) at -30 dB.
+  EXPECT_TRUE(Has(c, "plot([0 0],[-60 -6.0206], 'b', 'LineWidth' , 24);"));
+  for (int x = 4; x < 8; ++x) {
+    const std::string position = std::to_string(x) + " " + std::to_string(x);
+    EXPECT_TRUE(Has(c, "plot([" + position + "],[-60 -3.0103], 'r', 'LineWidth' , 24);")) << x;
+  }
+  EXPECT_TRUE(Has(c, "plot([15 15],[-40 -30.0000], 'b', 'LineWidth' , 24);"));
+  EXPECT_TRUE(Has(c, "xLabz = sprintf('OVSF Code Number\\nBlue: SF=16, Green: SF=8, Red: SF=4, Yellow: SF=2, "
+                     "Magenta: SF=1');"));
+  EXPECT_TRUE(Has(c, "ylabel('CDP (dB)')"));
+  EXPECT_TRUE(Has(c, "hold off"));
+  // Only the run with plots on drew: each plot command once per call.
+  EXPECT_EQ(std::count(c.begin(), c.end(), "hold off"), 2);
 }
 
 TEST(TdscdmaCodeDomain, StoreResultsListsSymbolsAndFillsTheRest) {

@@ -75,6 +75,7 @@ class TDSCDMA_AnalysisProbe {
     return a.OptimizeEVMCodeGain(evm, bestRef, err, m, r);
   }
   void SetSamplesPerChip(int spc) { a.misc.samplesPerChip = spc; }
+  void PlotCDP(StructCDP& table, int floorDb, int figure) { a.plotCDP(table, floorDb, figure); }
 
  private:
   TDSCDMA_Analysis& a;
