@@ -4,11 +4,13 @@
 
 #include "TDSCDMA_SelfTestCases.h"
 #include "self_test_cases.h"
+#include "sorrel/IQTReader.h"
 #include "sorrel/SorrelException.h"
 #include "sorrel/TDSCDMA_Analysis.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace Sorrel {
@@ -40,6 +42,33 @@ TEST_F(TdscdmaSelfTest, ExpectedEvmFollowsTheTruthOfEachRecord) {
       EXPECT_NEAR(c.expectedEvm[slot], evm, 0.1 * evm) << c.caption << ", TS" << slot;
     }
   }
+}
+
+// One object analysing the same record again gives the same results: no
+// estimate of a run carries into the next.
+TEST_F(TdscdmaSelfTest, RunsAgainOnOneObjectGiveTheSameResults) {
+  const tds::SelfTestCase& c = tds::kSelfTest[0];
+  IQTReader reader((std::string(ANALYSIS_SELFTEST_DRIVES) + "/C/src/analysis/tdscdma/testdata/" + c.file).c_str());
+  const int frames = reader.GetNofValidFrames();
+  std::unique_ptr<FrameHeader[]> headers(new FrameHeader[frames]);
+  VecCplx32 samples;
+  ASSERT_TRUE(reader.GetIQData(0, frames, headers.get(), samples));
+  TDSCDMA_Analysis analysis;
+  tds::ApplySettings(analysis, c);
+  TDSCDMA_Results first;
+  for (int run = 0; run < 2; ++run) {
+    analysis.SetSourceIQData(samples, 0);
+    ASSERT_EQ(analysis.DoAnalysis(), TDS_OK);
+    if (run == 0) first = *analysis.GetResults();
+  }
+  const TDSCDMA_Results& second = *analysis.GetResults();
+  for (int slot = 0; slot < 7; ++slot) {
+    EXPECT_EQ(second.evmRms[slot], first.evmRms[slot]) << slot;
+    EXPECT_EQ(second.freqErrorHz[slot], first.freqErrorHz[slot]) << slot;
+    EXPECT_EQ(second.timingErrorChips[slot], first.timingErrorChips[slot]) << slot;
+    EXPECT_EQ(second.channelCount[slot], first.channelCount[slot]) << slot;
+  }
+  EXPECT_GT(first.evmRms[0], 0.0f);
 }
 
 TEST_F(TdscdmaSelfTest, WithoutItsRecordsTheSelfTestThrows) {
