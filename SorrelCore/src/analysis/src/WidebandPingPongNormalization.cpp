@@ -36,7 +36,11 @@ WidebandPingPongNormalization::WidebandPingPongNormalization()
       m_window(MakeAnalysisWindow(kBlockLength)),
       m_freq(kFreqPoints),
       m_magDiff(kFreqPoints),
-      m_phaDiff(kFreqPoints) {}
+      m_phaDiff(kFreqPoints) {
+  m_freq.SetZero();
+  m_magDiff.SetZero();
+  m_phaDiff.SetZero();
+}
 
 WidebandPingPongNormalization::~WidebandPingPongNormalization() = default;
 
