@@ -146,10 +146,8 @@ void WidebandPingPongNormalization::ProcessChannelData(const VecCplx64& a1, cons
   for (const VecCplx64* v : {&a1, &b1, &a2, &b2})
     if (v->GetSize() != m_freqPoints) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
   DSPUtils::Ramp(m_freq, m_freqPoints, m_firstFreq, m_freqStep);
-  CalculateMismatch(m_amp1, m_misPha1, a1, b1);
-  CalculateMismatch(m_amp2, m_misPha2, a2, b2);
-  m_pha1 = m_misPha1;
-  m_pha2 = m_misPha2;
+  CalculateMismatch(m_amp1, m_pha1, a1, b1);
+  CalculateMismatch(m_amp2, m_pha2, a2, b2);
   RemoveResponseSpikes(m_magDiff, m_phaDiff, m_amp1, m_pha1, m_amp2, m_pha2);
 }
 

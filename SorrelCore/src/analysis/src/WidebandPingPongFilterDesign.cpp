@@ -64,6 +64,9 @@ SorrelErrorCodeTag WidebandPingPongNormalization::CalculateImpulseResponse(VecRe
   const int n = m_freqPoints;
   if (m_freq.GetSize() != n || m_magDiff.GetSize() != n || m_phaDiff.GetSize() != n)
     SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
+  // The spline needs rising frequencies.
+  for (int i = 1; i < n; ++i)
+    if (!(m_freq[i] > m_freq[i - 1])) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
   if (magLimit > 0 && phaseLimit > 0) {
     bool broken = false;
     for (int i = 0; i < n && !broken; ++i)

@@ -78,7 +78,8 @@ class ANALYSIS_API WidebandPingPongNormalization {
   // are written, SORREL_WB_IMPULSE_RESPONSE_LIMIT returned and the filters
   // and words are left as they were.
   SorrelErrorCodeTag Apply(VecUInt32& words, int bits, int taps, double magLimit, double phaseLimit);
-  // Words from four filters the caller gives (each at least taps long).
+  // Words from four filters the caller gives (all of one length, at least
+  // taps).
   void Apply(VecUInt32& words, int bits, int taps, const VecReal64& f11, const VecReal64& f12,
              const VecReal64& f21, const VecReal64& f22);
 
@@ -110,7 +111,9 @@ class ANALYSIS_API WidebandPingPongNormalization {
 
   // The impulse responses of the mismatch and of the ideal band taper;
   // SORREL_WB_IMPULSE_RESPONSE_LIMIT (after the limit dumps) when a value
-  // exceeds its limit and both limits are above 0.
+  // exceeds its limit and both limits are above 0. Channel data of other
+  // than 243 values or with frequencies that do not rise (a sweep not run
+  // to its end) throws SORREL_INVALID_INPUT_PARAMETER.
   SorrelErrorCodeTag CalculateImpulseResponse(VecReal64& impulseA, VecReal64& impulseB, double magLimit,
                                               double phaseLimit);
   // The square roots of the first count values of the edge table.
@@ -159,7 +162,7 @@ class ANALYSIS_API WidebandPingPongNormalization {
   // Work vectors of the channel data.
   VecReal32 m_windowed;
   VecCplx32 m_spectrum;
-  VecReal64 m_amp1, m_amp2, m_misPha1, m_misPha2;
+  VecReal64 m_amp1, m_amp2;
   VecReal64 m_devA, m_devP;
   VecReal64 m_ampLin, m_ampdB, m_phaAvg;
   VecReal64 m_keptFreq, m_keptAmp, m_keptPha, m_interpAmp, m_interpPha;

@@ -253,3 +253,12 @@ def test_limits_dump_the_channel_data(pingpong, tmp_path, monkeypatch):
     assert numpy.allclose(read_dump(tmp_path / "freqVecBad.txt"), freq, rtol=1e-15)
     assert numpy.allclose(read_dump(tmp_path / "magVecBad.txt"), mag, rtol=1e-15, atol=1e-15)
     assert numpy.allclose(read_dump(tmp_path / "phaVecBad.txt"), pha, rtol=1e-15, atol=1e-15)
+
+
+def test_design_refuses_channel_data_it_cannot_interpolate(pingpong):
+    freq, mag, pha = model_data()
+    assert pingpong.design(freq[:-1], mag[:-1], pha[:-1])[0] == 8005
+    unfinished = freq.copy()
+    unfinished[100:] = 0.0  # a sweep stopped at step 100
+    assert pingpong.design(unfinished, mag, pha)[0] == 8005
+    assert pingpong.impulses(unfinished, mag, pha)[0] == 8005

@@ -20,6 +20,12 @@ def _d(array):
     return array.ctypes.data_as(DOUBLE_P)
 
 
+def check_response_files(prefix, freq, mag, phase):
+    """"<prefix>Freq.txt", "Mag.txt", "Pha.txt" hold the estimated response."""
+    for suffix, want in (("Freq", freq), ("Mag", mag), ("Pha", phase)):
+        assert numpy.allclose(read_dump(prefix + suffix + ".txt"), want, rtol=1e-15, atol=1e-15), suffix
+
+
 def test_narrowband_files(analysis, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
     x = numpy.ascontiguousarray(narrowband_capture(0), dtype=float)
@@ -29,9 +35,7 @@ def test_narrowband_files(analysis, tmp_path, monkeypatch):
     lib = analysis.lib
     lib.narrowband_save.argtypes = [DOUBLE_P] + [ctypes.c_int] * 4 + [ctypes.POINTER(ctypes.c_int32)]
     assert lib.narrowband_save(_d(x), len(x), 0, 18, 100, words.ctypes.data_as(ctypes.POINTER(ctypes.c_int32))) == 0
-    assert numpy.allclose(read_dump("NBIFFreq.txt"), freq, rtol=1e-15, atol=0)
-    assert numpy.allclose(read_dump("NBIFMag.txt"), mag, rtol=1e-15, atol=1e-15)
-    assert numpy.allclose(read_dump("NBIFPha.txt"), phase, rtol=1e-15, atol=1e-15)
+    check_response_files("NBIF", freq, mag, phase)
     coded = read_dump("NBIFCoefFPGA.txt")
     assert coded.dtype == numpy.int64 and numpy.array_equal(coded, words)
     assert len(read_dump("NBIFCoef.txt")) > 0
@@ -47,9 +51,7 @@ def test_wideband_files(analysis, tmp_path, monkeypatch):
     lib = analysis.lib
     lib.wideband_save.argtypes = [DOUBLE_P] + [ctypes.c_int] * 4 + [ctypes.POINTER(ctypes.c_uint32)]
     assert lib.wideband_save(_d(packed), len(iq), 1, 18, 80, words.ctypes.data_as(ctypes.POINTER(ctypes.c_uint32))) == 0
-    assert numpy.allclose(read_dump("WBIFFreq.txt"), freq, rtol=1e-15, atol=0)
-    assert numpy.allclose(read_dump("WBIFMag.txt"), mag, rtol=1e-15, atol=1e-15)
-    assert numpy.allclose(read_dump("WBIFPha.txt"), phase, rtol=1e-15, atol=1e-15)
+    check_response_files("WBIF", freq, mag, phase)
     assert numpy.array_equal(read_dump("WBIFCoefFPGA.txt"), words)
     taps = read_dump("WBIFCoef.txt")
     assert taps.dtype == complex and len(taps) == 80
