@@ -197,14 +197,10 @@ void WidebandPingPongNormalization::RemoveResponseSpikes(VecReal64& magOut, VecR
 
   // First pass: the fixed positions and the points where the two
   // measurements disagree, unless there are too many of them.
-  int listed = 2;
   std::vector<int> positions(std::begin(kFixedSpikes), std::end(kFixedSpikes));
   for (int i = 0; i < n; ++i)
-    if (m_devP[i] > kPhaseSpike || m_devA[i] > kAmplitudeSpike) {
-      positions.push_back(i);
-      ++listed;
-    }
-  if (listed < kFirstPassLimit) {
+    if (m_devP[i] > kPhaseSpike || m_devA[i] > kAmplitudeSpike) positions.push_back(i);
+  if (static_cast<int>(positions.size()) < kFirstPassLimit) {
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     SetPositions(m_spikes, positions);
