@@ -41,7 +41,7 @@ THard::THard(HardHost host)
       rfValues_(BuildRfValues()),
       a10Values_(BuildA10Values()),
       a40Values_(BuildA40Values()),
-      a100Values_(BuildA100Values()) {}
+      a100Values_(host_.a100 ? BuildA100Values() : RegisterValues({})) {}
 
 int THard::IfPathOf(uint8_t band, uint8_t ifBandWidth) {
   constexpr uint8_t kNarrow = 1;
@@ -176,7 +176,7 @@ void THard::InitBoards() {
   InitRfBoard();
   InitA10Board();
   InitA40Board();
-  InitA100Board();
+  if (host_.a100) InitA100Board();
 }
 
 // Only frequencies of the synthesizer tables and reference levels of the
@@ -217,7 +217,7 @@ bool THard::ApplySetup(bool force, TSetupRecord& setup) {
   ApplyRfSetup(forced, setup);
   ApplyA10Setup(forced, setup);
   ApplyA40Setup(forced, setup);
-  if (forced) SetA100Modulation(false);
+  if (forced && host_.a100) SetA100Modulation(false);
   if (calibration_) calibration_->ApplyLevelCalibration(forced, setup);
   hw = setup;
   return true;

@@ -180,7 +180,7 @@ namespace driver {
 namespace {
 
 TEST(NewBoardInfo, ValuesAndBandNames) {
-  HardSession s(false, SingleClockA40(), NewBoardInfo());
+  HardSession s(false, SingleClockA40(), NewBoardInfo(), false);
   std::string value = "x";
   for (const char* absent : {"StartupState", "Option:DigitalIQOutput", "option:removableharddiskdrive", "NVRam:Product",
                              "NVRam:Str1"}) {
@@ -193,6 +193,13 @@ TEST(NewBoardInfo, ValuesAndBandNames) {
   EXPECT_EQ(s.hard->GetHWValue("NVRam:Product", value), -100) << "even with a front panel";
   EXPECT_EQ(s.hard->SetHWValue("NVRam:Read", ""), -100);
   EXPECT_EQ(s.Get("Option:IQInput"), "On");
+  // No modulation board: its names are unknown and a forced setup leaves it alone.
+  EXPECT_EQ(s.hard->GetHWValue("A100Mod", value), -100);
+  EXPECT_EQ(s.hard->SetHWValue("A100Mod", "On"), -100);
+  TSetupRecord r = RfSetup();
+  s.card->ClearRecords();
+  ASSERT_TRUE(s.hard->ApplySetup(true, r));
+  EXPECT_TRUE(s.WritesTo(0xE50108).empty());
   for (const auto& [band, name] : {std::pair<uint8_t, const char*>{0, "Baseband"}, {1, "RF"}, {4, "IQ"}, {5, "None"},
                                    {6, "Cal"}, {9, "None"}}) {
     s.records.hardware.band = band;

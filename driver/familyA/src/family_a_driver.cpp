@@ -39,7 +39,7 @@ FamilyADriver::FamilyADriver(const FamilyAModel& model) {
   // With the front panel answering, the identification comes from it.
   cal_ = std::make_unique<TCal>(CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(),
                                         access_->HardwareState(), access_->Panel(), clock_.NowMs()});
-  hard_ = std::make_unique<THard>(HardHost{*access_, *lux_, *cal_, records_, clock_, model.a40, model.info});
+  hard_ = std::make_unique<THard>(HardHost{*access_, *lux_, *cal_, records_, clock_, model.a40, model.info, model.a100});
   hardCal_ = std::make_unique<THardCal>(*hard_, *cal_, records_);
   hard_->AttachCalibration(hardCal_.get());
   if (model.resendA10AtLoad) hard_->ReloadA10();

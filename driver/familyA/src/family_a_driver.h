@@ -33,6 +33,7 @@ struct FamilyAModel {
   std::optional<receiver::Profile> receiver;
   const A40Model& a40;
   const InstrumentInfoModel& info;
+  bool a100;  // the modulation board A100
   TemperaturePolicy temperature;
   BlockStatusModel blockStatus;
   std::vector<std::string> bandNames;

@@ -7,6 +7,7 @@ const FamilyAModel& LibraryModel() {
   static const FamilyAModel model{.receiver = std::nullopt,
                                   .a40 = TwoClockA40(),
                                   .info = FamilyAInfo(),
+                                  .a100 = true,
                                   .temperature = {},
                                   .blockStatus = {},
                                   .bandNames = FamilyABandNames(),

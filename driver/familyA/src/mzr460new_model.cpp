@@ -11,6 +11,7 @@ const FamilyAModel& LibraryModel() {
       .receiver = receiver::WideRfProfile(),
       .a40 = SingleClockA40(),
       .info = NewBoardInfo(),
+      .a100 = false,
       .temperature = {.bandsWithoutDrift = {kBandBaseband, kBandIq, kBandCal25M}, .oneCalTemperature = true},
       .blockStatus = {.triggerDelays = NewBoardTriggerDelays(), .vp30Status = false},
       .bandNames = NewBoardBandNames(),

@@ -57,6 +57,7 @@ struct HardHost {
   Clock& clock;
   const A40Model& a40 = TwoClockA40();
   const InstrumentInfoModel& info = FamilyAInfo();
+  bool a100 = true;  // the modulation board A100 is fitted
 };
 
 // One 16-bit write of the slave's I/O queue.

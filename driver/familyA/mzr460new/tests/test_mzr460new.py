@@ -75,9 +75,12 @@ def test_digital_if_board_by_name(drives, name, value, result, reads):
 
 def test_board_names_of_the_variant(drives):
     out = run(script("""
-        print(json.dumps([hw(b"ECR30645"), hw(b"A40DdsPhaseInc:_Range_"), hw(b"A40FpgaVersion")]))
+        print(json.dumps([hw(name) for name in (b"ECR30645", b"A40DdsPhaseInc:_Range_", b"A40FpgaVersion",
+                                                 b"A100Mod", b"StartupState", b"NVRam:Product", b"Band")]))
         """), drives)
-    assert out == [[0, "On"], [0, "ENG,-25.6M,25.6M"], [0, "A40 DIFP 1.00_A40 ACQ 1.00"]]
+    # No modulation board, start-up state or front-panel memory; nothing applied yet.
+    assert out == [[0, "On"], [0, "ENG,-25.6M,25.6M"], [0, "A40 DIFP 1.00_A40 ACQ 1.00"], [-100, ""], [-100, ""],
+                   [-100, ""], [0, "Baseband"]]
 
 
 # Two processes with the driver loaded at once: each changes its own
