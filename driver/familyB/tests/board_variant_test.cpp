@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,58 @@ TEST_F(FamilyBBoardVariantTest, VariantRecordMovesRegistersThresholdsAndSpan) {
     EXPECT_EQ(Get("Rf1M:_Range_"), v.rf1MRange);
     EXPECT_EQ(Get("Rf3YtfPullBackWait"), v.extraRfRows.empty() ? "" : "100");
   }
+}
+
+TEST_F(FamilyBBoardVariantTest, NewBoardSetKeepsTheYtfWaitAndShiftsTheOcxoWord) {
+  auto values = std::make_shared<NewBoardRfValues>();
+  SlaveChannel& slave = access->Slave();
+  hard.reset();
+  card->ClearRecords();
+  hard = MakeHard(NewBoardVariant(values, [&slave](uint8_t state) { slave.SlaveSendSerial(4, state); }));
+  ASSERT_TRUE(hard->CreatedState());
+  EXPECT_EQ(Get("Rf1N:_Range_"), "INT,41,75");
+  EXPECT_EQ(Get("Rf1M:_Range_"), "INT,5,45");
+  EXPECT_FALSE(WritesTo(0xe50004).empty());
+  EXPECT_FALSE(WritesTo(0xe50006).empty());
+  EXPECT_TRUE(WritesTo(0xf50006).empty());
+
+  card->ClearRecords();
+  ASSERT_EQ(hard->SetHWValue("Rf4OcxoDac", "4660"), 0);
+  EXPECT_EQ(Get("Rf4OcxoDac"), "4660");
+  EXPECT_EQ(values->ocxoDac, 4660);
+  // 0x1234 in offset binary, most significant bit first: two states a bit
+  // (0x41/0x45, plus 2 for a one), then 0x45, 0x44, 0x41.
+  const std::vector<uint32_t> states = Serial(4);
+  ASSERT_EQ(states.size(), 35u);
+  uint16_t word = 0;
+  for (int k = 0; k < 16; ++k) {
+    EXPECT_EQ(states[2 * k] & ~2u, 0x41u);
+    EXPECT_EQ(states[2 * k + 1], states[2 * k] | 4u);
+    word = static_cast<uint16_t>((word << 1) | ((states[2 * k] >> 1) & 1));
+  }
+  EXPECT_EQ(word, 0x1234 ^ 0x8000);
+  EXPECT_EQ(std::vector<uint32_t>(states.end() - 3, states.end()), (std::vector<uint32_t>{0x45, 0x44, 0x41}));
+  card->ClearRecords();
+  hard->SetHWValue("Rf4OcxoDac", "70000");
+  EXPECT_EQ(Serial(4).size(), 35u);
+  EXPECT_EQ(Serial(4)[0], 0x41u) << "out of range: 0x7FFF";
+
+  struct Case {
+    const char* name;
+    const char* written;
+    const char* reads;
+  };
+  for (const Case& c : {Case{"Rf3YtfPullBackWait", "250", "250"}, Case{"Rf3YtfPullBackWait", "5000", "3000"},
+                        Case{"Rf3YtfPullBackWait", "-3", "0"}, Case{"Rf3YtfPullBackWait:_Step_", "10", "10"},
+                        Case{"Rf4OcxoDac:_Step_", "4096", "4096"}}) {
+    card->ClearRecords();
+    EXPECT_EQ(hard->SetHWValue(c.name, c.written), 0) << c.name;
+    EXPECT_EQ(Get(c.name), c.reads) << c.name << "=" << c.written;
+    EXPECT_TRUE(c.name[2] != '3' || card->Commands().empty()) << "the wait is only stored";
+  }
+  EXPECT_EQ(Get("Rf3YtfPullBackWait:_Range_"), "INT,0,3000");
+  EXPECT_EQ(Get("Rf3YtfPullBackWait:_Unit_"), "ms");
+  EXPECT_EQ(Get("Rf4OcxoDac:_Step_:_Range_"), "HEX,1,4096");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 // names the RF board adds. The defaults are those of the MZR410/MZR460.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,5 +43,19 @@ struct FamilyBBoardVariant {
   // Further names of the RF board, asked after its own.
   std::vector<RegisterValueRow> extraRfRows{};
 };
+
+// The RF values that the family-A models with the newer board set keep
+// beside family B's: the YTF DAC's pull-back wait (ms) and the OCXO DAC
+// word, each with its step.
+struct NewBoardRfValues {
+  int32_t ytfPullBackWait = 0, ytfPullBackWaitStep = 0;
+  int32_t ocxoDac = 0, ocxoDacStep = 0;
+};
+
+// The MZR410/MZR460 with the newer board set: A10 at 0xe50004 and 0xe50006,
+// the PLL gain following the span, no queue around the serial writes,
+// family A's divider ranges, and the YTF pull-back wait and OCXO DAC by name
+// (stored in values; the OCXO word goes out on rf4, the RF serial line).
+FamilyBBoardVariant NewBoardVariant(std::shared_ptr<NewBoardRfValues> values, std::function<void(uint8_t)> rf4);
 
 }  // namespace driver::familyb
