@@ -38,15 +38,9 @@ FamilyBBoardVariant KtvLike() {
 }
 
 FamilyBBoardVariant NewBoardLike() {
-  FamilyBBoardVariant v;
-  v.a10StepAmpAddress = 0xe50004;
-  v.a10ControlAddress = 0xe50006;
-  v.pllGainSpan = &TSetupRecord::Span;
-  v.bracketSerialWrites = false;
-  v.rf1NRange = "INT,41,75";
-  v.rf1MRange = "INT,5,45";
-  v.extraRfRows.push_back({"Rf3YtfPullBackWait", [] { return std::string("100"); }});
-  return v;
+  auto values = std::make_shared<NewBoardRfValues>();
+  values->ytfPullBackWait = 100;
+  return NewBoardVariant(values, [](uint8_t) {});
 }
 
 class FamilyBBoardVariantTest : public FamilyBHardTest {};
