@@ -13,7 +13,9 @@ constexpr int32_t kMaxPullBackWaitMs = 3000;
 
 }  // namespace
 
-FamilyBBoardVariant NewBoardVariant(std::shared_ptr<NewBoardRfValues> values, std::function<void(uint8_t)> rf4) {
+FamilyBBoardVariant NewBoardVariant(NewBoardRfHost host) {
+  const std::shared_ptr<NewBoardRfValues> values = host.values;
+  const std::function<void(uint8_t)> rf4 = host.rf4;
   FamilyBBoardVariant v;
   v.a10StepAmpAddress = 0xe50004;
   v.a10ControlAddress = 0xe50006;
@@ -38,6 +40,22 @@ FamilyBBoardVariant NewBoardVariant(std::shared_ptr<NewBoardRfValues> values, st
                            },
                            hard::FixedMeta({{kRangeSuffix, "HEX,0,65535"}, {kStepRangeSuffix, "HEX,1,4096"}})});
   v.extraRfRows.push_back(hard::StepRow("Rf4OcxoDac", stored.ocxoDacStep));
+
+  Clock* clock = host.clock;
+  v.initYtf = [values, clock](const FamilyBBoardVariant::NameSetter& set) {
+    for (const char* code : {"0", "65535", "0", "65535", "0", "65535", "0"}) {
+      set("Rf3YtfDac", code);
+      if (clock && values->ytfPullBackWait != 0) clock->SleepMs(static_cast<uint32_t>(values->ytfPullBackWait));
+    }
+    set("Rf3YtfDac", "32768");
+    values->ytfPullBackWaitStep = 1;
+    set("Rf3YtfPullBackWait", "100");
+  };
+  v.afterRfInit = [values, ocxoDac = host.ocxoDac](const FamilyBBoardVariant::NameSetter& set) {
+    values->ocxoDacStep = 1;
+    set("Rf4OcxoDac", std::to_string(ocxoDac ? ocxoDac() : 0));
+  };
+  v.zeroDacsOffRf = true;
   return v;
 }
 

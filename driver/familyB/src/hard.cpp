@@ -253,10 +253,14 @@ void THard::InitRfBoard() {
   rf_->Rf3CalDacStep = 1;
   set("Rf3CalDac", "0");
   rf_->Rf3YtfDacStep = 1;
-  set("Rf3YtfDac", "0");
+  if (host_.variant.initYtf)
+    host_.variant.initYtf(set);
+  else
+    set("Rf3YtfDac", "0");
   set("Rf4RefDdsInit", "");
   rf_->Rf4RefDdsFreqStep = 1000;
   set("Rf4RefDdsFreq", "47.875e6");
+  if (host_.variant.afterRfInit) host_.variant.afterRfInit(set);
 }
 
 // ---- A setup ----
@@ -374,7 +378,14 @@ void THard::SetYtoDac(bool force, const TSetupRecord& setup) {
 }
 
 void THard::ApplyCalYtfDacs(bool force, const TSetupRecord& setup) {
-  if (!IsRfBand(setup.Band) || SyntheUnchanged(force, setup)) return;
+  if (SyntheUnchanged(force, setup)) return;
+  if (!IsRfBand(setup.Band)) {
+    if (host_.variant.zeroDacsOffRf && (setup.Band == kBandBaseband || setup.Band == kBandIq)) {
+      rf_->Rf3 = (uint32_t{OffsetBinaryDac(0)} << 16) | OffsetBinaryDac(0);
+      SendRf(3);
+    }
+    return;
+  }
   CalRecord& cal = host_.cal.Record();
   cal.CalDacChanged = 0;
   cal.YtfChanged = 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ FamilyBBoardVariant KtvLike() {
 FamilyBBoardVariant NewBoardLike() {
   auto values = std::make_shared<NewBoardRfValues>();
   values->ytfPullBackWait = 100;
-  return NewBoardVariant(values, [](uint8_t) {});
+  return NewBoardVariant({values, [](uint8_t) {}, nullptr, [] { return uint16_t{0}; }});
 }
 
 class FamilyBBoardVariantTest : public FamilyBHardTest {};
@@ -105,8 +106,29 @@ TEST_F(FamilyBBoardVariantTest, NewBoardSetKeepsTheYtfWaitAndShiftsTheOcxoWord) 
   SlaveChannel& slave = access->Slave();
   hard.reset();
   card->ClearRecords();
-  hard = MakeHard(NewBoardVariant(values, [&slave](uint8_t state) { slave.SlaveSendSerial(4, state); }));
+  clock.slept.clear();
+  hard = MakeHard(NewBoardVariant({values, [&slave](uint8_t state) { slave.SlaveSendSerial(4, state); }, &clock,
+                                   [] { return uint16_t{1000}; }}));
   ASSERT_TRUE(hard->CreatedState());
+  // Initialisation: the YTF DAC exercised (no wait yet), then at mid-scale
+  // with a wait of 100 ms; the OCXO DAC at its calibrated word.
+  std::vector<uint32_t> ytf;
+  for (uint32_t word : Serial(3)) ytf.push_back(word & 0xFFFF);
+  // The first word is the CAL DAC's write, before the YTF half is set.
+  EXPECT_EQ(ytf, (std::vector<uint32_t>{0, 0x8000, 0x7FFF, 0x8000, 0x7FFF, 0x8000, 0x7FFF, 0x8000, 0x0000}));
+  EXPECT_EQ(Get("Rf3YtfDac"), "32768");
+  EXPECT_EQ(Get("Rf3YtfPullBackWait"), "100");
+  EXPECT_EQ(Get("Rf3YtfPullBackWait:_Step_"), "1");
+  EXPECT_EQ(Get("Rf4OcxoDac"), "1000");
+  EXPECT_EQ(Get("Rf4OcxoDac:_Step_"), "1");
+  EXPECT_EQ(Get("Rf4RefDdsFreq"), "47.875M");
+  // A second initialisation waits 100 ms more after each of the seven
+  // exercise writes.
+  const auto waits = [this] { return std::count(clock.slept.begin(), clock.slept.end(), 100u); };
+  const auto first = waits();
+  clock.slept.clear();
+  hard->InitBoards();
+  EXPECT_EQ(waits() - first, 7);
   EXPECT_EQ(Get("Rf1N:_Range_"), "INT,41,75");
   EXPECT_EQ(Get("Rf1M:_Range_"), "INT,5,45");
   EXPECT_FALSE(WritesTo(0xe50004).empty());
@@ -150,6 +172,35 @@ TEST_F(FamilyBBoardVariantTest, NewBoardSetKeepsTheYtfWaitAndShiftsTheOcxoWord) 
   EXPECT_EQ(Get("Rf3YtfPullBackWait:_Range_"), "INT,0,3000");
   EXPECT_EQ(Get("Rf3YtfPullBackWait:_Unit_"), "ms");
   EXPECT_EQ(Get("Rf4OcxoDac:_Step_:_Range_"), "HEX,1,4096");
+}
+
+TEST_F(FamilyBBoardVariantTest, NewBoardSetParksBothDacsOffTheRfBands) {
+  struct Case {
+    bool newBoard;
+    uint8_t to;
+    bool parked;
+  };
+  for (const Case& c : {Case{true, kBandBaseband, true}, Case{true, kBandIq, true}, Case{false, kBandBaseband, false},
+                        Case{true, kBandRf2, false}}) {
+    hard.reset();
+    *hardware = TSetupRecord{};
+    hard = MakeHard(c.newBoard ? NewBoardLike() : FamilyBBoardVariant{});
+    cal->Record().YtfOffset = 1234;  // RF2 drives the YTF DAC away from code 0
+    TSetupRecord rf = RfSetup();
+    rf.Band = kBandCal;
+    ASSERT_TRUE(hard->ApplySetup(false, rf));
+    card->ClearRecords();
+    TSetupRecord next = rf;
+    next.Band = c.to;
+    next.ReferenceLevel = 0;
+    hard->ApplySetup(false, next);
+    const std::vector<uint32_t> rf3 = Serial(3);
+    SCOPED_TRACE(::testing::Message() << "band " << int(c.to) << (c.newBoard ? " new board" : " family B"));
+    EXPECT_EQ(!rf3.empty() && rf3.back() == 0x80008000u, c.parked);
+    if (!c.newBoard) {
+      EXPECT_TRUE(rf3.empty()) << "family B leaves register 3 as it is";
+    }
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/clock.h"
 #include "driver/register_values.h"
 #include "familyb/setup_table.h"
 
@@ -42,6 +43,17 @@ struct FamilyBBoardVariant {
 
   // Further names of the RF board, asked after its own.
   std::vector<RegisterValueRow> extraRfRows{};
+
+  // The RF board's initialisation of the YTF DAC, and what follows its
+  // reference DDS, written by name through the setter they are given. None:
+  // Rf3YtfDac "0", and nothing after the DDS.
+  using NameSetter = std::function<void(const char* name, const std::string& value)>;
+  std::function<void(const NameSetter&)> initYtf{};
+  std::function<void(const NameSetter&)> afterRfInit{};
+
+  // A setup that leaves the RF bands for Baseband or IQ sets the CAL and YTF
+  // DACs to code 0.
+  bool zeroDacsOffRf = false;
 };
 
 // The RF values that the family-A models with the newer board set keep
@@ -52,10 +64,20 @@ struct NewBoardRfValues {
   int32_t ocxoDac = 0, ocxoDacStep = 0;
 };
 
+// What the newer board set's RF values work with.
+struct NewBoardRfHost {
+  std::shared_ptr<NewBoardRfValues> values;
+  std::function<void(uint8_t)> rf4;   // one state of the RF serial line
+  Clock* clock = nullptr;             // the YTF pull-back waits; null: none
+  std::function<uint16_t()> ocxoDac;  // the calibrated OCXO DAC word; empty: 0
+};
+
 // The MZR410/MZR460 with the newer board set: A10 at 0xe50004 and 0xe50006,
 // the PLL gain following the span, no queue around the serial writes,
-// family A's divider ranges, and the YTF pull-back wait and OCXO DAC by name
-// (stored in values; the OCXO word goes out on rf4, the RF serial line).
-FamilyBBoardVariant NewBoardVariant(std::shared_ptr<NewBoardRfValues> values, std::function<void(uint8_t)> rf4);
+// family A's divider ranges, the YTF pull-back wait and the OCXO DAC by
+// name, the YTF DAC exercised at initialisation (each write followed by the
+// pull-back wait) and left at mid-scale, the OCXO DAC set to its calibrated
+// word, and both DACs at code 0 off the RF bands.
+FamilyBBoardVariant NewBoardVariant(NewBoardRfHost host);
 
 }  // namespace driver::familyb
