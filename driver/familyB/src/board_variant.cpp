@@ -13,7 +13,7 @@ constexpr int32_t kMaxPullBackWaitMs = 3000;
 
 }  // namespace
 
-FamilyBBoardVariant NewBoardVariant(NewBoardRfHost host) {
+FamilyBBoardVariant NewBoardVariant(NewBoardHost host) {
   const std::shared_ptr<NewBoardRfValues> values = host.values;
   const std::function<void(uint8_t)> rf4 = host.rf4;
   FamilyBBoardVariant v;
@@ -56,6 +56,9 @@ FamilyBBoardVariant NewBoardVariant(NewBoardRfHost host) {
     set("Rf4OcxoDac", std::to_string(ocxoDac ? ocxoDac() : 0));
   };
   v.zeroDacsOffRf = true;
+  v.a40Reset = host.a40Reset;
+  v.a40Hold = host.a40Hold;
+  v.a40Release = host.a40Release;
   return v;
 }
 

@@ -203,5 +203,35 @@ TEST_F(FamilyBBoardVariantTest, NewBoardSetParksBothDacsOffTheRfBands) {
   }
 }
 
+TEST_F(FamilyBBoardVariantTest, NewBoardSetHoldsTheDigitalBoardAroundTheA10Control) {
+  std::vector<std::string> events;
+  // Each event with the count of control register writes so far.
+  const auto note = [this, &events](const char* what) {
+    return [this, &events, what] { events.push_back(what + std::to_string(WritesTo(0xe50006).size())); };
+  };
+  hard.reset();
+  *hardware = TSetupRecord{};
+  card->ClearRecords();
+  hard = MakeHard(NewBoardVariant({std::make_shared<NewBoardRfValues>(), [](uint8_t) {}, nullptr, {},
+                                   note("reset"), note("hold"), note("release")}));
+  EXPECT_EQ(events, (std::vector<std::string>{"reset0", "hold0", "release1"}));
+
+  events.clear();
+  TSetupRecord rf = RfSetup();
+  ASSERT_TRUE(hard->ApplySetup(false, rf));
+  EXPECT_EQ(events, (std::vector<std::string>{"hold1", "release2"}));
+  events.clear();
+  ASSERT_TRUE(hard->ApplySetup(false, rf));
+  EXPECT_TRUE(events.empty()) << "nothing changed: no write, no hold";
+  TSetupRecord baseband = rf;
+  baseband.Band = kBandBaseband;
+  ASSERT_TRUE(hard->ApplySetup(false, baseband));
+  EXPECT_EQ(events, (std::vector<std::string>{"hold2", "release3"}));
+  events.clear();
+  ASSERT_EQ(hard->SetHWValue("A10IQATT", "10"), 0);
+  EXPECT_EQ(WritesTo(0xe50006).size(), 4u);
+  EXPECT_TRUE(events.empty()) << "by name: not held";
+}
+
 }  // namespace
 }  // namespace driver::familyb

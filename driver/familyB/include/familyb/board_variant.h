@@ -54,6 +54,12 @@ struct FamilyBBoardVariant {
   // A setup that leaves the RF bands for Baseband or IQ sets the CAL and YTF
   // DACs to code 0.
   bool zeroDacsOffRf = false;
+
+  // The digital board beside the A10: reset before the initialisation's
+  // write of the A10 control register, held and released around that write
+  // and around each a setup makes (by-name writes are not bracketed). None:
+  // nothing around them.
+  std::function<void()> a40Reset{}, a40Hold{}, a40Release{};
 };
 
 // The RF values that the family-A models with the newer board set keep
@@ -64,12 +70,13 @@ struct NewBoardRfValues {
   int32_t ocxoDac = 0, ocxoDacStep = 0;
 };
 
-// What the newer board set's RF values work with.
-struct NewBoardRfHost {
+// What the newer board set's RF and A10 boards work with.
+struct NewBoardHost {
   std::shared_ptr<NewBoardRfValues> values;
   std::function<void(uint8_t)> rf4;   // one state of the RF serial line
   Clock* clock = nullptr;             // the YTF pull-back waits; null: none
-  std::function<uint16_t()> ocxoDac;  // the calibrated OCXO DAC word; empty: 0
+  std::function<uint16_t()> ocxoDac{};  // the calibrated OCXO DAC word; empty: 0
+  std::function<void()> a40Reset{}, a40Hold{}, a40Release{};  // the digital board A40
 };
 
 // The MZR410/MZR460 with the newer board set: A10 at 0xe50004 and 0xe50006,
@@ -77,7 +84,8 @@ struct NewBoardRfHost {
 // family A's divider ranges, the YTF pull-back wait and the OCXO DAC by
 // name, the YTF DAC exercised at initialisation (each write followed by the
 // pull-back wait) and left at mid-scale, the OCXO DAC set to its calibrated
-// word, and both DACs at code 0 off the RF bands.
-FamilyBBoardVariant NewBoardVariant(NewBoardRfHost host);
+// word, both DACs at code 0 off the RF bands, and the A40 board reset, held
+// and released around the A10 control register.
+FamilyBBoardVariant NewBoardVariant(NewBoardHost host);
 
 }  // namespace driver::familyb

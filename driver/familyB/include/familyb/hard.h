@@ -143,6 +143,8 @@ class THard {
   // Baseband board A10.
   RegisterValues BuildA10Values();
   void SendA10(int32_t address, uint32_t image);
+  // The control register, with the variant's digital-board hold around it.
+  void SendA10Control();
   void SetBbStepAmp(uint8_t index);
   void InitA10Board();
   void ApplyA10Setup(bool force, const TSetupRecord& setup);
