@@ -17,6 +17,7 @@ FamilyBBoardVariant NewBoardVariant(NewBoardHost host) {
   const std::shared_ptr<NewBoardRfValues> values = host.values;
   const std::function<void(uint8_t)> rf4 = host.rf4;
   FamilyBBoardVariant v;
+  v.sharedState = false;
   v.a10StepAmpAddress = 0xe50004;
   v.a10ControlAddress = 0xe50006;
   v.pllGainSpan = &TSetupRecord::Span;

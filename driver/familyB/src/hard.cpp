@@ -82,14 +82,16 @@ static_assert(sizeof(HardState) <= THard::kStateSize);
 
 THard::THard(HardHost host)
     : host_(host),
-      block_("HardState", kStateSize),
-      rf_(static_cast<HardState*>(block_.Data())),
+      block_(host.variant.sharedState ? std::optional<SharedBlock>(std::in_place, "HardState", kStateSize)
+                                      : std::nullopt),
+      own_(host.variant.sharedState ? nullptr : std::make_unique<HardState>()),
+      rf_(block_ ? static_cast<HardState*>(block_->Data()) : own_.get()),
       rfValues_(BuildRfValues()),
       a10Values_(BuildA10Values()),
       a20Values_(BuildA20Values()),
       a30Values_(BuildA30Values()),
       calibration_(std::make_unique<THardCal>(*this, host.cal, host.current, host.hardware)) {
-  if (block_.Created()) InitBoards();
+  if (CreatedState()) InitBoards();
 }
 
 THard::~THard() = default;

@@ -233,5 +233,29 @@ TEST_F(FamilyBBoardVariantTest, NewBoardSetHoldsTheDigitalBoardAroundTheA10Contr
   EXPECT_TRUE(events.empty()) << "by name: not held";
 }
 
+TEST_F(FamilyBBoardVariantTest, NewBoardSetKeepsItsImagesPerBoardModel) {
+  struct Case {
+    bool newBoard;
+    bool secondCreates;
+    const char* secondReads;
+  };
+  for (const Case& c : {Case{true, true, "47.875M"}, Case{false, false, "43.125M"}}) {
+    SCOPED_TRACE(c.newBoard ? "new board" : "family B");
+    hard.reset();
+    *hardware = TSetupRecord{};
+    const auto variant = [&c] { return c.newBoard ? NewBoardLike() : FamilyBBoardVariant{}; };
+    hard = MakeHard(variant());
+    ASSERT_TRUE(hard->CreatedState());
+    ASSERT_EQ(hard->SetHWValue("Rf4RefDdsFreq", "43.125M"), 0);
+    // A second board model, as another process that loads the driver has.
+    std::unique_ptr<THard> second = MakeHard(variant());
+    EXPECT_EQ(second->CreatedState(), c.secondCreates);
+    std::string value;
+    second->GetHWValue("Rf4RefDdsFreq", value);
+    EXPECT_EQ(value, c.secondReads);
+    EXPECT_EQ(Get("Rf4RefDdsFreq"), "43.125M");
+  }
+}
+
 }  // namespace
 }  // namespace driver::familyb

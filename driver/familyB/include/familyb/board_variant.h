@@ -19,6 +19,10 @@
 namespace driver::familyb {
 
 struct FamilyBBoardVariant {
+  // The register images in the shared block "HardState" (every process
+  // drives the same images), else in each process's own memory.
+  bool sharedState = true;
+
   // A10 I/O registers: baseband step amplifier, and IQ coupling, IQ
   // attenuator, IF bandwidth, I/Q outputs and A/D input.
   int32_t a10StepAmpAddress = 0xf50004;

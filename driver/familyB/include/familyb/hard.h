@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,7 @@ class THard {
   THard(const THard&) = delete;
   THard& operator=(const THard&) = delete;
 
-  bool CreatedState() const { return block_.Created(); }
+  bool CreatedState() const { return !block_ || block_->Created(); }
   // The run whose requests and status word the commands reach; null for none.
   void AttachRun(TRun* run) { run_ = run; }
 
@@ -190,7 +191,10 @@ class THard {
 
   HardHost host_;
   TRun* run_ = nullptr;
-  SharedBlock block_;
+  // The images in the shared block, or in this process when the board
+  // variant keeps them per process.
+  std::optional<SharedBlock> block_;
+  std::unique_ptr<HardState> own_;
   HardState* rf_;
   RegisterValues rfValues_;
   RegisterValues a10Values_;
