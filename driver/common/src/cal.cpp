@@ -35,6 +35,25 @@ std::string HardwareVersionText(int32_t word) {
   return text;
 }
 
+CalIdentity TCal::Identity() const {
+  const CalRecord& r = *record_;
+  return {.calibrationFolder = r.calibrationFolder,
+          .hardware = r.hardware,
+          .product = r.product,
+          .copyright = r.copyright,
+          .serial = r.serial,
+          .options = r.options,
+          .startupState = r.startupState,
+          .basebandInput = r.basebandInput != 0,
+          .iqInput = r.iqInput != 0,
+          .longDataMemory = r.longDataMemory != 0,
+          .extendedTrigger = r.extendedTrigger != 0,
+          .digitalIqOutput = r.digitalIqOutput != 0,
+          .removableHardDiskDrive = r.removableHardDiskDrive != 0,
+          .lux = r.luxEnabled != 0,
+          .luxFrontPanel = r.luxFrontPanelEnabled != 0};
+}
+
 TCal::TCal(CalHost host) : host_(std::move(host)), record_(std::make_unique<CalRecord>()) {
   CalRecord& r = *record_;
   FindFolder();

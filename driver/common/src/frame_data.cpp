@@ -128,7 +128,7 @@ void TData66::LoadFrame(int32_t n) {
     }
     attr.iValid = attr.qValid = -1;
     attr.flags1 = attr.flags2 = 0;
-    slot = int32_t(host_.cal.acqFrameSlots) + 9 - n;
+    slot = int32_t(host_.cal.AcqFrameSlots()) + 9 - n;
   } else {
     slot = FrameToSlot(n);
     if (slot < 0 || size_t(slot) >= host_.tables.frames.size()) {

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "driver/cal.h"
 #include "tavik/eng_format.h"
 #include "tavik/text_helpers.h"
 
@@ -32,23 +33,23 @@ const InfoRow kInfoRows[] = {
     {"StartFlag", [](Source& s) { return OnOff(s.run && s.run->StartFlag()); }},
     {"Flags", [](Source& s) { return std::to_string(s.run ? s.run->StatusWord() : 0); }},
     {"Version", [](Source& s) { return HardwareVersionText(s.access.HardwareState()); }},
-    {"Hardware", [](Source& s) { return s.cal.Record().hardware; }},
-    {"Product", [](Source& s) { return s.cal.Record().product; }},
-    {"Copyright", [](Source& s) { return s.cal.Record().copyright; }},
-    {"Serial", [](Source& s) { return s.cal.Record().serial; }},
-    {"Options", [](Source& s) { return s.cal.Record().options.substr(0, kMaxInfoText); }},
-    {"Option:BasebandInput", [](Source& s) { return OnOff(s.cal.Record().basebandInput); }},
-    {"Option:IQInput", [](Source& s) { return OnOff(s.cal.Record().iqInput); }},
-    {"Option:LongDataMemory", [](Source& s) { return OnOff(s.cal.Record().longDataMemory); }},
-    {"Option:ExtendedTrigger", [](Source& s) { return OnOff(s.cal.Record().extendedTrigger); }},
-    {"Option:DigitalIQOutput", [](Source& s) { return OnOff(s.cal.Record().digitalIqOutput); }},
-    {"Option:RemovableHardDiskDrive", [](Source& s) { return OnOff(s.cal.Record().removableHardDiskDrive); }},
-    {"Option:LUX", [](Source& s) { return OnOff(s.cal.Record().luxEnabled); }},
-    {"Option:LUXFrontPanel", [](Source& s) { return OnOff(s.cal.Record().luxFrontPanelEnabled); }},
-    {"StartupState", [](Source& s) { return std::to_string(s.cal.Record().startupState); }},
+    {"Hardware", [](Source& s) { return s.cal.Identity().hardware; }},
+    {"Product", [](Source& s) { return s.cal.Identity().product; }},
+    {"Copyright", [](Source& s) { return s.cal.Identity().copyright; }},
+    {"Serial", [](Source& s) { return s.cal.Identity().serial; }},
+    {"Options", [](Source& s) { return s.cal.Identity().options.substr(0, kMaxInfoText); }},
+    {"Option:BasebandInput", [](Source& s) { return OnOff(s.cal.Identity().basebandInput); }},
+    {"Option:IQInput", [](Source& s) { return OnOff(s.cal.Identity().iqInput); }},
+    {"Option:LongDataMemory", [](Source& s) { return OnOff(s.cal.Identity().longDataMemory); }},
+    {"Option:ExtendedTrigger", [](Source& s) { return OnOff(s.cal.Identity().extendedTrigger); }},
+    {"Option:DigitalIQOutput", [](Source& s) { return OnOff(s.cal.Identity().digitalIqOutput); }},
+    {"Option:RemovableHardDiskDrive", [](Source& s) { return OnOff(s.cal.Identity().removableHardDiskDrive); }},
+    {"Option:LUX", [](Source& s) { return OnOff(s.cal.Identity().lux); }},
+    {"Option:LUXFrontPanel", [](Source& s) { return OnOff(s.cal.Identity().luxFrontPanel); }},
+    {"StartupState", [](Source& s) { return std::to_string(s.cal.Identity().startupState); }},
     {"DllPath", [](Source& s) { return FolderText(s, s.access.DriverFolder()); }},
     {"SysPath", [](Source& s) { return FolderText(s, s.access.DriverFolder() + "SYS/"); }},
-    {"CalPath", [](Source& s) { return s.cal.Record().calibrationFolder; }},
+    {"CalPath", [](Source& s) { return s.cal.Identity().calibrationFolder; }},
     {"DCCenterFrequency", [](Source& s) { return tavik::FloatToEng(s.hardwareSetup.dcCenterFrequency); }},
     {"Band", [](Source& s) { return HardwareBandName(s.model, s.hardwareSetup.band); }},
     {"StartupErrorMessage", [](Source& s) { return s.access.GetErrorText(); }},

@@ -122,7 +122,7 @@ void TMemControl::ReadStatus(BlockAttr& b) {
                                         a.SlaveRead16(kTriggerCountLow));
     TriggerLatency l =
         TriggerLatencyOf(host_.model.triggerDelays, s.span, s.triggerSource == kSourceExt, lux.Present());
-    if (!host_.cal.calTrigDelayComp) l = {};
+    if (!host_.cal.TrigDelayComp()) l = {};
     delay = l.delay;
     host_.run.triggerOutputDelay = l.delay;
     if (l.latency <= c) {
@@ -140,7 +140,7 @@ void TMemControl::ReadStatus(BlockAttr& b) {
 void TMemControl::ReadBlockStatus() {
   if (!HasAccess()) return;
   BlockAttr& b = Current();
-  if (host_.model.vp30Status && host_.cal.fpgaVp30)
+  if (host_.model.vp30Status && host_.cal.FpgaVp30())
     ReadVp30Status(b);
   else
     ReadStatus(b);

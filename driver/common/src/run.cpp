@@ -54,8 +54,8 @@ std::string SimulationFileOf(const std::vector<std::string>& arguments) {
 
 TRun::TRun(RunHost host)
     : host_(std::move(host)),
-      tables_(std::max<uint32_t>(host_.cal.Record().acqFrameSlots, 1)),
-      memory_(MemControlHost{host_.access, host_.lux, host_.cal.Record(), host_.records.current, state_, tables_,
+      tables_(std::max<uint32_t>(host_.cal.AcqFrameSlots(), 1)),
+      memory_(MemControlHost{host_.access, host_.lux, host_.cal, host_.records.current, state_, tables_,
                              [this] {
                                if (frameCacheReset_) frameCacheReset_();
                              },
@@ -124,7 +124,7 @@ int32_t TRun::Beat(uint16_t& flags) {
   const int32_t code = Step(slaveStatus_);
   if (HasAccess()) {
     if (state_.state == kRunIdle && host_.temperature.readWhileIdle)
-      Cal().boardTemperature = host_.access.ReadTemperature();
+      Cal().SetBoardTemperature(host_.access.ReadTemperature());
     UpdateTemperatureFlags();
   } else {
     SetFlag(kTemperatureDrift, false);
@@ -160,13 +160,13 @@ int32_t TRun::Step(int32_t slaveStatus) {
 
 double TRun::CalTemperatureOf(uint8_t band) const {
   const size_t slot = host_.temperature.oneCalTemperature ? 0 : static_cast<size_t>(THard::BandIndex(band));
-  return Cal().gainCalTemperature[slot];
+  return Cal().CalTemperature(slot);
 }
 
 bool TRun::Drifted(uint8_t band) const {
   const std::vector<uint8_t>& steady = host_.temperature.bandsWithoutDrift;
   if (std::find(steady.begin(), steady.end(), band) != steady.end()) return false;
-  const double board = Cal().boardTemperature, calibrated = CalTemperatureOf(band);
+  const double board = Cal().BoardTemperature(), calibrated = CalTemperatureOf(band);
   return !Valid(board) || !Valid(calibrated) || std::fabs(board - calibrated) > host_.temperature.driftLimit;
 }
 
@@ -185,7 +185,7 @@ void TRun::UpdateSetupFlags() {
 }
 
 void TRun::AutoCalibrate() {
-  if (!Cal().calAutoCal || !selfGainCal_ || !Drifted(host_.records.setup.band)) return;
+  if (!Cal().AutoCal() || !selfGainCal_ || !Drifted(host_.records.setup.band)) return;
   double delta = 0, attMin = 0, attMax = 0;
   selfGainCal_->SelfGainCal(delta, attMin, attMax);
 }
@@ -289,12 +289,12 @@ void TRun::TakeOverflowFlags() {
 }
 
 void TRun::ReadTemperatureAfterInterval() {
-  CalRecord& cal = Cal();
+  CalValues& cal = Cal();
   const uint32_t now = host_.clock.NowMs();
-  if (now < cal.calStartTicks) cal.calStartTicks = now;
-  if (now - cal.calStartTicks > host_.temperature.readWhileAcquiringMs) {
-    cal.boardTemperature = host_.access.ReadTemperature();
-    cal.calStartTicks = now;
+  if (now < cal.TemperatureTicks()) cal.SetTemperatureTicks(now);
+  if (now - cal.TemperatureTicks() > host_.temperature.readWhileAcquiringMs) {
+    cal.SetBoardTemperature(host_.access.ReadTemperature());
+    cal.SetTemperatureTicks(now);
   }
 }
 
@@ -356,13 +356,13 @@ void TRun::ReadSimulationHeader() {
   if (r.simulationFileName.empty() || !readHeader_) return;
   r.simulationFrames = CountOf(readHeader_(r.simulationFileName, "ZNum"));
   r.simulationBlockSize = CountOf(readHeader_(r.simulationFileName, "BlockSize"));
-  const CalRecord& cal = Cal();
-  const int32_t maxBlock = std::max<int32_t>(1, static_cast<int32_t>(std::min<uint32_t>(cal.maxBlockSize, cal.acqFrameSlots)));
+  const CalValues& cal = Cal();
+  const int32_t maxBlock = std::max<int32_t>(1, static_cast<int32_t>(std::min<uint32_t>(cal.MaxBlockSize(), cal.AcqFrameSlots())));
   const int32_t size = std::clamp(r.simulationBlockSize, 1, maxBlock);
   const int64_t blocks = (int64_t{std::max(r.simulationFrames, 0)} + size - 1) / size;
   TSetupRecord& s = Current();
   s.blockSize = size;
-  s.blockNum = static_cast<int32_t>(std::clamp<int64_t>(blocks, 1, std::max<int64_t>(1, static_cast<int64_t>(cal.acqFrameSlots) / size)));
+  s.blockNum = static_cast<int32_t>(std::clamp<int64_t>(blocks, 1, std::max<int64_t>(1, static_cast<int64_t>(cal.AcqFrameSlots()) / size)));
 }
 
 void TRun::StartBlockHardware() {

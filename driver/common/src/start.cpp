@@ -33,7 +33,7 @@ int16_t Word(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v))
 
 }  // namespace
 
-TStart::TStart(TAccess& access, Clock& clock, const CalRecord& cal, const TSetupRecord& hardware)
+TStart::TStart(TAccess& access, Clock& clock, const CalValues& cal, const TSetupRecord& hardware)
     : access_(access), clock_(clock), cal_(cal), hardware_(hardware) {
   state_.startMark = clock_.NowMs();
 }
@@ -77,7 +77,7 @@ void TStart::ProgramBlock(bool flush, int32_t currentBlock, int32_t slopePhase) 
     access_.SetSdramControl(mode, 0);
   }
   access_.WaitSdramReady();
-  if (!cal_.fpgaVp30 && flush) {
+  if (!cal_.FpgaVp30() && flush) {
     Deadline deadline(clock_, kUpdateModeLimitMs);
     while ((access_.SlaveRead16(kAcqStatus) & (kMinUpdateShown | kMaxUpdateShown)) == 0 && !deadline.Expired()) {
     }
@@ -106,7 +106,7 @@ bool TStart::ArmAcquisition(uint32_t seconds) {
   try {
     access_.SlaveWrite16(kAcqControl, Word(kCalibrationControl));
     access_.SlaveWrite16(kAcqControl, Word(kCalibrationControl | kStrobe));
-    const auto slots = static_cast<int32_t>(cal_.acqFrameSlots);
+    const auto slots = static_cast<int32_t>(cal_.AcqFrameSlots());
     access_.SlaveWrite16(kFirstFrame, Word(static_cast<uint32_t>(slots)));
     access_.SlaveWrite16(kLastFrame, Word(static_cast<uint32_t>(slots + kCalibrationSlots - 1)));
     access_.WaitSdramReady();

@@ -34,7 +34,7 @@ class FrameData : public ::testing::Test {
   FrameAttr& Attr(int32_t n) { return s.run->Tables().frames[size_t(data.FrameToSlot(n))]; }
 
   RunSession s;
-  TData66 data{driver::FrameDataHost{*s.access, s.records, s.cal->Record(), s.State(), s.run->Tables(),
+  TData66 data{driver::FrameDataHost{*s.access, s.records, *s.cal, s.State(), s.run->Tables(),
                                      [] { return driver::testing::kRunDateTime; }}};
   std::vector<double> values = std::vector<double>(driver::kFftPoints);
   double stamp = 99;
@@ -233,7 +233,7 @@ TEST_F(FrameData, HeaderWithoutHardwareFromTheSetup) {
 }  // namespace
 
 TEST_F(FrameData, BandNamesOfTheNewerBoardSet) {
-  TData66 newBoard{driver::FrameDataHost{*s.access, s.records, s.cal->Record(), s.State(), s.run->Tables(),
+  TData66 newBoard{driver::FrameDataHost{*s.access, s.records, *s.cal, s.State(), s.run->Tables(),
                                          [] { return driver::testing::kRunDateTime; }, nullptr,
                                          driver::NewBoardBandNames()}};
   struct Case {

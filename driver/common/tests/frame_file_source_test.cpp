@@ -54,7 +54,7 @@ class FileSources : public ::testing::Test {
   std::string folder_;
   FrameFileLibrary files_;
   RunSession s;
-  TData66 data{driver::FrameDataHost{*s.access, s.records, s.cal->Record(), s.State(), s.run->Tables(),
+  TData66 data{driver::FrameDataHost{*s.access, s.records, *s.cal, s.State(), s.run->Tables(),
                                      [] { return driver::testing::kRunDateTime; }, &files_}};
   std::vector<double> values = std::vector<double>(driver::kFftPoints);
   double stamp = 99;
@@ -160,7 +160,7 @@ TEST(FileSourcesWithoutLibrary, RequestsGiveTheirFailureValues) {
   RunSession s;
   FrameFileLibrary files("/no/such/folder/");
   EXPECT_FALSE(files.Loaded());
-  TData66 data{driver::FrameDataHost{*s.access, s.records, s.cal->Record(), s.State(), s.run->Tables(),
+  TData66 data{driver::FrameDataHost{*s.access, s.records, *s.cal, s.State(), s.run->Tables(),
                                      [] { return driver::testing::kRunDateTime; }, &files}};
   s.State().loadedFileName = "/data/range.iqt";
   std::vector<double> values(driver::kFftPoints, 3);

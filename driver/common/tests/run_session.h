@@ -40,7 +40,7 @@ class FakeSelfGainCal final : public SelfGainCalibration {
 struct RunSession : HardSession {
   explicit RunSession(bool withEngine = false) : HardSession(withEngine) {
     records.setup = RunSetup();
-    start = std::make_unique<TStart>(*access, clock, cal->Record(), records.hardware);
+    start = std::make_unique<TStart>(*access, clock, *cal, records.hardware);
     run = std::make_unique<TRun>(
         RunHost{*access, *lux, *cal, records, *hard, *start, clock, {"test"}, [] { return kRunDateTime; }, {}});
     hard->AttachRunControl(run.get());

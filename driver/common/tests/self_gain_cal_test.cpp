@@ -65,7 +65,7 @@ struct GainCalSession : RunSession {
   THardCal hardCal;
   TSelfGainCal gainCal;
   TData66 data{
-      FrameDataHost{*access, records, cal->Record(), run->State(), run->Tables(), [] { return kRunDateTime; }}};
+      FrameDataHost{*access, records, *cal, run->State(), run->Tables(), [] { return kRunDateTime; }}};
   bool fromCard = false;
   double levelDbm = -17;
   int frameReads = 0;

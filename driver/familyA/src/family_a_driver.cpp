@@ -46,7 +46,7 @@ FamilyADriver::FamilyADriver(const FamilyAModel& model) {
   StartPersistenceEngine();
   hard_->InitBoards();
   const CalRecord& cal = cal_->Record();
-  start_ = std::make_unique<TStart>(*access_, clock_, cal, records_.hardware);
+  start_ = std::make_unique<TStart>(*access_, clock_, *cal_, records_.hardware);
   run_ = std::make_unique<TRun>(
       RunHost{*access_, *lux_, *cal_, records_, *hard_, *start_, clock_, HostArguments(), NowDateTime,
               model.temperature, model.blockStatus});
@@ -61,7 +61,7 @@ FamilyADriver::FamilyADriver(const FamilyAModel& model) {
   // the memory's blocks change, and plays frame files through it.
   files_ = std::make_unique<FrameFileLibrary>(access_->DriverFolder(),
                                               ModuleFolderOf(reinterpret_cast<const void*>(&LoadedDriver)));
-  data_ = std::make_unique<TData66>(FrameDataHost{*access_, records_, cal, run_->State(), run_->Tables(),
+  data_ = std::make_unique<TData66>(FrameDataHost{*access_, records_, *cal_, run_->State(), run_->Tables(),
                                                   NowDateTime, files_.get(), model.bandNames});
   run_->AttachFrameCacheReset([this] { data_->ResetCache(); });
   run_->AttachHeaderReader([this](const std::string&, const std::string& name) {

@@ -30,6 +30,25 @@ TCal::TCal(CalHost host, const CalModel& model) : host_(std::move(host)), model_
 
 TCal::~TCal() = default;
 
+CalIdentity TCal::Identity() const {
+  const CalRecord& r = *record_;
+  return {.calibrationFolder = TextOf(r.CalPath),
+          .hardware = TextOf(r.Hardware),
+          .product = TextOf(r.Product),
+          .copyright = TextOf(r.Copyright),
+          .serial = TextOf(r.Serial),
+          .options = TextOf(r.Options),
+          .startupState = r.StartupState,
+          .basebandInput = r.BasebandInput != 0,
+          .iqInput = r.IQInput != 0,
+          .longDataMemory = r.LongDataMemory != 0,
+          .extendedTrigger = r.ExtendedTrigger != 0,
+          .digitalIqOutput = false,
+          .removableHardDiskDrive = false,
+          .lux = r.Lux != 0,
+          .luxFrontPanel = r.LuxFrontPanel != 0};
+}
+
 void TCal::Initialise() {
   CalRecord& r = *record_;
   FindFolder();

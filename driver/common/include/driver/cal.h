@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "driver/cal_record.h"
+#include "driver/cal_values.h"
 #include "driver/drive_map.h"
 #include "driver/panel_link.h"
 #include "driver/product_info.h"
@@ -28,7 +29,7 @@ struct CalHost {
 // The instrument's calibration folder, product identification and every
 // calibration table, read at creation; the reload and write operations
 // serve self calibration. A missing or malformed file leaves defaults.
-class TCal {
+class TCal final : public CalValues {
  public:
   explicit TCal(CalHost host);
   ~TCal();
@@ -37,6 +38,21 @@ class TCal {
 
   CalRecord& Record() { return *record_; }
   const CalRecord& Record() const { return *record_; }
+
+  CalIdentity Identity() const override;
+  uint32_t AcqFrameSlots() const override { return record_->acqFrameSlots; }
+  uint32_t MaxBlockSize() const override { return record_->maxBlockSize; }
+  bool FpgaVp30() const override { return record_->fpgaVp30 != 0; }
+  bool TrigDelayComp() const override { return record_->calTrigDelayComp != 0; }
+  bool AutoCal() const override { return record_->calAutoCal != 0; }
+  double BoardTemperature() const override { return record_->boardTemperature; }
+  void SetBoardTemperature(double celsius) override { record_->boardTemperature = celsius; }
+  uint32_t TemperatureTicks() const override { return record_->calStartTicks; }
+  void SetTemperatureTicks(uint32_t ticks) override { record_->calStartTicks = ticks; }
+  // Outside the gain slots: the first slot's.
+  double CalTemperature(size_t slot) const override {
+    return record_->gainCalTemperature[slot < record_->gainCalTemperature.size() ? slot : 0];
+  }
 
   // A file of the calibration folder as a drive path.
   std::string CalFilePath(const std::string& name) const;

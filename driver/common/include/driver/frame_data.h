@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "driver/access.h"
-#include "driver/cal_record.h"
+#include "driver/cal_values.h"
 #include "driver/frame_file_library.h"
 #include "driver/frame_source_requests.h"
 #include "driver/frame_format.h"
@@ -38,7 +38,7 @@ inline std::vector<std::string> NewBoardBandNames() { return {"Baseband", "RF1",
 struct FrameDataHost {
   TAccess& access;
   const SetupRecords& records;
-  const CalRecord& cal;
+  const CalValues& cal;
   RunState& run;
   RunTables& tables;
   std::function<double()> now;  // the date-time, days since 1899-12-30

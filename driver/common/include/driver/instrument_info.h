@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "driver/access.h"
-#include "driver/cal.h"
+#include "driver/cal_values.h"
 #include "driver/driver_interface.h"
 #include "driver/run_control.h"
 #include "driver/setup_record.h"
@@ -26,7 +26,7 @@ const InstrumentInfoModel& NewBoardInfo();
 // What the read-only instrument values are taken from.
 struct InstrumentInfoSource {
   TAccess& access;
-  const TCal& cal;
+  const CalValues& cal;
   const TSetupRecord& hardwareSetup;  // the setup last applied to the boards
   const RunControl* run = nullptr;    // the acquisition run, when there is one
   const InstrumentInfoModel& model = FamilyAInfo();

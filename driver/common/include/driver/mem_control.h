@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "driver/access.h"
-#include "driver/cal_record.h"
+#include "driver/cal_values.h"
 #include "driver/lux.h"
 #include "driver/run_state.h"
 #include "driver/setup_record.h"
@@ -49,7 +49,7 @@ struct BlockStatusModel {
 struct MemControlHost {
   TAccess& access;
   TLux& lux;
-  const CalRecord& cal;
+  const CalValues& cal;
   const TSetupRecord& current;  // the setup of the run in progress
   RunState& run;
   RunTables& tables;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "driver/access.h"
-#include "driver/cal.h"
+#include "driver/cal_values.h"
 #include "driver/clock.h"
 #include "driver/hard.h"
 #include "driver/lux.h"
@@ -48,7 +48,7 @@ struct TemperaturePolicy {
 struct RunHost {
   TAccess& access;
   TLux& lux;
-  TCal& cal;
+  CalValues& cal;
   SetupRecords& records;
   THard& hard;
   TStart& start;
@@ -99,8 +99,8 @@ class TRun final : public RunControl {
 
  private:
   bool HasAccess() const { return host_.access.HasActiveWindow(); }
-  CalRecord& Cal() { return host_.cal.Record(); }
-  const CalRecord& Cal() const { return host_.cal.Record(); }
+  CalValues& Cal() { return host_.cal; }
+  const CalValues& Cal() const { return host_.cal; }
   // The temperature of the gain calibration that serves a band, and whether
   // the board drifted away from it.
   double CalTemperatureOf(uint8_t band) const;

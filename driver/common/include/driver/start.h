@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "driver/access.h"
-#include "driver/cal_record.h"
+#include "driver/cal_values.h"
 #include "driver/clock.h"
 #include "driver/setup_record.h"
 
@@ -27,7 +27,7 @@ class TStart {
   static constexpr uint32_t kEndGraceMs = 1000;
 
   // hardware: the setup record last applied to the boards.
-  TStart(TAccess& access, Clock& clock, const CalRecord& cal, const TSetupRecord& hardware);
+  TStart(TAccess& access, Clock& clock, const CalValues& cal, const TSetupRecord& hardware);
   TStart(const TStart&) = delete;
   TStart& operator=(const TStart&) = delete;
 
@@ -47,7 +47,7 @@ class TStart {
 
   TAccess& access_;
   Clock& clock_;
-  const CalRecord& cal_;
+  const CalValues& cal_;
   const TSetupRecord& hardware_;
   StartState state_;
 };

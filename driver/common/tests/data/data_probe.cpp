@@ -15,7 +15,7 @@ using driver::testing::RunSession;
 
 struct DataProbe {
   explicit DataProbe(RunSession& s)
-      : data(driver::FrameDataHost{*s.access, s.records, s.cal->Record(), s.State(), s.run->Tables(),
+      : data(driver::FrameDataHost{*s.access, s.records, *s.cal, s.State(), s.run->Tables(),
                                    [] { return driver::testing::kRunDateTime; }}) {}
   driver::TData66 data;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/cal_values.h"
 #include "driver/drive_map.h"
 #include "familyb/cal_record.h"
 #include "familyb/shared_block.h"
@@ -84,8 +86,9 @@ inline constexpr CalModel kMzr460NewCal{.sharedRecord = false,
 // calibration folder, product identification and calibration tables in one
 // record. The first process to create it reads every file; a later one that
 // finds the shared record takes it as it is. A missing or malformed file
-// leaves defaults.
-class TCal {
+// leaves defaults. The family-A units that the newer board set keeps read
+// its values through CalValues.
+class TCal final : public CalValues {
  public:
   // Throws BlockRefused when a shared record cannot be used.
   TCal(CalHost host, const CalModel& model);
@@ -97,6 +100,19 @@ class TCal {
   const CalRecord& Record() const { return *record_; }
   // Whether this object created the record (and so read the files).
   bool Created() const { return created_; }
+
+  CalIdentity Identity() const override;
+  uint32_t AcqFrameSlots() const override { return static_cast<uint32_t>(std::max(record_->MaxFrameSlots, 0)); }
+  uint32_t MaxBlockSize() const override { return static_cast<uint32_t>(std::max(record_->MaxBlockSize, 0)); }
+  bool FpgaVp30() const override { return record_->FpgaVp30 != 0; }
+  bool TrigDelayComp() const override { return record_->CalTrigDelayComp != 0; }
+  bool AutoCal() const override { return record_->CalAutoCal != 0; }
+  double BoardTemperature() const override { return record_->Temperature; }
+  void SetBoardTemperature(double celsius) override { record_->Temperature = celsius; }
+  uint32_t TemperatureTicks() const override { return record_->TemperatureTime; }
+  void SetTemperatureTicks(uint32_t ticks) override { record_->TemperatureTime = ticks; }
+  // One calibration temperature serves every band.
+  double CalTemperature(size_t) const override { return record_->CalTemperature; }
 
   // A file of the calibration folder as a drive path.
   std::string CalFilePath(const std::string& name) const;
