@@ -3,14 +3,12 @@
 // section, and the board set's trigger delays.
 #include <gtest/gtest.h>
 
-#include "driver/acq_registers.h"
 #include "driver/mem_control.h"
 #include "run_session.h"
 
 namespace driver {
 namespace {
 
-using namespace acq_reg;
 using testing::FakeSelfGainCal;
 using testing::RunSession;
 
@@ -79,21 +77,7 @@ TEST(NewBoardRun, TriggerAddressLessTheBoardsDelays) {
     NewBoardRun s;
     s.cal->Record().calTrigDelayComp = c.compensation;
     s.cal->Record().fpgaVp30 = 1;  // the newer board set reads its status one way only
-    TSetupRecord& current = s.records.current;
-    current = testing::RunSetup();
-    current.blockSize = 16;
-    current.triggerMode = 1;
-    current.triggerSource = c.source;
-    current.span = c.span;
-    TMemControl& mem = s.run->Memory();
-    mem.ResetBlocks();
-    mem.NextBlock();
-    s.card->SetSlaveWord(static_cast<uint32_t>(kAcqStatus), kStatusTriggered);
-    s.card->SetSlaveWord(static_cast<uint32_t>(kLastWritten), 15);
-    s.card->SetSlaveWord(static_cast<uint32_t>(kTriggerCountHigh), 1048576 >> 16);
-    s.card->SetSlaveWord(static_cast<uint32_t>(kTriggerCountLow), 0);
-    mem.FinishBlock();
-    const BlockAttr& b = s.run->Tables().blocks[0];
+    const BlockAttr& b = s.FinishTriggeredBlock(c.source, c.span, 1048576);
     EXPECT_EQ(b.triggerDistance, c.frame) << int(c.source) << " " << c.span;
     EXPECT_EQ(b.triggerSample, c.sample) << int(c.source) << " " << c.span;
     EXPECT_EQ(b.triggerPosition - b.correctedTriggerPosition, c.refined) << int(c.source) << " " << c.span;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "driver/acq_registers.h"
+#include "driver/mem_control.h"
 #include "driver/run.h"
 #include "driver/start.h"
 #include "hard_session.h"
@@ -47,10 +49,13 @@ struct RunSession : HardSession {
   }
   ~RunSession() { hard->AttachRunControl(nullptr); }
 
-  // Runs with another board set's temperature rules and block status.
-  void UseRunModel(TemperaturePolicy temperature, BlockStatusModel blockStatus) {
+  // Runs with another board set's temperature rules and block status, and
+  // reads the calibration values from another record when one is given.
+  void UseRunModel(TemperaturePolicy temperature, BlockStatusModel blockStatus, CalValues* values = nullptr) {
+    CalValues& calValues = values ? *values : *cal;
     hard->AttachRunControl(nullptr);
-    run = std::make_unique<TRun>(RunHost{*access, *lux, *cal, records, *hard, *start, clock, {"test"},
+    start = std::make_unique<TStart>(*access, clock, calValues, records.hardware);
+    run = std::make_unique<TRun>(RunHost{*access, *lux, calValues, records, *hard, *start, clock, {"test"},
                                          [] { return kRunDateTime; }, std::move(temperature), blockStatus});
     hard->AttachRunControl(run.get());
   }
@@ -70,6 +75,26 @@ struct RunSession : HardSession {
   }
 
   RunState& State() { return run->State(); }
+
+  // One 16-frame block of trigger mode Normal that ends triggered at a card
+  // trigger address; the block's attributes.
+  const BlockAttr& FinishTriggeredBlock(uint8_t source, double span, uint32_t address) {
+    TSetupRecord& current = records.current;
+    current = RunSetup();
+    current.blockSize = 16;
+    current.triggerMode = 1;
+    current.triggerSource = source;
+    current.span = span;
+    TMemControl& mem = run->Memory();
+    mem.ResetBlocks();
+    mem.NextBlock();
+    card->SetSlaveWord(static_cast<uint32_t>(acq_reg::kAcqStatus), acq_reg::kStatusTriggered);
+    card->SetSlaveWord(static_cast<uint32_t>(acq_reg::kLastWritten), 15);
+    card->SetSlaveWord(static_cast<uint32_t>(acq_reg::kTriggerCountHigh), address >> 16);
+    card->SetSlaveWord(static_cast<uint32_t>(acq_reg::kTriggerCountLow), address & 0xffff);
+    mem.FinishBlock();
+    return run->Tables().blocks[0];
+  }
 
   std::unique_ptr<TStart> start;
   std::unique_ptr<TRun> run;

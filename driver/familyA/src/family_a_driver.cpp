@@ -45,7 +45,6 @@ FamilyADriver::FamilyADriver(const FamilyAModel& model) {
   if (model.resendA10AtLoad) hard_->ReloadA10();
   StartPersistenceEngine();
   hard_->InitBoards();
-  const CalRecord& cal = cal_->Record();
   start_ = std::make_unique<TStart>(*access_, clock_, *cal_, records_.hardware);
   run_ = std::make_unique<TRun>(
       RunHost{*access_, *lux_, *cal_, records_, *hard_, *start_, clock_, HostArguments(), NowDateTime,
@@ -54,8 +53,8 @@ FamilyADriver::FamilyADriver(const FamilyAModel& model) {
   // A settings change aborts the run in progress.
   setup_ = std::make_unique<TSetup>(
       records_,
-      SetupModel{cal.hardware, static_cast<int32_t>(cal.maxBlockSize), static_cast<int32_t>(cal.acqFrameSlots),
-                 model.receiver},
+      SetupModel{cal_->Identity().hardware, static_cast<int32_t>(cal_->MaxBlockSize()),
+                 static_cast<int32_t>(cal_->AcqFrameSlots()), model.receiver},
       [this] { run_->Operate(RunOperation::Abort); });
   // The data side comes last; the run forgets its current frame whenever
   // the memory's blocks change, and plays frame files through it.
