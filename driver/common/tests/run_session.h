@@ -54,6 +54,7 @@ struct RunSession : HardSession {
   void UseRunModel(TemperaturePolicy temperature, BlockStatusModel blockStatus, CalValues* values = nullptr) {
     CalValues& calValues = values ? *values : *cal;
     hard->AttachRunControl(nullptr);
+    run.reset();  // the run holds the block start
     start = std::make_unique<TStart>(*access, clock, calValues, records.hardware);
     run = std::make_unique<TRun>(RunHost{*access, *lux, calValues, records, *hard, *start, clock, {"test"},
                                          [] { return kRunDateTime; }, std::move(temperature), blockStatus});
