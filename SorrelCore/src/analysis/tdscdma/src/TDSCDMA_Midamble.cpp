@@ -20,7 +20,6 @@ namespace {
 constexpr int kMidambleChips = 144;
 constexpr int kMidambleFirstChip = 352;
 constexpr int kTimeslotChips = 864;
-constexpr int kWindowChips = kTimeslotChips + 2;  // one chip before, one after
 constexpr int kLags = 121;
 constexpr int kMaxShifts = 16;
 constexpr float kShiftToNoise = 5.0f;
@@ -261,10 +260,9 @@ tdsErr TDSCDMA_Analysis::AnalyzeTimeslot_MidamblePhaseRef() {
   tdsErr status = FindMidambleAndTimingError();
   if (status != TDS_OK) return status;
 
-  const long windowStart = autoP.midambleStart - spc - long(kMidambleFirstChip) * spc;
-  if (!Inside(m_PHY_rx, windowStart, windowStart + long(kWindowChips) * spc - 1)) return TDS_ERR_INSUFFICENT_SAMPLES;
   VecCplx32 window;
-  extract(m_PHY_rx, static_cast<int>(windowStart), kWindowChips * spc, 1, window);
+  status = ExtractTimeslotWindow(window);
+  if (status != TDS_OK) return status;
   status = TimingEstSpectralLine(window, kMidambleFirstChip * spc + spc, kMidambleChips * spc);
   if (status != TDS_OK) return status;
   status = AdjustTiming(window);
@@ -274,22 +272,7 @@ tdsErr TDSCDMA_Analysis::AnalyzeTimeslot_MidamblePhaseRef() {
 
   VecCplx32 chips;
   extract(window, spc, kTimeslotChips, spc, chips);
-  if (MGraph* graph = plotDebug ? mp_debugGraph.get() : nullptr) {
-    char title[80];
-    std::snprintf(title, sizeof title, "Timeslot %d, midamble phase ref, chip rate\n", user.timeslot);
-    graph->Plot(chips, 35, title, "I Channel", "Q Channel", "m.");
-  }
-  AddTimeslotToSubframeSummary(user.timeslot, chips);
-  CalcTimeslotPowerRMS(chips);
-  VecCplx32 data(2 * frame.dataFieldChips);
-  extractDataBursts(data, chips, user.timeslot);
-  SendDebug("cTSNoMid", data);
-  VecCplx32 descrambledData, descrambledSlot;
-  status = DescrambleTimeslot(descrambledData, descrambledSlot, data);
-  if (status != TDS_OK) return status;
-  SendDebug("cTSNoMid_DeScr", descrambledData);
-  SendDebug("cTS4Analysis_DeScr", descrambledSlot);
-  return AnalyzeCodeDomainAndEvm(descrambledData, chips, window);
+  return AnalyzeTimeslotChips(chips, window, "midamble");
 }
 
 }  // namespace Sorrel

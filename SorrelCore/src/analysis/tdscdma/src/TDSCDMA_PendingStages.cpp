@@ -8,20 +8,6 @@
 
 namespace Sorrel {
 
-// The SYNC-DL start in m_PHY_rx between first and last with code (-1 any),
-// code set to the one found; -1 and code -1 when none.
-int TDSCDMA_Analysis::FixedDNPilotSearch(int, int, int& code) {
-  code = -1;
-  return -1;
-}
-
-// The UpPTS search and SYNC-UL decoding after the subframe start.
-void TDSCDMA_Analysis::DecodeUpPts(int) {
-  autoP.syncUlDetected = false;
-  autoP.detectedSyncUl = -1000;
-  autoP.upPtsPosition = -1000;
-}
-
 // Constellation of the DwPTS (7) or UpPTS (9) pilot after QPSK derotation.
 tdsErr TDSCDMA_Analysis::PilotConstellation(int) { return TDS_ERR_DEMOD_NOT_COMPLETED; }
 
