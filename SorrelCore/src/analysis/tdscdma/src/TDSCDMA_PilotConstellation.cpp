@@ -20,23 +20,24 @@ constexpr float kChipRate = 1280000.0f;
 constexpr int kNoQuadruple = 3;
 constexpr float kNotSet = -1000.0f;
 
-// The pilot's chip count and first sample of slot 7 or 9; false for any
-// other slot.
-bool PilotSpan(int slot, const TypeAutoP& a, int& first, int& chips) {
+}  // namespace
+
+bool TDSCDMA_Analysis::ActivePilotSpan(int slot, int& first, int& count, tdsErr& status) {
   if (slot == kTdsSlotDwPts) {
-    first = a.syncDlPosition;
-    chips = tds::kSyncDlChips;
-    return true;
+    first = autoP.syncDlPosition;
+    count = tds::kSyncDlChips;
+  } else if (slot == kTdsSlotUpPts) {
+    first = autoP.upPtsPosition;
+    count = tds::kSyncUlChips;
+  } else {
+    status = TDS_ERR;
+    return false;
   }
-  if (slot == kTdsSlotUpPts) {
-    first = a.upPtsPosition;
-    chips = tds::kSyncUlChips;
-    return true;
-  }
+  if (m_slotActive[slot]) return true;
+  SetErrMsg(slot, TDS_ERR_TIMESLOT_NOT_ACTIVE);
+  status = TDS_OK;
   return false;
 }
-
-}  // namespace
 
 tdsErr TDSCDMA_Analysis::ConstructPilotReference(VecCplx32& ref, const VecCplx32& measured, int slot) {
   if (slot != kTdsSlotDwPts) {
@@ -70,11 +71,8 @@ tdsErr TDSCDMA_Analysis::ConstructPilotReference(VecCplx32& ref, const VecCplx32
 tdsErr TDSCDMA_Analysis::GetPilotConstellations(int slot, VecCplx32& source) {
   const int spc = misc.samplesPerChip;
   int first = 0, count = 0;
-  if (!PilotSpan(slot, autoP, first, count)) return TDS_ERR;
-  if (!m_slotActive[slot]) {
-    SetErrMsg(slot, TDS_ERR_TIMESLOT_NOT_ACTIVE);
-    return TDS_OK;
-  }
+  tdsErr status = TDS_OK;
+  if (!ActivePilotSpan(slot, first, count, status)) return status;
   if (first < 0 || first + long(spc) * (count - 1) >= source.GetSize()) return TDS_ERR_INSUFFICENT_SAMPLES;
   VecCplx32 chips;
   extract(source, first, count, spc, chips);
@@ -86,7 +84,7 @@ tdsErr TDSCDMA_Analysis::GetPilotConstellations(int slot, VecCplx32& source) {
   if (magnitude > 0) chips.Mul(Cplx32{static_cast<float>(count / magnitude), 0.0f});
 
   VecCplx32 ref;
-  tdsErr status = ConstructPilotReference(ref, chips, slot);
+  status = ConstructPilotReference(ref, chips, slot);
   if (status != TDS_OK) return status;
   PlotChips(chips, 100, "Signal Under Test Before Phase Optimization", "r.");
   float evm = 0.0f, phase = 0.0f, freq = 0.0f;
@@ -103,16 +101,13 @@ tdsErr TDSCDMA_Analysis::GetPilotConstellations(int slot, VecCplx32& source) {
 tdsErr TDSCDMA_Analysis::GetPilotConstellations_QPSK_Derotation(int slot, VecCplx32& source) {
   const int spc = misc.samplesPerChip;
   int first = 0, count = 0;
-  if (!PilotSpan(slot, autoP, first, count)) return TDS_ERR;
-  if (!m_slotActive[slot]) {
-    SetErrMsg(slot, TDS_ERR_TIMESLOT_NOT_ACTIVE);
-    return TDS_OK;
-  }
+  tdsErr status = TDS_OK;
+  if (!ActivePilotSpan(slot, first, count, status)) return status;
   const int samples = count * spc;
   if (first < 0 || first + long(samples) > source.GetSize()) return TDS_ERR_INSUFFICENT_SAMPLES;
   VecCplx32 x, chips, out;
   extract(source, first, samples, 1, x);
-  tdsErr status = TimingEstSpectralLine(x, 0, samples);
+  status = TimingEstSpectralLine(x, 0, samples);
   if (status != TDS_OK) return status;
   status = AdjustTiming(x);
   if (status != TDS_OK) return status;

@@ -106,12 +106,9 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   // midamble, code domain and EVM).
   tdsErr DetectDwPtsBurst(int& start, int& end);
   void DecodeUpPts(int subframeStart);
-  tdsErr PilotConstellation(int slot);
   tdsErr TimingEstSpectralLine(VecCplx32& x, int start, int count);
   tdsErr AdjustTiming(VecCplx32& x);
-  tdsErr EstimateSyncDlFreqPhase();
   tdsErr AnalyzeTimeslot_MidamblePhaseRef();
-  tdsErr AnalyzeTimeslotPilotRef();
   tdsErr StoreResults();
   int FixedDNPilotSearch(int first, int last, int& code);
   // Spreading factors and code-domain power of the descrambled data, the
@@ -194,6 +191,10 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   // Constellations of the pilot slots 7 (SYNC-DL) and 9 (SYNC-UL) into the
   // slot's chips of the results: against the ideal pilot, or by QPSK
   // derotation alone; 42 for any other slot.
+  // The first sample and chip count of the pilot of slot 7 or 9 when that
+  // slot is active; otherwise false, status what the caller returns (42 for
+  // another slot; 0, with the slot's status text, for an inactive one).
+  bool ActivePilotSpan(int slot, int& first, int& count, tdsErr& status);
   tdsErr ConstructPilotReference(VecCplx32& ref, const VecCplx32& measured, int slot);
   tdsErr GetPilotConstellations(int slot, VecCplx32& source);
   tdsErr GetPilotConstellations_QPSK_Derotation(int slot, VecCplx32& source);
