@@ -22,7 +22,7 @@ constexpr float kNotSet = -1000.0f;
 
 }  // namespace
 
-bool TDSCDMA_Analysis::ActivePilotSpan(int slot, int& first, int& count, tdsErr& status) {
+bool TDSCDMA_Analysis::ActivePilotSpan(int slot, const VecCplx32& source, int& first, int& count, tdsErr& status) {
   if (slot == kTdsSlotDwPts) {
     first = autoP.syncDlPosition;
     count = tds::kSyncDlChips;
@@ -33,10 +33,16 @@ bool TDSCDMA_Analysis::ActivePilotSpan(int slot, int& first, int& count, tdsErr&
     status = TDS_ERR;
     return false;
   }
-  if (m_slotActive[slot]) return true;
-  SetErrMsg(slot, TDS_ERR_TIMESLOT_NOT_ACTIVE);
-  status = TDS_OK;
-  return false;
+  if (!m_slotActive[slot]) {
+    SetErrMsg(slot, TDS_ERR_TIMESLOT_NOT_ACTIVE);
+    status = TDS_OK;
+    return false;
+  }
+  if (first < 0 || first + long(count) * misc.samplesPerChip > source.GetSize()) {
+    status = TDS_ERR_INSUFFICENT_SAMPLES;
+    return false;
+  }
+  return true;
 }
 
 tdsErr TDSCDMA_Analysis::ConstructPilotReference(VecCplx32& ref, const VecCplx32& measured, int slot) {
@@ -72,8 +78,7 @@ tdsErr TDSCDMA_Analysis::GetPilotConstellations(int slot, VecCplx32& source) {
   const int spc = misc.samplesPerChip;
   int first = 0, count = 0;
   tdsErr status = TDS_OK;
-  if (!ActivePilotSpan(slot, first, count, status)) return status;
-  if (first < 0 || first + long(spc) * (count - 1) >= source.GetSize()) return TDS_ERR_INSUFFICENT_SAMPLES;
+  if (!ActivePilotSpan(slot, source, first, count, status)) return status;
   VecCplx32 chips;
   extract(source, first, count, spc, chips);
   AddTimeslotToSubframeSummary(slot, chips);
@@ -102,9 +107,8 @@ tdsErr TDSCDMA_Analysis::GetPilotConstellations_QPSK_Derotation(int slot, VecCpl
   const int spc = misc.samplesPerChip;
   int first = 0, count = 0;
   tdsErr status = TDS_OK;
-  if (!ActivePilotSpan(slot, first, count, status)) return status;
+  if (!ActivePilotSpan(slot, source, first, count, status)) return status;
   const int samples = count * spc;
-  if (first < 0 || first + long(samples) > source.GetSize()) return TDS_ERR_INSUFFICENT_SAMPLES;
   VecCplx32 x, chips, out;
   extract(source, first, samples, 1, x);
   status = TimingEstSpectralLine(x, 0, samples);

@@ -192,9 +192,10 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   // slot's chips of the results: against the ideal pilot, or by QPSK
   // derotation alone; 42 for any other slot.
   // The first sample and chip count of the pilot of slot 7 or 9 when that
-  // slot is active; otherwise false, status what the caller returns (42 for
-  // another slot; 0, with the slot's status text, for an inactive one).
-  bool ActivePilotSpan(int slot, int& first, int& count, tdsErr& status);
+  // slot is active and its samples lie in source; otherwise false, status
+  // what the caller returns (42 for another slot; 0, with the slot's status
+  // text, for an inactive one; 1 for a pilot beyond the record).
+  bool ActivePilotSpan(int slot, const VecCplx32& source, int& first, int& count, tdsErr& status);
   tdsErr ConstructPilotReference(VecCplx32& ref, const VecCplx32& measured, int slot);
   tdsErr GetPilotConstellations(int slot, VecCplx32& source);
   tdsErr GetPilotConstellations_QPSK_Derotation(int slot, VecCplx32& source);
