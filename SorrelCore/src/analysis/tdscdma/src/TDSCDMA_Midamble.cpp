@@ -188,6 +188,39 @@ tdsErr TDSCDMA_Analysis::searchMidPhaseRef(VecCplx32& source, int first, int las
   return TDS_OK;
 }
 
+void TDSCDMA_Analysis::ComposeMidamble(VecCplx32& out, const std::vector<VecCplx32>& m, const std::vector<float>& gain,
+                                       int skip) {
+  out.Resize(kMidambleChips);
+  out.SetZero();
+  for (size_t i = 0; i < m.size(); ++i) {
+    if (static_cast<int>(i) == skip) continue;
+    for (int j = 0; j < kMidambleChips; ++j) {
+      out[j].re += gain[i] * m[i][j].re;
+      out[j].im += gain[i] * m[i][j].im;
+    }
+  }
+}
+
+void TDSCDMA_Analysis::RefineShiftGains(const VecCplx32& y, const std::vector<VecCplx32>& m, std::vector<float>& gain) {
+  VecCplx32 others, rest(kMidambleChips);
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < m.size(); ++i) {
+      ComposeMidamble(others, m, gain, static_cast<int>(i));
+      for (int j = 0; j < kMidambleChips; ++j) rest[j] = {y[j].re - others[j].re, y[j].im - others[j].im};
+      gain[i] = Gain(m[i], rest);
+    }
+  }
+}
+
+void TDSCDMA_Analysis::RefineRecordedShiftGains(const VecCplx32& y) {
+  const size_t shifts = static_cast<size_t>(autoP.midambleShiftCount);
+  std::vector<VecCplx32> m(shifts);
+  std::vector<float> gain(autoP.midambleShiftGain, autoP.midambleShiftGain + shifts);
+  for (size_t i = 0; i < shifts; ++i) MidambleShift(autoP.midambleShiftOffset[i], m[i]);
+  RefineShiftGains(y, m, gain);
+  std::copy(gain.begin(), gain.end(), autoP.midambleShiftGain);
+}
+
 tdsErr TDSCDMA_Analysis::estimateFreq_Phase_Midamble(VecCplx32& window) {
   const int spc = misc.samplesPerChip;
   const int shifts = autoP.midambleShiftCount;
@@ -197,17 +230,6 @@ tdsErr TDSCDMA_Analysis::estimateFreq_Phase_Midamble(VecCplx32& window) {
   std::vector<VecCplx32> m(static_cast<size_t>(shifts));
   std::vector<float> gain(static_cast<size_t>(shifts));
   const auto takeMidamble = [&] { extract(x, kMidambleFirstChip * spc, kMidambleChips, spc, y); };
-  const auto composite = [&](VecCplx32& out, int skip) {
-    out.Resize(kMidambleChips);
-    out.SetZero();
-    for (int i = 0; i < shifts; ++i) {
-      if (i == skip) continue;
-      for (int j = 0; j < kMidambleChips; ++j) {
-        out[j].re += gain[i] * m[i][j].re;
-        out[j].im += gain[i] * m[i][j].im;
-      }
-    }
-  };
 
   takeMidamble();
   for (int i = 0; i < shifts; ++i) {
@@ -216,7 +238,7 @@ tdsErr TDSCDMA_Analysis::estimateFreq_Phase_Midamble(VecCplx32& window) {
     SendDebug("me", m[i]);
     SendDebug("py", y);
   }
-  composite(z, -1);
+  ComposeMidamble(z, m, gain, -1);
 
   double slope = 0, intercept = 0;
   FitPhaseLine(y, z, slope, intercept);
@@ -235,17 +257,9 @@ tdsErr TDSCDMA_Analysis::estimateFreq_Phase_Midamble(VecCplx32& window) {
   ShiftPhaseComplex(window, static_cast<float>(-intercept));
   autoP.estPhase += static_cast<float>(intercept);
 
-  // Each shift's gain measured with the other shifts taken out, twice.
   takeMidamble();
-  VecCplx32 others, rest(kMidambleChips);
-  for (int round = 0; round < 2; ++round) {
-    for (int i = 0; i < shifts; ++i) {
-      composite(others, i);
-      for (int j = 0; j < kMidambleChips; ++j) rest[j] = {y[j].re - others[j].re, y[j].im - others[j].im};
-      gain[i] = Gain(m[i], rest);
-    }
-  }
-  composite(*autoP.midambleReference, -1);
+  RefineShiftGains(y, m, gain);
+  ComposeMidamble(*autoP.midambleReference, m, gain, -1);
   if (MGraph* graph = plotDebug ? mp_debugGraph.get() : nullptr) {
     graph->Plot(y, 40, "Midamble After Frequency and Phase Correction", "I Channel", "Q Channel", "r.");
     graph->Plot(*autoP.midambleReference, 41, "Midamble Reference", "I Channel", "Q Channel", "b.");

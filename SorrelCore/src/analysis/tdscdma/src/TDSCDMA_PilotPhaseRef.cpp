@@ -78,9 +78,9 @@ tdsErr TDSCDMA_Analysis::AnalyzeTimeslot_PilotPhaseRef() {
   if (status != TDS_OK) return status;
   extract(window, spc, kTimeslotChips, spc, chips);
 
+  VecCplx32 midamble;
+  extract(chips, kMidambleFirstChip, kMidambleChips, 1, midamble);
   if (autoP.phaseQuadrupleType == kNoQuadruple) {
-    VecCplx32 midamble;
-    extract(chips, kMidambleFirstChip, kMidambleChips, 1, midamble);
     float rotation = DetectDwPtsPhaseOffset(midamble);
     autoP.dwPtsRotation = rotation;
     if (std::fabs(rotation) > 1e-6f) {
@@ -88,9 +88,14 @@ tdsErr TDSCDMA_Analysis::AnalyzeTimeslot_PilotPhaseRef() {
       autoP.dwPtsRotation = rotation;
       ShiftPhaseComplex(chips, rotation);
       ShiftPhaseComplex(window, rotation);
+      ShiftPhaseComplex(midamble, rotation);
       Trace("Timeslot %d rotated by %1.2f rad onto a quadrant", user.timeslot, rotation);
     }
   }
+  // The reference's midamble takes these gains: measured in the pilot's
+  // frame without the other shifts' sidelobes, as the midamble phase
+  // reference measures them.
+  RefineRecordedShiftGains(midamble);
   SendDebug("ts4a", chips);
   SendDebug("ts4aup", window);
   return AnalyzeTimeslotChips(chips, window, "DwPTS");

@@ -210,6 +210,16 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   tdsErr searchMidPhaseRef(VecCplx32& source, int first, int last, int code);
   tdsErr estimateFreq_Phase_Midamble(VecCplx32& window);
   void MidambleShift(int offset, VecCplx32& out) const;
+  // The midamble of the shifts' chips m times their gains, less shift skip
+  // (-1: none).
+  static void ComposeMidamble(VecCplx32& out, const std::vector<VecCplx32>& m, const std::vector<float>& gain,
+                              int skip);
+  // Each shift's gain in the phase-aligned midamble chips y, measured with
+  // the other shifts taken out (twice): the search's correlations also hold
+  // the other shifts' sidelobes.
+  static void RefineShiftGains(const VecCplx32& y, const std::vector<VecCplx32>& m, std::vector<float>& gain);
+  // The same for the shifts the search recorded, whose gains it replaces.
+  void RefineRecordedShiftGains(const VecCplx32& y);
 
   // Powers of the current timeslot and its data fields.
   void CalcTimeslotPowerRMS(VecCplx32& chips);
