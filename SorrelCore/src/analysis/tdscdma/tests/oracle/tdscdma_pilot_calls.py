@@ -58,7 +58,8 @@ def pilot_constellation(oracle, x, slot, derotation, sync_dl_position=0, uppts_p
 
 def pilot_slot(oracle, x, subframe_start, slot, quadruple_type, scrambling_code, k=16):
     _declare(oracle.lib)
-    ints, floats = (ctypes.c_int * 1)(), (ctypes.c_float * 2)()
+    ints, floats = (ctypes.c_int * 2)(), (ctypes.c_float * 18)()
     status = oracle.lib.sorrel_tdscdma_pilot_slot(_ptr(_iq(x)), len(x), subframe_start, slot, quadruple_type,
                                                   scrambling_code, k, ints, floats)
-    return status, {"code": ints[0], "rotation": floats[0], "timing_error": floats[1]}
+    return status, {"code": ints[0], "rotation": floats[0], "timing_error": floats[1],
+                    "gains": list(floats[2:2 + ints[1]])}

@@ -124,8 +124,8 @@ ORACLE_EXPORT int sorrel_tdscdma_pilot_constellation(const double* iq, int n, in
 }
 
 // The DwPTS-referenced analysis of one timeslot of a record in the SYNC-DL's
-// frame. ints: midamble code found; floats: dwPtsRotation (-1000 untouched),
-// timing error (chips).
+// frame. ints: midamble code found, shift count; floats: dwPtsRotation
+// (-1000 untouched), timing error (chips), the 16 shift gains.
 ORACLE_EXPORT int sorrel_tdscdma_pilot_slot(const double* iq, int n, int subframeStart, int slot, int quadrupleType,
                                             int scramblingCode, int k, int* ints, float* floats) {
   Bench b(iq, n);
@@ -142,7 +142,9 @@ ORACLE_EXPORT int sorrel_tdscdma_pilot_slot(const double* iq, int n, int subfram
   a.dwPtsRotation = -1000;
   const tdsErr status = b.probe.AnalyzePilotSlot();
   ints[0] = a.detectedMidambleCode;
+  ints[1] = a.midambleShiftCount;
   floats[0] = a.dwPtsRotation;
   floats[1] = b.analysis.GetResults()->timingErrorChips[slot];
+  for (int i = 0; i < 16; ++i) floats[2 + i] = a.midambleShiftGain[i];
   return status;
 }

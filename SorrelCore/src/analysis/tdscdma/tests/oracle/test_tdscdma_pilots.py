@@ -147,3 +147,7 @@ def test_dwpts_reference_turns_a_diagonal_midamble_onto_its_quadrant(tdscdma, ph
     assert got["code"] == sub.midamble_code
     assert got["timing_error"] == pytest.approx(0.0, abs=0.1)
     assert got["rotation"] == pytest.approx(rotation, abs=1e-5)
+    if quadruple_type == NO_QUADRUPLE:
+        # The three shifts share the midamble's unit power; the search's
+        # correlations (about 0.5 here) also hold each other's sidelobes.
+        assert got["gains"] == pytest.approx([1 / numpy.sqrt(3)] * 3, abs=0.005)
