@@ -78,7 +78,9 @@ void Mzr460Driver::Open(DebugLog& log) {
   cal_ = std::make_unique<TCal>(CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(),
                                         access_->HardwareState(), clock_.NowMs(), std::move(setPanelTitle)},
                                 kMzr460Cal);
-  hard_ = std::make_unique<THard>(HardHost{*access_, *cal_, Record(kCurrent), Record(kHardware), &log, &clock_});
+  // The MZR410/MZR460 boards are the family's own: the default variant.
+  hard_ = std::make_unique<THard>(
+      HardHost{*access_, *cal_, Record(kCurrent), Record(kHardware), &log, &clock_, FamilyBBoardVariant{}});
   memory_ = std::make_unique<TMemControl>();
   start_ = std::make_unique<TStart>(StartHost{access_.get(), &clock_, &Record(kHardware),
                                               &hard_->AcquisitionControlWord(), cal_->Record().MaxFrameSlots, &log});

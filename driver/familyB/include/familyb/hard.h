@@ -10,6 +10,7 @@
 #include "driver/register_values.h"
 #include "driver/rf_serial.h"
 #include "familyb/access.h"
+#include "familyb/board_variant.h"
 #include "familyb/cal.h"
 #include "familyb/hard_cal.h"
 #include "familyb/run.h"
@@ -65,8 +66,8 @@ struct HardState {
 };
 
 // What the board model works with: the card access, the calibration record,
-// the live setup, the setup last applied to the hardware and the debug log
-// (null for none).
+// the live setup, the setup last applied to the hardware, the debug log
+// (null for none) and the board variant the instrument is built on.
 struct HardHost {
   TAccess& access;
   TCal& cal;
@@ -74,6 +75,7 @@ struct HardHost {
   TSetupRecord& hardware;
   DebugLog* log = nullptr;
   Clock* clock = nullptr;  // for the settling waits; null: no wait
+  FamilyBBoardVariant variant{};
 };
 
 // The family-B boards' register images in the shared block "HardState":

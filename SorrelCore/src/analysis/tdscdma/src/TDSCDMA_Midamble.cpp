@@ -221,6 +221,8 @@ void TDSCDMA_Analysis::RefineRecordedShiftGains(const VecCplx32& y) {
   std::copy(gain.begin(), gain.end(), autoP.midambleShiftGain);
 }
 
+tdsErr TDSCDMA_Analysis::search4BMC(VecCplx32&) { return TDS_ERR_MEMORY; }
+
 tdsErr TDSCDMA_Analysis::estimateFreq_Phase_Midamble(VecCplx32& window) {
   const int spc = misc.samplesPerChip;
   const int shifts = autoP.midambleShiftCount;

@@ -8,7 +8,7 @@ import pytest
 import tdscdma_pilot_calls as pilots
 import tdscdma_subframe as ts
 
-GET_DATA_SYNCDL, NOT_COMPLETED = 39, 16
+GET_DATA_SYNCDL = 39
 NO_QUADRUPLE = 3
 
 
@@ -56,6 +56,13 @@ def test_sync_dl_frequency_phase_and_quadruple(tdscdma, quadruple, sequence, pos
     assert angle_error(residual, numpy.radians(imposed[3] if imposed else 0.0)) < 0.05
 
 
+def test_sync_ul_table_holds_the_generator_codes_and_no_other(tdscdma):
+    for code in ts.SYNC_UL_WORDS:
+        assert numpy.allclose(tdscdma.sync_ul(code), ts.sync_ul(code), rtol=0, atol=1e-12)
+    with pytest.raises(ValueError):
+        tdscdma.sync_ul(3)
+
+
 def test_sync_dl_estimate_needs_five_whole_subframe_spans(tdscdma):
     _, x = generated(tdscdma, sync_dl_code=3, subframes=5)
     cut = sync_dl_start(4) + ts.SPC * 60  # subframe 4's span ends one sample later
@@ -72,7 +79,7 @@ def test_sync_dl_estimate_needs_five_whole_subframe_spans(tdscdma):
     (1, 7, False, -1000, 1),
 ])
 def test_sync_ul_code_and_timing_error(tdscdma, code, delta, auto_detect, group, setting):
-    _, x = generated(tdscdma, sync_ul_code=code, sync_ul_delta=delta, freq_hz=1500.0, phase=1.1, snr_db=20,
+    _, x = generated(tdscdma, sync_ul_code=code, sync_ul_delay_chips=delta, freq_hz=1500.0, phase=1.1, snr_db=20,
                      subframes=2)
     w = ts.SPC * ts.SUBFRAME_CHIPS
     got = pilots.decode_uppts(tdscdma, x, w, auto_detect, group, setting)
@@ -131,7 +138,7 @@ def test_pilot_constellations_against_the_ideal_pilots(tdscdma):
     uppts = ts.SPC * ts.UPPTS_CHIP
     status, chips = pilots.pilot_constellation(tdscdma, x, 9, False, uppts_position=uppts, sync_ul=255)
     assert status == 0
-    assert numpy.max(numpy.abs(chips[:128] - tdscdma.sync_ul(255))) < 0.15
+    assert numpy.max(numpy.abs(chips[:128] - ts.sync_ul(255))) < 0.15
 
 
 @pytest.mark.parametrize("phase, quadruple_type, rotation", [
@@ -143,7 +150,7 @@ def test_pilot_constellations_against_the_ideal_pilots(tdscdma):
 def test_dwpts_reference_turns_a_diagonal_midamble_onto_its_quadrant(tdscdma, phase, quadruple_type, rotation):
     sub, x = generated(tdscdma, phase=phase, snr_db=30, subframes=2, active_slots=(0, 1, 2))
     status, got = pilots.pilot_slot(tdscdma, x, 0, 1, quadruple_type, sub.midamble_code, sub.k)
-    assert status in (0, NOT_COMPLETED)
+    assert status == 0
     assert got["code"] == sub.midamble_code
     assert got["timing_error"] == pytest.approx(0.0, abs=0.1)
     assert got["rotation"] == pytest.approx(rotation, abs=1e-5)
@@ -151,3 +158,58 @@ def test_dwpts_reference_turns_a_diagonal_midamble_onto_its_quadrant(tdscdma, ph
         # The three shifts share the midamble's unit power; the search's
         # correlations (about 0.5 here) also hold each other's sidelobes.
         assert got["gains"] == pytest.approx([1 / numpy.sqrt(3)] * 3, abs=0.005)
+
+
+TRIGGER, DWPTS_REFERENCE, MIDAMBLE_PHASE = 4, 3, 1
+UNKNOWN_UPLINK_CODE = 33
+RUN_RATE = 6.4e6
+
+
+def pilot_record(tdscdma, chip_snr_db=30.0, **settings):
+    """Six subframes at 3.84 MHz with a SYNC-DL of code 0, carrying the
+    phase quadruples S1 S2 from position 1, SYNC-UL code 1 six chips late,
+    two channels per slot, 300 Hz and 1.1 rad off; the chips have the given
+    signal-to-noise ratio after the matched filter."""
+    values = dict(subframes=6, freq_hz=300.0, phase=1.1, midamble_code=2, sync_dl_code=0,
+                  sync_dl_phases_deg=ts.quadruple_phases("S1", "S2", 1, 6), sync_ul_code=1, sync_ul_delay_chips=6,
+                  channels=((8, 1, 0.0), (16, 9, -3.0)), seed=12, snr_db=chip_snr_db - 10 * numpy.log10(ts.SPC))
+    values.update(settings)
+    sub = ts.Subframe(**values)
+    return sub, ts.at_rate(ts.at_384(sub, tdscdma), RUN_RATE)
+
+
+@pytest.mark.parametrize("time_reference", [TRIGGER, DWPTS_REFERENCE])
+@pytest.mark.parametrize("auto_detect", [0, 1])
+def test_dwpts_phase_reference_runs_from_the_record_to_the_results(tdscdma, time_reference, auto_detect):
+    sub, x = pilot_record(tdscdma)
+    r = tdscdma.run(RUN_RATE, x, sub.midamble_code, time_reference=time_reference, phase_reference=DWPTS_REFERENCE,
+                    auto_detect=auto_detect, sync_dl=0, sync_ul=1)
+    assert r.status == 0
+    texts = r.texts()
+    evm = 100 / numpy.sqrt(10 ** (30.0 / 10))
+    for slot in sub.active_slots:
+        assert texts[slot] == ""
+        assert r.evm_rms[slot] == pytest.approx(evm, rel=0.1)
+        assert r.freq_error_hz[slot] == pytest.approx(300.0, abs=2.0)
+    # The subframe from sample 0 starts too early to be analysed: the run
+    # takes the next one, at position 2 of its S1 quadruple.
+    assert (r.phase_quadruple_sequence, r.phase_quadruple_position) == (1, 3)
+    assert texts[7] == texts[9] == ""
+    assert (r.subframe_summary[1], r.subframe_summary[2]) == (0, 1)
+    # Both pilots' timing errors are counted from the subframe the time
+    # reference placed: the DwPTS puts the SYNC-DL on its nominal chip, the
+    # trigger leaves it off by the resampler's delay.
+    if time_reference == DWPTS_REFERENCE:
+        assert r.timing_error_chips[7] == 0
+    assert r.timing_error_chips[9] - r.timing_error_chips[7] == pytest.approx(sub.sync_ul_delay_chips, abs=1e-4)
+
+
+@pytest.mark.parametrize("sync_ul", [3, 254, 256, -40])
+def test_a_sync_ul_setting_the_table_lacks_finds_nothing(tdscdma, sync_ul):
+    sub, x = pilot_record(tdscdma, subframes=3)
+    r = tdscdma.run(RUN_RATE, x, sub.midamble_code, phase_reference=MIDAMBLE_PHASE, sync_ul=sync_ul, auto_detect=0)
+    assert r.status == 0
+    texts = r.texts()
+    assert texts[9] == tdscdma.status_text(UNKNOWN_UPLINK_CODE)
+    assert r.subframe_summary[2] == -1000
+    assert all(texts[slot] == "" for slot in sub.active_slots)
