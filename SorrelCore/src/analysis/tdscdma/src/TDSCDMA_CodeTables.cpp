@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <numbers>
 
 namespace Sorrel::tds {
@@ -209,6 +210,31 @@ constexpr std::uint32_t kBasicMidambleWords[kBasicMidambleCodes][4] = {
     {0xD3ACF007, 0x8EDA9856, 0xBBB0AF86, 0x51132103},
 };
 
+// The SYNC-UL codes this system holds, ascending by code number.
+struct SyncUlRow {
+  int code;
+  std::uint32_t words[4];
+};
+constexpr SyncUlRow kSyncUlRows[] = {
+#include "../data/sync_ul_codes.inc"
+};
+
+constexpr bool AscendingWithinRange(const SyncUlRow* rows, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (rows[i].code < 0 || rows[i].code >= kSyncUlCodes) return false;
+    if (i > 0 && rows[i].code <= rows[i - 1].code) return false;
+  }
+  return true;
+}
+static_assert(AscendingWithinRange(kSyncUlRows, static_cast<int>(std::size(kSyncUlRows))),
+              "SYNC-UL rows must be ascending codes 0..255");
+
+const SyncUlRow* FindSyncUl(int n) {
+  for (const SyncUlRow& row : kSyncUlRows)
+    if (row.code == n) return &row;
+  return nullptr;
+}
+
 // Binary chip b becomes s = +1 (b = 1) or -1, and chip i becomes j^(i+1) s.
 Cplx32 ComplexChip(const std::uint32_t* words, int i) {
   const float s = (words[i / 32] >> (31 - i % 32)) & 1u ? 1.0f : -1.0f;
@@ -251,6 +277,15 @@ int QpskRegion(float angle) {
 
 void GenSyncDLCode(int n, VecCplx32& out) {
   for (int i = 0; i < kSyncDlChips; ++i) out[i] = ComplexChip(kSyncDlWords[n], i);
+}
+
+bool HasSyncULCode(int n) { return FindSyncUl(n) != nullptr; }
+
+bool GenSyncULCode(int n, VecCplx32& out) {
+  const SyncUlRow* row = FindSyncUl(n);
+  if (row == nullptr) return false;
+  for (int i = 0; i < kSyncUlChips; ++i) out[i] = ComplexChip(row->words, i);
+  return true;
 }
 
 void GenPeriodicBasicMidamble(int k, VecCplx32& out) {

@@ -283,11 +283,11 @@ void TDSCDMA_Analysis::MeasurePilotPowers(int syncDlStart) {
 
 tdsErr TDSCDMA_Analysis::AnalyzeWithMidamblePhaseRef() {
   if (autoP.syncDlDetected) {
-    const tdsErr status = PilotConstellation(kTdsSlotDwPts);
+    const tdsErr status = GetPilotConstellations_QPSK_Derotation(kTdsSlotDwPts, m_PHY_rx);
     if (status != TDS_OK) return status;
   }
   if (autoP.syncUlDetected) {
-    const tdsErr status = PilotConstellation(kTdsSlotUpPts);
+    const tdsErr status = GetPilotConstellations_QPSK_Derotation(kTdsSlotUpPts, m_PHY_rx);
     if (status != TDS_OK) return status;
   }
   AnalyzeTimeslots();
@@ -301,13 +301,13 @@ tdsErr TDSCDMA_Analysis::AnalyzeWithDwPtsPhaseRef() {
   TraceStatistics("m_PHY_rx", m_PHY_rx);
   status = AdjustTiming(m_PHY_rx);
   if (status != TDS_OK) return status;
-  status = EstimateSyncDlFreqPhase();
+  status = estimateFreq_Phase_SYNCDL(m_PHY_rx);
   if (status != TDS_OK) return status;
   AnalyzeTimeslots();
   for (const int slot : {kTdsSlotDwPts, kTdsSlotUpPts}) {
     const bool detected = slot == kTdsSlotDwPts ? autoP.syncDlDetected : autoP.syncUlDetected;
     if (!detected) continue;
-    status = PilotConstellation(slot);
+    status = GetPilotConstellations(slot, m_PHY_rx);
     if (status != TDS_OK) return status;
   }
   return TDS_OK;
@@ -338,7 +338,7 @@ tdsErr TDSCDMA_Analysis::AnalyzeTimeslot(int slot) {
     status = AnalyzeTimeslot_MidamblePhaseRef();
   } else if (user.phaseReference == TDS_REF_DWPTS) {
     Trace("Pilot Phase Ref");
-    status = AnalyzeTimeslotPilotRef();
+    status = AnalyzeTimeslot_PilotPhaseRef();
   } else {
     return TDS_ERR_UNSUPPORTED_PHASE_REFERENCE;
   }

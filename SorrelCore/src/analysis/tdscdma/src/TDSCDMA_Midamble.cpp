@@ -20,7 +20,6 @@ namespace {
 constexpr int kMidambleChips = 144;
 constexpr int kMidambleFirstChip = 352;
 constexpr int kTimeslotChips = 864;
-constexpr int kWindowChips = kTimeslotChips + 2;  // one chip before, one after
 constexpr int kLags = 121;
 constexpr int kMaxShifts = 16;
 constexpr float kShiftToNoise = 5.0f;
@@ -189,6 +188,39 @@ tdsErr TDSCDMA_Analysis::searchMidPhaseRef(VecCplx32& source, int first, int las
   return TDS_OK;
 }
 
+void TDSCDMA_Analysis::ComposeMidamble(VecCplx32& out, const std::vector<VecCplx32>& m, const std::vector<float>& gain,
+                                       int skip) {
+  out.Resize(kMidambleChips);
+  out.SetZero();
+  for (size_t i = 0; i < m.size(); ++i) {
+    if (static_cast<int>(i) == skip) continue;
+    for (int j = 0; j < kMidambleChips; ++j) {
+      out[j].re += gain[i] * m[i][j].re;
+      out[j].im += gain[i] * m[i][j].im;
+    }
+  }
+}
+
+void TDSCDMA_Analysis::RefineShiftGains(const VecCplx32& y, const std::vector<VecCplx32>& m, std::vector<float>& gain) {
+  VecCplx32 others, rest(kMidambleChips);
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < m.size(); ++i) {
+      ComposeMidamble(others, m, gain, static_cast<int>(i));
+      for (int j = 0; j < kMidambleChips; ++j) rest[j] = {y[j].re - others[j].re, y[j].im - others[j].im};
+      gain[i] = Gain(m[i], rest);
+    }
+  }
+}
+
+void TDSCDMA_Analysis::RefineRecordedShiftGains(const VecCplx32& y) {
+  const size_t shifts = static_cast<size_t>(autoP.midambleShiftCount);
+  std::vector<VecCplx32> m(shifts);
+  std::vector<float> gain(autoP.midambleShiftGain, autoP.midambleShiftGain + shifts);
+  for (size_t i = 0; i < shifts; ++i) MidambleShift(autoP.midambleShiftOffset[i], m[i]);
+  RefineShiftGains(y, m, gain);
+  std::copy(gain.begin(), gain.end(), autoP.midambleShiftGain);
+}
+
 tdsErr TDSCDMA_Analysis::search4BMC(VecCplx32&) { return TDS_ERR_MEMORY; }
 
 tdsErr TDSCDMA_Analysis::estimateFreq_Phase_Midamble(VecCplx32& window) {
@@ -200,17 +232,6 @@ tdsErr TDSCDMA_Analysis::estimateFreq_Phase_Midamble(VecCplx32& window) {
   std::vector<VecCplx32> m(static_cast<size_t>(shifts));
   std::vector<float> gain(static_cast<size_t>(shifts));
   const auto takeMidamble = [&] { extract(x, kMidambleFirstChip * spc, kMidambleChips, spc, y); };
-  const auto composite = [&](VecCplx32& out, int skip) {
-    out.Resize(kMidambleChips);
-    out.SetZero();
-    for (int i = 0; i < shifts; ++i) {
-      if (i == skip) continue;
-      for (int j = 0; j < kMidambleChips; ++j) {
-        out[j].re += gain[i] * m[i][j].re;
-        out[j].im += gain[i] * m[i][j].im;
-      }
-    }
-  };
 
   takeMidamble();
   for (int i = 0; i < shifts; ++i) {
@@ -219,7 +240,7 @@ tdsErr TDSCDMA_Analysis::estimateFreq_Phase_Midamble(VecCplx32& window) {
     SendDebug("me", m[i]);
     SendDebug("py", y);
   }
-  composite(z, -1);
+  ComposeMidamble(z, m, gain, -1);
 
   double slope = 0, intercept = 0;
   FitPhaseLine(y, z, slope, intercept);
@@ -238,17 +259,9 @@ tdsErr TDSCDMA_Analysis::estimateFreq_Phase_Midamble(VecCplx32& window) {
   ShiftPhaseComplex(window, static_cast<float>(-intercept));
   autoP.estPhase += static_cast<float>(intercept);
 
-  // Each shift's gain measured with the other shifts taken out, twice.
   takeMidamble();
-  VecCplx32 others, rest(kMidambleChips);
-  for (int round = 0; round < 2; ++round) {
-    for (int i = 0; i < shifts; ++i) {
-      composite(others, i);
-      for (int j = 0; j < kMidambleChips; ++j) rest[j] = {y[j].re - others[j].re, y[j].im - others[j].im};
-      gain[i] = Gain(m[i], rest);
-    }
-  }
-  composite(*autoP.midambleReference, -1);
+  RefineShiftGains(y, m, gain);
+  ComposeMidamble(*autoP.midambleReference, m, gain, -1);
   if (MGraph* graph = plotDebug ? mp_debugGraph.get() : nullptr) {
     graph->Plot(y, 40, "Midamble After Frequency and Phase Correction", "I Channel", "Q Channel", "r.");
     graph->Plot(*autoP.midambleReference, 41, "Midamble Reference", "I Channel", "Q Channel", "b.");
@@ -263,10 +276,9 @@ tdsErr TDSCDMA_Analysis::AnalyzeTimeslot_MidamblePhaseRef() {
   tdsErr status = FindMidambleAndTimingError();
   if (status != TDS_OK) return status;
 
-  const long windowStart = autoP.midambleStart - spc - long(kMidambleFirstChip) * spc;
-  if (!Inside(m_PHY_rx, windowStart, windowStart + long(kWindowChips) * spc - 1)) return TDS_ERR_INSUFFICENT_SAMPLES;
   VecCplx32 window;
-  extract(m_PHY_rx, static_cast<int>(windowStart), kWindowChips * spc, 1, window);
+  status = ExtractTimeslotWindow(window);
+  if (status != TDS_OK) return status;
   status = TimingEstSpectralLine(window, kMidambleFirstChip * spc + spc, kMidambleChips * spc);
   if (status != TDS_OK) return status;
   status = AdjustTiming(window);
@@ -276,22 +288,7 @@ tdsErr TDSCDMA_Analysis::AnalyzeTimeslot_MidamblePhaseRef() {
 
   VecCplx32 chips;
   extract(window, spc, kTimeslotChips, spc, chips);
-  if (MGraph* graph = plotDebug ? mp_debugGraph.get() : nullptr) {
-    char title[80];
-    std::snprintf(title, sizeof title, "Timeslot %d, midamble phase ref, chip rate\n", user.timeslot);
-    graph->Plot(chips, 35, title, "I Channel", "Q Channel", "m.");
-  }
-  AddTimeslotToSubframeSummary(user.timeslot, chips);
-  CalcTimeslotPowerRMS(chips);
-  VecCplx32 data(2 * frame.dataFieldChips);
-  extractDataBursts(data, chips, user.timeslot);
-  SendDebug("cTSNoMid", data);
-  VecCplx32 descrambledData, descrambledSlot;
-  status = DescrambleTimeslot(descrambledData, descrambledSlot, data);
-  if (status != TDS_OK) return status;
-  SendDebug("cTSNoMid_DeScr", descrambledData);
-  SendDebug("cTS4Analysis_DeScr", descrambledSlot);
-  return AnalyzeCodeDomainAndEvm(descrambledData, chips, window);
+  return AnalyzeTimeslotChips(chips, window, "midamble");
 }
 
 }  // namespace Sorrel

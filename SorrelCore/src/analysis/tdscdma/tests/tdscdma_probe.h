@@ -17,6 +17,25 @@ class TDSCDMA_AnalysisProbe {
   const int* SampleCounts() const { return a.m_sampleCounts; }
   bool DemodCompleted() const { return a.demodCompleted; }
 
+  // The pilots: searches, SYNC-UL decoding, SYNC-DL frequency and phase,
+  // the pilot phase reference and the pilot constellations.
+  int SyncDlSearch(int first, int last, int& code) { return a.FixedDNPilotSearch(first, last, code); }
+  int SyncUlSearch(int first, int last, int& code) { return a.UL_PilotSearch(first, last, code); }
+  void DecodeUpPts(int subframeStart) { a.DecodeUpPts(subframeStart); }
+  void SetSlotActive(int slot, bool active) { a.m_slotActive[slot] = active; }
+  tdsErr SyncDlSamples(const VecCplx32& source, VecCplx32& out, int k) { return a.GetDataSamplesSYNCDL(source, out, k); }
+  tdsErr EstimateSyncDl(VecCplx32& source) { return a.estimateFreq_Phase_SYNCDL(source); }
+  float DwPtsPhaseOffset(VecCplx32& midamble) { return a.DetectDwPtsPhaseOffset(midamble); }
+  float QuadrantRotation(VecCplx32& midamble) { return a.DetectMidambleQuadrantRotation(midamble); }
+  tdsErr AnalyzePilotSlot() { return a.AnalyzeTimeslot_PilotPhaseRef(); }
+  tdsErr PilotConstellation(int slot, VecCplx32& source) { return a.GetPilotConstellations(slot, source); }
+  tdsErr PilotConstellationDerotated(int slot, VecCplx32& source) {
+    return a.GetPilotConstellations_QPSK_Derotation(slot, source);
+  }
+  void DeRotateQpsk(VecCplx32& out, float& freq, float& phase, const VecCplx32& in, float rate) {
+    a.DeRotateQPSK(out, freq, phase, in, rate);
+  }
+
   tdsErr MixDown(VecCplx32& x, float hz) { return a.ComplexMixDown(x, hz); }
   tdsErr Resample(VecCplx32& in, VecCplx32& out) { return a.resample(in, out); }
   void RaiseCosine(int type, int count, VecReal32& taps) {

@@ -111,12 +111,9 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   // midamble, code domain and EVM).
   tdsErr DetectDwPtsBurst(int& start, int& end);
   void DecodeUpPts(int subframeStart);
-  tdsErr PilotConstellation(int slot);
   tdsErr TimingEstSpectralLine(VecCplx32& x, int start, int count);
   tdsErr AdjustTiming(VecCplx32& x);
-  tdsErr EstimateSyncDlFreqPhase();
   tdsErr AnalyzeTimeslot_MidamblePhaseRef();
-  tdsErr AnalyzeTimeslotPilotRef();
   tdsErr StoreResults();
   int FixedDNPilotSearch(int first, int last, int& code);
   // Spreading factors and code-domain power of the descrambled data, the
@@ -181,6 +178,46 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   // quality record before a timeslot.
   void ResetCodeDomainForTimeslot();
 
+  // The SYNC-UL search over m_PHY_rx (as FixedDNPilotSearch for the
+  // SYNC-DL): the start sample and the code found, or -1 and code -1.
+  int UL_PilotSearch(int first, int last, int& code);
+  // SYNC-DL frequency and phase (DwPTS phase reference): the SYNC-DL span of
+  // a subframe at one sample a chip (39 outside the record); the frequency
+  // and phase line of each of the five subframes' SYNC-DL against the
+  // reference chips; the estimate, which corrects the whole source.
+  tdsErr GetDataSamplesSYNCDL(const VecCplx32& source, VecCplx32& out, int subframe);
+  tdsErr SyncDlSubframeLines(const VecCplx32& source, const VecCplx32& reference, float* freq, float* phase);
+  tdsErr estimateFreq_Phase_SYNCDL(VecCplx32& source);
+
+  // Timeslot analysis with the DwPTS phase reference, the rotation of a
+  // midamble 45 degrees off the axes (pi/4 or 0) and the odd multiple of
+  // pi/4 that turns it onto its reference.
+  tdsErr AnalyzeTimeslot_PilotPhaseRef();
+  float DetectDwPtsPhaseOffset(VecCplx32& midamble);
+  float DetectMidambleQuadrantRotation(VecCplx32& midamble);
+  // Shared by both phase references: the 866-chip window (3 samples a chip)
+  // of the current timeslot from a chip before it, placed by its midamble;
+  // then the analysis of the chip-rate timeslot in that frame.
+  tdsErr ExtractTimeslotWindow(VecCplx32& window);
+  tdsErr AnalyzeTimeslotChips(VecCplx32& chips, VecCplx32& window, const char* reference);
+
+  // Constellations of the pilot slots 7 (SYNC-DL) and 9 (SYNC-UL) into the
+  // slot's chips of the results: against the ideal pilot, or by QPSK
+  // derotation alone; 42 for any other slot.
+  // The first sample and chip count of the pilot of slot 7 or 9 when that
+  // slot is active and its samples lie in source; otherwise false, status
+  // what the caller returns (42 for another slot; 0, with the slot's status
+  // text, for an inactive one; 1 for a pilot beyond the record).
+  bool ActivePilotSpan(int slot, const VecCplx32& source, int& first, int& count, tdsErr& status);
+  tdsErr ConstructPilotReference(VecCplx32& ref, const VecCplx32& measured, int slot);
+  tdsErr GetPilotConstellations(int slot, VecCplx32& source);
+  tdsErr GetPilotConstellations_QPSK_Derotation(int slot, VecCplx32& source);
+  void StorePilotChips(int slot, const VecCplx32& chips);
+  // in shifted by the frequency (grid -5000..5000 Hz, then 25 Hz steps) and
+  // rotated by the phase (-45..45 degrees, then 5/18 degree steps) that put
+  // its chips closest to the QPSK axes; rate is in's sample rate.
+  void DeRotateQPSK(VecCplx32& out, float& freq, float& phase, const VecCplx32& in, float rate);
+
   // Midamble search and the midamble phase reference.
   tdsErr FindMidambleAndTimingError();
   tdsErr searchMidPhaseRef(VecCplx32& source, int first, int last, int code);
@@ -189,6 +226,16 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   tdsErr search4BMC(VecCplx32& source);
   tdsErr estimateFreq_Phase_Midamble(VecCplx32& window);
   void MidambleShift(int offset, VecCplx32& out) const;
+  // The midamble of the shifts' chips m times their gains, less shift skip
+  // (-1: none).
+  static void ComposeMidamble(VecCplx32& out, const std::vector<VecCplx32>& m, const std::vector<float>& gain,
+                              int skip);
+  // Each shift's gain in the phase-aligned midamble chips y, measured with
+  // the other shifts taken out (twice): the search's correlations also hold
+  // the other shifts' sidelobes.
+  static void RefineShiftGains(const VecCplx32& y, const std::vector<VecCplx32>& m, std::vector<float>& gain);
+  // The same for the shifts the search recorded, whose gains it replaces.
+  void RefineRecordedShiftGains(const VecCplx32& y);
 
   // Powers of the current timeslot and its data fields.
   void CalcTimeslotPowerRMS(VecCplx32& chips);

@@ -62,6 +62,7 @@ class TdscdmaOracle:
                                                       DOUBLE_P]
         self.lib.sorrel_tdscdma_status_text.restype = ctypes.c_char_p
         self.lib.sorrel_tdscdma_code_chips.argtypes = [ctypes.c_int, ctypes.c_int, DOUBLE_P]
+        self.lib.sorrel_tdscdma_sync_ul_chips.argtypes = [ctypes.c_int, DOUBLE_P]
         self.lib.sorrel_tdscdma_scrambling_chips.argtypes = [ctypes.c_int, DOUBLE_P]
         self.lib.sorrel_tdscdma_multiplier.argtypes = [ctypes.c_int, ctypes.c_int, DOUBLE_P]
         self.lib.sorrel_tdscdma_channel_table.argtypes = [DOUBLE_P, ctypes.c_float, INT_P, FLOAT_P]
@@ -86,6 +87,12 @@ class TdscdmaOracle:
 
     def sync_dl(self, n):
         return self._chips(0, n, 64)
+
+    def sync_ul(self, n):
+        out = numpy.zeros(256)
+        if not self.lib.sorrel_tdscdma_sync_ul_chips(n, _ptr(out)):
+            raise ValueError(f"SYNC-UL code {n} is not in the table")
+        return out[0::2] + 1j * out[1::2]
 
     def periodic_midamble(self, n):
         return self._chips(1, n, 264)

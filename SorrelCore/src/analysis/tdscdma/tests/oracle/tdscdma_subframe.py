@@ -1,10 +1,10 @@
 """TD-SCDMA (1.28 Mcps TDD) subframes for the reference tests, after
 TS 25.221 and TS 25.223: TS0 and TS1..TS6 with two data fields of spread,
 scrambled QPSK and a midamble of K shifts of the periodic basic midamble, a
-DwPTS whose SYNC-DL starts at chip 896, an UpPTS (random chips, or a SYNC-UL
-code at chip 1056 + a delay) when asked; root raised cosine (0.22) at
-3.84 MHz, then delay, frequency, phase and noise, and
-scipy.signal.resample_poly to the analyser's rate."""
+DwPTS whose SYNC-DL starts at chip 896 (with a phase per subframe when
+asked), an UpPTS (random chips, or a SYNC-UL code at chip 1056 + a delay)
+when asked; root raised cosine (0.22) at 3.84 MHz, then delay, frequency,
+phase and noise, and scipy.signal.resample_poly to the analyser's rate."""
 
 from dataclasses import dataclass, field
 from fractions import Fraction
@@ -17,6 +17,8 @@ SPC = 3
 SUBFRAME_CHIPS = 6400
 SLOT_CHIPS = {0: 0, 1: 1216, 2: 2080, 3: 2944, 4: 3808, 5: 4672, 6: 5536}
 DWPTS_CHIP, SYNC_DL_CHIP, UPPTS_CHIP = 864, 896, 1056
+# SYNC-DL phase quadruples (degrees) from subframe to subframe.
+QUADRUPLES = {"S1": (135, 45, 225, 135), "S2": (315, 225, 315, 45)}
 RATES = [2.56e6, 3.2e6, 3.84e6, 6.4e6, 12.8e6, 25.6e6, 51.2e6]
 
 
@@ -80,6 +82,9 @@ class Subframe:
     # Channels of chosen spreading factors as (sf, code, power dB); when
     # given they replace the SF16 channels of `codes`.
     channels: tuple = ()
+    # Phase (degrees) imposed on the SYNC-DL of subframe 0, 1, ...; the
+    # subframes beyond the tuple get none.
+    sync_dl_phases_deg: tuple = ()
     chips: numpy.ndarray = field(default=None, repr=False)
 
     def shift_offset(self, i):
@@ -128,7 +133,9 @@ def make_chips(sub, tables):
             s = base + SLOT_CHIPS[slot]
             chips[s:s + 864] = slot_chips(sub, tables, rng)
         if sub.sync_dl_code is not None:
-            chips[base + SYNC_DL_CHIP:base + SYNC_DL_CHIP + 64] = tables.sync_dl(sub.sync_dl_code)
+            phase = sub.sync_dl_phases_deg[f] if f < len(sub.sync_dl_phases_deg) else 0.0
+            chips[base + SYNC_DL_CHIP:base + SYNC_DL_CHIP + 64] = tables.sync_dl(sub.sync_dl_code) * numpy.exp(
+                1j * numpy.radians(phase))
         if sub.sync_ul_code is not None:
             start = base + UPPTS_CHIP + sub.sync_ul_delay_chips
             chips[start:start + 128] = sync_ul(sub.sync_ul_code)
@@ -136,6 +143,19 @@ def make_chips(sub, tables):
             up = (rng.choice([1, -1], 128) + 1j * rng.choice([1, -1], 128)) / numpy.sqrt(2)
             chips[base + UPPTS_CHIP:base + UPPTS_CHIP + 128] = up
     return chips
+
+
+def quadruple_phases(first, second, offset, count):
+    """SYNC-DL phases (degrees) of count subframes from position offset of
+    the phase quadruple first followed by second ("S1" or "S2")."""
+    sequence = QUADRUPLES[first] + QUADRUPLES[second]
+    return tuple(sequence[offset:offset + count])
+
+
+def matched(x):
+    """The receiver's root-raised-cosine filter matched to at_384's pulses:
+    raised-cosine chips, free of interference at the chip instants."""
+    return numpy.convolve(x, rrc(0.22, SPC, 12), "same")
 
 
 def at_384(sub, tables):

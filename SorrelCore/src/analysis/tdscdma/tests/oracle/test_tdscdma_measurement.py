@@ -133,25 +133,22 @@ def test_pilot_phase_reference_after_a_trigger_without_the_sync_dl_gives_41(tdsc
     assert r.texts()[3] == tdscdma.status_text(DWPTS_REQUIRED)
 
 
-# The UpPTS search and SYNC-UL decoding are not built yet: these runs show
-# what the flow must report once they are (an unexpected pass fails).
-UPLINK_PILOT_PENDING = pytest.mark.xfail(strict=True, reason="the SYNC-UL search is not built yet")
 SYNC_UL_NOT_FOUND = 33
 UPPTS = 9
 
 
-@UPLINK_PILOT_PENDING
 @pytest.mark.parametrize("delay_chips", [-12, 0, 7])
 def test_sync_ul_timing_error_is_its_delay(tdscdma, delay_chips):
     sub = record(30.0, sync_ul_code=1, sync_ul_delay_chips=delay_chips)
-    r = run(tdscdma, sub, sync_ul=1)
+    r = run(tdscdma, sub, sync_dl=sub.sync_dl_code, sync_ul=1)
     assert r.status == 0
-    assert r.texts()[UPPTS] == ""
+    assert r.texts()[7] == r.texts()[UPPTS] == ""
     assert r.subframe_summary[2] == 1
-    assert r.timing_error_chips[UPPTS] == pytest.approx(delay_chips, abs=1 / 3)
+    # Counted from the subframe the trigger placed, as the SYNC-DL's (slot 7)
+    # timing error, which holds the resampler's delay.
+    assert r.timing_error_chips[UPPTS] - r.timing_error_chips[7] == pytest.approx(delay_chips, abs=1 / 3)
 
 
-@UPLINK_PILOT_PENDING
 def test_uppts_without_the_sync_ul_code_gives_33(tdscdma):
     sub = record(30.0, upptS_active=True)
     r = run(tdscdma, sub, sync_ul=1)
