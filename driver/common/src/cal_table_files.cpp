@@ -88,6 +88,15 @@ std::optional<DacFile> ReadDacFile(const std::string& hostPath) {
   return dac;
 }
 
+void WriteDacFileOcxoDac(const std::string& hostPath, uint16_t value, bool createWhenMissing) {
+  const bool exists = CalFileExists(hostPath);
+  if (!exists && !createWhenMissing) return;
+  tavik::TMyStringList lines;
+  if (exists && !lines.LoadFromFile(hostPath)) return;
+  lines.SetValue("OcxoDac", std::to_string(value));
+  lines.SaveToFile(hostPath);
+}
+
 bool ReadInt16(std::string_view text, int16_t& entry) {
   const std::optional<int32_t> value = tavik::TextToInt(text);
   if (!value || *value < std::numeric_limits<int16_t>::min() || *value > std::numeric_limits<int16_t>::max())

@@ -94,12 +94,7 @@ void TCal::ReadYtoYtf() {
 }
 
 void TCal::WriteOcxoDac() {
-  const std::string path = CalHostPath("Dac.cal");
-  tavik::TMyStringList lines;
-  // An existing file that cannot be read is left alone rather than replaced.
-  if (CalFileExists(path) && !lines.LoadFromFile(path)) return;
-  lines.SetValue("OcxoDac", std::to_string(record_->ocxoDac));
-  lines.SaveToFile(path);
+  WriteDacFileOcxoDac(CalHostPath("Dac.cal"), record_->ocxoDac, true);
 }
 
 // ---- Centre offsets ----

@@ -174,6 +174,25 @@ void TCal::ReadYtoYtf() {
   if (model_.ocxoDac && dac->ocxoDac) r.OcxoDac = static_cast<uint16_t>(*dac->ocxoDac);
 }
 
+void TCal::WriteOcxoDac() { WriteDacFileOcxoDac(CalHostPath("Dac.cal"), record_->OcxoDac, false); }
+
+void TCal::RestoreDefaultOffsets() {
+  using Step = void (TCal::*)();
+  const Step steps[3][3] = {{&TCal::DefaultCenterOffset, &TCal::WriteCenterOffset, &TCal::DeleteCenterOffset},
+                            {&TCal::DefaultDcOffset, &TCal::WriteDcOffset, &TCal::DeleteDcOffset},
+                            {&TCal::DefaultIqOffset, &TCal::WriteIqOffset, &TCal::DeleteIqOffset}};
+  const Step reads[3] = {&TCal::ReadCenterOffset, &TCal::ReadDcOffset, &TCal::ReadIqOffset};
+  for (int k = 0; k < 3; ++k) {
+    if (model_.deleteOffsetFiles) {
+      (this->*steps[k][2])();
+    } else {
+      (this->*steps[k][0])();
+      (this->*steps[k][1])();
+    }
+    (this->*reads[k])();
+  }
+}
+
 // ---- Centre offsets ----
 
 void TCal::DefaultCenterOffset() {

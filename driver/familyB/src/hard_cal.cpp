@@ -117,15 +117,7 @@ RegisterValues THardCal::BuildValues() {
 void THardCal::RestoreDefaults() {
   Record().GainCorrection = 0;
   Record().GainOffsetSwitch.Changed = 1;
-  cal_.DefaultCenterOffset();
-  cal_.WriteCenterOffset();
-  cal_.ReadCenterOffset();
-  cal_.DefaultDcOffset();
-  cal_.WriteDcOffset();
-  cal_.ReadDcOffset();
-  cal_.DefaultIqOffset();
-  cal_.WriteIqOffset();
-  cal_.ReadIqOffset();
+  cal_.RestoreDefaultOffsets();
 }
 
 }  // namespace driver::familyb

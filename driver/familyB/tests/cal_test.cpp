@@ -405,5 +405,18 @@ TEST_F(FamilyBCalTest, RecordInProcessMemoryForTheNewBoardSet) {
   EXPECT_EQ(r.MaxFrameSlots, 64000);
 }
 
+TEST_F(FamilyBCalTest, OcxoDacWrittenOnlyIntoAnExistingDacFile) {
+  auto cal = Make(kMzr460NewCal);
+  cal->Record().OcxoDac = 4321;
+  cal->WriteOcxoDac();
+  EXPECT_FALSE(std::filesystem::exists(drives.Host(std::string(kCal) + "Dac.cal")));
+  WriteCal("Dac.cal", "YtoGain=2\nOcxoDac=1\n");
+  cal->WriteOcxoDac();
+  EXPECT_EQ(driver::testing::ReadFile(drives.Host(std::string(kCal) + "Dac.cal")), "YtoGain=2\r\nOcxoDac=4321\r\n");
+  cal->ReadYtoYtf();
+  EXPECT_EQ(cal->Record().OcxoDac, 4321);
+  EXPECT_EQ(cal->Record().YtoGain, 2.0);
+}
+
 }  // namespace
 }  // namespace driver::familyb

@@ -291,6 +291,27 @@ TEST_F(FamilyBHardCalTest, CalDefaultClearsTheCorrectionAndRewritesTheOffsets) {
   EXPECT_NE(CalFile("CenterOffset.cal").find("IOffset1M=0.00"), std::string::npos);
 }
 
+TEST_F(FamilyBHardCalTest, CalDefaultOfTheNewBoardSetDeletesTheOffsetFiles) {
+  hard.reset();
+  cal = std::make_unique<TCal>(CalHost{drives.Map(), access->DriverFolder(), moduleFolder, 0, 0, {}}, kMzr460NewCal);
+  hard = MakeHard();
+  R().GainCorrection = 2;
+  ASSERT_EQ(Set("CalIOffset1M", "0.5"), 0);
+  ASSERT_EQ(Set("CalDcOffsetTable", "0,3"), 0);
+  ASSERT_EQ(Set("CalIqOffsetTable", "0,4,5"), 0);
+  for (const char* name : {"CenterOffset.cal", "DcOffset.cal", "IqOffset.cal"})
+    ASSERT_TRUE(std::filesystem::exists(drives.Host(std::string("C:\\__VeskCalData__\\") + name))) << name;
+  ASSERT_EQ(Set("CalDefault", ""), 0);
+  for (const char* name : {"CenterOffset.cal", "DcOffset.cal", "IqOffset.cal"})
+    EXPECT_FALSE(std::filesystem::exists(drives.Host(std::string("C:\\__VeskCalData__\\") + name))) << name;
+  EXPECT_EQ(R().GainCorrection, 0);
+  EXPECT_EQ(R().GainOffsetSwitch.Changed, 1);
+  EXPECT_EQ(R().CenterOffsetTable[0], 0);
+  EXPECT_EQ(R().DcOffsetTable[30], 127);
+  EXPECT_EQ(R().IqOffsetTableI[10], 127);
+  EXPECT_EQ(TextOf(R().DcOffsetFiles.Missing), "@");
+}
+
 TEST_F(FamilyBHardCalTest, ApplySetupRunsTheCalibrationAroundTheBoards) {
   R().YtoGain = 1;
   R().RfFlatnessSwitch.On = 1;

@@ -53,6 +53,10 @@ struct DacFile {
 };
 // None when the file cannot be read.
 std::optional<DacFile> ReadDacFile(const std::string& hostPath);
+// Sets the key "OcxoDac" of "Dac.cal" to value in decimal, replacing its
+// line or adding one, and keeps every other line. A file that exists but
+// cannot be read is left alone; a missing one is created only when asked.
+void WriteDacFileOcxoDac(const std::string& hostPath, uint16_t value, bool createWhenMissing);
 
 // A whole number that fits a 16-bit entry; anything else leaves the entry.
 bool ReadInt16(std::string_view text, int16_t& entry);

@@ -132,6 +132,12 @@ class TCal final : public CalValues {
   void DefaultIqOffset();
   void ReadIqOffset();
   void WriteIqOffset();
+  // Stores OcxoDac in "Dac.cal"; nothing without a readable "Dac.cal".
+  void WriteOcxoDac();
+  // The centre, DC and I/Q offsets back to their defaults: a model whose
+  // offset files never survive a load deletes the files, the others write
+  // the defaults to them; then each is read again.
+  void RestoreDefaultOffsets();
   void DeleteCenterOffset();
   void DeleteDcOffset();
   void DeleteIqOffset();
