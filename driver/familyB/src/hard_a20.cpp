@@ -6,6 +6,7 @@
 
 #include "driver/cal_files.h"
 #include "driver/value_helpers.h"
+#include "familyb/coefficient_tables.h"
 #include "familyb/hard.h"
 #include "hard_fields.h"
 #include "tavik/eng_format.h"
@@ -31,17 +32,12 @@ constexpr double kMixerClock[] = {51.2e6, 25.6e6};
 constexpr double kIfOffset = 13.2e6;
 constexpr int32_t kMixerFailed = -220;
 
-constexpr const char* kTableNames[] = {"Spn10M", "Spn5M",  "Spn2M",  "Spn1M",   "Spn500k", "Spn200k",
-                                       "Spn100k", "Spn50k", "Spn20k", "Spn10k",  "Spn5k",   "Spn2k",
-                                       "Spn1k",  "Spn500", "Spn200", "Spn100",  "Zom4x",   "Zom8x",
-                                       "Zom20x", "Zom40x", "Zom80x", "Zom200x", "Zom400x"};
-static_assert(std::size(kTableNames) == std::size(HardState{}.A20TableStarts));
 constexpr size_t kStoreSize = std::size(HardState{}.A20CoefficientStore);
+static_assert(kStoreSize == kCoefficientStoreEntries);
 
-// The coefficient register of each table selector; selectors skipped are 0.
+// The coefficient register of each table selector.
 int32_t CoefficientAddress(uint32_t selector) {
   switch (selector) {
-    case 167: case 175: case 191: return 0;
     case 177: return 0xF50090;
     case 179: return 0xF50092;
     case 181: return 0xF50094;
@@ -71,27 +67,10 @@ bool Same(double a, double b) { return CompareCoarse(a, b) == 0; }
 
 }  // namespace
 
-std::string THard::SpanCode(double bbSpan) {
-  for (double wide : {20e6, 15e6, 10e6, 5e6, 2e6, 1e6})
-    if (Same(bbSpan, wide)) return "SPN1M";
-  const std::pair<double, const char*> codes[] = {{500e3, "SPN500K"}, {200e3, "SPN200K"}, {100e3, "SPN100K"},
-                                                  {50e3, "SPN50K"},   {20e3, "SPN20K"},   {10e3, "SPN10K"},
-                                                  {5e3, "SPN5K"},     {2e3, "SPN2K"},     {1e3, "SPN1K"},
-                                                  {500, "SPN500"},    {200, "SPN200"}};
-  for (const auto& [span, code] : codes)
-    if (Same(bbSpan, span)) return code;
-  return "SPN100";
-}
+std::string THard::SpanCode(double bbSpan) { return CoefficientSpanCode(bbSpan); }
 
 int32_t THard::A20TableStart(const std::string& code) const {
-  for (size_t t = 0; t < std::size(kTableNames); ++t)
-    if (tavik::SameText(code, kTableNames[t])) return rf_->A20TableStarts[t];
-  return -1;
-}
-
-void THard::FailLoad(const std::string& reason) {
-  if (host_.log) host_.log->Log("THard: " + reason);
-  throw std::runtime_error(reason);
+  return CoefficientTableStart(rf_->A20TableStarts, code);
 }
 
 // The 32-bit word of a mixer frequency, high half first; false (nothing
@@ -164,35 +143,9 @@ RegisterValues THard::BuildA20Values() {
   return RegisterValues(std::move(rows));
 }
 
-// A table that would overflow the store is left out (start -1) and logged;
-// a missing file or a line that is no hexadecimal number fails the load.
-void THard::A20LoadTables() {
-  std::fill(std::begin(rf_->A20TableStarts), std::end(rf_->A20TableStarts), -1);
-  size_t next = 0;
-  for (size_t t = 0; t < std::size(kTableNames); ++t) {
-    const std::string path = host_.cal.SysFilePath(std::string(kTableNames[t]) + ".TXT");
-    const auto lines = ReadTextLines(path);
-    if (!lines) FailLoad("cannot read " + path);
-    std::vector<uint32_t> entries;
-    for (const std::string& line : *lines) {
-      if (!line.empty() && line[0] == ';') continue;
-      const std::optional<int32_t> entry = tavik::TextToInt("$" + line);
-      if (line.empty() || !entry) FailLoad("'" + line + "' is not a hexadecimal number in " + path);
-      entries.push_back(static_cast<uint32_t>(*entry));
-    }
-    entries.push_back(0);
-    if (next + entries.size() > kStoreSize) {
-      if (host_.log) host_.log->Log(std::string("THard: coefficient table ") + kTableNames[t] + " does not fit the store");
-      continue;
-    }
-    rf_->A20TableStarts[t] = static_cast<int32_t>(next);
-    std::copy(entries.begin(), entries.end(), rf_->A20CoefficientStore + next);
-    next += entries.size();
-  }
-}
-
 void THard::InitA20Board() {
-  A20LoadTables();
+  LoadCoefficientTables([this](const std::string& name) { return host_.cal.SysFilePath(name); },
+                        rf_->A20CoefficientStore, rf_->A20TableStarts, host_.log);
   int32_t status = 0;
   auto set = [&](const char* name, const char* value) { a20Values_.Set(name, value, status); };
   rf_->A20Mixer1FreqStep = 100e3;
@@ -233,13 +186,7 @@ void THard::ApplyA20SpanCode(bool force, const TSetupRecord& setup) {
   SendIo({{kControlAddress, static_cast<uint16_t>(word & ~kDdfResetBit)},
           {kControlAddress, static_cast<uint16_t>(word | kDdfResetBit)}});
   word |= kDdfResetBit;
-  std::vector<IoWrite> table;
-  for (size_t i = static_cast<size_t>(start); i < kStoreSize && rf_->A20CoefficientStore[i] != 0; ++i) {
-    const uint32_t entry = rf_->A20CoefficientStore[i];
-    const int32_t address = CoefficientAddress(entry >> 16);
-    if (address != 0) table.push_back({address, static_cast<uint16_t>(entry & 0xFFFF)});
-  }
-  SendIo(table);
+  SendIo(CoefficientWrites(rf_->A20CoefficientStore, start, CoefficientAddress));
   SendIo({{kControlAddress, static_cast<uint16_t>(word & ~kDdfStartBit)},
           {kControlAddress, static_cast<uint16_t>(word | kDdfStartBit)}});
   word |= kDdfStartBit;

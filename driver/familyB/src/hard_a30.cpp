@@ -65,7 +65,7 @@ void THard::A30LoadWindowTable() {
   std::fill(std::begin(rf_->A30WindowTable), std::end(rf_->A30WindowTable), 0u);
   const std::string path = host_.cal.SysFilePath("bh4tbl.txt");
   const auto lines = ReadCalLines(path);
-  if (!lines) FailLoad("cannot read " + path);
+  if (!lines) FailBoardLoad(host_.log, "cannot read " + path);
   for (const std::string& line : *lines) {
     if (line.empty() || line[0] == ';') continue;
     const size_t colon = line.find(':');

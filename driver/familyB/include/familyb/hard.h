@@ -10,6 +10,7 @@
 #include "driver/register_values.h"
 #include "driver/rf_serial.h"
 #include "familyb/access.h"
+#include "familyb/board_io.h"
 #include "familyb/cal.h"
 #include "familyb/hard_cal.h"
 #include "familyb/run.h"
@@ -148,17 +149,12 @@ class THard {
   void ApplyA10Control(bool force, const TSetupRecord& setup);
 
   // One batch of the slave I/O queue: cleared, filled, flushed.
-  struct IoWrite {
-    int32_t address;
-    uint16_t value;
-  };
-  void SendIo(const std::vector<IoWrite>& writes);
+  void SendIo(const std::vector<IoWrite>& writes) { SendIoBatch(host_.access.Slave(), writes); }
 
   // Down-converter A20 and IQ trigger board A30.
   RegisterValues BuildA20Values();
   RegisterValues BuildA30Values();
   bool MixerWords(int mixer, double hz, std::vector<IoWrite>& writes);
-  void A20LoadTables();
   void A30LoadWindowTable();
   void InitA20Board();
   void InitA30Board();
@@ -171,7 +167,6 @@ class THard {
   void ApplyA30Setup(bool force, const TSetupRecord& setup);
   void ApplyAcquisitionSpan(bool force, const TSetupRecord& setup);
   void SetA30(int register_, uint16_t value, std::vector<IoWrite>& writes);
-  [[noreturn]] void FailLoad(const std::string& reason);
 
   void InitRfBoard();
   void ApplyRfSetup(bool force, const TSetupRecord& setup);
