@@ -328,7 +328,8 @@ void TA41Board::ApplyFilter(bool force, const TSetupRecord& setup) {
   const TSetupRecord& hw = host_.hardware;
   if (!force && HardwareValid() && setup.FrameUpdate == hw.FrameUpdate && Same(setup.BBSpan, hw.BBSpan)) return;
   const uint16_t band = setup.FrameUpdate == kFrameUpdateMax ? 6 : FilterOf(setup.BBSpan).band;
-  const uint16_t ddf = CompareCoarse(setup.BBSpan, 1e6) < 0 ? kOutputDdfBit : 0;
+  // CompareCoarse(a, b) is positive when a lies below b.
+  const uint16_t ddf = CompareCoarse(setup.BBSpan, 1e6) > 0 ? kOutputDdfBit : 0;
   st_.Misc = static_cast<uint16_t>((st_.Misc & ~(kFilterBandMask | kOutputDdfBit)) | (band << kFilterBandShift) | ddf);
   Send({{kMiscAddress, st_.Misc}});
 }
