@@ -1,4 +1,5 @@
-// The family-B board model: the HardState block, the by-name dispatch, the
+// The family-B board model: the HardState block, the by-name dispatch over
+// the RF and baseband boards, the digital side and the calibration part, the
 // RF board's registers Rf0 to Rf4 and the RF part of a setup.
 #include "familyb/hard.h"
 
@@ -78,17 +79,16 @@ bool Changed(double a, double b) { return CompareCoarse(a, b) != 0; }
 
 }  // namespace
 
-static_assert(sizeof(HardState) <= THard::kStateSize);
-
 THard::THard(HardHost host)
     : host_(host),
-      block_("HardState", kStateSize),
+      block_("HardState", host.boards->blockSize),
       rf_(static_cast<HardState*>(block_.Data())),
       rfValues_(BuildRfValues()),
       a10Values_(BuildA10Values()),
-      a20Values_(BuildA20Values()),
-      a30Values_(BuildA30Values()),
-      calibration_(std::make_unique<THardCal>(*this, host.cal, host.current, host.hardware)) {
+      digital_(host.boards->makeDigitalSide(BoardHost{host.access, host.cal, host.hardware, host.log, host.clock},
+                                            static_cast<char*>(block_.Data()) + kDigitalSideOffset)),
+      calibration_(std::make_unique<THardCal>(*this, host.cal, host.current, host.hardware,
+                                              host.boards->calibration)) {
   if (block_.Created()) InitBoards();
 }
 
@@ -111,7 +111,7 @@ RfSerialLine THard::Rf4() {
 int32_t THard::GetHWValue(const std::string& name, std::string& value) {
   std::string text;
   if (GetInfoValue(name, text) || rfValues_.Get(name, text) || a10Values_.Get(name, text) ||
-      a20Values_.Get(name, text) || a30Values_.Get(name, text) || calibration_->GetValue(name, text)) {
+      digital_->GetValue(name, text) || calibration_->GetValue(name, text)) {
     value = text;
     return 0;
   }
@@ -123,8 +123,7 @@ int32_t THard::SetHWValue(const std::string& name, const std::string& value) {
   int32_t status = 0;
   if (DoCommand(name, value)) return 0;
   if (rfValues_.Set(name, value, status) || a10Values_.Set(name, value, status) ||
-      a20Values_.Set(name, value, status) || a30Values_.Set(name, value, status) ||
-      calibration_->SetValue(name, value, status))
+      digital_->SetValue(name, value, status) || calibration_->SetValue(name, value, status))
     return status;
   return kUnknownName;
 }
@@ -228,9 +227,7 @@ RegisterValues THard::BuildRfValues() {
 void THard::InitBoards() {
   InitRfBoard();
   InitA10Board();
-  InitA20Board();
-  InitA30Board();
-  InitAcquisitionControl();
+  digital_->InitBoards();
 }
 
 void THard::InitRfBoard() {
@@ -267,9 +264,7 @@ bool THard::ApplySetup(bool force, TSetupRecord& setup) {
   calibration_->ApplyCalSetup(force, setup);
   ApplyRfSetup(force, setup);
   ApplyA10Setup(force, setup);
-  ApplyA20Setup(force, setup);
-  ApplyA30Setup(force, setup);
-  ApplyAcquisitionSpan(force, setup);
+  if (!digital_->ApplySetup(force, setup)) codeOverflow_ = true;
   calibration_->ApplyGainOffset(force, setup);
   host_.hardware = setup;
   return NoOverflow("ApplySetup");

@@ -1,13 +1,15 @@
-// The down-converter A20 of family B: mixers, IF trigger level, control
-// register and the coefficient tables chosen by the span; their initial
-// values and the A20 part of a setup.
+// The digital side of the MZR410/MZR460 and its down-converter A20: mixers,
+// IF trigger level, control register and the coefficient tables chosen by
+// the span; their initial values and the A20 part of a setup.
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 #include "driver/cal_files.h"
 #include "driver/value_helpers.h"
 #include "familyb/coefficient_tables.h"
 #include "familyb/hard.h"
+#include "familyb/hard_a20a30.h"
 #include "hard_fields.h"
 #include "tavik/eng_format.h"
 #include "tavik/text_helpers.h"
@@ -32,7 +34,7 @@ constexpr double kMixerClock[] = {51.2e6, 25.6e6};
 constexpr double kIfOffset = 13.2e6;
 constexpr int32_t kMixerFailed = -220;
 
-constexpr size_t kStoreSize = std::size(HardState{}.A20CoefficientStore);
+constexpr size_t kStoreSize = std::size(A20A30State{}.A20CoefficientStore);
 static_assert(kStoreSize == kCoefficientStoreEntries);
 
 // The coefficient register of each table selector.
@@ -65,20 +67,55 @@ const std::vector<FieldChoice>& ControlChoices() {
 
 bool Same(double a, double b) { return CompareCoarse(a, b) == 0; }
 
+// The MZR410/MZR460 block keeps the size the family's other programs know.
+constexpr size_t kMzr460BlockSize = 37176;
+static_assert(kDigitalSideOffset + sizeof(A20A30State) <= kMzr460BlockSize);
+
+static_assert(alignof(A20A30State) <= kDigitalSideAlignment);
+
+std::unique_ptr<THardBoard> MakeA20A30(BoardHost host, void* state) {
+  return std::make_unique<TA20A30Boards>(host, *static_cast<A20A30State*>(state));
+}
+
 }  // namespace
 
-std::string THard::SpanCode(double bbSpan) { return CoefficientSpanCode(bbSpan); }
+const BoardSet kMzr460Boards{kMzr460BlockSize, MakeA20A30, kMzr460HardCal};
 
-int32_t THard::A20TableStart(const std::string& code) const {
-  return CoefficientTableStart(rf_->A20TableStarts, code);
+TA20A30Boards::TA20A30Boards(BoardHost host, A20A30State& state)
+    : host_(host), st_(state), a20Values_(BuildA20Values()), a30Values_(BuildA30Values()) {}
+
+bool TA20A30Boards::GetValue(const std::string& name, std::string& value) {
+  return a20Values_.Get(name, value) || a30Values_.Get(name, value);
+}
+
+bool TA20A30Boards::SetValue(const std::string& name, const std::string& value, int32_t& status) {
+  return a20Values_.Set(name, value, status) || a30Values_.Set(name, value, status);
+}
+
+void TA20A30Boards::InitBoards() {
+  InitA20Board();
+  InitA30Board();
+  InitAcquisitionControl();
+}
+
+bool TA20A30Boards::ApplySetup(bool force, const TSetupRecord& setup) {
+  overflow_ = false;
+  ApplyA20Setup(force, setup);
+  ApplyA30Setup(force, setup);
+  ApplyAcquisitionSpan(force, setup);
+  return !overflow_;
+}
+
+int32_t TA20A30Boards::A20TableStart(const std::string& code) const {
+  return CoefficientTableStart(st_.A20TableStarts, code);
 }
 
 // The 32-bit word of a mixer frequency, high half first; false (nothing
 // added) when the word leaves the 32-bit range.
-bool THard::MixerWords(int mixer, double hz, std::vector<IoWrite>& writes) {
+bool TA20A30Boards::MixerWords(int mixer, double hz, std::vector<IoWrite>& writes) {
   const double word = std::floor(-hz * 4294967296.0 / kMixerClock[mixer]);
   if (!(word >= -2147483648.0 && word <= 2147483647.0)) {
-    codeOverflow_ = true;
+    overflow_ = true;
     return false;
   }
   const uint32_t w = static_cast<uint32_t>(static_cast<int32_t>(word));
@@ -87,9 +124,9 @@ bool THard::MixerWords(int mixer, double hz, std::vector<IoWrite>& writes) {
   return true;
 }
 
-RegisterValues THard::BuildA20Values() {
+RegisterValues TA20A30Boards::BuildA20Values() {
   std::vector<RegisterValueRow> rows;
-  HardState* st = rf_;
+  A20A30State* st = &st_;
   struct Mixer {
     const char* name;
     double* freq;
@@ -129,98 +166,98 @@ RegisterValues THard::BuildA20Values() {
   }
   rows.push_back({"A20TrigLevel", [st] { return std::to_string(st->A20TrigLevel); },
                   [this](const std::string& v) {
-                    rf_->A20TrigLevel = static_cast<uint16_t>(Integer(v));
-                    SendIo({{kTrigLevelAddress, static_cast<uint16_t>(rf_->A20TrigLevel & 0x3FFF)}});
+                    st_.A20TrigLevel = static_cast<uint16_t>(Integer(v));
+                    SendIo({{kTrigLevelAddress, static_cast<uint16_t>(st_.A20TrigLevel & 0x3FFF)}});
                     return kValueWritten;
                   },
                   hard::FixedMeta({{kRangeSuffix, "HEX,0,16383"}, {kStepRangeSuffix, "HEX,1,256"}})});
   rows.push_back(hard::StepRow("A20TrigLevel", st->A20TrigLevelStep));
   for (const FieldChoice& field : ControlChoices())
     rows.push_back(hard::ChoiceRow(field, [st] { return uint32_t{st->A20ControlWord}; }, [this](uint32_t w) {
-      rf_->A20ControlWord = static_cast<uint16_t>(w);
-      SendIo({{kControlAddress, rf_->A20ControlWord}});
+      st_.A20ControlWord = static_cast<uint16_t>(w);
+      SendIo({{kControlAddress, st_.A20ControlWord}});
     }));
   return RegisterValues(std::move(rows));
 }
 
-void THard::InitA20Board() {
+void TA20A30Boards::InitA20Board() {
   LoadCoefficientTables([this](const std::string& name) { return host_.cal.SysFilePath(name); },
-                        rf_->A20CoefficientStore, rf_->A20TableStarts, host_.log);
+                        st_.A20CoefficientStore, st_.A20TableStarts, host_.log);
   int32_t status = 0;
   auto set = [&](const char* name, const char* value) { a20Values_.Set(name, value, status); };
-  rf_->A20Mixer1FreqStep = 100e3;
+  st_.A20Mixer1FreqStep = 100e3;
   set("A20Mixer1Freq", "0");
-  rf_->A20Mixer1PhaseStep = 1;
+  st_.A20Mixer1PhaseStep = 1;
   set("A20Mixer1Phase", "0");
-  rf_->A20Mixer2FreqStep = 100e3;
+  st_.A20Mixer2FreqStep = 100e3;
   set("A20Mixer2Freq", "0");
-  rf_->A20Mixer2PhaseStep = 1;
+  st_.A20Mixer2PhaseStep = 1;
   set("A20Mixer2Phase", "0");
-  rf_->A20ControlWord = kControlInitial;
-  rf_->A20TrigLevel = kTrigLevelInitial;
-  rf_->A20TrigLevelStep = 1;
+  st_.A20ControlWord = kControlInitial;
+  st_.A20TrigLevel = kTrigLevelInitial;
+  st_.A20TrigLevelStep = 1;
   SendIo({{kControlAddress, kControlInitial}, {kTrigLevelAddress, kTrigLevelInitial}});
 }
 
-void THard::ApplyA20Setup(bool force, const TSetupRecord& setup) {
+void TA20A30Boards::ApplyA20Setup(bool force, const TSetupRecord& setup) {
   ApplyA20SpanCode(force, setup);
   ApplyA20Mixers(force, setup);
   ApplyA20TriggerLevel(force, setup);
   ApplyA20Mode(force, setup);
 }
 
-void THard::ApplyA20SpanCode(bool force, const TSetupRecord& setup) {
+void TA20A30Boards::ApplyA20SpanCode(bool force, const TSetupRecord& setup) {
   const TSetupRecord& hw = host_.hardware;
   if (setup.ZoomHold) return;
   if (!force && hw.Band != kBandNone && Same(setup.BBSpan, hw.BBSpan) && setup.ZoomHold == hw.ZoomHold &&
       setup.ZoomFactor == hw.ZoomFactor)
     return;
-  const int32_t start = A20TableStart(SpanCode(setup.BBSpan));
+  const int32_t start = A20TableStart(CoefficientSpanCode(setup.BBSpan));
   if (start < 0 || A20TableStart("SPN500K") < 0) return;
   uint16_t path = 5;
   const std::pair<double, uint16_t> paths[] = {{20e6, 0}, {15e6, 0}, {10e6, 1}, {5e6, 2}, {2e6, 3}, {1e6, 4}};
   for (const auto& [span, code] : paths)
     if (Same(setup.BBSpan, span)) path = code;
-  uint16_t& word = rf_->A20ControlWord;
+  uint16_t& word = st_.A20ControlWord;
   word = static_cast<uint16_t>((word & ~kPathMask) | path);
   SendIo({{kControlAddress, static_cast<uint16_t>(word & ~kDdfResetBit)},
           {kControlAddress, static_cast<uint16_t>(word | kDdfResetBit)}});
   word |= kDdfResetBit;
-  SendIo(CoefficientWrites(rf_->A20CoefficientStore, start, CoefficientAddress));
+  SendIo(CoefficientWrites(st_.A20CoefficientStore, start, CoefficientAddress));
   SendIo({{kControlAddress, static_cast<uint16_t>(word & ~kDdfStartBit)},
           {kControlAddress, static_cast<uint16_t>(word | kDdfStartBit)}});
   word |= kDdfStartBit;
 }
 
-void THard::ApplyA20Mixers(bool force, const TSetupRecord& setup) {
+void TA20A30Boards::ApplyA20Mixers(bool force, const TSetupRecord& setup) {
   const TSetupRecord& hw = host_.hardware;
   if (!force && hw.Band != kBandNone && setup.Band == hw.Band && Same(setup.BBSpan, hw.BBSpan) &&
       Same(setup.BBCenterFrequency, hw.BBCenterFrequency) && Same(setup.CenterFrequency, hw.CenterFrequency))
     return;
   const bool rf = setup.Band == kBandRf1 || setup.Band == kBandRf2 || setup.Band == kBandRf3 || setup.Band == kBandCal;
-  rf_->A20Mixer1Freq = setup.Band == kBandIq ? 0 : rf ? setup.BBCenterFrequency + kIfOffset : setup.CenterFrequency;
-  rf_->A20Mixer2Freq = 0;
+  st_.A20Mixer1Freq = setup.Band == kBandIq ? 0 : rf ? setup.BBCenterFrequency + kIfOffset : setup.CenterFrequency;
+  st_.A20Mixer2Freq = 0;
   std::vector<IoWrite> writes;
-  if (!MixerWords(0, rf_->A20Mixer1Freq, writes)) return;
-  writes.push_back({kMixer1Phase, static_cast<uint16_t>(rf_->A20Mixer1Phase & 0xFFFF)});
+  if (!MixerWords(0, st_.A20Mixer1Freq, writes)) return;
+  writes.push_back({kMixer1Phase, static_cast<uint16_t>(st_.A20Mixer1Phase & 0xFFFF)});
   MixerWords(1, 0, writes);
-  writes.push_back({kMixer2Phase, static_cast<uint16_t>(rf_->A20Mixer2Phase & 0xFFFF)});
+  writes.push_back({kMixer2Phase, static_cast<uint16_t>(st_.A20Mixer2Phase & 0xFFFF)});
   SendIo(writes);
 }
 
-void THard::ApplyA20TriggerLevel(bool force, const TSetupRecord& setup) {
+void TA20A30Boards::ApplyA20TriggerLevel(bool force, const TSetupRecord& setup) {
   const TSetupRecord& hw = host_.hardware;
   if (!force && hw.Band != kBandNone && setup.IFTriggerLevel == hw.IFTriggerLevel) return;
-  rf_->A20TrigLevel = static_cast<uint16_t>(int64_t{setup.IFTriggerLevel} * 8192 / 100);
-  SendIo({{kTrigLevelAddress, rf_->A20TrigLevel}});
+  st_.A20TrigLevel = static_cast<uint16_t>(int64_t{setup.IFTriggerLevel} * 8192 / 100);
+  SendIo({{kTrigLevelAddress, st_.A20TrigLevel}});
 }
 
-void THard::ApplyA20Mode(bool force, const TSetupRecord& setup) {
+void TA20A30Boards::ApplyA20Mode(bool force, const TSetupRecord& setup) {
   const TSetupRecord& hw = host_.hardware;
   if (!force && hw.Band != kBandNone && setup.Band == hw.Band) return;
   const uint16_t mode = setup.Band == kBandIq ? 3 : 0;
-  rf_->A20ControlWord = static_cast<uint16_t>((rf_->A20ControlWord & ~kModeMask) | (mode << kModeShift));
-  SendIo({{kControlAddress, rf_->A20ControlWord}});
+  st_.A20ControlWord = static_cast<uint16_t>((st_.A20ControlWord & ~kModeMask) | (mode << kModeShift));
+  SendIo({{kControlAddress, st_.A20ControlWord}});
 }
 
 }  // namespace driver::familyb

@@ -2,8 +2,11 @@
 // the initial values, the span flatness tables and the A41 part of a setup.
 #include "familyb/hard_a41.h"
 
+#include "familyb/hard.h"
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "driver/cal_files.h"
 #include "driver/value_helpers.h"
@@ -103,7 +106,15 @@ int32_t CoefficientAddress(uint32_t selector) {
   }
 }
 
+static_assert(alignof(A41State) <= kDigitalSideAlignment);
+
+std::unique_ptr<THardBoard> MakeA41(BoardHost host, void* state) {
+  return std::make_unique<TA41Board>(host, *static_cast<A41State*>(state));
+}
+
 }  // namespace
+
+const BoardSet kKtv460Boards{kDigitalSideOffset + sizeof(A41State), MakeA41, kKtv460HardCal};
 
 TA41Board::TA41Board(BoardHost host, A41State& state) : host_(host), st_(state), values_(BuildValues()) {}
 
@@ -282,11 +293,12 @@ void TA41Board::AddSpanFlatness(const TSetupRecord& setup, std::span<double> amp
 
 // ---- A setup ----
 
-void TA41Board::ApplySetup(bool force, const TSetupRecord& setup) {
+bool TA41Board::ApplySetup(bool force, const TSetupRecord& setup) {
   ApplySpanCode(force, setup);
-  ApplyMixer(force, setup);
+  const bool mixed = ApplyMixer(force, setup);
   ApplyFilter(force, setup);
   ApplyTriggerLevel(force, setup);
+  return mixed;
 }
 
 void TA41Board::ApplySpanCode(bool force, const TSetupRecord& setup) {
@@ -313,15 +325,17 @@ void TA41Board::ApplySpanCode(bool force, const TSetupRecord& setup) {
   Send(writes);
 }
 
-void TA41Board::ApplyMixer(bool force, const TSetupRecord& setup) {
+bool TA41Board::ApplyMixer(bool force, const TSetupRecord& setup) {
   const TSetupRecord& hw = host_.hardware;
   if (!force && HardwareValid() && setup.Band == hw.Band && Same(setup.BBSpan, hw.BBSpan) &&
       Same(setup.BBCenterFrequency, hw.BBCenterFrequency) && Same(setup.CenterFrequency, hw.CenterFrequency))
-    return;
+    return true;
   const bool rf = setup.Band == kBandRf1 || setup.Band == kBandRf2 || setup.Band == kBandRf3 || setup.Band == kBandCal;
   st_.MixerFreq = rf ? setup.BBCenterFrequency + kIfOffset : setup.CenterFrequency;
   std::vector<IoWrite> writes;
-  if (MixerWrites(st_.MixerFreq, writes)) Send(writes);
+  if (!MixerWrites(st_.MixerFreq, writes)) return false;
+  Send(writes);
+  return true;
 }
 
 void TA41Board::ApplyFilter(bool force, const TSetupRecord& setup) {

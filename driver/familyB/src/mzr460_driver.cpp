@@ -81,7 +81,7 @@ void Mzr460Driver::Open(DebugLog& log) {
   hard_ = std::make_unique<THard>(HardHost{*access_, *cal_, Record(kCurrent), Record(kHardware), &log, &clock_});
   memory_ = std::make_unique<TMemControl>();
   start_ = std::make_unique<TStart>(StartHost{access_.get(), &clock_, &Record(kHardware),
-                                              &hard_->AcquisitionControlWord(), cal_->Record().MaxFrameSlots, &log});
+                                              &hard_->TriggerControlWord(), cal_->Record().MaxFrameSlots, &log});
   run_ = std::make_unique<TRun>(RunHost{&Record(kCurrent), access_->HasCardWindow(), cal_->Record().MaxFrameSlots,
                                         NowDateTime(), SimulationFileArgument(HostArguments()), &Record(kSetup),
                                         access_.get(), &cal_->Record(), start_.get(), memory_.get(), &clock_,

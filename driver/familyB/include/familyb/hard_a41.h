@@ -47,7 +47,7 @@ class TA41Board final : public THardBoard {
   bool SetValue(const std::string& name, const std::string& value, int32_t& status) override;
   // InitA41Board, then the span flatness tables.
   void InitBoards() override;
-  void ApplySetup(bool force, const TSetupRecord& setup) override;
+  bool ApplySetup(bool force, const TSetupRecord& setup) override;
   uint16_t& TriggerControlWord() override { return st_.Misc; }
 
   void InitA41Board();
@@ -56,7 +56,7 @@ class TA41Board final : public THardBoard {
   void LoadFlatnessTables();
   // Adds the span flatness of the setup's baseband span (20, 10 or 5 MHz;
   // other spans add nothing) to the first FFTPoints entries of amplitude.
-  void AddSpanFlatness(const TSetupRecord& setup, std::span<double> amplitude) const;
+  void AddSpanFlatness(const TSetupRecord& setup, std::span<double> amplitude) const override;
 
   // The mixer word of a frequency, Floor(f × 2^28 / 51.2 MHz); false when
   // it leaves the signed 32-bit range.
@@ -74,7 +74,7 @@ class TA41Board final : public THardBoard {
   bool HardwareValid() const { return host_.hardware.Band != kBandNone; }
 
   void ApplySpanCode(bool force, const TSetupRecord& setup);
-  void ApplyMixer(bool force, const TSetupRecord& setup);
+  bool ApplyMixer(bool force, const TSetupRecord& setup);
   void ApplyFilter(bool force, const TSetupRecord& setup);
   void ApplyTriggerLevel(bool force, const TSetupRecord& setup);
 

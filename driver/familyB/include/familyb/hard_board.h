@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "driver/clock.h"
@@ -37,9 +38,14 @@ class THardBoard {
   // The initial values, sent by the process that creates the block; throws
   // std::runtime_error (logged) when a board table cannot be read.
   virtual void InitBoards() = 0;
-  virtual void ApplySetup(bool force, const TSetupRecord& setup) = 0;
+  // The digital side's part of a setup, after the RF and baseband parts;
+  // false when a register word left its range (logged; the rest was sent).
+  virtual bool ApplySetup(bool force, const TSetupRecord& setup) = 0;
   // The board word whose trigger bits each block start sets.
   virtual uint16_t& TriggerControlWord() = 0;
+  // What the digital side adds to the amplitude correction of a setup (the
+  // first FFTPoints entries); nothing unless it says otherwise.
+  virtual void AddSpanFlatness(const TSetupRecord&, std::span<double>) const {}
 };
 
 }  // namespace driver::familyb
