@@ -110,6 +110,18 @@ TEST(Backend, SettingTextChoosesTheBackend) {
   EXPECT_EQ(sim->MapPhysical(kSimWindowAddress, kWindowSize, error), nullptr);
   sim->Card()->Write32(mailbox::kCommand, 255);
   EXPECT_EQ(sim->Card()->Read32(mailbox::kCommand), 255u);  // dead
+
+  // A window memory of 500 frames: a block's frames reach the window.
+  for (const char* setting : {"simulated,window-memory=500", "simulated,window-memory=99999"}) {
+    auto card = std::dynamic_pointer_cast<SimulatedBackend>(MakeBackend(setting))->Card();
+    card->SetBlockPolicy({BlockPolicy::End::AtOnce});
+    card->Write32(mailbox::Param(0), 4);
+    card->Write32(mailbox::Param(1), 4);
+    card->Write32(mailbox::Param(4), 1);
+    card->Write32(mailbox::kCommand, 5);
+    EXPECT_EQ(card->Read32(4 * SimulatedCard::kFrameSamples * 4) != 0, std::string(setting).find("99999") == std::string::npos)
+        << setting;
+  }
 }
 
 TEST(Backend, CurrentBackendComesFromTheEnvironmentUntilReplaced) {
