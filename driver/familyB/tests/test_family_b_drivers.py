@@ -379,9 +379,9 @@ def test_board_words_are_the_exact_integers_of_their_formulas(site):
             w = dict((a, v) for a, v in slave_writes())
             word, shift = 0, 0
             for address, bits in registers:
-                word |= (w[address] & (2**bits - 1)) << shift
+                word |= (w.get(address, 0) & (2**bits - 1)) << shift
                 shift += bits
-            mixed.append([status, word])
+            mixed.append([status, word if all(a in w for a, _ in registers) else None])
         rf1 = []
         for n, l, m in dividers:
             for name, v in ((b"Rf1N", n), (b"Rf1L", l), (b"Rf1M", m)):
@@ -392,7 +392,9 @@ def test_board_words_are_the_exact_integers_of_their_formulas(site):
     tuning, mixed, rf1 = out
     assert tuning == [math.trunc(Fraction(f) * 2**48 / 200_000_000) for f in dds]
     width = sum(bits for _, bits in registers)
-    assert mixed == [[0, mixer_word(Fraction(f)) % 2**width] for f in mixer]
+    # A word outside the signed 32 bits (A20 at -25.6 MHz) is refused and not written.
+    words = [mixer_word(Fraction(f)) for f in mixer]
+    assert mixed == [[0, w % 2**width] if -2**31 <= w < 2**31 else [-220, None] for w in words]
     assert [(w >> 16 & 0xFF, w >> 8 & 0x3F, w & 0xFF) for w in rf1] == \
         [((256 - n) % 256, (64 - l) % 64, (256 - m) % 256) for n, l, m in dividers]
 
