@@ -79,8 +79,8 @@ void FamilyBDriver::Open(DebugLog& log, const FamilyBModel& model) {
   cal_ = std::make_unique<TCal>(CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(),
                                         access_->HardwareState(), clock_.NowMs(), std::move(setPanelTitle)},
                                 model.cal);
-  hard_ = std::make_unique<THard>(
-      HardHost{*access_, *cal_, Record(kCurrent), Record(kHardware), &log, &clock_, &model.boards});
+  hard_ = std::make_unique<THard>(HardHost{*access_, *cal_, Record(kCurrent), Record(kHardware), &log, &clock_,
+                                           model.boardVariant(), &model.boards});
   memory_ = std::make_unique<TMemControl>();
   start_ = std::make_unique<TStart>(StartHost{access_.get(), &clock_, &Record(kHardware),
                                               &hard_->TriggerControlWord(), cal_->Record().MaxFrameSlots, &log,

@@ -22,10 +22,12 @@
 namespace driver::familyb {
 
 // What the models of family B differ in: their calibration record, the
-// acquisition memory of their card, their board set and their settings.
+// acquisition memory of their card, the variant of their RF and baseband
+// boards, the boards behind them and their settings.
 struct FamilyBModel {
   const CalModel& cal;
   const AcquisitionLayout& layout;
+  FamilyBBoardVariant (*boardVariant)();
   const BoardSet& boards;
   SetupProfile (*setupProfile)(std::string hardware, int32_t maxBlockSize, int32_t maxFrameSlots);
 };

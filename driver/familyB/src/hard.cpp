@@ -99,11 +99,16 @@ void THard::SendRf(int16_t reg) {
   host_.access.Slave().SlaveSendSerial(reg, static_cast<int32_t>(words[reg]));
 }
 
-// The DDS sequences go through the slave's I/O queue: cleared before, flushed after.
+// The DDS sequences go through the slave's I/O queue (cleared before, flushed
+// after) where the board variant brackets them.
 RfSerialLine THard::Rf4() {
   SlaveChannel& slave = host_.access.Slave();
-  return {[&slave](uint8_t state) { slave.SlaveSendSerial(4, state); }, [&slave] { slave.SlaveIOWriteClear(); },
-          [&slave] { slave.SlaveIOWriteFlush(); }};
+  RfSerialLine line{[&slave](uint8_t state) { slave.SlaveSendSerial(4, state); }};
+  if (host_.variant.bracketSerialWrites) {
+    line.open = [&slave] { slave.SlaveIOWriteClear(); };
+    line.close = [&slave] { slave.SlaveIOWriteFlush(); };
+  }
+  return line;
 }
 
 // ---- By name ----
@@ -147,11 +152,11 @@ RegisterValues THard::BuildRfValues() {
     const char* name;
     uint32_t shift, mask, top;
     uint32_t* step;
-    const char* range;
+    std::string range;
   };
-  for (const Divider& d : {Divider{"Rf1N", 16, 0xFF, 256, &rf->Rf1NStep, "INT,50,75"},
+  for (const Divider& d : {Divider{"Rf1N", 16, 0xFF, 256, &rf->Rf1NStep, host_.variant.rf1NRange},
                            Divider{"Rf1L", 8, 0x3F, 64, &rf->Rf1LStep, "INT,12,37"},
-                           Divider{"Rf1M", 0, 0xFF, 256, &rf->Rf1MStep, "INT,5,40"}}) {
+                           Divider{"Rf1M", 0, 0xFF, 256, &rf->Rf1MStep, host_.variant.rf1MRange}}) {
     rows.push_back({d.name, [rf, d] { return std::to_string(d.top - ((rf->Rf1 >> d.shift) & d.mask)); },
                     [this, d](const std::string& v) {
                       const uint32_t field = (d.top - static_cast<uint32_t>(Integer(v))) & d.mask;
@@ -159,7 +164,7 @@ RegisterValues THard::BuildRfValues() {
                       SendRf(1);
                       return kValueWritten;
                     },
-                    hard::FixedMeta({{kRangeSuffix, d.range}, {kStepRangeSuffix, "INT,1,1"}})});
+                    hard::FixedMeta({{kRangeSuffix, d.range.c_str()}, {kStepRangeSuffix, "INT,1,1"}})});
     rows.push_back(hard::StepRow(d.name, *d.step));
   }
   rows.push_back(hard::ChoiceRow(hard::LStepChoice(), [rf] { return rf->Rf1; }, [this](uint32_t w) {
@@ -219,6 +224,7 @@ RegisterValues THard::BuildRfValues() {
   rows.push_back({"RfSyntheScan", nullptr, [this](const std::string& v) {
                     return SyntheScan(Integer(v)) ? kValueWritten : kSyntheScanFailed;
                   }});
+  rows.insert(rows.end(), host_.variant.extraRfRows.begin(), host_.variant.extraRfRows.end());
   return RegisterValues(std::move(rows));
 }
 
@@ -386,7 +392,9 @@ void THard::ApplyRfControl(bool force, const TSetupRecord& setup) {
 
   if (rf && (band || setup.ReferenceLevel != hw.ReferenceLevel || setup.RFAtt != hw.RFAtt)) {
     const int32_t b = setup.ReferenceLevel - setup.RFAtt - 5;
-    const int32_t top = setup.Band == kBandRf2 || setup.Band == kBandRf3 ? -4 : -6;
+    const FamilyBBoardVariant& variant = host_.variant;
+    const int32_t top = setup.Band == kBandRf2 || setup.Band == kBandRf3 ? variant.ifStepThresholdRf2Rf3
+                                                                         : variant.ifStepThresholdRf1Cal;
     uint8_t index = 5;
     for (uint8_t k = 0; k < 5; ++k)
       if (b >= top - 10 * k) {
@@ -432,8 +440,9 @@ void THard::ApplyRfControl(bool force, const TSetupRecord& setup) {
     SetRf2Field(kBandSelectMask, select << kBandSelectShift);
     any = true;
   }
-  if (all || Changed(setup.BBSpan, hw.BBSpan)) {
-    SetRf2Field(kPllGainMask, (CompareCoarse(setup.BBSpan, kNarrowSpan) < 0 ? 2u : 1u) << kPllGainShift);
+  const double TSetupRecord::*span = host_.variant.pllGainSpan;
+  if (all || Changed(setup.*span, hw.*span)) {
+    SetRf2Field(kPllGainMask, (CompareCoarse(setup.*span, kNarrowSpan) < 0 ? 2u : 1u) << kPllGainShift);
     any = true;
   }
   if (any) SendRf(2);

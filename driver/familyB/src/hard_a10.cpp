@@ -1,6 +1,7 @@
 // The baseband board A10 of family B: step amplifier, offset and IFDist
-// reference voltages, LCD control and the control register 0xf50006, their
-// initial values and the A10 part of a setup.
+// reference voltages, LCD control and the control register, their initial
+// values and the A10 part of a setup. The board variant places the two
+// registers.
 #include <tuple>
 
 #include "familyb/hard.h"
@@ -13,8 +14,6 @@ using driver::hard::Integer;
 
 namespace {
 
-constexpr int32_t kStepAmpAddress = 0xf50004;
-constexpr int32_t kControlAddress = 0xf50006;
 constexpr uint32_t kControlInitial = 144;
 constexpr uint32_t kCouplingAcBit = 0x80;
 constexpr uint32_t kIqAttShift = 5, kIqAttMask = 3u << kIqAttShift;
@@ -49,7 +48,7 @@ void THard::SendA10(int32_t address, uint32_t image) { SendIo({{address, static_
 void THard::SetBbStepAmp(uint8_t index) {
   rf_->BbStepAmpIndex = index;
   rf_->F50004 = kBbStepWords[index];
-  SendA10(kStepAmpAddress, rf_->F50004);
+  SendA10(host_.variant.a10StepAmpAddress, rf_->F50004);
 }
 
 RegisterValues THard::BuildA10Values() {
@@ -82,12 +81,13 @@ RegisterValues THard::BuildA10Values() {
                     [this, s](const std::string& v) {
                       *s.value = Integer(v);
                       SlaveChannel& slave = host_.access.Slave();
-                      slave.SlaveIOWriteClear();
+                      const bool bracket = host_.variant.bracketSerialWrites;
+                      if (bracket) slave.SlaveIOWriteClear();
                       if (s.lcd)
                         slave.SlaveSendLCD(kLcdArgument, static_cast<int16_t>(*s.value));
                       else
                         slave.SlaveSendVRES(s.channel, static_cast<int16_t>(*s.value));
-                      slave.SlaveIOWriteFlush();
+                      if (bracket) slave.SlaveIOWriteFlush();
                       return kValueWritten;
                     },
                     HexMeta()});
@@ -103,14 +103,14 @@ RegisterValues THard::BuildA10Values() {
                     const uint8_t index = v == "0" ? 0 : v == "10" ? 1 : v == "20" ? 2 : 3;
                     rf_->IqAttIndex = index;
                     rf_->F50006 = (rf_->F50006 & ~kIqAttMask) | (kIqAttCodes[index] << kIqAttShift);
-                    SendA10(kControlAddress, rf_->F50006);
+                    SendA10(host_.variant.a10ControlAddress, rf_->F50006);
                     return kValueWritten;
                   },
                   {{kItemsSuffix, "30,20,10,0"}, {kRangeSuffix, "INT,0,30"}, {kUnitSuffix, "dB"}}});
   for (const FieldChoice& field : ControlChoices())
     rows.push_back(hard::ChoiceRow(field, [st] { return st->F50006; }, [this](uint32_t w) {
       rf_->F50006 = w;
-      SendA10(kControlAddress, w);
+      SendA10(host_.variant.a10ControlAddress, w);
     }));
   return RegisterValues(std::move(rows));
 }
@@ -128,7 +128,7 @@ void THard::InitA10Board() {
   SetBbStepAmp(0);
   rf_->IqAttIndex = 0;
   rf_->F50006 = kControlInitial;
-  SendA10(kControlAddress, rf_->F50006);
+  SendA10(host_.variant.a10ControlAddress, rf_->F50006);
 }
 
 void THard::ApplyA10Setup(bool force, const TSetupRecord& setup) {
@@ -185,7 +185,7 @@ void THard::ApplyA10Control(bool force, const TSetupRecord& setup) {
     rf_->F50006 = (rf_->F50006 & ~kInputMask) | input;
     any = true;
   }
-  if (any) SendA10(kControlAddress, rf_->F50006);
+  if (any) SendA10(host_.variant.a10ControlAddress, rf_->F50006);
 }
 
 }  // namespace driver::familyb

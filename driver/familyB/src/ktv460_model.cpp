@@ -6,7 +6,8 @@
 namespace driver::familyb {
 
 const FamilyBModel& ThisDriverModel() {
-  static const FamilyBModel model{kKtv460Cal, kKtv460Layout, kKtv460Boards, Ktv460SetupProfile};
+  static const FamilyBModel model{kKtv460Cal, kKtv460Layout, Ktv460BoardVariant, kKtv460Boards,
+                                  Ktv460SetupProfile};
   return model;
 }
 

@@ -4,7 +4,8 @@
 namespace driver::familyb {
 
 const FamilyBModel& ThisDriverModel() {
-  static const FamilyBModel model{kMzr460Cal, kMzr460Layout, kMzr460Boards, Mzr460SetupProfile};
+  static const FamilyBModel model{kMzr460Cal, kMzr460Layout, [] { return FamilyBBoardVariant{}; }, kMzr460Boards,
+                                  Mzr460SetupProfile};
   return model;
 }
 

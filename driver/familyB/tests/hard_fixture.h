@@ -48,8 +48,8 @@ class FamilyBHardTest : public ::testing::Test, protected driver::testing::CardT
     hard = MakeHard();
   }
 
-  std::unique_ptr<THard> MakeHard() {
-    return std::make_unique<THard>(HardHost{*access, *cal, *current, *hardware, &log, &clock});
+  std::unique_ptr<THard> MakeHard(FamilyBBoardVariant variant = {}) {
+    return std::make_unique<THard>(HardHost{*access, *cal, *current, *hardware, &log, &clock, std::move(variant)});
   }
   void WriteSys(const std::string& name, const std::string& text) {
     std::ofstream(moduleFolder + "SYS/" + name, std::ios::binary) << text;

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "card_records.h"
 #include "card_test_host.h"
 #include "driver/cal_commands.h"
 #include "familyb/hard.h"
@@ -34,7 +36,8 @@ class Ktv460HardTest : public ::testing::Test, protected driver::testing::CardTe
     WriteSys("ktvflatness5m.txt", "; none\n");
     access = std::make_unique<TAccess>(Host({"prog"}), kKtv460Layout);
     cal = std::make_unique<TCal>(CalHost{drives.Map(), access->DriverFolder(), moduleFolder, 0, 0, {}}, kKtv460Cal);
-    hard = std::make_unique<THard>(HardHost{*access, *cal, current, hardware, &log, &clock, &kKtv460Boards});
+    hard = std::make_unique<THard>(
+        HardHost{*access, *cal, current, hardware, &log, &clock, Ktv460BoardVariant(), &kKtv460Boards});
   }
 
   void WriteSys(const std::string& name, const std::string& text) {
@@ -125,6 +128,27 @@ TEST_F(Ktv460HardTest, RfGainWithoutTheFineAttenuator) {
   const int32_t v = hard->Rf().IfLevelRemainder + 8 + 3;
   EXPECT_EQ(Get("Rf2IfAtt"), std::to_string(v) + ".0");
   EXPECT_DOUBLE_EQ(s.GainOffset, GainOffsetOf(0, 0));
+}
+
+// Band RF at reference level 0 and no RF attenuation: b = -5 gives the IF
+// step amplifier 10 dB and the remainder 11 on every RF band; the A10
+// registers sit at 0xf10004 and 0xf10006.
+TEST_F(Ktv460HardTest, RfAndBasebandBoardsOfTheVariant) {
+  for (uint8_t band : {kBandRf1, kBandRf2, kBandCal}) {
+    TSetupRecord s{};
+    s.Band = band;
+    s.DCCenterFrequency = 100e6;
+    s.BBSpan = 1e6;
+    hard->ApplySetup(true, s);
+    EXPECT_EQ(Get("Rf2IfStepAmp"), "10") << int(band);
+    EXPECT_EQ(hard->Rf().IfLevelRemainder, 11) << int(band);
+  }
+  card->ClearRecords();
+  ASSERT_EQ(hard->SetHWValue("A10IQATT", "10"), 0);
+  const std::vector<uint16_t> written = driver::testing::WritesTo(*card, 0xf10006);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0] & 0x60, 0x40);
+  EXPECT_TRUE(driver::testing::WritesTo(*card, 0xf50006).empty());
 }
 
 }  // namespace

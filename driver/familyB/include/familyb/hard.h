@@ -11,6 +11,7 @@
 #include "driver/rf_serial.h"
 #include "familyb/access.h"
 #include "familyb/board_io.h"
+#include "familyb/board_variant.h"
 #include "familyb/cal.h"
 #include "familyb/hard_board.h"
 #include "familyb/hard_cal.h"
@@ -72,8 +73,9 @@ inline constexpr size_t kDigitalSideOffset =
     (sizeof(HardState) + kDigitalSideAlignment - 1) / kDigitalSideAlignment * kDigitalSideAlignment;
 
 // What the board model works with: the card access, the calibration record,
-// the live setup, the setup last applied to the hardware and the debug log
-// (null for none).
+// the live setup, the setup last applied to the hardware, the debug log
+// (null for none), the variant of the RF and baseband boards the instrument
+// is built on and the boards behind them.
 struct HardHost {
   TAccess& access;
   TCal& cal;
@@ -81,6 +83,7 @@ struct HardHost {
   TSetupRecord& hardware;
   DebugLog* log = nullptr;
   Clock* clock = nullptr;  // for the settling waits; null: no wait
+  FamilyBBoardVariant variant{};
   const BoardSet* boards = &kMzr460Boards;
 };
 
