@@ -406,8 +406,10 @@ TEST(Hard, PathsInDriveFormAndTheOptionListCut) {
   HardSession s;
   EXPECT_EQ(s.Get("DllPath"), "C:\\measdll\\");
   EXPECT_EQ(s.Get("SysPath"), "C:\\measdll\\SYS\\");
+  s.cal->Record().options = std::string(1024, 'o');
+  EXPECT_EQ(s.Get("Options"), std::string(1024, 'o'));
   s.cal->Record().options = std::string(1500, 'o');
-  EXPECT_EQ(s.Get("Options"), std::string(1023, 'o'));
+  EXPECT_EQ(s.Get("Options"), std::string(1024, 'o'));
 }
 
 TEST(Hard, BandFunctions) {

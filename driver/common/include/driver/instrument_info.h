@@ -5,6 +5,7 @@
 
 #include "driver/access.h"
 #include "driver/cal.h"
+#include "driver/driver_interface.h"
 #include "driver/run_control.h"
 #include "driver/setup_record.h"
 
@@ -18,9 +19,9 @@ struct InstrumentInfoSource {
   const RunControl* run = nullptr;    // the acquisition run, when there is one
 };
 
-// The longest text of a value: the option list is cut to fit a 1024-byte
-// buffer with its terminating NUL.
-inline constexpr size_t kMaxInfoText = 1023;
+// The longest text of a value: the option list is cut to fit a value
+// text's buffer with its terminating NUL.
+inline constexpr size_t kMaxInfoText = kValueTextBufferSize - 1;
 
 // The instrument's identification, paths, options, run and access state and
 // the front panel's memory texts by name (without regard to case); none for
