@@ -89,6 +89,7 @@ std::shared_ptr<Backend> MakeSimulated(const std::vector<std::string>& options) 
     } else if (option.rfind(windowMemoryPrefix, 0) == 0 &&
                ParseDecimal(option.substr(windowMemoryPrefix.size()), seed) && seed <= SimulatedCard::kWindowMemoryFrames) {
       card->SetWindowMemory(static_cast<uint32_t>(seed));
+      withEngine = false;  // its registers would lie among the frames
     } else if (option == "dead") {
       card->SetDead(true);
     } else if (option == "engine=absent") {
