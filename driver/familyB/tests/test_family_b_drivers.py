@@ -769,3 +769,32 @@ def test_what_the_ktv_build_shows_differently(site):
         """), json.dumps([ask for ask, _, _ in DIFFERENCES]))
     column = 1 if site["model"]["id"] == "mzr460" else 2
     assert out == {row[0]: row[column] for row in DIFFERENCES}
+
+
+def test_the_other_family_b_driver_is_refused_beside_a_running_one(site):
+    """Both drivers name their blocks alike; the HardState block of the one
+    that runs has another size than the other needs, so the other's load is
+    refused and says why."""
+    other = next(m for m in MODELS if m is not site["model"])
+    first = subprocess.Popen(
+        ["/usr/bin/python3", "-c", PRELUDE + textwrap.dedent("""
+            lib = load()
+            print("loaded", flush=True)
+            sys.stdin.readline()
+            """)],
+        env=site["env"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert first.stdout.readline().strip() == "loaded", first.stderr.read()
+        out = run(site, """
+            lib = ctypes.CDLL(sys.argv[1])
+            text = ctypes.create_string_buffer(1024)
+            lib.DrvGetHWValue.argtypes = [c_char_p, c_char_p]
+            print(json.dumps([lib.DrvGetHWValue(b"Hardware", text), text.value.decode()]))
+            """, os.path.join(STAGE_MEASDLL, other["library"]))
+        log = debug_file(site)
+        first.communicate("go\n", timeout=60)
+    finally:
+        if first.poll() is None:
+            first.kill()
+    assert out == [-100, ""]
+    assert "Driver not loaded" in log and "HardState" in log
