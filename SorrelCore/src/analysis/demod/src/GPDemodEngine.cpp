@@ -6,6 +6,7 @@
 
 #include "DemodConstants.h"
 #include "DemodErrorLog.h"
+#include "sorrel/ArbRateResampler.h"
 #include "sorrel/PhaseResampler.h"
 
 namespace Sorrel {
