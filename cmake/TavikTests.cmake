@@ -46,19 +46,20 @@ function(tavik_add_gtest target)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock})
 endfunction()
 
-# tavik_add_pytest(<name> [DIRECTORY <dir>])
+# tavik_add_pytest(<name> [DIRECTORY <dir>] [ENV <var=value>...] [ARGS <arg>...])
 # One CTest entry that runs pytest over a folder with the stage tree's measdll
-# folder and the shared test helpers (testdata/python) on PYTHONPATH.
+# folder and the shared test helpers (testdata/python) on PYTHONPATH, with
+# further environment settings and pytest arguments.
 # Always Debian's interpreter, never one found on PATH.
 function(tavik_add_pytest name)
-  cmake_parse_arguments(ARG "" "DIRECTORY" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIRECTORY" "ENV;ARGS" ${ARGN})
   if(NOT ARG_DIRECTORY)
     set(ARG_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   add_test(NAME ${name}
-    COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider ${ARG_DIRECTORY})
+    COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider ${ARG_DIRECTORY} ${ARG_ARGS})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
-    "PYTHONPATH=${TAVIK_STAGE_MEASDLL}:${CMAKE_SOURCE_DIR}/testdata/python;TAVIK_STAGE_DIR=${TAVIK_STAGE_DIR};TAVIK_TEST_LIB_DIR=${TAVIK_TEST_LIB_DIR};TAVIK_TESTDATA_DIR=${CMAKE_SOURCE_DIR}/testdata;TAVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;PYTHONDONTWRITEBYTECODE=1")
+    "PYTHONPATH=${TAVIK_STAGE_MEASDLL}:${CMAKE_SOURCE_DIR}/testdata/python;TAVIK_STAGE_DIR=${TAVIK_STAGE_DIR};TAVIK_TEST_LIB_DIR=${TAVIK_TEST_LIB_DIR};TAVIK_TESTDATA_DIR=${CMAKE_SOURCE_DIR}/testdata;TAVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;PYTHONDONTWRITEBYTECODE=1;${ARG_ENV}")
 endfunction()
 
 # tavik_check_exports(<target> <list-file>)

@@ -75,8 +75,19 @@ int PseudoDriver::ReadRaw(uint8_t* buffer, int maxLength, const uint8_t* classTa
   VOND_ASSERT(buffer != nullptr || maxLength == 0);
   VOND_ASSERT(acceptAll || classTable != nullptr);
   int stored = 0;
+  message.SetKind(DriverMsg::kEmpty);
   while (stored < maxLength) {
-    NextMessage(message);
+    // Control events and markers overtake the source; with none pending and
+    // nothing else queued ahead of it, a run of plain source bytes is taken
+    // in one go, and what ends the run is read from the source as a message.
+    if (WaitForControlOrMarker(message)) break;
+    if (markerCount_ == 0 && !(deviceClearSeen_ && endOnClear_) && pushBackCount_ == 0) {
+      stored += ReadPlainBytes(buffer + stored, maxLength - stored, classTable, classMask, acceptAll);
+      if (stored == maxLength) break;
+      ReadFromSource(message);
+    } else {
+      NextMessage(message);
+    }
     if (!message.IsChar()) break;
     const uint8_t byte = message.GetByte();
     if (!acceptAll && (classTable[byte] & classMask) == 0) break;
@@ -136,6 +147,22 @@ int PseudoDriver::ReadSourceByte() {
 void PseudoDriver::UnreadSourceByte(int byte) {
   VOND_ASSERT(ungetCount_ < kUngetCapacity);
   unget_[ungetCount_++] = static_cast<uint8_t>(byte);
+}
+
+int PseudoDriver::ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* classTable, unsigned classMask,
+                                 bool acceptAll) {
+  int stored = 0;
+  while (stored < maxLength) {
+    const int byte = ReadSourceByte();
+    if (byte < 0) break;  // the source stays at its end: the message is read again
+    const bool plain = raw_ || (byte != kEndByte && byte != kTriggerByte && byte != kResetByte && byte != '\\');
+    if (!plain || (!acceptAll && (classTable[byte] & classMask) == 0)) {
+      UnreadSourceByte(byte);
+      break;
+    }
+    buffer[stored++] = static_cast<uint8_t>(byte);
+  }
+  return stored;
 }
 
 void PseudoDriver::ReadFromSource(DriverMsg& message) {

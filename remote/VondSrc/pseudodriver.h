@@ -58,6 +58,10 @@ class PseudoDriver : public SecondaryDriver {
   int32_t TakeMarker();
   int ReadSourceByte();
   void UnreadSourceByte(int byte);
+  // Source bytes that stand for themselves and are accepted, up to
+  // maxLength; the first other byte stays in the source.
+  int ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* classTable, unsigned classMask,
+                     bool acceptAll);
   void ReadFromSource(DriverMsg& message);
   void ReadEscape(DriverMsg& message, int32_t origin);
 

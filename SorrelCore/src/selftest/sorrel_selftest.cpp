@@ -23,6 +23,7 @@
 #include "sorrel/CubicHermiteInterpolation.h"
 #include "sorrel/DSPUtils.h"
 #include "sorrel/DigitalSource.h"
+#include "sorrel/GPDemodInterface.h"
 #include "sorrel/HiResIFNormalization.h"
 #include "sorrel/HornfelsLUXCorrection.h"
 #include "sorrel/IQTReader.h"
@@ -124,6 +125,7 @@ const SelfTest kSelfTests[] = {
     {"HiResIFNormalization", Sorrel::HiResIFNormalization::UnitTest},
     {"HornfelsLUXCorrection", Sorrel::HornfelsLUXCorrection::UnitTest},
     {"AnalogDemod", Sorrel::AnalogDemod::UnitTest},
+    {"GPDemodInterface", Sorrel::GPDemodInterface::UnitTest},
 };
 
 const SelfTest* Find(const char* name) {

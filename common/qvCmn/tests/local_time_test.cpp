@@ -67,13 +67,20 @@ TEST_F(LocalTimeTest, RefusalOfTheSystemIsReported) {
 }
 
 TEST(SystemWallClock, ReadsTheLocalTime) {
-  // Read again when a second boundary fell between the readings.
+  // Read again when a second boundary fell between the readings. The
+  // bracketing reads use the clock LocalNow reads: time() may come from a
+  // coarser clock that turns the second up to a tick later.
+  auto seconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec;
+  };
   time_t before, after;
   cmn::LocalDateTime now;
   do {
-    before = time(nullptr);
+    before = seconds();
     now = cmn::LocalNow();
-    after = time(nullptr);
+    after = seconds();
   } while (before != after);
   tm local{};
   localtime_r(&before, &local);

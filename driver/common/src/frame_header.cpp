@@ -30,7 +30,7 @@ std::string TData66::CommonValue(const std::string& name) const {
     }
     return DateTimeToText(t);
   }
-  if (name == "band") return Word(s.band, {"Baseband", "RF1", "RF2", "RF3", "IQ", "Cal25M", "Cal100M"});
+  if (name == "band") return s.band < host_.bandNames.size() ? host_.bandNames[s.band] : "";
   if (name == "inputcoupling") return Word(s.inputCoupling, {"AC", "DC"});
   if (name == "fftpoints") return Int(s.fftPoints);
   if (name == "centerfrequency") return Eng(s.centerFrequency);

@@ -41,7 +41,7 @@ THard::THard(HardHost host)
       rfValues_(BuildRfValues()),
       a10Values_(BuildA10Values()),
       a40Values_(BuildA40Values()),
-      a100Values_(BuildA100Values()) {}
+      a100Values_(host_.a100 ? BuildA100Values() : RegisterValues({})) {}
 
 int THard::IfPathOf(uint8_t band, uint8_t ifBandWidth) {
   constexpr uint8_t kNarrow = 1;
@@ -96,11 +96,12 @@ int32_t THard::SetHWValue(const std::string& name, const std::string& value) {
     return status;
   // A DIFP value written under its name with "WithoutDone" skips the wait for
   // the processor to take it.
+  // Some boards skip it only for the name in exactly that letter case.
   std::string a40Name = name;
   const auto mark = std::search(a40Name.begin(), a40Name.end(), kWithoutDone.begin(), kWithoutDone.end(),
                                 [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-  withoutDone_ = mark != a40Name.end();
-  if (withoutDone_) a40Name.erase(mark, mark + static_cast<std::ptrdiff_t>(kWithoutDone.size()));
+  withoutDone_ = host_.a40.withoutDoneAnyCase ? mark != a40Name.end() : name.find("WithoutDone") != std::string::npos;
+  if (mark != a40Name.end()) a40Name.erase(mark, mark + static_cast<std::ptrdiff_t>(kWithoutDone.size()));
   const bool a40 = a40Values_.Set(a40Name, value, status);
   withoutDone_ = false;
   if (a40 || a100Values_.Set(name, value, status) || (calibration_ && calibration_->SetValue(name, value, status)))
@@ -109,7 +110,7 @@ int32_t THard::SetHWValue(const std::string& name, const std::string& value) {
 }
 
 bool THard::GetInfoValue(const std::string& name, std::string& value) {
-  std::optional<std::string> text = GetInstrumentInfo(name, {host_.access, host_.cal, Hw(), run_});
+  std::optional<std::string> text = GetInstrumentInfo(name, {host_.access, host_.cal, Hw(), run_, host_.info});
   if (!text) return false;
   value = *text;
   return true;
@@ -133,7 +134,8 @@ bool THard::DoCommand(const std::string& name, const std::string& value, int32_t
     if (run_) run_->SetStatusFlag(RunControl::kContinuousFlag, Is(value, "On"));
   } else if (Is(name, "ContSingle")) {
     if (run_) run_->SetStatusFlag(RunControl::kContSingleFlag, Is(value, "Single"));
-  } else if (Is(name, "NVRam:Product") || Is(name, "NVRam:Serial") || Is(name, "NVRam:Read")) {
+  } else if (host_.info.panelMemory &&
+             (Is(name, "NVRam:Product") || Is(name, "NVRam:Serial") || Is(name, "NVRam:Read"))) {
     // The front panel's memory is reached only through its receive thread.
     if (!panel) {
       status = kUnknownName;
@@ -174,7 +176,7 @@ void THard::InitBoards() {
   InitRfBoard();
   InitA10Board();
   InitA40Board();
-  InitA100Board();
+  if (host_.a100) InitA100Board();
 }
 
 // Only frequencies of the synthesizer tables and reference levels of the
@@ -215,7 +217,7 @@ bool THard::ApplySetup(bool force, TSetupRecord& setup) {
   ApplyRfSetup(forced, setup);
   ApplyA10Setup(forced, setup);
   ApplyA40Setup(forced, setup);
-  if (forced) SetA100Modulation(false);
+  if (forced && host_.a100) SetA100Modulation(false);
   if (calibration_) calibration_->ApplyLevelCalibration(forced, setup);
   hw = setup;
   return true;

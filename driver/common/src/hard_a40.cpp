@@ -34,7 +34,6 @@ constexpr uint32_t kWaitSeconds = 10;
 constexpr uint32_t kResetPollMs = 1, kCommandPollMs = 100, kIdlePollMs = 1;
 constexpr size_t kFpgaVersionLength = 130;
 constexpr int kTextWords = 64;
-constexpr double kHighClock = 102.4e6, kLowClock = 51.2e6;
 constexpr double kTwo32 = 4294967296.0;
 constexpr int kBankEntries = 512;
 constexpr uint32_t kNeverTriggers = 0xFFFFFFFF;
@@ -43,46 +42,6 @@ constexpr double kMaskTriggerScale = 2281701376.0;
 
 // DIFP control bits that a setup sets.
 constexpr uint16_t kManualBit = 1u << 15, kIqInputBit = 1u << 13, kNcoBypassBit = 1u << 1;
-
-// Decimation of each span text at the high and the low rate; the last row
-// also serves every other text.
-struct SpanRow {
-  const char* text;
-  double span;
-  uint32_t high, low;
-};
-constexpr SpanRow kSpans[] = {
-    {"40M", 40e6, 2, 2},         {"20M", 20e6, 4, 2},         {"10M", 10e6, 8, 4},
-    {"5M", 5e6, 16, 8},          {"2M", 2e6, 40, 16},         {"1M", 1e6, 80, 40},
-    {"500k", 500e3, 160, 80},    {"200k", 200e3, 400, 200},   {"100k", 100e3, 800, 400},
-    {"50k", 50e3, 1600, 800},    {"20k", 20e3, 4000, 2000},   {"10k", 10e3, 8000, 4000},
-    {"5k", 5e3, 16000, 8000},    {"2k", 2e3, 40000, 20000},   {"1k", 1e3, 80000, 40000},
-    {"500", 500, 160000, 80000}, {"200", 200, 400000, 200000}, {"100", 100, 800000, 400000},
-};
-constexpr double kWidestSpanRead = 36e6;  // a 36 MHz span takes the 40 MHz row
-
-uint32_t DecimationOf(const SpanRow& row, bool high) { return high ? row.high : row.low; }
-
-// The span text of a decimation in the column of the rate.
-std::string SpanTextOf(uint32_t d, bool high) {
-  if (!high && (d == 2 || d == 4 || d == 8 || d == 16)) return "";
-  for (const SpanRow& row : kSpans)
-    if (DecimationOf(row, high) == d) return row.text;
-  return "100";
-}
-
-const SpanRow& SpanRowOfText(const std::string& text) {
-  for (const SpanRow& row : kSpans)
-    if (tavik::SameText(row.text, text)) return row;
-  return kSpans[std::size(kSpans) - 1];
-}
-
-const SpanRow& SpanRowOf(double span) {
-  if (CompareCoarse(span, kWidestSpanRead) == 0) return kSpans[0];
-  for (const SpanRow& row : kSpans)
-    if (CompareCoarse(span, row.span) == 0) return row;
-  return kSpans[std::size(kSpans) - 1];
-}
 
 struct A40Bit {
   FieldChoice field;
@@ -105,25 +64,17 @@ const std::vector<A40Bit>& A40Bits() {
     {{"A40HardwareTriggerSelect", 2, 1, {"RTT", "External"}, {{"External", 1}}, 0, "External,RTT"}, kTriggerControl},
     {{"A40TriggerSelect", 1, 1, {"Hardware", "Software"}, {{"Software", 1}}, 0, "Hardware,Software"}, kTriggerControl},
     {{"A40SdramDataSource", 3, 1, {"DIFP", "Counter"}, {{"Counter", 1}}, 0, "Counter,DIFP"}, kSdramControl},
-    {{"A40DigitalIqOutput", 0, 1, {"Disable", "Enable"}, {{"Enable", 1}}, 0, "Disable,Enable"}, kSdramControl},
   };
   return bits;
+}
+const A40Bit& DigitalIqOutputBit() {
+  static const A40Bit bit = {{"A40DigitalIqOutput", 0, 1, {"Disable", "Enable"}, {{"Enable", 1}}, 0, "Disable,Enable"},
+                             kSdramControl};
+  return bit;
 }
 
 // The DIFP values that end with the wait for the processor.
 bool IsDifpValue(const std::string& name) { return name.rfind("A40Difp", 0) == 0; }
-
-constexpr const char* kDecimationItems =
-    "800000,400000,200000,160000,80000,40000,20000,16000,8000,4000,2000,1600,800,400,200,160,80,40,16,8,4,2";
-
-std::string SpanItems() {
-  std::string items;
-  for (const SpanRow& row : kSpans) {
-    if (!items.empty()) items += ',';
-    items += row.text;
-  }
-  return items;
-}
 
 // The low 32 bits of the threshold trunc(10^(dB / 10) * scale).
 uint32_t Threshold(double dB, double scale) {
@@ -146,7 +97,19 @@ void THard::DifpDone() {
   if (!withoutDone_) WaitSlaveIdle();
 }
 
-bool THard::HighRate() const { return (image_.a10Control & 0x10) != 0; }
+// By name the board runs at the rate the A10 control word selects.
+const A40Rate& THard::ByNameRate() const {
+  const A40Model& model = host_.a40;
+  return model.wide && (image_.a10Control & 0x10) != 0 ? *model.wide : model.narrow;
+}
+
+// A setup's rate: the wide path's for the RF bands on it and for the bands
+// outside the RF section.
+const A40Rate& THard::SetupRate(const TSetupRecord& setup) const {
+  const A40Model& model = host_.a40;
+  const bool wide = !IsRfBand(setup.band) || IfPathOf(setup.band, setup.ifBandWidth) == 1;
+  return model.wide && wide ? *model.wide : model.narrow;
+}
 
 // ---- Routines ----
 
@@ -207,32 +170,37 @@ RegisterValues THard::BuildA40Values() {
                     DifpDone();
                     return kValueWritten;
                   },
-                  {{kItemsSuffix, kDecimationItems}}});
+                  {{kItemsSuffix, host_.a40.decimationItems}}});
   rows.push_back({"A40DifpDecSpan",
-                  [this] { return SpanTextOf(ReadSlave32(kDecimationLow, kDecimationHigh), HighRate()); },
+                  [this] { return SpanTextOf(ByNameRate(), ReadSlave32(kDecimationLow, kDecimationHigh)); },
                   [this](const std::string& v) {
-                    WriteSlave32(kDecimationLow, kDecimationHigh, DecimationOf(SpanRowOfText(v), HighRate()));
+                    WriteSlave32(kDecimationLow, kDecimationHigh, DecimationOfText(ByNameRate(), v));
                     DifpDone();
                     return kValueWritten;
                   },
-                  {{kItemsSuffix, SpanItems()}, {kUnitSuffix, "Hz"}}});
+                  {{kItemsSuffix, {}, [this] { return SpanItems(ByNameRate()); }}, {kUnitSuffix, "Hz"}}});
   rows.push_back({"A40DdsPhaseInc",
                   [this] {
                     const int32_t increment = static_cast<int32_t>(ReadSlave32(kPhaseLow, kPhaseHigh));
-                    return tavik::FloatToEng(increment * (HighRate() ? kHighClock : kLowClock) / kTwo32);
+                    return tavik::FloatToEng(increment * ByNameRate().clock / kTwo32);
                   },
                   [this](const std::string& v) {
-                    const double increment = std::trunc(Real(v) / (HighRate() ? kHighClock : kLowClock) * kTwo32);
-                    if (!(increment >= std::numeric_limits<int32_t>::min() &&
-                          increment <= std::numeric_limits<int32_t>::max()))
+                    // An increment the board cannot take leaves the register as it is.
+                    const double increment = std::trunc(Real(v) / ByNameRate().clock * kTwo32);
+                    if (!(increment >= static_cast<double>(host_.a40.lowestIncrement) &&
+                          increment <= static_cast<double>(host_.a40.highestIncrement)))
                       return kValueRefused;
-                    WriteSlave32(kPhaseLow, kPhaseHigh, static_cast<uint32_t>(static_cast<int32_t>(increment)));
+                    WriteSlave32(kPhaseLow, kPhaseHigh, static_cast<uint32_t>(static_cast<int64_t>(increment)));
                     DifpDone();
                     return kValueWritten;
                   },
-                  {{kRangeSuffix, "ENG,-51.2M,51.2M"}, {kStepRangeSuffix, "ENG,0.1,1M"}, {kUnitSuffix, "Hz"}}});
+                  {{kRangeSuffix, host_.a40.phaseIncrementRange}, {kStepRangeSuffix, "ENG,0.1,1M"}, {kUnitSuffix, "Hz"}}});
   rows.push_back(hard::RealStepRow("A40DdsPhaseInc", image_.a40DdsStep));
-  for (const A40Bit& bit : A40Bits()) {
+  std::vector<const A40Bit*> bits;
+  for (const A40Bit& bit : A40Bits()) bits.push_back(&bit);
+  if (host_.a40.digitalIqOutput) bits.push_back(&DigitalIqOutputBit());
+  for (const A40Bit* b : bits) {
+    const A40Bit& bit = *b;
     const int32_t address = bit.address;
     const bool difp = IsDifpValue(bit.field.name);
     rows.push_back(hard::ChoiceRow(
@@ -245,6 +213,8 @@ RegisterValues THard::BuildA40Values() {
   auto& im = image_;
   rows.push_back({"A40FpgaVersion", [&im] { return im.a40FpgaVersion; }, nullptr,
                   {{kItemsSuffix, {}, [&im] { return im.a40FpgaVersion; }}}});
+  // Tells that the board carries the newer programmable logic.
+  if (host_.a40.ecr30645) rows.push_back({"ECR30645", [] { return std::string("On"); }});
   return RegisterValues(std::move(rows));
 }
 
@@ -332,13 +302,11 @@ void THard::ApplyA40Tuning(bool forced, const TSetupRecord& setup) {
       CompareCoarse(setup.bbCenterFrequency, hw.bbCenterFrequency) == 0 &&
       CompareCoarse(setup.centerFrequency, hw.centerFrequency) == 0)
     return;
-  double clock = kHighClock, frequency = -setup.centerFrequency;
-  if (IsRfBand(setup.band)) {
-    clock = path == 1 ? kHighClock : kLowClock;
-    frequency = -setup.bbCenterFrequency - (path == 1 ? 26.4e6 : 13.2e6);
-  }
+  const A40Rate& rate = SetupRate(setup);
+  const double frequency =
+      IsRfBand(setup.band) ? -setup.bbCenterFrequency - rate.ifOffset : -setup.centerFrequency;
   // The register holds the increment's low 32 bits.
-  const double increment = std::trunc(kTwo32 * frequency / clock);
+  const double increment = std::trunc(kTwo32 * frequency / rate.clock);
   const double wrapped = std::fmod(increment, kTwo32);
   const uint32_t word = std::isfinite(wrapped) ? static_cast<uint32_t>(static_cast<int64_t>(wrapped)) : 0;
   WriteSlave32(kPhaseLow, kPhaseHigh, word);
@@ -350,7 +318,7 @@ void THard::ApplyA40Span(bool forced, const TSetupRecord& setup) {
   if (A40Unchanged(forced, setup) && path == IfPathOf(hw.band, hw.ifBandWidth) &&
       CompareCoarse(setup.span, hw.span) == 0)
     return;
-  WriteSlave32(kDecimationLow, kDecimationHigh, DecimationOf(SpanRowOf(setup.span), path == 1));
+  WriteSlave32(kDecimationLow, kDecimationHigh, DecimationOfSpan(SetupRate(setup), setup.span));
 }
 
 void THard::ApplyA40Frequency(bool forced, const TSetupRecord& setup) {

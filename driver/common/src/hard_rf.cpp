@@ -117,13 +117,7 @@ void THard::SetRefDdsFrequency(double hz) {
 
 void THard::SetOcxoDac(int32_t value) {
   image_.ocxoDac = static_cast<uint32_t>(value);
-  const uint16_t word = DacWord(value);
-  for (int bit = 15; bit >= 0; --bit) {
-    const uint8_t b = ((word >> bit) & 1) * 2;
-    Rf4Line(0x41 | b);
-    Rf4Line(0x45 | b);
-  }
-  for (uint8_t state : {0x45, 0x44, 0x41}) Rf4Line(state);
+  RfSerialWord16(Rf4(), DacWord(value));
 }
 
 // ---- YTF ----

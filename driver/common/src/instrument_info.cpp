@@ -50,7 +50,7 @@ const InfoRow kInfoRows[] = {
     {"SysPath", [](Source& s) { return FolderText(s, s.access.DriverFolder() + "SYS/"); }},
     {"CalPath", [](Source& s) { return s.cal.Record().calibrationFolder; }},
     {"DCCenterFrequency", [](Source& s) { return tavik::FloatToEng(s.hardwareSetup.dcCenterFrequency); }},
-    {"Band", [](Source& s) { return HardwareBandName(s.hardwareSetup.band); }},
+    {"Band", [](Source& s) { return HardwareBandName(s.model, s.hardwareSetup.band); }},
     {"StartupErrorMessage", [](Source& s) { return s.access.GetErrorText(); }},
     {"RuntimeErrorMessage", [](Source& s) { return s.access.GetWarningText(); }},
     {"SlaveResponse", [](Source& s) { return OnOff(s.access.SlaveAlive()); }},
@@ -61,9 +61,20 @@ const InfoRow kInfoRows[] = {
 
 }  // namespace
 
-std::string HardwareBandName(uint8_t band) {
-  static const char* const kNames[] = {"Baseband", "RF", "RF2", "RF3", "IQ", "Cal25M", "Cal100M"};
-  return band < std::size(kNames) ? kNames[band] : "None";
+const InstrumentInfoModel& FamilyAInfo() {
+  static const InstrumentInfoModel model{{"Baseband", "RF", "RF2", "RF3", "IQ", "Cal25M", "Cal100M"}, {}, true};
+  return model;
+}
+
+const InstrumentInfoModel& NewBoardInfo() {
+  static const InstrumentInfoModel model{{"Baseband", "RF", "RF2", "RF3", "IQ", "None", "Cal"},
+                                         {"Option:DigitalIQOutput", "Option:RemovableHardDiskDrive", "StartupState"},
+                                         false};
+  return model;
+}
+
+std::string HardwareBandName(const InstrumentInfoModel& model, uint8_t band) {
+  return band < model.bandNames.size() ? model.bandNames[band] : "None";
 }
 
 // The front panel's texts, read under the panel's lock.
@@ -83,7 +94,11 @@ static std::optional<std::string> GetPanelText(const std::string& name, PanelLin
 }
 
 std::optional<std::string> GetInstrumentInfo(const std::string& name, InstrumentInfoSource source) {
-  if (std::optional<std::string> text = GetPanelText(name, source.access.Panel())) return text;
+  const InstrumentInfoModel& model = source.model;
+  if (model.panelMemory)
+    if (std::optional<std::string> text = GetPanelText(name, source.access.Panel())) return text;
+  for (const std::string& absent : model.absentNames)
+    if (tavik::SameText(absent, name)) return std::nullopt;
   for (const InfoRow& row : kInfoRows)
     if (tavik::SameText(row.name, name)) return row.read(source);
   return std::nullopt;

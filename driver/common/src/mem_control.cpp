@@ -120,7 +120,8 @@ void TMemControl::ReadStatus(BlockAttr& b) {
   if (s.triggerMode == kTriggerNormal && b.triggered) {
     const auto c = static_cast<int32_t>((uint32_t{a.SlaveRead16(kTriggerCountHigh)} << 16) |
                                         a.SlaveRead16(kTriggerCountLow));
-    TriggerLatency l = TriggerLatencyOf(s.span, s.triggerSource == kSourceExt, lux.Present());
+    TriggerLatency l =
+        TriggerLatencyOf(host_.model.triggerDelays, s.span, s.triggerSource == kSourceExt, lux.Present());
     if (!host_.cal.calTrigDelayComp) l = {};
     delay = l.delay;
     host_.run.triggerOutputDelay = l.delay;
@@ -139,7 +140,7 @@ void TMemControl::ReadStatus(BlockAttr& b) {
 void TMemControl::ReadBlockStatus() {
   if (!HasAccess()) return;
   BlockAttr& b = Current();
-  if (host_.cal.fpgaVp30)
+  if (host_.model.vp30Status && host_.cal.fpgaVp30)
     ReadVp30Status(b);
   else
     ReadStatus(b);

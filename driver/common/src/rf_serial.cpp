@@ -59,4 +59,13 @@ void RefDdsFrequency(const RfSerialLine& line, double hz) {
   line.send(0x40);
 }
 
+void RfSerialWord16(const RfSerialLine& line, uint16_t word) {
+  for (int bit = 15; bit >= 0; --bit) {
+    const uint8_t b = static_cast<uint8_t>(((word >> bit) & 1) * 2);
+    line.send(0x41 | b);
+    line.send(0x45 | b);
+  }
+  for (uint8_t state : {0x45, 0x44, 0x41}) line.send(state);
+}
+
 }  // namespace driver

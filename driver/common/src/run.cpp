@@ -58,7 +58,8 @@ TRun::TRun(RunHost host)
       memory_(MemControlHost{host_.access, host_.lux, host_.cal.Record(), host_.records.current, state_, tables_,
                              [this] {
                                if (frameCacheReset_) frameCacheReset_();
-                             }}) {
+                             },
+                             host_.blockStatus}) {
   state_.simulationFileName = SimulationFileOf(host_.arguments);
   state_.creationTime = host_.now ? host_.now() : 0;
 }
@@ -157,14 +158,22 @@ int32_t TRun::Step(int32_t slaveStatus) {
   }
 }
 
+double TRun::CalTemperatureOf(uint8_t band) const {
+  const size_t slot = host_.temperature.oneCalTemperature ? 0 : static_cast<size_t>(THard::BandIndex(band));
+  return Cal().gainCalTemperature[slot];
+}
+
+bool TRun::Drifted(uint8_t band) const {
+  const std::vector<uint8_t>& steady = host_.temperature.bandsWithoutDrift;
+  if (std::find(steady.begin(), steady.end(), band) != steady.end()) return false;
+  const double board = Cal().boardTemperature, calibrated = CalTemperatureOf(band);
+  return !Valid(board) || !Valid(calibrated) || std::fabs(board - calibrated) > host_.temperature.driftLimit;
+}
+
 void TRun::UpdateTemperatureFlags() {
-  const CalRecord& cal = Cal();
   const uint8_t band = host_.records.setup.band;
-  const double calTemperature = cal.gainCalTemperature[static_cast<size_t>(THard::BandIndex(band))];
-  const bool drift = band != kBandIq && (!Valid(cal.boardTemperature) || !Valid(calTemperature) ||
-                                         std::fabs(cal.boardTemperature - calTemperature) > host_.temperature.driftLimit);
-  SetFlag(kTemperatureDrift, drift);
-  SetFlag(kGainCalFailed, calTemperature <= kFailedCalTemperature);
+  SetFlag(kTemperatureDrift, Drifted(band));
+  SetFlag(kGainCalFailed, CalTemperatureOf(band) <= kFailedCalTemperature);
 }
 
 void TRun::UpdateSetupFlags() {
@@ -176,13 +185,7 @@ void TRun::UpdateSetupFlags() {
 }
 
 void TRun::AutoCalibrate() {
-  const CalRecord& cal = Cal();
-  const uint8_t band = host_.records.setup.band;
-  if (!cal.calAutoCal || band == kBandIq || !selfGainCal_) return;
-  const double calTemperature = cal.gainCalTemperature[static_cast<size_t>(THard::BandIndex(band))];
-  const bool due = !Valid(cal.boardTemperature) || !Valid(calTemperature) ||
-                   std::fabs(cal.boardTemperature - calTemperature) > host_.temperature.driftLimit;
-  if (!due) return;
+  if (!Cal().calAutoCal || !selfGainCal_ || !Drifted(host_.records.setup.band)) return;
   double delta = 0, attMin = 0, attMax = 0;
   selfGainCal_->SelfGainCal(delta, attMin, attMax);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 #include "driver/setting_lines.h"
 #include "driver/value_helpers.h"
@@ -48,6 +49,12 @@ constexpr CenterFrequencyLimits kCenterFrequencyLimits[] = {
     {kBandIq, 0, 0, nullptr},                     {kBandCal25M, 25e6, 25e6, nullptr},
     {kBandCal100M, 100e6, 100e6, "ENG,0.1,100.0e6"},
 };
+// The same for the newer board set's receiver.
+constexpr CenterFrequencyLimits kReceiverCenterFrequencyLimits[] = {
+    {kBandBaseband, 0, 20e6, "ENG,0.1,1.0e6"},   {kBandRf1, 15e6, 3.5e9, "ENG,0.1,100.0e6"},
+    {kBandRf2, 3.5e9, 6.5e9, "ENG,0.1,100.0e6"}, {kBandRf3, 5e9, 8e9, "ENG,0.1,100.0e6"},
+    {kBandIq, 0, 0, nullptr},                     {kBandCal, 50e6, 50e6, "ENG,0.1,100.0e6"},
+};
 
 // Frame length by span; any other span (100 Hz) takes 8 s.
 struct FrameLengthBySpan {
@@ -76,8 +83,10 @@ bool TSetup::SingleRfModel() const { return model_.hardware == "KTV410" || model
 
 std::string TSetup::BandName(uint8_t band) const {
   static const char* const kNames[] = {"Baseband", "RF1", "RF2", "RF3", "IQ", "Cal25M", "Cal100M"};
+  static const char* const kReceiverNames[] = {"Baseband", "RF1", "RF2", "RF3", "IQ", "", "Cal"};
   if (band == kBandRf1 && SingleRfModel()) return "RF";
-  return band < std::size(kNames) ? kNames[band] : "";
+  if (band >= std::size(kNames)) return "";
+  return model_.receiver ? kReceiverNames[band] : kNames[band];
 }
 
 void TSetup::Initialize() {
@@ -181,6 +190,15 @@ void TSetup::InitSetupRecord(uint8_t ifBandWidth, uint8_t band, TSetupRecord& r,
   r.internalTriggerLevel = -40;
   r.externalTriggerLevel = -1.4;
   r.triggerMask.fill(0);
+  if (model_.receiver) {
+    // The newer board set measures its calibrator at 50 MHz in every band.
+    const bool baseband = band == kBandBaseband || band == kBandCal25M;
+    r.ifBandWidth = 0;
+    r.centerFrequency = 50e6;
+    r.referenceLevel = baseband ? -10 : -13;
+    r.rfAtt = baseband ? 20 : 0;
+    r.mixerLevel = baseband ? -25 : -5;
+  }
   r.changeCounter = NextChangeCount(r.changeCounter);
   DeriveAll(r, false);
 }
@@ -188,6 +206,7 @@ void TSetup::InitSetupRecord(uint8_t ifBandWidth, uint8_t band, TSetupRecord& r,
 // ---- Rules ----
 
 std::string TSetup::GrantCenterFrequency(const std::string& requested) const {
+  if (model_.receiver) return ReceiverCenterFrequency(requested);
   const TSetupRecord& r = records_.setup;
   double f = Number(requested);
   double low = 0, high = 0;
@@ -213,6 +232,7 @@ std::string TSetup::GrantSpan(const std::string& requested) const {
 }
 
 std::string TSetup::GrantReferenceLevel(const std::string& requested) const {
+  if (model_.receiver) return ReceiverReferenceLevel(requested);
   const TSetupRecord& r = records_.setup;
   int32_t level = Rounded(requested);
   if (IsLowBand(r.band)) {
@@ -227,6 +247,7 @@ std::string TSetup::GrantReferenceLevel(const std::string& requested) const {
 }
 
 std::string TSetup::GrantRfAtt(const std::string& requested) const {
+  if (model_.receiver) return ReceiverRfAtt(requested);
   const TSetupRecord& r = records_.setup;
   if (IsLowBand(r.band)) return settings_.Value("RFAtt");
   int32_t att;
@@ -239,6 +260,7 @@ std::string TSetup::GrantRfAtt(const std::string& requested) const {
 }
 
 std::string TSetup::GrantMixerLevel(const std::string& requested) const {
+  if (model_.receiver) return ReceiverMixerLevel(requested);
   if (IsLowBand(records_.setup.band)) return settings_.Value("MixerLevel");
   return std::to_string(tavik::FloorChecked(std::clamp(Rounded(requested), -25, 0) / 5.0L) * 5);
 }
@@ -292,6 +314,7 @@ void TSetup::SpanChanged() {
   settings_.Reapply("CenterFrequency");
   settings_.Reapply("Trigger");
   settings_.Reapply("TriggerTimes");
+  if (model_.receiver) ReceiverSpanRaised();
 }
 
 void TSetup::ManualChanged() {
@@ -331,6 +354,18 @@ void TSetup::DeriveHwFrequencyReverse(TSetupRecord& r, bool lines) {
 }
 
 void TSetup::DeriveCenterFrequencies(TSetupRecord& r, bool lines) {
+  if (model_.receiver) {
+    ReceiverSplit(r);
+  } else {
+    SplitCenterFrequency(r);
+  }
+  if (lines) {
+    settings_.Write("DCCenterFrequency", Eng(r.dcCenterFrequency));
+    settings_.Write("BBCenterFrequency", Eng(r.bbCenterFrequency));
+  }
+}
+
+void TSetup::SplitCenterFrequency(TSetupRecord& r) {
   double f = r.centerFrequency;
   if (r.band == kBandRf2) f -= 3.5e9;
   if (r.band == kBandRf3) f -= 4.5e9;
@@ -343,10 +378,6 @@ void TSetup::DeriveCenterFrequencies(TSetupRecord& r, bool lines) {
   if (r.band == kBandRf3) bb = -bb;
   r.dcCenterFrequency = dc;
   r.bbCenterFrequency = bb;
-  if (lines) {
-    settings_.Write("DCCenterFrequency", Eng(dc));
-    settings_.Write("BBCenterFrequency", Eng(bb));
-  }
 }
 
 void TSetup::DeriveFrameLength(TSetupRecord& r, bool lines) {
@@ -356,6 +387,7 @@ void TSetup::DeriveFrameLength(TSetupRecord& r, bool lines) {
       r.frameLength = entry.frameLength;
       break;
     }
+  if (model_.receiver) r.frameLength = receiver::FrameTimingFor(r.span, r.frameUpdate == 1).length;
   if (lines) settings_.Write("FrameLength", Eng(r.frameLength));
   DeriveBins(r, lines);
   DeriveFramePeriod(r, lines);
@@ -366,8 +398,10 @@ void TSetup::DeriveBins(TSetupRecord& r, bool lines) {
   if (lines) settings_.Write("Bins", std::to_string(r.bins));
 }
 
+// The newer board set's receiver starts frames faster than they last when
+// FrameUpdate is Min.
 void TSetup::DeriveFramePeriod(TSetupRecord& r, bool lines) {
-  r.framePeriod = r.frameLength;
+  r.framePeriod = model_.receiver ? receiver::FrameTimingFor(r.span, r.frameUpdate == 1).period : r.frameLength;
   if (lines) settings_.Write("FramePeriod", Eng(r.framePeriod));
   DeriveUnitPeriod(r, lines);
 }
@@ -394,11 +428,18 @@ void TSetup::DeriveAll(TSetupRecord& r, bool lines) {
 
 // ---- State-dependent meta lines ----
 
-void TSetup::WriteInputCouplingItems() { settings_.Write("InputCoupling:_Items_", kNothingOffered); }
+// The newer board set's I/Q input may couple either way.
+void TSetup::WriteInputCouplingItems() {
+  const bool offered = model_.receiver && records_.setup.band == kBandIq;
+  settings_.Write("InputCoupling:_Items_", offered ? "AC,DC" : kNothingOffered);
+}
 
 void TSetup::WriteCenterFrequencyRange() {
   const TSetupRecord& r = records_.setup;
-  for (const CenterFrequencyLimits& limits : kCenterFrequencyLimits) {
+  const std::span<const CenterFrequencyLimits> table =
+      model_.receiver ? std::span<const CenterFrequencyLimits>(kReceiverCenterFrequencyLimits)
+                      : std::span<const CenterFrequencyLimits>(kCenterFrequencyLimits);
+  for (const CenterFrequencyLimits& limits : table) {
     if (limits.band != r.band) continue;
     settings_.Write("CenterFrequency:_Range_", Format("ENG,%.15g,%.15g", limits.low, limits.high));
     if (limits.stepRange) settings_.Write("CenterFrequency:_Step_:_Range_", limits.stepRange);
@@ -408,11 +449,17 @@ void TSetup::WriteCenterFrequencyRange() {
 
 void TSetup::WriteSpanRange() {
   const bool wide = IsLowBand(records_.setup.band);
+  if (model_.receiver) {
+    settings_.Write("Span:_Range_", wide ? receiver::kWideSpanRange : model_.receiver->rfSpanRange);
+    settings_.Write("Span:_Items_", wide ? receiver::kWideSpanItems : model_.receiver->rfSpanItems);
+    return;
+  }
   settings_.Write("Span:_Range_", wide ? "ENG,100,40e6" : "ENG,100,36e6");
   settings_.Write("Span:_Items_", wide ? kSpanItems40 : kSpanItems36);
 }
 
 void TSetup::WriteReferenceLevelRange() {
+  if (model_.receiver) return WriteReceiverReferenceLevelRange();
   const TSetupRecord& r = records_.setup;
   int32_t low, high, step;
   if (IsLowBand(r.band)) {
@@ -454,6 +501,7 @@ void TSetup::WriteManualItems() {
 }
 
 void TSetup::WriteRfAttRange() {
+  if (model_.receiver) return WriteReceiverRfAttRange();
   const TSetupRecord& r = records_.setup;
   if (IsLowBand(r.band)) {
     settings_.Write("RFAtt:_Range_", "INT");
@@ -468,6 +516,7 @@ void TSetup::WriteRfAttRange() {
 }
 
 void TSetup::WriteMixerLevelRange() {
+  if (model_.receiver) return WriteReceiverMixerLevelRange();
   const bool offered = !IsLowBand(records_.setup.band) && MixerMode();
   settings_.Write("MixerLevel:_Range_", offered ? "INT,-25,0" : "INT");
   settings_.Write("MixerLevel:_Items_", offered ? kMixerLevelItems : kNothingOffered);

@@ -77,7 +77,11 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                             {kUnitSuffix, "Hz"}},
                   .defaultValue = "36M",
                   .accept = Acceptance::Anything,
-                  .grant = [](TSetup& s, const std::string& t) { return s.GrantSpan(t); },
+                  .grant =
+                      [](TSetup& s, const std::string& t) {
+                        s.spanBefore_ = s.records_.setup.span;
+                        return s.GrantSpan(t);
+                      },
                   .store = [](TSetup& s, const std::string& t) { s.records_.setup.span = Number(t); },
                   .followUp = [](TSetup& s) { s.SpanChanged(); }});
 
@@ -246,6 +250,7 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                   .defaultValue = "Auto",
                   .codes = {{"Auto", 0}, {"Narrow", 1}, {"Wide", 2}},
                   .codeField = [](TSetup& s) -> uint8_t& { return s.records_.setup.ifBandWidth; }});
+  if (model_.receiver) AdaptRowsToReceiver(rows);
   return rows;
 }
 

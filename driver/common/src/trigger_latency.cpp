@@ -1,39 +1,45 @@
-// The delay between the trigger and the acquisition's frame counter, by span
-// and trigger source, measured on the boards.
-#include <array>
-
+// The delays between the trigger and the acquisition's frame counter, by span
+// and trigger source, measured on each board set.
 #include "driver/mem_control.h"
 #include "driver/value_helpers.h"
 
 namespace driver {
-namespace {
 
-struct LatencyRow {
-  double span;
-  int32_t extDelay, extBase, extEngine;
-  int32_t delay, latencyLessDelay;
-};
+// Rows: span, then {D, L} of the IF and I/Q triggers, of the external
+// trigger, and of the external trigger through the persistence engine.
+const TriggerDelayTable& FamilyATriggerDelays() {
+  static const TriggerDelayTable table{
+      {{40e6, {74, 68}, {5, 65}, {5, 67}},   {36e6, {74, 68}, {5, 65}, {5, 67}},  {20e6, {84, 80}, {2, 79}, {2, 80}},
+       {10e6, {69, 67}, {1, 66}, {1, 67}},   {5e6, {61, 60}, {1, 58}, {1, 61}},   {2e6, {57, 57}, {0, 55}, {0, 57}},
+       {1e6, {56, 55}, {0, 54}, {0, 56}},    {500e3, {51, 50}, {0, 50}, {0, 51}}, {200e3, {39, 38}, {0, 36}, {0, 39}},
+       {100e3, {35, 34}, {0, 34}, {0, 35}},  {50e3, {33, 32}, {0, 30}, {0, 33}},  {20e3, {34, 33}, {0, 33}, {0, 35}},
+       {10e3, {34, 33}, {0, 33}, {0, 35}},   {5e3, {33, 32}, {0, 31}, {0, 33}},   {2e3, {32, 31}, {0, 29}, {0, 32}},
+       {1e3, {32, 33}, {0, 30}, {0, 32}},    {500, {34, 35}, {0, 33}, {0, 34}},   {200, {34, 33}, {0, 33}, {0, 34}}},
+      {0, {32, 32}, {0, 31}, {0, 33}}};
+  return table;
+}
 
-constexpr std::array<LatencyRow, 18> kRows = {{
-    {40e6, 5, 60, 2, 74, -6}, {36e6, 5, 60, 2, 74, -6}, {20e6, 2, 77, 1, 84, -4}, {10e6, 1, 65, 1, 69, -2},
-    {5e6, 1, 57, 3, 61, -1},  {2e6, 0, 55, 2, 57, 0},   {1e6, 0, 54, 2, 56, -1},  {500e3, 0, 50, 1, 51, -1},
-    {200e3, 0, 36, 3, 39, -1}, {100e3, 0, 34, 1, 35, -1}, {50e3, 0, 30, 3, 33, -1}, {20e3, 0, 33, 2, 34, -1},
-    {10e3, 0, 33, 2, 34, -1}, {5e3, 0, 31, 2, 33, -1},  {2e3, 0, 29, 3, 32, -1},  {1e3, 0, 30, 2, 32, 1},
-    {500, 0, 33, 1, 34, 1},   {200, 0, 33, 1, 34, -1},
-}};
-constexpr LatencyRow kOther = {0, 0, 31, 2, 32, 0};
+const TriggerDelayTable& NewBoardTriggerDelays() {
+  static const TriggerDelayTable table{
+      {{20e6, {74, 66}, {5, 65}, {5, 66}},  {15e6, {74, 66}, {5, 65}, {5, 66}},  {10e6, {83, 79}, {2, 78}, {2, 80}},
+       {5e6, {69, 67}, {1, 66}, {1, 68}},   {2e6, {61, 60}, {1, 60}, {1, 61}},   {1e6, {58, 57}, {0, 55}, {0, 57}},
+       {500e3, {56, 55}, {0, 55}, {0, 56}}, {200e3, {51, 51}, {0, 49}, {0, 51}}, {100e3, {39, 39}, {0, 37}, {0, 39}},
+       {50e3, {35, 34}, {0, 35}, {0, 35}},  {20e3, {33, 32}, {0, 32}, {0, 33}},  {10e3, {34, 34}, {0, 33}, {0, 35}},
+       {5e3, {34, 33}, {0, 33}, {0, 35}},   {2e3, {32, 31}, {0, 32}, {0, 33}},   {1e3, {32, 31}, {0, 30}, {0, 32}},
+       {500, {32, 31}, {0, 32}, {0, 32}},   {200, {34, 33}, {0, 33}, {0, 35}},   {100, {34, 34}, {0, 32}, {0, 34}}},
+      {0, {34, 34}, {0, 32}, {0, 34}}};
+  return table;
+}
 
-}  // namespace
-
-TriggerLatency TriggerLatencyOf(double span, bool externalSource, bool engine) {
-  const LatencyRow* row = &kOther;
-  for (const LatencyRow& r : kRows)
+TriggerLatency TriggerLatencyOf(const TriggerDelayTable& table, double span, bool externalSource, bool engine) {
+  const TriggerDelayRow* row = &table.other;
+  for (const TriggerDelayRow& r : table.rows)
     if (CompareCoarse(span, r.span) == 0) {
       row = &r;
       break;
     }
-  if (externalSource) return {row->extDelay, row->extDelay + row->extBase + (engine ? row->extEngine : 0)};
-  return {row->delay, row->delay + row->latencyLessDelay};
+  if (!externalSource) return row->internal;
+  return engine ? row->externalThroughEngine : row->external;
 }
 
 }  // namespace driver

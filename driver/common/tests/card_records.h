@@ -26,4 +26,16 @@ inline std::vector<uint16_t> WritesTo(const pci::SimulatedCard& card, uint32_t a
   return values;
 }
 
+// The 32-bit entries written to the A40's trigger reference memory
+// (0xA00800 onwards, high half first), in order.
+inline std::vector<uint32_t> TriggerMaskEntries(const pci::SimulatedCard& card) {
+  constexpr uint32_t kData = 0xA00800;
+  std::vector<uint32_t> entries;
+  const auto writes = card.SlaveWrites();
+  for (size_t k = 0; k + 1 < writes.size(); ++k)
+    if (writes[k].address >= kData && writes[k].address < kData + 2048 && (writes[k].address - kData) % 4 == 0)
+      entries.push_back((uint32_t{writes[k].value} << 16) | writes[k + 1].value);
+  return entries;
+}
+
 }  // namespace driver::testing

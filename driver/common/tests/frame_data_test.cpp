@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -230,3 +231,24 @@ TEST_F(FrameData, HeaderWithoutHardwareFromTheSetup) {
 }
 
 }  // namespace
+
+TEST_F(FrameData, BandNamesOfTheNewerBoardSet) {
+  TData66 newBoard{driver::FrameDataHost{*s.access, s.records, s.cal->Record(), s.State(), s.run->Tables(),
+                                         [] { return driver::testing::kRunDateTime; }, nullptr,
+                                         driver::NewBoardBandNames()}};
+  struct Case {
+    uint8_t band;
+    const char* familyA;
+    const char* newBoard;
+  };
+  for (const Case& c : {Case{0, "Baseband", "Baseband"}, Case{1, "RF1", "RF1"}, Case{4, "IQ", "IQ"},
+                        Case{5, "Cal25M", ""}, Case{6, "Cal100M", "Cal"}, Case{7, "", ""}}) {
+    s.records.current.band = c.band;
+    EXPECT_EQ(data.GetHeaderText("Live", "", "Band"), c.familyA) << int(c.band);
+    EXPECT_EQ(newBoard.GetHeaderText("Live", "", "Band"), c.newBoard) << int(c.band);
+    newBoard.ResetCache();
+    ASSERT_GT(newBoard.BuildHeader("Live", -1, 0), 0);
+    const std::vector<std::string>& lines = newBoard.HeaderLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("Band=") + c.newBoard), lines.end()) << int(c.band);
+  }
+}

@@ -37,7 +37,9 @@ inline TSetupRecord RfSetup() {
 
 struct HardSession {
   // withEngine: the card carries a persistence engine.
-  explicit HardSession(bool withEngine = false) {
+  // a40 and info: the digital IF board's and the information values' models.
+  explicit HardSession(bool withEngine = false, const A40Model& a40 = TwoClockA40(),
+                       const InstrumentInfoModel& info = FamilyAInfo(), bool a100 = true) {
     if (withEngine) backend = std::make_shared<pci::SimulatedBackend>(card, 0, pci::SimulatedEngine::Attach(*card, {}));
     drives.AddDrive('C');
     drives.WriteFile("C:\\__VeskCalData__\\Option.cal", "x=1\n");
@@ -46,7 +48,7 @@ struct HardSession {
         AccessHost{&clock, drives.Map(), {"test"}, (drives.Root() / "C" / "measdll").string() + "/", backend, nullptr});
     lux = std::make_unique<TLux>(*access, clock);
     cal = std::make_unique<TCal>(CalHost{drives.Map(), access->DriverFolder(), "", access->HardwareState(), nullptr, 0});
-    hard = std::make_unique<THard>(HardHost{*access, *lux, *cal, records, clock});
+    hard = std::make_unique<THard>(HardHost{*access, *lux, *cal, records, clock, a40, info, a100});
     hard->InitBoards();
     card->ClearRecords();
   }

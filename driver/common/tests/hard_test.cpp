@@ -12,7 +12,6 @@ namespace {
 using testing::HardSession;
 using testing::RfSetup;
 
-constexpr uint32_t kData = 0xA00800;
 constexpr uint16_t kDacZero = 0x8000, kDacTop = 0x7FFF;
 
 
@@ -154,11 +153,7 @@ const EdgeCase kEdgeCases[] = {
        r.triggerDomain = 0;
        r.triggerMask.fill(-30.0);
        s.hard->ApplySetup(false, r);
-       std::vector<uint32_t> entries;
-       const auto writes = s.card->SlaveWrites();
-       for (size_t k = 0; k + 1 < writes.size(); ++k)
-         if (writes[k].address >= kData && writes[k].address < kData + 2048 && (writes[k].address - kData) % 4 == 0)
-           entries.push_back((uint32_t{writes[k].value} << 16) | writes[k + 1].value);
+       const std::vector<uint32_t> entries = testing::TriggerMaskEntries(*s.card);
        ASSERT_EQ(entries.size(), 1024u);
        for (int i = 0; i < 512; ++i) {
          EXPECT_EQ(entries[i] == 0xFFFFFFFF, i <= 111) << "bank 0 entry " << i;
@@ -406,8 +401,10 @@ TEST(Hard, PathsInDriveFormAndTheOptionListCut) {
   HardSession s;
   EXPECT_EQ(s.Get("DllPath"), "C:\\measdll\\");
   EXPECT_EQ(s.Get("SysPath"), "C:\\measdll\\SYS\\");
+  s.cal->Record().options = std::string(1024, 'o');
+  EXPECT_EQ(s.Get("Options"), std::string(1024, 'o'));
   s.cal->Record().options = std::string(1500, 'o');
-  EXPECT_EQ(s.Get("Options"), std::string(1023, 'o'));
+  EXPECT_EQ(s.Get("Options"), std::string(1024, 'o'));
 }
 
 TEST(Hard, BandFunctions) {

@@ -72,7 +72,7 @@ TEST(MemControl, LatencyTable) {
   for (const Case& c : {Case{20e6, true, true, 2, 80}, Case{20e6, true, false, 2, 79}, Case{20e6, false, true, 84, 80},
                         Case{40e6, false, false, 74, 68}, Case{1e3, false, false, 32, 33}, Case{100, true, true, 0, 33},
                         Case{100, false, false, 32, 32}, Case{36e6 + 0.005, true, false, 5, 65}, Case{36e6 + 0.02, true, false, 0, 31}}) {
-    const TriggerLatency l = TriggerLatencyOf(c.span, c.ext, c.engine);
+    const TriggerLatency l = TriggerLatencyOf(FamilyATriggerDelays(), c.span, c.ext, c.engine);
     EXPECT_EQ(l.delay, c.delay) << c.span;
     EXPECT_EQ(l.latency, c.latency) << c.span;
   }

@@ -3,6 +3,7 @@
 // The run state machine on the board model's simulated card, with the block
 // start sequence and a fixed date-time.
 #include <memory>
+#include <stdexcept>
 
 #include "driver/run.h"
 #include "driver/start.h"
@@ -22,6 +23,20 @@ inline TSetupRecord RunSetup() {
   return r;
 }
 
+// A self gain calibration that counts its calls and fails when told to.
+class FakeSelfGainCal final : public SelfGainCalibration {
+ public:
+  int32_t SelfGainCal(double& delta, double& attMin, double& attMax) override {
+    ++calls;
+    if (fail) throw std::runtime_error("calibration failed");
+    delta = 1.5;
+    attMin = attMax = 0;
+    return 7;
+  }
+  int calls = 0;
+  bool fail = false;
+};
+
 struct RunSession : HardSession {
   explicit RunSession(bool withEngine = false) : HardSession(withEngine) {
     records.setup = RunSetup();
@@ -31,6 +46,14 @@ struct RunSession : HardSession {
     hard->AttachRunControl(run.get());
   }
   ~RunSession() { hard->AttachRunControl(nullptr); }
+
+  // Runs with another board set's temperature rules and block status.
+  void UseRunModel(TemperaturePolicy temperature, BlockStatusModel blockStatus) {
+    hard->AttachRunControl(nullptr);
+    run = std::make_unique<TRun>(RunHost{*access, *lux, *cal, records, *hard, *start, clock, {"test"},
+                                         [] { return kRunDateTime; }, std::move(temperature), blockStatus});
+    hard->AttachRunControl(run.get());
+  }
 
   int32_t Beat() {
     uint16_t flags = 0;

@@ -15,6 +15,7 @@ namespace driver {
 namespace {
 
 using namespace acq_reg;
+using testing::FakeSelfGainCal;
 using testing::RunSession;
 
 // Step codes and states of a beat, one line a beat.
@@ -254,19 +255,6 @@ TEST(Run, FlushPipelineOnlyWithHardware) {
   none.run->FlushPipeline();
   EXPECT_EQ(none.State().flushRequest, 0);
 }
-
-class FakeSelfGainCal final : public SelfGainCalibration {
- public:
-  int32_t SelfGainCal(double& delta, double& attMin, double& attMax) override {
-    ++calls;
-    if (fail) throw std::runtime_error("calibration failed");
-    delta = 1.5;
-    attMin = attMax = 0;
-    return 7;
-  }
-  int calls = 0;
-  bool fail = false;
-};
 
 TEST(Run, SelfGainCalOnlyWhenIdleWithHardware) {
   RunSession s;

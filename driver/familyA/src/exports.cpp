@@ -11,10 +11,10 @@
 #include "driver/driver_interface.h"
 #include "driver/export_guard.h"
 #include "driver/frame_data_exports.h"
-#include "ktv5210_driver.h"
+#include "family_a_driver.h"
 
 using driver::Guarded;
-using driver::Ktv5210Driver;
+using driver::FamilyADriver;
 
 namespace {
 
@@ -62,14 +62,14 @@ std::span<int32_t> Trace(int32_t* values) { return {values, static_cast<size_t>(
 
 // Settings.
 DRIVER_EXPORT int32_t DrvSetValue(const char* name, const char* value) {
-  return WithDriver(kNameNotFound, [&](Ktv5210Driver& d) {
+  return WithDriver(kNameNotFound, [&](FamilyADriver& d) {
     return d.Setup().SetValue(driver::TextArg(name), driver::TextArg(value));
   });
 }
 DRIVER_EXPORT int32_t DrvGetValue(const char* name, char* value) {
   return Guarded(kNameNotFound, [&] {
     driver::CopyText(value, "");
-    Ktv5210Driver* d = driver::LoadedDriver();
+    FamilyADriver* d = driver::LoadedDriver();
     if (!d) return kNameNotFound;
     std::string text;
     const int32_t result = d->Setup().GetValue(driver::TextArg(name), text);
@@ -78,26 +78,26 @@ DRIVER_EXPORT int32_t DrvGetValue(const char* name, char* value) {
   });
 }
 DRIVER_EXPORT void DrvSetTriggerMask(double* mask, int32_t n) {
-  WithDriver([&](Ktv5210Driver& d) { d.Setup().SetTriggerMask(mask, n); });
+  WithDriver([&](FamilyADriver& d) { d.Setup().SetTriggerMask(mask, n); });
 }
 DRIVER_EXPORT void DrvGetTriggerMask(double* mask, int32_t n) {
-  WithDriver([&](Ktv5210Driver& d) { d.Setup().GetTriggerMask(mask, n); });
+  WithDriver([&](FamilyADriver& d) { d.Setup().GetTriggerMask(mask, n); });
 }
 DRIVER_EXPORT void DrvSaveSetup() {
-  WithDriver([](Ktv5210Driver& d) { d.Setup().SaveSetup(); });
+  WithDriver([](FamilyADriver& d) { d.Setup().SaveSetup(); });
 }
 DRIVER_EXPORT void DrvRestoreSetup() {
-  WithDriver([](Ktv5210Driver& d) { d.Setup().RestoreSetup(); });
+  WithDriver([](FamilyADriver& d) { d.Setup().RestoreSetup(); });
 }
 
 // Run control.
 DRIVER_EXPORT int32_t DrvGetState() {
-  return WithDriver(kIdle, [](Ktv5210Driver& d) { return d.Run().GetState(); });
+  return WithDriver(kIdle, [](FamilyADriver& d) { return d.Run().GetState(); });
 }
 DRIVER_EXPORT int32_t DrvBeat(uint16_t* flags) {
   return Guarded(kIdle, [&] {
     if (flags) *flags = 0;
-    Ktv5210Driver* d = driver::LoadedDriver();
+    FamilyADriver* d = driver::LoadedDriver();
     if (!d) return kIdle;
     uint16_t word = 0;
     const int32_t code = d->Run().Beat(word);
@@ -109,7 +109,7 @@ DRIVER_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attM
   return Guarded(0, [&] {
     for (double* out : {delta, attMin, attMax})
       if (out) *out = 0.0;
-    Ktv5210Driver* d = driver::LoadedDriver();
+    FamilyADriver* d = driver::LoadedDriver();
     if (!d) return 0;
     double values[3] = {0, 0, 0};
     const int32_t result = d->Run().SelfGainCal(values[0], values[1], values[2]);
@@ -120,19 +120,19 @@ DRIVER_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attM
   });
 }
 DRIVER_EXPORT void DrvFlushPipeline() {
-  WithDriver([](Ktv5210Driver& d) { d.Run().FlushPipeline(); });
+  WithDriver([](FamilyADriver& d) { d.Run().FlushPipeline(); });
 }
 
 // Hardware values.
 DRIVER_EXPORT int32_t DrvSetHWValue(const char* name, const char* value) {
-  return WithDriver(kNameNotFound, [&](Ktv5210Driver& d) {
+  return WithDriver(kNameNotFound, [&](FamilyADriver& d) {
     return d.Hard().SetHWValue(driver::TextArg(name), driver::TextArg(value));
   });
 }
 DRIVER_EXPORT int32_t DrvGetHWValue(const char* name, char* value) {
   return Guarded(kNameNotFound, [&] {
     driver::CopyText(value, "");
-    Ktv5210Driver* d = driver::LoadedDriver();
+    FamilyADriver* d = driver::LoadedDriver();
     if (!d) return kNameNotFound;
     std::string text;
     const int32_t result = d->Hard().GetHWValue(driver::TextArg(name), text);
@@ -141,16 +141,16 @@ DRIVER_EXPORT int32_t DrvGetHWValue(const char* name, char* value) {
   });
 }
 DRIVER_EXPORT void DrvSetSynthe(int32_t dc, int32_t l, int32_t m, int32_t n, int32_t lStep) {
-  WithDriver([&](Ktv5210Driver& d) { d.Hard().SetSynthe(dc, l, m, n, lStep); });
+  WithDriver([&](FamilyADriver& d) { d.Hard().SetSynthe(dc, l, m, n, lStep); });
 }
 DRIVER_EXPORT void DrvSyntheScan(int32_t scanFreq) {
-  WithDriver([&](Ktv5210Driver& d) { d.Hard().SyntheScan(scanFreq); });
+  WithDriver([&](FamilyADriver& d) { d.Hard().SyntheScan(scanFreq); });
 }
 
 // Persistence engine.
 DRIVER_EXPORT int32_t DrvGetLuxData(int32_t luxDataSize, int32_t* bitmap, int32_t* maxTrace, int32_t* minTrace,
                                     int32_t* averageTrace, int32_t* wfmsPerFrame) {
-  return WithDriver(kNothing, [&](Ktv5210Driver& d) {
+  return WithDriver(kNothing, [&](FamilyADriver& d) {
     const LuxBitmap words = LuxBitmapOf(luxDataSize, bitmap);
     if (!words || !maxTrace || !minTrace || !averageTrace || !wfmsPerFrame) return kNothing;
     return d.Lux().GetLuxData(luxDataSize, *words, Trace(maxTrace), Trace(minTrace), Trace(averageTrace),
@@ -160,7 +160,7 @@ DRIVER_EXPORT int32_t DrvGetLuxData(int32_t luxDataSize, int32_t* bitmap, int32_
 DRIVER_EXPORT int32_t DrvGetLuxData64(int32_t luxDataSize, int32_t* bitmap, int32_t* maxTrace, int32_t* minTrace,
                                       int32_t* averageHi, int32_t* averageLo, double* vScale, double* vOffset,
                                       int32_t* wfmsPerFrame) {
-  return WithDriver(kNothing, [&](Ktv5210Driver& d) {
+  return WithDriver(kNothing, [&](FamilyADriver& d) {
     const LuxBitmap words = LuxBitmapOf(luxDataSize, bitmap);
     if (!words || !maxTrace || !minTrace || !averageHi || !averageLo || !vScale || !vOffset || !wfmsPerFrame)
       return kNothing;
@@ -169,25 +169,25 @@ DRIVER_EXPORT int32_t DrvGetLuxData64(int32_t luxDataSize, int32_t* bitmap, int3
   });
 }
 DRIVER_EXPORT void DrvClearLuxSimData() {
-  WithDriver([](Ktv5210Driver& d) { d.Lux().ClearSimData(); });
+  WithDriver([](FamilyADriver& d) { d.Lux().ClearSimData(); });
 }
 DRIVER_EXPORT void DrvAddLuxSimData(int32_t luxDataSize, int32_t* bitmap, int32_t* maxTrace, int32_t* minTrace,
                                     int32_t* averageTrace, int32_t wfmsPerFrame) {
-  WithDriver([&](Ktv5210Driver& d) {
+  WithDriver([&](FamilyADriver& d) {
     const LuxBitmap words = LuxBitmapOf(luxDataSize, bitmap);
     if (!words || !maxTrace || !minTrace || !averageTrace) return;
     d.Lux().AddSimData(luxDataSize, *words, Trace(maxTrace), Trace(minTrace), Trace(averageTrace), wfmsPerFrame);
   });
 }
 DRIVER_EXPORT int32_t DrvGetLuxSimDataLength() {
-  return WithDriver(kNothing, [](Ktv5210Driver& d) { return d.Lux().SimDataLength(); });
+  return WithDriver(kNothing, [](FamilyADriver& d) { return d.Lux().SimDataLength(); });
 }
 DRIVER_EXPORT void DrvResetLuxSimDataIndex() {
-  WithDriver([](Ktv5210Driver& d) { d.Lux().ResetSimDataIndex(); });
+  WithDriver([](FamilyADriver& d) { d.Lux().ResetSimDataIndex(); });
 }
 DRIVER_EXPORT void DrvSetCoeffMemory(int32_t* rbwReal, int32_t* rbwImag, int32_t* vrReal, int32_t* vrImag,
                                      int32_t* wkReal, int32_t* wkImag, int32_t n) {
-  WithDriver([&](Ktv5210Driver& d) {
+  WithDriver([&](FamilyADriver& d) {
     std::span<const int32_t> streams[6];
     if (!CallerArrays({rbwReal, rbwImag, vrReal, vrImag, wkReal, wkImag}, n, streams)) return;
     d.Lux().SetCoeffMemory(streams[0], streams[1], streams[2], streams[3], streams[4], streams[5]);
@@ -195,77 +195,77 @@ DRIVER_EXPORT void DrvSetCoeffMemory(int32_t* rbwReal, int32_t* rbwImag, int32_t
 }
 DRIVER_EXPORT void DrvSetFIRMemory(int32_t* filterA, int32_t* filterB, int32_t* filterC, int32_t* filterD,
                                    int32_t n) {
-  WithDriver([&](Ktv5210Driver& d) {
+  WithDriver([&](FamilyADriver& d) {
     std::span<const int32_t> banks[4];
     if (!CallerArrays({filterA, filterB, filterC, filterD}, n, banks)) return;
     d.Lux().SetFIRMemory(banks[0], banks[1], banks[2], banks[3]);
   });
 }
 DRIVER_EXPORT void DrvLuxStartRequest() {
-  WithDriver([](Ktv5210Driver& d) { d.Lux().RequestStart(); });
+  WithDriver([](FamilyADriver& d) { d.Lux().RequestStart(); });
 }
 
 // Card access.
 DRIVER_EXPORT int32_t DrvReadDiagResult(const char* name) {
-  return WithDriver(-1, [&](Ktv5210Driver& d) { return d.Access().ReadDiagResult(driver::TextArg(name)); });
+  return WithDriver(-1, [&](FamilyADriver& d) { return d.Access().ReadDiagResult(driver::TextArg(name)); });
 }
 DRIVER_EXPORT void SlaveWrite16(uint32_t addr68k, uint16_t data16) {
-  WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveWrite16(static_cast<int32_t>(addr68k), static_cast<int16_t>(data16)); });
+  WithDriver([&](FamilyADriver& d) { d.Access().SlaveWrite16(static_cast<int32_t>(addr68k), static_cast<int16_t>(data16)); });
 }
 DRIVER_EXPORT uint16_t SlaveRead16(uint32_t addr68k) {
-  return WithDriver(uint16_t{0}, [&](Ktv5210Driver& d) { return d.Access().SlaveRead16(static_cast<int32_t>(addr68k)); });
+  return WithDriver(uint16_t{0}, [&](FamilyADriver& d) { return d.Access().SlaveRead16(static_cast<int32_t>(addr68k)); });
 }
 DRIVER_EXPORT void SlaveSendVRES(uint16_t ad, uint16_t data8) {
-  WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveSendVRES(static_cast<int16_t>(ad), static_cast<int16_t>(data8)); });
+  WithDriver([&](FamilyADriver& d) { d.Access().SlaveSendVRES(static_cast<int16_t>(ad), static_cast<int16_t>(data8)); });
 }
 DRIVER_EXPORT void SlaveIOWriteClear() {
-  WithDriver([](Ktv5210Driver& d) { d.Access().SlaveIOWriteClear(); });
+  WithDriver([](FamilyADriver& d) { d.Access().SlaveIOWriteClear(); });
 }
 DRIVER_EXPORT void SlaveIOWriteFlush() {
-  WithDriver([](Ktv5210Driver& d) { d.Access().SlaveIOWriteFlush(); });
+  WithDriver([](FamilyADriver& d) { d.Access().SlaveIOWriteFlush(); });
 }
 DRIVER_EXPORT void SlaveIOWrite(uint32_t addr68k, uint16_t data16) {
-  WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveIOWrite(static_cast<int32_t>(addr68k), static_cast<int16_t>(data16)); });
+  WithDriver([&](FamilyADriver& d) { d.Access().SlaveIOWrite(static_cast<int32_t>(addr68k), static_cast<int16_t>(data16)); });
 }
 DRIVER_EXPORT void KBWriteRegister(uint32_t addrPci, uint32_t data32) {
-  WithDriver([&](Ktv5210Driver& d) { d.Access().KBWriteRegister(static_cast<int32_t>(addrPci), static_cast<int32_t>(data32)); });
+  WithDriver([&](FamilyADriver& d) { d.Access().KBWriteRegister(static_cast<int32_t>(addrPci), static_cast<int32_t>(data32)); });
 }
 DRIVER_EXPORT uint32_t KBReadRegister(uint32_t addrPci) {
-  return WithDriver(0u, [&](Ktv5210Driver& d) {
+  return WithDriver(0u, [&](FamilyADriver& d) {
     return static_cast<uint32_t>(d.Access().KBReadRegister(static_cast<int32_t>(addrPci)));
   });
 }
 DRIVER_EXPORT void PciWrite16(uint32_t addrPci, uint16_t data16) {
-  WithDriver([&](Ktv5210Driver& d) { d.Access().PciWrite16(static_cast<int32_t>(addrPci), static_cast<int16_t>(data16)); });
+  WithDriver([&](FamilyADriver& d) { d.Access().PciWrite16(static_cast<int32_t>(addrPci), static_cast<int16_t>(data16)); });
 }
 DRIVER_EXPORT uint16_t PciRead16(uint32_t addrPci) {
-  return WithDriver(uint16_t{0}, [&](Ktv5210Driver& d) { return d.Access().PciRead16(static_cast<int32_t>(addrPci)); });
+  return WithDriver(uint16_t{0}, [&](FamilyADriver& d) { return d.Access().PciRead16(static_cast<int32_t>(addrPci)); });
 }
 DRIVER_EXPORT void PciWrite32(uint32_t addrPci, uint32_t data32) {
-  WithDriver([&](Ktv5210Driver& d) { d.Access().PciWrite32(static_cast<int32_t>(addrPci), static_cast<int32_t>(data32)); });
+  WithDriver([&](FamilyADriver& d) { d.Access().PciWrite32(static_cast<int32_t>(addrPci), static_cast<int32_t>(data32)); });
 }
 DRIVER_EXPORT uint32_t PciRead32(uint32_t addrPci) {
-  return WithDriver(0u, [&](Ktv5210Driver& d) {
+  return WithDriver(0u, [&](FamilyADriver& d) {
     return static_cast<uint32_t>(d.Access().PciRead32(static_cast<int32_t>(addrPci)));
   });
 }
 DRIVER_EXPORT void SlaveSendSerial(uint16_t reg, uint32_t data32) {
-  WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveSendSerial(static_cast<int16_t>(reg), static_cast<int32_t>(data32)); });
+  WithDriver([&](FamilyADriver& d) { d.Access().SlaveSendSerial(static_cast<int16_t>(reg), static_cast<int32_t>(data32)); });
 }
 DRIVER_EXPORT void SlaveSendLCD(uint16_t ad, uint16_t data8) {
-  WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveSendLCD(static_cast<int16_t>(ad), static_cast<int16_t>(data8)); });
+  WithDriver([&](FamilyADriver& d) { d.Access().SlaveSendLCD(static_cast<int16_t>(ad), static_cast<int16_t>(data8)); });
 }
 DRIVER_EXPORT void SlaveCopyToSdram(uint16_t num, uint16_t beginAddr, uint32_t /*valid*/) {
-  WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveCopyToSdram(num, static_cast<int16_t>(beginAddr)); });
+  WithDriver([&](FamilyADriver& d) { d.Access().SlaveCopyToSdram(num, static_cast<int16_t>(beginAddr)); });
 }
 DRIVER_EXPORT void SlaveCopyFromSdram(uint16_t num, uint16_t beginAddr) {
-  WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveCopyFromSdram(num, static_cast<int16_t>(beginAddr)); });
+  WithDriver([&](FamilyADriver& d) { d.Access().SlaveCopyFromSdram(num, static_cast<int16_t>(beginAddr)); });
 }
 DRIVER_EXPORT void SlaveRtToSdram(uint16_t num, uint16_t beginAddr) {
-  WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveRtToSdram(num, static_cast<int16_t>(beginAddr)); });
+  WithDriver([&](FamilyADriver& d) { d.Access().SlaveRtToSdram(num, static_cast<int16_t>(beginAddr)); });
 }
 DRIVER_EXPORT void SlaveLoadAndGoProg(const char* fileName) {
-  WithDriver([&](Ktv5210Driver& d) { d.Access().SlaveLoadAndGoProg(driver::TextArg(fileName)); });
+  WithDriver([&](FamilyADriver& d) { d.Access().SlaveLoadAndGoProg(driver::TextArg(fileName)); });
 }
 
 // Frame data and files.

@@ -14,7 +14,9 @@ import textwrap
 import pytest
 
 MEASDLL = os.path.join(os.environ["TAVIK_STAGE_DIR"], "python", "mzr400a", "measdll")
-DRIVER = os.path.join(MEASDLL, "qvDrvCKtv5210.so")
+# The suite also serves the drivers built from the same units for other
+# models, named by this setting.
+DRIVER = os.path.join(MEASDLL, os.environ.get("TAVIK_FAMILY_A_DRIVER", "qvDrvCKtv5210.so"))
 
 # The driver interface in the order the driver front binds it.
 INTERFACE = """
@@ -181,7 +183,7 @@ def test_load_unload_load_starts_fresh(drives):
         import _ctypes
         log = os.path.join(os.environ["TAVIK_DRIVES"], "C", "temp", "debugbuf.txt")
         def mapped():
-            return "qvDrvCKtv5210.so" in open("/proc/self/maps").read()
+            return os.path.basename(DRIVER) in open("/proc/self/maps").read()
         lib = load()
         first = open(log, "rb").read().decode("latin-1")
         with open(log, "ab") as f:
@@ -512,7 +514,7 @@ def test_front_panel_thread_lives_from_load_to_unload(drives, tmp_path):
         def port_free():
             return serial_device.port_free(device)
         def mapped():
-            return "qvDrvCKtv5210.so" in open("/proc/self/maps").read()
+            return os.path.basename(DRIVER) in open("/proc/self/maps").read()
         buf = ctypes.create_string_buffer(1024)
         def identity(lib):
             lib.DrvGetHWValue(b"NVRam:Product", buf)

@@ -82,14 +82,16 @@ static_assert(sizeof(HardState) <= THard::kStateSize);
 
 THard::THard(HardHost host)
     : host_(host),
-      block_("HardState", kStateSize),
-      rf_(static_cast<HardState*>(block_.Data())),
+      block_(host.variant.sharedState ? std::optional<SharedBlock>(std::in_place, "HardState", kStateSize)
+                                      : std::nullopt),
+      own_(host.variant.sharedState ? nullptr : std::make_unique<HardState>()),
+      rf_(block_ ? static_cast<HardState*>(block_->Data()) : own_.get()),
       rfValues_(BuildRfValues()),
       a10Values_(BuildA10Values()),
       a20Values_(BuildA20Values()),
       a30Values_(BuildA30Values()),
       calibration_(std::make_unique<THardCal>(*this, host.cal, host.current, host.hardware)) {
-  if (block_.Created()) InitBoards();
+  if (CreatedState()) InitBoards();
 }
 
 THard::~THard() = default;
@@ -253,10 +255,14 @@ void THard::InitRfBoard() {
   rf_->Rf3CalDacStep = 1;
   set("Rf3CalDac", "0");
   rf_->Rf3YtfDacStep = 1;
-  set("Rf3YtfDac", "0");
+  if (host_.variant.initYtf)
+    host_.variant.initYtf(set);
+  else
+    set("Rf3YtfDac", "0");
   set("Rf4RefDdsInit", "");
   rf_->Rf4RefDdsFreqStep = 1000;
   set("Rf4RefDdsFreq", "47.875e6");
+  if (host_.variant.afterRfInit) host_.variant.afterRfInit(set);
 }
 
 // ---- A setup ----
@@ -374,7 +380,14 @@ void THard::SetYtoDac(bool force, const TSetupRecord& setup) {
 }
 
 void THard::ApplyCalYtfDacs(bool force, const TSetupRecord& setup) {
-  if (!IsRfBand(setup.Band) || SyntheUnchanged(force, setup)) return;
+  if (SyntheUnchanged(force, setup)) return;
+  if (!IsRfBand(setup.Band)) {
+    if (host_.variant.zeroDacsOffRf && (setup.Band == kBandBaseband || setup.Band == kBandIq)) {
+      rf_->Rf3 = (uint32_t{OffsetBinaryDac(0)} << 16) | OffsetBinaryDac(0);
+      SendRf(3);
+    }
+    return;
+  }
   CalRecord& cal = host_.cal.Record();
   cal.CalDacChanged = 0;
   cal.YtfChanged = 0;

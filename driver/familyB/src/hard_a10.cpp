@@ -135,7 +135,15 @@ void THard::InitA10Board() {
   SetBbStepAmp(0);
   rf_->IqAttIndex = 0;
   rf_->F50006 = kControlInitial;
-  SendA10(host_.variant.a10ControlAddress, rf_->F50006);
+  if (host_.variant.a40Reset) host_.variant.a40Reset();
+  SendA10Control();
+}
+
+void THard::SendA10Control() {
+  const FamilyBBoardVariant& v = host_.variant;
+  if (v.a40Hold) v.a40Hold();
+  SendA10(v.a10ControlAddress, rf_->F50006);
+  if (v.a40Release) v.a40Release();
 }
 
 void THard::ApplyA10Setup(bool force, const TSetupRecord& setup) {
@@ -192,7 +200,7 @@ void THard::ApplyA10Control(bool force, const TSetupRecord& setup) {
     rf_->F50006 = (rf_->F50006 & ~kInputMask) | input;
     any = true;
   }
-  if (any) SendA10(host_.variant.a10ControlAddress, rf_->F50006);
+  if (any) SendA10Control();
 }
 
 }  // namespace driver::familyb

@@ -16,13 +16,12 @@
 namespace driver::familyb {
 namespace {
 
-constexpr const char* kWideSpanRange = "ENG,100,20e6";
-constexpr const char* kWideSpanItems = "20M,10M,5M,2M,1M,500k,200k,100k,50k,20k,10k,5k,2k,1k,500,200,100";
-constexpr const char* kFineRfAttItems = "50,48,46,44,42,40,38,36,34,32,30,28,26,24,22,20,18,16,14,12,10,8,6,4,2,0";
-constexpr const char* kCoarseRfAttItems = "50,40,30,20,10,0";
-constexpr const char* kFineMixerLevelItems = "-5,-10,-15,-20,-25";
-constexpr const char* kCoarseMixerLevelItems = "-5,-15,-25";
-
+using receiver::kCoarseMixerLevelItems;
+using receiver::kCoarseRfAttItems;
+using receiver::kFineMixerLevelItems;
+using receiver::kFineRfAttItems;
+using receiver::kWideSpanItems;
+using receiver::kWideSpanRange;
 
 long double Number(const std::string& text) { return tavik::EngToFloatDef(text, 0); }
 std::string Eng(long double x) { return tavik::FloatToEng(x); }

@@ -159,7 +159,7 @@ TEST_F(FamilyBCalTest, TextsLongerThanTheirFieldsAreCut) {
   EXPECT_EQ(TextOf(r.Hardware), std::string(31, 'H'));
   EXPECT_EQ(TextOf(r.Product), std::string(255, 'P'));
   EXPECT_EQ(TextOf(r.Copyright), "(c)");
-  EXPECT_EQ(TextOf(r.Options).size(), 1023u);
+  EXPECT_EQ(TextOf(r.Options).size(), 1024u);  // the longest option list
   EXPECT_EQ(TextOf(r.CalDacText).size(), kValueText - 1);
   EXPECT_EQ(r.CalDacValue, 0x4000);  // beyond 32 bits
   EXPECT_EQ(TextOf(r.CalRefLevelText).size(), kValueText - 1);

@@ -60,7 +60,8 @@ int OutVar(T* variable) {
   return 0;
 }
 int OutText(char* buffer) {
-  if (buffer) std::snprintf(buffer, 1024, "%s", outText.c_str());
+  // The tests give texts longer than 255 characters only to the value calls.
+  if (buffer) std::snprintf(buffer, driver::kValueTextBufferSize, "%s", outText.c_str());
   return 0;
 }
 template <typename T>

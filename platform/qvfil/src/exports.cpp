@@ -19,6 +19,8 @@ using driver::Guarded;
 using qvfil::FileLibrary;
 
 constexpr int32_t kInvalid = int32_t(FrameRecords::kStatusInvalid);
+// The callers' buffers of header values and frame date-times.
+constexpr size_t kTextBufferSize = 1024;
 constexpr int32_t kRefused = -200;
 
 FileLibrary& Library() {
@@ -38,8 +40,8 @@ FIL_EXPORT void FilCalcFrameMinMax(int32_t buf, const char* source, int32_t begi
 
 FIL_EXPORT void FilGetHeader(int32_t buf, const char* source, const char* format, const char* name, char* value) {
   Guarded([&] {
-    CopyText(value, "");
-    CopyText(value, Library().Header(buf, Text(source), Text(format), Text(name)));
+    CopyText(value, "", kTextBufferSize);
+    CopyText(value, Library().Header(buf, Text(source), Text(format), Text(name)), kTextBufferSize);
   });
 }
 
@@ -59,7 +61,7 @@ FIL_EXPORT int32_t FilGetFrameHeader(int32_t buf, const char* source, int32_t z,
     std::string text;
     const int32_t result = Library().FrameHeader(buf, Text(source), z, t, text);
     if (ticks) *ticks = t;
-    CopyText(dateTime, text);
+    CopyText(dateTime, text, kTextBufferSize);
     return result;
   });
 }

@@ -236,6 +236,31 @@ TEST(PseudoDriver, ReadBlockReadsByteByByteUpToTheFirstRejectedByte) {
   EXPECT_EQ(std::string(recent, static_cast<std::size_t>(driver.RecentInput(recent, 32))), "FREQ:CENT");
 }
 
+TEST(PseudoDriver, ReadBlockTakesARunOfTextAtOnceAndStillStopsAtEvents) {
+  // The primary is asked for control events once for the run and once for
+  // the message that ends it, not once per byte.
+  ScriptedDevice primary;
+  BufferDriver driver(&primary, "SENSE:FREQUENCY:CENTER\\&EOI", -1, false, true);
+  uint8_t buffer[64];
+  int n = driver.ReadBlock(buffer, sizeof buffer, vond::HeaderCharClass.data(), vond::kHeaderCharMask, false, false);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n)), "SENSE:FREQUENCY:CENTER");
+  EXPECT_LE(primary.readHighPriorityPolls, 2);
+  EXPECT_TRUE(driver.Current().IsEnd());
+  // A control event waiting on the primary still comes before the text, and
+  // an escaped byte inside a run is read as its byte.
+  BufferDriver escaped(&primary, "AB\\41C", -1, false, true);
+  primary.FeedHighPriority(DriverMsg::kDeviceClear);
+  n = escaped.ReadBlock(buffer, sizeof buffer, nullptr, 0, true, false);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(escaped.Current().Kind(), DriverMsg::kDeviceClear);
+  escaped.Consume();
+  n = escaped.ReadBlock(buffer, 3, nullptr, 0, true, false);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n)), "ABA");
+  n = escaped.ReadBlock(buffer, sizeof buffer, nullptr, 0, true, false);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n)), "C");
+  EXPECT_EQ(escaped.Current().Kind(), DriverMsg::kEndOfFile);
+}
+
 TEST(PseudoDriver, WritesByteByByteAndEndsAResponseInTheEscapeForm) {
   ScriptedDevice primary;
   vondtest::TextDriver driver(&primary, "");

@@ -51,6 +51,7 @@ class ScriptedDevice : public vond::DeviceDriver {
   int serviceRequestEnable = -1;
   int32_t charAttribute = 1;
   int readHighPriorityWaits = 0;
+  int readHighPriorityPolls = 0;  // looks without waiting
   // Called after every write, as a bus driver queues response data.
   std::function<void()> onWrite;
 
@@ -73,7 +74,7 @@ class ScriptedDevice : public vond::DeviceDriver {
     }
   }
   void DevReadHighPriority(vond::DriverMsg& message, bool wait) override {
-    if (wait) ++readHighPriorityWaits;
+    ++(wait ? readHighPriorityWaits : readHighPriorityPolls);
     message = vond::DriverMsg();
     if (!highPriority.empty()) {
       message = highPriority.front();

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +24,10 @@ namespace {
 
 using vond::DriverMsg;
 using vond::StatusHandler;
+
+// Bound of every wait for the driver or the board: far beyond what a pass
+// takes, so that a fault fails the test instead of leaving it hanging.
+constexpr auto kBound = std::chrono::seconds(20);
 
 // A board that answers status polls and reads from a script and records
 // every write with its EOI setting. A poll or read with nothing scripted
@@ -72,19 +78,22 @@ class ScriptedBoard : public GpibLibrary {
   // Waits until the writes reach the count; the writes so far.
   std::vector<Write> WaitForWrites(size_t count) {
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [&] { return writes_.size() >= count; });
+    EXPECT_TRUE(changed_.wait_for(hold, kBound, [&] { return writes_.size() >= count; }))
+        << "the board saw " << writes_.size() << " of " << count << " writes";
     return writes_;
   }
   // Waits until the reader has handled every scripted status and polls
   // again.
   void WaitForPolls() {
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [&] { return statuses_.empty() && pollsAfterScript_ > 0; });
+    EXPECT_TRUE(changed_.wait_for(hold, kBound, [&] { return statuses_.empty() && pollsAfterScript_ > 0; }))
+        << "the reader did not poll the board after its script";
   }
   // Waits until the status byte offered for serial polls has the value.
   void WaitForRsv(int value) {
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [&] { return rsv_ == value; });
+    EXPECT_TRUE(changed_.wait_for(hold, kBound, [&] { return rsv_ == value; }))
+        << "the status byte stayed " << rsv_ << ", not " << value;
   }
 
   int ibfind(const char*) override { return Done(0, 0, 0); }
@@ -201,12 +210,33 @@ class BoardTraffic : public ::testing::Test {
     driver_.reset();
   }
 
+  // The parser's read of the next message, bounded: when none comes in
+  // time the test fails, and the stop event ends the read (and every read
+  // after it) with the end of input.
+  template <typename Read>
+  DriverMsg Bounded(const char* what, Read read) {
+    DriverMsg message;
+    auto pending = std::async(std::launch::async, [&] { read(message); });
+    if (pending.wait_for(kBound) != std::future_status::ready) {
+      ADD_FAILURE() << what << ": no message from the driver within " << kBound.count() << " s";
+      stop_->Set();
+    }
+    pending.get();
+    return message;
+  }
+  DriverMsg DevRead() {
+    return Bounded("DevRead", [this](DriverMsg& message) { driver_->DevRead(message); });
+  }
+  DriverMsg DevReadHighPriority() {
+    return Bounded("DevReadHighPriority", [this](DriverMsg& message) { driver_->DevReadHighPriority(message, true); });
+  }
+
   // The characters the parser reads up to the end of the message.
   std::string ReadMessage() {
     std::string text;
     DriverMsg message;
     do {
-      driver_->DevRead(message);
+      message = DevRead();
       if (message.IsChar()) text += static_cast<char>(message.GetByte());
     } while (message.IsChar() && message.GetByte() != '\n');
     return text;
@@ -217,8 +247,8 @@ class BoardTraffic : public ::testing::Test {
     std::vector<std::string> items;
     std::string text;
     while (items.size() < count) {
-      DriverMsg message;
-      driver_->DevRead(message);
+      const DriverMsg message = DevRead();
+      if (message.Kind() == DriverMsg::kEndOfFile) break;
       if (message.IsChar()) {
         text += static_cast<char>(message.GetByte());
         if (message.GetByte() != '\n') continue;
@@ -297,9 +327,7 @@ TEST_F(BoardTraffic, DeviceClearDropsTheWaitingResponseAndComesFirst) {
   driver_->DevWrite("36", 2);
   board_->Status(DCAS);
   board_->WaitForPolls();
-  DriverMsg message;
-  driver_->DevRead(message);
-  EXPECT_EQ(message.Kind(), DriverMsg::kDeviceClear);
+  EXPECT_EQ(DevRead().Kind(), DriverMsg::kDeviceClear);
   EXPECT_FALSE(MessageAvailable());
   driver_->DevClearDone();
   // The dropped response never goes out: the next one is the first write.
@@ -313,9 +341,7 @@ TEST_F(BoardTraffic, TriggerTakesItsPlaceAmongTheMessages) {
   board_->Chunk("*ESE 1\n", END | LACS);
   board_->Status(DTAS);
   EXPECT_EQ(ReadMessage(), "*ESE 1\n");
-  DriverMsg message;
-  driver_->DevRead(message);
-  EXPECT_EQ(message.Kind(), DriverMsg::kTrigger);
+  EXPECT_EQ(DevRead().Kind(), DriverMsg::kTrigger);
 }
 
 TEST_F(BoardTraffic, TriggerWhileStillListeningTakesItsPlaceInTheBytes) {
@@ -354,8 +380,7 @@ TEST_F(BoardTraffic, TriggerWhileStillListeningTakesItsPlaceInTheBytes) {
 TEST_F(BoardTraffic, EveryMessageTheParserReadsCarriesOriginCodeOne) {
   std::vector<std::pair<std::string, DriverMsg>> read;
   auto next = [&](const char* what) {
-    DriverMsg message;
-    driver_->DevRead(message);
+    const DriverMsg message = DevRead();
     read.emplace_back(what, message);
     return message;
   };
@@ -374,8 +399,9 @@ TEST_F(BoardTraffic, EveryMessageTheParserReadsCarriesOriginCodeOne) {
   board_->Chunk("BC", END | LACS);
   uint8_t bytes[8];
   int count = 0;
-  DriverMsg bulkEnd;
-  driver_->DevReadBytes(bytes, sizeof bytes, count, nullptr, 0, true, bulkEnd);
+  const DriverMsg bulkEnd = Bounded("DevReadBytes", [&](DriverMsg& message) {
+    driver_->DevReadBytes(bytes, sizeof bytes, count, nullptr, 0, true, message);
+  });
   ASSERT_EQ(count, 3);
   read.emplace_back("END of a bulk read", bulkEnd);
   // A trigger, the marker sent round through the output, a device clear.
@@ -384,17 +410,14 @@ TEST_F(BoardTraffic, EveryMessageTheParserReadsCarriesOriginCodeOne) {
   DriverMsg marker;
   marker.SetMarker(7);
   driver_->DevSendMessage(marker);
-  DriverMsg returned;
-  driver_->DevReadHighPriority(returned, true);
+  const DriverMsg returned = DevReadHighPriority();
   read.emplace_back("marker", returned);
   board_->Status(DCAS);
   next("device clear");
   driver_->DevClearDone();
   // The end of input once the driver stops.
   stop_->Set();
-  DriverMsg end;
-  driver_->DevReadHighPriority(end, true);
-  read.emplace_back("end of input after the stop", end);
+  read.emplace_back("end of input after the stop", DevReadHighPriority());
 
   std::vector<int32_t> kinds(9, DriverMsg::kChar);
   kinds.insert(kinds.end(), {DriverMsg::kEnd, DriverMsg::kTrigger, DriverMsg::kMarker, DriverMsg::kDeviceClear,

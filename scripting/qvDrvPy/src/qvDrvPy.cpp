@@ -125,7 +125,7 @@ template <Method m>
 PyObject* GetNamed(PyObject* self, PyObject* args, const char* format) {
   Text name;
   if (!PyArg_ParseTuple(args, format, Text::Convert, &name)) return nullptr;
-  auto buffer = frame::NewTextBuffer();
+  auto buffer = frame::NewTextBuffer(driver::kValueTextBufferSize);
   if (!buffer) return nullptr;
   const int32_t status = frame::Bound<Entries, m>(self)(name.c_str(), buffer.get());
   return Py_BuildValue("iN", status, frame::TextResult(buffer.get()));

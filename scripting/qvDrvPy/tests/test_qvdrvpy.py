@@ -292,7 +292,7 @@ cases = {
   "argument missing": attempt(lambda: qvDrvPy.DrvSetValue("a")),
   "arguments ignored": attempt(lambda: qvDrvPy.DrvGetState("x", 1)),
 }
-model.FakeAnswer(0, 0, b"y" * 1023)
+model.FakeAnswer(0, 0, b"y" * 1024)
 long_text = qvDrvPy.DrvGetValue("Long")[1]
 print(json.dumps({"cases": cases, "long": len(long_text), "record": record(model)}))
 """
@@ -309,7 +309,7 @@ def test_scalar_and_text_arguments_are_checked(with_fake):
     assert c["text beyond Latin-1"][0] == "UnicodeEncodeError"
     assert "DrvSetValue" in c["argument missing"][1]
     assert c["arguments ignored"] == ["ok", "0"]
-    assert out["long"] == 1023
+    assert out["long"] == 1024  # the longest value, an option list, whole
     assert out["record"] == ["DrvGetState", 'DrvGetValue "Long" buffer']
 
 

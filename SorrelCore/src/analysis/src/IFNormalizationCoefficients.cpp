@@ -1,5 +1,6 @@
 #include "sorrel/IFNormalization.h"
 
+#include "CoefficientCode.h"
 #include "sorrel/SorrelException.h"
 
 #include <cmath>
@@ -8,14 +9,6 @@
 namespace Sorrel {
 
 namespace {
-
-// Round half away from zero, then the bits-wide two's-complement code.
-std::uint32_t Code(double x, int Q, int bits) {
-  const double v = x * Q;
-  std::int64_t r = x > 0 ? static_cast<std::int64_t>(v + 0.5) : static_cast<std::int64_t>(v - 0.5);
-  if (r < 0) r += std::int64_t{1} << bits;
-  return static_cast<std::uint32_t>(r);
-}
 
 // Start of the first strongest window of count values of energy e(i).
 template <typename Energy>
@@ -55,19 +48,19 @@ constexpr double kTwoTapsGainDb = 6.02059991327962;
 void IFNormalization::QuantCoef(VecUInt32& out, const VecReal64& x, int Q, int bits) {
   const int n = x.GetSize();
   out.Resize(n);
-  for (int i = 0; i < n; ++i) out[i] = Code(x[i], Q, bits) << 14;
+  for (int i = 0; i < n; ++i) out[i] = CoefficientCode(x[i], Q, bits) << 14;
 }
 
 void IFNormalization::QuantCode(VecUInt32& out, const VecReal64& x, int Q, int bits) {
   const int n = x.GetSize();
   out.Resize(n);
-  for (int i = 0; i < n; ++i) out[i] = Code(x[i], Q, bits);
+  for (int i = 0; i < n; ++i) out[i] = CoefficientCode(x[i], Q, bits);
 }
 
 void IFNormalization::QuantCoef(VecInt32& out, const VecReal64& x, int Q, int bits) {
   const int n = x.GetSize();
   out.Resize(n);
-  for (int i = 0; i < n; ++i) out[i] = static_cast<int>(Code(x[i], Q, bits));
+  for (int i = 0; i < n; ++i) out[i] = static_cast<int>(CoefficientCode(x[i], Q, bits));
 }
 
 int IFNormalization::ExtractFilterCoef(const VecReal64& taps, int count) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace Sorrel {
 namespace {
@@ -67,6 +69,112 @@ TEST(WidebandPingPongNormalization, MissingChannelDataFileThrows) {
   } catch (const SorrelException& e) {
     EXPECT_EQ(e.code, SORREL_FILE_OPEN_ERROR);
   }
+}
+
+// The protected pieces of the design.
+class OpenPingPong : public WidebandPingPongNormalization {
+ public:
+  using WidebandPingPongNormalization::CplxMatrixDet;
+  using WidebandPingPongNormalization::CplxMatrixInv;
+  using WidebandPingPongNormalization::GetFilterEdge;
+  using WidebandPingPongNormalization::m_filterEdgeCoef;
+};
+
+VecReal64 Filled(int n, double (*f)(int)) {
+  VecReal64 v(n);
+  for (int i = 0; i < n; ++i) v[i] = f(i);
+  return v;
+}
+
+// Two measurements of a gentle mismatch, a little apart.
+void LoadMeasurements(WidebandPingPongNormalization& norm) {
+  norm.ProcessChannelData(Filled(243, [](int i) { return 0.2 + 0.05 * std::sin(i / 30.0); }),
+                          Filled(243, [](int i) { return 1.0 + 0.2 * std::cos(i / 25.0); }),
+                          Filled(243, [](int i) { return 0.201 + 0.05 * std::sin(i / 30.0); }),
+                          Filled(243, [](int i) { return 1.01 + 0.2 * std::cos(i / 25.0); }));
+}
+
+TEST(WidebandPingPongNormalization, MatrixInverseAndSingularBin) {
+  Cplx64 a{1, 2}, b{0.5, -1}, c{-2, 0.25}, d{3, 1};
+  Cplx64 i11, i12, i21, i22;
+  OpenPingPong::CplxMatrixInv(i11, i12, i21, i22, a, b, c, d);
+  // M * M^-1 = identity.
+  const Cplx64 p[4] = {a * i11 + b * i21, a * i12 + b * i22, c * i11 + d * i21, c * i12 + d * i22};
+  const double want[4] = {1, 0, 0, 1};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(p[k].re, want[k], 1e-12);
+    EXPECT_NEAR(p[k].im, 0.0, 1e-12);
+  }
+  const Cplx64 det = OpenPingPong::CplxMatrixDet(a, b, c, d);
+  EXPECT_NEAR(det.re, (a * d - b * c).re, 1e-15);
+
+  Cplx64 two{2, 0}, four{4, 0}, two2{2, 0};
+  try {
+    OpenPingPong::CplxMatrixInv(i11, i12, i21, i22, Cplx64{1, 0}, two, two2, four);
+    FAIL() << "no exception";
+  } catch (const SorrelException& e) {
+    EXPECT_EQ(e.code, SORREL_SINGULAR_MATRIX);
+  }
+}
+
+TEST(WidebandPingPongNormalization, FilterEdgeIsTheRootOfTheRollOff) {
+  OpenPingPong norm;
+  VecReal64 edge;
+  norm.GetFilterEdge(edge, 34);
+  ASSERT_EQ(edge.GetSize(), 34);
+  EXPECT_NEAR(edge[0] * edge[0], 0.999999730492829, 1e-15);
+  EXPECT_NEAR(edge[16] * edge[16], 0.5405845137912132, 1e-15);
+  EXPECT_EQ(edge[33], 0.0);
+}
+
+// A broken limit returns its code and leaves words, filters and properties
+// as the last run left them; a copy designs what its original does.
+TEST(WidebandPingPongNormalization, LimitBreakLeavesTheLastResults) {
+  ScratchFolder folder("pingpong_limits", ScratchFolder::kEnter);
+  WidebandPingPongNormalization norm;
+  LoadMeasurements(norm);
+  VecUInt32 words;
+  ASSERT_EQ(norm.Apply(words, 24, 80, 1.0, 5.0), SORREL_NO_ERROR);
+  ASSERT_EQ(words.GetSize(), 240);
+  double gain = 0, delay = 0;
+  norm.GetFilterProperties(gain, delay);
+  EXPECT_EQ(delay, 41.0);
+  EXPECT_FALSE(std::filesystem::exists("magVecBad.txt"));
+
+  VecUInt32 again = words;
+  EXPECT_EQ(norm.Apply(again, 18, 20, 0.1, 5.0), SORREL_WB_IMPULSE_RESPONSE_LIMIT);
+  EXPECT_TRUE(again.IsEqual(words, 0));
+  double gain2 = 0, delay2 = 0;
+  norm.GetFilterProperties(gain2, delay2);
+  EXPECT_EQ(gain2, gain);
+  EXPECT_EQ(delay2, delay);
+  EXPECT_EQ(folder.Lines("magVecBad.txt").size(), 243u);
+
+  auto original = std::make_unique<WidebandPingPongNormalization>();
+  LoadMeasurements(*original);
+  WidebandPingPongNormalization copy(*original);
+  original.reset();
+  VecUInt32 copied;
+  copy.Apply(copied, 24, 80);
+  EXPECT_TRUE(copied.IsEqual(words, 0));
+}
+
+// Channel data that ProcessChannelData made, saved and loaded into a new
+// object, design the same words.
+TEST(WidebandPingPongNormalization, SavedChannelDataDesignsTheSameWords) {
+  ScratchFolder folder("pingpong_saved", ScratchFolder::kEnter);
+  WidebandPingPongNormalization norm;
+  LoadMeasurements(norm);
+  norm.SaveChannelResp();
+  VecUInt32 words, loadedWords;
+  norm.Apply(words, 20, 64);
+  WidebandPingPongNormalization loaded;
+  loaded.LoadChannelResp();
+  loaded.Apply(loadedWords, 20, 64);
+  ASSERT_EQ(loadedWords.GetSize(), 192);
+  // The files keep 16 digits: a code may move by one.
+  for (int i = 0; i < 192; ++i)
+    EXPECT_LE(std::abs(static_cast<long>(loadedWords[i] >> 8) - static_cast<long>(words[i] >> 8)), 1) << i;
 }
 
 }  // namespace

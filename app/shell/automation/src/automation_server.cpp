@@ -108,10 +108,14 @@ void AutomationServer::AcceptLoop() {
     connection.pipe = std::move(accepted);
     connection.thread = std::thread([this, &connection] {
       Serve(*connection.pipe);
-      connection.pipe->Disconnect();  // the client sees the end at once
-      std::lock_guard<std::mutex> lock(mutex_);
-      connection.ended = true;
-      --live_;
+      // The object is gone before the client sees the end (at once): a
+      // client that has seen it may close the program straight away.
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        connection.ended = true;
+        --live_;
+      }
+      connection.pipe->Disconnect();
     });
   }
 }

@@ -87,7 +87,8 @@ TEST_F(AutomationTest, EachConnectionIsOneLiveObject) {
   char byte = 0;
   size_t got = 1;
   EXPECT_FALSE(first->Read(&byte, 1, got));
-  EXPECT_TRUE(LiveObjectsBecome(0));
+  // Once the client sees the end, the object no longer holds the program.
+  EXPECT_EQ(server->LiveObjects(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -120,6 +121,11 @@
     ())
 
 namespace driver {
+
+// The caller's buffer of a value text (DrvGetValue, DrvGetHWValue): the
+// longest value, the option list, has up to 1024 characters, and the buffer
+// holds them with the terminating zero.
+inline constexpr size_t kValueTextBufferSize = 1025;
 
 // The position of each function in the interface table.
 enum class DriverEntry : int {

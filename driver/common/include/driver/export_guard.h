@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "driver/driver_interface.h"
 #include "tavik/fpu_control.h"
 
 // Symbols a driver library exports under their exact names.
@@ -50,14 +51,12 @@ void WithLoaded(Driver* driver, Body&& body) noexcept {
   });
 }
 
-// Size of the text buffers callers pass for text results.
-inline constexpr size_t kTextBufferSize = 1024;
 // Size of the buffers of header values and frame date-times.
 inline constexpr size_t kShortTextBufferSize = 256;
 
-// Copies a text result into a caller's buffer of that size, cut to fit,
-// with a terminating zero.
-inline void CopyText(char* buffer, const std::string& text, size_t bufferSize = kTextBufferSize) {
+// Copies a text result into a caller's buffer of that size (by default a
+// value text's), cut to fit, with a terminating zero.
+inline void CopyText(char* buffer, const std::string& text, size_t bufferSize = kValueTextBufferSize) {
   if (!buffer || bufferSize == 0) return;
   const size_t n = std::min(text.size(), bufferSize - 1);
   std::memcpy(buffer, text.data(), n);

@@ -29,6 +29,11 @@ struct DataSourceState {
   int32_t savedTriggerWord = 0;
 };
 
+// The band names of the frame headers: family A's, and those of the newer
+// board set (no code 5, code 6 "Cal").
+inline std::vector<std::string> FamilyABandNames() { return {"Baseband", "RF1", "RF2", "RF3", "IQ", "Cal25M", "Cal100M"}; }
+inline std::vector<std::string> NewBoardBandNames() { return {"Baseband", "RF1", "RF2", "RF3", "IQ", "", "Cal"}; }
+
 // What the frame data works with.
 struct FrameDataHost {
   TAccess& access;
@@ -40,6 +45,8 @@ struct FrameDataHost {
   // The frame-file library that serves loaded and simulation files; null
   // when there is none.
   const FrameFileLibrary* files = nullptr;
+  // The "Band" header value of each band code; empty past the list.
+  std::vector<std::string> bandNames = FamilyABandNames();
 };
 
 // The data side of the driver: frame n = 0 is the newest frame, n = 1 the

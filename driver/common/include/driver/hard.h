@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "driver/a40_model.h"
 #include "driver/access.h"
 #include "driver/cal.h"
 #include "driver/clock.h"
 #include "driver/hard_calibration.h"
+#include "driver/instrument_info.h"
 #include "driver/lux.h"
 #include "driver/register_values.h"
 #include "driver/rf_serial.h"
@@ -53,6 +55,9 @@ struct HardHost {
   TCal& cal;
   SetupRecords& records;
   Clock& clock;
+  const A40Model& a40 = TwoClockA40();
+  const InstrumentInfoModel& info = FamilyAInfo();
+  bool a100 = true;  // the modulation board A100 is fitted
 };
 
 // One 16-bit write of the slave's I/O queue.
@@ -169,7 +174,8 @@ class THard {
   uint32_t ReadSlave32(int32_t low, int32_t high);
   void WriteSlave32(int32_t low, int32_t high, uint32_t value);
   void DifpDone();
-  bool HighRate() const;
+  const A40Rate& ByNameRate() const;
+  const A40Rate& SetupRate(const TSetupRecord& setup) const;
   void InitA40Board();
   void ApplyA40Setup(bool forced, TSetupRecord& setup);
   bool A40Unchanged(bool forced, const TSetupRecord& setup);

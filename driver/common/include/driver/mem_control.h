@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "driver/access.h"
 #include "driver/cal_record.h"
@@ -12,12 +13,36 @@
 namespace driver {
 
 // The trigger output delay D and the latency L (samples) of one span and
-// trigger source.
+// trigger source: the trigger lies L samples before the address the card
+// reports, and D more samples before the position it is shown at.
 struct TriggerLatency {
   int32_t delay = 0;
   int32_t latency = 0;
 };
-TriggerLatency TriggerLatencyOf(double span, bool externalSource, bool engine);
+
+// The delays of one span: of the IF and I/Q triggers, of the external
+// trigger and of the external trigger while the persistence engine runs.
+struct TriggerDelayRow {
+  double span;
+  TriggerLatency internal, external, externalThroughEngine;
+};
+// A board set's delays; a span of no row takes the other row's.
+struct TriggerDelayTable {
+  std::vector<TriggerDelayRow> rows;
+  TriggerDelayRow other;
+};
+const TriggerDelayTable& FamilyATriggerDelays();
+const TriggerDelayTable& NewBoardTriggerDelays();
+
+TriggerLatency TriggerLatencyOf(const TriggerDelayTable& table, double span, bool externalSource, bool engine);
+
+// What the block status depends on besides the card: the board set's trigger
+// delays, and whether a board with the newer programmable logic reports the
+// block's end its own way.
+struct BlockStatusModel {
+  const TriggerDelayTable& triggerDelays = FamilyATriggerDelays();
+  bool vp30Status = true;
+};
 
 // What the memory control works with. invalidateFrameCache drops the frame
 // data's loaded-frame cache; it may be empty.
@@ -29,6 +54,7 @@ struct MemControlHost {
   RunState& run;
   RunTables& tables;
   std::function<void()> invalidateFrameCache;
+  BlockStatusModel model{};
 };
 
 // The host-side bookkeeping of the acquisition memory's block ring: opens the

@@ -14,6 +14,16 @@ namespace driver::receiver {
 
 enum class Band { None, Baseband, Rf1, Rf2, Rf3, Iq, Cal };
 
+// Span lines of the bands without the RF section (Baseband, IQ).
+inline constexpr const char* kWideSpanRange = "ENG,100,20e6";
+inline constexpr const char* kWideSpanItems = "20M,10M,5M,2M,1M,500k,200k,100k,50k,20k,10k,5k,2k,1k,500,200,100";
+// Attenuations and mixer levels offered with the fine (2 dB) and the coarse
+// (10 dB) attenuator rules.
+inline constexpr const char* kFineRfAttItems = "50,48,46,44,42,40,38,36,34,32,30,28,26,24,22,20,18,16,14,12,10,8,6,4,2,0";
+inline constexpr const char* kCoarseRfAttItems = "50,40,30,20,10,0";
+inline constexpr const char* kFineMixerLevelItems = "-5,-10,-15,-20,-25";
+inline constexpr const char* kCoarseMixerLevelItems = "-5,-15,-25";
+
 struct Profile {
   // Span list of the RF bands (Baseband and IQ always reach 20 MHz).
   std::string rfSpanRange = "ENG,100,15e6";

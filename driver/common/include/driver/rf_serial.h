@@ -1,8 +1,8 @@
 #pragma once
 
-// The RF board's reference DDS on its bit-banged serial line (serial target
-// 4 of the slave), shared by the board models of both driver families. The
-// line states are the values the slave receives.
+// The RF board's reference DDS and OCXO DAC on its bit-banged serial line
+// (serial target 4 of the slave), shared by the board models of both driver
+// families. The line states are the values the slave receives.
 #include <cstdint>
 #include <functional>
 
@@ -27,5 +27,8 @@ void RfSerialByte(const RfSerialLine& line, uint8_t byte);
 void RefDdsInit(const RfSerialLine& line);
 // Programs the DDS to hz.
 void RefDdsFrequency(const RfSerialLine& line, double hz);
+// Shifts a 16-bit word out, most significant bit first (0x41 then 0x45,
+// each plus 2 for a 1 bit), then 0x45, 0x44 and 0x41: the OCXO DAC's word.
+void RfSerialWord16(const RfSerialLine& line, uint16_t word);
 
 }  // namespace driver

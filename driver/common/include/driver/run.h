@@ -36,6 +36,12 @@ struct TemperaturePolicy {
   double driftLimit = 5.0;               // °C
   bool readWhileIdle = true;             // every beat in Idle
   uint32_t readWhileAcquiringMs = 1000;  // at the end of a block, at most this often
+  // The bands that never drift and that the automatic gain calibration
+  // leaves alone.
+  std::vector<uint8_t> bandsWithoutDrift = {kBandIq};
+  // One calibration temperature for every band (the record's first) in
+  // place of one per band class.
+  bool oneCalTemperature = false;
 };
 
 // What the run works with.
@@ -50,6 +56,7 @@ struct RunHost {
   std::vector<std::string> arguments;  // the host program's command line
   std::function<double()> now;         // the date-time, days since 1899-12-30
   TemperaturePolicy temperature;
+  BlockStatusModel blockStatus{};
 };
 
 // The acquisition run: a state machine advanced one step per beat, the run
@@ -93,6 +100,11 @@ class TRun final : public RunControl {
  private:
   bool HasAccess() const { return host_.access.HasActiveWindow(); }
   CalRecord& Cal() { return host_.cal.Record(); }
+  const CalRecord& Cal() const { return host_.cal.Record(); }
+  // The temperature of the gain calibration that serves a band, and whether
+  // the board drifted away from it.
+  double CalTemperatureOf(uint8_t band) const;
+  bool Drifted(uint8_t band) const;
   TSetupRecord& Current() { return host_.records.current; }
   int32_t SlaveStatus();
   int32_t Step(int32_t slaveStatus);

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/named_settings.h"
+#include "driver/receiver_rules.h"
 #include "driver/setup_record.h"
 
 namespace driver {
@@ -16,6 +18,9 @@ struct SetupModel {
   std::string hardware = "KTV5210";
   int32_t maxBlockSize = 64000;
   int32_t acqFrameSlots = 64000;
+  // The receiver of the newer board set: its bands (Baseband, RF1 .. RF3, IQ
+  // and Cal on code 6, no IF bandwidth) and its rules; none for family A's.
+  std::optional<receiver::Profile> receiver{};
 };
 
 // The measurement settings of the family-A drivers: the setting table that
@@ -41,7 +46,8 @@ class TSetup {
   void RestoreSetup();
 
   // Fills a record with the fixed defaults of calibration acquisitions and
-  // its derived fields; the setting table stays untouched.
+  // its derived fields; the setting table stays untouched. The newer board
+  // set has no IF bandwidth and leaves it 0.
   void InitSetupRecord(uint8_t ifBandWidth, uint8_t band, TSetupRecord& record, double span);
 
   const TSetupRecord& Record() const { return records_.setup; }
@@ -51,6 +57,9 @@ class TSetup {
 
  private:
   std::vector<SettingRow<TSetup>> BuildRows() const;
+  // The rows of the newer board set's receiver: other bands, spans and
+  // level lists, no IF bandwidth.
+  void AdaptRowsToReceiver(std::vector<SettingRow<TSetup>>& rows) const;
   void Initialize();
   bool SingleRfModel() const;
 
@@ -73,6 +82,7 @@ class TSetup {
   // Derived fields of any record; with lines, also their table lines.
   void DeriveHwFrequencyReverse(TSetupRecord& r, bool lines);
   void DeriveCenterFrequencies(TSetupRecord& r, bool lines);
+  static void SplitCenterFrequency(TSetupRecord& r);
   void DeriveFrameLength(TSetupRecord& r, bool lines);
   void DeriveBins(TSetupRecord& r, bool lines);
   void DeriveFramePeriod(TSetupRecord& r, bool lines);
@@ -97,6 +107,20 @@ class TSetup {
   void WriteInternalTriggerLevelRange();
   void WriteExternalTriggerLevelRange();
 
+  // The newer board set's receiver: its band of a record's band code and the
+  // levels its rules start from.
+  receiver::Band ReceiverBand(uint8_t band) const;
+  receiver::Levels ReceiverLevels() const;
+  std::string ReceiverCenterFrequency(const std::string& requested) const;
+  std::string ReceiverReferenceLevel(const std::string& requested) const;
+  std::string ReceiverRfAtt(const std::string& requested) const;
+  std::string ReceiverMixerLevel(const std::string& requested) const;
+  void ReceiverSplit(TSetupRecord& r) const;
+  void ReceiverSpanRaised();
+  void WriteReceiverReferenceLevelRange();
+  void WriteReceiverRfAttRange();
+  void WriteReceiverMixerLevelRange();
+
   bool NormalTrigger() const { return records_.setup.triggerMode == 1; }
   bool MixerMode() const { return records_.setup.manualMode == 1; }
 
@@ -105,6 +129,8 @@ class TSetup {
   std::function<void()> abortRun_;
   NamedSettings<TSetup> settings_;
   tavik::TMyStringList saveList_;
+  // The span before the rule that is changing it ran.
+  double spanBefore_ = 0;
 };
 
 // RF1, RF2, RF3 and Cal100M go through the RF board.

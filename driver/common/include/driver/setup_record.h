@@ -8,7 +8,8 @@ namespace driver {
 inline constexpr int kTriggerMaskPoints = 1024;
 inline constexpr int kCorrectionPoints = 1024;
 
-// Band codes of the family-A setup record.
+// Band codes of the family-A setup record. The newer board set has no code 5
+// and calls code 6 its Cal band.
 enum BandCode : uint8_t {
   kBandBaseband = 0,
   kBandRf1 = 1,
@@ -17,6 +18,7 @@ enum BandCode : uint8_t {
   kBandIq = 4,
   kBandCal25M = 5,
   kBandCal100M = 6,
+  kBandCal = 6,
 };
 
 // One measurement setup in binary form, from which the boards are

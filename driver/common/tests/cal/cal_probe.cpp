@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/cal.h"
+#include "driver/flatness.h"
 
 namespace {
 
@@ -54,4 +55,14 @@ extern "C" __attribute__((visibility("default"))) int32_t CalProbeTable(const ch
   } catch (...) {
     return -1;
   }
+}
+
+// The interpolated flatness of n frequencies over a table of entries
+// first .. first + count - 1 between the indexes low and high.
+extern "C" __attribute__((visibility("default"))) void CalProbeInterpolatedFlatness(const double* table, int32_t count,
+                                                                                   int32_t first, int32_t low,
+                                                                                   int32_t high, const double* f,
+                                                                                   double* out, int32_t n) {
+  const std::span<const double> t(table, static_cast<size_t>(count));
+  for (int32_t i = 0; i < n; ++i) out[i] = driver::InterpolatedFlatness(t, first, low, high, f[i]);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "driver/cal_table_files.h"
+#include "driver/driver_interface.h"
 
 namespace driver::familyb {
 
@@ -25,8 +26,9 @@ inline constexpr int kIqOffsetFirst = -10, kIqOffsetEntries = 31;
 // models; a model reads the part of its own range.
 inline constexpr int kIfTableFirst = -480, kIfTableEntries = 881;
 
-// Capacities of the record's texts, terminator included.
-inline constexpr size_t kPathText = 256, kShortText = 32, kLongText = 256, kOptionsText = 1024;
+// Capacities of the record's texts, terminator included. The option list
+// is a value text of up to 1024 characters.
+inline constexpr size_t kPathText = 256, kShortText = 32, kLongText = 256, kOptionsText = kValueTextBufferSize;
 inline constexpr size_t kLettersText = 16;  // the letters of a group's files
 inline constexpr size_t kValueText = 64;    // a value text read from a file
 

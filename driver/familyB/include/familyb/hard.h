@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,7 @@ class THard {
   THard(const THard&) = delete;
   THard& operator=(const THard&) = delete;
 
-  bool CreatedState() const { return block_.Created(); }
+  bool CreatedState() const { return !block_ || block_->Created(); }
   // The run whose requests and status word the commands reach; null for none.
   void AttachRun(TRun* run) { run_ = run; }
 
@@ -143,6 +144,8 @@ class THard {
   // Baseband board A10.
   RegisterValues BuildA10Values();
   void SendA10(int32_t address, uint32_t image);
+  // The control register, with the variant's digital-board hold around it.
+  void SendA10Control();
   void SetBbStepAmp(uint8_t index);
   void InitA10Board();
   void ApplyA10Setup(bool force, const TSetupRecord& setup);
@@ -188,7 +191,10 @@ class THard {
 
   HardHost host_;
   TRun* run_ = nullptr;
-  SharedBlock block_;
+  // The images in the shared block, or in this process when the board
+  // variant keeps them per process.
+  std::optional<SharedBlock> block_;
+  std::unique_ptr<HardState> own_;
   HardState* rf_;
   RegisterValues rfValues_;
   RegisterValues a10Values_;

@@ -10,6 +10,14 @@ inline constexpr int kDemodInputLimit = 81920;
 inline constexpr int kDemodWorkingResolution = 16;
 inline constexpr int kDemodUpsampledCapacity = kDemodInputLimit * kDemodWorkingResolution;
 
+// The rate and window as the owner set them. An analysis scales the state's
+// copy of them to the working rate; these stay as set for the next one.
+struct DemodSettings {
+  double samplingInterval = 0.0;
+  int windowStart = 0;
+  int windowEnd = 0;  // exclusive
+};
+
 // The parameters and results the demodulation engine hands to every stage.
 struct DemodState {
   const ModulationTableRow* modulation = nullptr;

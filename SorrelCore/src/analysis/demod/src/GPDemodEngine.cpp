@@ -25,7 +25,7 @@ int GPDemodEngine::SetModulationType(const char* name) {
 int GPDemodEngine::SetSamplingInterval(double seconds) {
   if (!(seconds > 0.0)) return -1;
   m_state.samplingInterval = seconds;
-  m_samplingIntervalCopy = seconds;
+  m_settings.samplingInterval = seconds;
   return m_correction.SetStageSamplingInterval(seconds);
 }
 
@@ -47,8 +47,8 @@ int GPDemodEngine::SetMaximumFrequencyError(double hz) {
 }
 
 int GPDemodEngine::SetAnalysisWindow(int start, int length) {
-  m_state.windowStart = start;
-  m_state.windowEnd = start + length;
+  m_state.windowStart = m_settings.windowStart = start;
+  m_state.windowEnd = m_settings.windowEnd = start + length;
   return 0;
 }
 
@@ -94,6 +94,12 @@ int GPDemodEngine::Analyze(double* i, double* q, double* refI, double* refQ, int
       engine.m_arena.Reset();
     }
   } clear{*this};
+  // The stages scale the state's rate and window to the working rate: each
+  // analysis starts them again from the settings.
+  m_state.samplingInterval = m_settings.samplingInterval;
+  m_state.windowStart = m_settings.windowStart;
+  m_state.windowEnd = m_settings.windowEnd;
+  m_correction.SetStageSamplingIntervalUnchecked(m_settings.samplingInterval);
   try {
     return Demodulate(m_state, i, q, refI, refQ, n);
   } catch (const char*) {  // the abort text of CheckAbort
@@ -172,7 +178,7 @@ int GPDemodEngine::GetSymbolIQ(double* measI, double* measQ, double* refI, doubl
 int GPDemodEngine::GetFractionalTiming(float* out) const {
   if (internalSamplesPerSymbol <= 0) return -1;
   *out = static_cast<float>(m_inputSamplesPerSymbol / internalSamplesPerSymbol *
-                            fractionalTiming * m_samplingIntervalCopy);
+                            fractionalTiming * m_settings.samplingInterval);
   return 0;
 }
 

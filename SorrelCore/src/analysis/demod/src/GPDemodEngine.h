@@ -88,6 +88,7 @@ class GPDemodEngine {
 
   // Read access for the owner and tests.
   const DemodState& State() const { return m_state; }
+  const DemodSettings& Settings() const { return m_settings; }
   const ScratchArena& Arena() const { return m_arena; }
   double GetMaximumFrequencyError() const { return m_maximumFrequencyError; }
   double GetAnalyzeLength() const { return m_analyzeLength; }
@@ -507,7 +508,7 @@ class GPDemodEngine {
   bool m_searchFailed = false;  // a criterion or scratch request failed the pass
   float m_inputSamplesPerSymbol = 0.0f;
   double m_symbolTimingOut = 0.0;
-  double m_samplingIntervalCopy = 0.0;
+  DemodSettings m_settings;
   std::atomic<int> m_busy{0};
   ScratchArena m_arena;
   DemodFft m_fft;

@@ -303,6 +303,25 @@ TEST_F(EstimationTest, RootRaisedCosineBlocksThroughTheMeasurementAndReferenceFi
   }
 }
 
+TEST_F(EstimationTest, ASecondAnalysisOfTheSameBlockGivesTheSameResults) {
+  // One output sample per symbol: the analysis ends at another rate than it
+  // started, which must not carry over into the next analysis.
+  const Impairments m;
+  const Signal sent = Make("QPSK", 1024, m);
+  Configure("QPSK", 4096);
+  engine_->outputSamplesPerSymbol = 1;
+  double firstTiming = 0.0;
+  for (int pass = 0; pass < 2; ++pass) {
+    Signal s = sent;
+    engine_->SetFrequencyError(0.0);
+    ASSERT_EQ(Analyze(s), 0) << pass;
+    ExpectSymbols(s, m.delay, 0.5, pass == 0 ? "first" : "second");
+    if (pass == 0) firstTiming = engine_->State().timing;
+    EXPECT_NEAR(engine_->State().timing, firstTiming, 1e-6) << pass;
+    EXPECT_EQ(engine_->Settings().samplingInterval, kInterval) << pass;
+  }
+}
+
 TEST_F(EstimationTest, WithoutAFrequencySearchTheFrequencyStaysZero) {
   // A search reports a frequency of about 1e-9 on this block, never exactly 0.
   const Impairments m;

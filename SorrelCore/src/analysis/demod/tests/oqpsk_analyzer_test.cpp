@@ -166,6 +166,27 @@ TEST_F(OqpskTest, ResultCodes) {
   }
 }
 
+TEST_F(OqpskTest, ASecondAnalysisOfTheSameBlockFindsTheSameSymbols) {
+  // The analysis works at its own rate; the rate and window the owner set
+  // stay as set for the next block.
+  OqpskShape shape;
+  shape.symbols = 1800;
+  shape.lead = shape.silentTail = 60;
+  const OqpskSignal sent = MakeOqpsk(shape);
+  Configure(sent.n, 200, sent.n - 400);
+  for (int pass = 0; pass < 2; ++pass) {
+    OqpskSignal s = sent;
+    ASSERT_EQ(Analyze(s), 0) << pass;
+    EXPECT_EQ(Mismatches(s), 0) << pass;
+    double offset = 0.0;
+    engine_->GetSymbolOffset(&offset);
+    EXPECT_NEAR(offset, 60.25, 0.01) << pass;
+    EXPECT_EQ(engine_->Settings().samplingInterval, kInterval) << pass;
+    EXPECT_EQ(engine_->Settings().windowStart, 200) << pass;
+    EXPECT_EQ(engine_->Settings().windowEnd, sent.n - 200) << pass;
+  }
+}
+
 // Calls the analyzer directly, past the engine's own input checks.
 struct DirectOqpsk : GPDemodEngine {
   using GPDemodEngine::AnalyzeOqpsk;

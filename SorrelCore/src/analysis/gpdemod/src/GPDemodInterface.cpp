@@ -169,12 +169,12 @@ void GPDemodInterface::ConfigureEngineLike(const GPDemodInterface& other) {
   GPDemodEngine& e = *m_engine;
   const GPDemodEngine& o = *other.m_engine;
   if (other.m_modType >= 0 && other.m_modType <= GP_4FSK) e.SetModulationType(kEngineModulation[other.m_modType]);
-  const DemodState& state = o.State();
-  if (state.samplingInterval > 0) e.SetSamplingInterval(state.samplingInterval);
+  const DemodSettings& settings = o.Settings();
+  if (settings.samplingInterval > 0) e.SetSamplingInterval(settings.samplingInterval);
   if (other.m_savedSymbolRate > 0) e.SetSymbolRate(other.m_savedSymbolRate);
   e.SetFrequencyError(other.m_engineFrequencyError);
   e.SetMaximumFrequencyError(other.m_engineMaximumFrequencyError);
-  e.SetAnalysisWindow(state.windowStart, state.windowEnd - state.windowStart);
+  e.SetAnalysisWindow(settings.windowStart, settings.windowEnd - settings.windowStart);
   if (other.m_engineAnalyzeLengthSet) e.SetAnalyzeLength(other.m_engineAnalyzeLength);
   if (other.m_engineMeasFilterType >= 0)
     e.SetMeasurementFilter(static_cast<FIRFilterTypeTag>(other.m_engineMeasFilterType), other.m_engineMeasFilterParam);

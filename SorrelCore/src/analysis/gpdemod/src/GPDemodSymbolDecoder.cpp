@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -266,13 +267,16 @@ bool GPDemodSymbolDecoder::SearchSync(int& rotation, int& index, double& phase, 
 
 int GPDemodSymbolDecoder::SearchAll(VecInt16& rotations, VecInt16& positions, const VecInt16& data,
                                     const VecInt16& pattern, GPModulationTypeTag type) {
+  // The last position a VecInt16 holds.
+  constexpr int kLastPosition = std::numeric_limits<short>::max();
   std::vector<short> foundRotations, foundPositions;
   VecInt16 base;
   if (BaseMap(base, type)) {
     VecInt16 turning = Copy(base), candidate = Copy(pattern), conv;
     const bool qam = FamilyOf(type) == TurnFamily::kQam;
     for (int t = 0; t < TurnCount(type); ++t) {
-      for (int k = SearchOnce(0, data, candidate); k >= 0; k = SearchOnce(k + 1, data, candidate)) {
+      for (int k = SearchOnce(0, data, candidate); k >= 0 && k <= kLastPosition;
+           k = SearchOnce(k + 1, data, candidate)) {
         foundRotations.push_back(static_cast<short>(t));
         foundPositions.push_back(static_cast<short>(k));
       }

@@ -35,6 +35,10 @@ struct GPDemodTestAccess {
   static int AnalysisStart(const GPDemodInterface& g) { return g.m_analysisStart; }
   static int AnalysisLen(const GPDemodInterface& g) { return g.m_analysisLen; }
   static int NofAnalysisSymbols(const GPDemodInterface& g) { return g.m_nofAnalysisSymbols; }
+  static const VecCplx32& MskPoints(const GPDemodInterface& g) { return g.m_mskPoints; }
+  // The correction table as the engine was last given it.
+  static const double* EngineCorrectionMagnitude(const GPDemodInterface& g) { return g.m_corrMagnitude.get(); }
+  static int EngineCorrectionLength(const GPDemodInterface& g) { return g.m_engineCorrectionLength; }
   static void ReplaceEngine(GPDemodInterface& g, std::unique_ptr<GPDemodEngine> engine) {
     g.m_engine = std::move(engine);
   }

@@ -119,5 +119,121 @@ TEST_F(InterfaceAnalysis, CopyAnalysesLikeTheOriginalWithItsOwnEngine) {
   EXPECT_EQ(a.symbolOffset, b.symbolOffset);
 }
 
+// QPSK at 4 samples per symbol, switched on over [on, off) samples only.
+VecCplx32 Gated(int n, int on, int off) {
+  auto samples = ShapeRaisedCosine(RandomQpskSymbols(n / 4, 13), 4);
+  for (int k = 0; k < n; ++k)
+    if (k < on || k >= off) samples[k] = 0.0;
+  return Block(samples);
+}
+
+TEST_F(InterfaceAnalysis, BurstSearchReportsMissingBurstsAndBurstsAtAWindowEdge) {
+  constexpr int kN = 4096, kStart = 800, kLength = 2400;
+  const struct {
+    int on, off;
+    int code;
+  } cases[] = {
+      {0, kN, SORREL_DEMOD_ENGINE_FAILURE_1},     // over both window edges: no burst
+      {0, 2400, SORREL_DEMOD_ENGINE_FAILURE_2},   // over the window's start
+      {1600, kN, SORREL_DEMOD_ENGINE_FAILURE_2},  // over the window's end
+      {1200, 2800, SORREL_NO_ERROR},              // inside the window
+  };
+  for (const auto& c : cases) {
+    g_->SetModulationType(GP_QPSK);
+    g_->SetSamplingInterval(1e-6);
+    g_->SetSymbolRate(250000.0);
+    g_->SetAnalysisWindow(kStart, kLength);
+    g_->SetBurstDetectionMode(BURST_DETECTION_ON);
+    GPDemodResults r;
+    EXPECT_EQ(g_->AnalyzeIQData(r, Gated(kN, c.on, c.off)), c.code) << c.on << ".." << c.off;
+  }
+  // The ReturnState form has no burst codes: a missing burst is an engine error.
+  ConfigureQpsk(kN);
+  g_->SetBurstDetectionMode(BURST_DETECTION_ON);
+  GPDemodResults r;
+  try {
+    g_->AnalyzeIQData(Gated(kN, 0, kN), r);
+    ADD_FAILURE() << "analysed a block without a burst";
+  } catch (const SorrelException& e) {
+    EXPECT_EQ(e.code, SORREL_IQ_PROCESSING_ERROR);
+  }
+}
+
+// An engine whose analysis completes but whose estimates cannot be read.
+class UnreadableEngine : public GPDemodEngine {
+ protected:
+  int DemodulatePrepared(DemodState& state, double* i, double* q, double* refI, double* refQ, int n) override {
+    const int rc = GPDemodEngine::DemodulatePrepared(state, i, q, refI, refQ, n);
+    state.samplesPerSymbol = 0.0;
+    return rc;
+  }
+};
+
+TEST_F(InterfaceAnalysis, UnreadableEstimatesAreInvalidOutputInBothForms) {
+  const VecCplx32 block = Block(ShapeRaisedCosine(RandomQpskSymbols(1024, 7), 4));
+  for (bool codes : {true, false}) {
+    Access::ReplaceEngine(*g_, std::make_unique<UnreadableEngine>());
+    ConfigureQpsk(block.GetSize());
+    GPDemodResults r;
+    try {
+      if (codes)
+        g_->AnalyzeIQData(r, block);
+      else
+        g_->AnalyzeIQData(block, r);
+      ADD_FAILURE() << "read estimates of an unreadable engine";
+    } catch (const SorrelException& e) {
+      EXPECT_EQ(e.code, SORREL_INVALID_OUTPUT) << codes;
+      EXPECT_STREQ(e.message, "invalid output") << codes;
+      EXPECT_STREQ(e.sourceFile, "SorrelCore/src/analysis/gpdemod/GPDemodInterface") << codes;
+    }
+    // The analysis did not complete: the window stays.
+    EXPECT_GT(Access::AnalysisLen(*g_), 0) << codes;
+  }
+}
+
+TEST_F(InterfaceAnalysis, ACorrectionTableIsStretchedToTheBlockOnce) {
+  constexpr int kTable = 1024, kN = 2048;
+  VecReal32 magnitude, phase;
+  magnitude.Create(kTable);
+  phase.Create(kTable);
+  for (int k = 0; k < kTable; ++k) {
+    magnitude[k] = 0.001f * static_cast<float>(k % 7);
+    phase[k] = 0.0f;
+  }
+  const VecCplx32 block = Block(ShapeRaisedCosine(RandomQpskSymbols(kN / 4, 21), 4));
+  ConfigureQpsk(kN);
+  g_->SetCorrectionTable(magnitude, phase);
+  ASSERT_EQ(Access::EngineCorrectionLength(*g_), kTable);
+  for (int analysis = 0; analysis < 2; ++analysis) {
+    ConfigureQpsk(kN);
+    GPDemodResults r;
+    ASSERT_EQ(g_->AnalyzeIQData(r, block), 0) << analysis;
+    // Each entry twice, also after the second analysis (not four times).
+    ASSERT_EQ(Access::EngineCorrectionLength(*g_), kN) << analysis;
+    const double* stretched = Access::EngineCorrectionMagnitude(*g_);
+    for (int k = 0; k < kN; ++k) ASSERT_EQ(stretched[k], magnitude[k / 2]) << analysis << " at " << k;
+    EXPECT_EQ(Access::CorrectionTableLen(*g_), 0);
+  }
+}
+
+// The largest block at one sample per symbol: the engine works on 16 times
+// as many samples, which the waveform arrays hold; nothing reads or writes
+// past them (the sanitizer build runs this test too).
+TEST_F(InterfaceAnalysis, LargestBlockAtOneSamplePerSymbol) {
+  const int n = GPDemodInterface::GetMaxAnalysisSize();
+  const auto symbols = RandomQpskSymbols(n, 37);
+  g_->SetModulationType(GP_QPSK);
+  g_->SetSamplingInterval(1e-6);
+  g_->SetSymbolRate(1e6);
+  GPDemodResults r;
+  ASSERT_EQ(g_->AnalyzeIQData(r, Block(symbols)), 0);
+  EXPECT_EQ(r.measWaveform.GetSize(), 4 * n);
+  EXPECT_GT(r.dataLength, n / 2);
+  EXPECT_EQ(r.measSymbols.GetSize(), r.dataLength);
+  EXPECT_EQ(r.symbols.GetSize(), r.dataLength);
+  EXPECT_EQ(r.measTrace.GetSize(), (r.dataLength - 1) * 4 + 1);
+  EXPECT_LE(r.firstSymbolSample + r.measTrace.GetSize(), 4 * n);
+}
+
 }  // namespace
 }  // namespace Sorrel

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -162,6 +165,68 @@ TEST_F(InterfaceConfig, RejectedCorrectionTableStaysStoredButNotOn) {
   EXPECT_THROW(g_->SetCorrectionTable(Reals(100, 1.0f), Reals(100, 1.0f)), SorrelException);
   EXPECT_EQ(Access::CorrectionTableLen(*g_), 100);
   EXPECT_FALSE(Access::CorrectionOn(*g_));
+}
+
+// Maps and sync words read from text files on drive C: of a temporary
+// drive tree, one value per line.
+class InterfaceFiles : public SharedInterfaceTest {
+ protected:
+  void SetUp() override {
+    SharedInterfaceTest::SetUp();
+    char pattern[] = "/tmp/gpdemod_files_XXXXXX";
+    drives_ = mkdtemp(pattern);
+    std::filesystem::create_directories(drives_ / "C" / "maps");
+    setenv("TAVIK_DRIVES", drives_.c_str(), 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(drives_); }
+  void Write(const char* name, const std::vector<int>& values) {
+    std::ofstream out(drives_ / "C" / "maps" / name);
+    for (int v : values) out << v << "\n";
+  }
+  std::filesystem::path drives_;
+};
+
+TEST_F(InterfaceFiles, UserMapFromAFile) {
+  g_->SetModulationType(GP_QPSK);
+  Write("user.txt", {0, 1, 3, 2});
+  g_->SetUserMap("C:\\maps\\user.txt");
+  const GPDemodSymbolDecoder& d = Access::Decoder(*g_);
+  ASSERT_EQ(Access::MapLength(d), 4);
+  EXPECT_EQ(std::vector<int>(Access::Map(d), Access::Map(d) + 4), (std::vector<int>{0, 1, 3, 2}));
+}
+
+TEST_F(InterfaceFiles, SyncWordFromAFileSetsBothSequences) {
+  g_->SetModulationType(GP_MSK);
+  Write("sync.txt", {1, 0, 0, 1, 1});
+  g_->SetSyncWord("C:\\maps\\sync.txt");
+  const GPDemodSymbolDecoder& d = Access::Decoder(*g_);
+  EXPECT_TRUE(Access::SyncSymbolDefined(d));
+  EXPECT_TRUE(Access::SyncDataDefined(d));
+  EXPECT_EQ(Values(Access::SyncSymbols(d)), (std::vector<int>{1, 0, 0, 1, 1}));
+  EXPECT_EQ(Values(Access::SyncData(d)), (std::vector<int>{1, 0, 0, 1, 1}));
+  // Clearing the sync word keeps the data sequence for differential decoding.
+  g_->ClearSyncWord();
+  EXPECT_FALSE(Access::SyncSymbolDefined(d));
+  EXPECT_TRUE(Access::SyncDataDefined(d));
+}
+
+TEST_F(InterfaceFiles, MissingFilesAreOpeningErrors) {
+  g_->SetModulationType(GP_QPSK);
+  for (bool map : {true, false}) {
+    try {
+      if (map)
+        g_->SetUserMap("C:\\maps\\none.txt");
+      else
+        g_->SetSyncWord("C:\\maps\\none.txt");
+      ADD_FAILURE() << "read a missing file";
+    } catch (const SorrelException& e) {
+      EXPECT_EQ(e.code, SORREL_FILE_OPEN_ERROR) << map;
+    }
+  }
+  // The decoder keeps its default map and no sync word.
+  const GPDemodSymbolDecoder& d = Access::Decoder(*g_);
+  EXPECT_EQ(Access::Map(d)[0], 3);
+  EXPECT_FALSE(Access::SyncSymbolDefined(d));
 }
 
 }  // namespace

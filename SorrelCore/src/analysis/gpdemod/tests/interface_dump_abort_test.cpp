@@ -84,6 +84,70 @@ TEST_F(InterfaceDump, ParameterLinesMatchPythonFormatting) {
   EXPECT_TRUE(std::filesystem::exists(dir_ / "MANUAL_DUMP_IQDATA.txt"));
 }
 
+// A float as a Python expression of its exact value.
+std::string Exact(float value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "float.fromhex(\"%a\")", static_cast<double>(value));
+  return text;
+}
+
+// QPSK at 4 samples per symbol, every symbol off its point by 0.2 of its
+// amplitude: an EVM of about 20 %.
+VecCplx32 NoisyQpsk() {
+  auto symbols = RandomQpskSymbols(1024, 19);
+  for (size_t k = 0; k < symbols.size(); ++k) symbols[k] += std::polar(0.2, 0.7 * static_cast<double>(k));
+  return ToCplx32(ShapeRaisedCosine(symbols, 4));
+}
+
+TEST_F(InterfaceDump, LargeEvmDumpOfTheReturnStateFormOnly) {
+  const VecCplx32 block = NoisyQpsk();
+  const auto configure = [&] {
+    g_->SetModulationType(GP_QPSK);
+    g_->SetSamplingInterval(1e-6);
+    g_->SetSymbolRate(250000.0);
+    g_->SetAnalysisWindow(256, block.GetSize() - 512);
+  };
+  // Without the dump switch, and in the error-code form, no dump.
+  configure();
+  GPDemodResults quiet;
+  ASSERT_EQ(g_->AnalyzeIQData(block, quiet), RETURN_STATE_FINISHED);
+  ASSERT_GE(quiet.rmsEVM, 10.0f);
+  configure();
+  g_->SetIQDump();
+  ASSERT_EQ(g_->AnalyzeIQData(quiet, block), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "LARGE_EVM_PARAMETERS.txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "IQDump.txt"));
+
+  configure();
+  GPDemodResults r;
+  ASSERT_EQ(g_->AnalyzeIQData(block, r), RETURN_STATE_FINISHED);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "LARGE_EVM_IQDATA.txt"));
+  const std::string text = FileText(dir_ / "LARGE_EVM_PARAMETERS.txt");
+  // Three parts, between "|" marks: the opening lines, the error figures,
+  // the closing counts (the record's symbols are decoded after the dump:
+  // this fresh record has none yet).
+  const std::string program =
+      "evm = " + Exact(r.rmsEVM) + "\n" +
+      "out = \"Large EVM: result.rmsEVM = %f\\nParameters Before AnalizeIQData()\\n|\" % evm\n"
+      "out += \"\\n\\tRms EVM================= %f, Peak EVM=%f, @ sym %d\" % (evm, " + Exact(r.peakEVM) + ", " +
+      std::to_string(r.peakEVMIndex) + ")\n" +
+      "out += \"\\n\\tRms Mag================= %f, Peak Mag=%f, @ sym %d|\" % (" + Exact(r.rmsMagError) + ", " +
+      Exact(r.peakMagError) + ", " + std::to_string(r.peakMagIndex) + ")\n" +
+      "out += \"\\n\\tdataLength ============= %d\\n\\toriginOffsetI ========== %f\" % (" +
+      std::to_string(r.dataLength) + ", " + Exact(r.originOffsetI) + ")\n" +
+      "out += \"\\n\\toriginOffsetQ ========== %f\" % " + Exact(r.originOffsetQ) + "\n" +
+      "out += \"\\n\\trefIQ  length ========== %d\\n\\tmeasIQ length ========== %d\" % (" +
+      std::to_string(r.refIQ.GetSize()) + ", " + std::to_string(r.measIQ.GetSize()) + ")\n" +
+      "out += \"\\n\\tsampleEVM ============== 0\\n\\tSymbol Table Size======= 0\"\n"
+      "print(out, end=\"\")\n";
+  const std::string expected = PythonOutput(program);
+  const size_t first = expected.find('|'), second = expected.find('|', first + 1);
+  ASSERT_NE(second, std::string::npos) << expected;
+  EXPECT_TRUE(text.starts_with(expected.substr(0, first))) << text;
+  EXPECT_NE(text.find(expected.substr(first + 1, second - first - 1)), std::string::npos) << expected;
+  EXPECT_TRUE(text.ends_with(expected.substr(second + 1))) << text << "\n----\n" << expected;
+}
+
 // An engine that asks itself to stop during its first estimation stage.
 class SelfAbortingEngine : public GPDemodEngine {
  protected:

@@ -221,6 +221,20 @@ TEST(SymbolDecoder, SearchAllFindsOverlappingMatchesUnderEveryTurn) {
   EXPECT_EQ(Values(positions), (std::vector<int>{0, 1, 3}));
 }
 
+TEST(SymbolDecoder, SearchAllReportsNoPositionBeyondSixteenBits) {
+  // A long block with the word at 100, at 32767 (the last 16-bit position)
+  // and after 40000 symbols: the last one is left out, never wrapped.
+  GPDemodSymbolDecoder d = DecoderFor(GP_QPSK);
+  // Alternating values: two equal ones follow each other only in the word.
+  std::vector<int> data(50000);
+  for (size_t k = 0; k < data.size(); ++k) data[k] = 1 + static_cast<int>(k % 2);
+  for (int at : {100, 32767, 40000}) data[at] = data[at + 1] = 0;
+  VecInt16 rotations, positions;
+  EXPECT_EQ(d.SearchAll(rotations, positions, Ints(data), Ints({0, 0}), GP_QPSK), 2);
+  EXPECT_EQ(Values(rotations), (std::vector<int>{0, 0}));
+  EXPECT_EQ(Values(positions), (std::vector<int>{100, 32767}));
+}
+
 TEST(SymbolDecoder, SearchOnceBounds) {
   EXPECT_EQ(GPDemodTestAccess::SearchOnce(0, Ints({1, 2}), Ints({1, 2, 3})), -1);
   EXPECT_EQ(GPDemodTestAccess::SearchOnce(2, Ints({1, 2, 1, 2}), Ints({1, 2})), 2);

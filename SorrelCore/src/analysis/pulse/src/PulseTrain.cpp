@@ -96,7 +96,10 @@ PulseTrain::~PulseTrain() = default;
 
 Signal* PulseTrain::Clone() const { return new PulseTrain(*this); }
 
+void PulseTrain::AtInterruptCheck() const {}
+
 void PulseTrain::CheckInterrupt() const {
+  AtInterruptCheck();
   if (!m_running) throw PulseInterrupt{};
 }
 

@@ -390,8 +390,29 @@ TEST(PulseAnalysis, NextParameters) {
   EXPECT_FALSE(t.GetNextParameters(start, length, ws, wl, 10000));
 }
 
+// A train whose analysis stops at the first interruption check after its
+// pulse records exist and goes on once released.
+class PausingTrain : public PulseTrain {
+ public:
+  std::promise<void> paused;
+  std::promise<void> release;
+
+ protected:
+  void AtInterruptCheck() const override {
+    if (m_pausedOnce || m_records[0] == nullptr) return;
+    m_pausedOnce = true;
+    auto& self = const_cast<PausingTrain&>(*this);
+    self.paused.set_value();
+    std::future<void> released = self.release.get_future();
+    EXPECT_EQ(released.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "never released";
+  }
+
+ private:
+  mutable bool m_pausedOnce = false;
+};
+
 TEST(PulseAnalysis, AbortFromAnotherThread) {
-  PulseTrain t;
+  PausingTrain t;
   Configure(t);
   EXPECT_FALSE(t.RequestAbort());  // idle
   RFPulseTrain s;
@@ -399,10 +420,12 @@ TEST(PulseAnalysis, AbortFromAnotherThread) {
   s.count = 999;
   t.SetTopDrawMode(PULSE_TOP_DRAW_LEAST_SQUARES);
   VecCplx32 x = s.Samples();
+  std::future<void> paused = t.paused.get_future();
   auto result = std::async(std::launch::async, [&] { return t.AnalyzeIQData(x); });
-  while (!t.RequestAbort()) {
-    ASSERT_NE(result.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "finished before the abort";
-  }
+  // The analysis waits inside, its records made: the abort finds it running.
+  ASSERT_EQ(paused.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(t.RequestAbort());
+  t.release.set_value();
   ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(result.get(), RETURN_STATE_INTERRUPTED);
   EXPECT_FALSE(t.m_running);

@@ -19,17 +19,12 @@ float Db(float ratio) { return 10.0f * std::log10(ratio); }
 
 }  // namespace
 
-void TDSCDMA_Analysis::CreateResultsCDP() {
-  const int s = user.timeslot;
+int TDSCDMA_Analysis::ListActiveChannels(int s, bool covered[]) {
   const StructCDP& t = codeDomain().channels;
   TDSCDMA_Results& r = m_results;
-  for (float& p : r.codePowerDb[s]) p = -1000.0f;
-
-  bool active[kCodes] = {};
-  int entry = 0, positions = 0;
-  for (int a = 0; a < t.activeChannelCount; ++a, ++entry) {
-    const int c = t.activeChannels[a];
-    active[c] = true;
+  int positions = 0;
+  for (int entry = 0; entry < t.activeChannelCount; ++entry) {
+    const int c = t.activeChannels[entry];
     const int sf = t.spreadingFactor[c], span = kCodes / sf, first = span * t.codeNumber[c];
     const float level = Db(t.relPower[c]);
     r.channelSpreadingFactor[s][entry] = sf;
@@ -37,11 +32,28 @@ void TDSCDMA_Analysis::CreateResultsCDP() {
     r.totalPowerDb = Db(t.totalPower);
     r.channelCode[s][entry] = first;
     r.channelActive[s][entry] = 1;
-    for (int p = first; p < first + span && p < kCodes; ++p) r.codePowerDb[s][p] = level;
+    for (int p = first; p < first + span && p < kCodes; ++p) {
+      r.codePowerDb[s][p] = level;
+      covered[p] = true;
+    }
     positions += span;
   }
   r.activeChannelCount[s] = t.activeChannelCount;
+  return positions;
+}
 
+void TDSCDMA_Analysis::CreateResultsCDP() {
+  const int s = user.timeslot;
+  const StructCDP& t = codeDomain().channels;
+  TDSCDMA_Results& r = m_results;
+  for (float& p : r.codePowerDb[s]) p = -1000.0f;
+
+  bool covered[kCodes] = {};
+  int positions = ListActiveChannels(s, covered);
+  bool active[kCodes] = {};
+  for (int a = 0; a < t.activeChannelCount; ++a) active[t.activeChannels[a]] = true;
+
+  int entry = t.activeChannelCount;
   for (int c = 0; c < t.channelCount && entry < kCodes; ++c) {
     if (active[c]) continue;
     const int sf = t.spreadingFactor[c], first = kCodes / sf * t.codeNumber[c];
@@ -56,6 +68,27 @@ void TDSCDMA_Analysis::CreateResultsCDP() {
   if (positions != kCodes) Trace("inconsistent channel table, numCodesProcessed=%d", positions);
   r.channelCount[s] = entry;
   r.freqErrorHz[s] = autoP.estFreqOffset;
+}
+
+tdsErr TDSCDMA_Analysis::RunMeasurements() {
+  if (!demodCompleted) return TDS_ERR_DEMOD_NOT_COMPLETED;
+  const StructCDP& sf16 = codeDomain().sf16;
+  TDSCDMA_Results& r = m_results;
+  for (int s = 0; s < kTdsSlotCount; ++s) {
+    bool covered[kCodes] = {};
+    ListActiveChannels(s, covered);
+    int entry = codeDomain().channels.activeChannelCount;
+    for (int k = 0; k < kCodes && entry < kCodes; ++k) {
+      if (covered[k]) continue;
+      r.channelSpreadingFactor[s][entry] = kCodes;
+      r.channelPowerDb[s][entry] = r.codePowerDb[s][k] = Db(sf16.relPower[k]);
+      r.channelCode[s][entry] = k;
+      r.channelActive[s][entry] = 0;
+      ++entry;
+    }
+    r.channelCount[s] = entry;
+  }
+  return TDS_OK;
 }
 
 tdsErr TDSCDMA_Analysis::StoreResults() {

@@ -4,6 +4,7 @@
 // timing by re-sampling, and the gain of every active channel.
 
 #include "sorrel/SorrelException.h"
+#include "sorrel/Spline.h"
 #include "sorrel/TDSCDMA_Analysis.h"
 #include "TDSCDMA_CodeTables.h"
 
@@ -97,19 +98,35 @@ tdsErr TDSCDMA_Analysis::OptimizeEVMLoops(float& evm, float& best, VecCplx32& be
   return TDS_OK;
 }
 
+// The spline tables of both parts are made once; each trial offset only
+// evaluates them at the 848 chip positions.
 tdsErr TDSCDMA_Analysis::OptimizeEVMTiming(float& evm, VecCplx32& bestSig, VecCplx32& bestErr,
                                            const VecCplx32& window, const VecCplx32& ref) {
   constexpr int kOffsets = 21;
   const int spc = misc.samplesPerChip;
   const int chips = ref.GetSize();
+  const int n = window.GetSize();
+  if (n <= chips * spc) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
+  VecReal32 x(n), re(n), im(n), reTable, imTable;
+  for (int i = 0; i < n; ++i) {
+    x[i] = static_cast<float>(i);
+    re[i] = window[i].re;
+    im[i] = window[i].im;
+  }
+  Spline spline;
+  if (!spline.MakeSplineTable(reTable, re, x) || !spline.MakeSplineTable(imTable, im, x))
+    SORREL_THROW(SORREL_MEMORY_ALLOCATION_ERROR);
+
   evm = kNoCandidate;
   float bestOffset = 0.0f;
-  VecCplx32 shifted, s(chips), d;
+  VecReal32 at(chips), atRe, atIm;
+  VecCplx32 s(chips), d;
   for (int k = 0; k < kOffsets; ++k) {
     const float t = -0.1f + 0.01f * k;
-    InterpolateAt(window, t, shifted);
-    if (shifted.GetSize() <= chips * spc) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
-    for (int c = 0; c < chips; ++c) s[c] = shifted[(c + 1) * spc];
+    for (int c = 0; c < chips; ++c) at[c] = static_cast<float>((c + 1) * spc) + t;
+    spline.Interpolate(atRe, at, re, x, reTable);
+    spline.Interpolate(atIm, at, im, x, imTable);
+    for (int c = 0; c < chips; ++c) s[c] = {atRe[c], atIm[c]};
     if (KeepIfBetter(evm, bestErr, d, s, ref)) {
       bestOffset = t;
       bestSig = s;

@@ -189,6 +189,8 @@ tdsErr TDSCDMA_Analysis::searchMidPhaseRef(VecCplx32& source, int first, int las
   return TDS_OK;
 }
 
+tdsErr TDSCDMA_Analysis::search4BMC(VecCplx32&) { return TDS_ERR_MEMORY; }
+
 tdsErr TDSCDMA_Analysis::estimateFreq_Phase_Midamble(VecCplx32& window) {
   const int spc = misc.samplesPerChip;
   const int shifts = autoP.midambleShiftCount;

@@ -8,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace Sorrel;
@@ -34,7 +39,8 @@ std::vector<C> Qpsk(int n, double amplitude, std::mt19937& rng) {
   return s;
 }
 
-// The 704 data chips carrying the channels: each symbol times the code's
+// The 704 data chips carrying the channels (their symbols, drawn when a
+// channel has none yet): each symbol times the code's
 // multiplier times its unit-energy code, plus complex Gaussian noise of rms
 // sigma (with it the true spreading factor despreads with the highest
 // signal-to-noise ratio, as in a received signal).
@@ -44,7 +50,7 @@ VecCplx32 Spread(std::vector<Channel>& channels, std::mt19937& rng, double sigma
   if (sigma > 0)
     for (C& x : chips) x = C(noise(rng), noise(rng));
   for (Channel& ch : channels) {
-    ch.symbols = Qpsk(kDataChips / ch.sf, ch.amplitude, rng);
+    if (ch.symbols.empty()) ch.symbols = Qpsk(kDataChips / ch.sf, ch.amplitude, rng);
     float code[16];
     tds::GenOVSFCode_Normalized(ch.sf, ch.code, code);
     const Cplx32 w = tds::ChannelisationMultiplier(ch.sf, ch.code);
@@ -349,6 +355,115 @@ TEST(TdscdmaCodeDomain, ChannelTableGoesToTheResults) {
   EXPECT_NEAR(r.codePowerDb[3][15], -30.0, 1e-3);
 }
 
+TEST(TdscdmaCodeDomain, RunMeasurementsListsEverySlotFromTheChannelTable) {
+  TDSCDMA_Analysis analysis;
+  TDSCDMA_AnalysisProbe probe(analysis);
+  FillTable(probe.CodeDomain().channels);
+  EXPECT_EQ(probe.RunMeasurements(), TDS_ERR_DEMOD_NOT_COMPLETED);
+  EXPECT_EQ(analysis.GetResults()->channelCount[0], 0);
+
+  for (int k = 0; k < 16; ++k) probe.CodeDomain().sf16.relPower[k] = 0.01f * float(k + 1);
+  probe.SetDemodCompleted(true);
+  ASSERT_EQ(probe.RunMeasurements(), TDS_OK);
+  const TDSCDMA_Results& r = *analysis.GetResults();
+  for (int s = 0; s < 10; ++s) {
+    // The two active channels (SF16 code 0, SF4 code 1 over positions 4..7),
+    // then the 11 free positions as SF16 entries at their SF16 levels.
+    EXPECT_EQ(r.activeChannelCount[s], 2);
+    EXPECT_EQ(r.channelCount[s], 13);
+    EXPECT_EQ(r.channelSpreadingFactor[s][1], 4);
+    EXPECT_EQ(r.channelCode[s][1], 4);
+    for (int p = 4; p < 8; ++p) EXPECT_NEAR(r.codePowerDb[s][p], 10 * std::log10(0.5), 1e-4);
+    const int freeCodes[] = {1, 2, 3, 8, 9, 10, 11, 12, 13, 14, 15};
+    for (int e = 2; e < 13; ++e) {
+      const int k = freeCodes[e - 2];
+      EXPECT_EQ(r.channelCode[s][e], k);
+      EXPECT_EQ(r.channelSpreadingFactor[s][e], 16);
+      EXPECT_EQ(r.channelActive[s][e], 0);
+      EXPECT_NEAR(r.channelPowerDb[s][e], 10 * std::log10(0.01 * (k + 1)), 1e-4);
+      EXPECT_NEAR(r.codePowerDb[s][k], r.channelPowerDb[s][e], 1e-6);
+    }
+  }
+}
+
+TEST(TdscdmaCodeDomain, SearchOverEveryBasicMidambleIsNotProvided) {
+  TDSCDMA_Analysis analysis;
+  TDSCDMA_AnalysisProbe probe(analysis);
+  VecCplx32 source(3000);
+  source.SetZero();
+  const int code = analysis.autoP.detectedMidambleCode;
+  EXPECT_EQ(probe.Search4BMC(source), TDS_ERR_MEMORY);
+  EXPECT_EQ(analysis.autoP.detectedMidambleCode, code);
+}
+
+namespace {
+
+// The commands the analysis's plot link sends while the test runs, through
+// the scripted engine that writes them down.
+class RecordedPlots {
+ public:
+  RecordedPlots() : m_log(std::filesystem::temp_directory_path() / ("tds_plots_" + std::to_string(getpid()))) {
+    std::filesystem::remove(m_log);
+    setenv("TAVIK_MATLAB", "octave", 1);
+    setenv("TAVIK_OCTAVE", RECORDING_ENGINE, 1);
+    setenv("TAVIK_ENGINE_LOG", m_log.c_str(), 1);
+  }
+  ~RecordedPlots() {
+    unsetenv("TAVIK_MATLAB");
+    unsetenv("TAVIK_OCTAVE");
+    unsetenv("TAVIK_ENGINE_LOG");
+    std::filesystem::remove(m_log);
+  }
+  std::vector<std::string> Commands() const {
+    std::ifstream in(m_log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  std::filesystem::path m_log;
+};
+
+bool Has(const std::vector<std::string>& commands, const std::string& command) {
+  return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
+
+}  // namespace
+
+TEST(TdscdmaCodeDomain, CodeDomainPlotDrawsEveryPositionInItsSpreadingFactorsColour) {
+  RecordedPlots plots;
+  for (const bool plot : {false, true}) {
+    TDSCDMA_Analysis analysis;
+    TDSCDMA_AnalysisProbe probe(analysis);
+    analysis.SetDebug(plot ? 1 << 8 : 0);
+    analysis.ModuleAllocate();
+    StructCDP& t = probe.CodeDomain().channels;
+    FillTable(t);
+    probe.PlotCDP(t, -60, 65);
+    probe.PlotCDP(t, -40, -1);
+    analysis.ModuleDeallocate();
+  }
+  const std::vector<std::string> c = plots.Commands();
+  ASSERT_TRUE(Has(c, "figure(65)")) << c.size();
+  EXPECT_TRUE(Has(c, "figure"));
+  EXPECT_TRUE(Has(c, "hold on"));
+  // SF16 code 0 at -6.02 dB in blue, SF4 code 1 over positions 4..7 at
+  // -3.01 dB in red, SF16 code 15 (last entry) at -30 dB.
+  EXPECT_TRUE(Has(c, "plot([0 0],[-60 -6.0206], 'b', 'LineWidth' , 24);"));
+  for (int x = 4; x < 8; ++x) {
+    const std::string position = std::to_string(x) + " " + std::to_string(x);
+    EXPECT_TRUE(Has(c, "plot([" + position + "],[-60 -3.0103], 'r', 'LineWidth' , 24);")) << x;
+  }
+  EXPECT_TRUE(Has(c, "plot([15 15],[-40 -30.0000], 'b', 'LineWidth' , 24);"));
+  EXPECT_TRUE(Has(c, "xLabz = sprintf('OVSF Code Number\\nBlue: SF=16, Green: SF=8, Red: SF=4, Yellow: SF=2, "
+                     "Magenta: SF=1');"));
+  EXPECT_TRUE(Has(c, "ylabel('CDP (dB)')"));
+  EXPECT_TRUE(Has(c, "hold off"));
+  // Only the run with plots on drew: each plot command once per call.
+  EXPECT_EQ(std::count(c.begin(), c.end(), "hold off"), 2);
+}
+
 TEST(TdscdmaCodeDomain, StoreResultsListsSymbolsAndFillsTheRest) {
   TDSCDMA_Analysis analysis;
   TDSCDMA_AnalysisProbe probe(analysis);
@@ -391,23 +506,30 @@ namespace {
 struct ReferenceFixture {
   static constexpr int kScrambling = 6;
   std::mt19937 rng{21};
-  std::vector<Channel> channels{{8, 3, 1.0, {}}, {16, 12, 0.5, {}}};
+  std::vector<Channel> channels;
   TDSCDMA_Analysis analysis;
   TDSCDMA_AnalysisProbe probe{analysis};
   VecCplx32 data, slot;
 
-  ReferenceFixture() {
-    data = Spread(channels, rng, 1e-3);
+  explicit ReferenceFixture(std::vector<Channel> chosen = {{8, 3, 1.0, {}}, {16, 12, 0.5, {}}}, double sigma = 1e-3)
+      : channels(std::move(chosen)) {
+    data = Spread(channels, rng, sigma);
     probe.SetScramblingCode(kScrambling);
     analysis.SetPhaseReference(TDS_REF_MIDAMBLE);
     VecCplx32& mid = *probe.Auto().midambleReference;
     mid.Resize(144);
     for (int k = 0; k < 144; ++k) mid[k] = {float(k % 3) - 1.0f, 0.5f};
-    VecCplx32 scrambled;
-    probe.Scramble(scrambled, data, kScrambling, true);
-    slot = TimeslotFromData(scrambled);
-    for (int k = 0; k < 144; ++k) slot[352 + k] = mid[k];
+    slot = Timeslot(data);
     probe.AutoSFDetect(data);
+  }
+
+  // The 848-chip timeslot of descrambled data chips around the midamble.
+  VecCplx32 Timeslot(const VecCplx32& chips) {
+    VecCplx32 scrambled;
+    probe.Scramble(scrambled, chips, kScrambling, true);
+    VecCplx32 s = TimeslotFromData(scrambled);
+    for (int k = 0; k < 144; ++k) s[352 + k] = (*probe.Auto().midambleReference)[k];
+    return s;
   }
 };
 
@@ -521,6 +643,110 @@ TEST(TdscdmaCodeDomain, UnknownSearchTypeEndsWithItsStatus) {
   float evm = 0, best = 0;
   EXPECT_EQ(probe.SearchLoops(evm, best, sig, err, ref, ref), TDS_ERR_UNSUPPORTED_OPTIMIZATION_TYPE);
   EXPECT_EQ(sig.GetSize(), 0);
+}
+
+namespace {
+
+// The channel table of the channels, every one active, with their true
+// symbols and the despreading's weighted powers.
+void TableOfTheChannels(const std::vector<Channel>& channels, StructCDP& t) {
+  t.Clear();
+  t.channelCount = t.activeChannelCount = int(channels.size());
+  double total = 0;
+  for (int c = 0; c < t.channelCount; ++c) {
+    const Channel& ch = channels[c];
+    t.spreadingFactor[c] = ch.sf;
+    t.codeNumber[c] = ch.code;
+    t.activeChannels[c] = c;
+    t.modulation[c] = 4;
+    t.symbolCount[c] = int(ch.symbols.size());
+    for (int j = 0; j < t.symbolCount[c]; ++j) {
+      t.re[c][j] = float(ch.symbols[j].real());
+      t.im[c][j] = float(ch.symbols[j].imag());
+    }
+    t.absPower[c] = float(16.0 / ch.sf * ch.amplitude * ch.amplitude);
+    total += t.absPower[c];
+  }
+  t.totalPower = float(total);
+  for (int c = 0; c < t.channelCount; ++c) t.relPower[c] = t.absPower[c] / t.totalPower;
+}
+
+}  // namespace
+
+TEST(TdscdmaCodeDomain, CodeGainSearchRefinesTheAmplitudeOfAChannel) {
+  // SF16 code 2 has the multiplier 1: the search's perturbation, spread
+  // without the multiplier, changes exactly that channel's amplitude. Its
+  // chips are 0.25 in magnitude; one gain step (1e-5) moves them by 2.5e-6.
+  struct Case {
+    double scale;      // of the first channel's symbols in the measured slot
+    double tolerance;  // of the refined reference against the measured slot
+    bool atLimit;
+  };
+  for (const Case c : {Case{1.0 - 4e-5, 3e-6, false}, Case{1.0, 1e-7, false}, Case{1.0 + 1e-4, 1e-7, true}}) {
+    ReferenceFixture f({{16, 2, 1.0, {}}, {8, 5, 0.7, {}}}, 0.0);
+    TableOfTheChannels(f.channels, f.probe.CodeDomain().channels);
+    VecCplx32 ref(848);
+    MatReal32 iRef(16, 704), qRef(16, 704);
+    ASSERT_EQ(f.probe.ConstructReference(ref, iRef, qRef, f.slot), TDS_OK);
+    std::vector<Channel> measured = f.channels;
+    for (C& x : measured[0].symbols) x *= c.scale;
+    const VecCplx32 meas = f.Timeslot(Spread(measured, f.rng));
+
+    f.analysis.SetDebug(1 << 10);
+    VecCplx32 bestRef, err;
+    float evm = 0;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(f.probe.SearchCodeGain(evm, bestRef, err, meas, ref), TDS_OK);
+    const std::string out = testing::internal::GetCapturedStdout();
+    double worst = 0;
+    for (int k = 0; k < 848; ++k) {
+      worst = std::max({worst, double(std::fabs(bestRef[k].re - meas[k].re)), double(std::fabs(bestRef[k].im - meas[k].im))});
+      EXPECT_NEAR(err[k].re, meas[k].re - bestRef[k].re, 1e-7);
+    }
+    EXPECT_LT(worst, c.tolerance) << c.scale;
+    EXPECT_EQ(out.find("Lower limit of -0.0001, code gain optimization") != std::string::npos, c.atLimit) << out;
+  }
+}
+
+TEST(TdscdmaCodeDomain, TimingSearchResamplesAtTheBestOffsetWithinATenthOfASample) {
+  // A smooth window (three samples a chip, a chip early) and the chips that
+  // lie `shift` samples after the chip instants.
+  const auto signal = [](double t) {
+    return C(std::cos(0.21 * t) + 0.5 * std::sin(0.05 * t + 1), 0.8 * std::sin(0.13 * t) - 0.3 * std::cos(0.31 * t));
+  };
+  struct Case {
+    double shift, found;
+    const char* trace;
+  };
+  for (const Case c : {Case{0.04, 0.04, nullptr}, Case{-0.07, -0.07, nullptr}, Case{0.3, 0.1, "Upper limit of 0.1000"},
+                       Case{-0.25, -0.1, "Lower limit of -0.1000"}}) {
+    TDSCDMA_Analysis analysis;
+    TDSCDMA_AnalysisProbe probe(analysis);
+    probe.SetSamplesPerChip(3);
+    analysis.SetDebug(1 << 10);
+    VecCplx32 window(866 * 3), ref(848);
+    for (int i = 0; i < window.GetSize(); ++i) window[i] = {float(signal(i).real()), float(signal(i).imag())};
+    for (int k = 0; k < 848; ++k) {
+      const C x = signal(3.0 * (k + 1) + c.shift);
+      ref[k] = {float(x.real()), float(x.imag())};
+    }
+    VecCplx32 sig, err;
+    float evm = 0;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(probe.SearchTiming(evm, sig, err, window, ref), TDS_OK);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(sig.GetSize(), 848);
+    for (int k : {0, 400, 847}) {
+      const C x = signal(3.0 * (k + 1) + c.found);
+      EXPECT_NEAR(sig[k].re, x.real(), 1e-3) << c.shift << " " << k;
+      EXPECT_NEAR(sig[k].im, x.imag(), 1e-3) << c.shift << " " << k;
+      EXPECT_NEAR(err[k].re, sig[k].re - ref[k].re, 1e-6);
+    }
+    if (c.trace)
+      EXPECT_NE(out.find(c.trace), std::string::npos) << out;
+    else
+      EXPECT_EQ(out, "");
+  }
 }
 
 namespace {

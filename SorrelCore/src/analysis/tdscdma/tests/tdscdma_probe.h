@@ -65,6 +65,17 @@ class TDSCDMA_AnalysisProbe {
   void SetScramblingCode(int code) { a.autoP.detectedScramblingCode = code; }
   void Pcde(VecCplx32& err) { a.ComputePCDE(err); }
   void AddToSubframeSummary(int slot, VecCplx32& chips) { a.AddTimeslotToSubframeSummary(slot, chips); }
+  void SetDemodCompleted(bool completed) { a.demodCompleted = completed; }
+  tdsErr RunMeasurements() { return a.RunMeasurements(); }
+  tdsErr Search4BMC(VecCplx32& source) { return a.search4BMC(source); }
+  tdsErr SearchTiming(float& evm, VecCplx32& sig, VecCplx32& err, const VecCplx32& window, const VecCplx32& ref) {
+    return a.OptimizeEVMTiming(evm, sig, err, window, ref);
+  }
+  tdsErr SearchCodeGain(float& evm, VecCplx32& bestRef, VecCplx32& err, const VecCplx32& m, const VecCplx32& r) {
+    return a.OptimizeEVMCodeGain(evm, bestRef, err, m, r);
+  }
+  void SetSamplesPerChip(int spc) { a.misc.samplesPerChip = spc; }
+  void PlotCDP(StructCDP& table, int floorDb, int figure) { a.plotCDP(table, floorDb, figure); }
 
  private:
   TDSCDMA_Analysis& a;

@@ -145,3 +145,9 @@ class AnalysisOracle:
 @pytest.fixture(scope="session")
 def analysis():
     return AnalysisOracle()
+
+
+@pytest.fixture(scope="session")
+def pingpong(analysis):
+    from pingpong_oracle import PingPongOracle
+    return PingPongOracle(analysis.lib)

@@ -39,7 +39,8 @@ class AutomationServer {
   AutomationServer(const AutomationServer&) = delete;
   AutomationServer& operator=(const AutomationServer&) = delete;
 
-  // The live objects: connected clients.
+  // The live objects: connected clients. A connection no longer counts by
+  // the time its client sees the server's end of it.
   int LiveObjects() const { return live_.load(); }
 
  private:

@@ -72,18 +72,16 @@ def stop(process, runtime):
     deadline = time.monotonic() + 60
     while not os.path.exists(ready) and process.poll() is None and time.monotonic() < deadline:
         time.sleep(0.1)
-    # The program refuses to close while the server still counts the ended
-    # session as live; it is asked again until it goes.
-    for _ in range(12):
-        process.send_signal(signal.SIGTERM)
-        try:
-            out, err = process.communicate(timeout=5)
-            return process.returncode, out, err
-        except subprocess.TimeoutExpired:
-            continue
-    process.kill()
-    out, err = process.communicate()
-    pytest.fail("the program did not close: %s" % out)
+    # The automation session has ended (the client saw the server's end of
+    # it), so nothing holds the program: it closes on the first request.
+    process.send_signal(signal.SIGTERM)
+    try:
+        out, err = process.communicate(timeout=60)
+        return process.returncode, out, err
+    except subprocess.TimeoutExpired:
+        process.kill()
+        out, err = process.communicate()
+        pytest.fail("the program did not close: %s %s" % (out, err))
 
 
 @pytest.fixture

@@ -88,6 +88,9 @@ class ANALYSIS_API GPDemodInterface {
   // The parameter dump into "MANUAL_DUMP_PARAM.txt" and the last input block
   // into "MANUAL_DUMP_IQDATA.txt", in the current directory.
   void DumpParamAndIQ() const;
+  // The class self test on the reference records below the drive tree
+  // (records under "GPDemodInterface"); true when they all pass.
+  static bool UnitTest(UnitTestRecorder& recorder);
 
  private:
   friend struct GPDemodTestAccess;

@@ -40,7 +40,8 @@ class ANALYSIS_API GPDemodSymbolDecoder {
   // refSymbols by the phase found.
   void Decode(GPDemodResults& r, VecCplx32& symbolsIn, VecCplx32& refSymbols, GPModulationTypeTag type);
   // Every (rotation, position) where pattern occurs in data under a turn of
-  // the map; matches may overlap. Returns their number.
+  // the map; matches may overlap. Returns their number. The positions are
+  // 16-bit values: a match that starts after position 32767 is not reported.
   int SearchAll(VecInt16& rotations, VecInt16& positions, const VecInt16& data, const VecInt16& pattern,
                 GPModulationTypeTag type);
 

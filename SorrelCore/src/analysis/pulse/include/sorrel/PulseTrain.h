@@ -280,6 +280,12 @@ class ANALYSIS_API PulseTrain : public Burst, public SignalAnalyzer {
   PulseFragmentRecord m_fragments[kMaxFragments];
   int m_fragmentStatus;
 
+ protected:
+  // Called at every interruption check of an analysis, before the run flag
+  // is read; does nothing here. A seam for code that must act at a known
+  // point while an analysis runs (tests of the abort).
+  virtual void AtInterruptCheck() const;
+
  private:
   // Throws PulseInterrupt when the run flag was cleared.
   void CheckInterrupt() const;

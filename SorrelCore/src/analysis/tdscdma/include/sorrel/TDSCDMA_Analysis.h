@@ -17,6 +17,7 @@
 namespace Sorrel {
 
 class MGraph;
+class UnitTestRecorder;
 
 // The MATLAB link of the debug plots, owned; a copy starts without one and
 // opens its own when needed.
@@ -86,6 +87,10 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   void ModuleAllocate();
   void ModuleDeallocate();
 
+  // The self test: whole runs over generated records against their EVM
+  // (all nine cases, or the first only); one record in recorder.
+  static bool UnitTest(UnitTestRecorder& recorder, bool complete);
+
  private:
   friend class TDSCDMA_AnalysisProbe;
 
@@ -124,6 +129,14 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   void plotCDP(StructCDP& table, int floorDb, int figure);
   // The channel tables of the current timeslot in the results.
   void CreateResultsCDP();
+  // The active channels of the channel table as the first entries of slot s
+  // of the results, their code positions marked in covered; returns the
+  // number of positions they cover.
+  int ListActiveChannels(int s, bool covered[]);
+  // The channel tables of all 10 slots from the channel table: its active
+  // channels, then every code position they leave free as an inactive SF16
+  // entry at its level in the SF16 despreading; 16 before a completed run.
+  tdsErr RunMeasurements();
 
   // Error measures of a timeslot against its ideal reference.
   static void EVM(float& evm, VecCplx32& err, const VecCplx32& meas, const VecCplx32& ref);
@@ -171,6 +184,9 @@ class ANALYSIS_API TDSCDMA_Analysis : public TDSCDMA_Parameters {
   // Midamble search and the midamble phase reference.
   tdsErr FindMidambleAndTimingError();
   tdsErr searchMidPhaseRef(VecCplx32& source, int first, int last, int code);
+  // The search over every basic midamble code is not provided: returns 13
+  // and changes nothing.
+  tdsErr search4BMC(VecCplx32& source);
   tdsErr estimateFreq_Phase_Midamble(VecCplx32& window);
   void MidambleShift(int offset, VecCplx32& out) const;
 

@@ -17,6 +17,34 @@ def _ptr(a):
     return a.ctypes.data_as(DOUBLE_P)
 
 
+class RunSettings(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_int) for name in (
+        "time_reference", "phase_reference", "trigger_pos", "scrambling_code", "slot", "k", "auto_detect",
+        "sync_dl", "sync_ul", "include_iq_offset")] + [("active_threshold_db", ctypes.c_float)]
+
+
+SLOTS, CODES = 10, 16
+
+
+class RunResult(ctypes.Structure):
+    _fields_ = [("status", ctypes.c_int), ("text", (ctypes.c_char * 65) * SLOTS)] + [
+        (name, ctypes.c_float * SLOTS) for name in (
+            "evm_rms", "midamble_evm_rms", "freq_error_hz", "iq_offset_db", "iq_gain_imbalance_db",
+            "timing_error_chips")] + [
+        ("channel_count", ctypes.c_int * SLOTS), ("active_channel_count", ctypes.c_int * SLOTS)] + [
+        (name, (ctypes.c_int * CODES) * SLOTS) for name in ("sf", "code", "active")] + [
+        ("power_db", (ctypes.c_float * CODES) * SLOTS), ("subframe_summary", ctypes.c_int * 8),
+        ("phase_quadruple_sequence", ctypes.c_int), ("phase_quadruple_position", ctypes.c_int)]
+
+    def texts(self):
+        return [self.text[s].value.decode() for s in range(SLOTS)]
+
+    def channels(self, slot):
+        """(sf, first SF16 code position, active, power dB) of every entry of slot."""
+        return [(self.sf[slot][c], self.code[slot][c], bool(self.active[slot][c]), self.power_db[slot][c])
+                for c in range(self.channel_count[slot])]
+
+
 class TdscdmaOracle:
     """Resampling and receive-filter taps of the TD-SCDMA analysis."""
 
@@ -28,8 +56,10 @@ class TdscdmaOracle:
                                                      ctypes.c_float, ctypes.c_int, INT_P, INT_P, INT_P]
         self.lib.sorrel_tdscdma_timing.argtypes = [DOUBLE_P, ctypes.c_int, ctypes.c_int, ctypes.c_int, FLOAT_P]
         self.lib.sorrel_tdscdma_midamble_slot.argtypes = [DOUBLE_P] + [ctypes.c_int] * 8 + [INT_P, FLOAT_P]
-        self.lib.sorrel_tdscdma_run.argtypes = [ctypes.c_float, DOUBLE_P] + [ctypes.c_int] * 5 + [
-            ctypes.c_char_p, ctypes.c_int, FLOAT_P]
+        self.lib.sorrel_tdscdma_run.argtypes = [ctypes.c_float, DOUBLE_P, ctypes.c_int, ctypes.POINTER(RunSettings),
+                                                ctypes.POINTER(RunResult)]
+        self.lib.sorrel_tdscdma_reference.argtypes = [ctypes.c_int, INT_P, INT_P, DOUBLE_P, DOUBLE_P, ctypes.c_int,
+                                                      DOUBLE_P]
         self.lib.sorrel_tdscdma_status_text.restype = ctypes.c_char_p
         self.lib.sorrel_tdscdma_code_chips.argtypes = [ctypes.c_int, ctypes.c_int, DOUBLE_P]
         self.lib.sorrel_tdscdma_scrambling_chips.argtypes = [ctypes.c_int, DOUBLE_P]
@@ -105,13 +135,30 @@ class TdscdmaOracle:
                         "freq": floats[1], "phase": floats[2], "delay": floats[3],
                         "gains": list(floats[4:4 + count])}
 
-    def run(self, rate, x, trigger_pos, scrambling_code, slot, k=16):
+    def run(self, rate, x, scrambling_code, slot=-1, trigger_pos=0, time_reference=4, phase_reference=1, k=16,
+            auto_detect=0, sync_dl=0, sync_ul=0, include_iq_offset=0, active_threshold_db=-30.0):
+        """DoAnalysis over x at rate (trigger and midamble by default; slot -1
+        analyses every timeslot); returns the RunResult."""
         iq = _iq(x)
-        text = ctypes.create_string_buffer(256)
-        timing = ctypes.c_float()
-        status = self.lib.sorrel_tdscdma_run(rate, _ptr(iq), len(x), trigger_pos, scrambling_code, slot, k, text, 256,
-                                             ctypes.byref(timing))
-        return status, text.value.decode(), timing.value
+        settings = RunSettings(time_reference, phase_reference, trigger_pos, scrambling_code, slot, k, auto_detect,
+                               sync_dl, sync_ul, include_iq_offset, active_threshold_db)
+        result = RunResult()
+        self.lib.sorrel_tdscdma_run(rate, _ptr(iq), len(x), ctypes.byref(settings), ctypes.byref(result))
+        return result
+
+    def reference(self, channels, symbols, midamble, scrambling_code):
+        """ConstructReference of a channel table the caller fills: channels as
+        (sf, code), all active, each with its symbols; 848 chips."""
+        count = len(channels)
+        sf = (ctypes.c_int * 16)(*[c[0] for c in channels])
+        code = (ctypes.c_int * 16)(*[c[1] for c in channels])
+        table = numpy.zeros((16, 704), complex)
+        for c, s in enumerate(symbols):
+            table[c, :len(s)] = s
+        flat, mid = _iq(table.ravel()), _iq(midamble)
+        out = numpy.zeros(2 * 848)
+        status = self.lib.sorrel_tdscdma_reference(count, sf, code, _ptr(flat), _ptr(mid), scrambling_code, _ptr(out))
+        return status, out[0::2] + 1j * out[1::2]
 
 
 @pytest.fixture(scope="session")

@@ -3,6 +3,7 @@
 
 #include "../tdscdma_probe.h"
 #include "TDSCDMA_CodeTables.h"
+#include "TDSCDMA_SelfTestCases.h"
 
 #include <cstdio>
 
@@ -110,27 +111,76 @@ ORACLE_EXPORT int sorrel_tdscdma_midamble_slot(const double* iq, int n, int subf
   return status;
 }
 
-// A whole run (trigger time reference, midamble phase reference) over a
-// record at rate; text receives the status text of slot, timingError its
-// timing error in chips.
-ORACLE_EXPORT int sorrel_tdscdma_run(float rate, const double* iq, int n, int triggerPos, int scramblingCode, int slot,
-                                     int k, char* text, int textSize, float* timingError) {
-  TDSCDMA_Analysis analysis;
-  analysis.SetSamplingRate(rate);
+namespace {
+
+// Settings of a whole run (slot -1: every timeslot).
+struct RunSettings {
+  int timeReference, phaseReference, triggerPos, scramblingCode, slot, k, autoDetect, syncDl, syncUl;
+  int includeIqOffset;
+  float activeThresholdDb;
+};
+
+// What a run gives, per slot where the result record keeps it per slot.
+struct RunResult {
+  int status;
+  char text[10][TDSCDMA_Results::kTextSize];
+  float evmRms[10], midambleEvmRms[10], freqErrorHz[10], iqOffsetDb[10], iqGainImbalanceDb[10];
+  float timingErrorChips[10];
+  int channelCount[10], activeChannelCount[10];
+  int sf[10][16], code[10][16], active[10][16];
+  float powerDb[10][16];
+  int subframeSummary[8];
+  int phaseQuadrupleSequence, phaseQuadruplePosition;
+};
+
+void RunAnalysis(TDSCDMA_Analysis& analysis, float rate, const double* iq, int n, const RunSettings& s) {
+  tds::SelfTestCase c{};
+  c.samplingRate = rate;
+  c.activeThresholdDb = s.activeThresholdDb;
+  c.analysisThresholdDb = -27.0f;
+  c.phaseReference = static_cast<tds_RefType>(s.phaseReference);
+  c.timeReference = static_cast<tds_RefType>(s.timeReference);
+  c.kTs0 = c.kTs1to6 = s.k;
+  c.slot = s.slot;
+  c.scramblingCode = s.scramblingCode;
+  c.triggerPos = s.triggerPos;
+  tds::ApplySettings(analysis, c);
   analysis.SetSourceIQData(Record(iq, n), 0);
-  analysis.SetTimeReference(TDS_REF_TRIGGER);
-  analysis.SetPhaseReference(TDS_REF_MIDAMBLE);
-  analysis.setTriggerPos(triggerPos);
-  analysis.SetScramblingCode(scramblingCode);
-  analysis.SetFlagAutoDetect(0);
-  analysis.SetFlagAnalyzeAllTimeslots(0);
-  analysis.SetAnalysisTimeslot(slot);
-  analysis.setK_TS_0(k);
-  analysis.setK_TS_1to6(k);
-  const tdsErr status = analysis.DoAnalysis();
-  std::snprintf(text, textSize, "%s", analysis.GetResults()->statusText[slot]);
-  *timingError = analysis.GetResults()->timingErrorChips[slot];
-  return status;
+  analysis.SetFlagAutoDetect(s.autoDetect);
+  analysis.SetSyncDL(s.syncDl);
+  analysis.SetSyncUL(s.syncUl);
+  analysis.SetFlagIncludeIQOffsetInEVM(s.includeIqOffset);
+}
+
+}  // namespace
+
+// A whole run over a record at rate.
+ORACLE_EXPORT void sorrel_tdscdma_run(float rate, const double* iq, int n, const RunSettings* settings,
+                                      RunResult* out) {
+  TDSCDMA_Analysis analysis;
+  RunAnalysis(analysis, rate, iq, n, *settings);
+  out->status = analysis.DoAnalysis();
+  const TDSCDMA_Results& r = *analysis.GetResults();
+  for (int s = 0; s < 10; ++s) {
+    std::snprintf(out->text[s], sizeof out->text[s], "%s", r.statusText[s]);
+    out->evmRms[s] = r.evmRms[s];
+    out->midambleEvmRms[s] = r.midambleEvmRms[s];
+    out->freqErrorHz[s] = r.freqErrorHz[s];
+    out->iqOffsetDb[s] = r.iqOffsetDb[s];
+    out->iqGainImbalanceDb[s] = r.iqGainImbalanceDb[s];
+    out->timingErrorChips[s] = r.timingErrorChips[s];
+    out->channelCount[s] = r.channelCount[s];
+    out->activeChannelCount[s] = r.activeChannelCount[s];
+    for (int c = 0; c < 16; ++c) {
+      out->sf[s][c] = r.channelSpreadingFactor[s][c];
+      out->code[s][c] = r.channelCode[s][c];
+      out->active[s][c] = r.channelActive[s][c];
+      out->powerDb[s][c] = r.channelPowerDb[s][c];
+    }
+  }
+  for (int k = 0; k < 8; ++k) out->subframeSummary[k] = r.subframeSummary[k];
+  out->phaseQuadrupleSequence = r.phaseQuadrupleSequence;
+  out->phaseQuadruplePosition = r.phaseQuadruplePosition;
 }
 
 ORACLE_EXPORT const char* sorrel_tdscdma_status_text(int status) { return tdsErrUserText(status); }
@@ -188,6 +238,47 @@ ORACLE_EXPORT int sorrel_tdscdma_channel_table(const double* iq, float threshold
     ints[18 + c] = t.codeNumber[c];
     ints[34 + c] = t.activeChannels[c];
     rel[c] = t.relPower[c];
+  }
+  return status;
+}
+
+// The ideal timeslot that ConstructReference builds from a channel table
+// the caller fills: count channels of spreading factor sf[c] and code
+// code[c], all active, with their symbols (704 / sf[c] (re, im) pairs from
+// symbols + 2 * 704 * c); the midamble reference (144 pairs) and the
+// scrambling code. ref receives 848 pairs.
+ORACLE_EXPORT int sorrel_tdscdma_reference(int count, const int* sf, const int* code, const double* symbols,
+                                           const double* midamble, int scramblingCode, double* ref) {
+  TDSCDMA_Analysis analysis;
+  TDSCDMA_AnalysisProbe probe(analysis);
+  analysis.SetPhaseReference(TDS_REF_MIDAMBLE);
+  probe.SetScramblingCode(scramblingCode);
+  *probe.Auto().midambleReference = Record(midamble, 144);
+  StructCDP& t = probe.CodeDomain().channels;
+  t.Clear();
+  t.channelCount = t.activeChannelCount = count;
+  for (int c = 0; c < count; ++c) {
+    const int n = 704 / sf[c];
+    t.spreadingFactor[c] = sf[c];
+    t.codeNumber[c] = code[c];
+    t.activeChannels[c] = c;
+    t.modulation[c] = 4;
+    t.symbolCount[c] = n;
+    double power = 0;
+    for (int s = 0; s < n; ++s) {
+      t.re[c][s] = static_cast<float>(symbols[2 * (704 * c + s)]);
+      t.im[c][s] = static_cast<float>(symbols[2 * (704 * c + s) + 1]);
+      power += double(t.re[c][s]) * t.re[c][s] + double(t.im[c][s]) * t.im[c][s];
+    }
+    // The despreading's weighted mean symbol power.
+    t.absPower[c] = static_cast<float>(16.0 / sf[c] * power / n);
+  }
+  VecCplx32 out(848), measured(848);
+  MatReal32 iRef(16, 704), qRef(16, 704);
+  const tdsErr status = probe.ConstructReference(out, iRef, qRef, measured);
+  for (int k = 0; k < 848; ++k) {
+    ref[2 * k] = out[k].re;
+    ref[2 * k + 1] = out[k].im;
   }
   return status;
 }

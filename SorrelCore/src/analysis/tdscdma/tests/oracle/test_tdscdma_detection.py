@@ -8,7 +8,7 @@ import tdscdma_subframe as ts
 
 DWPTS_FOUND, CONSTANT_ENVELOPE, TOO_FEW_RUNS, PATTERN_NOT_MATCHED = 0, 34, 35, 38
 BAD_SLOT_STATUS = {"insufficient": 1, "not_found": 18, "too_short": 19, "no_crossing": 20, "bad_k": 40}
-PENDING_CODE_DOMAIN = 16
+MEASURED = 0
 
 
 @pytest.fixture(scope="module")
@@ -94,8 +94,8 @@ def test_midamble_search_finds_code_shifts_timing_frequency_and_phase(tdscdma, r
     sub, x = record
     status, r = tdscdma.midamble_slot(x, 3 * ts.SUBFRAME_CHIPS, slot, time_reference=4, auto_detect=1,
                                       sync_dl=5, k=16)
-    # The stages after the midamble phase reference are reached.
-    assert status == PENDING_CODE_DOMAIN
+    # The code-domain and EVM stages after the midamble phase reference ran.
+    assert status == MEASURED
     assert r["code"] == 4 * 5 + 2
     assert r["shifts"] == [sub.shift_offset(i) for i in sub.shifts]
     assert abs(r["timing_error"] - sub.delay_samples / 3) <= 1 / 3
@@ -109,7 +109,7 @@ def test_auto_detection_tries_the_group_in_order(tdscdma, record):
     _, x = record
     # Group 5 holds codes 20..23; the signal uses 22, so 20 and 21 fail first.
     status, r = tdscdma.midamble_slot(x, 3 * ts.SUBFRAME_CHIPS, 1, auto_detect=1, sync_dl=5)
-    assert status == PENDING_CODE_DOMAIN and r["code"] == 22
+    assert status == MEASURED and r["code"] == 22
     for wrong in (20, 21):
         status, r = tdscdma.midamble_slot(x, 3 * ts.SUBFRAME_CHIPS, 1, scrambling_code=wrong)
         assert status == BAD_SLOT_STATUS["not_found"] and r["code"] == -1000
@@ -137,10 +137,11 @@ def test_windows_outside_the_record_read_nothing(tdscdma, record, slot, subframe
     assert status == BAD_SLOT_STATUS["insufficient"] and r["code"] == code
 
 
-def test_trigger_and_midamble_run_reaches_the_slot_analysis(tdscdma, record):
+def test_trigger_and_midamble_run_measures_the_slot(tdscdma, record):
     sub, x = record
     rate = 6.4e6
-    status, text, timing_error = tdscdma.run(rate, ts.at_rate(x, rate), 0, sub.midamble_code, 2)
-    assert status == 0
-    assert text == tdscdma.status_text(PENDING_CODE_DOMAIN)
-    assert abs(timing_error) < 3
+    r = tdscdma.run(rate, ts.at_rate(x, rate), sub.midamble_code, slot=2)
+    assert r.status == 0
+    assert r.texts()[2] == ""
+    assert abs(r.timing_error_chips[2]) < 3
+    assert 0 < r.evm_rms[2] < 5

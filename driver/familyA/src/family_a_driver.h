@@ -1,7 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "driver/a40_model.h"
 #include "driver/access.h"
 #include "driver/cal.h"
 #include "driver/debug_log.h"
@@ -10,6 +14,8 @@
 #include "driver/hard.h"
 #include "driver/hard_cal.h"
 #include "driver/lux.h"
+#include "driver/mem_control.h"
+#include "driver/receiver_rules.h"
 #include "driver/run.h"
 #include "driver/self_gain_cal.h"
 #include "driver/setup.h"
@@ -19,14 +25,33 @@
 
 namespace driver {
 
-// The units of the KTV5200/KTV5210 driver, created when the library is loaded
-// and freed in reverse order when it is unloaded.
-class Ktv5210Driver {
+// What the family-A drivers differ in: the receiver behind the settings, the
+// digital IF board, the temperature rules, the trigger delays and the band
+// names of the frame headers and of the information values.
+struct FamilyAModel {
+  // The settings' receiver; none: family A's own.
+  std::optional<receiver::Profile> receiver;
+  const A40Model& a40;
+  const InstrumentInfoModel& info;
+  bool a100;  // the modulation board A100
+  TemperaturePolicy temperature;
+  BlockStatusModel blockStatus;
+  std::vector<std::string> bandNames;
+  // The A10 control word is sent again right after the board model exists.
+  bool resendA10AtLoad;
+};
+
+// The model of the library this file is built into.
+const FamilyAModel& LibraryModel();
+
+// The units of a family-A driver, created when the library is loaded and
+// freed in reverse order when it is unloaded.
+class FamilyADriver {
  public:
-  Ktv5210Driver();
-  ~Ktv5210Driver();
-  Ktv5210Driver(const Ktv5210Driver&) = delete;
-  Ktv5210Driver& operator=(const Ktv5210Driver&) = delete;
+  explicit FamilyADriver(const FamilyAModel& model);
+  ~FamilyADriver();
+  FamilyADriver(const FamilyADriver&) = delete;
+  FamilyADriver& operator=(const FamilyADriver&) = delete;
 
   TAccess& Access() { return *access_; }
   TLux& Lux() { return *lux_; }
@@ -62,6 +87,6 @@ class Ktv5210Driver {
 };
 
 // The driver of this process while the library is loaded, else null.
-Ktv5210Driver* LoadedDriver();
+FamilyADriver* LoadedDriver();
 
 }  // namespace driver

@@ -1,4 +1,4 @@
-#include "ktv5210_driver.h"
+#include "family_a_driver.h"
 
 #include "driver/export_guard.h"
 #include "pci/backend.h"
@@ -6,17 +6,17 @@
 namespace driver {
 namespace {
 
-Ktv5210Driver* loaded = nullptr;
+FamilyADriver* loaded = nullptr;
 
 // Runs when the library is attached to the process.
 __attribute__((constructor)) void LoadLibrary() {
-  Guarded([] { loaded = new Ktv5210Driver(); });
+  Guarded([] { loaded = new FamilyADriver(LibraryModel()); });
 }
 
 // Runs when the library is detached.
 __attribute__((destructor)) void UnloadLibrary() {
   Guarded([] {
-    Ktv5210Driver* driver = loaded;
+    FamilyADriver* driver = loaded;
     loaded = nullptr;
     delete driver;
   });
@@ -24,9 +24,9 @@ __attribute__((destructor)) void UnloadLibrary() {
 
 }  // namespace
 
-Ktv5210Driver* LoadedDriver() { return loaded; }
+FamilyADriver* LoadedDriver() { return loaded; }
 
-Ktv5210Driver::Ktv5210Driver() {
+FamilyADriver::FamilyADriver(const FamilyAModel& model) {
   log_ = std::make_unique<DebugLog>(WinDriveMap());
   log_->Reset("### " + NowText() + " ###");
   // The system timer already resolves single milliseconds here; nothing to raise.
@@ -39,28 +39,30 @@ Ktv5210Driver::Ktv5210Driver() {
   // With the front panel answering, the identification comes from it.
   cal_ = std::make_unique<TCal>(CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(),
                                         access_->HardwareState(), access_->Panel(), clock_.NowMs()});
-  hard_ = std::make_unique<THard>(HardHost{*access_, *lux_, *cal_, records_, clock_});
+  hard_ = std::make_unique<THard>(HardHost{*access_, *lux_, *cal_, records_, clock_, model.a40, model.info, model.a100});
   hardCal_ = std::make_unique<THardCal>(*hard_, *cal_, records_);
   hard_->AttachCalibration(hardCal_.get());
-  hard_->ReloadA10();
+  if (model.resendA10AtLoad) hard_->ReloadA10();
   StartPersistenceEngine();
   hard_->InitBoards();
   const CalRecord& cal = cal_->Record();
   start_ = std::make_unique<TStart>(*access_, clock_, cal, records_.hardware);
   run_ = std::make_unique<TRun>(
-      RunHost{*access_, *lux_, *cal_, records_, *hard_, *start_, clock_, HostArguments(), NowDateTime, {}});
+      RunHost{*access_, *lux_, *cal_, records_, *hard_, *start_, clock_, HostArguments(), NowDateTime,
+              model.temperature, model.blockStatus});
   hard_->AttachRunControl(run_.get());
   // A settings change aborts the run in progress.
   setup_ = std::make_unique<TSetup>(
       records_,
-      SetupModel{cal.hardware, static_cast<int32_t>(cal.maxBlockSize), static_cast<int32_t>(cal.acqFrameSlots)},
+      SetupModel{cal.hardware, static_cast<int32_t>(cal.maxBlockSize), static_cast<int32_t>(cal.acqFrameSlots),
+                 model.receiver},
       [this] { run_->Operate(RunOperation::Abort); });
   // The data side comes last; the run forgets its current frame whenever
   // the memory's blocks change, and plays frame files through it.
   files_ = std::make_unique<FrameFileLibrary>(access_->DriverFolder(),
                                               ModuleFolderOf(reinterpret_cast<const void*>(&LoadedDriver)));
   data_ = std::make_unique<TData66>(FrameDataHost{*access_, records_, cal, run_->State(), run_->Tables(),
-                                                  NowDateTime, files_.get()});
+                                                  NowDateTime, files_.get(), model.bandNames});
   run_->AttachFrameCacheReset([this] { data_->ResetCache(); });
   run_->AttachHeaderReader([this](const std::string&, const std::string& name) {
     return data_->GetHeaderText("Active", "TimeI", name);
@@ -80,14 +82,14 @@ Ktv5210Driver::Ktv5210Driver() {
   run_->AttachSelfGainCal(selfGainCal_.get());
 }
 
-std::string Ktv5210Driver::HostPath(const std::string& name) const {
+std::string FamilyADriver::HostPath(const std::string& name) const {
   const std::string path = WinDriveMap().Resolve(name);
   return path.empty() ? name : path;
 }
 
 // The front panel's receive thread runs only beside a found card; without a
 // port to the panel there is no link.
-void Ktv5210Driver::StartFrontPanel() {
+void FamilyADriver::StartFrontPanel() {
   if (!access_->HasCardWindow()) return;
   auto thread = std::make_unique<TRecvThread>(clock_, std::make_shared<PanelLink>(), TRecvThread::Policy{}, log_.get());
   if (!thread->HasLink()) return;
@@ -97,7 +99,7 @@ void Ktv5210Driver::StartFrontPanel() {
 
 // The engine's start-up checks; when they fail the driver goes on without
 // hardware access.
-void Ktv5210Driver::StartPersistenceEngine() {
+void FamilyADriver::StartPersistenceEngine() {
   if (!lux_->Present()) return;
   if (lux_->InitHardware()) {
     lux_->Stop();
@@ -107,7 +109,7 @@ void Ktv5210Driver::StartPersistenceEngine() {
   }
 }
 
-Ktv5210Driver::~Ktv5210Driver() {
+FamilyADriver::~FamilyADriver() {
   if (run_) {
     run_->AttachSelfGainCal(nullptr);
     run_->AttachHeaderReader(nullptr);

@@ -1,0 +1,22 @@
+// The MZR410/MZR460 with the newer board set: family B's receiver and the
+// one-clock digital IF board, one calibration temperature for every band and
+// no drift outside the RF section, the board set's trigger delays and band
+// names.
+#include "family_a_driver.h"
+
+namespace driver {
+
+const FamilyAModel& LibraryModel() {
+  static const FamilyAModel model{
+      .receiver = receiver::WideRfProfile(),
+      .a40 = SingleClockA40(),
+      .info = NewBoardInfo(),
+      .a100 = false,
+      .temperature = {.bandsWithoutDrift = {kBandBaseband, kBandIq, kBandCal25M}, .oneCalTemperature = true},
+      .blockStatus = {.triggerDelays = NewBoardTriggerDelays(), .vp30Status = false},
+      .bandNames = NewBoardBandNames(),
+      .resendA10AtLoad = false};
+  return model;
+}
+
+}  // namespace driver
