@@ -200,12 +200,8 @@ TEST_F(EstimationTest, ARateChangeTakesEffectAtTheNextAnalysis) {
       o.q[p] = shaped[p].imag();
     }
     std::vector<double> refI(o.i.size()), refQ(o.i.size());
-    // An analysis leaves its sampling interval, window and carrier offset
-    // changed: every setting is made anew.
-    engine_->SetSamplingInterval(kInterval);
     engine_->SetSymbolRate(1.0 / (sps * kInterval));
-    engine_->SetFrequencyError(0.0);
-    engine_->SetAnalysisWindow(200, 2000);
+    engine_->SetFrequencyError(0.0);  // the removed carrier would carry over
     o.code = engine_->Analyze(o.i.data(), o.q.data(), refI.data(), refQ.data(), n);
     o.symbolI.assign(symbols.size(), 0.0);
     o.symbolQ = o.symbolI;
