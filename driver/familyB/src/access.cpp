@@ -20,8 +20,9 @@ std::vector<std::string> Switches(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-TAccess::TAccess(AccessHost host)
+TAccess::TAccess(AccessHost host, const AcquisitionLayout& layout)
     : host_(std::move(host)),
+      layout_(layout),
       cards_(*host_.backend),
       state_("AccessState"),
       slave_(*host_.clock, [this] { return window_.get(); },
@@ -66,7 +67,7 @@ std::string TAccess::DriverFolder() const {
 }
 
 void TAccess::LoadSlaveProgram() {
-  const std::string path = DriverFolder() + kProgramFile;
+  const std::string path = DriverFolder() + layout_.programFile;
   std::error_code error;
   if (DriverFolder().empty() || !std::filesystem::is_regular_file(path, error)) return;
   std::ifstream in(path, std::ios::binary);
@@ -100,12 +101,16 @@ void TAccess::Send(uint16_t code, std::initializer_list<uint16_t> words) {
 }
 
 void TAccess::SlaveCopyToSdram(uint16_t num, uint16_t beginAddr, uint32_t valid) {
-  Send(45, {num, beginAddr, static_cast<uint16_t>(valid >> 16), static_cast<uint16_t>(valid)});
+  if (!layout_.framesInWindow) Send(45, {num, beginAddr, static_cast<uint16_t>(valid >> 16), static_cast<uint16_t>(valid)});
 }
 
-void TAccess::SlaveCopyFromSdram(uint16_t num, uint16_t beginAddr) { Send(46, {num, beginAddr}); }
+void TAccess::SlaveCopyFromSdram(uint16_t num, uint16_t beginAddr) {
+  if (!layout_.framesInWindow) Send(46, {num, beginAddr});
+}
 
-void TAccess::SlaveRtToSdram(uint16_t num, uint16_t beginAddr) { Send(47, {num, beginAddr}); }
+void TAccess::SlaveRtToSdram(uint16_t num, uint16_t beginAddr) {
+  if (!layout_.framesInWindow) Send(47, {num, beginAddr});
+}
 
 uint16_t TAccess::SlaveStatus() { return window_ ? window_->Read16(pci::mailbox::kStatus) : 0; }
 

@@ -1,25 +1,23 @@
 #include "familyb/block_geometry.h"
 
 #include <cmath>
+#include <iterator>
+#include <tuple>
 
 namespace driver::familyb {
 namespace {
 
 bool SameSpan(double a, double b) { return std::fabs(a - b) < 0.01; }
 
-struct LatencyRow {
-  double span;
-  int32_t samples;
-};
-constexpr LatencyRow kLatency[] = {{20e6, 37}, {15e6, 37}, {10e6, 45}, {5e6, 47},  {2e6, 48}, {1e6, 49},
-                                   {500e3, 42}, {200e3, 26}, {100e3, 20}, {50e3, 17}, {20e3, 15}};
-constexpr int32_t kOtherLatency = 15;
+// The spans of the latency table, in its order.
+constexpr double kLatencySpans[] = {20e6, 15e6, 10e6, 5e6, 2e6, 1e6, 500e3, 200e3, 100e3, 50e3, 20e3};
+static_assert(std::size(kLatencySpans) == std::tuple_size_v<decltype(AcquisitionLayout::latency)>);
 
 }  // namespace
 
-void DeriveBlockGeometry(TSetupRecord& record, int32_t maxFrameSlots) {
+void DeriveBlockGeometry(TSetupRecord& record, int32_t maxFrameSlots, const AcquisitionLayout& layout) {
   record.FrameBlockSize = record.BlockSize;
-  const int64_t slotsPerBlock = int64_t{record.BlockSize} + kBlockExtraSlots;
+  const int64_t slotsPerBlock = int64_t{record.BlockSize} + layout.spareSlotsPerBlock;
   record.BlockNum = slotsPerBlock > 0 ? static_cast<int32_t>(maxFrameSlots / slotsPerBlock) : 0;
   record.Bins = static_cast<int32_t>(std::nearbyint(record.BBSpan * record.FrameLength)) + 1;
   record.ZoomCenterFrequency = record.CenterFrequency;
@@ -28,10 +26,10 @@ void DeriveBlockGeometry(TSetupRecord& record, int32_t maxFrameSlots) {
   record.ZoomBins = record.Bins;
 }
 
-int32_t TriggerLatencySamples(double bbSpan) {
-  for (const LatencyRow& row : kLatency)
-    if (SameSpan(bbSpan, row.span)) return row.samples;
-  return kOtherLatency;
+int32_t TriggerLatencySamples(double bbSpan, const AcquisitionLayout& layout) {
+  for (size_t k = 0; k < std::size(kLatencySpans); ++k)
+    if (SameSpan(bbSpan, kLatencySpans[k])) return layout.latency[k];
+  return layout.otherLatency;
 }
 
 int32_t IqTriggerDelayFrames(uint8_t triggerDomain, double bbSpan) {

@@ -1,5 +1,5 @@
-// The 67 exports of the MZR410/MZR460 driver: the 59 of the driver interface
-// and the run requests DrvStart .. DrvInit. Each guards the floating-point
+// The 67 exports of a family-B driver: the 59 of the driver interface and the
+// run requests DrvStart .. DrvInit. Each guards the floating-point
 // control word and hands its arguments to one unit; while the library's load
 // was refused each gives its failure or neutral result. The persistence,
 // register and program-load names are kept for callers built for the other
@@ -10,13 +10,13 @@
 #include "driver/driver_interface.h"
 #include "driver/export_guard.h"
 #include "driver/frame_data_exports.h"
-#include "mzr460_driver.h"
+#include "familyb_driver.h"
 
 using driver::CopyText;
 using driver::Guarded;
 using driver::TextArg;
 using driver::familyb::LoadedDriver;
-using driver::familyb::Mzr460Driver;
+using driver::familyb::FamilyBDriver;
 
 namespace {
 
@@ -38,12 +38,12 @@ constexpr int32_t kNameNotFound = -100;  // settings and hardware values by name
 // Settings.
 DRIVER_EXPORT int32_t DrvSetValue(const char* name, const char* value) {
   return WithDriver(kNameNotFound,
-                    [&](Mzr460Driver& d) { return d.Setup().SetValue(TextArg(name), TextArg(value)); });
+                    [&](FamilyBDriver& d) { return d.Setup().SetValue(TextArg(name), TextArg(value)); });
 }
 DRIVER_EXPORT int32_t DrvGetValue(const char* name, char* value) {
   return Guarded(kNameNotFound, [&] {
     CopyText(value, "");
-    Mzr460Driver* d = LoadedDriver();
+    FamilyBDriver* d = LoadedDriver();
     if (!d) return kNameNotFound;
     std::string answer;
     const int32_t result = d->Setup().GetValue(TextArg(name), answer);
@@ -52,62 +52,62 @@ DRIVER_EXPORT int32_t DrvGetValue(const char* name, char* value) {
   });
 }
 DRIVER_EXPORT void DrvSetTriggerMask(double* mask, int32_t n) {
-  WithDriver([&](Mzr460Driver& d) { d.Setup().SetTriggerMask(mask, n); });
+  WithDriver([&](FamilyBDriver& d) { d.Setup().SetTriggerMask(mask, n); });
 }
 DRIVER_EXPORT void DrvGetTriggerMask(double* mask, int32_t n) {
-  WithDriver([&](Mzr460Driver& d) { d.Setup().GetTriggerMask(mask, n); });
+  WithDriver([&](FamilyBDriver& d) { d.Setup().GetTriggerMask(mask, n); });
 }
 DRIVER_EXPORT void DrvSaveSetup() {
-  WithDriver([](Mzr460Driver& d) { d.Setup().SaveSetup(); });
+  WithDriver([](FamilyBDriver& d) { d.Setup().SaveSetup(); });
 }
 DRIVER_EXPORT void DrvRestoreSetup() {
-  WithDriver([](Mzr460Driver& d) { d.Setup().RestoreSetup(); });
+  WithDriver([](FamilyBDriver& d) { d.Setup().RestoreSetup(); });
 }
 
 // Run control.
 DRIVER_EXPORT int32_t DrvGetState() {
-  return WithDriver(int32_t{0}, [](Mzr460Driver& d) { return d.Run().GetState(); });
+  return WithDriver(int32_t{0}, [](FamilyBDriver& d) { return d.Run().GetState(); });
 }
 DRIVER_EXPORT int32_t DrvBeat(uint16_t* flags) {
   return Guarded(int32_t{0}, [&] {
     uint16_t word = 0;
-    Mzr460Driver* d = LoadedDriver();
+    FamilyBDriver* d = LoadedDriver();
     const int32_t step = d ? d->Run().Beat(word) : 0;
     if (flags) *flags = word;
     return step;
   });
 }
 DRIVER_EXPORT void DrvStart() {
-  WithDriver([](Mzr460Driver& d) { d.Run().Start(); });
+  WithDriver([](FamilyBDriver& d) { d.Run().Start(); });
 }
 DRIVER_EXPORT void DrvStop() {
-  WithDriver([](Mzr460Driver& d) { d.Run().Stop(); });
+  WithDriver([](FamilyBDriver& d) { d.Run().Stop(); });
 }
 DRIVER_EXPORT void DrvAbort() {
-  WithDriver([](Mzr460Driver& d) { d.Run().Abort(); });
+  WithDriver([](FamilyBDriver& d) { d.Run().Abort(); });
 }
 DRIVER_EXPORT void DrvNext() {
-  WithDriver([](Mzr460Driver& d) { d.Run().Next(); });
+  WithDriver([](FamilyBDriver& d) { d.Run().Next(); });
 }
 DRIVER_EXPORT void DrvStartAgain() {
-  WithDriver([](Mzr460Driver& d) { d.Run().StartAgain(); });
+  WithDriver([](FamilyBDriver& d) { d.Run().StartAgain(); });
 }
 DRIVER_EXPORT void DrvZoom(double frequency, int32_t factor) {
-  WithDriver([&](Mzr460Driver& d) { d.Run().Zoom(frequency, factor); });
+  WithDriver([&](FamilyBDriver& d) { d.Run().Zoom(frequency, factor); });
 }
 DRIVER_EXPORT void DrvZoom2(int32_t a, int32_t b, double frequency, int32_t factor) {
-  WithDriver([&](Mzr460Driver& d) { d.Run().Zoom2(a, b, frequency, factor); });
+  WithDriver([&](FamilyBDriver& d) { d.Run().Zoom2(a, b, frequency, factor); });
 }
 DRIVER_EXPORT void DrvInit() {
-  WithDriver([](Mzr460Driver& d) { d.Run().Init(); });
+  WithDriver([](FamilyBDriver& d) { d.Run().Init(); });
 }
 DRIVER_EXPORT void DrvFlushPipeline() {
-  WithDriver([](Mzr460Driver& d) { d.Run().FlushPipeline(); });
+  WithDriver([](FamilyBDriver& d) { d.Run().FlushPipeline(); });
 }
 DRIVER_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attMax) {
   return Guarded(0, [&] {
     double results[3] = {0.0, 0.0, 0.0};
-    Mzr460Driver* d = LoadedDriver();
+    FamilyBDriver* d = LoadedDriver();
     const int32_t result = d ? d->Run().SelfGainCal(results[0], results[1], results[2]) : 0;
     double* outs[3] = {delta, attMin, attMax};
     for (int i = 0; i < 3; ++i)
@@ -119,12 +119,12 @@ DRIVER_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attM
 // Hardware values.
 DRIVER_EXPORT int32_t DrvSetHWValue(const char* name, const char* value) {
   return WithDriver(kNameNotFound,
-                    [&](Mzr460Driver& d) { return d.Hard().SetHWValue(TextArg(name), TextArg(value)); });
+                    [&](FamilyBDriver& d) { return d.Hard().SetHWValue(TextArg(name), TextArg(value)); });
 }
 DRIVER_EXPORT int32_t DrvGetHWValue(const char* name, char* value) {
   return Guarded(kNameNotFound, [&] {
     CopyText(value, "");
-    Mzr460Driver* d = LoadedDriver();
+    FamilyBDriver* d = LoadedDriver();
     if (!d) return kNameNotFound;
     std::string answer;
     const int32_t result = d->Hard().GetHWValue(TextArg(name), answer);
@@ -133,13 +133,13 @@ DRIVER_EXPORT int32_t DrvGetHWValue(const char* name, char* value) {
   });
 }
 DRIVER_EXPORT void DrvSetSynthe(int32_t index, int32_t b0, int32_t b1, int32_t b2, int32_t b3) {
-  WithDriver([&](Mzr460Driver& d) {
+  WithDriver([&](FamilyBDriver& d) {
     d.Hard().SetSynthe(index, static_cast<uint8_t>(b0), static_cast<uint8_t>(b1), static_cast<uint8_t>(b2),
                        static_cast<uint8_t>(b3));
   });
 }
 DRIVER_EXPORT void DrvSyntheScan(int32_t scanFreq) {
-  WithDriver([&](Mzr460Driver& d) { d.Hard().SyntheScan(scanFreq); });
+  WithDriver([&](FamilyBDriver& d) { d.Hard().SyntheScan(scanFreq); });
 }
 
 // Names of the other drivers that do nothing here: they read no argument,
@@ -166,51 +166,51 @@ DRIVER_EXPORT void SlaveLoadAndGoProg(const char*) {}
 
 // Slave-processor access.
 DRIVER_EXPORT int32_t DrvReadDiagResult(const char* name) {
-  return WithDriver(-1, [&](Mzr460Driver& d) { return d.Access().ReadDiagResult(TextArg(name)); });
+  return WithDriver(-1, [&](FamilyBDriver& d) { return d.Access().ReadDiagResult(TextArg(name)); });
 }
 DRIVER_EXPORT void SlaveWrite16(uint32_t addr68k, uint16_t data16) {
-  WithDriver([&](Mzr460Driver& d) {
+  WithDriver([&](FamilyBDriver& d) {
     d.Access().Slave().SlaveWrite16(static_cast<int32_t>(addr68k), static_cast<int16_t>(data16));
   });
 }
 DRIVER_EXPORT uint16_t SlaveRead16(uint32_t addr68k) {
   return WithDriver(uint16_t{0},
-                    [&](Mzr460Driver& d) { return d.Access().Slave().SlaveRead16(static_cast<int32_t>(addr68k)); });
+                    [&](FamilyBDriver& d) { return d.Access().Slave().SlaveRead16(static_cast<int32_t>(addr68k)); });
 }
 DRIVER_EXPORT void SlaveSendVRES(uint16_t ad, uint16_t data8) {
-  WithDriver([&](Mzr460Driver& d) {
+  WithDriver([&](FamilyBDriver& d) {
     d.Access().Slave().SlaveSendVRES(static_cast<int16_t>(ad), static_cast<int16_t>(data8));
   });
 }
 DRIVER_EXPORT void SlaveIOWriteClear() {
-  WithDriver([](Mzr460Driver& d) { d.Access().Slave().SlaveIOWriteClear(); });
+  WithDriver([](FamilyBDriver& d) { d.Access().Slave().SlaveIOWriteClear(); });
 }
 DRIVER_EXPORT void SlaveIOWriteFlush() {
-  WithDriver([](Mzr460Driver& d) { d.Access().Slave().SlaveIOWriteFlush(); });
+  WithDriver([](FamilyBDriver& d) { d.Access().Slave().SlaveIOWriteFlush(); });
 }
 DRIVER_EXPORT void SlaveIOWrite(uint32_t addr68k, uint16_t data16) {
-  WithDriver([&](Mzr460Driver& d) {
+  WithDriver([&](FamilyBDriver& d) {
     d.Access().Slave().SlaveIOWrite(static_cast<int32_t>(addr68k), static_cast<int16_t>(data16));
   });
 }
 DRIVER_EXPORT void SlaveSendSerial(uint16_t reg, uint32_t data32) {
-  WithDriver([&](Mzr460Driver& d) {
+  WithDriver([&](FamilyBDriver& d) {
     d.Access().Slave().SlaveSendSerial(static_cast<int16_t>(reg), static_cast<int32_t>(data32));
   });
 }
 DRIVER_EXPORT void SlaveSendLCD(uint16_t ad, uint16_t data8) {
-  WithDriver([&](Mzr460Driver& d) {
+  WithDriver([&](FamilyBDriver& d) {
     d.Access().Slave().SlaveSendLCD(static_cast<int16_t>(ad), static_cast<int16_t>(data8));
   });
 }
 DRIVER_EXPORT void SlaveCopyToSdram(uint16_t num, uint16_t beginAddr, uint32_t valid) {
-  WithDriver([&](Mzr460Driver& d) { d.Access().SlaveCopyToSdram(num, beginAddr, valid); });
+  WithDriver([&](FamilyBDriver& d) { d.Access().SlaveCopyToSdram(num, beginAddr, valid); });
 }
 DRIVER_EXPORT void SlaveCopyFromSdram(uint16_t num, uint16_t beginAddr) {
-  WithDriver([&](Mzr460Driver& d) { d.Access().SlaveCopyFromSdram(num, beginAddr); });
+  WithDriver([&](FamilyBDriver& d) { d.Access().SlaveCopyFromSdram(num, beginAddr); });
 }
 DRIVER_EXPORT void SlaveRtToSdram(uint16_t num, uint16_t beginAddr) {
-  WithDriver([&](Mzr460Driver& d) { d.Access().SlaveRtToSdram(num, beginAddr); });
+  WithDriver([&](FamilyBDriver& d) { d.Access().SlaveRtToSdram(num, beginAddr); });
 }
 
 // Frame data and files.

@@ -92,7 +92,8 @@ const driver::FrameMinMax* TData66::Extremes(int32_t z) const {
 }
 
 // Frame z lies in the k-th block back from the current one, at r frames
-// before that block's newest frame; each block owns FrameBlockSize + 6 slots.
+// before that block's newest frame; each block owns FrameBlockSize slots and
+// the card's spare ones.
 int32_t TData66::FrameToBlock(int32_t z) const {
   const TSetupRecord& s = *host_.current;
   const int32_t d = s.FrameBlockSize, blocks = s.BlockNum;
@@ -107,7 +108,7 @@ int32_t TData66::FrameToBlock(int32_t z) const {
 int32_t TData66::FrameToSlot(int32_t z) const {
   const int32_t b = FrameToBlock(z);
   if (b < 0) return -1;
-  const int32_t d = host_.current->FrameBlockSize, region = d + kBlockExtraSlots;
+  const int32_t d = host_.current->FrameBlockSize, region = d + host_.layout->spareSlotsPerBlock;
   const BlockEntry& entry = host_.blocks[size_t(b)];
   int32_t e = int32_t(entry.LastFrame) - int32_t(entry.FirstSlot) - z % d;
   if (e < 0) e += region;
@@ -128,10 +129,12 @@ void TData66::ReadWindow(uint32_t byteOffset) {
   host_.access->ReadWindowWords(byteOffset, std::span<uint32_t>(samples_.data(), size_t(Points())), swapped);
 }
 
-// Command 46 brings the slot's frame into the window's frame 2; fetch and
-// read hold the fetch lock, so another process's fetch cannot replace the
-// frame in between. A lock not taken leaves the samples at 0.
+// A card that keeps every frame in its window is read at the slot's frame.
+// Else command 46 brings the slot's frame into the window's frame 2; fetch
+// and read hold the fetch lock, so another process's fetch cannot replace
+// the frame in between. A lock not taken leaves the samples at 0.
 void TData66::FetchIntoSamples(int32_t slot) {
+  if (host_.layout->framesInWindow) return ReadWindow(uint32_t(Points()) * 4 * uint32_t(slot));
   const auto fetch = [&] {
     host_.access->SlaveCopyFromSdram(kFrameFetch, static_cast<uint16_t>(slot));
     ReadWindow(uint32_t(Points()) * 4 * kFirstWindowFrame);

@@ -1,4 +1,5 @@
-// The family-B board model: the HardState block, the by-name dispatch, the
+// The family-B board model: the HardState block, the by-name dispatch over
+// the RF and baseband boards, the digital side and the calibration part, the
 // RF board's registers Rf0 to Rf4 and the RF part of a setup.
 #include "familyb/hard.h"
 
@@ -78,19 +79,19 @@ bool Changed(double a, double b) { return CompareCoarse(a, b) != 0; }
 
 }  // namespace
 
-static_assert(sizeof(HardState) <= THard::kStateSize);
-
 THard::THard(HardHost host)
     : host_(host),
-      block_(host.variant.sharedState ? std::optional<SharedBlock>(std::in_place, "HardState", kStateSize)
-                                      : std::nullopt),
-      own_(host.variant.sharedState ? nullptr : std::make_unique<HardState>()),
-      rf_(block_ ? static_cast<HardState*>(block_->Data()) : own_.get()),
+      block_(host.variant.sharedState
+                 ? std::optional<SharedBlock>(std::in_place, "HardState", host.boards->blockSize)
+                 : std::nullopt),
+      own_(host.variant.sharedState ? nullptr : std::make_unique<std::byte[]>(host.boards->blockSize)),
+      rf_(reinterpret_cast<HardState*>(StateBytes())),
       rfValues_(BuildRfValues()),
       a10Values_(BuildA10Values()),
-      a20Values_(BuildA20Values()),
-      a30Values_(BuildA30Values()),
-      calibration_(std::make_unique<THardCal>(*this, host.cal, host.current, host.hardware)) {
+      digital_(host.boards->makeDigitalSide(BoardHost{host.access, host.cal, host.hardware, host.log, host.clock},
+                                            StateBytes() + kDigitalSideOffset)),
+      calibration_(std::make_unique<THardCal>(*this, host.cal, host.current, host.hardware,
+                                              host.boards->calibration)) {
   if (CreatedState()) InitBoards();
 }
 
@@ -118,7 +119,7 @@ RfSerialLine THard::Rf4() {
 int32_t THard::GetHWValue(const std::string& name, std::string& value) {
   std::string text;
   if (GetInfoValue(name, text) || rfValues_.Get(name, text) || a10Values_.Get(name, text) ||
-      a20Values_.Get(name, text) || a30Values_.Get(name, text) || calibration_->GetValue(name, text)) {
+      digital_->GetValue(name, text) || calibration_->GetValue(name, text)) {
     value = text;
     return 0;
   }
@@ -130,8 +131,7 @@ int32_t THard::SetHWValue(const std::string& name, const std::string& value) {
   int32_t status = 0;
   if (DoCommand(name, value)) return 0;
   if (rfValues_.Set(name, value, status) || a10Values_.Set(name, value, status) ||
-      a20Values_.Set(name, value, status) || a30Values_.Set(name, value, status) ||
-      calibration_->SetValue(name, value, status))
+      digital_->SetValue(name, value, status) || calibration_->SetValue(name, value, status))
     return status;
   return kUnknownName;
 }
@@ -236,9 +236,7 @@ RegisterValues THard::BuildRfValues() {
 void THard::InitBoards() {
   InitRfBoard();
   InitA10Board();
-  InitA20Board();
-  InitA30Board();
-  InitAcquisitionControl();
+  digital_->InitBoards();
 }
 
 void THard::InitRfBoard() {
@@ -279,9 +277,7 @@ bool THard::ApplySetup(bool force, TSetupRecord& setup) {
   calibration_->ApplyCalSetup(force, setup);
   ApplyRfSetup(force, setup);
   ApplyA10Setup(force, setup);
-  ApplyA20Setup(force, setup);
-  ApplyA30Setup(force, setup);
-  ApplyAcquisitionSpan(force, setup);
+  if (!digital_->ApplySetup(force, setup)) codeOverflow_ = true;
   calibration_->ApplyGainOffset(force, setup);
   host_.hardware = setup;
   return NoOverflow("ApplySetup");

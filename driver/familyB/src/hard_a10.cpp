@@ -43,13 +43,6 @@ std::vector<RegisterMeta> HexMeta() { return {{kRangeSuffix, "HEX,0,255"}, {kSte
 
 }  // namespace
 
-void THard::SendIo(const std::vector<IoWrite>& writes) {
-  SlaveChannel& slave = host_.access.Slave();
-  slave.SlaveIOWriteClear();
-  for (const IoWrite& w : writes) slave.SlaveIOWrite(w.address, static_cast<int16_t>(w.value));
-  slave.SlaveIOWriteFlush();
-}
-
 void THard::SendA10(int32_t address, uint32_t image) { SendIo({{address, static_cast<uint16_t>(image & 0xFFFF)}}); }
 
 void THard::SetBbStepAmp(uint8_t index) {

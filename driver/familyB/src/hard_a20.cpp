@@ -1,12 +1,15 @@
-// The down-converter A20 of family B: mixers, IF trigger level, control
-// register and the coefficient tables chosen by the span; their initial
-// values and the A20 part of a setup.
+// The digital side of the MZR410/MZR460 and its down-converter A20: mixers,
+// IF trigger level, control register and the coefficient tables chosen by
+// the span; their initial values and the A20 part of a setup.
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 #include "driver/cal_files.h"
 #include "driver/value_helpers.h"
+#include "familyb/coefficient_tables.h"
 #include "familyb/hard.h"
+#include "familyb/hard_a20a30.h"
 #include "hard_fields.h"
 #include "tavik/eng_format.h"
 #include "tavik/text_helpers.h"
@@ -31,17 +34,12 @@ constexpr double kMixerClock[] = {51.2e6, 25.6e6};
 constexpr double kIfOffset = 13.2e6;
 constexpr int32_t kMixerFailed = -220;
 
-constexpr const char* kTableNames[] = {"Spn10M", "Spn5M",  "Spn2M",  "Spn1M",   "Spn500k", "Spn200k",
-                                       "Spn100k", "Spn50k", "Spn20k", "Spn10k",  "Spn5k",   "Spn2k",
-                                       "Spn1k",  "Spn500", "Spn200", "Spn100",  "Zom4x",   "Zom8x",
-                                       "Zom20x", "Zom40x", "Zom80x", "Zom200x", "Zom400x"};
-static_assert(std::size(kTableNames) == std::size(HardState{}.A20TableStarts));
-constexpr size_t kStoreSize = std::size(HardState{}.A20CoefficientStore);
+constexpr size_t kStoreSize = std::size(A20A30State{}.A20CoefficientStore);
+static_assert(kStoreSize == kCoefficientStoreEntries);
 
-// The coefficient register of each table selector; selectors skipped are 0.
+// The coefficient register of each table selector.
 int32_t CoefficientAddress(uint32_t selector) {
   switch (selector) {
-    case 167: case 175: case 191: return 0;
     case 177: return 0xF50090;
     case 179: return 0xF50092;
     case 181: return 0xF50094;
@@ -69,37 +67,55 @@ const std::vector<FieldChoice>& ControlChoices() {
 
 bool Same(double a, double b) { return CompareCoarse(a, b) == 0; }
 
+// The MZR410/MZR460 block keeps the size the family's other programs know.
+constexpr size_t kMzr460BlockSize = 37176;
+static_assert(kDigitalSideOffset + sizeof(A20A30State) <= kMzr460BlockSize);
+
+static_assert(alignof(A20A30State) <= kDigitalSideAlignment);
+
+std::unique_ptr<THardBoard> MakeA20A30(BoardHost host, void* state) {
+  return std::make_unique<TA20A30Boards>(host, *static_cast<A20A30State*>(state));
+}
+
 }  // namespace
 
-std::string THard::SpanCode(double bbSpan) {
-  for (double wide : {20e6, 15e6, 10e6, 5e6, 2e6, 1e6})
-    if (Same(bbSpan, wide)) return "SPN1M";
-  const std::pair<double, const char*> codes[] = {{500e3, "SPN500K"}, {200e3, "SPN200K"}, {100e3, "SPN100K"},
-                                                  {50e3, "SPN50K"},   {20e3, "SPN20K"},   {10e3, "SPN10K"},
-                                                  {5e3, "SPN5K"},     {2e3, "SPN2K"},     {1e3, "SPN1K"},
-                                                  {500, "SPN500"},    {200, "SPN200"}};
-  for (const auto& [span, code] : codes)
-    if (Same(bbSpan, span)) return code;
-  return "SPN100";
+const BoardSet kMzr460Boards{kMzr460BlockSize, MakeA20A30, kMzr460HardCal};
+
+TA20A30Boards::TA20A30Boards(BoardHost host, A20A30State& state)
+    : host_(host), st_(state), a20Values_(BuildA20Values()), a30Values_(BuildA30Values()) {}
+
+bool TA20A30Boards::GetValue(const std::string& name, std::string& value) {
+  return a20Values_.Get(name, value) || a30Values_.Get(name, value);
 }
 
-int32_t THard::A20TableStart(const std::string& code) const {
-  for (size_t t = 0; t < std::size(kTableNames); ++t)
-    if (tavik::SameText(code, kTableNames[t])) return rf_->A20TableStarts[t];
-  return -1;
+bool TA20A30Boards::SetValue(const std::string& name, const std::string& value, int32_t& status) {
+  return a20Values_.Set(name, value, status) || a30Values_.Set(name, value, status);
 }
 
-void THard::FailLoad(const std::string& reason) {
-  if (host_.log) host_.log->Log("THard: " + reason);
-  throw std::runtime_error(reason);
+void TA20A30Boards::InitBoards() {
+  InitA20Board();
+  InitA30Board();
+  InitAcquisitionControl();
+}
+
+bool TA20A30Boards::ApplySetup(bool force, const TSetupRecord& setup) {
+  overflow_ = false;
+  ApplyA20Setup(force, setup);
+  ApplyA30Setup(force, setup);
+  ApplyAcquisitionSpan(force, setup);
+  return !overflow_;
+}
+
+int32_t TA20A30Boards::A20TableStart(const std::string& code) const {
+  return CoefficientTableStart(st_.A20TableStarts, code);
 }
 
 // The 32-bit word of a mixer frequency, high half first; false (nothing
 // added) when the word leaves the 32-bit range.
-bool THard::MixerWords(int mixer, double hz, std::vector<IoWrite>& writes) {
+bool TA20A30Boards::MixerWords(int mixer, double hz, std::vector<IoWrite>& writes) {
   const double word = std::floor(-hz * 4294967296.0 / kMixerClock[mixer]);
   if (!(word >= -2147483648.0 && word <= 2147483647.0)) {
-    codeOverflow_ = true;
+    overflow_ = true;
     return false;
   }
   const uint32_t w = static_cast<uint32_t>(static_cast<int32_t>(word));
@@ -108,9 +124,9 @@ bool THard::MixerWords(int mixer, double hz, std::vector<IoWrite>& writes) {
   return true;
 }
 
-RegisterValues THard::BuildA20Values() {
+RegisterValues TA20A30Boards::BuildA20Values() {
   std::vector<RegisterValueRow> rows;
-  HardState* st = rf_;
+  A20A30State* st = &st_;
   struct Mixer {
     const char* name;
     double* freq;
@@ -150,130 +166,98 @@ RegisterValues THard::BuildA20Values() {
   }
   rows.push_back({"A20TrigLevel", [st] { return std::to_string(st->A20TrigLevel); },
                   [this](const std::string& v) {
-                    rf_->A20TrigLevel = static_cast<uint16_t>(Integer(v));
-                    SendIo({{kTrigLevelAddress, static_cast<uint16_t>(rf_->A20TrigLevel & 0x3FFF)}});
+                    st_.A20TrigLevel = static_cast<uint16_t>(Integer(v));
+                    SendIo({{kTrigLevelAddress, static_cast<uint16_t>(st_.A20TrigLevel & 0x3FFF)}});
                     return kValueWritten;
                   },
                   hard::FixedMeta({{kRangeSuffix, "HEX,0,16383"}, {kStepRangeSuffix, "HEX,1,256"}})});
   rows.push_back(hard::StepRow("A20TrigLevel", st->A20TrigLevelStep));
   for (const FieldChoice& field : ControlChoices())
     rows.push_back(hard::ChoiceRow(field, [st] { return uint32_t{st->A20ControlWord}; }, [this](uint32_t w) {
-      rf_->A20ControlWord = static_cast<uint16_t>(w);
-      SendIo({{kControlAddress, rf_->A20ControlWord}});
+      st_.A20ControlWord = static_cast<uint16_t>(w);
+      SendIo({{kControlAddress, st_.A20ControlWord}});
     }));
   return RegisterValues(std::move(rows));
 }
 
-// A table that would overflow the store is left out (start -1) and logged;
-// a missing file or a line that is no hexadecimal number fails the load.
-void THard::A20LoadTables() {
-  std::fill(std::begin(rf_->A20TableStarts), std::end(rf_->A20TableStarts), -1);
-  size_t next = 0;
-  for (size_t t = 0; t < std::size(kTableNames); ++t) {
-    const std::string path = host_.cal.SysFilePath(std::string(kTableNames[t]) + ".TXT");
-    const auto lines = ReadTextLines(path);
-    if (!lines) FailLoad("cannot read " + path);
-    std::vector<uint32_t> entries;
-    for (const std::string& line : *lines) {
-      if (!line.empty() && line[0] == ';') continue;
-      const std::optional<int32_t> entry = tavik::TextToInt("$" + line);
-      if (line.empty() || !entry) FailLoad("'" + line + "' is not a hexadecimal number in " + path);
-      entries.push_back(static_cast<uint32_t>(*entry));
-    }
-    entries.push_back(0);
-    if (next + entries.size() > kStoreSize) {
-      if (host_.log) host_.log->Log(std::string("THard: coefficient table ") + kTableNames[t] + " does not fit the store");
-      continue;
-    }
-    rf_->A20TableStarts[t] = static_cast<int32_t>(next);
-    std::copy(entries.begin(), entries.end(), rf_->A20CoefficientStore + next);
-    next += entries.size();
-  }
-}
-
-void THard::InitA20Board() {
-  A20LoadTables();
+void TA20A30Boards::InitA20Board() {
+  LoadCoefficientTables([this](const std::string& name) { return host_.cal.SysFilePath(name); },
+                        st_.A20CoefficientStore, st_.A20TableStarts, host_.log);
   int32_t status = 0;
   auto set = [&](const char* name, const char* value) { a20Values_.Set(name, value, status); };
-  rf_->A20Mixer1FreqStep = 100e3;
+  st_.A20Mixer1FreqStep = 100e3;
   set("A20Mixer1Freq", "0");
-  rf_->A20Mixer1PhaseStep = 1;
+  st_.A20Mixer1PhaseStep = 1;
   set("A20Mixer1Phase", "0");
-  rf_->A20Mixer2FreqStep = 100e3;
+  st_.A20Mixer2FreqStep = 100e3;
   set("A20Mixer2Freq", "0");
-  rf_->A20Mixer2PhaseStep = 1;
+  st_.A20Mixer2PhaseStep = 1;
   set("A20Mixer2Phase", "0");
-  rf_->A20ControlWord = kControlInitial;
-  rf_->A20TrigLevel = kTrigLevelInitial;
-  rf_->A20TrigLevelStep = 1;
+  st_.A20ControlWord = kControlInitial;
+  st_.A20TrigLevel = kTrigLevelInitial;
+  st_.A20TrigLevelStep = 1;
   SendIo({{kControlAddress, kControlInitial}, {kTrigLevelAddress, kTrigLevelInitial}});
 }
 
-void THard::ApplyA20Setup(bool force, const TSetupRecord& setup) {
+void TA20A30Boards::ApplyA20Setup(bool force, const TSetupRecord& setup) {
   ApplyA20SpanCode(force, setup);
   ApplyA20Mixers(force, setup);
   ApplyA20TriggerLevel(force, setup);
   ApplyA20Mode(force, setup);
 }
 
-void THard::ApplyA20SpanCode(bool force, const TSetupRecord& setup) {
+void TA20A30Boards::ApplyA20SpanCode(bool force, const TSetupRecord& setup) {
   const TSetupRecord& hw = host_.hardware;
   if (setup.ZoomHold) return;
   if (!force && hw.Band != kBandNone && Same(setup.BBSpan, hw.BBSpan) && setup.ZoomHold == hw.ZoomHold &&
       setup.ZoomFactor == hw.ZoomFactor)
     return;
-  const int32_t start = A20TableStart(SpanCode(setup.BBSpan));
+  const int32_t start = A20TableStart(CoefficientSpanCode(setup.BBSpan));
   if (start < 0 || A20TableStart("SPN500K") < 0) return;
   uint16_t path = 5;
   const std::pair<double, uint16_t> paths[] = {{20e6, 0}, {15e6, 0}, {10e6, 1}, {5e6, 2}, {2e6, 3}, {1e6, 4}};
   for (const auto& [span, code] : paths)
     if (Same(setup.BBSpan, span)) path = code;
-  uint16_t& word = rf_->A20ControlWord;
+  uint16_t& word = st_.A20ControlWord;
   word = static_cast<uint16_t>((word & ~kPathMask) | path);
   SendIo({{kControlAddress, static_cast<uint16_t>(word & ~kDdfResetBit)},
           {kControlAddress, static_cast<uint16_t>(word | kDdfResetBit)}});
   word |= kDdfResetBit;
-  std::vector<IoWrite> table;
-  for (size_t i = static_cast<size_t>(start); i < kStoreSize && rf_->A20CoefficientStore[i] != 0; ++i) {
-    const uint32_t entry = rf_->A20CoefficientStore[i];
-    const int32_t address = CoefficientAddress(entry >> 16);
-    if (address != 0) table.push_back({address, static_cast<uint16_t>(entry & 0xFFFF)});
-  }
-  SendIo(table);
+  SendIo(CoefficientWrites(st_.A20CoefficientStore, start, CoefficientAddress));
   SendIo({{kControlAddress, static_cast<uint16_t>(word & ~kDdfStartBit)},
           {kControlAddress, static_cast<uint16_t>(word | kDdfStartBit)}});
   word |= kDdfStartBit;
 }
 
-void THard::ApplyA20Mixers(bool force, const TSetupRecord& setup) {
+void TA20A30Boards::ApplyA20Mixers(bool force, const TSetupRecord& setup) {
   const TSetupRecord& hw = host_.hardware;
   if (!force && hw.Band != kBandNone && setup.Band == hw.Band && Same(setup.BBSpan, hw.BBSpan) &&
       Same(setup.BBCenterFrequency, hw.BBCenterFrequency) && Same(setup.CenterFrequency, hw.CenterFrequency))
     return;
   const bool rf = setup.Band == kBandRf1 || setup.Band == kBandRf2 || setup.Band == kBandRf3 || setup.Band == kBandCal;
-  rf_->A20Mixer1Freq = setup.Band == kBandIq ? 0 : rf ? setup.BBCenterFrequency + kIfOffset : setup.CenterFrequency;
-  rf_->A20Mixer2Freq = 0;
+  st_.A20Mixer1Freq = setup.Band == kBandIq ? 0 : rf ? setup.BBCenterFrequency + kIfOffset : setup.CenterFrequency;
+  st_.A20Mixer2Freq = 0;
   std::vector<IoWrite> writes;
-  if (!MixerWords(0, rf_->A20Mixer1Freq, writes)) return;
-  writes.push_back({kMixer1Phase, static_cast<uint16_t>(rf_->A20Mixer1Phase & 0xFFFF)});
+  if (!MixerWords(0, st_.A20Mixer1Freq, writes)) return;
+  writes.push_back({kMixer1Phase, static_cast<uint16_t>(st_.A20Mixer1Phase & 0xFFFF)});
   MixerWords(1, 0, writes);
-  writes.push_back({kMixer2Phase, static_cast<uint16_t>(rf_->A20Mixer2Phase & 0xFFFF)});
+  writes.push_back({kMixer2Phase, static_cast<uint16_t>(st_.A20Mixer2Phase & 0xFFFF)});
   SendIo(writes);
 }
 
-void THard::ApplyA20TriggerLevel(bool force, const TSetupRecord& setup) {
+void TA20A30Boards::ApplyA20TriggerLevel(bool force, const TSetupRecord& setup) {
   const TSetupRecord& hw = host_.hardware;
   if (!force && hw.Band != kBandNone && setup.IFTriggerLevel == hw.IFTriggerLevel) return;
-  rf_->A20TrigLevel = static_cast<uint16_t>(int64_t{setup.IFTriggerLevel} * 8192 / 100);
-  SendIo({{kTrigLevelAddress, rf_->A20TrigLevel}});
+  st_.A20TrigLevel = static_cast<uint16_t>(int64_t{setup.IFTriggerLevel} * 8192 / 100);
+  SendIo({{kTrigLevelAddress, st_.A20TrigLevel}});
 }
 
-void THard::ApplyA20Mode(bool force, const TSetupRecord& setup) {
+void TA20A30Boards::ApplyA20Mode(bool force, const TSetupRecord& setup) {
   const TSetupRecord& hw = host_.hardware;
   if (!force && hw.Band != kBandNone && setup.Band == hw.Band) return;
   const uint16_t mode = setup.Band == kBandIq ? 3 : 0;
-  rf_->A20ControlWord = static_cast<uint16_t>((rf_->A20ControlWord & ~kModeMask) | (mode << kModeShift));
-  SendIo({{kControlAddress, rf_->A20ControlWord}});
+  st_.A20ControlWord = static_cast<uint16_t>((st_.A20ControlWord & ~kModeMask) | (mode << kModeShift));
+  SendIo({{kControlAddress, st_.A20ControlWord}});
 }
 
 }  // namespace driver::familyb

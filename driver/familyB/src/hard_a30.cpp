@@ -7,6 +7,7 @@
 #include "driver/cal_files.h"
 #include "driver/value_helpers.h"
 #include "familyb/hard.h"
+#include "familyb/hard_a20a30.h"
 #include "hard_fields.h"
 #include "tavik/text_helpers.h"
 
@@ -37,15 +38,15 @@ std::optional<int32_t> Hex(const std::string& text) {
 
 }  // namespace
 
-void THard::SetA30(int register_, uint16_t value, std::vector<IoWrite>& writes) {
-  rf_->A30Registers[register_].Value = value;
+void TA20A30Boards::SetA30(int register_, uint16_t value, std::vector<IoWrite>& writes) {
+  st_.A30Registers[register_].Value = value;
   writes.push_back({kA30Addresses[register_], value});
 }
 
-RegisterValues THard::BuildA30Values() {
+RegisterValues TA20A30Boards::BuildA30Values() {
   std::vector<RegisterValueRow> rows;
   for (int r = 0; r < static_cast<int>(std::size(kA30Names)); ++r) {
-    HardState::A30Register& reg = rf_->A30Registers[r];
+    A20A30State::A30Register& reg = st_.A30Registers[r];
     rows.push_back({kA30Names[r], [&reg] { return std::to_string(reg.Value); },
                     [this, r](const std::string& v) {
                       std::vector<IoWrite> writes;
@@ -61,11 +62,11 @@ RegisterValues THard::BuildA30Values() {
 
 // Lines "address:value[;comment]"; malformed lines are skipped, a missing
 // file fails the load.
-void THard::A30LoadWindowTable() {
-  std::fill(std::begin(rf_->A30WindowTable), std::end(rf_->A30WindowTable), 0u);
+void TA20A30Boards::A30LoadWindowTable() {
+  std::fill(std::begin(st_.A30WindowTable), std::end(st_.A30WindowTable), 0u);
   const std::string path = host_.cal.SysFilePath("bh4tbl.txt");
   const auto lines = ReadCalLines(path);
-  if (!lines) FailLoad("cannot read " + path);
+  if (!lines) FailBoardLoad(host_.log, "cannot read " + path);
   for (const std::string& line : *lines) {
     if (line.empty() || line[0] == ';') continue;
     const size_t colon = line.find(':');
@@ -74,16 +75,16 @@ void THard::A30LoadWindowTable() {
     if (!address || *address < 0 || *address >= kEntries) continue;
     std::string value = line.substr(colon + 1);
     value = value.substr(0, value.find(';'));
-    if (const std::optional<int32_t> entry = Hex(value)) rf_->A30WindowTable[*address] = static_cast<uint32_t>(*entry);
+    if (const std::optional<int32_t> entry = Hex(value)) st_.A30WindowTable[*address] = static_cast<uint32_t>(*entry);
   }
 }
 
-void THard::InitA30Board() {
+void TA20A30Boards::InitA30Board() {
   A30LoadWindowTable();
-  for (HardState::A30Register& reg : rf_->A30Registers) reg = {0, 1};
-  rf_->A30Registers[kReg82].Value = 6;
+  for (A20A30State::A30Register& reg : st_.A30Registers) reg = {0, 1};
+  st_.A30Registers[kReg82].Value = 6;
   std::vector<IoWrite> writes;
-  for (int r : {kReg82, kReg84, kReg88, kRefDataH, kReg90}) SetA30(r, rf_->A30Registers[r].Value, writes);
+  for (int r : {kReg82, kReg84, kReg88, kRefDataH, kReg90}) SetA30(r, st_.A30Registers[r].Value, writes);
   SendIo(writes);
   writes.clear();
   SetA30(kReg90, 111, writes);
@@ -91,13 +92,13 @@ void THard::InitA30Board() {
   SendIo(writes);
 }
 
-void THard::InitAcquisitionControl() {
+void TA20A30Boards::InitAcquisitionControl() {
   SendIo({{kAcquisitionControlAddress, 0xC000}, {kAcquisitionControlAddress, 0xC010}});
   if (host_.clock) host_.clock->SleepMs(kSettleMs);
-  rf_->AcquisitionControlWord = kAcquisitionControlInitial;
+  st_.AcquisitionControlWord = kAcquisitionControlInitial;
 }
 
-void THard::ApplyA30Setup(bool force, const TSetupRecord& setup) {
+void TA20A30Boards::ApplyA30Setup(bool force, const TSetupRecord& setup) {
   const TSetupRecord& hw = host_.hardware;
   if (setup.TriggerSource != kSourceIq) return;
   const bool valid = hw.Band != kBandNone;
@@ -137,7 +138,7 @@ void THard::ApplyA30Setup(bool force, const TSetupRecord& setup) {
       return;
     SetA30(kReg90, 47, writes);
     SetA30(kReg90, 44, writes);
-    window([this](uint32_t i) { return rf_->A30WindowTable[i]; });
+    window([this](uint32_t i) { return st_.A30WindowTable[i]; });
     const uint32_t h = static_cast<uint32_t>(setup.Bins) / 2;
     reference([&setup, h](uint32_t i) -> uint32_t {
       // The bins inside the span: the first h + 1 and the last h.
@@ -156,7 +157,7 @@ void THard::ApplyA30Setup(bool force, const TSetupRecord& setup) {
   SendIo(writes);
 }
 
-void THard::ApplyAcquisitionSpan(bool force, const TSetupRecord& setup) {
+void TA20A30Boards::ApplyAcquisitionSpan(bool force, const TSetupRecord& setup) {
   const TSetupRecord& hw = host_.hardware;
   if (!force && hw.Band != kBandNone && setup.FrameUpdate == hw.FrameUpdate && CompareCoarse(setup.BBSpan, hw.BBSpan) == 0) return;
   uint16_t bits = 0;
@@ -165,8 +166,8 @@ void THard::ApplyAcquisitionSpan(bool force, const TSetupRecord& setup) {
   for (const auto& [span, code] : spans)
     if (CompareCoarse(setup.BBSpan, span) == 0) bits = code;
   if (setup.FrameUpdate == kFrameUpdateMax) bits = 6;
-  rf_->AcquisitionControlWord =
-      static_cast<uint16_t>((rf_->AcquisitionControlWord & ~kSpanMask) | (bits << kSpanShift));
+  st_.AcquisitionControlWord =
+      static_cast<uint16_t>((st_.AcquisitionControlWord & ~kSpanMask) | (bits << kSpanShift));
 }
 
 }  // namespace driver::familyb

@@ -50,8 +50,8 @@ const TableSwitch kSwitches[] = {
 
 }  // namespace
 
-THardCal::THardCal(THard& hard, TCal& cal, TSetupRecord& current, TSetupRecord& hardware)
-    : hard_(hard), cal_(cal), current_(current), hardware_(hardware), values_(BuildValues()) {}
+THardCal::THardCal(THard& hard, TCal& cal, TSetupRecord& current, TSetupRecord& hardware, const HardCalModel& model)
+    : hard_(hard), cal_(cal), current_(current), hardware_(hardware), model_(model), values_(BuildValues()) {}
 
 HardState& THardCal::State() { return hard_.State(); }
 

@@ -3,6 +3,7 @@
 // IF attenuator.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "driver/cal_commands.h"
 #include "driver/value_helpers.h"
@@ -13,7 +14,7 @@ namespace driver::familyb {
 namespace {
 
 constexpr double kNarrowCenterSpan = 500e3;
-constexpr double kFlatnessStep = 25e3;
+constexpr double kBasebandFlatnessStep = 25e3;
 constexpr double kMHz = 1e6;
 constexpr double kRf3IfShift = 1e6;  // RF3's reversed spectrum sits 1 MHz lower
 constexpr int kPhaseQuarter = 1024;
@@ -23,8 +24,8 @@ constexpr int kIfLevelHeadroom = 8;  // dB
 bool Changed(double a, double b) { return CompareCoarse(a, b) != 0; }
 
 // Whole flatness steps below f, limited to first..last (NaN gives first).
-int FlatnessIndex(double f, int first, int last) {
-  const double k = std::floor(f / kFlatnessStep);
+int FlatnessIndex(double f, double step, int first, int last) {
+  const double k = std::floor(f / step);
   if (!(k >= first)) return first;
   return k > last ? last : static_cast<int>(k);
 }
@@ -80,10 +81,12 @@ void THardCal::ApplyFlatnessCorrection(bool force, TSetupRecord& setup) {
     if (setup.Band == kBandIq)
       entry = 0;
     else if (setup.Band == kBandBaseband)
-      entry = r.BbFlatnessTable[FlatnessIndex(f, 0, kBbFlatnessEntries - 1)];
+      entry = r.BbFlatnessTable[FlatnessIndex(f, kBasebandFlatnessStep, 0, kBbFlatnessEntries - 1)];
     else
-      entry = r.IfFlatnessTable[band][FlatnessIndex(f, -340, 300) - kIfTableFirst];
+      entry = r.IfFlatnessTable[band][FlatnessIndex(f, model_.ifFlatnessStep, model_.ifFlatnessFirst,
+                                                    model_.ifFlatnessLast) - kIfTableFirst];
   }
+  hard_.DigitalSide().AddSpanFlatness(setup, std::span<double>(setup.CorrectionTable.data(), size_t(n)));
 }
 
 void THardCal::ResetCorrectionTable(bool force, TSetupRecord& setup) {
@@ -113,10 +116,11 @@ void THardCal::ApplyGainOffset(bool force, TSetupRecord& setup) {
   if (setup.Band == kBandIq) {
     residual = g + At(r.GainIqAtt[band], s.IqAttIndex);
   } else if (setup.Band == kBandBaseband) {
-    residual = g + (setup.ReferenceLevel + 31) % 2 + r.GainRfAtt[band][att][fine] +
-               At(r.GainBbStepAmp[band], s.BbStepAmpIndex);
+    // The remainder keeps the sign of the level.
+    residual = g + (setup.ReferenceLevel + 31) % model_.basebandLevelStep +
+               r.GainRfAtt[band][att][model_.fineAttenuator ? fine : 0] + At(r.GainBbStepAmp[band], s.BbStepAmpIndex);
   } else if (setup.Band == kBandRf1 || setup.Band == kBandRf2 || setup.Band == kBandRf3 || setup.Band == kBandCal) {
-    const bool fineAttenuator = setup.Band == kBandRf1 || setup.Band == kBandCal;
+    const bool fineAttenuator = model_.fineAttenuator && (setup.Band == kBandRf1 || setup.Band == kBandCal);
     g += r.GainRfAtt[band][att][fineAttenuator ? fine : 0];
     g += At(r.GainIfStepAmp[band], s.IfStepAmpIndex);
     const double mhz = std::nearbyint(setup.DCCenterFrequency / kMHz);

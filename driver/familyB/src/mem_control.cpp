@@ -41,7 +41,7 @@ int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 
 
 }  // namespace
 
-int32_t TMemControl::RegionSlots() const { return Fbs() + kBlockExtraSlots; }
+int32_t TMemControl::RegionSlots() const { return Fbs() + Layout().spareSlotsPerBlock; }
 
 BlockEntry* TMemControl::Entry(int32_t block) {
   if (block < 0 || static_cast<size_t>(block) >= host_.blocks.size()) return nullptr;
@@ -119,8 +119,9 @@ void TMemControl::ReadBlockStatus() {
   TAccess& a = *host_.access;
   b.BlockFlags = a.BlockStatusWord(kBlockFlags);
   b.Wrapped = a.BlockStatusWord(kWrapped);
-  // A slot outside the region (a word 0 gives 0xFFFF) is kept inside it.
-  const auto last = static_cast<uint16_t>(a.BlockStatusWord(kLastFrameNext) - 1);
+  // A slot outside the region (a word 0 counted from 1 gives 0xFFFF) is kept
+  // inside it.
+  const auto last = static_cast<uint16_t>(a.BlockStatusWord(kLastFrameNext) - Layout().newestFrameWordBias);
   b.LastFrame = std::clamp(last, b.FirstSlot, b.LastSlot);
   b.SlaveWord = a.BlockStatusWord(kSlaveWord);
   b.PostFrames = a.BlockStatusWord(kPostFrames);
@@ -138,13 +139,13 @@ void TMemControl::ReadBlockStatus() {
 }
 
 // The trigger frame and sample of the block with the baseband latency and,
-// for the IQ trigger, its delay in frames taken off.
+// for the IQ trigger of a card that delays it, its delay in frames taken off.
 void TMemControl::TakeTrigger(BlockEntry& b) {
   TAccess& a = *host_.access;
   const TSetupRecord& s = *host_.current;
   b.TriggerFrame = a.BlockStatusWord(kTriggerFrame);
   b.TrigSample = a.BlockStatusWord(kTrigSample);
-  const int32_t latency = TriggerLatencySamples(s.BBSpan);
+  const int32_t latency = TriggerLatencySamples(s.BBSpan, Layout());
   if (b.TrigSample >= latency) {
     b.TrigSample = static_cast<uint16_t>(b.TrigSample - latency);
   } else if (b.TriggerFrame >= 1) {
@@ -154,7 +155,7 @@ void TMemControl::TakeTrigger(BlockEntry& b) {
     b.TriggerFrame = kNoTrigger;
     b.TrigSample = 0;
   }
-  if (s.TriggerSource != kSourceIq) return;
+  if (s.TriggerSource != kSourceIq || !Layout().iqTriggerDelay) return;
   const int32_t k = IqTriggerDelayFrames(s.TriggerDomain, s.BBSpan);
   if (b.Wrapped == 0 && b.LastFrame - b.FirstSlot + 1 <= k) return;
   // A block without a trigger keeps the mark of none.
@@ -223,12 +224,13 @@ int32_t TMemControl::RingFrameIndex(const BlockEntry& b, int32_t i) {
 
 // The fetches of one call and their window reads hold the fetch lock; while
 // another process holds it, this call scans nothing and the next one goes on.
+// Frames that stay in the window need no fetch and no lock.
 int32_t TMemControl::TransferFrames() {
   BlockEntry* entry = Current();
   if (!entry) return 100;
   const int32_t n = RingFrameCount(*entry);
   if (n < 1) return 100;
-  if (!host_.underFetchLock || !HasCardWindow()) return ScanFrames(*entry, n);
+  if (!host_.underFetchLock || !HasCardWindow() || Layout().framesInWindow) return ScanFrames(*entry, n);
   int32_t percent = static_cast<int32_t>(int64_t{std::clamp(host_.run->FramesScanned, 0, n)} * 100 / n);
   host_.underFetchLock([&] { percent = ScanFrames(*entry, n); });
   return percent;
@@ -243,7 +245,7 @@ int32_t TMemControl::ScanFrames(const BlockEntry& b, int32_t n) {
       return 100;
     }
     const int32_t slot = RingFrameIndex(b, i);
-    if (slot < fetched || slot > fetched + kFetchFrames - 2) {
+    if (!Layout().framesInWindow && (slot < fetched || slot > fetched + kFetchFrames - 2)) {
       if (host_.access) host_.access->SlaveCopyFromSdram(kFetchFrames, static_cast<uint16_t>(slot));
       fetched = slot;
     }
@@ -265,7 +267,8 @@ void TMemControl::ComputeFrameMinMax(int32_t slot, int32_t fetched) {
   if (points == 0) return;
   const std::span<uint32_t> frame = host_.scratch.first(points);
   const bool swapped = (s.HwFrequencyReverse != 0) != (s.FrequencyReverse != 0);
-  const auto offset = static_cast<uint32_t>((slot - fetched + kFirstWindowFrame) * static_cast<int64_t>(points) * 4);
+  const int64_t windowFrame = Layout().framesInWindow ? slot : slot - fetched + kFirstWindowFrame;
+  const auto offset = static_cast<uint32_t>(windowFrame * static_cast<int64_t>(points) * 4);
   host_.access->ReadWindowWords(offset, frame, swapped);
 
   const auto first = [](uint32_t w) { return static_cast<int16_t>(w & 0xFFFF); };

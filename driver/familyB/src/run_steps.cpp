@@ -142,7 +142,7 @@ int32_t TRun::StepStarting() {
 
 void TRun::ApplyUserSetup() {
   auto record = std::make_unique<TSetupRecord>(*host_.setup);
-  DeriveBlockGeometry(*record, host_.maxFrameSlots);
+  DeriveBlockGeometry(*record, host_.maxFrameSlots, *host_.layout);
   if (host_.applySetup) host_.applySetup(*record);
   *current_ = *record;
 }

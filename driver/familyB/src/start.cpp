@@ -10,11 +10,6 @@
 namespace driver::familyb {
 namespace {
 
-constexpr uint16_t kTriggerMask = 0x1A;
-constexpr uint16_t kSlopeMask = 0x02;
-constexpr uint16_t kFallingBit = 0x02;
-constexpr uint16_t kExtBit = 0x08;
-constexpr uint16_t kIqBit = 0x10;
 constexpr uint16_t kAutoWord = 0xFFFF;
 constexpr uint16_t kIdle = 6;
 
@@ -46,11 +41,12 @@ void TStart::SetFrameCount(int64_t frames) {
 
 uint16_t TStart::TriggerBits(int32_t slopeParity) const {
   const TSetupRecord& s = *host_.hardware;
+  const TriggerControlBits& b = host_.layout->trigger;
   uint16_t bits = 0;
-  if (s.Trigger == kTriggerNormal) bits = s.TriggerSource == kSourceExt ? kExtBit : s.TriggerSource == kSourceIq ? kIqBit : 0;
+  if (s.Trigger == kTriggerNormal) bits = s.TriggerSource == kSourceExt ? b.external : s.TriggerSource == kSourceIq ? b.iq : 0;
   const bool falling = s.TriggerSlope == kSlopeFall || (s.TriggerSlope == kSlopeRiseFall && slopeParity != 1) ||
                        (s.TriggerSlope == kSlopeFallRise && slopeParity == 1);
-  if (s.TriggerSource != kSourceIf && falling) bits |= kFallingBit;
+  if (s.TriggerSource != kSourceIf && falling) bits |= b.falling;
   return bits;
 }
 
@@ -64,10 +60,12 @@ void TStart::StartBlock(uint32_t pretriggerMs) {
 void TStart::ProgramBlock(bool flush, int32_t slot, int32_t slopeParity) {
   if (!HasCardWindow()) return;
   const TSetupRecord& s = *host_.hardware;
+  const AcquisitionLayout& layout = *host_.layout;
   const int64_t fbs = s.FrameBlockSize;
-  const int64_t first = int64_t{slot} * (fbs + kBlockExtraSlots);
-  SetWord(0, static_cast<uint16_t>(first + 1));
-  SetWord(1, static_cast<uint16_t>(first + fbs + kBlockExtraSlots));
+  const int64_t region = fbs + layout.spareSlotsPerBlock;
+  const int64_t first = int64_t{slot} * region + layout.firstSlotNumber;
+  SetWord(0, static_cast<uint16_t>(first));
+  SetWord(1, static_cast<uint16_t>(first + region - 1));
   SetWord(7, flush ? FlushWord(s) : 0);
 
   int64_t pre = 0;
@@ -80,12 +78,12 @@ void TStart::ProgramBlock(bool flush, int32_t slot, int32_t slopeParity) {
     const auto post = static_cast<int64_t>(std::nearbyint((100.0 - s.TriggerPosition) * static_cast<double>(fbs) / 100.0));
     SetFrameCount(std::max<int64_t>(0, post));
     pre = fbs - std::min(fbs, post);
-    if (s.TriggerSource == kSourceIq) pre += IqTriggerDelayFrames(s.TriggerDomain, s.BBSpan);
+    if (s.TriggerSource == kSourceIq && layout.iqTriggerDelay) pre += IqTriggerDelayFrames(s.TriggerDomain, s.BBSpan);
     SetWord(6, static_cast<uint16_t>(pre));
   }
 
   const bool framed = s.Trigger == kTriggerNever || s.Trigger == kTriggerAuto || s.Trigger == kTriggerNormal;
-  const uint16_t mask = framed ? kTriggerMask : kSlopeMask;
+  const uint16_t mask = framed ? layout.trigger.framedMask : layout.trigger.slopeMask;
   uint16_t& control = *host_.controlWord;
   control = static_cast<uint16_t>((control & ~mask) | (TriggerBits(slopeParity) & mask));
   const double pretriggerMs = s.Trigger == kTriggerNormal ? std::trunc(static_cast<double>(pre) * s.FramePeriod / 0.001) : 0;
@@ -106,14 +104,14 @@ void TStart::WaitSettle() {
 
 bool TStart::ArmAcquisition(uint32_t timeoutSeconds) {
   if (!HasCardWindow()) return false;
-  const int64_t first = int64_t{host_.maxFrameSlots} + 1;
+  const int64_t first = int64_t{host_.maxFrameSlots} + host_.layout->firstSlotNumber;
   SetWord(0, static_cast<uint16_t>(first));
   SetWord(1, static_cast<uint16_t>(first + kArmFrames - 1));
   SetWord(7, 0);
   SetWord(2, kAutoWord);
   SetFrameCount(kArmFrames);
   SetWord(6, 0);
-  *host_.controlWord = static_cast<uint16_t>(*host_.controlWord & ~kTriggerMask);
+  *host_.controlWord = static_cast<uint16_t>(*host_.controlWord & ~host_.layout->trigger.framedMask);
   StartBlock(0);
 
   Clock& clock = *host_.clock;

@@ -30,14 +30,6 @@ struct VariantCase {
   const char* rf1NRange;
 };
 
-FamilyBBoardVariant KtvLike() {
-  FamilyBBoardVariant v;
-  v.a10StepAmpAddress = 0xf10004;
-  v.a10ControlAddress = 0xf10006;
-  v.ifStepThresholdRf1Cal = -4;
-  return v;
-}
-
 FamilyBBoardVariant NewBoardLike() {
   auto values = std::make_shared<NewBoardRfValues>();
   values->ytfPullBackWait = 100;
@@ -49,7 +41,7 @@ class FamilyBBoardVariantTest : public FamilyBHardTest {};
 TEST_F(FamilyBBoardVariantTest, VariantRecordMovesRegistersThresholdsAndSpan) {
   const VariantCase cases[] = {
     {"default", FamilyBBoardVariant{}, 0, 1, "1", 2, "INT,50,75"},
-    {"ktv", KtvLike(), 1, 11, "1", 2, "INT,50,75"},
+    {"ktv", Ktv460BoardVariant(), 1, 11, "1", 2, "INT,50,75"},
     {"new board", NewBoardLike(), 0, 1, "2", 0, "INT,41,75"},
   };
   const std::vector<uint32_t> addresses = {0xf50004, 0xf50006, 0xf10004, 0xf10006, 0xe50004, 0xe50006};

@@ -67,7 +67,7 @@ class FamilyBFrameDataTest : public ::testing::Test, protected driver::testing::
   // Blocks 0 .. count - 1 acquired, each full and unwrapped; block b's frame
   // slots are numbered so that a frame's ticks tell its slot.
   void Acquire(int32_t count) {
-    const int32_t d = current.FrameBlockSize, region = d + kBlockExtraSlots;
+    const int32_t d = current.FrameBlockSize, region = d + kMzr460Layout.spareSlotsPerBlock;
     for (int32_t b = 0; b < count; ++b) {
       BlockEntry& e = blocks[size_t(b)];
       e.FirstSlot = uint16_t(b * region);

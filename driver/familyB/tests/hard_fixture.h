@@ -14,6 +14,7 @@
 #include "card_records.h"
 #include "card_test_host.h"
 #include "familyb/hard.h"
+#include "familyb/hard_a20a30.h"
 #include "object_prefix.h"
 #include "pci/simulated_backend.h"
 
@@ -58,6 +59,7 @@ class FamilyBHardTest : public ::testing::Test, protected driver::testing::CardT
     "Spn10M", "Spn5M", "Spn2M", "Spn1M", "Spn500k", "Spn200k", "Spn100k", "Spn50k", "Spn20k", "Spn10k", "Spn5k", "Spn2k",
     "Spn1k", "Spn500", "Spn200", "Spn100", "Zom4x", "Zom8x", "Zom20x", "Zom40x", "Zom80x", "Zom200x", "Zom400x"};
 
+  TA20A30Boards& Boards() { return static_cast<TA20A30Boards&>(hard->DigitalSide()); }
   std::vector<uint32_t> Serial(uint16_t select) const { return testing::SerialWords(*card, select); }
   // (argument 1, argument 2) of each mailbox command with the code.
   std::vector<std::pair<uint16_t, uint16_t>> Sent(uint16_t code) const {

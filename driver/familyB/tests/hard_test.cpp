@@ -261,7 +261,7 @@ TEST(FamilyBSpanCode, ExactSpansNameTheirTable) {
     {3e6, "SPN100"},   {750e3, "SPN100"}, {150, "SPN100"}, {20e6, "SPN1M"}, {1e6, "SPN1M"},
     {500e3 + 0.005, "SPN500K"}, {500e3 + 0.02, "SPN100"}, {200, "SPN200"}, {1e3, "SPN1K"},
   };
-  for (const auto& [span, code] : cases) EXPECT_EQ(THard::SpanCode(span), code) << span;
+  for (const auto& [span, code] : cases) EXPECT_EQ(CoefficientSpanCode(span), code) << span;
 }
 
 TEST_F(FamilyBHardTest, SpanChangeLoadsItsTableBetweenTheResetAndStartPulses) {
@@ -280,14 +280,14 @@ TEST_F(FamilyBHardTest, SpanChangeLoadsItsTableBetweenTheResetAndStartPulses) {
   EXPECT_EQ(control[3], 0x384);
   EXPECT_EQ(WritesTo(0xF50090), std::vector<uint16_t>{1});
   EXPECT_EQ(WritesTo(0xF5), std::vector<uint16_t>{2});  // selector 245 is the address itself
-  EXPECT_EQ(hard->Rf().AcquisitionControlWord >> 5 & 7, 2u);
+  EXPECT_EQ(Boards().State().AcquisitionControlWord >> 5 & 7, 2u);
 
   s.BBSpan = 150e3;
   card->ClearRecords();
   hard->ApplySetup(false, s);
   EXPECT_EQ(WritesTo(0xF500A0)[1], 0x385);
   EXPECT_EQ(WritesTo(0xF50092), std::vector<uint16_t>{0x100});
-  EXPECT_EQ(hard->Rf().AcquisitionControlWord >> 5 & 7, 0u);
+  EXPECT_EQ(Boards().State().AcquisitionControlWord >> 5 & 7, 0u);
 
   // Zoom hold: no span work even when every step is forced.
   s.BBSpan = 1e6;
@@ -340,9 +340,9 @@ TEST_F(FamilyBHardTest, A20ValuesAndSetupWords) {
 }
 
 TEST_F(FamilyBHardTest, A30LoadsOnlyForTheIqTrigger) {
-  EXPECT_EQ(hard->Rf().A30WindowTable[1023], 0x12345u);
-  EXPECT_EQ(hard->Rf().A30WindowTable[2], 0x1Fu);
-  EXPECT_EQ(hard->Rf().A30WindowTable[5], 0u);
+  EXPECT_EQ(Boards().State().A30WindowTable[1023], 0x12345u);
+  EXPECT_EQ(Boards().State().A30WindowTable[2], 0x1Fu);
+  EXPECT_EQ(Boards().State().A30WindowTable[5], 0u);
   TSetupRecord s{};
   s.Band = kBandIq;
   s.TriggerSource = 0;  // IF
@@ -386,8 +386,8 @@ TEST_F(FamilyBHardTest, TableFilesDecideWhetherTheBoardsCanBeCreated) {
   for (int i = 0; i < 8200; ++i) big += "00B10001\n";
   WriteSys("Zom400x.TXT", big);
   hard = MakeHard();
-  EXPECT_EQ(hard->A20TableStart("Zom400x"), -1);
-  EXPECT_GE(hard->A20TableStart("SPN1M"), 0);
+  EXPECT_EQ(Boards().A20TableStart("Zom400x"), -1);
+  EXPECT_GE(Boards().A20TableStart("SPN1M"), 0);
   EXPECT_NE(LogText().find("Zom400x"), std::string::npos);
   hard.reset();
 

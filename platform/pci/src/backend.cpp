@@ -60,10 +60,10 @@ bool ParseAcquisitionPolicy(const std::string& text, AcquisitionPolicy& policy) 
   return true;
 }
 
-// A decimal 64-bit seed; false for any other text.
-bool ParseSeed(const std::string& text, uint64_t& seed) {
+// A decimal 64-bit number; false for any other text.
+bool ParseDecimal(const std::string& text, uint64_t& value) {
   if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  seed = std::stoull(text);
+  value = std::stoull(text);
   return true;
 }
 
@@ -76,6 +76,7 @@ std::shared_ptr<Backend> MakeSimulated(const std::vector<std::string>& options) 
     const std::string faultPrefix = "fault=";
     const std::string acquisitionPrefix = "acq=";
     const std::string seedPrefix = "seed=";
+    const std::string windowMemoryPrefix = "window-memory=";
     AcquisitionPolicy policy;
     uint64_t seed = 0;
     if (option.rfind("shared=", 0) == 0) {
@@ -83,8 +84,12 @@ std::shared_ptr<Backend> MakeSimulated(const std::vector<std::string>& options) 
     } else if (option.rfind(acquisitionPrefix, 0) == 0 &&
                ParseAcquisitionPolicy(option.substr(acquisitionPrefix.size()), policy)) {
       card->SetAcquisitionPolicy(policy);
-    } else if (option.rfind(seedPrefix, 0) == 0 && ParseSeed(option.substr(seedPrefix.size()), seed)) {
+    } else if (option.rfind(seedPrefix, 0) == 0 && ParseDecimal(option.substr(seedPrefix.size()), seed)) {
       card->SetSdramSeed(seed);
+    } else if (option.rfind(windowMemoryPrefix, 0) == 0 &&
+               ParseDecimal(option.substr(windowMemoryPrefix.size()), seed) && seed <= SimulatedCard::kWindowMemoryFrames) {
+      card->SetWindowMemory(static_cast<uint32_t>(seed));
+      withEngine = false;  // its registers would lie among the frames
     } else if (option == "dead") {
       card->SetDead(true);
     } else if (option == "engine=absent") {

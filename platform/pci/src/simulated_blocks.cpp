@@ -1,6 +1,7 @@
 // The blocks of family B's slave program on the simulated card: command 5
 // starts one in the region the mailbox words give, and it ends by the block
-// policy, leaving its status words behind.
+// policy, leaving its status words behind and, on a card whose memory lies
+// in the window, its frames.
 #include <algorithm>
 
 #include "pci/simulated_card.h"
@@ -17,6 +18,11 @@ constexpr uint16_t kMarker = 0x5A5A;
 void SimulatedCard::SetBlockPolicy(BlockPolicy policy) {
   std::lock_guard lock(mutex_);
   blockPolicy_ = policy;
+}
+
+void SimulatedCard::SetWindowMemory(uint32_t frames) {
+  std::lock_guard lock(mutex_);
+  windowMemoryFrames_ = std::min(frames, kWindowMemoryFrames);
 }
 
 unsigned SimulatedCard::Blocks() const {
@@ -44,7 +50,7 @@ void SimulatedCard::StatusRead() {
 }
 
 // The block's status words: words 0 and 1 of the start hold its first and
-// last slot (1-based), words 3 and 4 the frames after the trigger, word 6
+// last slot (counted as the card counts them), words 3 and 4 the frames after the trigger, word 6
 // the frames before it.
 void SimulatedCard::EndBlock() {
   Stored(mailbox::kStatus) = (Stored(mailbox::kStatus) & ~kLowHalf) | mailbox::kSlaveIdle;
@@ -67,6 +73,18 @@ void SimulatedCard::EndBlock() {
                                                       blockPolicy_.triggerFrame,
                                                       blockPolicy_.triggerSample};
   for (uint32_t i = 0; i < mailbox::kBlockStatusWords; ++i) Stored(mailbox::BlockStatus(i)) = words[i];
+  if (windowMemoryFrames_ > 0) WriteBlockFrames(first, last, blockPolicy_.wrapped ? last - first + 1 : frames);
+}
+
+// Each block writes new noise: the samples of the block's own seed.
+void SimulatedCard::WriteBlockFrames(uint32_t first, uint32_t last, uint32_t count) {
+  const uint64_t seed = FrameSeed(sdramSeed_, blocks_);
+  for (uint32_t slot = first; slot < first + count && slot <= last && slot < kWindowMemoryFrames; ++slot) {
+    uint32_t* out = memory_ + slot * kFrameSamples;
+    const bool calibrator = calibratorAmplitude_ > 0 && slot >= windowMemoryFrames_;
+    for (uint32_t n = 0; n < kFrameSamples; ++n)
+      out[n] = calibrator ? CalibratorSample(calibratorAmplitude_, n) : SdramSample(seed, slot, n);
+  }
 }
 
 }  // namespace pci

@@ -110,6 +110,23 @@ TEST(Backend, SettingTextChoosesTheBackend) {
   EXPECT_EQ(sim->MapPhysical(kSimWindowAddress, kWindowSize, error), nullptr);
   sim->Card()->Write32(mailbox::kCommand, 255);
   EXPECT_EQ(sim->Card()->Read32(mailbox::kCommand), 255u);  // dead
+
+  // A window memory of 500 frames: a block's frames reach the window, where
+  // no persistence engine's registers lie.
+  for (const char* setting : {"simulated,window-memory=500", "simulated,window-memory=99999"}) {
+    auto backend = std::dynamic_pointer_cast<SimulatedBackend>(MakeBackend(setting));
+    const bool taken = std::string(setting).find("99999") == std::string::npos;
+    EXPECT_EQ(backend->Engine() == nullptr, taken) << setting;
+    auto card = backend->Card();
+    card->SetBlockPolicy({BlockPolicy::End::AtOnce});
+    for (uint16_t slot : {4, 40}) {
+      card->Write32(mailbox::Param(0), slot);
+      card->Write32(mailbox::Param(1), slot);
+      card->Write32(mailbox::Param(4), 1);
+      card->Write32(mailbox::kCommand, 5);
+      EXPECT_EQ(card->Read32(slot * SimulatedCard::kFrameSamples * 4 + 4) != 0, taken) << setting << " " << slot;
+    }
+  }
 }
 
 TEST(Backend, CurrentBackendComesFromTheEnvironmentUntilReplaced) {

@@ -304,5 +304,29 @@ TEST(SimulatedCard, FamilyBBlocksEndByTheirPolicyAndLeaveTheirStatusWords) {
   }
 }
 
+// A card whose memory lies in the window: the end of a block writes the
+// frames it took at their slots, the calibrator's behind the memory.
+TEST(SimulatedCard, BlocksOfAWindowMemoryWriteTheirFrames) {
+  SimulatedCard card;
+  card.SetSdramSeed(9);
+  card.SetWindowMemory(500);
+  card.SetBlockPolicy({BlockPolicy::End::AtOnce});
+  const auto frameWord = [&](uint32_t slot, uint32_t n) { return card.Read32((slot * SimulatedCard::kFrameSamples + n) * 4); };
+  Send(card, 5, {200, 299, 0, 0, 3, 0, 0});  // three frames from slot 200
+  const uint64_t seed = SimulatedCard::FrameSeed(9, 1);
+  for (uint32_t slot : {200u, 202u})
+    for (uint32_t n : {0u, 1023u}) EXPECT_EQ(frameWord(slot, n), SimulatedCard::SdramSample(seed, slot, n)) << slot;
+  EXPECT_EQ(frameWord(203, 0), 0u);
+  card.SetCalibrator(1000);
+  Send(card, 5, {500, 509, 0, 0, 10, 0, 0});
+  for (uint32_t n : {0u, 17u}) EXPECT_EQ(frameWord(509, n), SimulatedCard::CalibratorSample(1000, n));
+  EXPECT_EQ(frameWord(510, 0), 0u);
+  // A card whose memory lies in SDRAM leaves the window alone.
+  SimulatedCard sdram;
+  sdram.SetBlockPolicy({BlockPolicy::End::AtOnce});
+  Send(sdram, 5, {201, 300, 0, 0, 3, 0, 0});
+  EXPECT_EQ(sdram.Read32(201 * SimulatedCard::kFrameSamples * 4), 0u);
+}
+
 }  // namespace
 }  // namespace pci

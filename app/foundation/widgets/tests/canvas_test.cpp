@@ -273,8 +273,7 @@ namespace {
 // One script of primitives whose painter state could carry over from one to
 // the next (an opaque background before dashes and text, brushes before
 // arcs, wide pens before fills), with direct pixel writes between them and a
-// copy of the image taken halfway. Solid brushes only: Qt's cache of hatch
-// patterns does not survive the test application's end.
+// copy of the image taken halfway.
 QImage DrawMixedScript(bool inPass, QImage& halfway) {
   QImage image(64, 48, QImage::Format_RGB32);
   image.fill(Qt::white);
@@ -290,7 +289,7 @@ QImage DrawMixedScript(bool inPass, QImage& halfway) {
   canvas.pen = {clRed, 1, PenStyle::Dash};
   canvas.MoveTo(0, 22);
   canvas.LineTo(63, 30);
-  canvas.brush = {clYellow, BrushStyle::Solid};
+  canvas.brush = {clYellow, BrushStyle::DiagCross};  // its gaps take the opaque background
   canvas.pen = {clGreen, 3, PenStyle::Solid};
   canvas.Rectangle(20, 5, 50, 25);
   canvas.font.height = -10;

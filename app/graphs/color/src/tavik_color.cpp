@@ -94,7 +94,10 @@ void TTavikColor::LayoutColorBarPanel() {
   Label("LabelYBU")->SetBounds(0, ph - h, w, h);
   Label("LabelYB")->SetBounds(0, ph - h - kLabelStep, w, h);
   const int top = Label("LabelYTU")->Top() + h, bottom = Label("LabelYB")->Top();
-  if (bottom - top < 10) return;
+  // Without room between the labels only the labels show.
+  const bool room = bottom - top >= 10;
+  paintBoxColorBar_->SetVisible(room);
+  if (!room) return;
   paintBoxColorBar_->SetBounds(kColorBarLeft, top, kColorBarWidth, bottom - top);
   barBitmap_ = QImage(kColorBarWidth, bottom - top, QImage::Format_Indexed8);
   barBitmap_.fill(kBackgroundIndex);

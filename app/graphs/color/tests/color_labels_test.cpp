@@ -48,5 +48,40 @@ TEST(ColorLabelsTest, EmptyGraphEmptiesTheLabels) {
   EXPECT_EQ(f.graph->BarBitmap().pixelIndex(3, 3), 10);
 }
 
+// The colour bar stays inside its own area, between the bar's top and bottom
+// labels, at every height: a short graph hides it instead of leaving it at
+// a size of its own over the labels; a graph tall again shows it.
+TEST(ColorLabelsTest, ColourBarKeepsInsideItsAreaOrHides) {
+  ColorFixture f(400, 300);
+  f.Header(100, 10);
+  f.graph->show();
+  TTavikColor& g = *f.graph;
+  ui::TPaintBox* bar = g.PaintBoxColorBar();
+  auto area = [&] {
+    QWidget* panel = bar->parentWidget();
+    const int top = g.Label("LabelYTU")->y() + g.Label("LabelYTU")->height();
+    return QRect(0, top, panel->width(), g.Label("LabelYB")->y() - top);
+  };
+  // Graphs of 232 and 247 pixels show the bar's panel with its labels but
+  // leave less than 10 rows between them.
+  struct Case {
+    int height;  // of the whole graph
+    bool shown;
+  } cases[] = {{362, true}, {232, false}, {200, false}, {247, false}, {362, true}, {252, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    g.SetBounds(0, 0, 464, c.height);
+    EXPECT_EQ(bar->isVisibleTo(&g), c.shown);
+    if (!bar->isVisibleTo(&g)) continue;
+    EXPECT_TRUE(area().contains(bar->geometry())) << bar->geometry().y() << "+" << bar->height();
+    EXPECT_EQ(g.BarBitmap().height(), bar->height());
+  }
+  // A graph made short from the start never shows the bar at its own size.
+  ColorFixture shortGraph(400, 170);
+  shortGraph.Header(100, 10);
+  shortGraph.graph->show();
+  EXPECT_FALSE(shortGraph.graph->PaintBoxColorBar()->isVisibleTo(shortGraph.graph.get()));
+}
+
 }  // namespace
 }  // namespace tavik::graphs

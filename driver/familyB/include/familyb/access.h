@@ -10,6 +10,7 @@
 #include "driver/access.h"
 #include "driver/card_library.h"
 #include "driver/slave_channel.h"
+#include "familyb/block_geometry.h"
 #include "familyb/shared_block.h"
 
 namespace driver::familyb {
@@ -25,17 +26,17 @@ static_assert(sizeof(AccessStateRecord) == 288);
 // Card access of the family-B drivers: the card window (only when the
 // calibration folder holds "Option.cal" and the command line has no "/I"),
 // the slave program load and diagnostic words (by the process that creates
-// AccessState), the slave mailbox with the SDRAM copy commands, the slave
-// status word and the hook after queued writes. Without a window every card
-// operation does nothing and gives its neutral value.
+// AccessState), the slave mailbox with the SDRAM copy commands (on a card
+// whose frames stay in SDRAM), the slave status word and the hook after
+// queued writes. Without a window every card operation does nothing and
+// gives its neutral value.
 class TAccess {
  public:
-  static constexpr const char* kProgramFile = "SYS/MZRLOAD.OUT";
   // Bound of every wait for the slave to take a command.
   static constexpr uint32_t kCommandLimitSeconds = 10;
 
   // Throws BlockRefused when AccessState cannot be used.
-  explicit TAccess(AccessHost host);
+  explicit TAccess(AccessHost host, const AcquisitionLayout& layout = kMzr460Layout);
   ~TAccess();
   TAccess(const TAccess&) = delete;
   TAccess& operator=(const TAccess&) = delete;
@@ -64,7 +65,8 @@ class TAccess {
   // swapped when asked; zeros without a window.
   void ReadWindowWords(uint32_t byteOffset, std::span<uint32_t> destination, bool swapped);
 
-  // The SDRAM copy commands 45, 46 and 47.
+  // The SDRAM copy commands 45, 46 and 47; nothing on a card that keeps its
+  // frames in the window.
   void SlaveCopyToSdram(uint16_t num, uint16_t beginAddr, uint32_t valid);
   void SlaveCopyFromSdram(uint16_t num, uint16_t beginAddr);
   void SlaveRtToSdram(uint16_t num, uint16_t beginAddr);
@@ -83,6 +85,7 @@ class TAccess {
   void Log(const std::string& line);
 
   AccessHost host_;
+  const AcquisitionLayout& layout_;
   CardLibrary cards_;
   std::unique_ptr<PciCard> card_;
   DirectAccess direct_;

@@ -92,4 +92,14 @@ struct NewBoardHost {
 // and released around the A10 control register.
 FamilyBBoardVariant NewBoardVariant(NewBoardHost host);
 
+// KTV410/KTV460: the A10 registers at 0xf10004 and 0xf10006, and the RF2
+// and RF3 thresholds of the IF step amplifier on every RF band.
+inline FamilyBBoardVariant Ktv460BoardVariant() {
+  FamilyBBoardVariant variant;
+  variant.a10StepAmpAddress = 0xf10004;
+  variant.a10ControlAddress = 0xf10006;
+  variant.ifStepThresholdRf1Cal = variant.ifStepThresholdRf2Rf3;
+  return variant;
+}
+
 }  // namespace driver::familyb

@@ -49,6 +49,7 @@ struct DataHost {
   const FrameFileLibrary* files = nullptr;  // null: no file is ever read
   std::function<double()> now;              // local date-time, days since 1899-12-30
   FetchGuard underFetchLock;  // around a command-46 fetch and its window read; may be empty
+  const AcquisitionLayout* layout = &kMzr460Layout;
 };
 
 // The frame data of family B: frame z = 0 is the newest frame. A request

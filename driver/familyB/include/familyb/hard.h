@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,8 +12,10 @@
 #include "driver/register_values.h"
 #include "driver/rf_serial.h"
 #include "familyb/access.h"
+#include "familyb/board_io.h"
 #include "familyb/board_variant.h"
 #include "familyb/cal.h"
+#include "familyb/hard_board.h"
 #include "familyb/hard_cal.h"
 #include "familyb/run.h"
 #include "familyb/setup_table.h"
@@ -20,9 +23,10 @@
 
 namespace driver::familyb {
 
-// The record of the shared block "HardState": the boards' register images
-// with the steps of the values that have one, and the positions of the
-// attenuators and step amplifiers that the gain step reads.
+// The head of the shared block "HardState": the RF and baseband boards'
+// register images with the steps of the values that have one, and the
+// positions of the attenuators and step amplifiers that the gain step reads.
+// The digital side's images follow it in the block.
 struct HardState {
   // RF board.
   uint32_t Rf0, Rf0YtoDacStep;
@@ -42,23 +46,6 @@ struct HardState {
   int32_t IFDist;
   uint32_t IFDistStep;
   uint32_t F50006;
-  // Down-converter A20.
-  double A20Mixer1Freq, A20Mixer1FreqStep;
-  int32_t A20Mixer1Phase;
-  uint32_t A20Mixer1PhaseStep;
-  double A20Mixer2Freq, A20Mixer2FreqStep;
-  int32_t A20Mixer2Phase;
-  uint32_t A20Mixer2PhaseStep;
-  uint16_t A20TrigLevel, A20TrigLevelStep;
-  uint16_t A20ControlWord;
-  uint32_t A20CoefficientStore[8192];  // the tables one after the other, each ended by 0
-  int32_t A20TableStarts[23];          // -1: not loaded
-  // IQ trigger board A30: value and step of each register, and the window table.
-  struct A30Register {
-    uint16_t Value, Step;
-  } A30Registers[9];
-  uint32_t A30WindowTable[1024];
-  uint16_t AcquisitionControlWord;  // handed to the slave at each block start
   // Positions.
   uint8_t IqAttIndex, BbStepAmpIndex;
   uint8_t RfAttIndex, RfFineAttIndex, IfStepAmpIndex;
@@ -66,9 +53,31 @@ struct HardState {
   double IfBoost;
 };
 
+// The boards a model of the family is built from beyond the RF and
+// baseband boards: the size of the HardState block, the digital side made
+// over its share of the block (behind HardState) and the calibration steps'
+// choices.
+struct BoardSet {
+  size_t blockSize;
+  std::unique_ptr<THardBoard> (*makeDigitalSide)(BoardHost host, void* state);
+  HardCalModel calibration;
+};
+// MZR410/MZR460: the down-converter A20, the IQ trigger board A30 and the
+// acquisition control word.
+extern const BoardSet kMzr460Boards;
+// KTV410/KTV460: the digital down-converter A41.
+extern const BoardSet kKtv460Boards;
+
+// The offset of the digital side's images in the HardState block: the head
+// rounded to the 8 bytes of the widest field the images hold.
+inline constexpr size_t kDigitalSideAlignment = alignof(double);
+inline constexpr size_t kDigitalSideOffset =
+    (sizeof(HardState) + kDigitalSideAlignment - 1) / kDigitalSideAlignment * kDigitalSideAlignment;
+
 // What the board model works with: the card access, the calibration record,
 // the live setup, the setup last applied to the hardware, the debug log
-// (null for none) and the board variant the instrument is built on.
+// (null for none), the variant of the RF and baseband boards the instrument
+// is built on and the boards behind them.
 struct HardHost {
   TAccess& access;
   TCal& cal;
@@ -77,6 +86,7 @@ struct HardHost {
   DebugLog* log = nullptr;
   Clock* clock = nullptr;  // for the settling waits; null: no wait
   FamilyBBoardVariant variant{};
+  const BoardSet* boards = &kMzr460Boards;
 };
 
 // The family-B boards' register images in the shared block "HardState":
@@ -85,7 +95,6 @@ struct HardHost {
 // they stand. Without a card window writes change only the images.
 class THard {
  public:
-  static constexpr size_t kStateSize = 37176;
   static constexpr int32_t kUnknownName = -100;
 
   explicit THard(HardHost host);
@@ -113,11 +122,11 @@ class THard {
 
   const HardState& Rf() const { return *rf_; }
   HardState& State() { return *rf_; }
+  // The digital side behind the RF and baseband boards.
+  THardBoard& DigitalSide() { return *digital_; }
 
-  // The calibration part, asked last by name and around every setup;
-  // another board variant puts its own in place.
+  // The calibration part, asked last by name and around every setup.
   THardCal& Calibration() { return *calibration_; }
-  void ReplaceCalibration(std::unique_ptr<THardCal> calibration) { calibration_ = std::move(calibration); }
   // Sets the IF attenuator to position u (u / 2 dB, 0 to 62) and sends the
   // RF control word.
   void SetIfAttenuatorIndex(int u);
@@ -125,13 +134,8 @@ class THard {
   // (0 to 3500, else nothing) of the table of the hardware setup's band and
   // programs the dividers again.
   void SetSynthe(int32_t index, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
-  // The acquisition control word that each block start hands to the slave.
-  uint16_t& AcquisitionControlWord() { return rf_->AcquisitionControlWord; }
-
-  // The coefficient table code of a baseband span, and the store index of
-  // the table a code names (-1 for none).
-  static std::string SpanCode(double bbSpan);
-  int32_t A20TableStart(const std::string& code) const;
+  // The board word whose trigger bits each block start sets.
+  uint16_t& TriggerControlWord() { return digital_->TriggerControlWord(); }
 
  private:
   void SendRf(int16_t reg);
@@ -153,30 +157,7 @@ class THard {
   void ApplyA10Control(bool force, const TSetupRecord& setup);
 
   // One batch of the slave I/O queue: cleared, filled, flushed.
-  struct IoWrite {
-    int32_t address;
-    uint16_t value;
-  };
-  void SendIo(const std::vector<IoWrite>& writes);
-
-  // Down-converter A20 and IQ trigger board A30.
-  RegisterValues BuildA20Values();
-  RegisterValues BuildA30Values();
-  bool MixerWords(int mixer, double hz, std::vector<IoWrite>& writes);
-  void A20LoadTables();
-  void A30LoadWindowTable();
-  void InitA20Board();
-  void InitA30Board();
-  void InitAcquisitionControl();
-  void ApplyA20Setup(bool force, const TSetupRecord& setup);
-  void ApplyA20SpanCode(bool force, const TSetupRecord& setup);
-  void ApplyA20Mixers(bool force, const TSetupRecord& setup);
-  void ApplyA20TriggerLevel(bool force, const TSetupRecord& setup);
-  void ApplyA20Mode(bool force, const TSetupRecord& setup);
-  void ApplyA30Setup(bool force, const TSetupRecord& setup);
-  void ApplyAcquisitionSpan(bool force, const TSetupRecord& setup);
-  void SetA30(int register_, uint16_t value, std::vector<IoWrite>& writes);
-  [[noreturn]] void FailLoad(const std::string& reason);
+  void SendIo(const std::vector<IoWrite>& writes) { SendIoBatch(host_.access.Slave(), writes); }
 
   void InitRfBoard();
   void ApplyRfSetup(bool force, const TSetupRecord& setup);
@@ -189,17 +170,19 @@ class THard {
   // True when no DAC code overflowed since the flag was cleared; logs it otherwise.
   bool NoOverflow(const char* operation);
 
+  // The start of the images: the shared block's or this process's own.
+  std::byte* StateBytes() { return block_ ? static_cast<std::byte*>(block_->Data()) : own_.get(); }
+
   HardHost host_;
   TRun* run_ = nullptr;
   // The images in the shared block, or in this process when the board
   // variant keeps them per process.
   std::optional<SharedBlock> block_;
-  std::unique_ptr<HardState> own_;
+  std::unique_ptr<std::byte[]> own_;
   HardState* rf_;
   RegisterValues rfValues_;
   RegisterValues a10Values_;
-  RegisterValues a20Values_;
-  RegisterValues a30Values_;
+  std::unique_ptr<THardBoard> digital_;
   bool codeOverflow_ = false;
   std::unique_ptr<THardCal> calibration_;
 };

@@ -12,20 +12,37 @@ namespace driver::familyb {
 class THard;
 struct HardState;
 
+// What the models' calibration steps differ in.
+struct HardCalModel {
+  // The IF flatness table's step in Hz and its index range.
+  double ifFlatnessStep = 25e3;
+  int ifFlatnessFirst = -340, ifFlatnessLast = 300;
+  // The baseband gain adds the reference level's remainder in steps of this size.
+  int basebandLevelStep = 2;
+  // RF1 and Cal take the fine attenuator's gain and flatness.
+  bool fineAttenuator = true;
+};
+inline constexpr HardCalModel kMzr460HardCal{};
+inline constexpr HardCalModel kKtv460HardCal{.ifFlatnessStep = 12.5e3,
+                                             .ifFlatnessFirst = -480,
+                                             .ifFlatnessLast = 400,
+                                             .basebandLevelStep = 10,
+                                             .fineAttenuator = false};
+
 // The calibration part of the family-B board model: the calibration
 // switches, file status and commands by name, and the steps that derive a
 // setup's calibrated quantities (centre offsets, amplitude and phase
 // correction, gain offset, I/Q scale and IF attenuator). A step recomputes
 // when forced, when the hardware setup is not valid (band None), when a
 // field it depends on differs from the hardware setup or when one of its
-// table's Changed flags is set; it clears those flags first. The flatness
-// and gain steps are virtual: other board variants replace them.
+// table's Changed flags is set; it clears those flags first. The models'
+// differences are a HardCalModel; the digital side adds its own flatness.
 class THardCal {
  public:
   static constexpr int32_t kConversionFailed = -220;
 
-  THardCal(THard& hard, TCal& cal, TSetupRecord& current, TSetupRecord& hardware);
-  virtual ~THardCal() = default;
+  THardCal(THard& hard, TCal& cal, TSetupRecord& current, TSetupRecord& hardware,
+           const HardCalModel& model = kMzr460HardCal);
   THardCal(const THardCal&) = delete;
   THardCal& operator=(const THardCal&) = delete;
 
@@ -38,13 +55,13 @@ class THardCal {
   void ApplyCalSetup(bool force, TSetupRecord& setup);
   // The gain offset, I/Q scale and, for the RF bands, the IF attenuator
   // (RF register 2 is sent at once): after the boards.
-  virtual void ApplyGainOffset(bool force, TSetupRecord& setup);
+  void ApplyGainOffset(bool force, TSetupRecord& setup);
   // Stores the IF boost (dB); with RF flatness on, the live setup's gain
   // offset and I/Q scale follow (the hardware setup is not updated).
   void SetIfBoost(double dB);
 
  protected:
-  virtual void ApplyFlatnessCorrection(bool force, TSetupRecord& setup);
+  void ApplyFlatnessCorrection(bool force, TSetupRecord& setup);
   CalRecord& Record() { return cal_.Record(); }
   HardState& State();
   bool HardwareValid() const { return hardware_.Band != kBandNone; }
@@ -66,6 +83,7 @@ class THardCal {
   TCal& cal_;
   TSetupRecord& current_;
   TSetupRecord& hardware_;
+  HardCalModel model_;
   RegisterValues values_;
 };
 

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "familyb/access.h"
+#include "familyb/block_geometry.h"
 #include "familyb/run.h"
 #include "familyb/setup_table.h"
 #include "familyb/shared_block.h"
@@ -78,6 +79,7 @@ struct MemHost {
   std::function<void()> dropCurrentFrame;  // the frame data's current frame; may be empty
   EdgeSearch findEdge = nullptr;           // may be empty: time triggers are then kept as read
   FetchGuard underFetchLock = nullptr;     // may be empty: fetches are then not locked
+  const AcquisitionLayout* layout = &kMzr460Layout;
 };
 
 // The host-side bookkeeping of family B's block ring: opens the next block,
@@ -128,7 +130,11 @@ class TMemControl {
   void TakeTrigger(BlockEntry& b);
   // Scans up to kFramesPerCall of the block's n frames; the percent done.
   int32_t ScanFrames(const BlockEntry& b, int32_t n);
+  // The extremes of the frame in slot; fetched is the slot of the frame the
+  // last SDRAM copy put first into the window (unused when every frame is
+  // in the window).
   void ComputeFrameMinMax(int32_t slot, int32_t fetched);
+  const AcquisitionLayout& Layout() const { return *host_.layout; }
   void DropCurrentFrame();
 
   SharedBlock state_;

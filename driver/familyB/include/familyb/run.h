@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/clock.h"
+#include "familyb/block_geometry.h"
 #include "familyb/cal_record.h"
 #include "familyb/shared_block.h"
 #include "familyb/setup_table.h"
@@ -103,6 +104,7 @@ struct RunHost {
   Clock* clock = nullptr;
   std::function<double()> dateTime = nullptr;        // local date-time, days since 1899-12-30
   std::function<void(TSetupRecord&)> applySetup = nullptr;  // to the boards, not forced
+  const AcquisitionLayout* layout = &kMzr460Layout;
 };
 
 // The self gain calibration that an idle run starts and serves to callers:

@@ -5,6 +5,7 @@
 #include "driver/clock.h"
 #include "driver/debug_log.h"
 #include "familyb/access.h"
+#include "familyb/block_geometry.h"
 #include "familyb/setup_table.h"
 #include "familyb/shared_block.h"
 
@@ -23,9 +24,10 @@ struct StartHost {
   TAccess* access = nullptr;
   Clock* clock = nullptr;
   const TSetupRecord* hardware = nullptr;  // HwSetupTable, the setup on the boards
-  uint16_t* controlWord = nullptr;         // AcquisitionControlWord of the board state
+  uint16_t* controlWord = nullptr;         // the board state's word that carries the trigger bits
   int32_t maxFrameSlots = 0;
   DebugLog* log = nullptr;
+  const AcquisitionLayout* layout = &kMzr460Layout;
 };
 
 // The block start of family B: programs the slave's block words in the

@@ -98,7 +98,10 @@ PCI_API void SetCurrentBackend(std::shared_ptr<Backend> backend);
 // file mapping, so that every process given that name sees one card),
 // "acq=atonce|polls:<k>|settle|never" (how a real-time acquisition of the
 // SDRAM ends, at once by default), "seed=<n>" (the seed of the SDRAM's
-// frames, decimal). The simulated card carries a persistence engine
+// frames, decimal), "window-memory=<n>" (family B's blocks keep their frames
+// in the window, a memory of n frames, and the card has no persistence
+// engine; see SimulatedCard::SetWindowMemory).
+// The simulated card carries a persistence engine
 // unless told otherwise. Unknown options are ignored.
 PCI_API std::shared_ptr<Backend> MakeBackend(const std::string& setting);
 

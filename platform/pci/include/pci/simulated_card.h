@@ -167,6 +167,13 @@ class PCI_API SimulatedCard final : public Window {
   void SetCalibrator(double amplitude);
   void SetAcquisitionPolicy(AcquisitionPolicy policy);
   void SetBlockPolicy(BlockPolicy policy);
+  // The acquisition memory of family B's blocks lies in SDRAM (0, as made)
+  // or, for a card of this many frames, in the window itself from its start,
+  // frame slot s at byte s × kFrameSamples × 4: the end of a block writes
+  // the frames it took there, and the frames from this number on are the
+  // calibrator's while it is on. The window holds kWindowMemoryFrames.
+  static constexpr uint32_t kWindowMemoryFrames = mailbox::kParam0 / (kFrameSamples * 4);
+  void SetWindowMemory(uint32_t frames);
   // Blocks started by command 5 so far.
   unsigned Blocks() const;
   // Real-time acquisitions started so far.
@@ -220,6 +227,9 @@ class PCI_API SimulatedCard final : public Window {
   void EndBlockCommand();
   void StatusRead();
   void EndBlock();
+  // The frames of the ended block in the window: count from first, or the
+  // whole region first..last once it wrapped.
+  void WriteBlockFrames(uint32_t first, uint32_t last, uint32_t count);
 
   mutable std::mutex mutex_;
   std::shared_ptr<void> storage_;  // owns the window's storage
@@ -255,6 +265,7 @@ class PCI_API SimulatedCard final : public Window {
   bool blockRunning_ = false;
   unsigned blockPollsToGo_ = 0;
   unsigned blocks_ = 0;
+  uint32_t windowMemoryFrames_ = 0;
   RecordLog<WindowWrite> writes_{kRecordCapacity};
   RecordLog<SlaveCommand> commands_{kRecordCapacity};
   RecordLog<SlaveWrite> slaveWrites_{kRecordCapacity};

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "DemodConstants.h"
 #include "GPDemodEngine.h"
 #include "PhaseReduction.h"
 
@@ -13,8 +13,6 @@ namespace Sorrel {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kWorst = 1e30;
 constexpr int kCoarseCandidates = 63;
 constexpr int kMostAllowedSteps = 129;  // j = 0 .. order / 2 for orders up to 256

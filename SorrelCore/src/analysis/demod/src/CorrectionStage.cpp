@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "DemodConstants.h"
 #include "DemodFft.h"
 
 namespace Sorrel {
@@ -71,7 +71,7 @@ int CorrectionStage::CorrectAndResample(double* inI, double* inQ, int flags, int
 void CorrectionStage::MakeShiftTable(int factor) {
   // Multiplying a spectrum by this table advances its time signal by
   // 1/factor sample.
-  const double x = 2.0 * std::numbers::pi / (static_cast<double>(factor) * kFrame);
+  const double x = kTwoPi / (static_cast<double>(factor) * kFrame);
   m_shiftRe[0] = 1.0;
   m_shiftIm[0] = 0.0;
   for (int k = 1; k < kBlock; ++k) {

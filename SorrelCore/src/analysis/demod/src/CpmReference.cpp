@@ -7,6 +7,7 @@
 #include <numbers>
 #include <vector>
 
+#include "DemodConstants.h"
 #include "GPDemodEngine.h"
 #include "sorrel/MathUtils.h"
 #include "sorrel/VecReal64.h"
@@ -15,7 +16,6 @@ namespace Sorrel {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 // Beyond this many σT from its centre the phase pulse is taken as finished.
 constexpr double kPulseReach = 10.0;
 // Modulation index of the MSK family.

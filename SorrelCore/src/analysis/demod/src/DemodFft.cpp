@@ -2,13 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
+
+#include "DemodConstants.h"
 
 namespace Sorrel {
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 

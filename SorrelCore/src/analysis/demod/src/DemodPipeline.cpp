@@ -1,16 +1,13 @@
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "DemodConstants.h"
 #include "GPDemodEngine.h"
 #include "sorrel/VecCplx32.h"
 
 namespace Sorrel {
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // Filters the block i/q in place, the filter's delay compensated.
 void FilterInPlace(FIRBaseFilter& filter, double* i, double* q, int n) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "GPDemodEngine.h"
 #include "sorrel/ArbRateResampler.h"
@@ -30,8 +31,11 @@ int GPDemodEngine::ResampleToWorkingRate(double* i, double* q, double* outI, dou
   VecCplx32 in;
   in.Import(i, q, n);
   VecCplx32 out;
-  ArbRateResampler resampler(ratio, kResamplerWindow, kResamplerSteps);
-  const int history = resampler.Apply(out, in);
+  if (!m_workingResampler || m_workingResamplerRatio != ratio) {
+    m_workingResampler = std::make_unique<ArbRateResampler>(ratio, kResamplerWindow, kResamplerSteps);
+    m_workingResamplerRatio = ratio;
+  }
+  const int history = m_workingResampler->Apply(out, in);
   std::fill(outI, outI + count, 0.0);
   std::fill(outQ, outQ + count, 0.0);
   // Output k estimates the input at history + k / ratio: written at

@@ -4,15 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "DemodConstants.h"
 #include "GPDemodEngine.h"
 
 namespace Sorrel {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 // Samples the range reaches beyond the window on either side.
 constexpr int kWindowMargin = 256;
 constexpr double kSilence = 1e-20;

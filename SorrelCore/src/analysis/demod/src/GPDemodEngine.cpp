@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
+#include "DemodConstants.h"
 #include "DemodErrorLog.h"
+#include "sorrel/ArbRateResampler.h"
 #include "sorrel/PhaseResampler.h"
 
 namespace Sorrel {
-
-namespace {
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-}  // namespace
 
 GPDemodEngine::GPDemodEngine() : m_resampler(std::make_unique<PhaseResampler>()) {}
 

@@ -16,6 +16,7 @@
 
 namespace Sorrel {
 
+class ArbRateResampler;
 class PhaseResampler;
 
 // The general-purpose digital demodulation engine: demodulates one block of
@@ -494,6 +495,10 @@ class GPDemodEngine {
   float m_channelParameter2 = 0.0f;
   FIRFilterFactory m_filterFactory;
   std::unique_ptr<PhaseResampler> m_resampler;
+  // The working-rate resampler, kept from one analysis to the next while its
+  // ratio stays: its filter table is built once per ratio.
+  std::unique_ptr<ArbRateResampler> m_workingResampler;
+  float m_workingResamplerRatio = 0.0f;
   double* m_signalI = nullptr;
   double* m_signalQ = nullptr;
   OqpskBuffers m_oqpsk;

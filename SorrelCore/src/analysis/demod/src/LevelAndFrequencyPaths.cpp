@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "DemodConstants.h"
 #include "GPDemodEngine.h"
 
 namespace Sorrel {
@@ -43,7 +43,7 @@ void GPDemodEngine::AnalyzeFsk(DemodState& state, double* i, double* q, int n) {
   const int taken = std::min(SamplePhaseAtSymbols(state, instant, phases.first, phases.count),
                              SamplePhaseAtSymbols(state, instant + 1.0, phases.second, phases.count));
   // Phase steps over one working sample, in Hz.
-  const double toHz = 1.0 / (state.samplingInterval * 2.0 * std::numbers::pi);
+  const double toHz = 1.0 / (state.samplingInterval * kTwoPi);
   double peak = 0.0;
   for (int k = 0; k < taken; ++k) {
     state.measuredI[k] = toHz * (phases.second[k] - phases.first[k]);

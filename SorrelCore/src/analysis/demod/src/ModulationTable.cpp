@@ -1,13 +1,10 @@
 #include "ModulationTable.h"
 
 #include <cstring>
-#include <numbers>
+
+#include "DemodConstants.h"
 
 namespace Sorrel {
-
-namespace {
-constexpr double kPi = std::numbers::pi;
-}  // namespace
 
 const ModulationTableRow kModulationTable[] = {
     {"QPSK", 0x001, 4, 0, kPi / 400, 0.2, 0, 0},

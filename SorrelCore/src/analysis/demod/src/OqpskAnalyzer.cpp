@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
+#include "DemodConstants.h"
 #include "GPDemodEngine.h"
 #include "sorrel/VecCplx32.h"
 
@@ -14,8 +14,6 @@ namespace Sorrel {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr int kSps = kOqpskWorkingResolution;
 constexpr int kHalf = kSps / 2;  // working samples per half-symbol
 

@@ -5,17 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <vector>
 
+#include "DemodConstants.h"
 #include "GPDemodEngine.h"
 
 namespace Sorrel {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // The detection level of the smoothed power, relative to its peak.
 constexpr double kBurstLevel = 0.1326082449197719948;
 constexpr int kShortestCarrierBurst = 1024;

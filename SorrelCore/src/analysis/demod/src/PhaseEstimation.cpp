@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "DemodConstants.h"
 #include "GPDemodEngine.h"
 #include "PhaseReduction.h"
 #include "sorrel/SorrelException.h"
@@ -13,8 +13,6 @@ namespace Sorrel {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kGmskOpening = 2.8274333882308142;  // 0.9 pi
 constexpr int kQamAngles = 400;
 

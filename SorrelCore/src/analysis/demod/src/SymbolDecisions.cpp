@@ -3,15 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "DemodConstants.h"
 #include "GPDemodEngine.h"
 
 namespace Sorrel {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 const double kSqrt2 = std::sqrt(2.0);
 constexpr double kTanPiOver8 = 0.41421356237309503;
 constexpr double kTan3PiOver8 = 2.414213562373095;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "DemodConstants.h"
 #include "GPDemodEngine.h"
 #include "sorrel/SorrelException.h"
 
@@ -13,7 +13,6 @@ namespace Sorrel {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kNoFit = 1e30;
 // FitSymbols stops once the origin offset's power falls below this part of
 // the symbol power.

@@ -177,6 +177,53 @@ TEST_F(EstimationTest, CleanBlocksDemodulate) {
   }
 }
 
+// The engine keeps its working-rate resampler from one analysis to the
+// next: a new symbol rate takes effect at the next analysis, with the
+// outcome of a fresh engine, and the old rate again after it.
+TEST_F(EstimationTest, ARateChangeTakesEffectAtTheNextAnalysis) {
+  const std::vector<Complex> symbols = RandomQpskSymbols(600, 5);
+  struct Outcome {
+    int code = 0;
+    std::vector<double> i, q, symbolI, symbolQ;
+    bool operator==(const Outcome&) const = default;
+  };
+  // The symbols shaped at sps samples per symbol, through an engine told
+  // that rate.
+  auto analyze = [&](int sps) {
+    const std::vector<Complex> shaped = ShapeRaisedCosine(symbols, sps);
+    const int n = static_cast<int>(shaped.size());
+    Outcome o;
+    o.i.assign(4 * n, 0.0);
+    o.q = o.i;
+    for (int p = 0; p < n; ++p) {
+      o.i[p] = shaped[p].real();
+      o.q[p] = shaped[p].imag();
+    }
+    std::vector<double> refI(o.i.size()), refQ(o.i.size());
+    engine_->SetSymbolRate(1.0 / (sps * kInterval));
+    engine_->SetFrequencyError(0.0);  // the removed carrier would carry over
+    o.code = engine_->Analyze(o.i.data(), o.q.data(), refI.data(), refQ.data(), n);
+    o.symbolI.assign(symbols.size(), 0.0);
+    o.symbolQ = o.symbolI;
+    const int count = engine_->GetSymbolIQ(o.symbolI.data(), o.symbolQ.data(), nullptr, nullptr,
+                                           static_cast<int>(symbols.size()));
+    o.symbolI.resize(count);
+    o.symbolQ.resize(count);
+    return o;
+  };
+  Configure("QPSK", 2400);  // window 200 .. 2200 input samples at either rate
+  const Outcome four = analyze(4);
+  const Outcome five = analyze(5);
+  const Outcome fourAgain = analyze(4);
+  Configure("QPSK", 2400);
+  const Outcome fiveFresh = analyze(5);
+  ASSERT_EQ(four.code, 0);
+  ASSERT_EQ(fiveFresh.code, 0);
+  EXPECT_GT(fiveFresh.symbolI.size(), 300u);
+  EXPECT_TRUE(five == fiveFresh);
+  EXPECT_TRUE(fourAgain == four);
+}
+
 TEST_F(EstimationTest, NoisyBlocksWithCarrierAndOriginOffsets) {
   const struct {
     const char* modulation;

@@ -155,6 +155,7 @@ class TTavikColor : public TTavikGraph {
   ui::TLabel* Label(std::string_view name) const;
   std::string LabelText(std::string_view name) const;
   ui::TPaintBox* PaintBoxTrigger() const { return paintBoxTrigger_; }
+  ui::TPaintBox* PaintBoxColorBar() const { return paintBoxColorBar_; }
   std::span<const int32_t> Points() const { return {points_.data(), size_t(PlotWidth()) + 1}; }
 
   FetchEvent OnGetPointsWithMask;

@@ -21,19 +21,34 @@
 
 namespace driver::familyb {
 
-// The units of the MZR410/MZR460 driver with its whole state in shared
-// blocks: created in the load order, freed in the unload order. A block that
-// cannot be used refuses the whole load.
-class Mzr460Driver {
+// What the models of family B differ in: their calibration record, the
+// acquisition memory of their card, the variant of their RF and baseband
+// boards, the boards behind them and their settings.
+struct FamilyBModel {
+  const CalModel& cal;
+  const AcquisitionLayout& layout;
+  FamilyBBoardVariant (*boardVariant)();
+  const BoardSet& boards;
+  SetupProfile (*setupProfile)(std::string hardware, int32_t maxBlockSize, int32_t maxFrameSlots);
+};
+
+// The model of the library this code is linked into; each family-B driver
+// library defines it once.
+const FamilyBModel& ThisDriverModel();
+
+// The units of a family-B driver with its whole state in shared blocks:
+// created in the load order, freed in the unload order. A block that cannot
+// be used refuses the whole load.
+class FamilyBDriver {
  public:
   enum Table { kSetup, kSave, kCurrent, kHardware, kCalibration };
 
   // Throws BlockRefused (after freeing what it had made) when a block cannot
-  // be used.
-  explicit Mzr460Driver(DebugLog& log);
-  ~Mzr460Driver();
-  Mzr460Driver(const Mzr460Driver&) = delete;
-  Mzr460Driver& operator=(const Mzr460Driver&) = delete;
+  // be used, std::runtime_error when a board table cannot be read.
+  FamilyBDriver(DebugLog& log, const FamilyBModel& model);
+  ~FamilyBDriver();
+  FamilyBDriver(const FamilyBDriver&) = delete;
+  FamilyBDriver& operator=(const FamilyBDriver&) = delete;
 
   TSetupRecord& Record(Table t) { return tables_[t]->Record(); }
   TAccess& Access() { return *access_; }
@@ -48,7 +63,7 @@ class Mzr460Driver {
   std::string HostPath(const std::string& name) const;
 
  private:
-  void Open(DebugLog& log);
+  void Open(DebugLog& log, const FamilyBModel& model);
   void StartFrontPanel(DebugLog& log);
   void Free();
   // A frame table of the run as entries of its kind.
@@ -72,6 +87,6 @@ class Mzr460Driver {
 
 // The driver of this process while the library is loaded and its load was not
 // refused, else null.
-Mzr460Driver* LoadedDriver();
+FamilyBDriver* LoadedDriver();
 
 }  // namespace driver::familyb

@@ -1,4 +1,4 @@
-#include "mzr460_driver.h"
+#include "familyb_driver.h"
 
 #include <cstring>
 
@@ -10,7 +10,7 @@ namespace driver::familyb {
 namespace {
 
 DebugLog* debugLog = nullptr;
-Mzr460Driver* loaded = nullptr;
+FamilyBDriver* loaded = nullptr;
 
 // Runs when the library is attached to the process.
 __attribute__((constructor)) void LoadLibrary() {
@@ -23,7 +23,7 @@ __attribute__((constructor)) void LoadLibrary() {
       return;
     }
     try {
-      loaded = new Mzr460Driver(*debugLog);
+      loaded = new FamilyBDriver(*debugLog, ThisDriverModel());
     } catch (const std::exception& e) {
       debugLog->Log(std::string("Driver not loaded: ") + e.what());
     }
@@ -36,7 +36,7 @@ __attribute__((destructor)) void UnloadLibrary() {
   Guarded([] {
     {
       LoadLock lock;
-      Mzr460Driver* driver = loaded;
+      FamilyBDriver* driver = loaded;
       loaded = nullptr;
       delete driver;
     }
@@ -47,27 +47,28 @@ __attribute__((destructor)) void UnloadLibrary() {
 
 }  // namespace
 
-Mzr460Driver* LoadedDriver() { return loaded; }
+FamilyBDriver* LoadedDriver() { return loaded; }
 
-Mzr460Driver::Mzr460Driver(DebugLog& log) {
+FamilyBDriver::FamilyBDriver(DebugLog& log, const FamilyBModel& model) {
   try {
-    Open(log);
+    Open(log, model);
   } catch (...) {
     Free();
     throw;
   }
 }
 
-Mzr460Driver::~Mzr460Driver() { Free(); }
+FamilyBDriver::~FamilyBDriver() { Free(); }
 
-void Mzr460Driver::Open(DebugLog& log) {
+void FamilyBDriver::Open(DebugLog& log, const FamilyBModel& model) {
   // The system timer already resolves single milliseconds here; nothing to raise.
   for (size_t i = 0; i < tables_.size(); ++i) tables_[i] = std::make_unique<TSharedSetupTable>(kSetupTableNames[i]);
   // At every load, so that the next setup applied programs every board part.
   Record(kHardware).Band = kBandNone;
   access_ = std::make_unique<TAccess>(AccessHost{&clock_, WinDriveMap(), HostArguments(),
                                                  ModuleFolderOf(reinterpret_cast<const void*>(&LoadedDriver)),
-                                                 pci::CurrentBackend(), &log});
+                                                 pci::CurrentBackend(), &log},
+                                       model.layout);
   StartFrontPanel(log);
   std::function<void(const std::string&)> setPanelTitle;
   if (panel_)
@@ -77,18 +78,18 @@ void Mzr460Driver::Open(DebugLog& log) {
     };
   cal_ = std::make_unique<TCal>(CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(),
                                         access_->HardwareState(), clock_.NowMs(), std::move(setPanelTitle)},
-                                kMzr460Cal);
-  // The MZR410/MZR460 boards are the family's own: the default variant.
-  hard_ = std::make_unique<THard>(
-      HardHost{*access_, *cal_, Record(kCurrent), Record(kHardware), &log, &clock_, FamilyBBoardVariant{}});
+                                model.cal);
+  hard_ = std::make_unique<THard>(HardHost{*access_, *cal_, Record(kCurrent), Record(kHardware), &log, &clock_,
+                                           model.boardVariant(), &model.boards});
   memory_ = std::make_unique<TMemControl>();
   start_ = std::make_unique<TStart>(StartHost{access_.get(), &clock_, &Record(kHardware),
-                                              &hard_->AcquisitionControlWord(), cal_->Record().MaxFrameSlots, &log});
+                                              &hard_->TriggerControlWord(), cal_->Record().MaxFrameSlots, &log,
+                                              &model.layout});
   run_ = std::make_unique<TRun>(RunHost{&Record(kCurrent), access_->HasCardWindow(), cal_->Record().MaxFrameSlots,
                                         NowDateTime(), SimulationFileArgument(HostArguments()), &Record(kSetup),
                                         access_.get(), &cal_->Record(), start_.get(), memory_.get(), &clock_,
                                         [] { return NowDateTime(); },
-                                        [this](TSetupRecord& s) { hard_->ApplySetup(false, s); }});
+                                        [this](TSetupRecord& s) { hard_->ApplySetup(false, s); }, &model.layout});
   hard_->AttachRun(run_.get());
   // The block ends drop the frame data's frames in every process; the time
   // trigger check reads the block's edges through the frame data.
@@ -101,11 +102,11 @@ void Mzr460Driver::Open(DebugLog& log) {
                         [this](int32_t frame, int32_t from, int32_t to, int32_t fall, int32_t level) {
                           return data_ ? data_->FindEdge(frame, from, to, fall, level) : -1;
                         },
-                        WithLoadLock});
+                        WithLoadLock, &model.layout});
   const CalRecord& info = cal_->Record();
   setup_ = std::make_unique<TSetup>(
       SetupHost{&Record(kSetup), &Record(kSave),
-                Mzr460SetupProfile(std::string(info.Hardware, strnlen(info.Hardware, sizeof info.Hardware)),
+                model.setupProfile(std::string(info.Hardware, strnlen(info.Hardware, sizeof info.Hardware)),
                                    info.MaxBlockSize, info.MaxFrameSlots),
                 [this] { run_->Abort(); }});
   // The data side comes last; a "/s" run reads its file's size through it.
@@ -116,7 +117,7 @@ void Mzr460Driver::Open(DebugLog& log) {
                                              TableOf<FrameAttr>(TRun::kFrameAttr),
                                              TableOf<FrameMinMax>(TRun::kFrameMinMax),
                                              TableOf<FrameAttr>(TRun::kZoomFrameAttr), files_.get(),
-                                             [] { return NowDateTime(); }, WithLoadLock});
+                                             [] { return NowDateTime(); }, WithLoadLock, &model.layout});
   run_->AttachHeaderReader([this](const std::string& name) { return data_->GetHeaderText("Active", "TimeI", name); });
   selfGainCal_ = std::make_unique<TSelfGainCal>(SelfGainCalHost{
       *access_, *hard_, *cal_, run_->Record(), clock_, Record(kCurrent), Record(kCalibration),
@@ -133,7 +134,7 @@ void Mzr460Driver::Open(DebugLog& log) {
 
 // The front panel only talks to the process that made the card's state, and
 // only beside a card; family B listens to it and never writes.
-void Mzr460Driver::StartFrontPanel(DebugLog& log) {
+void FamilyBDriver::StartFrontPanel(DebugLog& log) {
   if (!access_->HasCardWindow() || !access_->CreatedState()) return;
   TRecvThread::Policy policy;
   policy.listenOnly = true;
@@ -144,17 +145,17 @@ void Mzr460Driver::StartFrontPanel(DebugLog& log) {
 }
 
 template <typename Entry>
-std::span<Entry> Mzr460Driver::TableOf(TRun::TableIndex i) {
+std::span<Entry> FamilyBDriver::TableOf(TRun::TableIndex i) {
   SharedBlock& table = run_->Table(i);
   return {static_cast<Entry*>(table.Data()), table.Size() / sizeof(Entry)};
 }
 
-std::string Mzr460Driver::HostPath(const std::string& name) const {
+std::string FamilyBDriver::HostPath(const std::string& name) const {
   const std::string path = WinDriveMap().Resolve(name);
   return path.empty() ? name : path;
 }
 
-void Mzr460Driver::Free() {
+void FamilyBDriver::Free() {
   if (run_) run_->AttachSelfGainCal(nullptr);
   selfGainCal_.reset();
   data_.reset();

@@ -1,6 +1,8 @@
-"""What callers of qvDrvCMzr460.so see: the shared driver state across
-processes, the run requests, the slave program load on the simulated card,
-and the names that do nothing.
+"""What callers of the family-B drivers qvDrvCMzr460.so and qvDrvCKtv460.so
+see: the shared driver state across processes, the run requests, the slave
+program load on the simulated card, and the names that do nothing. Every test
+runs against both drivers; MODELS holds what the KTV410/KTV460 build is
+expected to show differently.
 
 Every scenario runs in fresh interpreters, because the driver reads its
 environment (drive roots, card backend, command line) when it is loaded, and
@@ -23,24 +25,43 @@ import pytest
 STAGE_MEASDLL = os.path.join(os.environ["TAVIK_STAGE_DIR"], "python", "mzr400a", "measdll")
 HOST_PROBE = os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], "driver_host_probe.so")
 
-# Blocks of the shared driver state with their sizes, in the order a load opens them.
-SLOTS = 64006
-BLOCKS = [
-    ("SetupTable", 49424), ("SaveSetupTable", 49424), ("CurSetupTable", 49424), ("HwSetupTable", 49424),
-    ("CalSetupTable", 49424), ("AccessState", 288), ("CalState", 2270928), ("HardState", 37176),
-    ("MemControlState", 4), ("StartState", 8), ("DrvBlockAttr", SLOTS * 32), ("DrvFrameAttr", SLOTS * 24),
-    ("DrvFrameMinMax", SLOTS * 16), ("DrvZoomBlockAttr", 32), ("DrvZoomFrameAttr", SLOTS * 24),
-    ("DrvFrameHeader", 24), ("DrvIQFrame1024", 4096), ("DrvAPFrame1024", 4096), ("DrvIQFrame1024T", 4096),
-    ("DrvAPFrame1024T", 4096), ("DrvIQData1024", 16384), ("RunState", 1168), ("DrvSU", 8192),
-    ("DrvSaveSU", 8192), ("SetupState", 4), ("Data66State", 24),
+# Blocks of the shared driver state with their sizes, in the order a load
+# opens them, for a memory of `slots` frame slots and a HardState block of
+# `hard` bytes.
+def blocks(slots, hard):
+    return [
+        ("SetupTable", 49424), ("SaveSetupTable", 49424), ("CurSetupTable", 49424), ("HwSetupTable", 49424),
+        ("CalSetupTable", 49424), ("AccessState", 288), ("CalState", 2270928), ("HardState", hard),
+        ("MemControlState", 4), ("StartState", 8), ("DrvBlockAttr", slots * 32), ("DrvFrameAttr", slots * 24),
+        ("DrvFrameMinMax", slots * 16), ("DrvZoomBlockAttr", 32), ("DrvZoomFrameAttr", slots * 24),
+        ("DrvFrameHeader", 24), ("DrvIQFrame1024", 4096), ("DrvAPFrame1024", 4096), ("DrvIQFrame1024T", 4096),
+        ("DrvAPFrame1024T", 4096), ("DrvIQData1024", 16384), ("RunState", 1168), ("DrvSU", 8192),
+        ("DrvSaveSU", 8192), ("SetupState", 4), ("Data66State", 24),
+    ]
+
+
+# The two drivers and what tells them apart: the library, the slave program,
+# the memory, the HardState block, the card's layout (the KTV card keeps its
+# 500-frame memory in the window), the model name and the down-converter's
+# mixer (name, the registers of its word from the low byte up, the bits each
+# register holds, and the word of a frequency).
+MODELS = [
+    {"id": "mzr460", "library": "qvDrvCMzr460.so", "program": "MZRLOAD.OUT", "slots": 64006, "hard": 37176,
+     "card": "", "hardware": "MZR460", "extra_sys": [],
+     "mixer": ("A20Mixer1Freq", [(0xF50080, 16), (0xF50082, 16)], lambda f: math.floor(-f * 2**32 / 51_200_000))},
+    {"id": "ktv460", "library": "qvDrvCKtv460.so", "program": "KTVLOAD.OUT", "slots": 500, "hard": 57624,
+     "card": ",window-memory=500", "hardware": "KTV460",
+     "extra_sys": ["ktvflatness20m.txt", "ktvflatness10m.txt", "ktvflatness5m.txt"],
+     "mixer": ("A41MixerFreq", [(0xF30000, 8), (0xF30002, 8), (0xF30004, 8), (0xF30006, 4)],
+               lambda f: math.floor(f * 2**28 / 51_200_000))},
 ]
 
 PRELUDE = textwrap.dedent(
     """
     import ctypes, json, mmap, os, struct, subprocess, sys
     from ctypes import c_char_p, c_double, c_int32, c_uint16, c_uint32, c_uint64, POINTER
-    DRIVER = os.environ["MZR460_DRIVER"]
-    probe = ctypes.CDLL(os.environ["MZR460_PROBE"])
+    DRIVER = os.environ["FAMILY_B_DRIVER"]
+    probe = ctypes.CDLL(os.environ["FAMILY_B_PROBE"])
     probe.HostProbeUseSteppingClock(1)
 
     def load():
@@ -91,6 +112,8 @@ PRELUDE = textwrap.dedent(
     # Offsets into the run state and a setup record.
     STATE, START_REQUEST, ZOOM_REQUEST, VALID_FRAMES, CREATE_TIME = 0, 7, 11, 28, 336
     BAND, ZOOM_CENTER, ZOOM_FACTOR = 0, 49400, 49408
+    # Offsets into the HardState block.
+    IF_LEVEL_REMAINDER, IF_BOOST = 108, 112
     """
 )
 
@@ -101,30 +124,33 @@ BOARD_TABLES = [n + ".TXT" for n in (
     "Zom400x")] + ["bh4tbl.txt"]
 
 
-@pytest.fixture
-def site(tmp_path):
+@pytest.fixture(params=MODELS, ids=[m["id"] for m in MODELS])
+def site(tmp_path, request):
     """Drive C: with a temp folder and a calibration folder holding Option.cal,
     and the driver in a folder of its own whose SYS folder takes the slave
     program (the stage tree's other libraries beside it)."""
+    model = request.param
     drives = tmp_path / "drives"
     (drives / "C" / "temp").mkdir(parents=True)
     (drives / "C" / "__VeskCalData__").mkdir()
     (drives / "C" / "__VeskCalData__" / "Option.cal").write_text("Option=1\n")
     measdll = tmp_path / "measdll"
     (measdll / "SYS").mkdir(parents=True)
-    # The boards' coefficient and window tables, empty but present.
-    for name in BOARD_TABLES:
+    # The boards' coefficient, window and flatness tables, empty but present.
+    for name in BOARD_TABLES + model["extra_sys"]:
         (measdll / "SYS" / name).write_text("; none\n")
+    libraries = {m["library"] for m in MODELS}
     for name in os.listdir(STAGE_MEASDLL):
-        if name != "qvDrvCMzr460.so":
+        if name not in libraries:
             os.symlink(os.path.join(STAGE_MEASDLL, name), measdll / name)
-    with open(os.path.join(STAGE_MEASDLL, "qvDrvCMzr460.so"), "rb") as src:
-        (measdll / "qvDrvCMzr460.so").write_bytes(src.read())
+    with open(os.path.join(STAGE_MEASDLL, model["library"]), "rb") as src:
+        (measdll / model["library"]).write_bytes(src.read())
     tag = uuid.uuid4().hex[:12]
-    env = dict(os.environ, TAVIK_DRIVES=str(drives), TAVIK_PCI_BACKEND=f"simulated,shared=mzr460card-{tag}",
-               TAVIK_OBJECT_PREFIX=f"mzr460-{tag}-", MZR460_DRIVER=str(measdll / "qvDrvCMzr460.so"),
-               MZR460_PROBE=HOST_PROBE)
-    return {"drives": drives, "measdll": measdll, "env": env, "prefix": env["TAVIK_OBJECT_PREFIX"]}
+    env = dict(os.environ, TAVIK_DRIVES=str(drives),
+               TAVIK_PCI_BACKEND=f"simulated,shared=familyb-card-{tag}" + model["card"],
+               TAVIK_OBJECT_PREFIX=f"familyb-{tag}-", FAMILY_B_DRIVER=str(measdll / model["library"]),
+               FAMILY_B_PROBE=HOST_PROBE)
+    return {"drives": drives, "measdll": measdll, "env": env, "prefix": env["TAVIK_OBJECT_PREFIX"], "model": model}
 
 
 def run(site, code, *args, env=None):
@@ -144,14 +170,14 @@ def test_every_block_is_mapped_under_its_double_prefixed_name_with_its_size(site
     sizes = run(site, """
         lib = load()
         print(json.dumps({name: len(block(name)) for name in sys.argv[1:]}))
-        """, *[name for name, _ in BLOCKS])
-    assert sizes == dict(BLOCKS)
+        """, *[name for name, _ in blocks(1, 1)])
+    assert sizes == dict(blocks(site["model"]["slots"], site["model"]["hard"]))
     # Nothing is left behind once the last process has unloaded.
     assert not [n for n in os.listdir("/dev/shm") if n.startswith(f"tavik-{os.getuid()}-{site['prefix']}")]
 
 
 def test_a_second_process_attaches_to_the_run_and_loads_no_program(site):
-    (site["measdll"] / "SYS" / "MZRLOAD.OUT").write_text("%0B800510000\n")
+    (site["measdll"] / "SYS" / site["model"]["program"]).write_text("%0B800510000\n")
     first = subprocess.Popen(
         ["/usr/bin/python3", "-c", PRELUDE + textwrap.dedent("""
             lib = load()
@@ -256,7 +282,7 @@ def loader_file(rng):
 
 def test_the_slave_program_load_writes_what_the_file_holds(site):
     text, writes, calls = loader_file(random.Random(460))
-    (site["measdll"] / "SYS" / "MZRLOAD.OUT").write_text(text)
+    (site["measdll"] / "SYS" / site["model"]["program"]).write_text(text)
     out = run(site, """
         lib = load()
         print(json.dumps([slave_writes(), slave_calls(), lib.DrvReadDiagResult(b"romsum"),
@@ -321,12 +347,14 @@ def test_a_second_process_reads_and_changes_the_first_process_settings(site):
 
 def test_board_words_are_the_exact_integers_of_their_formulas(site):
     """The reference DDS tuning word trunc(f * 2^48 / 200e6), the divider word
-    of N, L and M, and the A20 mixer word floor(-f * 2^32 / 51.2e6), against
+    of N, L and M, and the down-converter's mixer word (A20: floor(-f * 2^32 /
+    51.2e6), A41: floor(f * 2^28 / 51.2e6) in four byte registers), against
     Python's exact integer arithmetic."""
     rng = random.Random(2048)
     dds = [round(rng.uniform(0, 70e6), 3) for _ in range(5)] + [43.125e6]
-    mixer = [round(rng.uniform(-25e6, 25e6), 2) for _ in range(5)] + [0.0, 1.5e6]
+    mixer = [round(rng.uniform(-25e6, 25e6), 2) for _ in range(5)] + [0.0, 1.5e6, -25.6e6, 1e6]
     dividers = [(rng.randint(50, 75), rng.randint(12, 37), rng.randint(5, 40)) for _ in range(4)]
+    mixer_name, registers, mixer_word = site["model"]["mixer"]
     out = run(site, """
         lib = load()
         lib.DrvSetHWValue.argtypes = [c_char_p, c_char_p]
@@ -337,7 +365,7 @@ def test_board_words_are_the_exact_integers_of_their_formulas(site):
             n = probe.HostProbeSerialWords(target, words, 65536)
             return [words[i] for i in range(min(n, 65536))]
 
-        dds, mixer, dividers = json.loads(sys.argv[1])
+        dds, mixer, dividers, mixer_name, registers = json.loads(sys.argv[1])
         tuning = []
         for f in dds:
             probe.HostProbeClearRecords()
@@ -347,19 +375,26 @@ def test_board_words_are_the_exact_integers_of_their_formulas(site):
         mixed = []
         for f in mixer:
             probe.HostProbeClearRecords()
-            lib.DrvSetHWValue(b"A20Mixer1Freq", repr(f).encode())
+            status = lib.DrvSetHWValue(mixer_name.encode(), repr(f).encode())
             w = dict((a, v) for a, v in slave_writes())
-            mixed.append((w[0xF50082] << 16) | w[0xF50080])
+            word, shift = 0, 0
+            for address, bits in registers:
+                word |= (w.get(address, 0) & (2**bits - 1)) << shift
+                shift += bits
+            mixed.append([status, word if all(a in w for a, _ in registers) else None])
         rf1 = []
         for n, l, m in dividers:
             for name, v in ((b"Rf1N", n), (b"Rf1L", l), (b"Rf1M", m)):
                 lib.DrvSetHWValue(name, str(v).encode())
             rf1.append(serial(1)[-1])
         print(json.dumps([tuning, mixed, rf1]))
-        """, json.dumps([dds, mixer, dividers]))
+        """, json.dumps([dds, mixer, dividers, mixer_name, registers]))
     tuning, mixed, rf1 = out
     assert tuning == [math.trunc(Fraction(f) * 2**48 / 200_000_000) for f in dds]
-    assert mixed == [math.floor(-Fraction(f) * 2**32 / 51_200_000) % 2**32 for f in mixer]
+    width = sum(bits for _, bits in registers)
+    # A word outside the signed 32 bits (A20 at -25.6 MHz) is refused and not written.
+    words = [mixer_word(Fraction(f)) for f in mixer]
+    assert mixed == [[0, w % 2**width] if -2**31 <= w < 2**31 else [-220, None] for w in words]
     assert [(w >> 16 & 0xFF, w >> 8 & 0x3F, w & 0xFF) for w in rf1] == \
         [((256 - n) % 256, (64 - l) % 64, (256 - m) % 256) for n, l, m in dividers]
 
@@ -593,11 +628,11 @@ def test_the_front_panel_is_only_listened_to_and_released_at_unload(site):
         except BlockingIOError:
             written = b""
         _ctypes.dlclose(lib._handle)
-        freed = port_free() and "qvDrvCMzr460.so" not in open("/proc/self/maps").read()
+        freed = port_free() and os.path.basename(DRIVER) not in open("/proc/self/maps").read()
         print(json.dumps({"caption": caption.decode(), "held": held, "keys": keys, "knob": knob,
                           "written": written.decode("latin-1"), "freed": freed}))
         """)
-    assert out["caption"].startswith("MZR460")
+    assert out["caption"].startswith(site["model"]["hardware"])
     assert out["held"] and out["freed"]
     # WM_USER with class 12: the key code; WM_USER + 1: step << 16 | direction.
     assert out["keys"] == [[0, 12, 264]]
@@ -616,13 +651,13 @@ def test_the_if_boost_gives_the_gain_offset_and_iq_scale_of_the_nearest_if_atten
         struct.pack_into("<i", current, 32, -10)
         struct.pack_into("<d", current, 40, 1.25)
         struct.pack_into("<d", current, 16520, 100e6)
-        struct.pack_into("<i", hard, 37160, 3)
+        struct.pack_into("<i", hard, IF_LEVEL_REMAINDER, 3)
         text = ctypes.create_string_buffer(1024)
         results = []
         # With RF flatness off only the boost is stored.
         lib.DrvSetHWValue(b"RfFlatness", b"Off")
         lib.DrvSetHWValue(b"CalIfBoost", b"5")
-        off = [struct.unpack_from("<d", hard, 37168)[0], struct.unpack_from("<d", current, 16592)[0]]
+        off = [struct.unpack_from("<d", hard, IF_BOOST)[0], struct.unpack_from("<d", current, 16592)[0]]
         lib.DrvSetHWValue(b"RfFlatness", b"On")
         for boost in json.loads(sys.argv[1]):
             status = lib.DrvSetHWValue(b"CalIfBoost", repr(boost).encode())
@@ -683,3 +718,83 @@ def test_self_gain_calibration_measures_the_simulated_calibrator(site):
         assert r["result"] == (0 if abs(predicted) <= 10 else -1)
         assert r["others"] == [0.0, 0.0]
     assert [r["result"] for r in out] == [-1, 0]
+
+
+# Answers of the two builds: (what is asked, MZR410/MZR460, KTV410/KTV460).
+DIFFERENCES = [
+    ("hw A20Mixer1Freq", [0, "0"], [-100, ""]),
+    ("hw A41DtOuts", [-100, ""], [0, "66"]),
+    ("hw Hardware", [0, "MZR460"], [0, "KTV460"]),
+    ("get Span", [0, "15M"], [0, "10M"]),
+    ("get BlockSize:_Range_", [0, "INT,1,64000"], [0, "INT,1,500"]),
+    ("get TriggerSource:_FullItems_", [0, "Ext,IF,IQ"], [0, "Ext,IF"]),
+    ("get MixerLevel:_Items_", [0, "-5,-10,-15,-20,-25"], [0, "-5,-15,-25"]),
+    ("set TriggerSource IQ", 0, -220),
+    ("set BlockSize 600", [0, "600"], [0, "500"]),
+    ("copy commands", 1, 0),
+]
+
+
+def test_what_the_ktv_build_shows_differently(site):
+    out = run(site, textwrap.dedent(SETTINGS) + textwrap.dedent("""
+        lib = load()
+        get, set = settings(lib)
+        lib.DrvGetHWValue.argtypes = [c_char_p, c_char_p]
+        lib.DrvSetHWValue.argtypes = [c_char_p, c_char_p]
+        lib.SlaveCopyFromSdram.argtypes = [c_uint16, c_uint16]
+        def hw(name):
+            text = ctypes.create_string_buffer(1024)
+            return [lib.DrvGetHWValue(name.encode(), text), text.value.decode("latin-1")]
+        def commands():
+            offsets, values = (c_uint32 * 4096)(), (c_uint32 * 4096)()
+            return probe.HostProbeCardWrites(0xC00FF8, 0xC00FF8, offsets, values, 4096)
+        answers = {}
+        for ask in json.loads(sys.argv[1]):
+            kind, *words = ask.split(" ")
+            if kind == "hw":
+                answers[ask] = hw(words[0])
+            elif kind == "get":
+                answers[ask] = get(words[0])
+            elif kind == "set" and words[0] == "TriggerSource":
+                set("Trigger", "Normal")
+                answers[ask] = set(*words)
+            elif kind == "set":
+                set(*words)
+                answers[ask] = get(words[0])
+            else:
+                probe.HostProbeClearRecords()
+                lib.SlaveCopyFromSdram(12, 0)
+                answers[ask] = commands()
+        print(json.dumps(answers))
+        """), json.dumps([ask for ask, _, _ in DIFFERENCES]))
+    column = 1 if site["model"]["id"] == "mzr460" else 2
+    assert out == {row[0]: row[column] for row in DIFFERENCES}
+
+
+def test_the_other_family_b_driver_is_refused_beside_a_running_one(site):
+    """Both drivers name their blocks alike; the HardState block of the one
+    that runs has another size than the other needs, so the other's load is
+    refused and says why."""
+    other = next(m for m in MODELS if m is not site["model"])
+    first = subprocess.Popen(
+        ["/usr/bin/python3", "-c", PRELUDE + textwrap.dedent("""
+            lib = load()
+            print("loaded", flush=True)
+            sys.stdin.readline()
+            """)],
+        env=site["env"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert first.stdout.readline().strip() == "loaded", first.stderr.read()
+        out = run(site, """
+            lib = ctypes.CDLL(sys.argv[1])
+            text = ctypes.create_string_buffer(1024)
+            lib.DrvGetHWValue.argtypes = [c_char_p, c_char_p]
+            print(json.dumps([lib.DrvGetHWValue(b"Hardware", text), text.value.decode()]))
+            """, os.path.join(STAGE_MEASDLL, other["library"]))
+        log = debug_file(site)
+        first.communicate("go\n", timeout=60)
+    finally:
+        if first.poll() is None:
+            first.kill()
+    assert out == [-100, ""]
+    assert "Driver not loaded" in log and "HardState" in log
