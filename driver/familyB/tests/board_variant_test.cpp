@@ -249,5 +249,28 @@ TEST_F(FamilyBBoardVariantTest, NewBoardSetKeepsItsImagesPerBoardModel) {
   }
 }
 
+TEST_F(FamilyBBoardVariantTest, NewBoardSetLeavesTheDigitalSideToFamilyA) {
+  // The down-converter's control, the trigger board's first register and the
+  // acquisition control word (the family-A A40's SDRAM source on this set).
+  const uint32_t digitalSide[] = {0xF500A0, 0xF50100, 0xFF0000};
+  for (const bool newBoard : {true, false}) {
+    SCOPED_TRACE(newBoard ? "new board" : "family B");
+    hard.reset();
+    *hardware = TSetupRecord{};
+    card->ClearRecords();
+    hard = newBoard ? MakeHard(NewBoardLike(), &kNewBoardBoards) : MakeHard();
+    TSetupRecord s = RfSetup();
+    s.Span = 10e6;
+    ASSERT_TRUE(hard->ApplySetup(true, s));
+    size_t written = 0;
+    for (uint32_t address : digitalSide) written += WritesTo(address).size();
+    EXPECT_EQ(written == 0, newBoard);
+    std::string value;
+    EXPECT_EQ(hard->GetHWValue("A20CntrDdfStart", value) == THard::kUnknownName, newBoard);
+    EXPECT_EQ(hard->GetHWValue("Rf3YtfPullBackWait", value) == 0, newBoard);  // the variant's RF part is there
+    EXPECT_FALSE(WritesTo(newBoard ? 0xe50006 : 0xf50006).empty());  // and so is the A10
+  }
+}
+
 }  // namespace
 }  // namespace driver::familyb

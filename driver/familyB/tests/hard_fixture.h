@@ -48,8 +48,9 @@ class FamilyBHardTest : public ::testing::Test, protected driver::testing::CardT
     hard = MakeHard();
   }
 
-  std::unique_ptr<THard> MakeHard(FamilyBBoardVariant variant = {}) {
-    return std::make_unique<THard>(HardHost{*access, *cal, *current, *hardware, &log, &clock, std::move(variant)});
+  std::unique_ptr<THard> MakeHard(FamilyBBoardVariant variant = {}, const BoardSet* boards = &kMzr460Boards) {
+    return std::make_unique<THard>(
+        HardHost{*access, *cal, *current, *hardware, &log, &clock, std::move(variant), boards});
   }
   void WriteSys(const std::string& name, const std::string& text) {
     std::ofstream(moduleFolder + "SYS/" + name, std::ios::binary) << text;

@@ -67,6 +67,9 @@ struct BoardSet {
 extern const BoardSet kMzr460Boards;
 // KTV410/KTV460: the digital down-converter A41.
 extern const BoardSet kKtv460Boards;
+// MZR410/MZR460 with the newer board set: no digital side here (its digital
+// IF board is driven by the family-A side).
+extern const BoardSet kNewBoardBoards;
 
 // The offset of the digital side's images in the HardState block: the head
 // rounded to the 8 bytes of the widest field the images hold.
