@@ -136,15 +136,20 @@ tdsErr TDSCDMA_Analysis::searchMidPhaseRef(VecCplx32& source, int first, int las
     }
   }
 
-  // Rows of the sample phase of the strongest row: the midamble is the row
-  // whose strongest shift lag stands out most (more than 5 times the mean of
-  // the other lags). A row a whole shift width early or late sees the same
-  // periodic code with every shift moved by one step, only with a few data
-  // chips in it, so the strongest row and not the first passing one is kept.
+  // Rows of the sample phase of the strongest row: a row is a midamble
+  // candidate when its strongest shift lag stands out (more than 5 times the
+  // mean of the other lags). A row a whole shift width early or late sees
+  // the same periodic code with every shift moved by one step, short of a
+  // few chips and with a few data chips in their place, and it can pass too.
+  // Those data chips can lift one of its shift peaks above the true row's
+  // (so the strongest single peak may lock a shift width off), while the
+  // energy of all its passing shifts lacks the missing chips in every shift
+  // and averages the data chips over the shifts: the passing row holding the
+  // most energy in its passing shift lags is the midamble.
   const int width = tds::kBasicMidambleChips / k;
   const auto lagOf = [&](int i) { return width * (k - 1 - i); };
   int chosen = -1;
-  float chosenMax = 0, chosenNoise = 0;
+  float chosenEnergy = 0, chosenNoise = 0;
   for (int d = bestRow % spc; d <= rows; d += spc) {
     const float* row = &c[static_cast<size_t>(d) * kLags];
     float shiftSum = 0, shiftMax = 0, rowSum = 0;
@@ -154,9 +159,13 @@ tdsErr TDSCDMA_Analysis::searchMidPhaseRef(VecCplx32& source, int first, int las
       shiftMax = std::max(shiftMax, row[lagOf(i)]);
     }
     const float noise = (rowSum - shiftSum) / static_cast<float>(kLags - k);
-    if (shiftMax > kShiftToNoise * noise && shiftMax > chosenMax) {
+    if (!(shiftMax > kShiftToNoise * noise)) continue;
+    float energy = 0;
+    for (int i = 0; i < k; ++i)
+      if (row[lagOf(i)] > kShiftToNoise * noise) energy += row[lagOf(i)] * row[lagOf(i)];
+    if (energy > chosenEnergy) {
       chosen = d;
-      chosenMax = shiftMax;
+      chosenEnergy = energy;
       chosenNoise = noise;
     }
   }

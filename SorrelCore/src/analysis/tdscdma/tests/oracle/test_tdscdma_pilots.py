@@ -178,10 +178,13 @@ def pilot_record(tdscdma, chip_snr_db=30.0, **settings):
     return sub, ts.at_rate(ts.at_384(sub, tdscdma), RUN_RATE)
 
 
+# Seed 11 puts data chips under timeslot 2 that make the row one shift width
+# late hold the single strongest shift peak of the trigger's search window.
+@pytest.mark.parametrize("seed", [12, 11])
 @pytest.mark.parametrize("time_reference", [TRIGGER, DWPTS_REFERENCE])
 @pytest.mark.parametrize("auto_detect", [0, 1])
-def test_dwpts_phase_reference_runs_from_the_record_to_the_results(tdscdma, time_reference, auto_detect):
-    sub, x = pilot_record(tdscdma)
+def test_dwpts_phase_reference_runs_from_the_record_to_the_results(tdscdma, time_reference, auto_detect, seed):
+    sub, x = pilot_record(tdscdma, seed=seed)
     r = tdscdma.run(RUN_RATE, x, sub.midamble_code, time_reference=time_reference, phase_reference=DWPTS_REFERENCE,
                     auto_detect=auto_detect, sync_dl=0, sync_ul=1)
     assert r.status == 0
@@ -202,6 +205,24 @@ def test_dwpts_phase_reference_runs_from_the_record_to_the_results(tdscdma, time
     if time_reference == DWPTS_REFERENCE:
         assert r.timing_error_chips[7] == 0
     assert r.timing_error_chips[9] - r.timing_error_chips[7] == pytest.approx(sub.sync_ul_delay_chips, abs=1e-4)
+
+
+@pytest.mark.parametrize("seed", [12, 11])
+def test_trigger_referenced_midamble_search_locks_on_the_midamble_of_every_slot(tdscdma, seed):
+    sub, x = pilot_record(tdscdma, seed=seed)
+    r = tdscdma.run(RUN_RATE, x, sub.midamble_code, time_reference=TRIGGER, phase_reference=MIDAMBLE_PHASE,
+                    sync_dl=0, sync_ul=1)
+    assert r.status == 0
+    evm = 100 / numpy.sqrt(10 ** (30.0 / 10))
+    # Every slot's midamble lies where the trigger placed the subframe,
+    # off by the resampler's delay only; a row one shift width (8 chips)
+    # early or late would move one slot's timing error by 8 chips.
+    delay = r.timing_error_chips[sub.active_slots[0]]
+    assert abs(delay) < 3
+    for slot in sub.active_slots:
+        assert r.texts()[slot] == ""
+        assert r.timing_error_chips[slot] == pytest.approx(delay, abs=1 / 3)
+        assert r.evm_rms[slot] == pytest.approx(evm, rel=0.1)
 
 
 @pytest.mark.parametrize("sync_ul", [3, 254, 256, -40])
