@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <type_traits>
 
@@ -194,6 +195,63 @@ void CrossCorrImpl(V& out, const V& first, const V& second) {
   for (int i = 0; i < 2 * m - 1; ++i) out[i] = Conj(out[i]);
 }
 
+// Several lanes of one precision (GCC and Clang vector extension): an
+// addition per lane, so each lane keeps the order of a scalar sum.
+template <typename T>
+struct LanesOf;
+template <>
+struct LanesOf<float> {
+  using Type = float __attribute__((vector_size(16)));
+};
+template <>
+struct LanesOf<double> {
+  using Type = double __attribute__((vector_size(16)));
+};
+template <typename T>
+using Lanes = typename LanesOf<T>::Type;
+
+template <typename T>
+Lanes<T> LoadLanes(const T* p) {
+  Lanes<T> v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// out[n] = sum of a[i] b[n - i] over i ascending, from zero: the order of a
+// plain loop over a outside b, so every output is the same to the bit.
+// Where all of a meets b, blocks of consecutive outputs are summed in lanes
+// (four sums in flight); the edges, and all of it when a is the longer, one
+// output at a time.
+template <typename T>
+void ConvolveDirect(const T* a, int la, const T* b, int lb, T* out) {
+  constexpr int kWidth = static_cast<int>(sizeof(Lanes<T>) / sizeof(T));
+  constexpr int kBlock = 4 * kWidth;
+  const auto one = [&](int n) {
+    T sum = 0;
+    for (int i = std::max(0, n - lb + 1); i <= std::min(la - 1, n); ++i) sum += a[i] * b[n - i];
+    out[n] = sum;
+  };
+  const int total = la + lb - 1;
+  int n = 0;
+  for (; n < std::min(la - 1, total); ++n) one(n);
+  for (; n + kBlock <= lb; n += kBlock) {
+    Lanes<T> s0{}, s1{}, s2{}, s3{};
+    for (int i = 0; i < la; ++i) {
+      const T* x = b + n - i;
+      const T h = a[i];
+      s0 += h * LoadLanes(x);
+      s1 += h * LoadLanes(x + kWidth);
+      s2 += h * LoadLanes(x + 2 * kWidth);
+      s3 += h * LoadLanes(x + 3 * kWidth);
+    }
+    std::memcpy(out + n, &s0, sizeof s0);
+    std::memcpy(out + n + kWidth, &s1, sizeof s1);
+    std::memcpy(out + n + 2 * kWidth, &s2, sizeof s2);
+    std::memcpy(out + n + 3 * kWidth, &s3, sizeof s3);
+  }
+  for (; n < total; ++n) one(n);
+}
+
 template <typename V>
 void ConvImpl(V& out, const V& first, const V& second) {
   const StableSource<V> stableA(out, first), stableB(out, second);
@@ -205,9 +263,7 @@ void ConvImpl(V& out, const V& first, const V& second) {
     return;
   }
   out.Resize(la + lb - 1);
-  out.SetZero();
-  for (int i = 0; i < la; ++i)
-    for (int j = 0; j < lb; ++j) out[i + j] += a[i] * b[j];
+  ConvolveDirect(ConstData(a), la, ConstData(b), lb, Data(out));
 }
 
 template <typename V>
