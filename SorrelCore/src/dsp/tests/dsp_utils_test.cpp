@@ -214,5 +214,26 @@ TEST(DSPUtils, ConvolutionEqualsThePlainLoopToTheBit) {
   }
 }
 
+// CrossCorr2's lags are summed over the second vector in ascending order,
+// as a plain loop does, in blocks of lags and at the edges alike.
+TEST(DSPUtils, CrossCorr2EqualsThePlainLoopToTheBit) {
+  struct Case {
+    int la, lb, lags;
+  };
+  const Case cases[] = {{264, 144, 121}, {20, 7, 20}, {7, 20, 5}, {300, 16, 290}, {1, 1, 3}};
+  for (const Case& c : cases) {
+    VecCplx32 a(c.la), b(c.lb), got(c.lags);
+    for (int i = 0; i < c.la; ++i) a[i] = {std::sin(0.37f * static_cast<float>(i)), std::cos(0.11f * static_cast<float>(i * i % 91))};
+    for (int j = 0; j < c.lb; ++j) b[j] = {std::cos(0.23f * static_cast<float>(j)), -std::sin(0.7f * static_cast<float>(j) + 0.2f)};
+    DSPUtils::CrossCorr2(got, a, b);
+    for (int k = 0; k < c.lags; ++k) {
+      Cplx32 want{0, 0};
+      for (int i = 0; i < c.lb && k + i < c.la; ++i) want = want + Cplx32{b[i].re, -b[i].im} * a[k + i];
+      EXPECT_EQ(got[k].re, want.re) << c.la << " " << c.lb << " lag " << k;
+      EXPECT_EQ(got[k].im, want.im) << c.la << " " << c.lb << " lag " << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Sorrel
