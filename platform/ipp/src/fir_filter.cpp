@@ -1,6 +1,7 @@
 // Single-rate FIR filtering with a persistent delay line.
 
 #include "ipp/ipps.h"
+#include "lanes.h"
 
 #include <algorithm>
 #include <new>
@@ -17,6 +18,11 @@ struct IppsFIRState_32f {
 
 namespace {
 
+using ipp_detail::kLanes;
+using ipp_detail::Lanes;
+using ipp_detail::LoadLanes;
+using ipp_detail::StoreLanes;
+
 constexpr int kChunk = 4096;
 
 // Runs the filter over up to kChunk inputs. src and dst may be the same array.
@@ -26,15 +32,31 @@ void FilterChunk(IppsFIRState_32f& s, const Ipp32f* src, Ipp32f* dst, int n) {
   Ipp32f* w = s.work.data();
   std::copy(s.history.begin(), s.history.end(), w);
   std::copy(src, src + n, w + past);
-  // One tap at a time over the whole chunk: contiguous multiply-adds the
-  // compiler vectorises. dst never overlaps the state's own buffers.
-  const Ipp32f* __restrict h = s.taps.data();
-  const Ipp32f* __restrict x = w;
-  Ipp32f* __restrict y = dst;
-  std::fill(y, y + n, 0.0f);
-  for (int k = 0; k < len; ++k) {
-    const Ipp32f hk = h[k];
-    for (int i = 0; i < n; ++i) y[i] += hk * x[i + k];
+  // Each output sums its taps in ascending order from zero; blocks of
+  // neighbouring outputs in lanes (four sums in flight), the rest one at a
+  // time. dst never overlaps the state's own buffers.
+  const Ipp32f* h = s.taps.data();
+  constexpr int kBlock = 4 * kLanes;
+  int i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    Lanes s0{}, s1{}, s2{}, s3{};
+    for (int k = 0; k < len; ++k) {
+      const Ipp32f* x = w + i + k;
+      const Ipp32f hk = h[k];
+      s0 += hk * LoadLanes(x);
+      s1 += hk * LoadLanes(x + kLanes);
+      s2 += hk * LoadLanes(x + 2 * kLanes);
+      s3 += hk * LoadLanes(x + 3 * kLanes);
+    }
+    StoreLanes(dst + i, s0);
+    StoreLanes(dst + i + kLanes, s1);
+    StoreLanes(dst + i + 2 * kLanes, s2);
+    StoreLanes(dst + i + 3 * kLanes, s3);
+  }
+  for (; i < n; ++i) {
+    Ipp32f sum = 0.0f;
+    for (int k = 0; k < len; ++k) sum += h[k] * w[i + k];
+    dst[i] = sum;
   }
   std::copy(w + n, w + n + past, s.history.begin());
 }

@@ -2,6 +2,7 @@
 
 #include "ipp/ipps.h"
 #include "kaiser_sinc.h"
+#include "lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,22 +16,13 @@ namespace {
 
 using ipp_detail::HermiteTable;
 using ipp_detail::KaiserSinc;
+using ipp_detail::Lanes;
+using ipp_detail::LoadLanes;
 
 // The arbitrary-factor filter's finest table: points per sample of its own
 // time. Linear interpolation between neighbouring phases moves a full-scale
 // tone at 0.9 of the Nyquist frequency by at most about 4e-6.
 constexpr int kPhasesPerSample = 512;
-
-// Four single-precision lanes (GCC and Clang vector extension): a sum the
-// compiler would otherwise keep in one lane, as floating-point addition does
-// not reassociate.
-using Lanes = float __attribute__((vector_size(16)));
-
-inline Lanes LoadLanes(const float* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 // The dot product of taps and x over n values, eight at a time in two
 // independent sums.

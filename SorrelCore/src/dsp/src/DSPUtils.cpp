@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <type_traits>
 
@@ -27,6 +28,28 @@ using Elem = std::remove_cvref_t<decltype(std::declval<V&>()[0])>;
 
 float Conj(float v) { return v; }
 Cplx32 Conj(Cplx32 v) { return {v.re, -v.im}; }
+// Several lanes of one precision (GCC and Clang vector extension): an
+// addition per lane, so each lane keeps the order of a scalar sum.
+template <typename T>
+struct LanesOf;
+template <>
+struct LanesOf<float> {
+  using Type = float __attribute__((vector_size(16)));
+};
+template <>
+struct LanesOf<double> {
+  using Type = double __attribute__((vector_size(16)));
+};
+template <typename T>
+using Lanes = typename LanesOf<T>::Type;
+
+template <typename T>
+Lanes<T> LoadLanes(const T* p) {
+  Lanes<T> v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 template <typename C>
 double Norm2(C v) {
   if constexpr (std::is_arithmetic_v<C>)
@@ -149,22 +172,73 @@ void FitImpl(T& slope, T& intercept, const V& x, const V& y) {
   intercept = static_cast<T>((sy * sxx - sx * sxy) * d);
 }
 
+// Sums over i ascending of conj(src1[i]) x[i + j] for the neighbouring lags
+// j = 0 .. kLags - 1, side by side (independent sums, each in the order of a
+// plain loop).
+template <typename T>
+struct LagBlock {
+  static constexpr int kLags = 4;
+  static void Sum(const T* src1, int len1, const T* x, T* dst) {
+    T s0{}, s1{}, s2{}, s3{};
+    for (int i = 0; i < len1; ++i) {
+      const T c = Conj(src1[i]);
+      s0 = s0 + c * x[i];
+      s1 = s1 + c * x[i + 1];
+      s2 = s2 + c * x[i + 2];
+      s3 = s3 + c * x[i + 3];
+    }
+    dst[0] = s0;
+    dst[1] = s1;
+    dst[2] = s2;
+    dst[3] = s3;
+  }
+};
+
+// Complex values in lanes, (re, im) of two lags in each: the product
+// conj(a) x as a.re x + a.im (x.im, -x.re) per lag, the same operations to
+// the bit as Cplx32's (a.re x.re - (-a.im) x.im, a.re x.im + (-a.im) x.re).
+template <>
+struct LagBlock<Cplx32> {
+  static constexpr int kLags = 8;
+  static void Sum(const Cplx32* src1, int len1, const Cplx32* x, Cplx32* dst) {
+    using V = Lanes<float>;
+    const float* y = &x[0].re;
+    V s0{}, s1{}, s2{}, s3{};
+    const auto term = [](V& sum, V re, V im, V v) { sum += re * v + im * __builtin_shufflevector(v, v, 1, 0, 3, 2); };
+    for (int i = 0; i < len1; ++i) {
+      const float ar = src1[i].re, ai = src1[i].im;
+      const V re{ar, ar, ar, ar}, im{ai, -ai, ai, -ai};
+      const float* v = y + 2 * i;
+      term(s0, re, im, LoadLanes(v));
+      term(s1, re, im, LoadLanes(v + 4));
+      term(s2, re, im, LoadLanes(v + 8));
+      term(s3, re, im, LoadLanes(v + 12));
+    }
+    std::memcpy(dst, &s0, sizeof s0);
+    std::memcpy(dst + 2, &s1, sizeof s1);
+    std::memcpy(dst + 4, &s2, sizeof s2);
+    std::memcpy(dst + 6, &s3, sizeof s3);
+  }
+};
+
 // dst[k] = sum_i conj(src1[i]) * src2[k + lowLag + i], terms outside src2
-// taken as zero.
+// taken as zero, summed over i ascending: blocks of lags that all meet the
+// whole of src1 side by side, the others one at a time.
 template <typename T>
 void CorrelateRaw(const T* src1, int len1, const T* src2, int len2, T* dst, int dstLen, int lowLag) {
-  for (int k = 0; k < dstLen; ++k) {
-    T sum{};
-    for (int i = 0; i < len1; ++i) {
-      const int j = k + lowLag + i;
-      if (j >= 0 && j < len2) {
-        if constexpr (std::is_arithmetic_v<T>)
-          sum += src1[i] * src2[j];
-        else
-          sum = sum + Conj(src1[i]) * src2[j];
-      }
+  constexpr int kLags = LagBlock<T>::kLags;
+  int k = 0;
+  while (k < dstLen) {
+    const int shift = k + lowLag;
+    if (k + kLags <= dstLen && shift >= 0 && shift + kLags - 1 + len1 <= len2) {
+      LagBlock<T>::Sum(src1, len1, src2 + shift, dst + k);
+      k += kLags;
+      continue;
     }
-    dst[k] = sum;
+    const T* x = src2 + shift;
+    T sum{};
+    for (int i = std::max(0, -shift); i < std::min(len1, len2 - shift); ++i) sum = sum + Conj(src1[i]) * x[i];
+    dst[k++] = sum;
   }
 }
 
@@ -194,6 +268,41 @@ void CrossCorrImpl(V& out, const V& first, const V& second) {
   for (int i = 0; i < 2 * m - 1; ++i) out[i] = Conj(out[i]);
 }
 
+// out[n] = sum of a[i] b[n - i] over i ascending, from zero: the order of a
+// plain loop over a outside b, so every output is the same to the bit.
+// Where all of a meets b, blocks of consecutive outputs are summed in lanes
+// (four sums in flight); the edges, and all of it when a is the longer, one
+// output at a time.
+template <typename T>
+void ConvolveDirect(const T* a, int la, const T* b, int lb, T* out) {
+  constexpr int kWidth = static_cast<int>(sizeof(Lanes<T>) / sizeof(T));
+  constexpr int kBlock = 4 * kWidth;
+  const auto one = [&](int n) {
+    T sum = 0;
+    for (int i = std::max(0, n - lb + 1); i <= std::min(la - 1, n); ++i) sum += a[i] * b[n - i];
+    out[n] = sum;
+  };
+  const int total = la + lb - 1;
+  int n = 0;
+  for (; n < std::min(la - 1, total); ++n) one(n);
+  for (; n + kBlock <= lb; n += kBlock) {
+    Lanes<T> s0{}, s1{}, s2{}, s3{};
+    for (int i = 0; i < la; ++i) {
+      const T* x = b + n - i;
+      const T h = a[i];
+      s0 += h * LoadLanes(x);
+      s1 += h * LoadLanes(x + kWidth);
+      s2 += h * LoadLanes(x + 2 * kWidth);
+      s3 += h * LoadLanes(x + 3 * kWidth);
+    }
+    std::memcpy(out + n, &s0, sizeof s0);
+    std::memcpy(out + n + kWidth, &s1, sizeof s1);
+    std::memcpy(out + n + 2 * kWidth, &s2, sizeof s2);
+    std::memcpy(out + n + 3 * kWidth, &s3, sizeof s3);
+  }
+  for (; n < total; ++n) one(n);
+}
+
 template <typename V>
 void ConvImpl(V& out, const V& first, const V& second) {
   const StableSource<V> stableA(out, first), stableB(out, second);
@@ -205,9 +314,7 @@ void ConvImpl(V& out, const V& first, const V& second) {
     return;
   }
   out.Resize(la + lb - 1);
-  out.SetZero();
-  for (int i = 0; i < la; ++i)
-    for (int j = 0; j < lb; ++j) out[i + j] += a[i] * b[j];
+  ConvolveDirect(ConstData(a), la, ConstData(b), lb, Data(out));
 }
 
 template <typename V>

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace Sorrel {
@@ -194,6 +195,44 @@ TEST(DSPUtils, RefusedFilterDesignsLeaveTheTapsUnchanged) {
   VecReal32 taps;
   DSPUtils::BandPass(taps, 0.1, 0.3, 5);  // the smallest design still made
   EXPECT_EQ(taps.GetSize(), 5);
+}
+
+// The full convolution is summed for each output over the first vector in
+// ascending order, as a plain loop over the first outside the second does:
+// the same values to the bit, in blocks of outputs and at the edges alike.
+TEST(DSPUtils, ConvolutionEqualsThePlainLoopToTheBit) {
+  const std::pair<int, int> sizes[] = {{1, 1}, {3, 40}, {101, 4096}, {129, 1000}, {40, 3}, {200, 150}, {17, 48}};
+  for (const auto& [la, lb] : sizes) {
+    VecReal32 a(la), b(lb), got;
+    for (int i = 0; i < la; ++i) a[i] = std::sin(0.37f * static_cast<float>(i) + 0.1f);
+    for (int j = 0; j < lb; ++j) b[j] = std::cos(0.013f * static_cast<float>(j * j % 977));
+    std::vector<float> want(static_cast<size_t>(la + lb - 1), 0.0f);
+    for (int i = 0; i < la; ++i)
+      for (int j = 0; j < lb; ++j) want[static_cast<size_t>(i + j)] += a[i] * b[j];
+    DSPUtils::Conv(got, a, b);
+    EXPECT_EQ(Values(got), want) << la << " " << lb;
+  }
+}
+
+// CrossCorr2's lags are summed over the second vector in ascending order,
+// as a plain loop does, in blocks of lags and at the edges alike.
+TEST(DSPUtils, CrossCorr2EqualsThePlainLoopToTheBit) {
+  struct Case {
+    int la, lb, lags;
+  };
+  const Case cases[] = {{264, 144, 121}, {20, 7, 20}, {7, 20, 5}, {300, 16, 290}, {1, 1, 3}};
+  for (const Case& c : cases) {
+    VecCplx32 a(c.la), b(c.lb), got(c.lags);
+    for (int i = 0; i < c.la; ++i) a[i] = {std::sin(0.37f * static_cast<float>(i)), std::cos(0.11f * static_cast<float>(i * i % 91))};
+    for (int j = 0; j < c.lb; ++j) b[j] = {std::cos(0.23f * static_cast<float>(j)), -std::sin(0.7f * static_cast<float>(j) + 0.2f)};
+    DSPUtils::CrossCorr2(got, a, b);
+    for (int k = 0; k < c.lags; ++k) {
+      Cplx32 want{0, 0};
+      for (int i = 0; i < c.lb && k + i < c.la; ++i) want = want + Cplx32{b[i].re, -b[i].im} * a[k + i];
+      EXPECT_EQ(got[k].re, want.re) << c.la << " " << c.lb << " lag " << k;
+      EXPECT_EQ(got[k].im, want.im) << c.la << " " << c.lb << " lag " << k;
+    }
+  }
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ def all_lags(a, b):
     return out
 
 
-@pytest.mark.parametrize("na, nb", [(1, 1), (7, 7), (20, 5), (5, 20), (1, 9)])
+@pytest.mark.parametrize("na, nb", [(1, 1), (7, 7), (20, 5), (5, 20), (1, 9), (129, 700), (700, 129), (33, 35)])
 def test_convolution(oracle, na, nb):
     a, b = rng.normal(size=na), rng.normal(size=nb)
     got = oracle.dsp("conv", a, b)
