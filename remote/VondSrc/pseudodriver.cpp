@@ -155,8 +155,7 @@ int PseudoDriver::ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* 
   while (stored < maxLength) {
     const int byte = ReadSourceByte();
     if (byte < 0) break;  // the source stays at its end: the message is read again
-    const bool plain = raw_ || (byte != kEndByte && byte != kTriggerByte && byte != kResetByte && byte != '\\');
-    if (!plain || (!acceptAll && (classTable[byte] & classMask) == 0)) {
+    if (!StandsForItself(byte) || (!acceptAll && (classTable[byte] & classMask) == 0)) {
       UnreadSourceByte(byte);
       break;
     }
@@ -170,7 +169,7 @@ void PseudoDriver::ReadFromSource(DriverMsg& message) {
   const int byte = ReadSourceByte();
   if (byte < 0) {
     message = storedEof_;
-  } else if (raw_) {
+  } else if (StandsForItself(byte)) {
     message.SetChar(static_cast<uint8_t>(byte), origin);
   } else if (byte == kEndByte) {
     message = DriverMsg::MakeEvent(DriverMsg::kEnd);
@@ -178,11 +177,13 @@ void PseudoDriver::ReadFromSource(DriverMsg& message) {
     message = DriverMsg::MakeEvent(DriverMsg::kTrigger);
   } else if (byte == kResetByte) {
     message = DriverMsg::MakeEvent(DriverMsg::kReset);
-  } else if (byte == '\\') {
-    ReadEscape(message, origin);
   } else {
-    message.SetChar(static_cast<uint8_t>(byte), origin);
+    ReadEscape(message, origin);
   }
+}
+
+bool PseudoDriver::StandsForItself(int byte) const {
+  return raw_ || (byte != kEndByte && byte != kTriggerByte && byte != kResetByte && byte != '\\');
 }
 
 void PseudoDriver::ReadEscape(DriverMsg& message, int32_t origin) {

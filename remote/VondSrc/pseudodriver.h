@@ -58,6 +58,8 @@ class PseudoDriver : public SecondaryDriver {
   int32_t TakeMarker();
   int ReadSourceByte();
   void UnreadSourceByte(int byte);
+  // A source byte that is a character of the data and no event or escape.
+  bool StandsForItself(int byte) const;
   // Source bytes that stand for themselves and are accepted, up to
   // maxLength; the first other byte stays in the source.
   int ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* classTable, unsigned classMask,

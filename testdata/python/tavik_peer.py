@@ -12,8 +12,9 @@ import time
 
 
 class LinePeer:
-    def __init__(self, script, env):
-        self.process = subprocess.Popen([sys.executable, script], stdin=subprocess.PIPE,
+    def __init__(self, script, env, args=()):
+        """script: a script file, or "-c" with the code as the first of args."""
+        self.process = subprocess.Popen([sys.executable, script, *args], stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, env=env)
         self.selector = selectors.DefaultSelector()
         self.selector.register(self.process.stdout, selectors.EVENT_READ)

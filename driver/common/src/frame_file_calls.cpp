@@ -8,7 +8,7 @@ namespace {
 
 constexpr uint32_t kNoData = 1;
 constexpr int32_t kNoSave = -200;
-constexpr size_t kLibraryText = 1024;
+constexpr size_t kLibraryText = kFileLibraryTextSize;
 
 std::string Bounded(const char* text) {
   return std::string(text, strnlen(text, kLibraryText - 1)).substr(0, kMaxValueText);

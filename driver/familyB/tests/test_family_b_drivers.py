@@ -21,6 +21,7 @@ import uuid
 from fractions import Fraction
 
 import pytest
+from tavik_peer import LinePeer
 
 STAGE_MEASDLL = os.path.join(os.environ["TAVIK_STAGE_DIR"], "python", "mzr400a", "measdll")
 HOST_PROBE = os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], "driver_host_probe.so")
@@ -162,6 +163,25 @@ def run(site, code, *args, env=None):
     return json.loads(result.stdout.strip().splitlines()[-1])
 
 
+# Seconds a test waits for a line of a process it keeps running.
+LINE_WAIT = 60
+
+
+def peer(site, code, *args):
+    """A process running code (with args) that a test keeps running beside
+    others and reads line by line, every read bounded."""
+    return LinePeer("-c", site["env"], args=(code, *args))
+
+
+def finish(first):
+    """Lets a kept process go on to its end: its last line (None when it
+    prints none), once it has ended with status 0."""
+    last = first.call("go", timeout=LINE_WAIT)
+    first.process.stdin.close()
+    assert first.process.wait(timeout=LINE_WAIT) == 0
+    return last
+
+
 def debug_file(site):
     return (site["drives"] / "C" / "temp" / "debugbuf.txt").read_bytes().decode("latin-1")
 
@@ -178,8 +198,7 @@ def test_every_block_is_mapped_under_its_double_prefixed_name_with_its_size(site
 
 def test_a_second_process_attaches_to_the_run_and_loads_no_program(site):
     (site["measdll"] / "SYS" / site["model"]["program"]).write_text("%0B800510000\n")
-    first = subprocess.Popen(
-        ["/usr/bin/python3", "-c", PRELUDE + textwrap.dedent("""
+    first = peer(site, PRELUDE + textwrap.dedent("""
             lib = load()
             run_state, hw = block("RunState"), block("HwSetupTable")
             run_state[STATE] = 2
@@ -188,10 +207,9 @@ def test_a_second_process_attaches_to_the_run_and_loads_no_program(site):
             print(json.dumps([lib.DrvGetState(), slave_calls()]), flush=True)
             sys.stdin.readline()
             print(json.dumps([hw[BAND], created, struct.unpack_from("<d", run_state, CREATE_TIME)[0]]))
-            """)],
-        env=site["env"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            """))
     try:
-        assert json.loads(first.stdout.readline()) == [2, [0x10000]]
+        assert json.loads(first.answer(LINE_WAIT) or "null") == [2, [0x10000]]
         # The second process sees the run, has its card window with the
         # creator's diagnostic words and does not call the program again.
         second = run(site, """
@@ -199,12 +217,10 @@ def test_a_second_process_attaches_to_the_run_and_loads_no_program(site):
             print(json.dumps([lib.DrvGetState(), slave_calls(), lib.DrvReadDiagResult(b"Version")]))
             """)
         assert second == [2, [], 0x0210]
-        out, err = first.communicate("go\n", timeout=60)
+        last = finish(first)
     finally:
-        if first.poll() is None:
-            first.kill()
-    assert first.returncode == 0, err
-    band, created, created_after = json.loads(out.strip().splitlines()[-1])
+        first.close()
+    band, created, created_after = json.loads(last)
     assert band == 0  # every load sets the hardware setup's band to None
     assert created_after == created > 40000
 
@@ -320,29 +336,25 @@ SETTINGS = """
 
 
 def test_a_second_process_reads_and_changes_the_first_process_settings(site):
-    first = subprocess.Popen(
-        ["/usr/bin/python3", "-c", PRELUDE + textwrap.dedent(SETTINGS) + textwrap.dedent("""
+    first = peer(site, PRELUDE + textwrap.dedent(SETTINGS) + textwrap.dedent("""
             lib = load()
             get, set = settings(lib)
             print(json.dumps([set("Span", "7M"), get("Span"), get("_Count_")]), flush=True)
             sys.stdin.readline()
             print(json.dumps([get("Band"), get("CenterFrequency:_Range_"), get("Span")]))
-            """)],
-        env=site["env"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            """))
     try:
-        assert json.loads(first.stdout.readline()) == [0, [0, "5M"], [0, "152"]]
+        assert json.loads(first.answer(LINE_WAIT) or "null") == [0, [0, "5M"], [0, "152"]]
         second = run(site, textwrap.dedent(SETTINGS) + textwrap.dedent("""
             lib = load()
             get, set = settings(lib)
             print(json.dumps([get("Span"), get("User:Span"), set("Band", "RF2"), set("NoSuch", "1")]))
             """))
         assert second == [[0, "5M"], [0, "7M"], 0, -100]
-        out, err = first.communicate("go\n", timeout=60)
+        last = finish(first)
     finally:
-        if first.poll() is None:
-            first.kill()
-    assert first.returncode == 0, err
-    assert json.loads(out.strip().splitlines()[-1]) == [[0, "RF2"], [0, "ENG,3.5e9,6.5e9"], [0, "5M"]]
+        first.close()
+    assert json.loads(last) == [[0, "RF2"], [0, "ENG,3.5e9,6.5e9"], [0, "5M"]]
 
 
 def test_board_words_are_the_exact_integers_of_their_formulas(site):
@@ -502,8 +514,7 @@ RUN_BLOCKS = """
 def test_a_run_of_the_staged_driver_is_read_by_a_second_process_and_saved(site, tmp_path):
     import numpy as np
     saved = tmp_path / "run.dat"
-    first = subprocess.Popen(
-        ["/usr/bin/python3", "-c", PRELUDE + textwrap.dedent(SETTINGS) + textwrap.dedent(RUN_BLOCKS)
+    first = peer(site, PRELUDE + textwrap.dedent(SETTINGS) + textwrap.dedent(RUN_BLOCKS)
          + textwrap.dedent("""
             lib = load()
             results, codes = run_blocks(lib, 2)
@@ -514,11 +525,10 @@ def test_a_run_of_the_staged_driver_is_read_by_a_second_process_and_saved(site, 
             print(json.dumps({"results": results, "codes": codes, "blocks": probe.HostProbeBlocks(),
                               "status": status, "data": list(data), "saves": saves}), flush=True)
             sys.stdin.readline()
-            """), str(saved)],
-        env=site["env"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            """), str(saved))
     try:
-        line = first.stdout.readline()
-        assert line, first.stderr.read()
+        line = first.answer(LINE_WAIT)
+        assert line
         one = json.loads(line)
         two = run(site, """
             lib = load()
@@ -533,10 +543,9 @@ def test_a_run_of_the_staged_driver_is_read_by_a_second_process_and_saved(site, 
             print(json.dumps({"state": lib.DrvGetState(), "znum": value.value.decode(), "status": status, "q": q,
                               "range": [begin.value, end.value], "file": list(data)}))
             """, str(saved))
-        first.communicate("go\n", timeout=60)
+        finish(first)
     finally:
-        if first.poll() is None:
-            first.kill()
+        first.close()
     assert one["results"] == [0, 0, 0, 0]
     assert one["blocks"] == 2, one["codes"]
     assert one["status"] & 1 == 0 and one["saves"] == [0, 0]
@@ -776,15 +785,13 @@ def test_the_other_family_b_driver_is_refused_beside_a_running_one(site):
     that runs has another size than the other needs, so the other's load is
     refused and says why."""
     other = next(m for m in MODELS if m is not site["model"])
-    first = subprocess.Popen(
-        ["/usr/bin/python3", "-c", PRELUDE + textwrap.dedent("""
+    first = peer(site, PRELUDE + textwrap.dedent("""
             lib = load()
             print("loaded", flush=True)
             sys.stdin.readline()
-            """)],
-        env=site["env"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            """))
     try:
-        assert first.stdout.readline().strip() == "loaded", first.stderr.read()
+        assert first.answer(LINE_WAIT) == "loaded"
         out = run(site, """
             lib = ctypes.CDLL(sys.argv[1])
             text = ctypes.create_string_buffer(1024)
@@ -792,9 +799,8 @@ def test_the_other_family_b_driver_is_refused_beside_a_running_one(site):
             print(json.dumps([lib.DrvGetHWValue(b"Hardware", text), text.value.decode()]))
             """, os.path.join(STAGE_MEASDLL, other["library"]))
         log = debug_file(site)
-        first.communicate("go\n", timeout=60)
+        finish(first)
     finally:
-        if first.poll() is None:
-            first.kill()
+        first.close()
     assert out == [-100, ""]
     assert "Driver not loaded" in log and "HardState" in log

@@ -19,8 +19,6 @@ using driver::Guarded;
 using qvfil::FileLibrary;
 
 constexpr int32_t kInvalid = int32_t(FrameRecords::kStatusInvalid);
-// The callers' buffers of header values and frame date-times.
-constexpr size_t kTextBufferSize = 1024;
 constexpr int32_t kRefused = -200;
 
 FileLibrary& Library() {
@@ -40,8 +38,8 @@ FIL_EXPORT void FilCalcFrameMinMax(int32_t buf, const char* source, int32_t begi
 
 FIL_EXPORT void FilGetHeader(int32_t buf, const char* source, const char* format, const char* name, char* value) {
   Guarded([&] {
-    CopyText(value, "", kTextBufferSize);
-    CopyText(value, Library().Header(buf, Text(source), Text(format), Text(name)), kTextBufferSize);
+    CopyText(value, "", kFileLibraryTextSize);
+    CopyText(value, Library().Header(buf, Text(source), Text(format), Text(name)), kFileLibraryTextSize);
   });
 }
 
@@ -61,7 +59,7 @@ FIL_EXPORT int32_t FilGetFrameHeader(int32_t buf, const char* source, int32_t z,
     std::string text;
     const int32_t result = Library().FrameHeader(buf, Text(source), z, t, text);
     if (ticks) *ticks = t;
-    CopyText(dateTime, text, kTextBufferSize);
+    CopyText(dateTime, text, kFileLibraryTextSize);
     return result;
   });
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// Size of the text buffers handed to FilGetHeader and FilGetFrameHeader.
+inline constexpr size_t kFileLibraryTextSize = 1024;
 
 // The entry points of the frame-file library qvFilC, buffer number first,
 // each doing for a saved frame file what the driver export of the same stem

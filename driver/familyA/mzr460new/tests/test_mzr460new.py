@@ -4,11 +4,11 @@ board, and the state kept per process."""
 
 import json
 import os
-import subprocess
 import sys
 import textwrap
 
 import pytest
+from tavik_peer import LinePeer
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests"))
 from test_ktv5210 import DRIVER, PRELUDE, drives, run  # noqa: E402,F401
@@ -97,19 +97,13 @@ PEER = PRELUDE + script("""
 
 def test_two_processes_keep_separate_images(drives):
     env = dict(os.environ, TAVIK_DRIVES=str(drives), TAVIK_PCI_BACKEND="simulated")
-    peers = [subprocess.Popen(["/usr/bin/python3", "-c", PEER, value], env=env, stdin=subprocess.PIPE,
-                              stdout=subprocess.PIPE, text=True) for value in ("111", "222")]
+    peers = [LinePeer("-c", env, args=(PEER, value)) for value in ("111", "222")]
     try:
         # Both have written before either reads.
         for p in peers:
-            assert p.stdout.readline().strip() == "set"
-        results = []
-        for p in peers:
-            p.stdin.write("\n")
-            p.stdin.flush()
-            results.append(json.loads(p.stdout.readline()))
+            assert p.answer(timeout=60) == "set"
+        results = [json.loads(p.call("", timeout=60) or "null") for p in peers]
     finally:
         for p in peers:
-            p.kill()
-            p.wait()
+            p.close()
     assert results == [["111", "1M"], ["222", "2M"]]

@@ -7,6 +7,7 @@
 #include "sorrel/TDSCDMA_Analysis.h"
 #include "TDSCDMA_ChannelWalk.h"
 #include "TDSCDMA_CodeTables.h"
+#include "TDSCDMA_Frame.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,7 +17,7 @@ namespace Sorrel {
 
 namespace {
 
-constexpr int kDataChips = 704;
+using tds::kDataChips;
 constexpr int kMaxSF = 16;
 constexpr int kSpreadingFactors[] = {1, 2, 4, 8, 16};
 constexpr int kFactorCount = 5;
@@ -87,7 +88,7 @@ void StructCDP::Clear() { std::memset(this, 0, sizeof *this); }
 
 void SymbolQualityRecord::Reset() {
   std::memset(this, 0, sizeof *this);
-  constexpr float kNotMeasured = -1000.0f;
+  using tds::kNotMeasured;
   constexpr int kNotMeasuredIndex = -1000;
   evmRms = midambleEvmRms = cdeSpareLevel = cdePeakAllDb = pcdeDb = rho = kNotMeasured;
   phaseCorrection = frequencyCorrection = kNotMeasured;

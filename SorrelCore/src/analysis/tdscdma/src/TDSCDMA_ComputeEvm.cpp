@@ -2,6 +2,7 @@
 // frequency, timing and code-gain refinements to the smallest error vector
 // magnitude, and the error measures derived from the refined signal.
 
+#include "TDSCDMA_Frame.h"
 #include "sorrel/IQErrorEstimator.h"
 #include "sorrel/MGraph.h"
 #include "sorrel/TDSCDMA_Analysis.h"
@@ -14,11 +15,11 @@ namespace Sorrel {
 namespace {
 
 constexpr int kCodes = 16;
-constexpr int kDataChips = 704;
-constexpr int kSlotChips = 848;
-constexpr int kMidambleFirst = 352;
-constexpr int kMidambleChips = 144;
-constexpr float kWindowRate = 3 * 1280000.0f;
+using tds::kDataChips;
+using tds::kMidambleChips;
+constexpr int kSlotChips = tds::kBurstChips;
+constexpr int kMidambleFirst = tds::kMidambleFirstChip;
+constexpr float kWindowRate = 3 * tds::kChipRate;
 
 Cplx32 Mean(const VecCplx32& v) {
   double re = 0, im = 0;

@@ -4,6 +4,7 @@
 
 #include "sorrel/TDSCDMA_Analysis.h"
 
+#include "TDSCDMA_Frame.h"
 #include "sorrel/MGraph.h"
 #include "sorrel/SorrelException.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr int kSubframeSamples = 19200;  // one subframe at three samples a chip
 constexpr int kMaxSubframes = 6;
-constexpr float kNotMeasured = -1000.0f;
+using tds::kNotMeasured;
 constexpr int kProfileChips = 6400;
 constexpr int kProfileAfter = 16;
 
@@ -139,7 +140,7 @@ tdsErr TDSCDMA_Analysis::Demodulate() {
   summary[7] = user.kTs1to6;
 
   MeasurePilotPowers(syncDlStart);
-  autoP.dwPtsRotation = -1000;
+  autoP.dwPtsRotation = kNotMeasured;
   autoP.phaseQuadrupleType = -1000;
 
   if (user.phaseReference == TDS_REF_MIDAMBLE) {

@@ -7,6 +7,7 @@
 #include "sorrel/Spline.h"
 #include "sorrel/TDSCDMA_Analysis.h"
 #include "TDSCDMA_CodeTables.h"
+#include "TDSCDMA_Frame.h"
 
 #include <cmath>
 #include <numbers>
@@ -17,7 +18,7 @@ namespace {
 
 constexpr int kPhaseSearch = 1;
 constexpr int kFreqSearch = 2;
-constexpr float kChipRate = 1280000.0f;
+using tds::kChipRate;
 constexpr float kNoCandidate = 1000000.0f;
 
 const char* SearchName(int type) {
@@ -142,7 +143,7 @@ tdsErr TDSCDMA_Analysis::OptimizeEVMTiming(float& evm, VecCplx32& bestSig, VecCp
 tdsErr TDSCDMA_Analysis::OptimizeEVMCodeGain(float& evm, VecCplx32& bestRef, VecCplx32& bestErr,
                                              const VecCplx32& meas, const VecCplx32& ref) {
   constexpr int kSteps = 20;
-  constexpr int kDataFieldChips = 352, kSecondField = 496, kDataChips = 704;
+  using tds::kDataChips, tds::kDataFieldChips, tds::kSecondField;
   const StructCDP& t = codeDomain().channels;
   const SymbolQualityRecord& q = codeDomain().quality;
   bestRef = ref;

@@ -4,6 +4,7 @@
 // to the code-domain and EVM stages.
 
 #include "TDSCDMA_CodeTables.h"
+#include "TDSCDMA_Frame.h"
 #include "sorrel/DSPUtils.h"
 #include "sorrel/MGraph.h"
 #include "sorrel/TDSCDMA_Analysis.h"
@@ -17,13 +18,13 @@
 namespace Sorrel {
 namespace {
 
-constexpr int kMidambleChips = 144;
-constexpr int kMidambleFirstChip = 352;
-constexpr int kTimeslotChips = 864;
+using tds::kChipRate;
+using tds::kMidambleChips;
+using tds::kMidambleFirstChip;
+using tds::kTimeslotChips;
 constexpr int kLags = 121;
 constexpr int kMaxShifts = 16;
 constexpr float kShiftToNoise = 5.0f;
-constexpr double kChipRate = 1280000.0;
 
 Cplx32 MulConj(Cplx32 a, Cplx32 b) { return {a.re * b.re + a.im * b.im, a.re * b.im - a.im * b.re}; }  // conj(a) b
 

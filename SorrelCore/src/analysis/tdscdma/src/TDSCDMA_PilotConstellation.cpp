@@ -4,6 +4,7 @@
 // reference).
 
 #include "TDSCDMA_CodeTables.h"
+#include "TDSCDMA_Frame.h"
 #include "TDSCDMA_SyncDlPhase.h"
 #include "sorrel/TDSCDMA_Analysis.h"
 
@@ -16,9 +17,9 @@ namespace Sorrel {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr float kChipRate = 1280000.0f;
-constexpr int kNoQuadruple = 3;
-constexpr float kNotSet = -1000.0f;
+using tds::kChipRate;
+using tds::kNotMeasured;
+constexpr int kNoQuadruple = tds::PhaseQuadruple::kNone;
 
 }  // namespace
 
@@ -55,7 +56,7 @@ tdsErr TDSCDMA_Analysis::ConstructPilotReference(VecCplx32& ref, const VecCplx32
   tds::GenSyncDLCode(autoP.detectedSyncDl, pilot);
   if (autoP.phaseQuadrupleType == kNoQuadruple) {
     ref = pilot;
-    if (autoP.dwPtsRotation != kNotSet) ShiftPhaseComplex(ref, autoP.dwPtsRotation);
+    if (autoP.dwPtsRotation != kNotMeasured) ShiftPhaseComplex(ref, autoP.dwPtsRotation);
     return TDS_OK;
   }
   // The SYNC-DL of the first subframe sits on one of the quadruple's angles.
@@ -82,7 +83,7 @@ tdsErr TDSCDMA_Analysis::GetPilotConstellations(int slot, VecCplx32& source) {
   VecCplx32 chips;
   extract(source, first, count, spc, chips);
   AddTimeslotToSubframeSummary(slot, chips);
-  if (autoP.phaseQuadrupleType == kNoQuadruple && autoP.dwPtsRotation != kNotSet)
+  if (autoP.phaseQuadrupleType == kNoQuadruple && autoP.dwPtsRotation != kNotMeasured)
     ShiftPhaseComplex(chips, autoP.dwPtsRotation);
   double magnitude = 0;
   for (int i = 0; i < count; ++i) magnitude += std::hypot(chips[i].re, chips[i].im);

@@ -3,6 +3,8 @@
 // gives the timing, and when no SYNC-DL phase quadruple was found a timeslot
 // whose midamble sits 45 degrees off the axes is turned onto a quadrant.
 
+#include "TDSCDMA_Frame.h"
+#include "TDSCDMA_SyncDlPhase.h"
 #include "sorrel/TDSCDMA_Analysis.h"
 
 #include <algorithm>
@@ -12,11 +14,11 @@
 namespace Sorrel {
 namespace {
 
-constexpr int kMidambleFirstChip = 352;
-constexpr int kMidambleChips = 144;
-constexpr int kTimeslotChips = 864;
+using tds::kMidambleChips;
+using tds::kMidambleFirstChip;
+using tds::kTimeslotChips;
 constexpr float kQuarterPi = static_cast<float>(std::numbers::pi / 4);
-constexpr int kNoQuadruple = 3;
+constexpr int kNoQuadruple = tds::PhaseQuadruple::kNone;
 
 // Smaller of the variances of the real and the imaginary parts of every
 // second chip from first.

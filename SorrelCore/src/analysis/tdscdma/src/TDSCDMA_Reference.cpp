@@ -6,6 +6,7 @@
 #include "sorrel/SorrelException.h"
 #include "sorrel/TDSCDMA_Analysis.h"
 #include "TDSCDMA_CodeTables.h"
+#include "TDSCDMA_Frame.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,9 +17,9 @@ namespace {
 
 constexpr int kCodes = 16;
 constexpr int kSymbols = 704;
-constexpr int kDataFieldChips = 352;
-constexpr int kMidambleChips = 144;
-constexpr int kSlotChips = 2 * kDataFieldChips + kMidambleChips;  // 848
+using tds::kDataFieldChips;
+using tds::kMidambleChips;
+constexpr int kSlotChips = tds::kBurstChips;
 constexpr int kQpsk = 4;
 
 }  // namespace

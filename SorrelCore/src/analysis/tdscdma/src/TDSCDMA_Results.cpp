@@ -2,6 +2,8 @@
 
 #include "sorrel/TDSCDMA_Results.h"
 
+#include "TDSCDMA_Frame.h"
+
 #include <algorithm>
 #include <type_traits>
 #include <cstdlib>
@@ -10,7 +12,7 @@
 namespace Sorrel {
 namespace {
 
-constexpr float kNotMeasured = -1000.0f;
+using tds::kNotMeasured;
 
 // Every element of a table of any rank.
 template <typename Table, typename T>

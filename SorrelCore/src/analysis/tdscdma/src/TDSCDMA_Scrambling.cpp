@@ -2,6 +2,7 @@
 // fields or of a whole subframe, scrambling of reference data and the
 // removal of the midamble.
 
+#include "TDSCDMA_Frame.h"
 #include "sorrel/MGraph.h"
 #include "sorrel/SorrelException.h"
 #include "sorrel/TDSCDMA_Analysis.h"
@@ -26,12 +27,12 @@ constexpr std::uint16_t kScramblingWords[128] = {
     0xED2E, 0x059C, 0x1724, 0x2B24, 0x7EB2, 0x1B28, 0xAC90, 0x3FA6, 0x9AFC, 0xF56C, 0xA09C};
 
 constexpr int kCodeChips = 16;
-constexpr int kDataFieldChips = 352;
-constexpr int kMidambleChips = 144;
-constexpr int kDataChips = 2 * kDataFieldChips;                         // 704
-constexpr int kSecondField = kDataFieldChips + kMidambleChips;          // 496
-constexpr int kTimeslotChips = kSecondField + kDataFieldChips;          // 848
-constexpr int kSubframeChips = 6400;
+using tds::kBurstChips;
+using tds::kDataChips;
+using tds::kDataFieldChips;
+using tds::kMidambleChips;
+using tds::kSecondField;
+using tds::kSubframeChips;
 // Start chips of the 14 data fields of a subframe.
 constexpr int kDataFieldOffsets[14] = {0, 496, 1216, 1712, 2080, 2576, 2944, 3440, 3808, 4304, 4672, 5168, 5536, 6032};
 
@@ -81,7 +82,7 @@ tdsErr TDSCDMA_Analysis::DescrambleTimeslot(VecCplx32& out, VecCplx32& outTimesl
   }
   out.Resize(kDataChips);
   for (int k = 0; k < kDataChips; ++k) out[k] = Mul(dataChips[k], Conj(chips[k % kCodeChips]));
-  if (outTimeslot.GetSize() < kTimeslotChips) outTimeslot.Resize(kTimeslotChips);
+  if (outTimeslot.GetSize() < kBurstChips) outTimeslot.Resize(kBurstChips);
   outTimeslot.SetZero();
   for (int k = 0; k < kDataFieldChips; ++k) {
     outTimeslot[k] = out[k];
@@ -103,7 +104,7 @@ void TDSCDMA_Analysis::Scramble(VecCplx32& out, const VecCplx32& in, int code, b
 }
 
 void TDSCDMA_Analysis::TakeoutMidamble(VecCplx32& out, const VecCplx32& timeslot) {
-  Require(timeslot.GetSize() >= kTimeslotChips && &out != &timeslot);
+  Require(timeslot.GetSize() >= kBurstChips && &out != &timeslot);
   out.Resize(kDataChips);
   for (int k = 0; k < kDataFieldChips; ++k) {
     out[k] = timeslot[k];

@@ -2,6 +2,7 @@
 // three samples a chip, the raised-cosine receive filter, phase and
 // frequency rotation and the rms helpers.
 
+#include "TDSCDMA_Frame.h"
 #include "sorrel/DSPUtils.h"
 #include "sorrel/MGraph.h"
 #include "sorrel/RateResampler.h"
@@ -32,7 +33,7 @@ constexpr ResamplerPreset kResamplerPresets[] = {
     {25.6e6, RateResampler::RATE_20_TO_3},  {51.2e6, RateResampler::RATE_40_TO_3}};
 
 constexpr double kRollOff = 0.22;
-constexpr double kChipRate = 1280000.0;
+using tds::kChipRate;
 constexpr int kDemodTaps = 129;
 constexpr int kRaisedCosine = 1;
 constexpr int kRootRaisedCosine = 2;

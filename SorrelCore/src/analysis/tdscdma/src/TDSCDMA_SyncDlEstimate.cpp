@@ -5,6 +5,7 @@
 // carrier phase; the record is corrected by each estimate in turn.
 
 #include "TDSCDMA_CodeTables.h"
+#include "TDSCDMA_Frame.h"
 #include "TDSCDMA_SyncDlPhase.h"
 #include "sorrel/DSPUtils.h"
 #include "sorrel/TDSCDMA_Analysis.h"
@@ -16,8 +17,8 @@
 namespace Sorrel {
 namespace {
 
-constexpr float kChipRate = 1280000.0f;
-constexpr int kSubframeChips = 6400;
+using tds::kChipRate;
+using tds::kSubframeChips;
 constexpr float kSubframeRate = kChipRate / kSubframeChips;  // 200 subframes a second
 constexpr double kTwoPi = 2 * std::numbers::pi;
 

@@ -3,6 +3,7 @@
 // the chip-rate timeslot's powers, data fields, descrambling, code-domain
 // power and EVM.
 
+#include "TDSCDMA_Frame.h"
 #include "sorrel/MGraph.h"
 #include "sorrel/TDSCDMA_Analysis.h"
 
@@ -11,8 +12,8 @@
 namespace Sorrel {
 namespace {
 
-constexpr int kMidambleFirstChip = 352;
-constexpr int kWindowChips = 864 + 2;  // the timeslot with a chip before and a chip after
+using tds::kMidambleFirstChip;
+constexpr int kWindowChips = tds::kTimeslotChips + 2;  // the timeslot with a chip before and a chip after
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Powers of the analysed timeslot, its place in the per-chip power profile
 // of the subframe, and its two data fields cut out of the chip-rate slot.
 
+#include "TDSCDMA_Frame.h"
 #include "sorrel/MGraph.h"
 #include "sorrel/TDSCDMA_Analysis.h"
 
@@ -10,10 +11,10 @@
 namespace Sorrel {
 namespace {
 
-constexpr int kDataFieldChips = 352;
-constexpr int kMidambleChips = 144;
-constexpr int kSecondField = kDataFieldChips + kMidambleChips;  // 496
-constexpr int kBurstChips = kSecondField + kDataFieldChips;     // 848
+using tds::kBurstChips;
+using tds::kDataFieldChips;
+using tds::kMidambleChips;
+using tds::kSecondField;
 constexpr int kProfileChips = 6416;                             // 6400 and 16 after
 constexpr int kProfileBefore = 15;                              // chips -15 .. -1 at the end
 constexpr int kPilotTrim = 32;
