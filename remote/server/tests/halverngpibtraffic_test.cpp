@@ -187,14 +187,42 @@ thread_local int ScriptedBoard::sta_ = 0;
 thread_local int ScriptedBoard::err_ = 0;
 thread_local int32_t ScriptedBoard::cnt_ = 0;
 
-std::string traced;
-void CollectTrace(const char* text, int length) { traced.append(text, static_cast<size_t>(length)); }
+// What the driver traces, appended from its threads.
+class TraceLog {
+ public:
+  void Append(const char* text, int length) {
+    std::lock_guard<std::mutex> hold(lock_);
+    text_.append(text, static_cast<size_t>(length));
+    changed_.notify_all();
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> hold(lock_);
+    text_.clear();
+  }
+  std::string Text() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return text_;
+  }
+  // Waits until the trace holds the part; false when it did not in time.
+  bool WaitFor(const std::string& part) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, kBound, [&] { return text_.find(part) != std::string::npos; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::string text_;
+};
+
+TraceLog traced;
+void CollectTrace(const char* text, int length) { traced.Append(text, length); }
 
 // The driver opened on the scripted board with both loops running.
 class BoardTraffic : public ::testing::Test {
  protected:
   void SetUp() override {
-    traced.clear();
+    traced.Clear();
     driver_ = std::make_unique<HalvernGpibDriver>(0, stop_.get(), &status_, nullptr, board_);
     ASSERT_TRUE(driver_->OpenDevice("GPIB0", 1, 0));
     driver_->SetMessageSink(&CollectTrace);
@@ -294,7 +322,7 @@ TEST_F(BoardTraffic, ListenedMessageReachesTheParserWithItsLineEnd) {
     board_->Chunk(c.sent, END | LACS);
     EXPECT_EQ(ReadMessage(), c.parsed);
   }
-  EXPECT_EQ(traced, "\r\n[Gpib read ] *ESE?\r\n[Gpib read ] *SRE?");
+  EXPECT_EQ(traced.Text(), "\r\n[Gpib read ] *ESE?\r\n[Gpib read ] *SRE?");
 }
 
 TEST_F(BoardTraffic, ReadTimeoutWhileStillListeningContinuesTheMessage) {
@@ -318,7 +346,7 @@ TEST_F(BoardTraffic, ResponseGoesOutInTheTalkWindowThenLfAloneWithEoi) {
   // The terminator clears message available.
   board_->WaitForRsv(0x00);
   EXPECT_FALSE(MessageAvailable());
-  EXPECT_EQ(traced, "\r\n[Gpib read ] *ESE?\r\n[Gpib status 0x10]\r\n[Gpib write] 36\r\n[Gpib status 0x00]");
+  EXPECT_EQ(traced.Text(), "\r\n[Gpib read ] *ESE?\r\n[Gpib status 0x10]\r\n[Gpib write] 36\r\n[Gpib status 0x00]");
 }
 
 TEST_F(BoardTraffic, DeviceClearDropsTheWaitingResponseAndComesFirst) {
@@ -435,10 +463,12 @@ TEST_F(BoardTraffic, WriteThatKeepsTimingOutIsGivenUpAfterAHundredAttempts) {
   Query("*ESE?\n", "36");
   board_->Status(TACS);
   EXPECT_EQ(board_->WaitForWrites(HalvernGpibDriver::kWriteAttempts).size(), 100u);
+  // The timeout discards what is still queued for output before tracing, so
+  // the next response goes in only after the trace line.
+  EXPECT_TRUE(traced.WaitFor("\r\n[Gpib write timeout] "));
   driver_->DevWrite("1", 1);
   // The next response starts a fresh round of attempts after the timeout.
   board_->WaitForWrites(101);
-  EXPECT_NE(traced.find("\r\n[Gpib write timeout] "), std::string::npos);
 }
 
 TEST_F(BoardTraffic, StopEndsTheWriteAttemptsAtOnce) {
@@ -452,7 +482,7 @@ TEST_F(BoardTraffic, StopEndsTheWriteAttemptsAtOnce) {
   EXPECT_EQ(writes.size(), 3u);
   // Neither the terminating LF nor the timeout's trace follows a stop.
   for (const auto& write : writes) EXPECT_NE(write.bytes, "\n");
-  EXPECT_EQ(traced.find("[Gpib write timeout]"), std::string::npos);
+  EXPECT_EQ(traced.Text().find("[Gpib write timeout]"), std::string::npos);
 }
 
 }  // namespace
