@@ -19,7 +19,7 @@ namespace {
 std::string Letters(const CalFileStatus& s) {
   return TextOf(s.Expected) + "," + TextOf(s.Loaded) + "," + TextOf(s.Missing);
 }
-std::string BandLetters(const CalBandFileStatus& s, int band) {
+std::string BandLetters(const CalBandFileStatus& s, size_t band) {
   return TextOf(s.Expected[band]) + "," + TextOf(s.Loaded[band]) + "," + TextOf(s.Missing[band]);
 }
 
@@ -75,7 +75,7 @@ RegisterValues THardCal::BuildValues() {
                                                 return Letters(Record().GainOffsetAFiles);
                                               }}}});
   for (int n = 1; n <= 3; ++n) {
-    const int band = kBandRf1 + n - 1;
+    const size_t band = GainRow(static_cast<uint8_t>(kBandRf1 + n - 1));
     const std::string name = "TavikRf" + std::to_string(n) + "Flatness";
     rows.push_back({name, {}, {}, {{kUnitSuffix, {}, [this, band] { return BandLetters(Record().RfAttFiles, band); }}}});
     rows.push_back({name + "Fine", {}, {}, {{kUnitSuffix, {}, [this, band] {
@@ -85,6 +85,10 @@ RegisterValues THardCal::BuildValues() {
   rows.push_back(OnOffRow(
       "CalAutoCal", [this] { return Record().CalAutoCal != 0; }, [this] { Record().CalAutoCal = 1; },
       [this] { Record().CalAutoCal = 0; }));
+  if (model_.trigDelayCompSwitch)
+    rows.push_back(OnOffRow(
+        "CalTrigDelayComp", [this] { return Record().CalTrigDelayComp != 0; },
+        [this] { Record().CalTrigDelayComp = 1; }, [this] { Record().CalTrigDelayComp = 0; }));
   rows.push_back({"CalIfBoost", {}, [this](const std::string& v) {
                     try {
                       const double dB = static_cast<double>(tavik::EngToFloatDef(v, 0));

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "driver/cal_commands.h"
+#include "driver/flatness.h"
 #include "driver/value_helpers.h"
 #include "familyb/hard.h"
 #include "familyb/hard_cal.h"
@@ -56,6 +57,26 @@ void THardCal::ApplyCenterOffset(bool force, TSetupRecord& setup) {
   setup.QOffset = Record().CenterOffsetTable[first + 1];
 }
 
+size_t THardCal::GainRow(uint8_t band) const {
+  const CalBandRows& rows = model_.rows;
+  int row = band;
+  switch (band) {
+    case kBandBaseband: row = rows.baseband; break;
+    case kBandRf1: row = rows.rf1; break;
+    case kBandRf2: row = rows.rf2; break;
+    case kBandRf3: row = rows.rf3; break;
+    case kBandIq: row = rows.iq; break;
+    case kBandCal: row = rows.cal; break;
+    default: break;
+  }
+  return static_cast<size_t>(std::clamp(row, 0, kCalBands - 1));
+}
+
+size_t THardCal::IfFlatnessRow(uint8_t band) const {
+  return band == kBandCal ? static_cast<size_t>(std::clamp(model_.calIfFlatnessRow, 0, kCalBands - 1))
+                          : GainRow(band);
+}
+
 bool THardCal::CorrectionGridChanged(const TSetupRecord& setup) const {
   const TSetupRecord& hw = hardware_;
   return !HardwareValid() || setup.FFTPoints != hw.FFTPoints || setup.Band != hw.Band ||
@@ -70,7 +91,8 @@ void THardCal::ApplyFlatnessCorrection(bool force, TSetupRecord& setup) {
   const int n = std::clamp(setup.FFTPoints, 0, kCorrectionPoints);
   const int h = n / 2;
   const double df = setup.FrameLength > 0 ? 1 / setup.FrameLength : 0;
-  const uint8_t band = std::min<uint8_t>(setup.Band, kCalBands - 1);
+  const size_t ifRow = IfFlatnessRow(setup.Band);
+  const std::span<const double> bb(r.BbFlatnessTable), ifTable(r.IfFlatnessTable[ifRow]);
   double base = setup.BBCenterFrequency;
   if (setup.Band == kBandBaseband) base = setup.CenterFrequency;
   if (setup.Band == kBandRf3) base = -setup.BBCenterFrequency - kRf3IfShift;
@@ -80,11 +102,15 @@ void THardCal::ApplyFlatnessCorrection(bool force, TSetupRecord& setup) {
     double& entry = setup.CorrectionTable[static_cast<size_t>(i)];
     if (setup.Band == kBandIq)
       entry = 0;
+    else if (setup.Band == kBandBaseband && model_.interpolatedFlatness)
+      entry = InterpolatedFlatness(bb, 0, 0, kBbFlatnessEntries - 1, f);
     else if (setup.Band == kBandBaseband)
-      entry = r.BbFlatnessTable[FlatnessIndex(f, kBasebandFlatnessStep, 0, kBbFlatnessEntries - 1)];
+      entry = bb[FlatnessIndex(f, kBasebandFlatnessStep, 0, kBbFlatnessEntries - 1)];
+    else if (model_.interpolatedFlatness)
+      entry = InterpolatedFlatness(ifTable, kIfTableFirst, model_.ifFlatnessFirst, model_.ifFlatnessLast, f);
     else
-      entry = r.IfFlatnessTable[band][FlatnessIndex(f, model_.ifFlatnessStep, model_.ifFlatnessFirst,
-                                                    model_.ifFlatnessLast) - kIfTableFirst];
+      entry = ifTable[FlatnessIndex(f, model_.ifFlatnessStep, model_.ifFlatnessFirst, model_.ifFlatnessLast) -
+                      kIfTableFirst];
   }
   hard_.DigitalSide().AddSpanFlatness(setup, std::span<double>(setup.CorrectionTable.data(), size_t(n)));
 }
@@ -108,7 +134,7 @@ void THardCal::ApplyGainOffset(bool force, TSetupRecord& setup) {
   if (!force && unchanged) return;
   r.RfFlatnessSwitch.Changed = r.GainOffsetSwitch.Changed = 0;
   const HardState& s = State();
-  const size_t band = std::min<size_t>(setup.Band, kCalBands - 1);
+  const size_t band = GainRow(setup.Band);
   const size_t att = std::min<size_t>(s.RfAttIndex, kRfAttRows - 1);
   const size_t fine = std::min<size_t>(s.RfFineAttIndex, kRfFineRows - 1);
   double g = r.GainR0[band];
@@ -142,7 +168,7 @@ void THardCal::ApplyGainOffset(bool force, TSetupRecord& setup) {
 
 void THardCal::SetIfBoost(double dB) {
   State().IfBoost = dB;
-  if (!Record().RfFlatnessSwitch.On) return;
+  if (!Record().RfFlatnessSwitch.On && !model_.ifBoostAlwaysApplies) return;
   TSetupRecord copy = current_;
   ApplyGainOffset(true, copy);
   current_.GainOffset = copy.GainOffset;

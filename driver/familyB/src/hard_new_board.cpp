@@ -24,6 +24,6 @@ std::unique_ptr<THardBoard> MakeNoDigitalSide(BoardHost, void*) { return std::ma
 
 }  // namespace
 
-const BoardSet kNewBoardBoards{kDigitalSideOffset, MakeNoDigitalSide, kMzr460HardCal};
+const BoardSet kNewBoardBoards{kDigitalSideOffset, MakeNoDigitalSide, kNewBoardHardCal};
 
 }  // namespace driver::familyb

@@ -30,12 +30,6 @@ struct VariantCase {
   const char* rf1NRange;
 };
 
-FamilyBBoardVariant NewBoardLike() {
-  auto values = std::make_shared<NewBoardRfValues>();
-  values->ytfPullBackWait = 100;
-  return NewBoardVariant({values, [](uint8_t) {}, nullptr, [] { return uint16_t{0}; }});
-}
-
 class FamilyBBoardVariantTest : public FamilyBHardTest {};
 
 TEST_F(FamilyBBoardVariantTest, VariantRecordMovesRegistersThresholdsAndSpan) {

@@ -13,12 +13,20 @@
 
 #include "card_records.h"
 #include "card_test_host.h"
+#include "familyb/board_variant.h"
 #include "familyb/hard.h"
 #include "familyb/hard_a20a30.h"
 #include "object_prefix.h"
 #include "pci/simulated_backend.h"
 
 namespace driver::familyb {
+
+// The newer board set's variant with quiet host hooks.
+inline FamilyBBoardVariant NewBoardLike() {
+  auto values = std::make_shared<NewBoardRfValues>();
+  values->ytfPullBackWait = 100;
+  return NewBoardVariant({values, [](uint8_t) {}, nullptr, [] { return uint16_t{0}; }});
+}
 
 // A setup in band RF1 at 100.4 MHz, reference level 0 dBm, 10 dB RF attenuation.
 inline TSetupRecord RfSetup() {

@@ -21,6 +21,19 @@ struct HardCalModel {
   int basebandLevelStep = 2;
   // RF1 and Cal take the fine attenuator's gain and flatness.
   bool fineAttenuator = true;
+  // The record rows of the bands in the gain, RF flatness and IF flatness
+  // tables; cal is the Cal band's row in the gain and RF flatness tables.
+  CalBandRows rows{1, 2, 3, 4, 5, 6};
+  // The Cal band's row of the IF flatness table.
+  int calIfFlatnessRow = 6;
+  // A bin's flatness lies on the line between the two entries around it
+  // (the ends held), else it is the entry below.
+  bool interpolatedFlatness = false;
+  // The record keeps the trigger-delay compensation switch (CalTrigDelayComp).
+  bool trigDelayCompSwitch = false;
+  // The IF boost recomputes the live setup's gain whether RF flatness is on
+  // or not.
+  bool ifBoostAlwaysApplies = false;
 };
 inline constexpr HardCalModel kMzr460HardCal{};
 inline constexpr HardCalModel kKtv460HardCal{.ifFlatnessStep = 12.5e3,
@@ -28,6 +41,13 @@ inline constexpr HardCalModel kKtv460HardCal{.ifFlatnessStep = 12.5e3,
                                              .ifFlatnessLast = 400,
                                              .basebandLevelStep = 10,
                                              .fineAttenuator = false};
+// MZR410/MZR460 with the newer board set: the family-A band rows, where Cal
+// shares RF1's gain and RF flatness rows but has its own IF flatness row.
+inline constexpr HardCalModel kNewBoardHardCal{.rows = {0, 1, 2, 3, 4, 1},
+                                               .calIfFlatnessRow = 6,
+                                               .interpolatedFlatness = true,
+                                               .trigDelayCompSwitch = true,
+                                               .ifBoostAlwaysApplies = true};
 
 // The calibration part of the family-B board model: the calibration
 // switches, file status and commands by name, and the steps that derive a
@@ -56,14 +76,19 @@ class THardCal {
   // The gain offset, I/Q scale and, for the RF bands, the IF attenuator
   // (RF register 2 is sent at once): after the boards.
   void ApplyGainOffset(bool force, TSetupRecord& setup);
-  // Stores the IF boost (dB); with RF flatness on, the live setup's gain
-  // offset and I/Q scale follow (the hardware setup is not updated).
+  // Stores the IF boost (dB); with RF flatness on (or always, as the model
+  // says), the live setup's gain offset and I/Q scale follow (the hardware
+  // setup is not updated).
   void SetIfBoost(double dB);
 
  protected:
   void ApplyFlatnessCorrection(bool force, TSetupRecord& setup);
   CalRecord& Record() { return cal_.Record(); }
   HardState& State();
+  // The record row of a setup band in the gain and RF flatness tables, and
+  // in the IF flatness table.
+  size_t GainRow(uint8_t band) const;
+  size_t IfFlatnessRow(uint8_t band) const;
   bool HardwareValid() const { return hardware_.Band != kBandNone; }
   const TSetupRecord& Hardware() const { return hardware_; }
   // Whether the correction grid (points, band, frame length, centres)
