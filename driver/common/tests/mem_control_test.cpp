@@ -219,6 +219,7 @@ TEST(MemControl, SwappedCopiesWhenTheReversesDiffer) {
   for (const bool reversed : {false, true}) {
     Memory m(10);
     m.card->SetSdramSeed(77);
+    m.records.current.fftPoints = driver::kFftPoints;
     m.records.current.frequencyReverse = reversed ? 1 : 0;
     m.records.current.hwFrequencyReverse = 0;
     m.Reg(kLastWritten, 0);

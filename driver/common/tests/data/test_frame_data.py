@@ -440,4 +440,7 @@ def test_peaks_against_numpy(data):
         indexes, peaks = np.zeros(count, np.int32), np.zeros(count)
         LIB.DataProbePeaks(data.handle, b"TimeAmpl", 1, n0, n1, separation, count, addr(indexes), addr(peaks))
         expected = expected_peaks(values, None, n0, n1, separation, count)
-        assert [(int(i), float(v)) for i, v in zip(indexes, peaks) if i != -1] == pytest.approx(expected)
+        found = [(int(i), float(v)) for i, v in zip(indexes, peaks) if i != -1]
+        # approx does not reach into tuples: indexes exactly, levels to rounding
+        assert [i for i, _ in found] == [i for i, _ in expected]
+        assert [v for _, v in found] == pytest.approx([v for _, v in expected], rel=1e-13)
