@@ -14,8 +14,6 @@ namespace driver {
 
 namespace {
 
-constexpr int32_t kFrameBytes = kFftPoints * 4;
-
 bool IsCalName(std::string_view name) {
   return name.size() == 3 && std::tolower(static_cast<unsigned char>(name[0])) == 'c' &&
          std::tolower(static_cast<unsigned char>(name[1])) == 'a' &&
@@ -50,7 +48,7 @@ SampleScaling TData66::Scaling() const {
   return {s.iqScale, s.iOffset, s.qOffset, s.gainOffset, double(s.referenceLevel), s.levelOffset};
 }
 
-int32_t TData66::Points() const { return std::clamp(Setup().fftPoints, 0, kFftPoints); }
+int32_t TData66::Points() const { return FramePoints(Setup().fftPoints); }
 
 int32_t TData66::Frames() const { return source_.isCal ? kCalFrames : host_.run.validFramesInMemory; }
 
@@ -143,9 +141,9 @@ void TData66::LoadFrame(int32_t n) {
   const TSetupRecord& s = Setup();
   std::span<uint32_t> buffer(samples_);
   if ((s.hwFrequencyReverse != 0) != (s.frequencyReverse != 0))
-    host_.access.CopyWordsSwapped(0, kFrameBytes, 0, buffer);
+    host_.access.CopyWordsSwapped(0, kCardFrameBytes, 0, buffer);
   else
-    host_.access.CopyWords(0, kFrameBytes, 0, buffer);
+    host_.access.CopyWords(0, kCardFrameBytes, 0, buffer);
 }
 
 void TData66::EnsureLoaded(int32_t n) {
@@ -195,7 +193,10 @@ int32_t TData66::SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t 
     return file_calls::SaveFrame(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ), name);
   if (!HasAccess()) return kSaveRefused;
   SelectSource(sourceName);
-  const int32_t points = std::clamp(Setup().fftPoints > 0 ? Setup().fftPoints : kFftPoints, 0, kFftPoints);
+  // As many words a record as the header's FFTPoints names (1024 when it
+  // names none), never more than a card slot holds.
+  const int32_t points =
+      FramePoints(tavik::StrToIntDef(GetHeaderText(source_.isCal ? "Cal" : "Live", "", "FFTPoints"), kFftPoints));
   const int32_t older = std::max(-beginZ, -endZ), newer = std::min(-beginZ, -endZ);
   std::string bytes;
   for (int32_t n = older; n >= newer; --n) {

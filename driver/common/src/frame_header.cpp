@@ -32,7 +32,7 @@ std::string TData66::CommonValue(const std::string& name) const {
   }
   if (name == "band") return s.band < host_.bandNames.size() ? host_.bandNames[s.band] : "";
   if (name == "inputcoupling") return Word(s.inputCoupling, {"AC", "DC"});
-  if (name == "fftpoints") return Int(s.fftPoints);
+  if (name == "fftpoints") return Int(Points());
   if (name == "centerfrequency") return Eng(s.centerFrequency);
   if (name == "frequencyoffset") return Eng(s.frequencyOffset);
   if (name == "span") return Eng(s.span);
@@ -81,7 +81,7 @@ bool TData66::SelectHeaderSource(std::string_view sourceName) {
 std::string TData66::SettingValue(const std::string& name) const {
   const TSetupRecord& s = Setup();
   if (name == "caloffset") return tavik::FloatToStr(-10 * std::log10(268402689.0) - s.gainOffset);
-  if (name == "xnum") return Int(s.fftPoints);
+  if (name == "xnum") return Int(Points());
   if (name == "xscale") return Eng(s.frameLength);
   if (name == "xstart") return "0";
   if (name == "xunit") return "s";

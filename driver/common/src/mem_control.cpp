@@ -13,7 +13,6 @@ using namespace acq_reg;
 constexpr uint8_t kTriggerNormal = 1;
 constexpr uint8_t kSourceExt = 1;
 constexpr int32_t kDistanceWrap = 65536;
-constexpr int32_t kFrameBytes = kFftPoints * 4;
 
 
 }  // namespace
@@ -198,12 +197,14 @@ void TMemControl::LoadFrame(int32_t frame, int32_t windowFirst, bool swapped) {
   attr.flags1 = attr.flags2 = 0;
   attr.iValid = attr.qValid = -1;
   std::span<uint32_t> buffer(host_.tables.frameBuffers[0]);
-  const int32_t source = (frame - windowFirst) * kFrameBytes;
+  const int32_t source = (frame - windowFirst) * kCardFrameBytes;
   if (swapped)
-    host_.access.CopyWordsSwapped(source, kFrameBytes, 0, buffer);
+    host_.access.CopyWordsSwapped(source, kCardFrameBytes, 0, buffer);
   else
-    host_.access.CopyWords(source, kFrameBytes, 0, buffer);
-  host_.tables.extremes[static_cast<size_t>(frame)] = ExtremesOf(buffer);
+    host_.access.CopyWords(source, kCardFrameBytes, 0, buffer);
+  // The extremes of the samples the frame holds, the first FFTPoints of its slot.
+  const auto points = static_cast<size_t>(FramePoints(host_.current.fftPoints));
+  host_.tables.extremes[static_cast<size_t>(frame)] = ExtremesOf(buffer.first(points));
 }
 
 int32_t TMemControl::TransferFrames() {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "driver/frame_data.h"
+#include "driver/frame_format.h"
 #include "driver/value_helpers.h"
+#include "pci/simulated_card.h"
 #include "run_session.h"
 
 namespace {
@@ -218,6 +220,48 @@ TEST_F(FrameData, TheRunResetsTheCurrentFrame) {
   for (int beat = 0; beat < 1000 && s.Beat() != 5; ++beat) {
   }
   EXPECT_EQ(data.Source().currentFrame, -1);
+}
+
+// (FFTPoints of the setup) -> the samples a frame holds: the first FFTPoints
+// of its card slot, never more than the slot; the header names that count
+// and a saved record carries exactly those samples. A record of more points
+// than a slot holds (the settings never make one) reads the whole slot.
+TEST_F(FrameData, FramesHoldTheFirstFftPointsOfTheirCardSlot) {
+  const uint64_t seed = pci::SimulatedCard::FrameSeed(1, s.card->Acquisitions());
+  const struct {
+    int32_t fftPoints, points;
+  } cases[] = {{256, 256}, {512, 512}, {1024, 1024}, {2048, 1024}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fftPoints);
+    s.records.current.fftPoints = c.fftPoints;
+    data.ResetCache();
+    EXPECT_EQ(data.GetHeaderText("Live", "", "FFTPoints"), std::to_string(c.points));
+    EXPECT_EQ(data.GetHeaderText("Live", "", "XNum"), std::to_string(c.points));
+    for (int32_t n : {0, 6}) {
+      const auto slot = uint32_t(data.FrameToSlot(n));
+      std::vector<double> read(2 * driver::kFftPoints, -1e9);
+      ASSERT_EQ(data.GetData("Live", "TimeN", n, read.data(), stamp) & 1, 0u);
+      for (size_t k = 0; k < read.size(); ++k) {
+        const double want = k < size_t(c.points)
+                                ? double(driver::SampleI(pci::SimulatedCard::SdramSample(seed, slot, uint32_t(k))))
+                                : -1e9;
+        ASSERT_EQ(read[k], want) << "frame " << n << " sample " << k;
+      }
+    }
+    ASSERT_GT(data.BuildHeader("Live", -2, 0), 0);
+    const std::vector<std::string>& lines = data.HeaderLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "FFTPoints=" + std::to_string(c.points)), lines.end());
+    const auto path = std::filesystem::temp_directory_path() / "frame_data_points.iqt";
+    std::filesystem::remove(path);
+    ASSERT_EQ(data.SaveFrame("Live", -2, 0, path.string()), 0);
+    std::ifstream in(path, std::ios::binary);
+    const std::string raw{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(path);
+    ASSERT_EQ(raw.size(), 3 * (24 + 4 * size_t(c.points)));
+    uint32_t last = 0;  // frame 0's last sample, at the file's end
+    std::memcpy(&last, raw.data() + raw.size() - 4, 4);
+    EXPECT_EQ(last, pci::SimulatedCard::SdramSample(seed, uint32_t(data.FrameToSlot(0)), uint32_t(c.points - 1)));
+  }
 }
 
 TEST_F(FrameData, HeaderWithoutHardwareFromTheSetup) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "driver/acq_registers.h"
+#include "driver/frame_format.h"
+#include "pci/simulated_card.h"
 #include "run_session.h"
 
 namespace driver {
@@ -215,6 +219,7 @@ TEST(MemControl, SwappedCopiesWhenTheReversesDiffer) {
   for (const bool reversed : {false, true}) {
     Memory m(10);
     m.card->SetSdramSeed(77);
+    m.records.current.fftPoints = driver::kFftPoints;
     m.records.current.frequencyReverse = reversed ? 1 : 0;
     m.records.current.hwFrequencyReverse = 0;
     m.Reg(kLastWritten, 0);
@@ -235,6 +240,30 @@ TEST(MemControl, SwappedCopiesWhenTheReversesDiffer) {
     EXPECT_EQ(e.maxIndex, plain.maxIndex);
     EXPECT_EQ(e.maxI, plain.maxQ);
     EXPECT_EQ(e.maxQ, plain.maxI);
+  }
+}
+
+// The extremes of a frame are those of the samples it holds, the first
+// FFTPoints of its card slot; the frames are read a whole slot apart.
+TEST(MemControl, ExtremesCoverTheFirstFftPointsOfEachSlot) {
+  for (const int32_t points : {256, 512, 1024}) {
+    SCOPED_TRACE(points);
+    Memory m(10);
+    m.card->SetSdramSeed(77);
+    m.records.current.fftPoints = points;
+    m.Reg(kLastWritten, 9);
+    m.mem().FinishBlock();
+    ASSERT_EQ(m.mem().TransferFrames(), 100);
+    for (uint32_t f : {0u, 3u, 5u, 9u}) {
+      std::vector<uint32_t> frame;
+      for (uint32_t n = 0; n < uint32_t(points); ++n) frame.push_back(pci::SimulatedCard::SdramSample(77, f, n));
+      const FrameMinMax want = ExtremesOf(frame), got = m.run->Tables().extremes[f];
+      ASSERT_GE(want.maxIndex, 0);
+      EXPECT_EQ(got.minIndex, want.minIndex) << f;
+      EXPECT_EQ(got.maxIndex, want.maxIndex) << f;
+      EXPECT_EQ(got.minI, want.minI) << f;
+      EXPECT_EQ(got.maxQ, want.maxQ) << f;
+    }
   }
 }
 

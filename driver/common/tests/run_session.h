@@ -20,6 +20,7 @@ inline TSetupRecord RunSetup() {
   TSetupRecord r = RfSetup();
   r.blockSize = 10;
   r.blockNum = 5;
+  r.fftPoints = kFftPoints;
   r.framePeriod = 1e-3;
   r.triggerMode = 0;
   return r;

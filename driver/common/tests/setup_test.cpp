@@ -153,6 +153,7 @@ TEST_F(SetupTest, ValuesAreCheckedAgainstTheLists) {
            {"LevelOffset", "abc", 0, "0"},
            {"FFTPoints", "1024", 0, "1024"},
            {"FFTPoints", "2048", -220, "1024"},
+           {"FFTPoints", "512", -220, "1024"},
        }) {
     EXPECT_EQ(setup->SetValue(c.name, c.value), c.result) << c.name << "=" << c.value;
     EXPECT_EQ(Get(c.name), c.stored) << c.name;

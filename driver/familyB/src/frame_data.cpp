@@ -66,7 +66,7 @@ int32_t TData66::FrameCount() const {
   return IsZoom() ? host_.run->ZoomValidFrames : host_.run->ValidFrames;
 }
 
-int32_t TData66::Points() const { return std::clamp(Setup().FFTPoints, 0, kFftPoints); }
+int32_t TData66::Points() const { return FramePoints(Setup().FFTPoints); }
 
 SampleScaling TData66::Scaling() const {
   const TSetupRecord& s = Setup();
@@ -132,12 +132,13 @@ void TData66::ReadWindow(uint32_t byteOffset) {
 // A card that keeps every frame in its window is read at the slot's frame.
 // Else command 46 brings the slot's frame into the window's frame 2; fetch
 // and read hold the fetch lock, so another process's fetch cannot replace
-// the frame in between. A lock not taken leaves the samples at 0.
+// the frame in between. A lock not taken leaves the samples at 0. Window
+// frames lie a card slot apart, whatever FFTPoints is.
 void TData66::FetchIntoSamples(int32_t slot) {
-  if (host_.layout->framesInWindow) return ReadWindow(uint32_t(Points()) * 4 * uint32_t(slot));
+  if (host_.layout->framesInWindow) return ReadWindow(CardFrameOffset(uint32_t(slot)));
   const auto fetch = [&] {
     host_.access->SlaveCopyFromSdram(kFrameFetch, static_cast<uint16_t>(slot));
-    ReadWindow(uint32_t(Points()) * 4 * kFirstWindowFrame);
+    ReadWindow(CardFrameOffset(kFirstWindowFrame));
   };
   if (!host_.underFetchLock) {
     fetch();
@@ -163,7 +164,7 @@ void TData66::LoadFrame(int32_t z) {
     const int32_t record = host_.run->ZoomValidFrames - 1 - z;
     if (z < 0 || record < 0 || size_t(record) >= host_.zoomFrames.size()) return;
     attr_ = AsFrameAttr(host_.zoomFrames[size_t(record)]);
-    if (attr_.iValid != 0 && attr_.qValid != 0 && HasCard()) ReadWindow(uint32_t(Points()) * 4 * uint32_t(record));
+    if (attr_.iValid != 0 && attr_.qValid != 0 && HasCard()) ReadWindow(CardFrameOffset(uint32_t(record)));
     return;
   }
   const int32_t slot = FrameToSlot(z);

@@ -47,7 +47,7 @@ std::string TData66::SettingValue(const std::string& name) const {
   const int32_t factor = zoom ? std::max(s.ZoomFactor, 1) : 1;
   const double scale = TimeScale(), center = zoom ? s.ZoomCenterFrequency : 0;
   const bool normal = s.Trigger == kTriggerNormal;
-  if (name == "xnum" || name == "fftpoints") return Int(s.FFTPoints);
+  if (name == "xnum" || name == "fftpoints") return Int(Points());
   if (name == "xscale") return Eng(scale * s.FrameLength);
   if (name == "xstart") return "0";
   if (name == "xunit") return "s";

@@ -150,7 +150,7 @@ void TMemControl::TakeTrigger(BlockEntry& b) {
     b.TrigSample = static_cast<uint16_t>(b.TrigSample - latency);
   } else if (b.TriggerFrame >= 1) {
     b.TriggerFrame = static_cast<uint16_t>(b.TriggerFrame - 1);
-    b.TrigSample = static_cast<uint16_t>(b.TrigSample + 1024 - latency);
+    b.TrigSample = static_cast<uint16_t>(b.TrigSample + kFftPoints - latency);
   } else {
     b.TriggerFrame = kNoTrigger;
     b.TrigSample = 0;
@@ -263,13 +263,13 @@ void TMemControl::ComputeFrameMinMax(int32_t slot, int32_t fetched) {
   f->Scan[0] = f->Scan[1] = 0;
   f->Scan[2] = f->Scan[3] = kAllOnes;
   const TSetupRecord& s = *host_.current;
-  const size_t points = std::min<size_t>(static_cast<size_t>(std::max(s.FFTPoints, 1)), host_.scratch.size());
+  // The first FFTPoints samples of the slot; window frames lie a card slot apart.
+  const size_t points = std::min<size_t>(static_cast<size_t>(std::max(FramePoints(s.FFTPoints), 1)), host_.scratch.size());
   if (points == 0) return;
   const std::span<uint32_t> frame = host_.scratch.first(points);
   const bool swapped = (s.HwFrequencyReverse != 0) != (s.FrequencyReverse != 0);
-  const int64_t windowFrame = Layout().framesInWindow ? slot : slot - fetched + kFirstWindowFrame;
-  const auto offset = static_cast<uint32_t>(windowFrame * static_cast<int64_t>(points) * 4);
-  host_.access->ReadWindowWords(offset, frame, swapped);
+  const int32_t windowFrame = Layout().framesInWindow ? slot : slot - fetched + kFirstWindowFrame;
+  host_.access->ReadWindowWords(CardFrameOffset(static_cast<uint32_t>(windowFrame)), frame, swapped);
 
   const auto first = [](uint32_t w) { return static_cast<int16_t>(w & 0xFFFF); };
   const auto second = [](uint32_t w) { return static_cast<int16_t>(w >> 16); };

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "card_test_host.h"
+#include "card_units.h"
 #include "familyb/block_geometry.h"
 #include "familyb/frame_data.h"
 #include "familyb/mem_control.h"
@@ -53,14 +53,9 @@ TEST(Ktv460Layout, TriggerLatencyBySpan) {
 }
 
 // The units of the card over local tables and the simulated card.
-class Ktv460LayoutTest : public ::testing::Test, protected driver::testing::CardTestHost {
+class Ktv460LayoutTest : public ::testing::Test, protected CardUnits {
  protected:
-  Ktv460LayoutTest() {
-    testing::UseOwnObjectPrefix("ktvlayout");
-    WithOptionCal();
-    card->SetWindowMemory(kSlots);
-    cal.MaxFrameSlots = cal.MaxBlockSize = kSlots;
-    access = std::make_unique<TAccess>(Host({"prog"}), kKtv460Layout);
+  Ktv460LayoutTest() : CardUnits("ktvlayout", kKtv460Layout, kSlots) {
     setup.BlockSize = 100;
     setup.FFTPoints = 1024;
     setup.Bins = 801;
@@ -70,9 +65,8 @@ class Ktv460LayoutTest : public ::testing::Test, protected driver::testing::Card
     setup.FramePeriod = 0.002;
     DeriveBlockGeometry(setup, kSlots, kKtv460Layout);
     setup.Bins = 801;
-    memory.Bind(MemHost{access.get(), &run, &setup, blocks, frames, minMax, scratch, nullptr, nullptr, nullptr,
-                        &kKtv460Layout});
-    start = std::make_unique<TStart>(StartHost{access.get(), &clock, &setup, &misc, kSlots, &log, &kKtv460Layout});
+    control = 0xFC60;
+    Bind();
   }
 
   void Status(uint16_t newest, uint16_t post, uint16_t triggerFrame, uint16_t trigSample) {
@@ -85,24 +79,6 @@ class Ktv460LayoutTest : public ::testing::Test, protected driver::testing::Card
     for (const pci::SlaveCommand& c : card->Commands()) n += c.code == code;
     return n;
   }
-  std::unique_ptr<TData66> Data() {
-    return std::make_unique<TData66>(DataHost{access.get(), &run, &setup, &setup, &cal, blocks, frames, minMax,
-                                              zoomFrames, nullptr, [] { return 46000.5; }, nullptr,
-                                              &kKtv460Layout});
-  }
-
-  std::unique_ptr<TAccess> access;
-  TSetupRecord setup{};
-  RunRecord run{};
-  CalRecord cal{};
-  std::vector<BlockEntry> blocks = std::vector<BlockEntry>(kSlots);
-  std::vector<FrameAttr> frames = std::vector<FrameAttr>(kSlots);
-  std::vector<FrameMinMax> minMax = std::vector<FrameMinMax>(kSlots, kNotScanned);
-  std::vector<FrameAttr> zoomFrames = std::vector<FrameAttr>(kSlots);
-  std::vector<uint32_t> scratch = std::vector<uint32_t>(1024);
-  TMemControl memory;
-  uint16_t misc = 0xFC60;
-  std::unique_ptr<TStart> start;
 };
 
 TEST_F(Ktv460LayoutTest, FiveRegionsOfOneHundredSlots) {
@@ -183,31 +159,31 @@ TEST_F(Ktv460LayoutTest, BlockStartCountsSlotsFromZeroAndSetsTheA41TriggerBits) 
     setup.TriggerSource = c.source;
     setup.TriggerSlope = c.slope;
     setup.TriggerPosition = c.position;
-    misc = 0xFC66;
+    control = 0xFC66;
     start->ProgramBlock(false, 2, c.parity);
     EXPECT_EQ(Word(0), 200);
     EXPECT_EQ(Word(1), 299);
     if (c.trigger == kTriggerNormal) {
       EXPECT_EQ(Word(6), c.pre);
     }
-    EXPECT_EQ(misc, c.misc);
+    EXPECT_EQ(control, c.misc);
     EXPECT_EQ(Word(5), c.misc);
   }
   // Outside Never, Auto and Normal only the slope bit follows.
   setup.Trigger = kTriggerQuick;
   setup.TriggerSlope = kSlopeRise;
-  misc = 0xFC66;
+  control = 0xFC66;
   start->ProgramBlock(false, 0, 1);
-  EXPECT_EQ(misc, 0xFC62);
+  EXPECT_EQ(control, 0xFC62);
 }
 
 TEST_F(Ktv460LayoutTest, CalibrationBlockUsesTheTenSlotsBehindTheMemory) {
   card->SetBlockPolicy({pci::BlockPolicy::End::AtOnce});
-  misc = 0xFC66;
+  control = 0xFC66;
   EXPECT_FALSE(start->ArmAcquisition(1));
   EXPECT_EQ(Word(0), 500);
   EXPECT_EQ(Word(1), 509);
-  EXPECT_EQ(misc, 0xFC60);
+  EXPECT_EQ(control, 0xFC60);
 }
 
 // No SDRAM copy reaches the card; the slave program is "KTVLOAD.OUT".
@@ -234,7 +210,6 @@ TEST_F(Ktv460LayoutTest, FramesAreReadStraightFromTheWindow) {
     card->Write32(16384 + 4 * k, (k + 1) << 16);            // slot 4: I = k + 1
     card->Write32(2084864 + 4 * k, (2 * k + 3) << 16);      // slot 509: I = 2k + 3
   }
-  auto data = Data();
   EXPECT_EQ(data->FrameToSlot(0), 4);
   std::vector<double> values(1024);
   double stamp = 0;

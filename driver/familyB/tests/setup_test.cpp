@@ -240,6 +240,7 @@ TEST_F(SetupTest, RefusedRequestsChangeNothing) {
   const auto before = s.Table().Lines();
   EXPECT_EQ(s.SetValue("Trigger", "Quick"), -220);
   EXPECT_EQ(s.SetValue("FFTPoints", "2048"), -220);
+  EXPECT_EQ(s.SetValue("FFTPoints", "512"), -220);
   EXPECT_EQ(s.SetValue("Span", ""), -220);
   EXPECT_EQ(s.SetValue("IFBandWidth", "Auto"), -100);
   EXPECT_EQ(s.SetValue("Band", "Cal25M"), -220);

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/card_frame.h"
+
 namespace driver {
 
-// Samples (32-bit words, I in the high and Q in the low half) of one frame.
-inline constexpr int32_t kFftPoints = 1024;
 // A trigger distance that means "no trigger in this block".
 inline constexpr int32_t kNoTriggerDistance = 64000;
 

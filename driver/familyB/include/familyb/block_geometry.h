@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "driver/card_frame.h"
 #include "familyb/setup_table.h"
 
 namespace driver::familyb {
@@ -40,7 +41,7 @@ struct AcquisitionLayout {
   // Whether the IQ trigger's delay in frames is taken off its blocks.
   bool iqTriggerDelay;
   // Whether the whole memory lies in the card window (frame slot s at byte
-  // s × FFTPoints × 4); else frames are copied from SDRAM into the window.
+  // CardFrameOffset(s)); else frames are copied from SDRAM into the window.
   bool framesInWindow;
   TriggerControlBits trigger;
   // The slave program, below the driver folder.
