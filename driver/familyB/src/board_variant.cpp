@@ -56,6 +56,7 @@ FamilyBBoardVariant NewBoardVariant(NewBoardHost host) {
     values->ocxoDacStep = 1;
     set("Rf4OcxoDac", std::to_string(ocxoDac ? ocxoDac() : 0));
   };
+  v.ocxoDacWritten = [values] { return static_cast<uint16_t>(values->ocxoDac & 0xFFFF); };
   v.zeroDacsOffRf = true;
   v.a40Reset = host.a40Reset;
   v.a40Hold = host.a40Hold;

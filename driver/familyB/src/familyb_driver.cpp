@@ -119,15 +119,15 @@ void FamilyBDriver::Open(DebugLog& log, const FamilyBModel& model) {
                                              TableOf<FrameAttr>(TRun::kZoomFrameAttr), files_.get(),
                                              [] { return NowDateTime(); }, WithLoadLock, &model.layout});
   run_->AttachHeaderReader([this](const std::string& name) { return data_->GetHeaderText("Active", "TimeI", name); });
-  selfGainCal_ = std::make_unique<TSelfGainCal>(SelfGainCalHost{
-      *access_, *hard_, *cal_, run_->Record(), clock_, Record(kCurrent), Record(kCalibration),
+  selfGainCal_ = std::make_unique<TSelfGainCal>(RecordSelfGainCalHost(
+      *access_, *hard_, *cal_, clock_, run_->Record(), Record(kCurrent), Record(kCalibration),
       [this](TSetupRecord& record) { setup_->InitSetupRecord(record); },
       {[this] { return start_->ArmAcquisition(TSelfGainCal::kArmLimitSeconds); },
        [this](int32_t n, double* i, double* q) {
          double stamp = 0;
          data_->GetData("Cal", "TimeI", n, i, stamp);
          data_->GetData("Cal", "TimeQ", n, q, stamp);
-       }}});
+       }}));
   run_->AttachSelfGainCal(
       [this](double& delta, double& second, double& third) { return selfGainCal_->SelfGainCal(delta, second, third); });
 }

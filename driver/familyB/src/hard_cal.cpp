@@ -89,6 +89,12 @@ RegisterValues THardCal::BuildValues() {
     rows.push_back(OnOffRow(
         "CalTrigDelayComp", [this] { return Record().CalTrigDelayComp != 0; },
         [this] { Record().CalTrigDelayComp = 1; }, [this] { Record().CalTrigDelayComp = 0; }));
+  if (model_.saveOcxoDac)
+    rows.push_back({"SaveOcxoDac", {}, [this](const std::string&) {
+                      Record().OcxoDac = hard_.OcxoDacWritten();
+                      cal_.WriteOcxoDac();
+                      return kValueWritten;
+                    }});
   rows.push_back({"CalIfBoost", {}, [this](const std::string& v) {
                     try {
                       const double dB = static_cast<double>(tavik::EngToFloatDef(v, 0));

@@ -46,13 +46,14 @@ void THardCal::ApplyCalSetup(bool force, TSetupRecord& setup) {
 
 void THardCal::ApplyCenterOffset(bool force, TSetupRecord& setup) {
   const TSetupRecord& hw = hardware_;
-  if (!force && HardwareValid() && !Changed(setup.BBSpan, hw.BBSpan) && setup.Band == hw.Band &&
+  const double TSetupRecord::*span = model_.centerOffsetSpan;
+  if (!force && HardwareValid() && !Changed(setup.*span, hw.*span) && setup.Band == hw.Band &&
       !Record().CenterOffsetChanged)
     return;
   Record().CenterOffsetChanged = 0;
   // Table order: I and Q at 1 MHz, at 500 kHz, then the same for the IQ input;
   // spans up to 500 kHz take the 500 kHz pair.
-  const size_t first = (setup.Band == kBandIq ? 4 : 0) + (CompareCoarse(setup.BBSpan, kNarrowCenterSpan) >= 0 ? 2 : 0);
+  const size_t first = (setup.Band == kBandIq ? 4 : 0) + (CompareCoarse(setup.*span, kNarrowCenterSpan) >= 0 ? 2 : 0);
   setup.IOffset = Record().CenterOffsetTable[first];
   setup.QOffset = Record().CenterOffsetTable[first + 1];
 }

@@ -31,6 +31,29 @@ class LoadedFileAside {
 
 }  // namespace
 
+SelfGainCalHost RecordSelfGainCalHost(TAccess& access, THard& hard, TCal& cal, Clock& clock, RunRecord& run,
+                                      TSetupRecord& current, TSetupRecord& calibration,
+                                      std::function<void(TSetupRecord& record)> initSetup,
+                                      CalibratorReadings readings) {
+  return {access,
+          hard,
+          cal,
+          clock,
+          [&hard, &calibration, initSetup = std::move(initSetup)] {
+            initSetup(calibration);
+            hard.ApplySetup(false, calibration);
+          },
+          [&hard, &current] {
+            TSetupRecord copy = current;
+            hard.ApplySetup(false, copy);
+          },
+          [&run](const std::function<void()>& measure) {
+            LoadedFileAside aside(run);
+            measure();
+          },
+          std::move(readings)};
+}
+
 std::string TSelfGainCal::Get(const std::string& name) {
   std::string value;
   host_.hard.GetHWValue(name, value);
@@ -40,16 +63,15 @@ std::string TSelfGainCal::Get(const std::string& name) {
 int32_t TSelfGainCal::SelfGainCal(double& delta, double& second, double& third) {
   delta = second = third = 0;
   if (!host_.access.HasCardWindow()) return 0;
-  TCal& cal = host_.cal;
-  CalRecord& r = cal.Record();
+  const HardCalModel& model = host_.hard.Calibration().Model();
+  CalRecord& r = host_.cal.Record();
   r.GainCorrection = 0;
-  cal.DefaultGains();
-  cal.DefaultRfFlatness();
-  cal.DefaultIfFlatness();
+  DefaultTables();
 
-  host_.initSetup(host_.calibration);
-  host_.hard.ApplySetup(false, host_.calibration);
-  const KeptValues kept = KeepRfValues();
+  KeptValues kept;
+  if (model.selfGainCalKeepsLiveTexts) kept = KeepRfValues();
+  host_.applyCalibrationSetup();
+  if (!model.selfGainCalKeepsLiveTexts) kept = KeepRfValues();
   SetCalibratorPath();
   host_.clock.SleepMs(kSettleMs);
 
@@ -63,13 +85,30 @@ int32_t TSelfGainCal::SelfGainCal(double& delta, double& second, double& third) 
   }
 
   for (const auto& [name, value] : kept) Set(name, value);
+  ReadTables();
+  host_.applyLiveSetup();
+  return result;
+}
+
+void TSelfGainCal::DefaultTables() {
+  TCal& cal = host_.cal;
+  const bool all = host_.hard.Calibration().Model().selfGainCalAllTables;
+  cal.DefaultGains();
+  cal.DefaultRfFlatness();
+  if (all) cal.DefaultBbFlatness();
+  cal.DefaultIfFlatness();
+  if (all) cal.DefaultIfPhaseLinearity();
+}
+
+void TSelfGainCal::ReadTables() {
+  TCal& cal = host_.cal;
+  const bool all = host_.hard.Calibration().Model().selfGainCalAllTables;
   cal.ReadSyntheTables();
   cal.ReadGains();
   cal.ReadRfFlatness();
+  if (all) cal.ReadBbFlatness();
   cal.ReadIfFlatness();
-  TSetupRecord copy = host_.current;
-  host_.hard.ApplySetup(false, copy);
-  return result;
+  if (all) cal.ReadIfPhaseLinearity();
 }
 
 TSelfGainCal::KeptValues TSelfGainCal::KeepRfValues() {
@@ -94,10 +133,9 @@ int32_t TSelfGainCal::Measure(double& delta) {
   if (host_.readings.armTimedOut()) return -1;
   CalRecord& r = host_.cal.Record();
   double level = r.CalRefLevel;
-  {
-    LoadedFileAside aside(host_.run);
-    if (!MeasureCalibratorLevel(host_.readings, level)) return -1;
-  }
+  bool measured = false;
+  host_.fromCard([&] { measured = MeasureCalibratorLevel(host_.readings, level); });
+  if (!measured) return -1;
   delta = level - r.CalRefLevel;
   if (std::fabs(delta) > kMaxDeviation) return -1;
   r.GainCorrection = delta;

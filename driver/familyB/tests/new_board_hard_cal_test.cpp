@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "familyb/hard_cal.h"
 #include "hard_fixture.h"
@@ -25,6 +26,7 @@ class NewBoardHardCalTest : public FamilyBHardTest {
   CalRecord& R() { return cal->Record(); }
   THardCal& Cal() { return hard->Calibration(); }
   int32_t Set(const std::string& name, const std::string& value) { return hard->SetHWValue(name, value); }
+  std::string CalFolderPath(const std::string& name) { return drives.Host("C:\\__VeskCalData__\\" + name); }
 };
 
 TEST_F(NewBoardHardCalTest, SetSyntheWritesTheTableOfTheHardwareBand) {
@@ -149,6 +151,74 @@ TEST_F(NewBoardHardCalTest, IfBoostRecomputesTheLiveGainWhateverRfFlatness) {
     EXPECT_EQ(current->CorrectionTable[0], 5);  // only the gain fields come back
     EXPECT_EQ(hardware->GainOffset, 42);
   }
+}
+
+TEST_F(NewBoardHardCalTest, SaveOcxoDacStoresTheLow16BitsOfTheLastDacWrite) {
+  drives.WriteFile("C:\\__VeskCalData__\\Dac.cal", "YtoGain=2\nOcxoDac=1\n");
+  struct Case {
+    const char* written;  // to Rf4OcxoDac
+    uint16_t saved;
+  };
+  const Case cases[] = {{"1234", 1234}, {"70000", 4464}, {"-1", 65535}, {"0", 0}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Set("Rf4OcxoDac", c.written), 0) << c.written;
+    ASSERT_EQ(Set("SaveOcxoDac", "not used"), 0) << c.written;
+    EXPECT_EQ(R().OcxoDac, c.saved) << c.written;
+    EXPECT_EQ(testing::ReadFile(CalFolderPath("Dac.cal")),
+              "YtoGain=2\r\nOcxoDac=" + std::to_string(c.saved) + "\r\n")
+        << c.written;
+  }
+  // A later write of the DAC alone changes neither the record nor the file.
+  ASSERT_EQ(Set("Rf4OcxoDac", "77"), 0);
+  EXPECT_EQ(R().OcxoDac, 0);
+  EXPECT_EQ(testing::ReadFile(CalFolderPath("Dac.cal")), "YtoGain=2\r\nOcxoDac=0\r\n");
+}
+
+TEST_F(NewBoardHardCalTest, SaveOcxoDacWithoutDacFileOnlySetsTheRecord) {
+  ASSERT_EQ(Set("Rf4OcxoDac", "4321"), 0);
+  ASSERT_EQ(Set("SaveOcxoDac", ""), 0);
+  EXPECT_EQ(R().OcxoDac, 4321);
+  EXPECT_FALSE(std::filesystem::exists(CalFolderPath("Dac.cal")));
+  // The older board set's calibration has no such command.
+  hard.reset();
+  cal = std::make_unique<TCal>(CalHost{drives.Map(), access->DriverFolder(), moduleFolder, 0, 0, {}}, kMzr460Cal);
+  hard = MakeHard();
+  EXPECT_EQ(Set("SaveOcxoDac", ""), THard::kUnknownName);
+}
+
+TEST_F(NewBoardHardCalTest, CenterOffsetsFollowTheSpan) {
+  const double table[8] = {1, 2, 3, 4, 5, 6, 7, 8};  // I/Q at 1 MHz, 500 kHz, then the IQ input's
+  std::copy(std::begin(table), std::end(table), R().CenterOffsetTable);
+  struct Case {
+    uint8_t band;
+    double span, bbSpan;
+    double i, q;
+  };
+  const Case cases[] = {
+    {kBandRf1, 500e3, 20e6, 3, 4},       // the span decides, not the baseband span
+    {kBandRf1, 500e3 + 0.005, 100e3, 3, 4},  // within 0.01 Hz counts as 500 kHz
+    {kBandRf1, 501e3, 100e3, 1, 2},
+    {kBandIq, 200e3, 20e6, 7, 8},
+    {kBandIq, 1e6, 100e3, 5, 6},
+  };
+  for (const Case& c : cases) {
+    TSetupRecord s{};
+    s.Band = c.band;
+    s.Span = c.span;
+    s.BBSpan = c.bbSpan;
+    Cal().ApplyCalSetup(true, s);
+    EXPECT_EQ(s.IOffset, c.i) << c.span;
+    EXPECT_EQ(s.QOffset, c.q) << c.span;
+  }
+  // A change of the span alone reaches an unforced setup.
+  TSetupRecord s{};
+  s.Band = kBandRf1;
+  s.Span = 1e6;
+  *hardware = s;
+  hardware->Span = 200e3;
+  R().CenterOffsetChanged = 0;
+  Cal().ApplyCalSetup(false, s);
+  EXPECT_EQ(s.IOffset, 1);
 }
 
 }  // namespace

@@ -31,27 +31,34 @@ class FamilyBSelfGainCalTest : public FamilyBHardTest {
   void CalibratorAt(double delta) { amplitude = std::sqrt(std::pow(10.0, (kRefLevel + delta) / 10) / 10); }
 
   int32_t Run(double& delta) {
-    TSelfGainCal gainCal(SelfGainCalHost{*access, *hard, *cal, *run, clock, *current, calibration,
-                                         [](TSetupRecord& s) {
-                                           s = RfSetup();
-                                           s.Band = kBandCal;
-                                         },
-                                         {[this] {
-                                            ++arms;
-                                            if (timeouts.empty()) return false;
-                                            const bool t = timeouts.front();
-                                            timeouts.pop_front();
-                                            return t;
-                                          },
-                                          [this](int32_t n, double* i, double* q) {
-                                            ++reads;
-                                            readFromCard = readFromCard && run->LoadedFile[0] == 0;
-                                            for (int k = 0; k < 1024; ++k) {
-                                              const double phase = 0.01 * k + n;
-                                              i[k] = amplitude * std::cos(phase);
-                                              q[k] = amplitude * std::sin(phase);
-                                            }
-                                          }}});
+    return RunWith(
+        [](TSetupRecord& s) {
+          s = RfSetup();
+          s.Band = kBandCal;
+        },
+        delta);
+  }
+  // With initSetup filling the calibration setup.
+  int32_t RunWith(std::function<void(TSetupRecord&)> initSetup, double& delta) {
+    TSelfGainCal gainCal(RecordSelfGainCalHost(*access, *hard, *cal, clock, *run, *current, calibration,
+                                               std::move(initSetup),
+                                               {[this] {
+                                                  ++arms;
+                                                  if (timeouts.empty()) return false;
+                                                  const bool t = timeouts.front();
+                                                  timeouts.pop_front();
+                                                  return t;
+                                                },
+                                                [this](int32_t n, double* i, double* q) {
+                                                  ++reads;
+                                                  readFromCard = readFromCard && run->LoadedFile[0] == 0;
+                                                  if (onRead) onRead();
+                                                  for (int k = 0; k < 1024; ++k) {
+                                                    const double phase = 0.01 * k + n;
+                                                    i[k] = amplitude * std::cos(phase);
+                                                    q[k] = amplitude * std::sin(phase);
+                                                  }
+                                                }}));
     double second = 7, third = 7;
     const int32_t result = gainCal.SelfGainCal(delta, second, third);
     EXPECT_EQ(second, 0);
@@ -65,6 +72,7 @@ class FamilyBSelfGainCalTest : public FamilyBHardTest {
   std::deque<bool> timeouts;  // the arms' answers in turn, then no time-out
   int arms = 0, reads = 0;
   bool readFromCard = true;
+  std::function<void()> onRead;  // also called at each calibration frame read
 };
 
 TEST_F(FamilyBSelfGainCalTest, AKnownCalibratorLevelBecomesTheGainCorrection) {
@@ -130,6 +138,64 @@ TEST_F(FamilyBSelfGainCalTest, FailuresGiveMinusOneAndSwitchAutomaticCalibration
     EXPECT_EQ(R().CalAutoCal, 0) << c.what;
     EXPECT_EQ(arms, c.arms) << c.what;
     EXPECT_STREQ(run->LoadedFile, "C:\\frames\\saved.dat") << c.what;
+  }
+}
+
+// The two orders of steps: family B keeps the RF texts of the calibration
+// setup and leaves the baseband flatness and IF phase linearity alone; the
+// newer board set keeps the live texts and resets and reads every table.
+TEST_F(FamilyBSelfGainCalTest, OrderOfStepsFollowsTheCalibrationModel) {
+  struct Case {
+    const char* label;
+    bool newBoard;
+  };
+  for (const Case& c : {Case{"family B", false}, Case{"newer board set", true}}) {
+    SCOPED_TRACE(c.label);
+    if (c.newBoard) {
+      hard.reset();
+      *hardware = TSetupRecord{};
+      cal = std::make_unique<TCal>(CalHost{drives.Map(), access->DriverFolder(), moduleFolder, 0, 0, {}},
+                                   kMzr460NewCal);
+      hard = MakeHard(NewBoardLike(), &kNewBoardBoards);
+      R().CalRefLevel = kRefLevel;
+      R().CalAutoCal = 1;
+    }
+    drives.WriteFile("C:\\__VeskCalData__\\BbFlatness.cal", "0=0.5\n");
+    drives.WriteFile("C:\\__VeskCalData__\\IfPhaseLinearity.cal", "0=0.25\n");
+    // The live RF texts, then those the calibration setup leaves (its RF
+    // attenuation differs).
+    const TSetupRecord live = RfSetup();
+    TSetupRecord calSetup = RfSetup();
+    calSetup.Band = kBandCal;
+    calSetup.RFAtt = 30;
+    TSetupRecord applied = calSetup;
+    ASSERT_TRUE(hard->ApplySetup(false, applied));
+    const std::string calibrationTexts[] = {Get("Rf2RfAtt"), Get("Rf2IfStepAmp")};
+    applied = live;
+    ASSERT_TRUE(hard->ApplySetup(false, applied));
+    const std::string liveTexts[] = {Get("Rf2RfAtt"), Get("Rf2IfStepAmp")};
+    ASSERT_NE(liveTexts[0], calibrationTexts[0]);
+    // Marks in the tables only the newer board set resets and reads again.
+    R().BbFlatnessTable[800] = 7;
+    R().IfPhaseLinearityTable[-kIfTableFirst] = 7;
+    R().BbFlatnessSwitch.On = R().IfPhaseLinearitySwitch.On = 1;
+    int resetWhileMeasuring = -1;
+    onRead = [&] { resetWhileMeasuring = R().BbFlatnessSwitch.On == 0 && R().IfPhaseLinearitySwitch.On == 0; };
+    *current = TSetupRecord{};  // band None: re-applying it leaves the restored texts alone
+    CalibratorAt(1);
+    double delta = 0;
+    ASSERT_EQ(RunWith([calSetup](TSetupRecord& s) { s = calSetup; }, delta), 0);
+    EXPECT_EQ(calibration.Band, kBandCal);
+    const std::string(&kept)[2] = c.newBoard ? liveTexts : calibrationTexts;
+    EXPECT_EQ(Get("Rf2RfAtt"), kept[0]);
+    EXPECT_EQ(Get("Rf2IfStepAmp"), kept[1]);
+    EXPECT_EQ(resetWhileMeasuring, c.newBoard ? 1 : 0);
+    EXPECT_EQ(R().BbFlatnessTable[800], c.newBoard ? 0.5 : 7);
+    EXPECT_EQ(R().IfPhaseLinearityTable[-kIfTableFirst], c.newBoard ? 0.25 : 7);
+    EXPECT_EQ(R().BbFlatnessSwitch.On, 1);
+    EXPECT_EQ(R().IfPhaseLinearitySwitch.On, 1);
+    EXPECT_NEAR(R().GainCorrection, 1, 1e-9);
+    onRead = nullptr;
   }
 }
 

@@ -59,6 +59,10 @@ struct FamilyBBoardVariant {
   // DACs to code 0.
   bool zeroDacsOffRf = false;
 
+  // The value last written to the OCXO DAC by name, its low 16 bits. None:
+  // the RF board has no OCXO DAC.
+  std::function<uint16_t()> ocxoDacWritten{};
+
   // The digital board beside the A10: reset before the initialisation's
   // write of the A10 control register, held and released around that write
   // and around each a setup makes (by-name writes are not bracketed). None:

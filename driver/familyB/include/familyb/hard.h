@@ -137,6 +137,9 @@ class THard {
   // (0 to 3500, else nothing) of the table of the hardware setup's band and
   // programs the dividers again.
   void SetSynthe(int32_t index, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
+  // The low 16 bits of the value last written to the OCXO DAC by name; 0 on
+  // boards without one.
+  uint16_t OcxoDacWritten() const { return host_.variant.ocxoDacWritten ? host_.variant.ocxoDacWritten() : 0; }
   // The board word whose trigger bits each block start sets.
   uint16_t& TriggerControlWord() { return digital_->TriggerControlWord(); }
 

@@ -34,6 +34,17 @@ struct HardCalModel {
   // The IF boost recomputes the live setup's gain whether RF flatness is on
   // or not.
   bool ifBoostAlwaysApplies = false;
+  // The span that chooses the 500 kHz or the 1 MHz pair of centre offsets.
+  double TSetupRecord::*centerOffsetSpan = &TSetupRecord::BBSpan;
+  // "SaveOcxoDac" stores the value last written to the OCXO DAC as the
+  // calibrated one.
+  bool saveOcxoDac = false;
+  // The self gain calibration resets and reads again the baseband flatness
+  // and IF phase linearity beside the gains, RF and IF flatness.
+  bool selfGainCalAllTables = false;
+  // The self gain calibration keeps the RF board's texts before it applies
+  // its calibration setup (else after, those of the calibration setup).
+  bool selfGainCalKeepsLiveTexts = false;
 };
 inline constexpr HardCalModel kMzr460HardCal{};
 inline constexpr HardCalModel kKtv460HardCal{.ifFlatnessStep = 12.5e3,
@@ -42,12 +53,19 @@ inline constexpr HardCalModel kKtv460HardCal{.ifFlatnessStep = 12.5e3,
                                              .basebandLevelStep = 10,
                                              .fineAttenuator = false};
 // MZR410/MZR460 with the newer board set: the family-A band rows, where Cal
-// shares RF1's gain and RF flatness rows but has its own IF flatness row.
+// shares RF1's gain and RF flatness rows but has its own IF flatness row;
+// the centre offsets follow the span, the OCXO DAC can be stored, and the
+// self gain calibration resets every table it reads again and keeps the
+// live RF texts.
 inline constexpr HardCalModel kNewBoardHardCal{.rows = {0, 1, 2, 3, 4, 1},
                                                .calIfFlatnessRow = 6,
                                                .interpolatedFlatness = true,
                                                .trigDelayCompSwitch = true,
-                                               .ifBoostAlwaysApplies = true};
+                                               .ifBoostAlwaysApplies = true,
+                                               .centerOffsetSpan = &TSetupRecord::Span,
+                                               .saveOcxoDac = true,
+                                               .selfGainCalAllTables = true,
+                                               .selfGainCalKeepsLiveTexts = true};
 
 // The calibration part of the family-B board model: the calibration
 // switches, file status and commands by name, and the steps that derive a
@@ -80,6 +98,8 @@ class THardCal {
   // says), the live setup's gain offset and I/Q scale follow (the hardware
   // setup is not updated).
   void SetIfBoost(double dB);
+
+  const HardCalModel& Model() const { return model_; }
 
  protected:
   void ApplyFlatnessCorrection(bool force, TSetupRecord& setup);
