@@ -25,16 +25,34 @@ set_tests_properties(tavik_gtest_main.failed_setup_fails PROPERTIES
   PASS_REGULAR_EXPRESSION "Set-up of test suite Broken failed; NeverRuns does not run"
   FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 
-# tavik_add_gtest(<target> SOURCES <files...> [LIBS <libs...>] [LOCK <name>])
+# Test sources compile in batches, several files to one translation unit:
+# most of a test file's cost is what every file repeats (loading the
+# precompiled header, instantiating and optimising the same GoogleTest and
+# standard-library templates), and a batch pays it once. The files of one
+# program therefore share a unit: names they keep to themselves (anonymous
+# namespaces, statics) must differ between them, or the program is declared
+# with SEPARATE_UNITS.
+option(TAVIK_UNITY_TESTS "Compile the files of a test program in batches" ON)
+set(TAVIK_UNITY_TEST_BATCH 16 CACHE STRING "Test files compiled as one unit")
+
+# tavik_add_gtest(<target> SOURCES <files...> [LIBS <libs...>] [LOCK <name>]
+#                 [SEPARATE_UNITS])
 # A GoogleTest binary whose tests CTest discovers one by one. With LOCK its
-# tests never run at the same time as each other (they share files).
+# tests never run at the same time as each other (they share files). With
+# SEPARATE_UNITS each of its files compiles on its own.
 function(tavik_add_gtest target)
-  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SEPARATE_UNITS" "LOCK" "SOURCES;LIBS" ${ARGN})
   set(lock "")
   if(ARG_LOCK)
     set(lock RESOURCE_LOCK ${ARG_LOCK})
   endif()
   add_executable(${target} ${ARG_SOURCES})
+  if(TAVIK_UNITY_TESTS AND NOT ARG_SEPARATE_UNITS)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${TAVIK_UNITY_TEST_BATCH})
+  endif()
   target_link_libraries(${target} PRIVATE GTest::gtest tavik_gtest_main ${ARG_LIBS})
   target_compile_definitions(${target} PRIVATE
     TAVIK_STAGE_MEASDLL="${TAVIK_STAGE_MEASDLL}"

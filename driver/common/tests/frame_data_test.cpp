@@ -274,8 +274,6 @@ TEST_F(FrameData, HeaderWithoutHardwareFromTheSetup) {
   EXPECT_EQ(data.GetHeaderText("Live", "", "Trigger"), "");
 }
 
-}  // namespace
-
 TEST_F(FrameData, BandNamesOfTheNewerBoardSet) {
   TData66 newBoard{driver::FrameDataHost{*s.access, s.records, *s.cal, s.State(), s.run->Tables(),
                                          [] { return driver::testing::kRunDateTime; }, nullptr,
@@ -296,3 +294,5 @@ TEST_F(FrameData, BandNamesOfTheNewerBoardSet) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("Band=") + c.newBoard), lines.end()) << int(c.band);
   }
 }
+
+}  // namespace

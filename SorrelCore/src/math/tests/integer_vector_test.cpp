@@ -17,7 +17,7 @@ namespace Sorrel {
 namespace {
 
 template <typename V>
-std::vector<long long> Values(const V& v) {
+std::vector<long long> IntegerValues(const V& v) {
   std::vector<long long> out;
   for (int i = 0; i < v.GetSize(); ++i) out.push_back(v[i]);
   return out;
@@ -40,7 +40,7 @@ TEST(IntegerVectorArithmetic, SixteenBitOperationsSaturate) {
   for (const Case& c : cases) {
     VecInt16 x = Make<VecInt16, short>({30000, -30000, 1});
     c.apply(x);
-    EXPECT_EQ(Values(x), c.expected) << c.name;
+    EXPECT_EQ(IntegerValues(x), c.expected) << c.name;
   }
 }
 
@@ -48,13 +48,13 @@ TEST(IntegerVectorArithmetic, ThirtyTwoBitConstantProductWrapsAndVectorOperation
   VecInt32 x = Make<VecInt32>({1, -2, 5});
   VecInt32& same = (x *= 3);
   EXPECT_EQ(&same, &x);
-  EXPECT_EQ(Values(x), (std::vector<long long>{3, -6, 15}));
+  EXPECT_EQ(IntegerValues(x), (std::vector<long long>{3, -6, 15}));
   VecInt32 big = Make<VecInt32>({0x40000000, 2147483647});
   big.Mul(4);
-  EXPECT_EQ(Values(big), (std::vector<long long>{0, -4}));
+  EXPECT_EQ(IntegerValues(big), (std::vector<long long>{0, -4}));
   VecInt32 sum = Make<VecInt32>({2147483000, -2147483000});
   sum += Make<VecInt32>({1000, -1000});
-  EXPECT_EQ(Values(sum), (std::vector<long long>{2147483647, -2147483648LL}));
+  EXPECT_EQ(IntegerValues(sum), (std::vector<long long>{2147483647, -2147483648LL}));
 }
 
 TEST(IntegerVectorStatistics, ExtremaFirstOccurrenceAndSaturatedSum) {
@@ -134,7 +134,7 @@ TEST_F(IntegerVectorFiles, DumpsReadBack) {
   u.Dump(Path("u.txt").c_str(), false);
   VecUInt32 backU;
   backU.Import(Path("u.txt").c_str(), false);
-  EXPECT_EQ(Values(backU), Values(u));
+  EXPECT_EQ(IntegerValues(backU), IntegerValues(u));
 }
 
 TEST_F(IntegerVectorFiles, FileLinesAndLowBitsOnImport) {
@@ -145,7 +145,7 @@ TEST_F(IntegerVectorFiles, FileLinesAndLowBitsOnImport) {
   std::ofstream(Path("b.txt")) << "70000\n-1\nx 5\n";
   VecInt16 v;
   v.Import(Path("b.txt").c_str(), false);
-  EXPECT_EQ(Values(v), (std::vector<long long>{70000 - 65536, -1}));
+  EXPECT_EQ(IntegerValues(v), (std::vector<long long>{70000 - 65536, -1}));
   EXPECT_THROW(v.Import(Path("missing.txt").c_str(), false), SorrelException);
 }
 

@@ -12,7 +12,7 @@ namespace Sorrel {
 namespace {
 
 template <typename V>
-std::vector<double> Values(const V& v) {
+std::vector<double> RealValues(const V& v) {
   std::vector<double> out;
   for (int i = 0; i < v.GetSize(); ++i) out.push_back(v[i]);
   return out;
@@ -82,25 +82,25 @@ TEST(MathUtilsFunctions, GuardedLogarithmsSincAndErf) {
 TEST(MathUtilsSplicing, CopyAppendDiffAndDelete) {
   VecReal64 v = Make<VecReal64>({10.0, 20.0, 30.0, 40.0, 50.0});
   MathUtils::DeleteElement(v, Make<VecInt32>({1, 3}));
-  EXPECT_EQ(Values(v), (std::vector<double>{10, 30, 50}));
+  EXPECT_EQ(RealValues(v), (std::vector<double>{10, 30, 50}));
   VecReal32 d;
   MathUtils::Diff(d, Make<VecReal32>({1.f, 4.f, 9.f}));
-  EXPECT_EQ(Values(d), (std::vector<double>{3, 5}));
+  EXPECT_EQ(RealValues(d), (std::vector<double>{3, 5}));
   MathUtils::Diff(d, VecReal32());
   EXPECT_EQ(d.GetSize(), 0);
   MathUtils::Append(d, Make<VecReal32>({1.f, 2.f, 3.f}), 1, 2, Make<VecReal32>({7.f}), 0, 1);
-  EXPECT_EQ(Values(d), (std::vector<double>{2, 3, 7}));
+  EXPECT_EQ(RealValues(d), (std::vector<double>{2, 3, 7}));
   const VecReal32 five = Make<VecReal32>({1.f, 2.f, 3.f, 4.f, 5.f});
   MathUtils::Copy(d, five, 3);
-  EXPECT_EQ(Values(d), (std::vector<double>{4, 5}));
+  EXPECT_EQ(RealValues(d), (std::vector<double>{4, 5}));
   VecReal32 keep = Make<VecReal32>({0.f, 0.f, 0.f, 0.f});
   MathUtils::Copy(keep, 1, 2, five, 3);
-  EXPECT_EQ(Values(keep), (std::vector<double>{0, 4, 5, 0}));
+  EXPECT_EQ(RealValues(keep), (std::vector<double>{0, 4, 5, 0}));
   VecReal64 wide;
   MathUtils::Copy(wide, 2, Make<VecUInt32>({1u, 4000000000u, 3u}), 1);
-  EXPECT_EQ(Values(wide), (std::vector<double>{4e9, 3}));
+  EXPECT_EQ(RealValues(wide), (std::vector<double>{4e9, 3}));
   MathUtils::Copy(wide, 2, Make<VecInt32>({-1, -2, -3}), 0);
-  EXPECT_EQ(Values(wide), (std::vector<double>{-1, -2}));
+  EXPECT_EQ(RealValues(wide), (std::vector<double>{-1, -2}));
   VecCplx32 c = Make<VecCplx32>({Cplx32{1, 2}, Cplx32{3, 4}}), flipped, all;
   MathUtils::ConjFlip(flipped, c);
   EXPECT_EQ(flipped[0].re, 3);
@@ -147,7 +147,7 @@ TEST(MathUtilsMatrices, ProductsTransposeSums) {
   EXPECT_EQ(t[2][1], 6.0f);
   VecReal32 y;
   MathUtils::Mul(y, m, Make<VecReal32>({1.f, 0.f, -1.f}));
-  EXPECT_EQ(Values(y), (std::vector<double>{-2, -2}));
+  EXPECT_EQ(RealValues(y), (std::vector<double>{-2, -2}));
   EXPECT_EQ(MathUtils::SumRow(m, 1), 15.0f);
   EXPECT_EQ(MathUtils::SumCol(m, 2), 9.0f);
 }

@@ -21,9 +21,6 @@ using namespace aclr_test;
 
 namespace {
 
-constexpr float kInterval = 1.25e-6f;  // 800 kHz
-constexpr double kFs = 1.0 / kInterval;
-
 // A channel of roll-off 0.3 sliced for a maximum bandwidth of 150 kHz;
 // by default the self test's: 300 kHz root raised cosine (300 kHz symbol
 // rate) in three slices of 100 kHz, RBW 1 kHz.

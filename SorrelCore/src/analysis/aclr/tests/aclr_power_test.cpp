@@ -8,9 +8,6 @@ using namespace aclr_test;
 
 namespace {
 
-constexpr float kInterval = 1.25e-6f;  // 800 kHz
-constexpr double kFs = 1.0 / kInterval;
-
 // Two unfiltered 100 kHz channels at +-150 kHz, and a trace over +-320 kHz.
 const Table& TwoChannels() {
   static const Table table{{150000, 100000, 1000}, {-150000, 100000, 1000}};

@@ -14,6 +14,10 @@ namespace aclr_test {
 
 using namespace Sorrel;
 
+// The sample interval of the test signals (800 kHz) and its sample rate.
+constexpr float kInterval = 1.25e-6f;
+constexpr double kFs = 1.0 / kInterval;
+
 struct Channel {
   float offset;
   float bandwidth;

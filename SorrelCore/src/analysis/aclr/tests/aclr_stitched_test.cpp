@@ -9,8 +9,6 @@ using namespace aclr_test;
 
 namespace {
 
-constexpr float kInterval = 1.25e-6f;  // 800 kHz
-constexpr double kFs = 1.0 / kInterval;
 constexpr float kMaxBandwidth = 250000;
 const double kCentres[] = {-150000, 0, 150000};
 const double kAmplitudes[] = {0.05, 0.4, 0.1};

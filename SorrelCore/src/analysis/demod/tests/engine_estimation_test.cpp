@@ -11,7 +11,7 @@
 
 #include "demod_test_support.h"
 
-namespace Sorrel {
+namespace Sorrel::engine_estimation_test {
 namespace {
 
 using Complex = std::complex<double>;
@@ -330,4 +330,4 @@ TEST_F(EstimationTest, WithoutAFrequencySearchTheFrequencyStaysZero) {
 }
 
 }  // namespace
-}  // namespace Sorrel
+}  // namespace Sorrel::engine_estimation_test

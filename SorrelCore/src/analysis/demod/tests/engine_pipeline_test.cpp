@@ -6,7 +6,7 @@
 
 #include "demod_test_support.h"
 
-namespace Sorrel {
+namespace Sorrel::engine_pipeline_test {
 namespace {
 
 using Complex = std::complex<double>;
@@ -299,4 +299,4 @@ TEST_F(PipelineTest, AQpskBlockThroughTheDecisionAndFitStages) {
 }
 
 }  // namespace
-}  // namespace Sorrel
+}  // namespace Sorrel::engine_pipeline_test

@@ -6,7 +6,7 @@
 
 #include "demod_test_support.h"
 
-namespace Sorrel {
+namespace Sorrel::engine_preparation_test {
 namespace {
 
 using Complex = std::complex<double>;
@@ -293,4 +293,4 @@ TEST_F(PreparationTest, QamSkipsTheFirstPass) {
 }
 
 }  // namespace
-}  // namespace Sorrel
+}  // namespace Sorrel::engine_preparation_test

@@ -10,7 +10,7 @@
 #include "demod_test_support.h"
 #include "sorrel/SorrelException.h"
 
-namespace Sorrel {
+namespace Sorrel::estimation_stages_test {
 namespace {
 
 using Complex = std::complex<double>;
@@ -384,4 +384,4 @@ TEST_F(EstimationStagesTest, CoarsePreSearchFindsALargeCarrierOffset) {
 }
 
 }  // namespace
-}  // namespace Sorrel
+}  // namespace Sorrel::estimation_stages_test

@@ -10,7 +10,7 @@
 
 #include "demod_test_support.h"
 
-namespace Sorrel {
+namespace Sorrel::level_frequency_msk_test {
 namespace {
 
 using Complex = std::complex<double>;
@@ -265,4 +265,4 @@ TEST_F(LevelFrequencyMskTest, AskReportsItsLowerLevelAndSpan) {
 }
 
 }  // namespace
-}  // namespace Sorrel
+}  // namespace Sorrel::level_frequency_msk_test

@@ -11,7 +11,7 @@
 
 #include "demod_test_support.h"
 
-namespace Sorrel {
+namespace Sorrel::oqpsk_analyzer_test {
 namespace {
 
 using Complex = std::complex<double>;
@@ -236,4 +236,4 @@ TEST(OqpskDirectTest, MixingTurnsEachSampleByItsOwnAngle) {
 }
 
 }  // namespace
-}  // namespace Sorrel
+}  // namespace Sorrel::oqpsk_analyzer_test

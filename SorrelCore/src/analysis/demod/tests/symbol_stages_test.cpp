@@ -7,7 +7,7 @@
 #include "demod_test_support.h"
 #include "sorrel/SorrelException.h"
 
-namespace Sorrel {
+namespace Sorrel::symbol_stages_test {
 namespace {
 
 using Complex = std::complex<double>;
@@ -220,4 +220,4 @@ TEST_F(SymbolStagesTest, TheTimingFitRefusesASilentReference) {
 }
 
 }  // namespace
-}  // namespace Sorrel
+}  // namespace Sorrel::symbol_stages_test

@@ -11,7 +11,7 @@
 #include <numbers>
 #include <vector>
 
-namespace Sorrel {
+namespace Sorrel::interface_analysis_test {
 namespace {
 
 using Access = GPDemodTestAccess;
@@ -236,4 +236,4 @@ TEST_F(InterfaceAnalysis, LargestBlockAtOneSamplePerSymbol) {
 }
 
 }  // namespace
-}  // namespace Sorrel
+}  // namespace Sorrel::interface_analysis_test

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace Sorrel {
+namespace Sorrel::interface_config_test {
 namespace {
 
 using Access = GPDemodTestAccess;
@@ -230,4 +230,4 @@ TEST_F(InterfaceFiles, MissingFilesAreOpeningErrors) {
 }
 
 }  // namespace
-}  // namespace Sorrel
+}  // namespace Sorrel::interface_config_test

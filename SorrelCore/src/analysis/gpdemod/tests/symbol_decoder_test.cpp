@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-namespace Sorrel {
+namespace Sorrel::symbol_decoder_test {
 namespace {
 
 using Points = std::vector<std::complex<double>>;
@@ -368,4 +368,4 @@ TEST(SymbolDecoder, AttributesFollowTheType) {
 }
 
 }  // namespace
-}  // namespace Sorrel
+}  // namespace Sorrel::symbol_decoder_test

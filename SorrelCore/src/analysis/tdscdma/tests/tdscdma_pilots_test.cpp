@@ -25,7 +25,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr int kSpc = 3;
 
-C At(const VecCplx32& v, int k) { return {v[k].re, v[k].im}; }
+C ComplexAt(const VecCplx32& v, int k) { return {v[k].re, v[k].im}; }
 
 // n samples of seeded complex noise of the given rms (0: all zero).
 VecCplx32 Floor(int n, float rms, unsigned seed = 7) {
@@ -40,7 +40,7 @@ VecCplx32 Floor(int n, float rms, unsigned seed = 7) {
 // the two between untouched): only the sample phase of at matches.
 void Place(VecCplx32& x, const VecCplx32& chips, int at, C gain = 1.0) {
   for (int i = 0; i < chips.GetSize(); ++i) {
-    const C c = At(chips, i) * gain;
+    const C c = ComplexAt(chips, i) * gain;
     x[at + kSpc * i] = {x[at + kSpc * i].re + static_cast<float>(c.real()),
                         x[at + kSpc * i].im + static_cast<float>(c.imag())};
   }
@@ -80,16 +80,16 @@ TEST(TdscdmaSyncUlTable, ChipsFollowTheWordsAndTheComplexChipRule) {
   // Code 0 starts with binary 1100 (C1...): j*s0, -s1, -j*s2, s3.
   VecCplx32 v = SyncUl(0);
   const C first[4] = {{0, 1}, {-1, 0}, {0, 1}, {-1, 0}};
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(At(v, k), first[k]) << k;
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(ComplexAt(v, k), first[k]) << k;
   // Code 255 ends with binary 0011 (...D3).
   v = SyncUl(255);
   const C last[4] = {{0, -1}, {1, 0}, {0, -1}, {1, 0}};
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(At(v, 124 + k), last[k]) << k;
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(ComplexAt(v, 124 + k), last[k]) << k;
   // A code the table does not hold leaves the output alone.
   VecCplx32 untouched(tds::kSyncUlChips);
   untouched.SetZero();
   EXPECT_FALSE(tds::GenSyncULCode(3, untouched));
-  EXPECT_EQ(At(untouched, 0), C(0, 0));
+  EXPECT_EQ(ComplexAt(untouched, 0), C(0, 0));
 }
 
 TEST(TdscdmaPilotSearch, FindsTheSyncDlCodeAndItsSampleExactly) {
@@ -366,7 +366,7 @@ TEST(TdscdmaPilotPhaseRef, MidambleOffTheAxesIsTurnedOntoItsReference) {
     a.midambleShiftOffset[i] = offsets[i];
     a.midambleShiftGain[i] = gains[i];
     for (int j = 0; j < 144; ++j) {
-      const C c = At(*a.periodicMidamble, offsets[i] + j) * double(gains[i]);
+      const C c = ComplexAt(*a.periodicMidamble, offsets[i] + j) * double(gains[i]);
       reference[j] = {reference[j].re + static_cast<float>(c.real()), reference[j].im + static_cast<float>(c.imag())};
     }
   }
@@ -376,7 +376,7 @@ TEST(TdscdmaPilotPhaseRef, MidambleOffTheAxesIsTurnedOntoItsReference) {
     const double theta = (2 * q + 1) * kPi / 4;
     m = reference;
     for (int j = 0; j < 144; ++j) {
-      const C c = At(reference, j) * std::polar(1.0, -theta);
+      const C c = ComplexAt(reference, j) * std::polar(1.0, -theta);
       m[j] = {static_cast<float>(c.real()), static_cast<float>(c.imag())};
     }
     EXPECT_NEAR(probe.DwPtsPhaseOffset(m), kPi / 4, 1e-6) << q;
@@ -430,7 +430,7 @@ TEST(TdscdmaPilotConstellation, SyncDlAgainstTheQuadrantOfItsQuadruple) {
   const TDSCDMA_Results& r = *analysis.GetResults();
   const VecCplx32 code = SyncDl(12);
   for (int k = 0; k < 64; ++k) {
-    const C expected = At(code, k) * std::polar(1.0, 135.0 * kPi / 180);
+    const C expected = ComplexAt(code, k) * std::polar(1.0, 135.0 * kPi / 180);
     EXPECT_NEAR(r.chipI[kTdsSlotDwPts][k], expected.real(), 1e-3) << k;
     EXPECT_NEAR(r.chipQ[kTdsSlotDwPts][k], expected.imag(), 1e-3) << k;
   }
@@ -448,7 +448,7 @@ TEST(TdscdmaDeRotate, FrequencyAndPhaseOfQpskChips) {
     const VecCplx32 code = SyncUl(1);
     VecCplx32 in(128);
     for (int i = 0; i < 128; ++i) {
-      const C v = At(code, i) * std::polar(1.0, 2 * kPi * c.freq * i / 1.28e6 + c.phase);
+      const C v = ComplexAt(code, i) * std::polar(1.0, 2 * kPi * c.freq * i / 1.28e6 + c.phase);
       in[i] = {static_cast<float>(v.real()), static_cast<float>(v.imag())};
     }
     VecCplx32 out;
@@ -459,6 +459,6 @@ TEST(TdscdmaDeRotate, FrequencyAndPhaseOfQpskChips) {
     const double tolerance = c.freq == 0 ? fineStep : 2 * kPi * 25.0 * 50e-6 + fineStep;
     EXPECT_NEAR(AngleBetween(phase, -c.phase), 0.0, tolerance) << c.freq;
     ASSERT_EQ(out.GetSize(), 128);
-    for (int i = 0; i < 128; ++i) EXPECT_NEAR(std::abs(At(out, i) - At(code, i)), 0.0, 0.1) << c.freq << " " << i;
+    for (int i = 0; i < 128; ++i) EXPECT_NEAR(std::abs(ComplexAt(out, i) - ComplexAt(code, i)), 0.0, 0.1) << c.freq << " " << i;
   }
 }
