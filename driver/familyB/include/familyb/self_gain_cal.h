@@ -18,7 +18,7 @@ namespace driver::familyb {
 
 // What the family-B self gain calibration works with.
 struct SelfGainCalHost {
-  TAccess& access;
+  BoardAccess& access;
   THard& hard;
   TCal& cal;
   RunRecord& run;  // its loaded file is set aside while the calibrator is measured
