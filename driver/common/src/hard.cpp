@@ -38,8 +38,8 @@ constexpr std::string_view kWithoutDone = "withoutdone";
 
 THard::THard(HardHost host)
     : host_(host),
-      rfValues_(BuildRfValues()),
-      a10Values_(BuildA10Values()),
+      rfValues_(host_.rfBaseband ? RegisterValues({}) : BuildRfValues()),
+      a10Values_(host_.rfBaseband ? RegisterValues({}) : BuildA10Values()),
       a40Values_(BuildA40Values()),
       a100Values_(host_.a100 ? BuildA100Values() : RegisterValues({})) {}
 
@@ -82,7 +82,8 @@ int32_t THard::GetHWValue(const std::string& name, std::string& value) {
   value.clear();
   std::string text;
   const bool known = GetInfoValue(name, text) || host_.lux.GetValue(name, text) || rfValues_.Get(name, text) ||
-                     a10Values_.Get(name, text) || a40Values_.Get(name, text) || a100Values_.Get(name, text) ||
+                     a10Values_.Get(name, text) || (host_.rfBaseband && host_.rfBaseband->GetValue(name, text)) ||
+                     a40Values_.Get(name, text) || a100Values_.Get(name, text) ||
                      (calibration_ && calibration_->GetValue(name, text));
   if (!known) return kUnknownName;
   value = text;
@@ -92,7 +93,8 @@ int32_t THard::GetHWValue(const std::string& name, std::string& value) {
 int32_t THard::SetHWValue(const std::string& name, const std::string& value) {
   int32_t status = kUnknownName;
   if (DoCommand(name, value, status) || host_.lux.SetValue(name, value, status) ||
-      rfValues_.Set(name, value, status) || a10Values_.Set(name, value, status))
+      rfValues_.Set(name, value, status) || a10Values_.Set(name, value, status) ||
+      (host_.rfBaseband && host_.rfBaseband->SetValue(name, value, status)))
     return status;
   // A DIFP value written under its name with "WithoutDone" skips the wait for
   // the processor to take it.
@@ -163,18 +165,21 @@ void THard::SwitchHardwareAccess(const std::string& value) {
   a.BootSlave(true);
   if (!a.SlaveAlive()) return;
   std::string lcd;
-  a10Values_.Get("A10LcdControl", lcd);
+  GetHWValue("A10LcdControl", lcd);
   InitBoards();
-  int32_t status = 0;
-  a10Values_.Set("A10LcdControl", lcd, status);
+  SetHWValue("A10LcdControl", lcd);
   Hw().initialised = 0;
 }
 
 // ---- Boards ----
 
 void THard::InitBoards() {
-  InitRfBoard();
-  InitA10Board();
+  if (host_.rfBaseband) {
+    host_.rfBaseband->InitBoards();
+  } else {
+    InitRfBoard();
+    InitA10Board();
+  }
   InitA40Board();
   if (host_.a100) InitA100Board();
 }
@@ -214,8 +219,12 @@ bool THard::ApplySetup(bool force, TSetupRecord& setup) {
 
   const bool forced = force || hw.initialised == 0;
   if (calibration_) calibration_->ApplyCalSetup(forced, setup);
-  ApplyRfSetup(forced, setup);
-  ApplyA10Setup(forced, setup);
+  if (host_.rfBaseband) {
+    host_.rfBaseband->ApplySetup(forced, setup);
+  } else {
+    ApplyRfSetup(forced, setup);
+    ApplyA10Setup(forced, setup);
+  }
   ApplyA40Setup(forced, setup);
   if (forced && host_.a100) SetA100Modulation(false);
   if (calibration_) calibration_->ApplyLevelCalibration(forced, setup);
@@ -224,6 +233,7 @@ bool THard::ApplySetup(bool force, TSetupRecord& setup) {
 }
 
 int32_t THard::SyntheScan(int32_t mhz) {
+  if (host_.rfBaseband) return host_.rfBaseband->SyntheScan(mhz);
   TSetupRecord copy = host_.records.current;
   const double base = std::nearbyint(copy.dcCenterFrequency / kMHz);
   copy.dcCenterFrequency = (static_cast<double>(mhz) + base) * kMHz;
@@ -243,10 +253,14 @@ int32_t THard::SyntheScan(int32_t mhz) {
 }
 
 void THard::SetSynthe(int32_t mhz, int32_t l, int32_t m, int32_t n, int32_t lStep) {
+  if (host_.rfBaseband) {
+    host_.rfBaseband->SetSynthe(mhz, l, m, n, lStep);
+    return;
+  }
   if (mhz < 0 || mhz > kSyntheLastMHz) return;
   const uint8_t band = Hw().band;
   const size_t table = band == kBandRf1 || band == kBandCal100M ? 0 : band == kBandRf2 ? 1 : 2;
-  host_.cal.Record().synthe[table][static_cast<size_t>(mhz)] = {static_cast<uint8_t>(l), static_cast<uint8_t>(m),
+  BoardCal().Record().synthe[table][static_cast<size_t>(mhz)] = {static_cast<uint8_t>(l), static_cast<uint8_t>(m),
                                                                 static_cast<uint8_t>(n), static_cast<uint8_t>(lStep)};
   SetSyntheDividers(true, Hw());
 }

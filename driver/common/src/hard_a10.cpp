@@ -126,7 +126,7 @@ void THard::ApplyA10Setup(bool forced, const TSetupRecord& setup) {
 
 void THard::ApplyA10Offsets(bool forced, const TSetupRecord& setup) {
   const TSetupRecord& hw = Hw();
-  const CalRecord& cal = host_.cal.Record();
+  const CalRecord& cal = BoardCal().Record();
   const int32_t level = setup.referenceLevel;
   const bool sameLevel = setup.band == hw.band && level == hw.referenceLevel;
   if (setup.band == kBandIq) {

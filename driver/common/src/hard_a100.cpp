@@ -89,8 +89,8 @@ RegisterValues THard::BuildA100Values() {
                             }};
   };
   rows.push_back(load("A100LoadDataIQFullPath", [this](const std::string& v) { return host_.access.Drives().Resolve(v); }));
-  rows.push_back(load("A100LoadDataIQ", [this](const std::string& v) { return host_.cal.SysFilePath(v); }));
-  rows.push_back(load("A100OfdmDataIQ", [this](const std::string&) { return host_.cal.SysFilePath(kOfdmFile); }));
+  rows.push_back(load("A100LoadDataIQ", [this](const std::string& v) { return BoardCal().SysFilePath(v); }));
+  rows.push_back(load("A100OfdmDataIQ", [this](const std::string&) { return BoardCal().SysFilePath(kOfdmFile); }));
   return RegisterValues(std::move(rows));
 }
 

@@ -96,7 +96,7 @@ void THard::SetRf2Field(uint32_t mask, uint32_t bits) { image_.rf2 = (image_.rf2
 void THard::SetIfAttenuatorIndex(int index) {
   const auto b = static_cast<uint32_t>(index);
   const uint32_t code = (b > 31 ? b + 1 : b) & 63;
-  SetRf2Field(kIfAttMask, (host_.cal.Record().ifAttPositive ? code : code ^ 63) << kIfAttShift);
+  SetRf2Field(kIfAttMask, (BoardCal().Record().ifAttPositive ? code : code ^ 63) << kIfAttShift);
   SendRf(2);
 }
 
@@ -172,7 +172,7 @@ RegisterValues THard::BuildRfValues() {
   }));
 
   // Rf2.
-  const uint8_t* positive = &host_.cal.Record().ifAttPositive;
+  const uint8_t* positive = &BoardCal().Record().ifAttPositive;
   rows.push_back({"Rf2IfAtt",
                   [&im, positive] {
                     const uint32_t stored = (im.rf2 & kIfAttMask) >> kIfAttShift;
@@ -289,7 +289,7 @@ void THard::InitRfBoard() {
   image_.refDdsFrequencyStep = 1000.0;
   set("Rf4RefDdsFreq", "43.125e6");
   image_.ocxoDacStep = 1;
-  set("Rf4OcxoDac", std::to_string(host_.cal.Record().ocxoDac));
+  set("Rf4OcxoDac", std::to_string(BoardCal().Record().ocxoDac));
 }
 
 // ---- A setup ----
@@ -303,7 +303,7 @@ void THard::ApplyRfSetup(bool forced, const TSetupRecord& setup) {
 }
 
 std::array<int32_t, 4> THard::CalDacs() const {
-  const auto& gains = host_.cal.Record().gains;
+  const auto& gains = BoardCal().Record().gains;
   return {gains[0][0].calDac, gains[0][1].calDac, gains[1][0].calDac, gains[1][1].calDac};
 }
 
@@ -324,7 +324,7 @@ void THard::SetSyntheDividers(bool forced, const TSetupRecord& setup) {
   const size_t f = static_cast<size_t>(std::clamp(mhz, 0.0, double(kSyntheEntries - 1)));
   image_.syntheFrequency = static_cast<uint32_t>(f);
   const size_t table = setup.band == kBandRf2 ? 1 : setup.band == kBandRf3 ? 2 : 0;
-  const auto& entry = host_.cal.Record().synthe[table][f];
+  const auto& entry = BoardCal().Record().synthe[table][f];
   const uint32_t l = entry[0], m = entry[1], n = entry[2];
   const uint32_t lStepCode = entry[3] == 16 ? 0 : entry[3] == 25 ? 1 : entry[3] == 20 ? 2 : 3;
   image_.rf1 = (((256 - n) & 0xFF) << 16) | (lStepCode << 14) | (((64 - l) & 0x3F) << 8) | ((256 - m) & 0xFF);
@@ -334,7 +334,7 @@ void THard::SetSyntheDividers(bool forced, const TSetupRecord& setup) {
 void THard::SetYtoDac(bool forced, const TSetupRecord& setup) {
   if (!IsRfBand(setup.band) || SyntheUnchanged(forced, setup)) return;
   Status(CalGroup::Yto).changed = 0;
-  const CalRecord& cal = host_.cal.Record();
+  const CalRecord& cal = BoardCal().Record();
   const double code = std::floor(cal.ytoOffset + cal.ytoGain * (setup.dcCenterFrequency / kMHz + YtoOffsetMHz(setup.band)));
   if (!(std::fabs(code) <= std::numeric_limits<int32_t>::max())) codeOverflow_ = true;
   image_.rf0 = DacWord(code);
@@ -408,7 +408,7 @@ void THard::ApplyRfControl(bool forced, const TSetupRecord& setup) {
 
 void THard::ApplyCalYtfDacs(bool forced, const TSetupRecord& setup) {
   if (SyntheUnchanged(forced, setup)) return;
-  const CalRecord& cal = host_.cal.Record();
+  const CalRecord& cal = BoardCal().Record();
   const int path = IfPathOf(setup.band, setup.ifBandWidth);
   const bool calSource = setup.band == kBandCal25M || setup.band == kBandCal100M;
   const int32_t calDac = calSource ? cal.gains[path][BandIndex(setup.band)].calDac : 0;

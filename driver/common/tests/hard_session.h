@@ -48,7 +48,7 @@ struct HardSession {
         AccessHost{&clock, drives.Map(), {"test"}, (drives.Root() / "C" / "measdll").string() + "/", backend, nullptr});
     lux = std::make_unique<TLux>(*access, clock);
     cal = std::make_unique<TCal>(CalHost{drives.Map(), access->DriverFolder(), "", access->HardwareState(), nullptr, 0});
-    hard = std::make_unique<THard>(HardHost{*access, *lux, *cal, records, clock, a40, info, a100});
+    hard = std::make_unique<THard>(HardHost{*access, *lux, *cal, records, clock, a40, info, a100, cal.get()});
     hard->InitBoards();
     card->ClearRecords();
   }

@@ -36,31 +36,52 @@ FamilyADriver::FamilyADriver(const FamilyAModel& model) {
   StartFrontPanel();
   // Probes the persistence engine and boots the slave processor.
   lux_ = std::make_unique<TLux>(*access_, clock_);
-  // With the front panel answering, the identification comes from it.
-  cal_ = std::make_unique<TCal>(CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(),
-                                        access_->HardwareState(), access_->Panel(), clock_.NowMs()});
-  hard_ = std::make_unique<THard>(HardHost{*access_, *lux_, *cal_, records_, clock_, model.a40, model.info, model.a100});
-  hardCal_ = std::make_unique<THardCal>(*hard_, *cal_, records_);
-  hard_->AttachCalibration(hardCal_.get());
+  const auto readCalFrame = [this](int32_t n, double* i, double* q) {
+    double stamp = 0;
+    data_->GetData("Cal", "TimeI", n, i, stamp);
+    data_->GetData("Cal", "TimeQ", n, q, stamp);
+  };
+  if (model.boardSet) {
+    boardSet_ = model.boardSet(BoardSetHost{
+        *access_, clock_, log_.get(), records_, ProgramFolder(), [this] { hard_->A40Reset(); },
+        [this] { hard_->A40Hold(); }, [this] { hard_->A40Release(); },
+        [this](TSetupRecord& setup) { hard_->ApplySetup(false, setup); },
+        [this](uint8_t band, TSetupRecord& record, double span) { setup_->InitSetupRecord(0, band, record, span); },
+        [this] { return start_->ArmAcquisition(TSelfGainCal::kBlockLimitSeconds); }, readCalFrame});
+    calValues_ = &boardSet_->Cal();
+  } else {
+    // With the front panel answering, the identification comes from it.
+    cal_ = std::make_unique<TCal>(CalHost{WinDriveMap(), access_->DriverFolder(), ProgramFolder(),
+                                          access_->HardwareState(), access_->Panel(), clock_.NowMs()});
+    calValues_ = cal_.get();
+  }
+  hard_ = std::make_unique<THard>(HardHost{*access_, *lux_, *calValues_, records_, clock_, model.a40, model.info,
+                                           model.a100, cal_.get(), boardSet_ ? &boardSet_->Boards() : nullptr});
+  if (boardSet_) {
+    hard_->AttachCalibration(&boardSet_->Calibration());
+  } else {
+    hardCal_ = std::make_unique<THardCal>(*hard_, *cal_, records_);
+    hard_->AttachCalibration(hardCal_.get());
+  }
   if (model.resendA10AtLoad) hard_->ReloadA10();
   StartPersistenceEngine();
   hard_->InitBoards();
-  start_ = std::make_unique<TStart>(*access_, clock_, *cal_, records_.hardware);
+  start_ = std::make_unique<TStart>(*access_, clock_, *calValues_, records_.hardware);
   run_ = std::make_unique<TRun>(
-      RunHost{*access_, *lux_, *cal_, records_, *hard_, *start_, clock_, HostArguments(), NowDateTime,
+      RunHost{*access_, *lux_, *calValues_, records_, *hard_, *start_, clock_, HostArguments(), NowDateTime,
               model.temperature, model.blockStatus});
   hard_->AttachRunControl(run_.get());
   // A settings change aborts the run in progress.
   setup_ = std::make_unique<TSetup>(
       records_,
-      SetupModel{cal_->Identity().hardware, static_cast<int32_t>(cal_->MaxBlockSize()),
-                 static_cast<int32_t>(cal_->AcqFrameSlots()), model.receiver},
+      SetupModel{calValues_->Identity().hardware, static_cast<int32_t>(calValues_->MaxBlockSize()),
+                 static_cast<int32_t>(calValues_->AcqFrameSlots()), model.receiver},
       [this] { run_->Operate(RunOperation::Abort); });
   // The data side comes last; the run forgets its current frame whenever
   // the memory's blocks change, and plays frame files through it.
   files_ = std::make_unique<FrameFileLibrary>(access_->DriverFolder(),
                                               ModuleFolderOf(reinterpret_cast<const void*>(&LoadedDriver)));
-  data_ = std::make_unique<TData66>(FrameDataHost{*access_, records_, *cal_, run_->State(), run_->Tables(),
+  data_ = std::make_unique<TData66>(FrameDataHost{*access_, records_, *calValues_, run_->State(), run_->Tables(),
                                                   NowDateTime, files_.get(), model.bandNames});
   run_->AttachFrameCacheReset([this] { data_->ResetCache(); });
   run_->AttachHeaderReader([this](const std::string&, const std::string& name) {
@@ -68,16 +89,16 @@ FamilyADriver::FamilyADriver(const FamilyAModel& model) {
   });
   // The self gain calibration measures the calibrator in the calibration
   // frames of the data side.
+  if (boardSet_) {
+    run_->AttachSelfGainCal(&boardSet_->SelfGainCal());
+    return;
+  }
   selfGainCal_ = std::make_unique<TSelfGainCal>(SelfGainCalHost{
       *access_, *hard_, *cal_, records_, *start_, run_->State(), clock_,
       [this](uint8_t ifBandWidth, uint8_t band, TSetupRecord& record, double span) {
         setup_->InitSetupRecord(ifBandWidth, band, record, span);
       },
-      [this](int32_t n, double* i, double* q) {
-        double stamp = 0;
-        data_->GetData("Cal", "TimeI", n, i, stamp);
-        data_->GetData("Cal", "TimeQ", n, q, stamp);
-      }});
+      readCalFrame});
   run_->AttachSelfGainCal(selfGainCal_.get());
 }
 
@@ -124,6 +145,7 @@ FamilyADriver::~FamilyADriver() {
   if (hard_) hard_->AttachCalibration(nullptr);
   hardCal_.reset();
   hard_.reset();
+  boardSet_.reset();
   cal_.reset();
   lux_.reset();
   access_.reset();

@@ -7,6 +7,7 @@
 
 #include "driver/a40_model.h"
 #include "driver/access.h"
+#include "driver/board_set.h"
 #include "driver/cal.h"
 #include "driver/debug_log.h"
 #include "driver/frame_data.h"
@@ -39,6 +40,9 @@ struct FamilyAModel {
   std::vector<std::string> bandNames;
   // The A10 control word is sent again right after the board model exists.
   bool resendA10AtLoad;
+  // The calibration record, RF and baseband boards and self gain
+  // calibration of another board family; none: family A's own.
+  BoardSetFactory boardSet = nullptr;
 };
 
 // The model of the library this file is built into.
@@ -56,7 +60,7 @@ class FamilyADriver {
   TAccess& Access() { return *access_; }
   TLux& Lux() { return *lux_; }
   DebugLog& Log() { return *log_; }
-  TCal& Cal() { return *cal_; }
+  CalValues& Cal() { return *calValues_; }
   TSetup& Setup() { return *setup_; }
   THard& Hard() { return *hard_; }
   TStart& Start() { return *start_; }
@@ -74,7 +78,10 @@ class FamilyADriver {
   std::unique_ptr<DebugLog> log_;
   std::unique_ptr<TAccess> access_;
   std::unique_ptr<TLux> lux_;
+  // Family A's calibration record, or the board set that replaces it.
   std::unique_ptr<TCal> cal_;
+  std::unique_ptr<BoardSet> boardSet_;
+  CalValues* calValues_ = nullptr;
   SetupRecords records_;
   std::unique_ptr<THard> hard_;
   std::unique_ptr<THardCal> hardCal_;

@@ -92,7 +92,7 @@ THard::THard(HardHost host)
                                             StateBytes() + kDigitalSideOffset)),
       calibration_(std::make_unique<THardCal>(*this, host.cal, host.current, host.hardware,
                                               host.boards->calibration)) {
-  if (CreatedState()) InitBoards();
+  if (CreatedState() && host_.variant.initialiseOnCreation) InitBoards();
 }
 
 THard::~THard() = default;
@@ -134,6 +134,14 @@ int32_t THard::SetHWValue(const std::string& name, const std::string& value) {
       digital_->SetValue(name, value, status) || calibration_->SetValue(name, value, status))
     return status;
   return kUnknownName;
+}
+
+bool THard::GetBoardValue(const std::string& name, std::string& value) {
+  return rfValues_.Get(name, value) || a10Values_.Get(name, value);
+}
+
+bool THard::SetBoardValue(const std::string& name, const std::string& value, int32_t& status) {
+  return rfValues_.Set(name, value, status) || a10Values_.Set(name, value, status);
 }
 
 RegisterValues THard::BuildRfValues() {
@@ -291,7 +299,7 @@ bool THard::SyntheScan(int32_t steps) {
   SetYtoDac(true, copy);
   ApplyCalYtfDacs(true, copy);
   if (host_.cal.Record().RfFlatnessSwitch.On) {
-    calibration_->ApplyGainOffset(true, copy);
+    calibration_->ApplyGainOffset(true, copy, host_.currentGainResidual);
     host_.current.GainOffset = copy.GainOffset;
     host_.current.IQScale = copy.IQScale;
   }
@@ -312,6 +320,11 @@ void THard::SetSynthe(int32_t index, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t
                                                                   : cal.SyntheTable3;
   table[index] = {b0, b1, b2, b3};
   SetSyntheDividers(true, hw);
+}
+
+void THard::ApplyBoardSetup(bool force, const TSetupRecord& setup) {
+  ApplyRfSetup(force, setup);
+  ApplyA10Setup(force, setup);
 }
 
 void THard::ApplyRfSetup(bool force, const TSetupRecord& setup) {

@@ -124,7 +124,7 @@ void THardCal::ResetCorrectionTable(bool force, TSetupRecord& setup) {
   std::fill_n(setup.CorrectionTable.begin() + kPhaseQuarter, n, 0.0);
 }
 
-void THardCal::ApplyGainOffset(bool force, TSetupRecord& setup) {
+void THardCal::ApplyGainOffset(bool force, TSetupRecord& setup, double* residualOut) {
   const TSetupRecord& hw = hardware_;
   CalRecord& r = Record();
   const bool unchanged = HardwareValid() && setup.Band == hw.Band &&
@@ -163,6 +163,7 @@ void THardCal::ApplyGainOffset(bool force, TSetupRecord& setup) {
   } else {
     residual = g;  // no band: no attenuator to set
   }
+  if (residualOut) *residualOut = residual;
   setup.GainOffset = GainOffsetOf(residual, boost);
   setup.IQScale = IqScaleOf(setup.ReferenceLevel + setup.LevelOffset + setup.GainOffset);
 }
@@ -171,7 +172,7 @@ void THardCal::SetIfBoost(double dB) {
   State().IfBoost = dB;
   if (!Record().RfFlatnessSwitch.On && !model_.ifBoostAlwaysApplies) return;
   TSetupRecord copy = current_;
-  ApplyGainOffset(true, copy);
+  ApplyGainOffset(true, copy, hard_.CurrentGainResidual());
   current_.GainOffset = copy.GainOffset;
   current_.IQScale = copy.IQScale;
 }

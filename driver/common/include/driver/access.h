@@ -77,6 +77,8 @@ class TAccess {
 
   // Mailbox.
   bool SlaveAlive();
+  // The mailbox itself, for the boards of another board model.
+  SlaveChannel& Slave() { return slave_; }
   void SlaveWrite16(int32_t address, int16_t value) { slave_.SlaveWrite16(address, value); }
   uint16_t SlaveRead16(int32_t address) { return slave_.SlaveRead16(address); }
   void SlaveIOWriteClear() { slave_.SlaveIOWriteClear(); }

@@ -14,6 +14,7 @@
 #include "driver/instrument_info.h"
 #include "driver/lux.h"
 #include "driver/register_values.h"
+#include "driver/rf_baseband_boards.h"
 #include "driver/rf_serial.h"
 #include "driver/run_control.h"
 #include "driver/setup_record.h"
@@ -52,12 +53,18 @@ struct HardRegisterImage {
 struct HardHost {
   TAccess& access;
   TLux& lux;
-  TCal& cal;
+  const CalValues& cal;  // the identification and options of the information values
   SetupRecords& records;
   Clock& clock;
   const A40Model& a40 = TwoClockA40();
   const InstrumentInfoModel& info = FamilyAInfo();
   bool a100 = true;  // the modulation board A100 is fitted
+  // Family A's calibration record, which its own RF, A10 and A100 boards
+  // work with; or the RF and baseband boards of another board model, which
+  // then answer the RF and A10 names, start up and take their part of every
+  // setup in place of family A's own. Exactly one of the two.
+  TCal* boardCal = nullptr;
+  RfBasebandBoards* rfBaseband = nullptr;
 };
 
 // One 16-bit write of the slave's I/O queue.
@@ -129,7 +136,8 @@ class THard {
   void Queue(const std::vector<SlaveIoWord>& words);
   bool HasAccess() const { return host_.access.HasActiveWindow(); }
   TSetupRecord& Hw() { return host_.records.hardware; }
-  CalStatus& Status(CalGroup group) { return host_.cal.Record().Status(group); }
+  TCal& BoardCal() const { return *host_.boardCal; }
+  CalStatus& Status(CalGroup group) { return BoardCal().Record().Status(group); }
   std::string RefusalOf(const TSetupRecord& setup) const;
 
   // Info values and commands.

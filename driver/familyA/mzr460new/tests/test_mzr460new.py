@@ -1,6 +1,7 @@
 """What a caller of qvDrvCMzr460New.so sees that differs from the family-A
 driver it is built from: the receiver's settings, the one-clock digital IF
-board, and the state kept per process."""
+board, the family-B RF and A10 boards and calibration of the newer board set,
+and the state kept per process."""
 
 import json
 import os
@@ -76,11 +77,28 @@ def test_digital_if_board_by_name(drives, name, value, result, reads):
 def test_board_names_of_the_variant(drives):
     out = run(script("""
         print(json.dumps([hw(name) for name in (b"ECR30645", b"A40DdsPhaseInc:_Range_", b"A40FpgaVersion",
-                                                 b"A100Mod", b"StartupState", b"NVRam:Product", b"Band")]))
+                                                 b"A100Mod", b"StartupState", b"NVRam:Product", b"Band",
+                                                 b"Rf1N:_Range_", b"Rf23LoFreq", b"Rf2YtfNoiseFilter",
+                                                 b"Rf4RefDdsFreq", b"Rf2RfAtt:_Items_", b"A10ADSamplingRate",
+                                                 b"A10IQATT:_Items_")]))
         """), drives)
     # No modulation board, start-up state or front-panel memory; nothing applied yet.
+    # The RF and A10 boards are family B's, with family A's divider ranges.
     assert out == [[0, "On"], [0, "ENG,-25.6M,25.6M"], [0, "A40 DIFP 1.00_A40 ACQ 1.00"], [-100, ""], [-100, ""],
-                   [-100, ""], [0, "Baseband"]]
+                   [-100, ""], [0, "Baseband"], [0, "INT,41,75"], [-100, ""], [0, "On"], [0, "47.875M"],
+                   [0, "50,40,30,20,10,0"], [-100, ""], [0, "30,20,10,0"]]
+
+
+def test_calibration_of_the_newer_board_set(drives):
+    folder = drives / "C" / "__VeskCalData__"
+    for name in ("CenterOffset.cal", "DcOffset.cal", "IqOffset.cal"):
+        (folder / name).write_text("0=1\n")
+    (folder / "Dac.cal").write_text("OcxoDac=4660\n")
+    out = run(script("""
+        print(json.dumps([hw(b"Rf4OcxoDac"), sorted(os.listdir(sys.argv[1]))]))
+        """), drives, str(folder))
+    # The offset files never survive a load; the OCXO DAC starts at its calibrated word.
+    assert out == [[0, "4660"], ["Dac.cal", "Option.cal"]]
 
 
 # Two processes with the driver loaded at once: each changes its own

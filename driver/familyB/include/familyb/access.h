@@ -10,6 +10,7 @@
 #include "driver/access.h"
 #include "driver/card_library.h"
 #include "driver/slave_channel.h"
+#include "familyb/board_access.h"
 #include "familyb/block_geometry.h"
 #include "familyb/shared_block.h"
 
@@ -30,7 +31,7 @@ static_assert(sizeof(AccessStateRecord) == 288);
 // whose frames stay in SDRAM), the slave status word and the hook after
 // queued writes. Without a window every card operation does nothing and
 // gives its neutral value.
-class TAccess {
+class TAccess final : public BoardAccess {
  public:
   // Bound of every wait for the slave to take a command.
   static constexpr uint32_t kCommandLimitSeconds = 10;
@@ -41,19 +42,19 @@ class TAccess {
   TAccess(const TAccess&) = delete;
   TAccess& operator=(const TAccess&) = delete;
 
-  bool HasCardWindow() const { return window_ != nullptr; }
+  bool HasCardWindow() const override { return window_ != nullptr; }
   // Whether this process created AccessState (and so loaded the slave program).
   bool CreatedState() const { return state_.Created(); }
   // The driver folder, ending in '/'.
-  std::string DriverFolder() const;
+  std::string DriverFolder() const override;
   // The Version diagnostic word as a signed 16-bit value.
-  int32_t HardwareState() const { return static_cast<int16_t>(state_->Diag[7]); }
+  int32_t HardwareState() const override { return static_cast<int16_t>(state_->Diag[7]); }
   // A diagnostic word by name (without regard to case) as a signed 16-bit
   // value; -1 without a card window or for another name.
   int32_t ReadDiagResult(const std::string& name) const;
 
   // The mailbox operations shared with family A.
-  SlaveChannel& Slave() { return slave_; }
+  SlaveChannel& Slave() override { return slave_; }
 
   // Mailbox word i (0 to 7) for the next command; nothing without a window.
   void SetMailboxWord(uint32_t i, uint16_t value);

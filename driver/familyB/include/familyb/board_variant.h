@@ -22,6 +22,10 @@ struct FamilyBBoardVariant {
   // The register images in the shared block "HardState" (every process
   // drives the same images), else in each process's own memory.
   bool sharedState = true;
+  // Images in process memory get their initial values when the board model
+  // is made; off: when its owner calls InitBoards (a family-A frame does,
+  // after its own start-up checks).
+  bool initialiseOnCreation = true;
 
   // A10 I/O registers: baseband step amplifier, and IQ coupling, IQ
   // attenuator, IF bandwidth, I/Q outputs and A/D input.

@@ -82,7 +82,7 @@ inline constexpr size_t kDigitalSideOffset =
 // (null for none), the variant of the RF and baseband boards the instrument
 // is built on and the boards behind them.
 struct HardHost {
-  TAccess& access;
+  BoardAccess& access;
   TCal& cal;
   TSetupRecord& current;
   TSetupRecord& hardware;
@@ -90,6 +90,10 @@ struct HardHost {
   Clock* clock = nullptr;  // for the settling waits; null: no wait
   FamilyBBoardVariant variant{};
   const BoardSet* boards = &kMzr460Boards;
+  // The live setup's gain residual (dB), for a setup record that keeps it
+  // beside this fixed one: the gain step of the IF boost and of the
+  // synthesizer scan stores it there. Null: not kept.
+  double* currentGainResidual = nullptr;
 };
 
 // The family-B boards' register images in the shared block "HardState":
@@ -122,6 +126,15 @@ class THard {
   // Retunes the synthesizer to the live setup moved by steps MHz; false when
   // a DAC code left the 32-bit range.
   bool SyntheScan(int32_t steps);
+
+  // The RF and baseband boards alone, for a board model that dispatches and
+  // orders its own parts around them: their values by name (false for a
+  // name they do not know) and their part of a setup, RF then A10, each
+  // step comparing with the hardware setup.
+  bool GetBoardValue(const std::string& name, std::string& value);
+  bool SetBoardValue(const std::string& name, const std::string& value, int32_t& status);
+  void ApplyBoardSetup(bool force, const TSetupRecord& setup);
+  double* CurrentGainResidual() { return host_.currentGainResidual; }
 
   const HardState& Rf() const { return *rf_; }
   HardState& State() { return *rf_; }

@@ -17,7 +17,7 @@ namespace driver::familyb {
 // hardware, the debug log (null for none) and the clock of the settling
 // waits (null: no wait).
 struct BoardHost {
-  TAccess& access;
+  BoardAccess& access;
   TCal& cal;
   const TSetupRecord& hardware;
   DebugLog* log = nullptr;

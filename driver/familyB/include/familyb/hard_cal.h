@@ -92,11 +92,13 @@ class THardCal {
   // before the boards.
   void ApplyCalSetup(bool force, TSetupRecord& setup);
   // The gain offset, I/Q scale and, for the RF bands, the IF attenuator
-  // (RF register 2 is sent at once): after the boards.
-  void ApplyGainOffset(bool force, TSetupRecord& setup);
+  // (RF register 2 is sent at once): after the boards. When it recomputes,
+  // the gain residual (dB: for Baseband and IQ the whole table sum, for the
+  // RF bands what the IF attenuator leaves) goes to residual (null: nowhere).
+  void ApplyGainOffset(bool force, TSetupRecord& setup, double* residual = nullptr);
   // Stores the IF boost (dB); with RF flatness on (or always, as the model
-  // says), the live setup's gain offset and I/Q scale follow (the hardware
-  // setup is not updated).
+  // says), the live setup's gain offset, I/Q scale and, where the board
+  // model keeps it, gain residual follow (the hardware setup is not updated).
   void SetIfBoost(double dB);
 
   const HardCalModel& Model() const { return model_; }

@@ -21,8 +21,8 @@ namespace driver::familyb {
 // the setups and the run are the host's, so that a board model driven from
 // another family's setups (the newer board set) can serve them too.
 struct SelfGainCalHost {
-  TAccess& access;  // the card window and the board temperature
-  THard& hard;      // the RF board by name, the synthesizer entry and the calibration model
+  BoardAccess& access;  // the card window and the board temperature
+  THard& hard;          // the RF board by name, the synthesizer entry and the calibration model
   TCal& cal;
   Clock& clock;
   // Fills the calibration setup record with the defaults of a calibration
