@@ -5,7 +5,9 @@
 #include "sorrel/UnitTestRecorder.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace Sorrel {
 namespace {
@@ -92,11 +94,27 @@ T SplineAt(int n, V const& x, V const& y, T const* table, T q, int& lo, int& hi)
 }
 
 // True when x[0] <= x[1] <= ... <= x[n-1] (a NaN anywhere makes it false).
-template <typename V>
-bool NonDecreasing(int n, V const& x) {
-  int falls = 0;
-  for (int k = 0; k + 1 < n; ++k) falls += !(x[k] <= x[k + 1]);
-  return falls == 0;
+// Compares a vector's worth of neighbours at a time.
+using FloatLanes = float __attribute__((vector_size(16)));
+using DoubleLanes = double __attribute__((vector_size(16)));
+
+template <typename T>
+bool NonDecreasing(int n, T const* x) {
+  using Lanes = std::conditional_t<std::is_same_v<T, float>, FloatLanes, DoubleLanes>;
+  constexpr int kLanes = static_cast<int>(sizeof(Lanes) / sizeof(T));
+  decltype(Lanes{} <= Lanes{}) falls{};
+  int k = 0;
+  for (; k + kLanes < n; k += kLanes) {
+    Lanes here, next;
+    std::memcpy(&here, x + k, sizeof here);
+    std::memcpy(&next, x + k + 1, sizeof next);
+    falls |= ~(here <= next);
+  }
+  for (int lane = 0; lane < kLanes; ++lane)
+    if (falls[lane] != 0) return false;
+  for (; k + 1 < n; ++k)
+    if (!(x[k] <= x[k + 1])) return false;
+  return true;
 }
 
 // The knot at which the bisection of the window [lo, hi] ends when x is
@@ -142,7 +160,7 @@ int LastKnotAtOrBelow(V const& x, T q, int lo, int hi, int guess) {
 // yi may be xi: each point is read before its result is written.
 template <typename V, typename T>
 void SplineAtEach(int count, V& yi, V const& xi, int n, V const& x, V const& y, T const* table, int& lo, int& hi) {
-  const bool gallop = count >= n / 64 && NonDecreasing(n, x);
+  const bool gallop = count >= n / 64 && NonDecreasing(n, DataOf(x));
   int stride = 0;  // how far the last point moved the bracket
   for (int i = 0; i < count; ++i) {
     const T q = xi[i];

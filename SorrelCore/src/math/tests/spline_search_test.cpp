@@ -52,12 +52,14 @@ std::vector<Table> Tables() {
   std::shuffle(shuffled.begin(), shuffled.end(), rng);
   std::vector<double> withNaN = even;
   withNaN[150] = kNaN;
-  std::vector<double> falling(even.rbegin(), even.rend());
+  std::vector<double> falling(even.rbegin(), even.rend()), fallAtTheEnd = even;
+  fallAtTheEnd[298] = 296.5;
   tables.push_back({"evenly spaced", even});
   tables.push_back({"irregular", irregular});
   tables.push_back({"repeated knots", repeated});
   tables.push_back({"shuffled", shuffled});
   tables.push_back({"falling", falling});
+  tables.push_back({"a fall among the last knots", fallAtTheEnd});
   tables.push_back({"a NaN knot", withNaN});
   for (int n : {2, 3, 4, 5}) tables.push_back({std::to_string(n) + " knots", std::vector<double>(even.begin(), even.begin() + n)});
   return tables;

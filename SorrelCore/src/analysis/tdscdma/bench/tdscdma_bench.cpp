@@ -142,8 +142,10 @@ bool SplinesAgree() {
   return same;
 }
 
-// Passes every run on to the reporter the options chose and keeps the real
-// time per iteration of each benchmark.
+// Passes every run on to the reporter the options chose and keeps the least
+// real time per iteration of each benchmark over its repetitions (the
+// machine's other load only ever adds time), or the median when only
+// aggregates are reported.
 class TimeKeeper : public benchmark::BenchmarkReporter {
  public:
   explicit TimeKeeper(std::unique_ptr<benchmark::BenchmarkReporter> shown) : m_shown(std::move(shown)) {}
@@ -153,9 +155,14 @@ class TimeKeeper : public benchmark::BenchmarkReporter {
     return m_shown->ReportContext(context);
   }
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-        m_seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    for (const Run& run : runs) {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median) continue;
+      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const auto [kept, first] = m_seconds.emplace(run.run_name.function_name, seconds);
+      if (!first && (median ? !m_sawIteration : seconds < kept->second)) kept->second = seconds;
+      m_sawIteration = m_sawIteration || !median;
+    }
     m_shown->ReportRuns(runs);
   }
   void Finalize() override { m_shown->Finalize(); }
@@ -167,6 +174,7 @@ class TimeKeeper : public benchmark::BenchmarkReporter {
  private:
   std::unique_ptr<benchmark::BenchmarkReporter> m_shown;
   std::map<std::string, double> m_seconds;
+  bool m_sawIteration = false;
 };
 
 }  // namespace
