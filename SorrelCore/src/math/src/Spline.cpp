@@ -93,11 +93,11 @@ T SplineAt(int n, V const& x, V const& y, T const* table, T q, int& lo, int& hi)
   return PieceAt(x, y, table, q, lo, hi);
 }
 
-// True when x[0] <= x[1] <= ... <= x[n-1] (a NaN anywhere makes it false).
-// Compares a vector's worth of neighbours at a time.
 using FloatLanes = float __attribute__((vector_size(16)));
 using DoubleLanes = double __attribute__((vector_size(16)));
 
+// True when x[0] <= x[1] <= ... <= x[n-1] (a NaN anywhere makes it false).
+// Compares a vector's worth of neighbours at a time.
 template <typename T>
 bool NonDecreasing(int n, T const* x) {
   using Lanes = std::conditional_t<std::is_same_v<T, float>, FloatLanes, DoubleLanes>;
