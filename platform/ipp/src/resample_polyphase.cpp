@@ -41,19 +41,31 @@ inline float Dot(const float* taps, const float* x, int n) {
 
 bool ValidRollOff(float rollf) { return rollf > 0.0f && rollf <= 1.0f; }
 
-// Output k at time start + k step while below start + len; weigh(t, add)
-// calls add(n, w) for the input samples n near t and their weights.
-template <typename Weigh>
-int Resample(const Ipp32f* pSrc, int len, Ipp32f* pDst, double step, Ipp32f norm, Ipp64f* pTime, Weigh weigh) {
-  const double start = *pTime, end = start + len;
-  int produced = 0;
-  for (double t = start; t < end; t = start + produced * step) {
-    double acc = 0.0;
-    weigh(t, [&](long n, double w) { acc += w * pSrc[n]; });
-    pDst[produced++] = static_cast<Ipp32f>(acc * norm);
+// Outputs the fixed-factor resampler sums side by side: each sum adds its
+// taps in order, exactly as alone, but the sums' additions overlap instead
+// of each waiting on the one before.
+constexpr int kGroup = 4;
+
+// acc[k] = the sum over j < count of taps[k][j] x[k][j] in double precision,
+// j ascending, for k < kGroup.
+inline void DotGroup(const double* const* taps, const float* const* x, int count, double* acc) {
+  const double *t0 = taps[0], *t1 = taps[1], *t2 = taps[2], *t3 = taps[3];
+  const float *x0 = x[0], *x1 = x[1], *x2 = x[2], *x3 = x[3];
+  double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+  for (int j = 0; j < count; ++j) {
+    a0 += t0[j] * x0[j];
+    a1 += t1[j] * x1[j];
+    a2 += t2[j] * x2[j];
+    a3 += t3[j] * x3[j];
   }
-  *pTime = start + produced * step;
-  return produced;
+  acc[0] = a0, acc[1] = a1, acc[2] = a2, acc[3] = a3;
+}
+
+// The same for one output.
+inline double DotOne(const double* taps, const float* x, int count) {
+  double acc = 0.0;
+  for (int j = 0; j < count; ++j) acc += taps[j] * x[j];
+  return acc;
 }
 
 }  // namespace
@@ -116,24 +128,51 @@ IppStatus ippsResamplePolyphaseFixed_32f(const IppsResamplingPolyphaseFixed_32f*
   if (pState == nullptr || pSrc == nullptr || pDst == nullptr || pTime == nullptr || pOutlen == nullptr)
     return ippStsNullPtrErr;
   if (len < 1) return ippStsSizeErr;
-  const int reach = pState->reach, out = pState->outRate;
-  const double step = static_cast<double>(pState->inRate) / out;
-  *pOutlen = Resample(pSrc, len, pDst, step, norm, pTime, [&](double t, auto add) {
+  const IppsResamplingPolyphaseFixed_32f& s = *pState;
+  const int taps = 2 * s.reach;
+  const double step = static_cast<double>(s.inRate) / s.outRate;
+  const double start = *pTime, end = start + len;
+  // The inputs and row of taps of the output at time t; false for a time
+  // off the grid of phases.
+  auto onGrid = [&](double t, const float*& x, const double*& row) {
     long i = static_cast<long>(std::floor(t));
-    const double phase = (t - static_cast<double>(i)) * out;
+    const double phase = (t - static_cast<double>(i)) * s.outRate;
     long p = std::lround(phase);
-    if (std::fabs(phase - static_cast<double>(p)) > 1e-6) {
-      // A start time off the grid of phases: the filter at its exact distances.
-      for (int j = 0; j < 2 * reach; ++j) {
-        const long n = i - reach + 1 + j;
-        add(n, pState->kernel(t - static_cast<double>(n)));
-      }
-      return;
+    if (std::fabs(phase - static_cast<double>(p)) > 1e-6) return false;
+    if (p == s.outRate) p = 0, ++i;  // a time just below the next input sample
+    x = pSrc + (i - s.reach + 1);
+    row = s.taps.data() + p * taps;
+    return true;
+  };
+  int produced = 0;
+  while (start + produced * step < end) {
+    // Outputs produced, produced + 1, ... at times start + (produced + k) step.
+    const float* x[kGroup];
+    const double* rows[kGroup];
+    int g = 0;
+    while (g < kGroup) {
+      const double t = start + (produced + g) * step;
+      if (!(t < end) || !onGrid(t, x[g], rows[g])) break;
+      ++g;
     }
-    if (p == out) p = 0, ++i;  // a time just below the next input sample
-    const double* taps = pState->taps.data() + p * 2 * reach;
-    for (int j = 0; j < 2 * reach; ++j) add(i - reach + 1 + j, taps[j]);
-  });
+    double acc[kGroup];
+    if (g == kGroup) {
+      DotGroup(rows, x, taps, acc);
+    } else if (g > 0) {
+      for (int k = 0; k < g; ++k) acc[k] = DotOne(rows[k], x[k], taps);
+    } else {
+      // A time off the grid of phases: the filter at its exact distances.
+      const double t = start + produced * step;
+      const long first = static_cast<long>(std::floor(t)) - s.reach + 1;
+      acc[0] = 0.0;
+      for (long n = first; n < first + taps; ++n) acc[0] += s.kernel(t - static_cast<double>(n)) * pSrc[n];
+      g = 1;
+    }
+    for (int k = 0; k < g; ++k) pDst[produced + k] = static_cast<Ipp32f>(acc[k] * norm);
+    produced += g;
+  }
+  *pTime = start + produced * step;
+  *pOutlen = produced;
   return ippStsNoErr;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -51,6 +53,46 @@ TEST(IppResamplePolyphaseFixed, ReducedRatesShareTheirTables) {
   for (int k = 0; k < na; ++k) EXPECT_EQ(ya[static_cast<std::size_t>(k)], yb[static_cast<std::size_t>(k)]);
   ippsResamplePolyphaseFixedFree_32f(a);
   ippsResamplePolyphaseFixedFree_32f(b);
+}
+
+// Outputs summed side by side give the bits of outputs summed one at a time,
+// on and off the grid of phases, at a time just below a whole sample, for
+// counts that leave a part group at the end.
+TEST(IppResamplePolyphaseFixed, GivesTheBitsOfOneOutputAtATime) {
+  struct Case {
+    int inRate, outRate, len;
+    float rollOff;
+  };
+  const Case cases[] = {{5, 3, 28, 0.75f}, {10, 3, 92, 0.9f}, {5, 6, 28, 0.75f}, {2, 3, 28, 0.75f}, {40, 6, 92, 0.9f}};
+  std::uint32_t seed = 777;
+  std::vector<float> x(2000);
+  for (float& v : x) v = static_cast<float>((seed = seed * 1664525u + 1013904223u) >> 8) / (1 << 23) - 1.0f;
+  for (const Case& c : cases) {
+    IppsResamplingPolyphaseFixed_32f* state = nullptr;
+    ASSERT_EQ(ippsResamplePolyphaseFixedInitAlloc_32f(&state, c.inRate, c.outRate, c.len, c.rollOff, 6.1422f,
+                                                      ippAlgHintAccurate),
+              ippStsNoErr);
+    const int g = std::gcd(c.inRate, c.outRate), in = c.inRate / g, out = c.outRate / g;
+    const double half = c.len / 2.0;
+    const int reach = static_cast<int>(std::ceil(half));
+    const ipp_detail::KaiserSinc kernel(std::fmin(1.0, static_cast<double>(out) / in), c.rollOff, half, 6.1422f);
+    for (const double offset : {0.0, 0.3, 1e-7, 1.0 - 1e-8}) {
+      for (const int len : {1, 2, 301, 302, 303, 304}) {
+        const double start = reach + 1 + offset;
+        std::vector<float> y(1000, -7.0f), expected(1000, -7.0f);
+        double time = start;
+        int produced = 0;
+        ASSERT_EQ(ippsResamplePolyphaseFixed_32f(state, x.data(), len, y.data(), 0.7f, &time, &produced), ippStsNoErr);
+        const int count = ipp_reference::ResampleFixedOneByOne(kernel, in, out, reach, x.data(), len, expected.data(),
+                                                              0.7f, start);
+        ASSERT_EQ(produced, count) << c.inRate << "/" << c.outRate << " from " << start << " over " << len;
+        EXPECT_EQ(time, start + produced * (static_cast<double>(in) / out));
+        EXPECT_EQ(std::memcmp(y.data(), expected.data(), sizeof(float) * y.size()), 0)
+            << c.inRate << "/" << c.outRate << " from " << start << " over " << len;
+      }
+    }
+    ippsResamplePolyphaseFixedFree_32f(state);
+  }
 }
 
 TEST(IppResamplePolyphase, DownsamplingRejectsWhatTheOutputCannotCarry) {

@@ -5,7 +5,9 @@
 #include "sorrel/UnitTestRecorder.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace Sorrel {
 namespace {
@@ -43,9 +45,12 @@ void SecondDerivatives(int n, V const& x, V const& y, T* table, double* u, doubl
   for (int k = n - 2; k >= 0; --k) table[k] = T(L(table[k]) * table[k + 1] + u[k]);
 }
 
-// The spline at q; [lo, hi] is the bracket kept from the last point.
+// The bracket [lo, hi] kept from the last point widened into the window the
+// search for q starts from: two knots further up (two down as well at the
+// top of the table), the whole table when there is no bracket or q lies
+// outside the window.
 template <typename V, typename T>
-T SplineAt(int n, V const& x, V const& y, T const* table, T q, int& lo, int& hi) {
+[[gnu::always_inline]] inline void SearchWindow(int n, V const& x, T q, int& lo, int& hi) {
   if (hi >= n || lo >= hi) lo = hi = 0;  // a bracket from a larger table
   if (lo != 0 || hi != 0) {
     if (hi < n - 2) {
@@ -62,6 +67,22 @@ T SplineAt(int n, V const& x, V const& y, T const* table, T q, int& lo, int& hi)
     lo = 0;
     hi = n - 1;
   }
+}
+
+// The cubic piece between the knots lo and hi at q.
+template <typename V, typename T>
+[[gnu::always_inline]] inline T PieceAt(V const& x, V const& y, T const* table, T q, int lo, int hi) {
+  const T h = x[hi] - x[lo];
+  if (h == 0) return y[hi];
+  const T a = (x[hi] - q) / h, b = (q - x[lo]) / h;
+  return a * y[lo] + b * y[hi] + ((a * a * a - a) * table[lo] + (b * b * b - b) * table[hi]) * (h * h) / 6;
+}
+
+// The spline at q by bisection of the search window; [lo, hi] is the bracket
+// kept from the last point and becomes this point's. Works on any table.
+template <typename V, typename T>
+T SplineAt(int n, V const& x, V const& y, T const* table, T q, int& lo, int& hi) {
+  SearchWindow(n, x, q, lo, hi);
   while (hi - lo > 1) {
     const int k = (hi + lo) / 2;
     if (q < x[k])
@@ -69,10 +90,91 @@ T SplineAt(int n, V const& x, V const& y, T const* table, T q, int& lo, int& hi)
     else
       lo = k;
   }
-  const T h = x[hi] - x[lo];
-  if (h == 0) return y[hi];
-  const T a = (x[hi] - q) / h, b = (q - x[lo]) / h;
-  return a * y[lo] + b * y[hi] + ((a * a * a - a) * table[lo] + (b * b * b - b) * table[hi]) * (h * h) / 6;
+  return PieceAt(x, y, table, q, lo, hi);
+}
+
+using FloatLanes = float __attribute__((vector_size(16)));
+using DoubleLanes = double __attribute__((vector_size(16)));
+
+// True when x[0] <= x[1] <= ... <= x[n-1] (a NaN anywhere makes it false).
+// Compares a vector's worth of neighbours at a time.
+template <typename T>
+bool NonDecreasing(int n, T const* x) {
+  using Lanes = std::conditional_t<std::is_same_v<T, float>, FloatLanes, DoubleLanes>;
+  constexpr int kLanes = static_cast<int>(sizeof(Lanes) / sizeof(T));
+  decltype(Lanes{} <= Lanes{}) falls{};
+  int k = 0;
+  for (; k + kLanes < n; k += kLanes) {
+    Lanes here, next;
+    std::memcpy(&here, x + k, sizeof here);
+    std::memcpy(&next, x + k + 1, sizeof next);
+    falls |= ~(here <= next);
+  }
+  for (int lane = 0; lane < kLanes; ++lane)
+    if (falls[lane] != 0) return false;
+  for (; k + 1 < n; ++k)
+    if (!(x[k] <= x[k + 1])) return false;
+  return true;
+}
+
+// The knot at which the bisection of the window [lo, hi] ends when x is
+// non-decreasing and q is not NaN: the last k in [lo, hi - 1] with
+// x[k] <= q, or lo when there is none (q below the table). Found by
+// galloping out from the guess and bisecting the span that holds it, so a
+// query near the guess takes a few comparisons whatever the window.
+template <typename V, typename T>
+int LastKnotAtOrBelow(V const& x, T q, int lo, int hi, int guess) {
+  // below: lo or a knot at or below q; above: hi or a knot above q.
+  int below, above;
+  const int k = guess < lo ? lo : guess > hi - 1 ? hi - 1 : guess;
+  if (x[k] <= q) {
+    below = k;
+    for (int step = 1;; step *= 2) {
+      above = step >= hi - below ? hi : below + step;
+      if (above == hi || q < x[above]) break;
+      below = above;
+    }
+  } else {
+    above = k;
+    for (int step = 1;; step *= 2) {
+      below = step >= above - lo ? lo : above - step;
+      if (below == lo || !(q < x[below])) break;
+      above = below;
+    }
+  }
+  while (above - below > 1) {
+    const int mid = below + (above - below) / 2;
+    if (q < x[mid])
+      above = mid;
+    else
+      below = mid;
+  }
+  return below;
+}
+
+// yi[i] = the spline at xi[i] for every i < count, the bracket [lo, hi]
+// carrying over from point to point. On a non-decreasing table (checked when
+// there are enough points to pay for the check) the interval is found by
+// galloping from where the last step predicts, which gives the bisection's
+// interval exactly; a NaN query, or any other table, takes the bisection.
+// yi may be xi: each point is read before its result is written.
+template <typename V, typename T>
+void SplineAtEach(int count, V& yi, V const& xi, int n, V const& x, V const& y, T const* table, int& lo, int& hi) {
+  const bool gallop = count >= n / 64 && NonDecreasing(n, DataOf(x));
+  int stride = 0;  // how far the last point moved the bracket
+  for (int i = 0; i < count; ++i) {
+    const T q = xi[i];
+    if (!gallop || q != q) {
+      yi[i] = SplineAt(n, x, y, table, q, lo, hi);
+      continue;
+    }
+    const int last = lo;
+    SearchWindow(n, x, q, lo, hi);
+    lo = LastKnotAtOrBelow(x, q, lo, hi, last + stride);
+    hi = lo + 1;
+    stride = lo - last;
+    yi[i] = PieceAt(x, y, table, q, lo, hi);
+  }
 }
 
 bool TableFits(VecReal32 const& y, VecReal32 const& x, VecReal32 const& table) {
@@ -81,10 +183,10 @@ bool TableFits(VecReal32 const& y, VecReal32 const& x, VecReal32 const& table) {
 }
 
 // The vector forms: sets up the table, then evaluates every query point in
-// order, the bracket carrying over. setUp(n, x, y, table) and
-// at(n, x, y, table, q) are the spline's own steps.
-template <typename V, typename SetUp, typename At>
-SorrelErrorCodeTag SplineVector(V& yi, V const& x, V const& y, V const& xi, V& table, SetUp setUp, At at) {
+// order, the bracket [lo, hi] carrying over. setUp(n, x, y, table) is the
+// spline's own set-up.
+template <typename V, typename SetUp>
+SorrelErrorCodeTag SplineVector(V& yi, V const& x, V const& y, V const& xi, V& table, SetUp setUp, int& lo, int& hi) {
   const int n = x.GetSize();
   if (y.GetSize() != n) return SORREL_INTERPOLATION_LENGTH_MISMATCH;
   if (n < 2) return SORREL_INVALID_INPUT_PARAMETER;
@@ -94,7 +196,7 @@ SorrelErrorCodeTag SplineVector(V& yi, V const& x, V const& y, V const& xi, V& t
     return SORREL_MEMORY_ALLOCATION_ERROR;
   }
   if (!setUp(n, x, y, &table[0])) return SORREL_MEMORY_ALLOCATION_ERROR;
-  for (int i = 0; i < yi.GetSize(); ++i) yi[i] = at(n, x, y, &table[0], xi[i]);
+  SplineAtEach(yi.GetSize(), yi, xi, n, x, y, &table[0], lo, hi);
   return SORREL_NO_ERROR;
 }
 
@@ -127,18 +229,18 @@ SorrelErrorCodeTag Spline::Interpolate(float& yi, VecReal32 const& x, VecReal32 
 SorrelErrorCodeTag Spline::Interpolate(VecReal64& yi, VecReal64 const& x, VecReal64 const& y, VecReal64 const& xi) {
   return StatusOf([&] {
     auto setUp = [this](auto&&... v) { return SplineInit(v...); };
-    auto at = [this](auto&&... v) { return Splint(v...); };
-    return WithStableTable(
-        yi, x, y, xi, [&](auto const& a, auto const& b) { return SplineVector(yi, a, b, xi, m_table64, setUp, at); });
+    return WithStableTable(yi, x, y, xi, [&](auto const& a, auto const& b) {
+      return SplineVector(yi, a, b, xi, m_table64, setUp, m_lower, m_upper);
+    });
   });
 }
 
 SorrelErrorCodeTag Spline::Interpolate(VecReal32& yi, VecReal32 const& x, VecReal32 const& y, VecReal32 const& xi) {
   return StatusOf([&] {
     auto setUp = [this](auto&&... v) { return SplineInit(v...); };
-    auto at = [this](auto&&... v) { return Splint(v...); };
-    return WithStableTable(
-        yi, x, y, xi, [&](auto const& a, auto const& b) { return SplineVector(yi, a, b, xi, m_table32, setUp, at); });
+    return WithStableTable(yi, x, y, xi, [&](auto const& a, auto const& b) {
+      return SplineVector(yi, a, b, xi, m_table32, setUp, m_lower, m_upper);
+    });
   });
 }
 
@@ -161,8 +263,7 @@ bool Spline::Interpolate(VecReal32& yi, VecReal32 const& xi, VecReal32 const& yI
     StableSource<VecReal32> xs(yi, xIn), ys(yi, yIn), ts(yi, tableIn);
     SettleIfSame(yi, xi);
     yi.Resize(xi.GetSize());
-    const float* table = DataOf(ts.get());
-    for (int i = 0; i < yi.GetSize(); ++i) yi[i] = Splint(xs.get().GetSize(), xs.get(), ys.get(), table, xi[i]);
+    SplineAtEach(yi.GetSize(), yi, xi, xs.get().GetSize(), xs.get(), ys.get(), DataOf(ts.get()), m_lower, m_upper);
     return true;
   } catch (const SorrelException&) {
     return false;

@@ -36,6 +36,7 @@ def ours(build, record):
     result = subprocess.run([program, "--record=" + record, "--benchmark_format=json",
                              "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
                             check=True, capture_output=True, text=True)
+    sys.stderr.write(result.stderr)  # the spline search beside its former form
     for b in json.loads(result.stdout)["benchmarks"]:
         if b.get("aggregate_name") == "median":
             scale = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1.0}[b["time_unit"]]

@@ -8,9 +8,11 @@ namespace Sorrel {
 // derivative above the threshold (1e30) makes that end natural (second
 // derivative 0); both ends start natural (1e31). The second-derivative
 // table is formed in extended precision and kept in the precision of the
-// call. The search bracket of the last point is kept, so ascending queries
-// need few bisection steps; points outside the table use the first or last
-// cubic piece.
+// call. The search bracket of the last point is kept and the next point's
+// search starts from it; the vector forms on a non-decreasing table find the
+// same interval by galloping from where the last step predicts, so sorted or
+// evenly spaced queries take a few comparisons each. Points outside the
+// table use the first or last cubic piece.
 //
 // Vector forms: 8037 when x and y differ in length, 8005 for fewer than two
 // points, 8000 when a work table cannot be had; yi is sized to the query in
