@@ -5,8 +5,7 @@
 //    only the local commands (the reference: the processor before the set
 //    existed), and their ratios;
 //  - one child lookup below the root through the parse tree's form index,
-//    beside the former form index (a hash map of strings, kept here as the
-//    reference) and the scan of every child;
+//    beside the scan of every child;
 //  - the response text of a real number, beside the former text building
 //    (a string made through snprintf, kept here as the reference).
 // Never run by CTest. Run: build/remote/commands/bench/commandpath_bench
@@ -16,16 +15,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <span>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "commandtable.h"
 #include "eeinfo.h"
 #include "inprocesssession.h"
-#include "keyworddef.h"
 #include "keywords.h"
 #include "numbertext.h"
 #include "parsetree.h"
@@ -59,91 +54,6 @@ void TimeRound(Case& c) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   c.best = std::min(c.best, seconds / c.runsPerRound);
 }
-
-// The former form index: every form of every child as a string key of a
-// hash map, hashed as a whole at each lookup.
-class PreviousFormIndex {
- public:
-  explicit PreviousFormIndex(const vond::ParseNode& node) {
-    for (int i = 0; i < node.ChildCount(); ++i) Add(*node.Child(i).Definition(), i);
-  }
-  std::span<const int> Positions(std::string_view text) const {
-    const auto found = positions_.find(text);
-    if (found == positions_.end()) return {};
-    return found->second;
-  }
-
- private:
-  void AddForm(std::string_view form, int position) {
-    if (form.empty()) return;
-    auto found = positions_.find(form);
-    if (found == positions_.end()) found = positions_.emplace(std::string(form), std::vector<int>{}).first;
-    if (found->second.empty() || found->second.back() != position) found->second.push_back(position);
-  }
-  void Add(const vond::KeywordDef& definition, int position) {
-    auto addForms = [&](const vond::KeywordDef& mnemonic) {
-      const std::string_view text = mnemonic.Text();
-      AddForm(text, position);
-      const auto shortLength = static_cast<std::size_t>(mnemonic.ShortLength());
-      if (shortLength < text.size()) AddForm(text.substr(0, shortLength), position);
-    };
-    addForms(definition);
-    if (const vond::AliasKeywordDef* alias = definition.AsAlias()) {
-      for (int i = 0; i < alias->AlternativeCount(); ++i) addForms(alias->Alternative(i));
-    }
-  }
-
-  struct FormHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  std::unordered_map<std::string, std::vector<int>, FormHash, std::equal_to<>> positions_;
-};
-
-// The former lookup over a node and its chain of default children: the
-// candidates of the typed text with digits and of the mnemonic, in
-// ascending positions, at each level of the chain.
-class PreviousLookup {
- public:
-  explicit PreviousLookup(const vond::ParseNode& node) {
-    for (const vond::ParseNode* level = &node; level != nullptr;) {
-      levels_.push_back({level, PreviousFormIndex(*level)});
-      const vond::ParseNode* next = nullptr;
-      for (int i = 0; i < level->ChildCount() && next == nullptr; ++i) {
-        if (level->Child(i).IsDefaultNode()) next = &level->Child(i);
-      }
-      level = next;
-    }
-  }
-  const vond::ParseNode* Find(const vond::Keyword& typed) const {
-    for (const Level& level : levels_) {
-      std::span<const int> literal;
-      if (typed.Literal()[0] != '\0') literal = level.index.Positions(typed.Literal());
-      std::span<const int> mnemonic = level.index.Positions(typed.Mnemonic());
-      while (!literal.empty() || !mnemonic.empty()) {
-        int position;
-        if (mnemonic.empty() || (!literal.empty() && literal.front() <= mnemonic.front())) {
-          position = literal.front();
-          if (!mnemonic.empty() && mnemonic.front() == position) mnemonic = mnemonic.subspan(1);
-          literal = literal.subspan(1);
-        } else {
-          position = mnemonic.front();
-          mnemonic = mnemonic.subspan(1);
-        }
-        const vond::ParseNode& child = level.node->Child(position);
-        if (child.Definition()->Matches(typed)) return &child;
-      }
-    }
-    return nullptr;
-  }
-
- private:
-  struct Level {
-    const vond::ParseNode* node;
-    PreviousFormIndex index;
-  };
-  std::vector<Level> levels_;
-};
 
 // The former response text of a real number (finite values).
 std::string PreviousExponentialText(double value) {
@@ -197,9 +107,8 @@ int main() {
   vond::EeInfo result;
   typed.SetText("FREQ", 4, result);
   const vond::ParseNode& root = tree.Root();
-  const PreviousLookup previous(root);
-  if (previous.Find(typed) != root.FindChild(typed) || root.FindChild(typed) == nullptr) {
-    std::fprintf(stderr, "the reference lookup disagrees with the form index\n");
+  if (root.FindChildByScan(typed) != root.FindChild(typed) || root.FindChild(typed) == nullptr) {
+    std::fprintf(stderr, "the scan disagrees with the form index\n");
     return 1;
   }
   for (double value : kResponseValues) {
@@ -220,7 +129,6 @@ int main() {
       {"local setting *ESE 1 (local set only)", 20, [&] { local.Send(localSetting); }},
       {"local query *ESE? (local set only)", 20, [&] { local.Send(localQuery); }},
       {"child lookup FREQ, form index", 1, [&] { for (int i = 0; i < kLookups; ++i) Keep(root.FindChild(typed)); }},
-      {"child lookup FREQ, former form index", 1, [&] { for (int i = 0; i < kLookups; ++i) Keep(previous.Find(typed)); }},
       {"child lookup FREQ, scan", 1, [&] { for (int i = 0; i < kLookups; ++i) Keep(root.FindChildByScan(typed)); }},
       {"real response text", 1000,
        [&] {
@@ -249,14 +157,12 @@ int main() {
   const double queryRatio = best("local query *ESE? (local set only)").best / best("forwarded query :FREQ:CENT?").best;
   std::printf("ratio forwarded / local, settings %.2f, queries %.2f\n", setRatio, queryRatio);
   std::printf("\n");
-  for (const char* name : {"child lookup FREQ, form index", "child lookup FREQ, former form index",
-                           "child lookup FREQ, scan"}) {
+  for (const char* name : {"child lookup FREQ, form index", "child lookup FREQ, scan"}) {
     const Case& c = best(name);
     std::printf("%-40s %12.1f ns\n", c.name, c.best * 1e9 / kLookups);
   }
-  std::printf("ratio form index / former form index %.2f (speed-up %.2fx)\n",
-              best("child lookup FREQ, form index").best / best("child lookup FREQ, former form index").best,
-              best("child lookup FREQ, former form index").best / best("child lookup FREQ, form index").best);
+  std::printf("ratio form index / scan %.2f\n",
+              best("child lookup FREQ, form index").best / best("child lookup FREQ, scan").best);
   std::printf("\n");
   const double perText = 1e9 / static_cast<double>(std::size(kResponseValues));
   std::printf("%-40s %12.1f ns\n", "real response text", best("real response text").best * perText);
