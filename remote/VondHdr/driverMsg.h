@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "assertfailed.h"
+
 namespace vond {
 
 class EeInfo;
@@ -37,16 +39,30 @@ class DriverMsg {
   DriverMsg() = default;
   // Copies kind and origin code; for a character only the low payload byte.
   DriverMsg(const DriverMsg& other) { *this = other; }
-  DriverMsg& operator=(const DriverMsg& other);
+  DriverMsg& operator=(const DriverMsg& other) {
+    kind_ = other.kind_;
+    origin_ = other.origin_;
+    payload_ = (other.kind_ == kChar) ? (other.payload_ & 0xFF) : other.payload_;
+    return *this;
+  }
 
   // A message of that kind as a driver builds it (origin code 1). Not for
   // characters.
   static DriverMsg MakeEvent(int32_t kind);
 
   // Sets the kind and the origin code 0. Never kind 1 (see SetChar).
-  void SetKind(int32_t kind);
+  void SetKind(int32_t kind) {
+    VOND_ASSERT(kind != kChar);
+    kind_ = kind;
+    origin_ = 0;
+  }
   // A character; origin is kPlainByte or kByteWithEnd, never 0.
-  void SetChar(uint8_t byte, int32_t origin);
+  void SetChar(uint8_t byte, int32_t origin) {
+    VOND_ASSERT(origin != 0);
+    kind_ = kChar;
+    origin_ = origin;
+    payload_ = byte;
+  }
   void SetMarker(int32_t value);
 
   int32_t Kind() const { return kind_; }
@@ -67,9 +83,13 @@ class DriverMsg {
   bool IsStreamEnd() const { return kind_ == kEndOfFile || kind_ == kEndOfMessages; }
   bool IsEnd() const { return kind_ == kEnd; }
   // A character of 7-bit code 0..32 except LF and except a CR that carried END.
-  bool IsWhite() const;
+  bool IsWhite() const {
+    if (!IsChar()) return false;
+    const char c = GetChar();
+    return c <= ' ' && c != '\n' && !IsCrWithEnd();
+  }
   // END, LF, or a CR that carried END.
-  bool IsTerminator() const;
+  bool IsTerminator() const { return kind_ == kEnd || IsCharCode('\n') || IsCrWithEnd(); }
   bool IsTerminatorOrStreamEnd() const { return IsTerminator() || IsStreamEnd(); }
   bool IsStreamElement() const { return IsChar() || IsTerminatorOrStreamEnd(); }
   // Alphanumeric, or one of # " ' ( + -.

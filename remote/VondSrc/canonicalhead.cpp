@@ -1,5 +1,6 @@
 #include "canonicalhead.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "assertfailed.h"
@@ -44,14 +45,16 @@ const KeywordDef& HeaderPath::Element(int i) const {
 bool HeaderPath::IsCommonCommand() const { return Depth() == 1 && Element(0).Text()[0] == '*'; }
 
 int HeaderPath::Levels(const KeywordDef* levels[CanonicalHead::kMaxKeywords]) const {
-  const int depth = Depth();
-  VOND_ASSERT(depth <= CanonicalHead::kMaxKeywords);
-  const PathNode* node = node_;
-  for (int level = depth - 1; level >= 0; --level) {
-    levels[level] = node->PathDefinition();
-    VOND_ASSERT(levels[level] != nullptr);
-    node = node->PathParent();
+  // One walk up to the root, the deepest level first; then turned round.
+  int depth = 0;
+  for (const PathNode* node = node_; node != nullptr && node->PathParent() != nullptr;
+       node = node->PathParent()) {
+    VOND_ASSERT(depth < CanonicalHead::kMaxKeywords);
+    levels[depth] = node->PathDefinition();
+    VOND_ASSERT(levels[depth] != nullptr);
+    ++depth;
   }
+  std::reverse(levels, levels + depth);
   return depth;
 }
 
@@ -60,7 +63,7 @@ void HeaderPath::BuildCanonical(CanonicalHead& out, const CanonicalHead* typed, 
   const int depth = Levels(levels);
   out.Clear();
   if (typed == nullptr || typed->IsEmpty()) {
-    out.SetCommon(IsCommonCommand());
+    out.SetCommon(depth == 1 && levels[0]->Text()[0] == '*');  // IsCommonCommand without its walks
     for (int i = 0; i < depth; ++i) {
       if (longForm || !levels[i]->IsOptional()) out.Append(UntypedKeyword(*levels[i], longForm));
     }

@@ -334,11 +334,15 @@ void CommandContext::ExecuteQuery(Driver& driver, CommandEntry& entry, UnitStora
   parsed_ = 0;
   entry.ExecuteQuery(*this, unit.parameters, unit.responses, driver, unit.canonical, result);
   if (!result.IsOk()) return;
+  if (responseHeader_ == 0) {
+    WriteResponse(nullptr, unit.parameters, unit.responses, driver, result, false);
+    return;
+  }
   // The header a response carries when responses carry headers.
   CanonicalHead output;
   entry.Path().BuildCanonical(output, nullptr, false);
   output.SetRooted(true);
-  WriteResponse(output, unit.parameters, unit.responses, driver, result, false);
+  WriteResponse(&output, unit.parameters, unit.responses, driver, result, false);
 }
 
 void CommandContext::PrepareCommand(Driver& driver, CommandEntry& entry, bool query, UnitStorage& unit) {
@@ -448,9 +452,10 @@ void CommandContext::CallCoupledCommands(EeInfo* result) {
   coupledCount_ = 0;
 }
 
-void CommandContext::WriteResponse(const CanonicalHead& header, DtoList& parameters, DtoList& responses,
+void CommandContext::WriteResponse(const CanonicalHead* header, DtoList& parameters, DtoList& responses,
                                    Driver& driver, EeInfo& result, bool learn) {
-  const bool withHeader = (responseHeader_ != 0 && !header.IsCommon()) || learn;
+  VOND_ASSERT(header != nullptr || (!learn && responseHeader_ == 0));
+  const bool withHeader = (responseHeader_ != 0 && !header->IsCommon()) || learn;
   const bool echo = parameters.Count() > 0 && withHeader;
   const bool data = responses.Count() > 0;
   result.Reset();
@@ -462,7 +467,7 @@ void CommandContext::WriteResponse(const CanonicalHead& header, DtoList& paramet
   if (responseWritten_ != 0) driver.PutChar(';');
   responseWritten_ = 1;
   if (withHeader) {
-    header.Write(driver);
+    header->Write(driver);
     if (echo || data) driver.PutChar(' ');
   }
   if (echo) {
@@ -638,7 +643,7 @@ bool CommandContext::LearnStep(Driver& driver, CommandEntry& entry, CanonicalHea
       result.SetError(kAfterArbitraryDataCode, kAfterArbitraryDataText);
       return true;
     }
-    WriteResponse(output, parameters, responses, driver, result, mode == WalkMode::kLearn);
+    WriteResponse(&output, parameters, responses, driver, result, mode == WalkMode::kLearn);
     responses.ReleaseAll();
     if (!result.IsOk()) return true;
     DriverMsg control;

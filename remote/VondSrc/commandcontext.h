@@ -85,7 +85,9 @@ class CommandContext final : public ProcessorHooks {
   // Calls the coupled commands in order and empties the list: with run 1
   // while result (when given) stays free of errors, then with run 0.
   void CallCoupledCommands(EeInfo* result);
-  void WriteResponse(const CanonicalHead& header, DtoList& parameters, DtoList& responses, Driver& driver,
+  // header: the response header, needed only when responses carry headers
+  // (always for learn); none otherwise.
+  void WriteResponse(const CanonicalHead* header, DtoList& parameters, DtoList& responses, Driver& driver,
                      EeInfo& result, bool learn);
   // Reports the error or acts on the driver event; answers whether the rest
   // of the program message is skipped.

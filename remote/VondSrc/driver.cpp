@@ -50,11 +50,6 @@ void Driver::Fetch() {
   }
 }
 
-const DriverMsg& Driver::Current() {
-  Fetch();
-  return lookAhead_;
-}
-
 void Driver::SkipWhite() {
   while (Current().IsWhite()) Consume();
 }
@@ -62,11 +57,6 @@ void Driver::SkipWhite() {
 void Driver::SkipToEndOfMessage() {
   while (!Current().IsEvent() && !lookAhead_.IsTerminatorOrStreamEnd()) Consume();
   arbitraryAscii_ = false;
-}
-
-void Driver::Consume() {
-  VOND_ASSERT(!lookAhead_.IsEmpty());
-  lookAhead_.SetKind(DriverMsg::kEmpty);
 }
 
 bool Driver::ConsumeEvent(EeInfo& info) {

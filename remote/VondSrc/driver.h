@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "assertfailed.h"
 #include "driverMsg.h"
 #include "dtoqueue.h"
 #include "statusbytesink.h"
@@ -73,14 +74,20 @@ class Driver : public StatusByteSink {
   // --- Parser-side operations -----------------------------------------------
 
   // The look-ahead, fetched when it is empty.
-  const DriverMsg& Current();
+  const DriverMsg& Current() {
+    if (lookAhead_.IsEmpty()) Fetch();
+    return lookAhead_;
+  }
   // Fetches while the look-ahead is white space.
   void SkipWhite();
   // Fetches until the look-ahead is an event, a terminator or a stream end;
   // then clears the arbitrary-ASCII flag.
   void SkipToEndOfMessage();
   // Marks the (non-empty) look-ahead as used.
-  void Consume();
+  void Consume() {
+    VOND_ASSERT(!lookAhead_.IsEmpty());
+    lookAhead_.SetKind(DriverMsg::kEmpty);
+  }
   // When the look-ahead (fetched if needed) is a driver event rather than a
   // character, terminator or stream end: takes it into info as the error,
   // consumes it and answers true. Otherwise leaves both alone.

@@ -37,32 +37,12 @@ int32_t DriverMsgKindByName(const char* name) {
   return DriverMsg::kEmpty;
 }
 
-DriverMsg& DriverMsg::operator=(const DriverMsg& other) {
-  kind_ = other.kind_;
-  origin_ = other.origin_;
-  payload_ = (other.kind_ == kChar) ? (other.payload_ & 0xFF) : other.payload_;
-  return *this;
-}
-
 DriverMsg DriverMsg::MakeEvent(int32_t kind) {
   VOND_ASSERT(kind != kChar);
   DriverMsg message;
   message.kind_ = kind;
   message.origin_ = kPlainByte;
   return message;
-}
-
-void DriverMsg::SetKind(int32_t kind) {
-  VOND_ASSERT(kind != kChar);
-  kind_ = kind;
-  origin_ = 0;
-}
-
-void DriverMsg::SetChar(uint8_t byte, int32_t origin) {
-  VOND_ASSERT(origin != 0);
-  kind_ = kChar;
-  origin_ = origin;
-  payload_ = byte;
 }
 
 void DriverMsg::SetMarker(int32_t value) {
@@ -79,14 +59,6 @@ int32_t DriverMsg::GetMarker() const {
 bool DriverMsg::IsCharNoCase(char c) const {
   return IsChar() && ToCapitalChar(GetChar()) == ToCapitalChar(static_cast<char>(c & 0x7F));
 }
-
-bool DriverMsg::IsWhite() const {
-  if (!IsChar()) return false;
-  const char c = GetChar();
-  return c <= ' ' && c != '\n' && !IsCrWithEnd();
-}
-
-bool DriverMsg::IsTerminator() const { return kind_ == kEnd || IsCharCode('\n') || IsCrWithEnd(); }
 
 bool DriverMsg::IsDataStart() const {
   if (!IsChar()) return false;

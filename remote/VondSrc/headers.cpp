@@ -135,7 +135,6 @@ void CanonicalHead::Clear() {
   query_ = 0;
   common_ = 0;
   count_ = 0;
-  ResetSuffixes();
 }
 
 Keyword& CanonicalHead::GetKeyword(int i) {
@@ -183,7 +182,7 @@ bool CanonicalHead::HasTypedSuffix() const {
 }
 
 void CanonicalHead::ResetSuffixes() {
-  for (Keyword& keyword : keywords_) keyword.ResetSuffix();
+  for (int i = 0; i < count_; ++i) keywords_[i].ResetSuffix();
 }
 
 void CanonicalHead::AddKeyword(const KeywordDef& definition) {

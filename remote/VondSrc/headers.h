@@ -23,7 +23,8 @@ class CanonicalHead {
   // message that follows the header stays in the driver.
   void Scan(Driver& driver, EeInfo& result);
 
-  // Flags and count 0, every keyword's suffix 1, not typed.
+  // Flags and count 0. The keyword slots beyond the count are never read:
+  // every way of adding a keyword writes the whole slot.
   void Clear();
   bool IsEmpty() const { return count_ == 0; }
   int Count() const { return count_; }

@@ -1,7 +1,6 @@
 #include "nrfdto.h"
 
 #include <cmath>
-#include <string>
 
 #include "assertfailed.h"
 #include "driver.h"
@@ -151,22 +150,23 @@ void NrfDto::CheckNumberInvariants() const {
 }
 
 void NrfDto::FormatResponse(Driver& driver, EeInfo& info) {
-  std::string text;
+  char text[kNumberTextCapacity];
+  int length = 0;
   switch (format_) {
     case kIntegerFormat:
-      text = std::to_string(RoundToInt32(value_));
+      length = FormatInteger(RoundToInt32(value_), text);
       break;
     case kFixedFormat:
-      text = FormatFixed(value_);
+      length = FormatFixed(value_, text);
       break;
     case kExponentialFormat:
-      text = FormatExponential(value_);
+      length = FormatExponential(value_, text);
       break;
     default:
-      text = std::to_string(RoundToInt64(value_));
+      length = FormatInteger(RoundToInt64(value_), text);
       break;
   }
-  driver.Write(text.data(), static_cast<int>(text.size()));
+  driver.Write(text, length);
   ClearBusy();
   info.Reset();
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -138,12 +137,10 @@ bool ConvertNrfText(const char* text, int length, double& value) {
   return true;
 }
 
-std::string FormatExponential(double value) {
-  // Built in place in one buffer: mantissa, then the exponent after the
-  // trimmed mantissa; the string is made once at the end.
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, ScpiFinite(value), std::chars_format::scientific, 14);
+int FormatExponential(double value, char* buffer) {
+  // Built in place: mantissa, then the exponent after the trimmed mantissa.
+  char* const limit = buffer + kNumberTextCapacity;
+  const auto result = std::to_chars(buffer, limit, ScpiFinite(value), std::chars_format::scientific, 14);
   VOND_ASSERT(result.ec == std::errc());
   char* const e = std::find(buffer, result.ptr, 'e');
   VOND_ASSERT(e != result.ptr);
@@ -154,17 +151,29 @@ std::string FormatExponential(double value) {
   char* end = e;
   while (end - buffer >= 2 && end[-1] == '0' && end[-2] != '.') --end;
   const int magnitude = exponent < 0 ? -exponent : exponent;
-  const int room = static_cast<int>(buffer + sizeof buffer - end);
-  const int written = std::snprintf(end, static_cast<std::size_t>(room), "E%c%03d", exponent < 0 ? '-' : '+', magnitude);
-  VOND_ASSERT(written > 0 && written < room);
-  return std::string(buffer, end + written);
+  char digits[8];
+  const auto written = std::to_chars(digits, digits + sizeof digits, magnitude);
+  const int count = static_cast<int>(written.ptr - digits);
+  VOND_ASSERT(limit - end >= 2 + 3 + count);
+  *end++ = 'E';
+  *end++ = exponent < 0 ? '-' : '+';
+  for (int i = count; i < 3; ++i) *end++ = '0';
+  std::memcpy(end, digits, static_cast<std::size_t>(count));
+  end += count;
+  return static_cast<int>(end - buffer);
 }
 
-std::string FormatFixed(double value) {
-  char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, ScpiFinite(value), std::chars_format::fixed, 4);
+int FormatFixed(double value, char* buffer) {
+  const auto result =
+      std::to_chars(buffer, buffer + kNumberTextCapacity, ScpiFinite(value), std::chars_format::fixed, 4);
   VOND_ASSERT(result.ec == std::errc());
-  return std::string(buffer, result.ptr);
+  return static_cast<int>(result.ptr - buffer);
+}
+
+int FormatInteger(int64_t value, char* buffer) {
+  const auto result = std::to_chars(buffer, buffer + kNumberTextCapacity, value);
+  VOND_ASSERT(result.ec == std::errc());
+  return static_cast<int>(result.ptr - buffer);
 }
 
 int32_t RoundToInt32(double value) { return RoundToInteger<int32_t>(value); }

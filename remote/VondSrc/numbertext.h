@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace vond {
 
@@ -25,13 +24,21 @@ void AcceptNrfText(char* text, int& length, EeInfo& info);
 // below it 0.
 bool ConvertNrfText(const char* text, int length, double& value);
 
+// Room for every text the number formats below write (the longest is a
+// fixed-point double near its largest magnitude).
+inline constexpr int kNumberTextCapacity = 400;
+
 // "%.14E" with the exponent written with its sign and three digits; when the
 // digit before "E" is 0 the trailing mantissa zeros are dropped, keeping one
 // digit after the point: 1000.0 gives "1.0E+003". A NaN is written as the
-// SCPI NAN 9.91E+037, infinities as +-9.9E+037.
-std::string FormatExponential(double value);
-// "%.4f"; non-finite values as in FormatExponential.
-std::string FormatFixed(double value);
+// SCPI NAN 9.91E+037, infinities as +-9.9E+037. Writes into buffer
+// (kNumberTextCapacity characters, no terminating zero) and returns the
+// length.
+int FormatExponential(double value, char* buffer);
+// "%.4f"; non-finite values as in FormatExponential. Written as above.
+int FormatFixed(double value, char* buffer);
+// The integer in decimal, written as above.
+int FormatInteger(int64_t value, char* buffer);
 
 // Rounds to the nearest integer, halves away from zero, saturating at the
 // limits of the type (a NaN gives 0).

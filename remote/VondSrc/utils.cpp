@@ -29,21 +29,6 @@ void StringCursor::Init(const char* text) {
   Init(text, static_cast<int>(std::strlen(text)));
 }
 
-char StringCursor::Peek() const {
-  VOND_ASSERT(!AtEnd());
-  return start_[position_];
-}
-
-char StringCursor::Next() {
-  VOND_ASSERT(!AtEnd());
-  return start_[position_++];
-}
-
-void StringCursor::Back() {
-  VOND_ASSERT(position_ > 0);
-  --position_;
-}
-
 char* StringCursor::CopyPassed(char* buffer, int size) const {
   return CopyBounded(start_, position_, buffer, size);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "assertfailed.h"
+
 namespace vond {
 
 // A read position over a text that it does not own. Reading past either end
@@ -17,11 +19,20 @@ class StringCursor {
 
   bool AtEnd() const { return position_ >= length_; }
   // The character under the cursor.
-  char Peek() const;
+  char Peek() const {
+    VOND_ASSERT(!AtEnd());
+    return start_[position_];
+  }
   // The character under the cursor; the cursor advances.
-  char Next();
+  char Next() {
+    VOND_ASSERT(!AtEnd());
+    return start_[position_++];
+  }
   // One character back.
-  void Back();
+  void Back() {
+    VOND_ASSERT(position_ > 0);
+    --position_;
+  }
 
   int Position() const { return position_; }
   int Length() const { return length_; }

@@ -48,7 +48,11 @@ Session::Session(Table table) {
 }
 
 void Session::Send(const std::string& text) {
+  // The recording device keeps what it is told; only this run's is kept, so
+  // that its records do not grow from run to run.
   primary_.output.clear();
+  primary_.notifications.clear();
+  primary_.sent.clear();
   vond::BufferDriver driver(&primary_, text.c_str(), static_cast<int>(text.size()), false, true);
   context_->Run(driver);
   vond::DriverMsg pending;
