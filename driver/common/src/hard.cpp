@@ -185,9 +185,10 @@ void THard::InitBoards() {
 }
 
 // Only frequencies of the synthesizer tables and reference levels of the
-// offset tables are applied.
+// offset tables are applied. A board set brings its own synthesizer, which
+// covers bands above family A's table.
 std::string THard::RefusalOf(const TSetupRecord& setup) const {
-  if (IsRfBand(setup.band)) {
+  if (IsRfBand(setup.band) && host_.rfBaseband == nullptr) {
     const double mhz = std::nearbyint(setup.dcCenterFrequency / kMHz);
     if (!(mhz >= 0 && mhz <= kSyntheLastMHz))
       return "Setup refused: DC center frequency " + std::to_string(setup.dcCenterFrequency / kMHz) +

@@ -112,6 +112,23 @@ TEST(NewBoardSet, LeavingTheRfBandsZeroesBothDacs) {
   EXPECT_EQ(rf3.back(), 0x80008000u);
 }
 
+// The board set's synthesizer covers the upper RF bands: family A's table
+// limit of 3500 MHz does not refuse their setups.
+TEST(NewBoardSet, UpperRfBandsAreApplied) {
+  NewBoardSetSession s;
+  s.hard->InitBoards();
+  for (const auto& [band, mhz] : {std::pair{kBandRf2, 5000.0}, std::pair{kBandRf3, 7000.0}}) {
+    TSetupRecord r = RfSetup();
+    r.band = band;
+    r.centerFrequency = r.dcCenterFrequency = mhz * 1e6;
+    s.card->ClearRecords();
+    EXPECT_TRUE(s.hard->ApplySetup(false, r)) << mhz;
+    std::size_t words = 0;
+    for (int line = 0; line <= 4; ++line) words += testing::SerialWords(*s.card, line).size();
+    EXPECT_GT(words, 0u) << mhz;
+  }
+}
+
 TEST(NewBoardSet, SetupRecordsConvertBothWays) {
   struct Case {
     uint8_t initialised, band, boardBand;

@@ -101,6 +101,21 @@ def test_calibration_of_the_newer_board_set(drives):
     assert out == [[0, "4660"], ["Dac.cal", "Option.cal"]]
 
 
+def test_save_ocxo_dac_keeps_the_word_last_written(drives):
+    folder = drives / "C" / "__VeskCalData__"
+    (folder / "Dac.cal").write_text("OcxoDac=4660\n")
+    out = run(script("""
+        print(json.dumps([lib.DrvSetHWValue(b"Rf4OcxoDac", b"70000"), lib.DrvSetHWValue(b"SaveOcxoDac", b"")]))
+        """), drives)
+    assert out == [0, 0]
+    # Its low 16 bits, as the next load reads them.
+    assert "OcxoDac=4464" in (folder / "Dac.cal").read_text().split()
+    out = run(script("""
+        print(json.dumps(hw(b"Rf4OcxoDac")))
+        """), drives)
+    assert out == [0, "4464"]
+
+
 # Two processes with the driver loaded at once: each changes its own
 # register image and settings and reads its own back.
 PEER = PRELUDE + script("""
