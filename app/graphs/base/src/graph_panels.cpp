@@ -1,5 +1,7 @@
 #include "graphs/graph_panels.h"
 
+#include <QFontMetrics>
+
 namespace tavik::graphs {
 
 ui::TPanel* MakeGraphPanel(QWidget* parent, ui::Align align, int size) {
@@ -65,9 +67,12 @@ void LayoutXLabels(const GraphLabels& labels, ui::TPanel& panelX) {
   right->SetBounds(panelX.Width() - right->Width(), -2, right->Width(), right->Height());
 }
 
+int LineHeight(const ui::TLabel& label) { return QFontMetrics(ui::ToQFont(label.Font())).height(); }
+
 ui::TLabel* GraphLabels::Add(QWidget* parent, const char* name, bool fixed) {
   auto* label = new ui::TLabel(parent);
   label->SetTransparent(true);
+  label->SetHeight(LineHeight(*label));
   if (fixed) {
     label->SetAutoSize(false);
     label->SetCaptionAlignment(ui::Alignment::Right);

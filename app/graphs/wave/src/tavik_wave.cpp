@@ -82,17 +82,9 @@ void TTavikWave::BuildControls() {
   addLabel(panelX_, "LabelXL");
   addLabel(panelX_, "LabelXR");
   panelY_ = MakeGraphPanel(this, Align::Left, kSideLabelsWidth);
-  for (const char* name : {"LabelYT", "LabelYTU", "LabelYB", "LabelYBU"}) {
-    ui::TLabel* label = addLabel(panelY_, name);
-    label->SetAutoSize(false);
-    label->SetCaptionAlignment(ui::Alignment::Right);
-  }
+  for (const char* name : {"LabelYT", "LabelYTU", "LabelYB", "LabelYBU"}) labels_.Add(panelY_, name, true);
   panelYM_ = MakeGraphPanel(panelY_, Align::None, 0);
-  for (const char* name : {"LabelYM", "LabelYMU"}) {
-    ui::TLabel* label = addLabel(panelYM_, name);
-    label->SetAutoSize(false);
-    label->SetCaptionAlignment(ui::Alignment::Right);
-  }
+  for (const char* name : {"LabelYM", "LabelYMU"}) labels_.Add(panelYM_, name, true);
   panelGraph_ = MakeGraphPanel(this, Align::Client, 0);
   MakePlot(panelGraph_, paintBoxGraph_, shapeGraph_);
   paintBoxGraph_->installEventFilter(this);

@@ -61,9 +61,15 @@ void LayoutYMiddleLabels(const GraphLabels& labels, ui::TPanel& panelYM, int lab
 // "LabelXR" at its right edge.
 void LayoutXLabels(const GraphLabels& labels, ui::TPanel& panelX);
 
+// The height of one line of a label's font: what an auto-sized label
+// takes, and the height the layouts give the fixed ones.
+int LineHeight(const ui::TLabel& label);
+
 class GraphLabels {
  public:
-  // A transparent label; fixed: right-justified at a size the layout sets.
+  // A transparent label one line of its font high (never the toolkit's
+  // default height, which no caption corrects on a fixed label); fixed:
+  // right-justified at a width the layout sets.
   ui::TLabel* Add(QWidget* parent, const char* name, bool fixed = false);
   ui::TLabel* Label(std::string_view name) const;
   // The caption, or empty when no label has the name.
