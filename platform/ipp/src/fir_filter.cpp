@@ -1,7 +1,7 @@
 // Single-rate FIR filtering with a persistent delay line.
 
 #include "ipp/ipps.h"
-#include "lanes.h"
+#include "ipp/lanes.h"
 
 #include <algorithm>
 #include <new>
@@ -18,11 +18,6 @@ struct IppsFIRState_32f {
 
 namespace {
 
-using ipp_detail::kLanes;
-using ipp_detail::Lanes;
-using ipp_detail::LoadLanes;
-using ipp_detail::StoreLanes;
-
 constexpr int kChunk = 4096;
 
 // Runs the filter over up to kChunk inputs. src and dst may be the same array.
@@ -36,23 +31,9 @@ void FilterChunk(IppsFIRState_32f& s, const Ipp32f* src, Ipp32f* dst, int n) {
   // neighbouring outputs in lanes (four sums in flight), the rest one at a
   // time. dst never overlaps the state's own buffers.
   const Ipp32f* h = s.taps.data();
-  constexpr int kBlock = 4 * kLanes;
+  constexpr int kBlock = ipp_lanes::kBlockOfSums<Ipp32f>;
   int i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
-    Lanes s0{}, s1{}, s2{}, s3{};
-    for (int k = 0; k < len; ++k) {
-      const Ipp32f* x = w + i + k;
-      const Ipp32f hk = h[k];
-      s0 += hk * LoadLanes(x);
-      s1 += hk * LoadLanes(x + kLanes);
-      s2 += hk * LoadLanes(x + 2 * kLanes);
-      s3 += hk * LoadLanes(x + 3 * kLanes);
-    }
-    StoreLanes(dst + i, s0);
-    StoreLanes(dst + i + kLanes, s1);
-    StoreLanes(dst + i + 2 * kLanes, s2);
-    StoreLanes(dst + i + 3 * kLanes, s3);
-  }
+  for (; i + kBlock <= n; i += kBlock) ipp_lanes::BlockOfSums<1>(h, len, w + i, dst + i);
   for (; i < n; ++i) {
     Ipp32f sum = 0.0f;
     for (int k = 0; k < len; ++k) sum += h[k] * w[i + k];

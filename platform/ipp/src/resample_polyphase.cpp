@@ -1,8 +1,8 @@
 // Polyphase resampling over a Kaiser-windowed sinc low pass.
 
 #include "ipp/ipps.h"
+#include "ipp/lanes.h"
 #include "kaiser_sinc.h"
-#include "lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +16,8 @@ namespace {
 
 using ipp_detail::HermiteTable;
 using ipp_detail::KaiserSinc;
-using ipp_detail::Lanes;
-using ipp_detail::LoadLanes;
+using ipp_lanes::LoadLanes;
+using Lanes = ipp_lanes::Lanes<float>;
 
 // The arbitrary-factor filter's finest table: points per sample of its own
 // time. Linear interpolation between neighbouring phases moves a full-scale

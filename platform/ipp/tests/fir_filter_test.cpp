@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -42,6 +43,27 @@ TEST(IppFIR, FiltersAcrossCallsAndChunksFromTheGivenDelayLine) {
   for (int k = 0; k < 36; ++k) EXPECT_EQ(line[static_cast<std::size_t>(k)], x[x.size() - 1 - static_cast<std::size_t>(k)]);
   EXPECT_EQ(line[36], 0.0f);
   EXPECT_EQ(ippsFIRFree_32f(state), ippStsNoErr);
+}
+
+// Each output sums its taps in single precision from zero, the oldest input
+// first, as a plain loop does: the same values to the bit in the blocks of
+// outputs summed side by side and in the outputs after them.
+TEST(IppFIR, OutputsEqualThePlainLoopToTheBit) {
+  const int len = 29, count = 1000 + 7;
+  std::vector<float> h(len), x(count);
+  for (int k = 0; k < len; ++k) h[static_cast<std::size_t>(k)] = std::sin(0.37f * static_cast<float>(k) + 0.1f);
+  for (int n = 0; n < count; ++n) x[static_cast<std::size_t>(n)] = std::cos(0.013f * static_cast<float>(n * n % 977));
+  IppsFIRState_32f* state = nullptr;
+  ASSERT_EQ(ippsFIRInitAlloc_32f(&state, h.data(), len, nullptr), ippStsNoErr);
+  std::vector<float> y(x.size());
+  ASSERT_EQ(ippsFIR_32f(x.data(), y.data(), count, state), ippStsNoErr);
+  EXPECT_EQ(ippsFIRFree_32f(state), ippStsNoErr);
+  for (int n = 0; n < count; ++n) {
+    float want = 0.0f;
+    for (int k = len - 1; k >= 0; --k)  // the zero delay line before the first input
+      want += h[static_cast<std::size_t>(k)] * (n - k >= 0 ? x[static_cast<std::size_t>(n - k)] : 0.0f);
+    ASSERT_EQ(y[static_cast<std::size_t>(n)], want) << n;
+  }
 }
 
 TEST(IppFIR, RefusesBadArguments) {

@@ -73,12 +73,11 @@ void HiResIFNormalization::GetSetup(VecReal64& a, VecReal64& b, int& samples) {
 SorrelErrorCodeTag HiResIFNormalization::Apply1(VecReal64& freq, VecReal64& mag, VecReal64& phase,
                                                 const VecCplx32& iq, double a, double b, double magLimit,
                                                 double phaseLimit) {
-  Apply1(freq, mag, phase, iq, a, b);
-  return CheckLimits(mag, phase, magLimit, phaseLimit) ? SORREL_NO_ERROR : SORREL_NB_APPLY_LIMIT;
+  EstimateAcquisition(iq, a, b);
+  return GetCheckedFreqResp(freq, mag, phase, magLimit, phaseLimit, SORREL_NB_APPLY_LIMIT);
 }
 
-void HiResIFNormalization::Apply1(VecReal64& freq, VecReal64& mag, VecReal64& phase, const VecCplx32& iq, double a,
-                                  double b) {
+void HiResIFNormalization::EstimateAcquisition(const VecCplx32& iq, double a, double b) {
   m_ifFreq = 100.0 - b;
   m_calCenFreq = m_ifFreq - m_stitchFreq + a;
   m_gridIndex = static_cast<int>(std::ceil(m_calCenFreq / m_combStep));
@@ -93,9 +92,6 @@ void HiResIFNormalization::Apply1(VecReal64& freq, VecReal64& mag, VecReal64& ph
     m_iq[i] = {re * c - im * s, re * s + im * c};
   }
   EstimateChannelResponse(shift);
-  freq = m_freqAxis;
-  mag = m_deltaMag;
-  phase = m_ripplePha;
 }
 
 void HiResIFNormalization::EstimateChannelResponse(double offset) {
@@ -193,9 +189,7 @@ SorrelErrorCodeTag HiResIFNormalization::Apply3(VecUInt32& words, int bits, int 
 SorrelErrorCodeTag HiResIFNormalization::Apply3(VecUInt32& words, double& extGainAtCF, int bits, int nTaps,
                                                 double b, const VecReal64& freq, const VecReal64& mag,
                                                 const VecReal64& phase, double rfFreq, FreqBandNo band) {
-  const SorrelErrorCodeTag result = Apply3(words, bits, nTaps, b, freq, mag, phase, rfFreq, band);
-  extGainAtCF = m_extGainAtCF;
-  return result;
+  return WithTableGain(extGainAtCF, Apply3(words, bits, nTaps, b, freq, mag, phase, rfFreq, band));
 }
 
 SorrelErrorCodeTag HiResIFNormalization::InverseFilter(VecReal64& filter) {

@@ -46,6 +46,8 @@ IFNormalization::~IFNormalization() = default;
 void IFNormalization::SetCombPath(const IFCombPath& path, int setting, const Cplx64* reference0,
                                   const Cplx64* reference1) {
   m_path = setting;
+  m_pathCentre[0] = path.centre0;
+  m_pathCentre[1] = path.centre1;
   m_ifFreq = setting == 0 ? path.centre0 : path.centre1;
   m_span = path.calSpan;
   m_designSpan = path.designSpan;
@@ -65,9 +67,9 @@ void IFNormalization::SetCombPath(const IFCombPath& path, int setting, const Cpl
   for (int i = 0; i < path.blockLength; ++i) m_reference[i] = reference[i];
 }
 
-SorrelErrorCodeTag IFNormalization::DesignFromResponse(double centre, const VecReal64& freq, const VecReal64& mag,
+SorrelErrorCodeTag IFNormalization::DesignFromResponse(int setting, const VecReal64& freq, const VecReal64& mag,
                                                        const VecReal64& phase, double rfFreq, FreqBandNo band) {
-  m_ifFreq = centre;
+  m_ifFreq = m_pathCentre[setting != 0 ? 1 : 0];
   StoreResponse(m_freqAxis, m_deltaMag, m_ripplePha, freq, mag, phase);
   m_rfFreq = rfFreq;
   m_bandNo = band;
@@ -91,6 +93,18 @@ bool IFNormalization::CheckLimits(const VecReal64& a, const VecReal64& b, double
 
 bool IFNormalization::CheckLimits(const VecReal64& v, double lim, bool enabled) {
   return !enabled || lim <= 0 || Range(v) <= lim;
+}
+
+SorrelErrorCodeTag IFNormalization::GetCheckedFreqResp(VecReal64& freq, VecReal64& mag, VecReal64& phase,
+                                                       double magLimit, double phaseLimit,
+                                                       SorrelErrorCodeTag limitError) {
+  GetFreqResp(freq, mag, phase);
+  return CheckLimits(mag, phase, magLimit, phaseLimit) ? SORREL_NO_ERROR : limitError;
+}
+
+SorrelErrorCodeTag IFNormalization::WithTableGain(double& tableGain, SorrelErrorCodeTag result) const {
+  tableGain = m_extGainAtCF;
+  return result;
 }
 
 void IFNormalization::SetSourceResp(const VecReal64& freq, const VecReal64& mag, const VecReal64& phase) {

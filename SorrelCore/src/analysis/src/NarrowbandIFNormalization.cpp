@@ -87,23 +87,21 @@ void NarrowbandIFNormalization::Apply(VecInt32& words, int bits, int taps) {
 }
 
 void NarrowbandIFNormalization::Apply1(VecReal64& freq, VecReal64& mag, VecReal64& phase,
-                                       const VecReal32& samples, int) {
-  EstimateChannelResponse(samples);
-  GetFreqResp(freq, mag, phase);
+                                       const VecReal32& samples, int unused) {
+  Apply1(freq, mag, phase, samples, unused, 0.0, 0.0);  // no limits: never a limit error
 }
 
 SorrelErrorCodeTag NarrowbandIFNormalization::Apply1(VecReal64& freq, VecReal64& mag, VecReal64& phase,
-                                                     const VecReal32& samples, int unused, double magLimit,
+                                                     const VecReal32& samples, int, double magLimit,
                                                      double phaseLimit) {
-  Apply1(freq, mag, phase, samples, unused);
-  return CheckLimits(mag, phase, magLimit, phaseLimit) ? SORREL_NO_ERROR : SORREL_NB_APPLY_LIMIT;
+  EstimateChannelResponse(samples);
+  return GetCheckedFreqResp(freq, mag, phase, magLimit, phaseLimit, SORREL_NB_APPLY_LIMIT);
 }
 
 SorrelErrorCodeTag NarrowbandIFNormalization::Apply2(VecInt32& words, int bits, int taps, int setting,
                                                      const VecReal64& freq, const VecReal64& mag,
                                                      const VecReal64& phase, double rfFreq, FreqBandNo band) {
-  const SorrelErrorCodeTag result =
-      DesignFromResponse(setting != 0 ? kCentre1 : kCentre0, freq, mag, phase, rfFreq, band);
+  const SorrelErrorCodeTag result = DesignFromResponse(setting, freq, mag, phase, rfFreq, band);
   GenerateFPGAFormat(words, m_realFilter, bits, taps);
   return result;
 }
@@ -111,9 +109,7 @@ SorrelErrorCodeTag NarrowbandIFNormalization::Apply2(VecInt32& words, int bits, 
 SorrelErrorCodeTag NarrowbandIFNormalization::Apply2(VecInt32& words, double& tableGain, int bits, int taps,
                                                      int setting, const VecReal64& freq, const VecReal64& mag,
                                                      const VecReal64& phase, double rfFreq, FreqBandNo band) {
-  const SorrelErrorCodeTag result = Apply2(words, bits, taps, setting, freq, mag, phase, rfFreq, band);
-  tableGain = m_extGainAtCF;
-  return result;
+  return WithTableGain(tableGain, Apply2(words, bits, taps, setting, freq, mag, phase, rfFreq, band));
 }
 
 namespace {

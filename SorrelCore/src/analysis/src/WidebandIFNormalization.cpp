@@ -67,23 +67,21 @@ void WidebandIFNormalization::Apply(VecUInt32& words, const VecCplx32& samples, 
 }
 
 void WidebandIFNormalization::Apply1(VecReal64& freq, VecReal64& mag, VecReal64& phase, const VecCplx32& samples,
-                                     int) {
-  EstimateChannelResponse(samples);
-  GetFreqResp(freq, mag, phase);
+                                     int unused) {
+  Apply1(freq, mag, phase, samples, unused, 0.0, 0.0);  // no limits: never a limit error
 }
 
 SorrelErrorCodeTag WidebandIFNormalization::Apply1(VecReal64& freq, VecReal64& mag, VecReal64& phase,
-                                                   const VecCplx32& samples, int unused, double magLimit,
+                                                   const VecCplx32& samples, int, double magLimit,
                                                    double phaseLimit) {
-  Apply1(freq, mag, phase, samples, unused);
-  return CheckLimits(mag, phase, magLimit, phaseLimit) ? SORREL_NO_ERROR : SORREL_WB_APPLY_LIMIT;
+  EstimateChannelResponse(samples);
+  return GetCheckedFreqResp(freq, mag, phase, magLimit, phaseLimit, SORREL_WB_APPLY_LIMIT);
 }
 
 SorrelErrorCodeTag WidebandIFNormalization::Apply2(VecUInt32& words, int bits, int taps, int setting,
                                                    const VecReal64& freq, const VecReal64& mag,
                                                    const VecReal64& phase, double rfFreq, FreqBandNo band) {
-  const SorrelErrorCodeTag result =
-      DesignFromResponse(setting != 0 ? kCentre1 : kCentre0, freq, mag, phase, rfFreq, band);
+  const SorrelErrorCodeTag result = DesignFromResponse(setting, freq, mag, phase, rfFreq, band);
   GenerateWords(words, bits, taps);
   return result;
 }
@@ -91,9 +89,7 @@ SorrelErrorCodeTag WidebandIFNormalization::Apply2(VecUInt32& words, int bits, i
 SorrelErrorCodeTag WidebandIFNormalization::Apply2(VecUInt32& words, double& tableGain, int bits, int taps,
                                                    int setting, const VecReal64& freq, const VecReal64& mag,
                                                    const VecReal64& phase, double rfFreq, FreqBandNo band) {
-  const SorrelErrorCodeTag result = Apply2(words, bits, taps, setting, freq, mag, phase, rfFreq, band);
-  tableGain = m_extGainAtCF;
-  return result;
+  return WithTableGain(tableGain, Apply2(words, bits, taps, setting, freq, mag, phase, rfFreq, band));
 }
 
 namespace {

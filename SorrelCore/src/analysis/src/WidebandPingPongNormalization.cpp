@@ -81,9 +81,7 @@ void WidebandPingPongNormalization::Apply(VecReal64& f11, VecReal64& f12, VecRea
 }
 
 void WidebandPingPongNormalization::Apply(VecUInt32& words, int bits, int taps) {
-  CheckWordRequest(bits, taps, kFilterLength);
-  Apply(m_filter11, m_filter12, m_filter21, m_filter22);
-  GenerateWBFPGAFormat(words, m_filter11, m_filter12, m_filter21, m_filter22, bits, taps);
+  Apply(words, bits, taps, 0.0, 0.0);  // no limits: never a limit error
 }
 
 SorrelErrorCodeTag WidebandPingPongNormalization::Apply(VecUInt32& words, int bits, int taps, double magLimit,

@@ -77,6 +77,7 @@ class OpenPingPong : public WidebandPingPongNormalization {
   using WidebandPingPongNormalization::CplxMatrixDet;
   using WidebandPingPongNormalization::CplxMatrixInv;
   using WidebandPingPongNormalization::GetFilterEdge;
+  using WidebandPingPongNormalization::RemoveResponseSpikes;
   using WidebandPingPongNormalization::m_filterEdgeCoef;
 };
 
@@ -92,6 +93,36 @@ void LoadMeasurements(WidebandPingPongNormalization& norm) {
                           Filled(243, [](int i) { return 1.0 + 0.2 * std::cos(i / 25.0); }),
                           Filled(243, [](int i) { return 0.201 + 0.05 * std::sin(i / 30.0); }),
                           Filled(243, [](int i) { return 1.01 + 0.2 * std::cos(i / 25.0); }));
+}
+
+// The spike removal gives in place (its outputs over either measurement's
+// inputs) what it gives into separate outputs, to the bit.
+TEST(WidebandPingPongNormalization, SpikeRemovalIsRightInPlace) {
+  const VecReal64 amp1 = Filled(243, [](int i) { return 1.0 + 0.01 * std::sin(i / 30.0) + (i == 100 ? 0.05 : 0.0); });
+  const VecReal64 pha1 = Filled(243, [](int i) { return 0.3 * std::cos(i / 25.0) + (i == 60 ? 1.0 : 0.0); });
+  const VecReal64 amp2 = Filled(243, [](int i) { return 1.001 + 0.01 * std::sin(i / 30.0); });
+  const VecReal64 pha2 = Filled(243, [](int i) { return 0.31 * std::cos(i / 25.0); });
+  OpenPingPong norm;
+  LoadMeasurements(norm);  // the tone frequencies
+  VecReal64 mag, pha;
+  norm.RemoveResponseSpikes(mag, pha, amp1, pha1, amp2, pha2);
+  ASSERT_EQ(mag.GetSize(), 243);
+  ASSERT_EQ(pha.GetSize(), 243);
+  // The two spikes were taken out.
+  EXPECT_NEAR(pha[60], (pha[59] + pha[61]) / 2, 0.01);
+  EXPECT_NEAR(mag[100], (mag[99] + mag[101]) / 2, 0.01);
+
+  for (const bool overFirst : {true, false}) {
+    VecReal64 a1 = amp1, p1 = pha1, a2 = amp2, p2 = pha2;
+    VecReal64& magOut = overFirst ? a1 : a2;
+    VecReal64& phaOut = overFirst ? p1 : p2;
+    norm.RemoveResponseSpikes(magOut, phaOut, a1, p1, a2, p2);
+    ASSERT_EQ(magOut.GetSize(), 243);
+    for (int i = 0; i < 243; ++i) {
+      EXPECT_EQ(magOut[i], mag[i]) << overFirst << ' ' << i;
+      EXPECT_EQ(phaOut[i], pha[i]) << overFirst << ' ' << i;
+    }
+  }
 }
 
 TEST(WidebandPingPongNormalization, MatrixInverseAndSingularBin) {

@@ -4,6 +4,7 @@
 #include "sorrel/SorrelException.h"
 
 #include "ipp/ipps.h"
+#include "ipp/lanes.h"
 
 #include "CrossCorrelation.h"
 #include "InPlace.h"
@@ -28,27 +29,8 @@ using Elem = std::remove_cvref_t<decltype(std::declval<V&>()[0])>;
 
 float Conj(float v) { return v; }
 Cplx32 Conj(Cplx32 v) { return {v.re, -v.im}; }
-// Several lanes of one precision (GCC and Clang vector extension): an
-// addition per lane, so each lane keeps the order of a scalar sum.
-template <typename T>
-struct LanesOf;
-template <>
-struct LanesOf<float> {
-  using Type = float __attribute__((vector_size(16)));
-};
-template <>
-struct LanesOf<double> {
-  using Type = double __attribute__((vector_size(16)));
-};
-template <typename T>
-using Lanes = typename LanesOf<T>::Type;
-
-template <typename T>
-Lanes<T> LoadLanes(const T* p) {
-  Lanes<T> v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+using ipp_lanes::Lanes;
+using ipp_lanes::LoadLanes;
 
 template <typename C>
 double Norm2(C v) {
@@ -275,8 +257,7 @@ void CrossCorrImpl(V& out, const V& first, const V& second) {
 // output at a time.
 template <typename T>
 void ConvolveDirect(const T* a, int la, const T* b, int lb, T* out) {
-  constexpr int kWidth = static_cast<int>(sizeof(Lanes<T>) / sizeof(T));
-  constexpr int kBlock = 4 * kWidth;
+  constexpr int kBlock = ipp_lanes::kBlockOfSums<T>;
   const auto one = [&](int n) {
     T sum = 0;
     for (int i = std::max(0, n - lb + 1); i <= std::min(la - 1, n); ++i) sum += a[i] * b[n - i];
@@ -285,21 +266,7 @@ void ConvolveDirect(const T* a, int la, const T* b, int lb, T* out) {
   const int total = la + lb - 1;
   int n = 0;
   for (; n < std::min(la - 1, total); ++n) one(n);
-  for (; n + kBlock <= lb; n += kBlock) {
-    Lanes<T> s0{}, s1{}, s2{}, s3{};
-    for (int i = 0; i < la; ++i) {
-      const T* x = b + n - i;
-      const T h = a[i];
-      s0 += h * LoadLanes(x);
-      s1 += h * LoadLanes(x + kWidth);
-      s2 += h * LoadLanes(x + 2 * kWidth);
-      s3 += h * LoadLanes(x + 3 * kWidth);
-    }
-    std::memcpy(out + n, &s0, sizeof s0);
-    std::memcpy(out + n + kWidth, &s1, sizeof s1);
-    std::memcpy(out + n + 2 * kWidth, &s2, sizeof s2);
-    std::memcpy(out + n + 3 * kWidth, &s3, sizeof s3);
-  }
+  for (; n + kBlock <= lb; n += kBlock) ipp_lanes::BlockOfSums<-1>(a, la, b + n, out + n);
   for (; n < total; ++n) one(n);
 }
 

@@ -1,5 +1,7 @@
 #include "graphs/graph_panels.h"
 
+#include <QFontMetrics>
+
 namespace tavik::graphs {
 
 ui::TPanel* MakeGraphPanel(QWidget* parent, ui::Align align, int size) {
@@ -65,9 +67,36 @@ void LayoutXLabels(const GraphLabels& labels, ui::TPanel& panelX) {
   right->SetBounds(panelX.Width() - right->Width(), -2, right->Width(), right->Height());
 }
 
+int LineHeight(const ui::TLabel& label) { return QFontMetrics(ui::ToQFont(label.Font())).height(); }
+
+YLabelPanels MakeYLabelPanels(QWidget* parent, GraphLabels& labels) {
+  YLabelPanels panels{MakeGraphPanel(parent, ui::Align::Left, kSideLabelsWidth), nullptr};
+  for (const char* name : {"LabelYT", "LabelYTU", "LabelYB", "LabelYBU"}) labels.Add(panels.side, name, true);
+  panels.middle = MakeGraphPanel(panels.side, ui::Align::None, 0);
+  for (const char* name : {"LabelYM", "LabelYMU"}) labels.Add(panels.middle, name, true);
+  return panels;
+}
+
+TriggerStrip MakeTriggerStrip(QWidget* parent, GraphLabels& labels) {
+  TriggerStrip strip{MakeGraphPanel(parent, ui::Align::Top, kTriggerPanelHeight), nullptr, nullptr};
+  strip.panel->Hide();
+  ui::TLabel* timing = labels.Add(strip.panel, "LabelTrigger");
+  timing->SetCaption("Timing:");
+  timing->SetBounds(5, 2, timing->Width(), timing->Height());
+  strip.frame = new ui::TShape(strip.panel);
+  strip.frame->brush.style = ui::BrushStyle::Clear;
+  strip.frame->SetAlign(ui::Align::Client);
+  strip.frame->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+  strip.box = new ui::TPaintBox(strip.panel);
+  strip.box->SetColor(ui::clBlack);
+  strip.box->SetBounds(0, 1, 0, kTriggerPanelHeight - 2);
+  return strip;
+}
+
 ui::TLabel* GraphLabels::Add(QWidget* parent, const char* name, bool fixed) {
   auto* label = new ui::TLabel(parent);
   label->SetTransparent(true);
+  label->SetHeight(LineHeight(*label));
   if (fixed) {
     label->SetAutoSize(false);
     label->SetCaptionAlignment(ui::Alignment::Right);

@@ -73,7 +73,7 @@ void TTavikColor::BuildControls() {
 }
 
 void TTavikColor::LayoutZPanel() {
-  const int h = Label("LabelZT")->Height(), w = panelZ_->Width(), ph = panelZ_->Height();
+  const int h = LineHeight(*Label("LabelZT")), w = panelZ_->Width(), ph = panelZ_->Height();
   Label("LabelZT")->SetBounds(0, -1, w, h);
   Label("LabelZTU")->SetBounds(0, -1 + kLabelStep, w, h);
   Label("LabelZBU")->SetBounds(0, ph - h - 1, w, h);
@@ -88,7 +88,7 @@ void TTavikColor::LayoutZPanel() {
 }
 
 void TTavikColor::LayoutColorBarPanel() {
-  const int h = Label("LabelYT")->Height(), w = panelColorBar_->Width(), ph = panelColorBar_->Height();
+  const int h = LineHeight(*Label("LabelYT")), w = panelColorBar_->Width(), ph = panelColorBar_->Height();
   Label("LabelYT")->SetBounds(0, -2, w, h);
   Label("LabelYTU")->SetBounds(0, -2 + kLabelStep, w, h);
   Label("LabelYBU")->SetBounds(0, ph - h, w, h);

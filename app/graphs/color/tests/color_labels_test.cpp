@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
+#include <algorithm>
+
 #include "color_fixture.h"
+#include "graphs/graph_panels.h"
 
 namespace tavik::graphs {
 namespace {
@@ -26,6 +31,20 @@ TEST(ColorLabelsTest, AxisBarAndFrameLabels) {
   f.graph->SetMenuValue("Scale:ZStart", "-5");
   EXPECT_EQ(f.graph->LabelText("LabelZB"), "-5");
   EXPECT_EQ(f.graph->LabelText("LabelZT"), "-104") << "the newest frame of the top row";
+}
+
+// The side labels are one line of their font high and stand kLabelStep
+// apart: the fixed (right-justified) ones too, which no caption sizes.
+TEST(ColorLabelsTest, SideLabelsAreOneLineOfTheirFontHigh) {
+  ColorFixture f(400, 300);
+  f.Header(100, 10);
+  for (const char* name : {"LabelZT", "LabelZTU", "LabelZB", "LabelZBU", "LabelYT", "LabelYTU", "LabelYB",
+                           "LabelYBU"}) {
+    const ui::TLabel* label = f.graph->Label(name);
+    EXPECT_EQ(label->Height(), QFontMetrics(ui::ToQFont(label->Font())).height()) << name;
+  }
+  EXPECT_EQ(f.graph->Label("LabelZTU")->Top() - f.graph->Label("LabelZT")->Top(), kLabelStep);
+  EXPECT_EQ(f.graph->Label("LabelZBU")->Top() - f.graph->Label("LabelZB")->Top(), kLabelStep);
 }
 
 TEST(ColorLabelsTest, BarRunsFromTheLowestStepAtTheBottom) {
@@ -62,12 +81,17 @@ TEST(ColorLabelsTest, ColourBarKeepsInsideItsAreaOrHides) {
     const int top = g.Label("LabelYTU")->y() + g.Label("LabelYTU")->height();
     return QRect(0, top, panel->width(), g.Label("LabelYB")->y() - top);
   };
-  // Graphs of 232 and 247 pixels show the bar's panel with its labels but
-  // leave less than 10 rows between them.
+  // The bar's panel shows from 70 rows between the Z labels on and the bar
+  // from 10 rows between its own labels on: with labels h high (one line),
+  // graphs of 160 + 2 h and 128 + 4 h pixels. With labels taller than 16
+  // pixels the panel shows before the bar has room.
+  const int h = LineHeight(*g.Label("LabelYT"));
+  const int panelFrom = 160 + 2 * h, barFrom = std::max(panelFrom, 128 + 4 * h);
   struct Case {
     int height;  // of the whole graph
     bool shown;
-  } cases[] = {{362, true}, {232, false}, {200, false}, {247, false}, {362, true}, {252, true}};
+  } cases[] = {{362, true},           {barFrom - 1, false}, {panelFrom - 1, false}, {barFrom, true},
+               {(panelFrom + barFrom) / 2, barFrom == panelFrom}, {362, true}, {barFrom + 5, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.height);
     g.SetBounds(0, 0, 464, c.height);
@@ -77,7 +101,7 @@ TEST(ColorLabelsTest, ColourBarKeepsInsideItsAreaOrHides) {
     EXPECT_EQ(g.BarBitmap().height(), bar->height());
   }
   // A graph made short from the start never shows the bar at its own size.
-  ColorFixture shortGraph(400, 170);
+  ColorFixture shortGraph(400, barFrom - 1 - (2 + 45 + 15));
   shortGraph.Header(100, 10);
   shortGraph.graph->show();
   EXPECT_FALSE(shortGraph.graph->PaintBoxColorBar()->isVisibleTo(shortGraph.graph.get()));

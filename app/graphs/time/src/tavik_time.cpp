@@ -51,11 +51,10 @@ void TTavikTime::BuildControls() {
   panelX_ = MakeGraphPanel(this, Align::Bottom, kXLabelsHeight);
   labels_.Add(panelX_, "LabelXL");
   labels_.Add(panelX_, "LabelXR");
-  panelY_ = MakeGraphPanel(this, Align::Left, kSideLabelsWidth);
-  for (const char* name : {"LabelYT", "LabelYTU", "LabelYB", "LabelYBU"}) labels_.Add(panelY_, name, true);
-  panelYM_ = MakeGraphPanel(panelY_, Align::None, 0);
+  const YLabelPanels y = MakeYLabelPanels(this, labels_);
+  panelY_ = y.side;
+  panelYM_ = y.middle;
   panelYM_->SetBounds(0, 0, panelY_->Width(), panelY_->Height());
-  for (const char* name : {"LabelYM", "LabelYMU"}) labels_.Add(panelYM_, name, true);
   panelGraph_ = MakeGraphPanel(this, Align::Client, 0);
   MakePlot(panelGraph_, paintBoxGraph_, shapeGraph_);
   paintBoxGraph_->installEventFilter(this);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include "graphs/pixel_copy.h"
 #include "time_fixture.h"
 
@@ -115,6 +117,16 @@ TEST(TimeDraw, MiddleYLabelsNeedAGapOf30Pixels) {
   EXPECT_TRUE(f.graph->PanelYM()->Visible());
   f.graph->SetBounds(0, 0, 200, 45 + 15 + 40);
   EXPECT_FALSE(f.graph->PanelYM()->Visible());
+}
+
+// The Y labels are one line of their font high from the first layout on,
+// before any readout has sized the marker title they take their height from.
+TEST(TimeDraw, YLabelsAreOneLineOfTheirFontHigh) {
+  TimeFixture f(100, 100);
+  for (const char* name : {"LabelYT", "LabelYTU", "LabelYB", "LabelYBU", "LabelYM", "LabelYMU"}) {
+    const ui::TLabel* label = f.graph->Label(name);
+    EXPECT_EQ(label->Height(), QFontMetrics(ui::ToQFont(label->Font())).height()) << name;
+  }
 }
 
 TEST(TimeDraw, CenterAndSpanXLabels) {

@@ -15,9 +15,6 @@ namespace {
 using ui::Align;
 
 constexpr int kMarkerPanelHeight = 30;
-constexpr int kTriggerAreaLow = 15;
-constexpr int kTriggerAreaHigh = 40;
-constexpr int kTriggerPanelHeight = 25;
 
 }  // namespace
 
@@ -62,37 +59,19 @@ void TTavikWave::Invalidate() {
 }
 
 void TTavikWave::BuildControls() {
-  auto addLabel = [this](QWidget* parent, const char* name) { return labels_.Add(parent, name); };
   panelMarker_ = MakeGraphPanel(this, Align::Top, kMarkerPanelHeight);
   readout_.Build(panelMarker_, labels_, {"X", "Y"});
   panelTriggerX_ = MakeGraphPanel(this, Align::Bottom, kTriggerAreaLow);
-  panelTrigger_ = MakeGraphPanel(panelTriggerX_, Align::Top, kTriggerPanelHeight);
-  panelTrigger_->Hide();
-  ui::TLabel* timing = addLabel(panelTrigger_, "LabelTrigger");
-  timing->SetCaption("Timing:");
-  timing->SetBounds(5, 2, timing->Width(), timing->Height());
-  shapeTrigger_ = new ui::TShape(panelTrigger_);
-  shapeTrigger_->brush.style = ui::BrushStyle::Clear;
-  shapeTrigger_->SetAlign(Align::Client);
-  shapeTrigger_->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
-  paintBoxTrigger_ = new ui::TPaintBox(panelTrigger_);
-  paintBoxTrigger_->SetColor(ui::clBlack);
-  paintBoxTrigger_->SetBounds(0, 1, 0, kTriggerPanelHeight - 2);
+  const TriggerStrip trigger = MakeTriggerStrip(panelTriggerX_, labels_);
+  panelTrigger_ = trigger.panel;
+  shapeTrigger_ = trigger.frame;
+  paintBoxTrigger_ = trigger.box;
   panelX_ = MakeGraphPanel(panelTriggerX_, Align::Client, 0);
-  addLabel(panelX_, "LabelXL");
-  addLabel(panelX_, "LabelXR");
-  panelY_ = MakeGraphPanel(this, Align::Left, kSideLabelsWidth);
-  for (const char* name : {"LabelYT", "LabelYTU", "LabelYB", "LabelYBU"}) {
-    ui::TLabel* label = addLabel(panelY_, name);
-    label->SetAutoSize(false);
-    label->SetCaptionAlignment(ui::Alignment::Right);
-  }
-  panelYM_ = MakeGraphPanel(panelY_, Align::None, 0);
-  for (const char* name : {"LabelYM", "LabelYMU"}) {
-    ui::TLabel* label = addLabel(panelYM_, name);
-    label->SetAutoSize(false);
-    label->SetCaptionAlignment(ui::Alignment::Right);
-  }
+  labels_.Add(panelX_, "LabelXL");
+  labels_.Add(panelX_, "LabelXR");
+  const YLabelPanels y = MakeYLabelPanels(this, labels_);
+  panelY_ = y.side;
+  panelYM_ = y.middle;
   panelGraph_ = MakeGraphPanel(this, Align::Client, 0);
   MakePlot(panelGraph_, paintBoxGraph_, shapeGraph_);
   paintBoxGraph_->installEventFilter(this);

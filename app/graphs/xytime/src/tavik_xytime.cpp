@@ -16,8 +16,6 @@ namespace {
 using ui::Align;
 
 constexpr int kMarkerPanelHeight = 45;
-constexpr int kBottomPanelLow = 15;
-constexpr int kTriggerPanelHeight = 25;
 constexpr double kTnLimit = 1073741823.0;
 
 // floor(v) as a 32-bit integer; 0 for a value out of range or not a number.
@@ -47,26 +45,17 @@ void TTavikXyTime::BuildControls() {
   panelMarker_ = MakeGraphPanel(this, Align::Top, kMarkerPanelHeight);
   readout_.Build(panelMarker_, labels_, {"T", "X", "Y"});
   panelMarker_->OnResize = [this] { readout_.Layout(0); };
-  panelBottom_ = MakeGraphPanel(this, Align::Bottom, kBottomPanelLow);
-  panelTrigger_ = MakeGraphPanel(panelBottom_, Align::Top, kTriggerPanelHeight);
-  panelTrigger_->Hide();
-  ui::TLabel* timing = labels_.Add(panelTrigger_, "LabelTrigger");
-  timing->SetCaption("Timing:");
-  timing->SetBounds(5, 2, timing->Width(), timing->Height());
-  shapeTrigger_ = new ui::TShape(panelTrigger_);
-  shapeTrigger_->brush.style = ui::BrushStyle::Clear;
-  shapeTrigger_->SetAlign(Align::Client);
-  shapeTrigger_->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
-  paintBoxTrigger_ = new ui::TPaintBox(panelTrigger_);
-  paintBoxTrigger_->SetColor(ui::clBlack);
-  paintBoxTrigger_->SetBounds(0, 1, 0, kTriggerPanelHeight - 2);
+  panelBottom_ = MakeGraphPanel(this, Align::Bottom, kTriggerAreaLow);
+  const TriggerStrip trigger = MakeTriggerStrip(panelBottom_, labels_);
+  panelTrigger_ = trigger.panel;
+  shapeTrigger_ = trigger.frame;
+  paintBoxTrigger_ = trigger.box;
   panelX_ = MakeGraphPanel(panelBottom_, Align::Client, 0);
   labels_.Add(panelX_, "LabelXL");
   labels_.Add(panelX_, "LabelXR");
-  panelY_ = MakeGraphPanel(this, Align::Left, kSideLabelsWidth);
-  for (const char* name : {"LabelYT", "LabelYTU", "LabelYB", "LabelYBU"}) labels_.Add(panelY_, name, true);
-  panelYM_ = MakeGraphPanel(panelY_, Align::None, 0);
-  for (const char* name : {"LabelYM", "LabelYMU"}) labels_.Add(panelYM_, name, true);
+  const YLabelPanels y = MakeYLabelPanels(this, labels_);
+  panelY_ = y.side;
+  panelYM_ = y.middle;
   panelGraph_ = MakeGraphPanel(this, Align::Client, 0);
   MakePlot(panelGraph_, paintBoxGraph_, shapeGraph_);
   paintBoxGraph_->installEventFilter(this);

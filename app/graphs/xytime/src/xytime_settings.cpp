@@ -18,8 +18,6 @@ namespace {
 constexpr const char* kOffOn = kOffOnItems;
 constexpr int kMarkerPanelTxy = 45;
 constexpr int kMarkerPanelXy = 30;
-constexpr int kBottomPanelLow = 15;
-constexpr int kBottomPanelHigh = 40;
 
 const DefaultRow kDefaults[] = {
     {"Grid:X", "Off", kOffOn, nullptr},
@@ -302,11 +300,11 @@ int TTavikXyTime::SetTrigger(const std::string& key, int, std::string value) {
   if (result != kMenuDone) return result;
   trigger_ = IsOn(value);
   if (trigger_) {
-    panelBottom_->SetHeight(kBottomPanelHigh);
+    panelBottom_->SetHeight(kTriggerAreaHigh);
     panelTrigger_->Show();
   } else {
     panelTrigger_->Hide();
-    panelBottom_->SetHeight(kBottomPanelLow);
+    panelBottom_->SetHeight(kTriggerAreaLow);
   }
   return result;
 }

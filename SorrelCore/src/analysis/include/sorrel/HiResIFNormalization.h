@@ -54,7 +54,9 @@ class ANALYSIS_API HiResIFNormalization : public IFNormalization {
   static bool UnitTest(UnitTestRecorder& recorder);
 
  protected:
-  void Apply1(VecReal64& freq, VecReal64& mag, VecReal64& phase, const VecCplx32& iq, double a, double b);
+  // The estimate of one acquisition (IF centre 100 - b, calibration centre
+  // IF - 70 + a) into m_freqAxis, m_deltaMag and m_ripplePha.
+  void EstimateAcquisition(const VecCplx32& iq, double a, double b);
   // The channel estimate against the tabled reference tones.
   void EstimateChannelResponse(double offset);
   // Cuts the stored response to the design span (two points more on each

@@ -121,6 +121,14 @@ class ANALYSIS_API IFNormalization {
   double CalculateGainAtCenter(const VecReal64& re, const VecReal64& im);  // dB at 0 Hz
   Cplx64 CalculateResponseAtCenter(const VecReal64& h);
   bool CheckLimits(const VecReal64& a, const VecReal64& b, double limA, double limB);
+  // The response estimated last, as GetFreqResp gives it; limitError when
+  // its magnitude or phase range exceeds its limit (a limit of 0 or less is
+  // not checked). The outputs are filled either way.
+  SorrelErrorCodeTag GetCheckedFreqResp(VecReal64& freq, VecReal64& mag, VecReal64& phase, double magLimit,
+                                        double phaseLimit, SorrelErrorCodeTag limitError);
+  // result, with tableGain set to the external tables' gain at the RF
+  // frequency of the last design (the table-gain forms of the word steps).
+  SorrelErrorCodeTag WithTableGain(double& tableGain, SorrelErrorCodeTag result) const;
   bool CheckLimits(const VecReal64& v, double lim, bool enabled);
   // Minimum phase (degrees) at freq of the magnitude-only response mag (dB)
   // given at the baseband frequencies refFreq, on an m_minPhaseSize-point
@@ -182,14 +190,15 @@ class ANALYSIS_API IFNormalization {
                           const VecReal64& values);
 
   // Applies them for setting (0 or other), with the block-long reference
-  // record of that setting.
+  // record of that setting; the path's two centres are kept for the design.
   void SetCombPath(const IFCombPath& path, int setting, const Cplx64* reference0, const Cplx64* reference1);
   // Designs from a response measured earlier (frequency MHz, magnitude dB,
-  // phase degrees) for rfFreq in band, with the IF at centre: the response
+  // phase degrees) for rfFreq in band, with the IF at the comb path's centre
+  // of setting (0: the first, otherwise the second): the response
   // becomes the estimate; with the RF calibration in use, its points around
   // rfFreq (m_span wide) in the band's table become the calibration window;
   // then the inverse filter into m_realFilter (its result returned).
-  SorrelErrorCodeTag DesignFromResponse(double centre, const VecReal64& freq, const VecReal64& mag,
+  SorrelErrorCodeTag DesignFromResponse(int setting, const VecReal64& freq, const VecReal64& mag,
                                         const VecReal64& phase, double rfFreq, FreqBandNo band);
   // centres = {first, second}.
   static void TwoCentres(VecReal64& centres, double first, double second);
@@ -213,6 +222,7 @@ class ANALYSIS_API IFNormalization {
   static const double m_normLPF1[121];
 
   double m_calCenFreq = 0.0;
+  double m_pathCentre[2] = {0.0, 0.0};  // the comb path's IF centres of settings 0 and 1
   double m_designSpan = 0.0;
   double m_rfFreq = 0.0;
   FreqBandNo m_bandNo = FREQ_BAND_LOW;

@@ -103,6 +103,9 @@ class ANALYSIS_API WidebandPingPongNormalization {
   void CalculateMismatch(VecReal64& amplitude, VecReal64& phase, const VecCplx64& a, const VecCplx64& b);
   // The mean of two measurements (linear amplitudes) with the spikes taken
   // out and spline-interpolated over: magOut in dB, phaOut in degrees.
+  // May be called in place: magOut and phaOut may be any of the inputs, as
+  // every input is read before either output is written. The inputs must
+  // not be this object's work vectors.
   void RemoveResponseSpikes(VecReal64& magOut, VecReal64& phaOut, const VecReal64& amp1, const VecReal64& pha1,
                             const VecReal64& amp2, const VecReal64& pha2);
   // amp and pha at every tone from their values at the tones not listed in

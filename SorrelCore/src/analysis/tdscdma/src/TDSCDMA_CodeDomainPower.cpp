@@ -5,9 +5,9 @@
 #include "sorrel/MGraph.h"
 #include "sorrel/SorrelException.h"
 #include "sorrel/TDSCDMA_Analysis.h"
+#include "sorrel/TDSCDMA_Frame.h"
 #include "TDSCDMA_ChannelWalk.h"
 #include "TDSCDMA_CodeTables.h"
-#include "TDSCDMA_Frame.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,7 +18,7 @@ namespace Sorrel {
 namespace {
 
 using tds::kDataChips;
-constexpr int kMaxSF = 16;
+using tds::kMaxSpreadingFactor;
 constexpr int kSpreadingFactors[] = {1, 2, 4, 8, 16};
 constexpr int kFactorCount = 5;
 
@@ -52,20 +52,20 @@ char SpreadingFactorColour(int sf) {
 
 namespace tds {
 
-ChannelWalk WalkSpreadingFactors(const int positionSF[16]) {
+ChannelWalk WalkSpreadingFactors(const int positionSF[kCodes]) {
   ChannelWalk walk;
   auto forceRange = [&walk](int first, int end) {
     for (int q = first; q < end; ++q) {
-      walk.spreadingFactor[walk.count] = kMaxSF;
+      walk.spreadingFactor[walk.count] = kMaxSpreadingFactor;
       walk.codeNumber[walk.count++] = q;
       walk.forcedSF16[q] = q;
     }
   };
-  for (int p = 0; p < kMaxSF;) {
-    const int Q = positionSF[p], span = kMaxSF / Q, next = p + span;
-    if (next > kMaxSF) {
+  for (int p = 0; p < kMaxSpreadingFactor;) {
+    const int Q = positionSF[p], span = kMaxSpreadingFactor / Q, next = p + span;
+    if (next > kMaxSpreadingFactor) {
       walk.tooLarge = true;
-      forceRange(p, kMaxSF);
+      forceRange(p, kMaxSpreadingFactor);
       break;
     }
     bool same = true;
@@ -104,11 +104,11 @@ void TDSCDMA_Analysis::ResetCodeDomainForTimeslot() {
 }
 
 tdsErr TDSCDMA_Analysis::computeCDP(StructCDP& cdp, VecCplx32& chips, int Q) {
-  if (chips.GetSize() < kDataChips || Q < 1 || Q > kMaxSF || (Q & (Q - 1)) != 0)
+  if (chips.GetSize() < kDataChips || Q < 1 || Q > kMaxSpreadingFactor || (Q & (Q - 1)) != 0)
     SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
   const int n = kDataChips / Q;
-  const float weight = static_cast<float>(kMaxSF) / Q;
-  float code[kMaxSF];
+  const float weight = static_cast<float>(kMaxSpreadingFactor) / Q;
+  float code[kMaxSpreadingFactor];
   cdp.totalPower = 0.0f;
   for (int k = 0; k < Q; ++k) {
     tds::GenOVSFCode_Normalized(Q, k, code);
@@ -140,9 +140,9 @@ tdsErr TDSCDMA_Analysis::AutoSFDetect(VecCplx32& chips, int) {
   StructCDP& table = state.channels;
   MGraph* graph = plotDebug ? mp_debugGraph.get() : nullptr;
 
-  float score[kFactorCount][kMaxSF];
+  float score[kFactorCount][kMaxSpreadingFactor];
   for (int o = 0; o < kFactorCount; ++o) {
-    const int Q = kSpreadingFactors[o], span = kMaxSF / Q;
+    const int Q = kSpreadingFactors[o], span = kMaxSpreadingFactor / Q;
     computeCDP(scratch, chips, Q);
     for (int k = 0; k < Q; ++k) {
       const float s = AxisScore(scratch, k);
@@ -151,20 +151,20 @@ tdsErr TDSCDMA_Analysis::AutoSFDetect(VecCplx32& chips, int) {
   }
   state.sf16 = scratch;
 
-  bool fixed[kMaxSF] = {};
-  float levelDb[kMaxSF];
-  for (int p = 0; p < kMaxSF; ++p) {
+  bool fixed[kMaxSpreadingFactor] = {};
+  float levelDb[kMaxSpreadingFactor];
+  for (int p = 0; p < kMaxSpreadingFactor; ++p) {
     levelDb[p] = Db(state.sf16.relPower[p]);
     if (levelDb[p] < user.analysisThreshold) fixed[p] = fixed[p % 2 == 0 ? p + 1 : p - 1] = true;
   }
-  if (graph != nullptr) graph->Send("cCDP_maxSF_dB", levelDb, kMaxSF);
+  if (graph != nullptr) graph->Send("cCDP_maxSF_dB", levelDb, kMaxSpreadingFactor);
 
-  int positionSF[kMaxSF];
-  for (int p = 0; p < kMaxSF; ++p) {
+  int positionSF[kMaxSpreadingFactor];
+  for (int p = 0; p < kMaxSpreadingFactor; ++p) {
     int best = 0;
     for (int o = 1; o < kFactorCount; ++o)
       if (score[o][p] > score[best][p]) best = o;
-    positionSF[p] = fixed[p] ? kMaxSF : kSpreadingFactors[best];
+    positionSF[p] = fixed[p] ? kMaxSpreadingFactor : kSpreadingFactors[best];
   }
 
   const tds::ChannelWalk walk = tds::WalkSpreadingFactors(positionSF);
@@ -188,14 +188,14 @@ tdsErr TDSCDMA_Analysis::AutoSFDetect(VecCplx32& chips, int) {
     table.absPower[c] = scratch.absPower[code];
   }
   table.totalPower = state.sf16.totalPower;
-  for (int c = 0; c < kMaxSF; ++c) table.relPower[c] = table.absPower[c] / table.totalPower;
+  for (int c = 0; c < kMaxSpreadingFactor; ++c) table.relPower[c] = table.absPower[c] / table.totalPower;
 
   table.activeChannelCount = 0;
   for (int c = 0; c < count; ++c)
     if (Db(table.relPower[c]) >= user.analysisThreshold) table.activeChannels[table.activeChannelCount++] = c;
 
   if (graph != nullptr) {
-    float levels[kMaxSF];
+    float levels[kMaxSpreadingFactor];
     for (int c = 0; c < count; ++c) levels[c] = Db(table.relPower[c]);
     graph->Plot(levels, count, 75, "Code domain power", "SF16 code", "dB");
     graph->Send("cCDPRel", levels, count);
@@ -215,11 +215,11 @@ void TDSCDMA_Analysis::plotCDP(StructCDP& table, int floorDb, int figure) {
     graph->Say(command);
   }
   graph->Say("hold on");
-  float levels[kMaxSF];
-  const int count = table.channelCount < kMaxSF ? table.channelCount : kMaxSF;
+  float levels[kMaxSpreadingFactor];
+  const int count = table.channelCount < kMaxSpreadingFactor ? table.channelCount : kMaxSpreadingFactor;
   for (int c = 0; c < count; ++c) {
     levels[c] = Db(table.relPower[c]);
-    const int span = kMaxSF / table.spreadingFactor[c];
+    const int span = kMaxSpreadingFactor / table.spreadingFactor[c];
     for (int x = span * table.codeNumber[c]; x < span * table.codeNumber[c] + span; ++x) {
       std::snprintf(command, sizeof command, "plot([%d %d],[%d %1.4f], '%c', 'LineWidth' , 24);", x, x, floorDb,
                     levels[c], SpreadingFactorColour(table.spreadingFactor[c]));

@@ -11,8 +11,8 @@ namespace Sorrel {
 
 namespace {
 
-constexpr int kCodes = 16;
-constexpr int kSymbols = 704;
+using tds::kCodes;
+constexpr int kSymbols = TDSCDMA_Results::kSymbols;  // entries of the record's symbol tables
 constexpr int kFillBlock = 44;
 
 float Db(float ratio) { return 10.0f * std::log10(ratio); }

@@ -2,6 +2,8 @@
 
 #include "TDSCDMA_CodeTables.h"
 
+#include "sorrel/TDSCDMA_Frame.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -11,15 +13,14 @@
 namespace Sorrel::tds {
 namespace {
 
-constexpr int kMaxSf = 16;
-constexpr int kOvsfRows = 2 * kMaxSf - 1;
+constexpr int kOvsfRows = 2 * kMaxSpreadingFactor - 1;
 
 // Row Q + k - 1 holds code k of spreading factor Q; the children of code c
 // of SF Q are (c, c) and (c, -c).
-constexpr std::array<std::array<int, kMaxSf>, kOvsfRows> MakeOvsfTable() {
-  std::array<std::array<int, kMaxSf>, kOvsfRows> rows{};
+constexpr std::array<std::array<int, kMaxSpreadingFactor>, kOvsfRows> MakeOvsfTable() {
+  std::array<std::array<int, kMaxSpreadingFactor>, kOvsfRows> rows{};
   rows[0][0] = 1;
-  for (int q = 1; q < kMaxSf; q *= 2) {
+  for (int q = 1; q < kMaxSpreadingFactor; q *= 2) {
     for (int c = 0; c < q; ++c) {
       const auto& parent = rows[q + c - 1];
       auto& same = rows[2 * q + 2 * c - 1];

@@ -2,10 +2,10 @@
 // frequency, timing and code-gain refinements to the smallest error vector
 // magnitude, and the error measures derived from the refined signal.
 
-#include "TDSCDMA_Frame.h"
 #include "sorrel/IQErrorEstimator.h"
 #include "sorrel/MGraph.h"
 #include "sorrel/TDSCDMA_Analysis.h"
+#include "sorrel/TDSCDMA_Frame.h"
 
 #include <cmath>
 #include <numbers>
@@ -14,7 +14,7 @@ namespace Sorrel {
 
 namespace {
 
-constexpr int kCodes = 16;
+using tds::kCodes;
 using tds::kDataChips;
 using tds::kMidambleChips;
 constexpr int kSlotChips = tds::kBurstChips;

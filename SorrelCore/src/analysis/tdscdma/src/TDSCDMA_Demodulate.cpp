@@ -4,9 +4,9 @@
 
 #include "sorrel/TDSCDMA_Analysis.h"
 
-#include "TDSCDMA_Frame.h"
 #include "sorrel/MGraph.h"
 #include "sorrel/SorrelException.h"
+#include "sorrel/TDSCDMA_Frame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -357,7 +357,7 @@ void TDSCDMA_Analysis::savePilotInfo() {
     for (int c = 0; c < TDSCDMA_Results::kCodes; ++c) {
       m_results.channelPowerDb[slot][c] = kNotMeasured;
       m_results.codePowerDb[slot][c] = kNotMeasured;
-      m_results.channelSpreadingFactor[slot][c] = 16;
+      m_results.channelSpreadingFactor[slot][c] = tds::kMaxSpreadingFactor;
       m_results.channelActive[slot][c] = 0;
       m_results.channelCode[slot][c] = c;
       m_results.symbolStart[slot][c] = 0;

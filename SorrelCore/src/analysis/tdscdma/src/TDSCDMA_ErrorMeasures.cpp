@@ -5,6 +5,7 @@
 #include "sorrel/MGraph.h"
 #include "sorrel/SorrelException.h"
 #include "sorrel/TDSCDMA_Analysis.h"
+#include "sorrel/TDSCDMA_Frame.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,7 +14,7 @@ namespace Sorrel {
 
 namespace {
 
-constexpr int kSF16 = 16;
+constexpr int kSF16 = tds::kMaxSpreadingFactor;
 constexpr double kPi = 3.14159265358979;
 
 // Into (-pi, pi] by one step of 2 pi.

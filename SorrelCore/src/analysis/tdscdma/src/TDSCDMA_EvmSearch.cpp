@@ -6,8 +6,8 @@
 #include "sorrel/SorrelException.h"
 #include "sorrel/Spline.h"
 #include "sorrel/TDSCDMA_Analysis.h"
+#include "sorrel/TDSCDMA_Frame.h"
 #include "TDSCDMA_CodeTables.h"
-#include "TDSCDMA_Frame.h"
 
 #include <cmath>
 #include <numbers>
@@ -147,7 +147,7 @@ tdsErr TDSCDMA_Analysis::OptimizeEVMCodeGain(float& evm, VecCplx32& bestRef, Vec
   const StructCDP& t = codeDomain().channels;
   const SymbolQualityRecord& q = codeDomain().quality;
   bestRef = ref;
-  float code[16];
+  float code[tds::kMaxSpreadingFactor];
   VecCplx32 e, f(kDataChips), h, d;
   for (int p = 0; p < t.activeChannelCount; ++p) {
     const int c = t.activeChannels[p], Q = t.spreadingFactor[c], n = t.symbolCount[c];

@@ -3,11 +3,11 @@
 // frequency and phase from the midamble, and the chip-rate timeslot handed
 // to the code-domain and EVM stages.
 
-#include "TDSCDMA_CodeTables.h"
-#include "TDSCDMA_Frame.h"
 #include "sorrel/DSPUtils.h"
 #include "sorrel/MGraph.h"
 #include "sorrel/TDSCDMA_Analysis.h"
+#include "sorrel/TDSCDMA_Frame.h"
+#include "TDSCDMA_CodeTables.h"
 
 #include <algorithm>
 #include <cmath>

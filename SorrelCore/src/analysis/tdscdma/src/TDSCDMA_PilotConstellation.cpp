@@ -3,10 +3,10 @@
 // (DwPTS phase reference) or by QPSK derotation alone (midamble phase
 // reference).
 
-#include "TDSCDMA_CodeTables.h"
-#include "TDSCDMA_Frame.h"
-#include "TDSCDMA_SyncDlPhase.h"
 #include "sorrel/TDSCDMA_Analysis.h"
+#include "sorrel/TDSCDMA_Frame.h"
+#include "TDSCDMA_CodeTables.h"
+#include "TDSCDMA_SyncDlPhase.h"
 
 #include <algorithm>
 #include <cmath>

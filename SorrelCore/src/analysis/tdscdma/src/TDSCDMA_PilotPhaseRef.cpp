@@ -3,9 +3,9 @@
 // gives the timing, and when no SYNC-DL phase quadruple was found a timeslot
 // whose midamble sits 45 degrees off the axes is turned onto a quadrant.
 
-#include "TDSCDMA_Frame.h"
-#include "TDSCDMA_SyncDlPhase.h"
 #include "sorrel/TDSCDMA_Analysis.h"
+#include "sorrel/TDSCDMA_Frame.h"
+#include "TDSCDMA_SyncDlPhase.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "sorrel/MGraph.h"
 #include "sorrel/SorrelException.h"
 #include "sorrel/TDSCDMA_Analysis.h"
+#include "sorrel/TDSCDMA_Frame.h"
 #include "TDSCDMA_CodeTables.h"
-#include "TDSCDMA_Frame.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,8 +15,8 @@ namespace Sorrel {
 
 namespace {
 
-constexpr int kCodes = 16;
-constexpr int kSymbols = 704;
+using tds::kCodes;
+using tds::kDataChips;
 using tds::kDataFieldChips;
 using tds::kMidambleChips;
 constexpr int kSlotChips = tds::kBurstChips;
@@ -44,7 +44,7 @@ tdsErr TDSCDMA_Analysis::ConstructReference(VecCplx32& ref, MatReal32& iRef, Mat
     const Cplx32 w = tds::ChannelisationMultiplier(Q, t.codeNumber[c]);
     const float amplitude = std::sqrt(float(Q) / kCodes * t.absPower[c]);
     q.channelAmplitude[p] = amplitude;
-    for (int s = 0; s < n && (s + 1) * Q <= kSymbols; ++s) {
+    for (int s = 0; s < n && (s + 1) * Q <= kDataChips; ++s) {
       if (t.modulation[c] != kQpsk) return TDS_ERR_8PSK_SLICER_NOT_IMPLEMENTED;
       const tds::QpskDecision& d = tds::kQpskDecisions[tds::QpskRegion(std::atan2(t.im[c][s], t.re[c][s]))];
       q.idealAngle[p][s] = d.angle;
@@ -63,7 +63,7 @@ tdsErr TDSCDMA_Analysis::ConstructReference(VecCplx32& ref, MatReal32& iRef, Mat
 
   VecCplx32 scrambled;
   Scramble(scrambled, spread, autoP.detectedScramblingCode, true);
-  for (int k = 0; k < kSlotChips; ++k) ref[k] = k < kSymbols ? scrambled[k] : Cplx32{0, 0};
+  for (int k = 0; k < kSlotChips; ++k) ref[k] = k < kDataChips ? scrambled[k] : Cplx32{0, 0};
   SendDebug("crefScrambled", ref);
 
   VecCplx32 midamble(kMidambleChips);

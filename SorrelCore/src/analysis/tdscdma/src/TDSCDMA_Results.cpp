@@ -2,7 +2,7 @@
 
 #include "sorrel/TDSCDMA_Results.h"
 
-#include "TDSCDMA_Frame.h"
+#include "sorrel/TDSCDMA_Frame.h"
 
 #include <algorithm>
 #include <type_traits>

@@ -2,10 +2,10 @@
 // fields or of a whole subframe, scrambling of reference data and the
 // removal of the midamble.
 
-#include "TDSCDMA_Frame.h"
 #include "sorrel/MGraph.h"
 #include "sorrel/SorrelException.h"
 #include "sorrel/TDSCDMA_Analysis.h"
+#include "sorrel/TDSCDMA_Frame.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,11 +2,11 @@
 // three samples a chip, the raised-cosine receive filter, phase and
 // frequency rotation and the rms helpers.
 
-#include "TDSCDMA_Frame.h"
 #include "sorrel/DSPUtils.h"
 #include "sorrel/MGraph.h"
 #include "sorrel/RateResampler.h"
 #include "sorrel/TDSCDMA_Analysis.h"
+#include "sorrel/TDSCDMA_Frame.h"
 
 #include <cmath>
 

@@ -4,11 +4,11 @@
 // the residual frequency from the phase steps between subframes, and the
 // carrier phase; the record is corrected by each estimate in turn.
 
-#include "TDSCDMA_CodeTables.h"
-#include "TDSCDMA_Frame.h"
-#include "TDSCDMA_SyncDlPhase.h"
 #include "sorrel/DSPUtils.h"
 #include "sorrel/TDSCDMA_Analysis.h"
+#include "sorrel/TDSCDMA_Frame.h"
+#include "TDSCDMA_CodeTables.h"
+#include "TDSCDMA_SyncDlPhase.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 // the chip-rate timeslot's powers, data fields, descrambling, code-domain
 // power and EVM.
 
-#include "TDSCDMA_Frame.h"
 #include "sorrel/MGraph.h"
 #include "sorrel/TDSCDMA_Analysis.h"
+#include "sorrel/TDSCDMA_Frame.h"
 
 #include <cstdio>
 

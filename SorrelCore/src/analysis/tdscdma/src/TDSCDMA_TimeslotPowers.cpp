@@ -1,9 +1,9 @@
 // Powers of the analysed timeslot, its place in the per-chip power profile
 // of the subframe, and its two data fields cut out of the chip-rate slot.
 
-#include "TDSCDMA_Frame.h"
 #include "sorrel/MGraph.h"
 #include "sorrel/TDSCDMA_Analysis.h"
+#include "sorrel/TDSCDMA_Frame.h"
 
 #include <cmath>
 #include <cstdio>

@@ -17,12 +17,17 @@ namespace tavik::graphs {
 // sides of its panel; the labels left of it fill a panel kSideLabelsWidth
 // wide, those below it one kXLabelsHeight high; labels stacked in a column
 // are kLabelStep apart; a readout's second column shows from
-// kSecondReadoutWidth pixels of panel width on.
+// kSecondReadoutWidth pixels of panel width on. The panel below the plot of
+// a graph with a trigger strip is kTriggerAreaLow high with the X labels
+// alone and kTriggerAreaHigh with the strip (kTriggerPanelHeight) above them.
 inline constexpr int kPlotMargin = 6;
 inline constexpr int kSideLabelsWidth = 52;
 inline constexpr int kXLabelsHeight = 15;
 inline constexpr int kLabelStep = 15;
 inline constexpr int kSecondReadoutWidth = 454;
+inline constexpr int kTriggerAreaLow = 15;
+inline constexpr int kTriggerAreaHigh = 40;
+inline constexpr int kTriggerPanelHeight = 25;
 
 // A panel without bevel or caption, aligned in its parent; size is its
 // height (top, bottom) or width (left, right).
@@ -61,9 +66,36 @@ void LayoutYMiddleLabels(const GraphLabels& labels, ui::TPanel& panelYM, int lab
 // "LabelXR" at its right edge.
 void LayoutXLabels(const GraphLabels& labels, ui::TPanel& panelX);
 
+// The panel left of the plot (kSideLabelsWidth wide) with the fixed Y axis
+// labels "LabelYT", "LabelYTU", "LabelYB" and "LabelYBU", and inside it the
+// middle panel with the fixed "LabelYM" and "LabelYMU"; LayoutYLabels and
+// LayoutYMiddleLabels place them.
+struct YLabelPanels {
+  ui::TPanel* side;
+  ui::TPanel* middle;
+};
+YLabelPanels MakeYLabelPanels(QWidget* parent, GraphLabels& labels);
+
+// The trigger strip at the top of parent (kTriggerPanelHeight high), hidden
+// until the graph shows it: "LabelTrigger" reading "Timing:" at its top
+// left, a clear frame over the strip that lets the mouse through, and the
+// black paint box of the timing, which the graph's layout places.
+struct TriggerStrip {
+  ui::TPanel* panel;
+  ui::TShape* frame;
+  ui::TPaintBox* box;
+};
+TriggerStrip MakeTriggerStrip(QWidget* parent, GraphLabels& labels);
+
+// The height of one line of a label's font: what an auto-sized label
+// takes, and the height the layouts give the fixed ones.
+int LineHeight(const ui::TLabel& label);
+
 class GraphLabels {
  public:
-  // A transparent label; fixed: right-justified at a size the layout sets.
+  // A transparent label one line of its font high (never the toolkit's
+  // default height, which no caption corrects on a fixed label); fixed:
+  // right-justified at a width the layout sets.
   ui::TLabel* Add(QWidget* parent, const char* name, bool fixed = false);
   ui::TLabel* Label(std::string_view name) const;
   // The caption, or empty when no label has the name.

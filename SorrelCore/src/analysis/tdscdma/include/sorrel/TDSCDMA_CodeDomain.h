@@ -4,6 +4,8 @@
 // powers per code or channel, and the modulation-quality figures of the
 // timeslot last measured. Both are plain records of fixed size.
 
+#include "sorrel/TDSCDMA_Frame.h"
+
 #include <type_traits>
 
 namespace Sorrel {
@@ -12,23 +14,20 @@ namespace Sorrel {
 // spreading factor fills the first five fields per code number; a channel
 // table fills every field per channel.
 struct StructCDP {
-  static constexpr int kCodes = 16;
-  static constexpr int kSymbols = 704;
-
-  float re[kCodes][kSymbols];
-  float im[kCodes][kSymbols];
-  float absPower[kCodes];
-  float relPower[kCodes];
-  int symbolCount[kCodes];
-  int modulation[kCodes];  // 4 = QPSK
-  int activeChannels[kCodes];
+  float re[tds::kCodes][tds::kDataChips];
+  float im[tds::kCodes][tds::kDataChips];
+  float absPower[tds::kCodes];
+  float relPower[tds::kCodes];
+  int symbolCount[tds::kCodes];
+  int modulation[tds::kCodes];  // 4 = QPSK
+  int activeChannels[tds::kCodes];
   float totalPower;
-  int spreadingFactor[kCodes];
-  int codeNumber[kCodes];
+  int spreadingFactor[tds::kCodes];
+  int codeNumber[tds::kCodes];
   int channelCount;
   int activeChannelCount;
   // Per SF16 position: the position when the detection forced it to SF 16, else 0.
-  int forcedSF16[kCodes];
+  int forcedSF16[tds::kCodes];
 
   // Every field zero.
   void Clear();
@@ -37,17 +36,14 @@ struct StructCDP {
 // Modulation quality of the timeslot last measured; -1000 marks a value not
 // measured.
 struct SymbolQualityRecord {
-  static constexpr int kCodes = 16;
-  static constexpr int kSymbols = 704;
-
   float evmRms;
   float midambleEvmRms;
-  float errorRmsPerCode[kCodes];
+  float errorRmsPerCode[tds::kCodes];
   float cdeSpareLevel;
   int cdePeakCodeAll;
   float cdePeakAllDb;
-  float channelAmplitude[kCodes];
-  float cdeRelPerCode[kCodes];
+  float channelAmplitude[tds::kCodes];
+  float cdeRelPerCode[tds::kCodes];
   float pcdeDb;
   int pcdeCode;
   int pcdeSpreadingFactor;
@@ -55,11 +51,11 @@ struct SymbolQualityRecord {
   float rho;
   float phaseCorrection;
   float frequencyCorrection;
-  float idealAngle[kCodes][kSymbols];
-  float symbolEvm[kCodes][kSymbols];
-  int symbolBits[kCodes][kSymbols];
-  float symbolMagError[kCodes][kSymbols];
-  float symbolPhaseError[kCodes][kSymbols];
+  float idealAngle[tds::kCodes][tds::kDataChips];
+  float symbolEvm[tds::kCodes][tds::kDataChips];
+  int symbolBits[tds::kCodes][tds::kDataChips];
+  float symbolMagError[tds::kCodes][tds::kDataChips];
+  float symbolPhaseError[tds::kCodes][tds::kDataChips];
   float magErrorRms;
   float magErrorPeak;
   int magErrorPeakIndex;

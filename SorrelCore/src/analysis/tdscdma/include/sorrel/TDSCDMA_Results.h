@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sorrel/AnalysisApi.h"
+#include "sorrel/TDSCDMA_Frame.h"
 
 namespace Sorrel {
 
@@ -9,9 +10,9 @@ namespace Sorrel {
 // period, UpPTS); -1000 marks a value not measured.
 struct ANALYSIS_API TDSCDMA_Results {
   static constexpr int kSlots = 10;
-  static constexpr int kCodes = 16;
-  static constexpr int kChips = 848;
-  static constexpr int kSymbols = 704;
+  static constexpr int kCodes = tds::kCodes;
+  static constexpr int kChips = tds::kBurstChips;
+  static constexpr int kSymbols = tds::kDataChips;
   static constexpr int kProfile = 6432;  // 6400 chips, 16 after, 16 before
   static constexpr int kTextSize = 65;
 

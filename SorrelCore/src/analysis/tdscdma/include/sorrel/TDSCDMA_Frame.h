@@ -1,7 +1,8 @@
 #pragma once
 
-// The chip layout of the 1.28 Mcps TDD subframe and the value of a result
-// that was not measured, shared by every stage of the analysis.
+// The chip layout of the 1.28 Mcps TDD subframe, the code count of a
+// timeslot and the value of a result that was not measured, shared by every
+// stage of the analysis and by its records.
 
 namespace Sorrel::tds {
 
@@ -16,6 +17,11 @@ inline constexpr int kSecondField = kDataFieldChips + kMidambleChips;       // 4
 inline constexpr int kDataChips = 2 * kDataFieldChips;                      // 704
 inline constexpr int kBurstChips = kDataChips + kMidambleChips;             // 848
 inline constexpr int kTimeslotChips = kBurstChips + 16;                     // 864
+
+// The largest spreading factor; its code positions are the codes of a
+// timeslot, and so the most channels a timeslot carries.
+inline constexpr int kMaxSpreadingFactor = 16;
+inline constexpr int kCodes = kMaxSpreadingFactor;
 
 // A result, or a phase rotation, that was not measured.
 inline constexpr float kNotMeasured = -1000.0f;
