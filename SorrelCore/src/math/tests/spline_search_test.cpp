@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace Sorrel {
+namespace Sorrel::spline_search_test {
 namespace {
 
 using test::ReferenceSplint;
@@ -213,4 +213,4 @@ TEST(SplineSearch, VectorFormsGiveTheBisectionsBits) {
 }
 
 }  // namespace
-}  // namespace Sorrel
+}  // namespace Sorrel::spline_search_test
