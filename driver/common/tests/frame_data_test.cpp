@@ -146,7 +146,7 @@ TEST_F(FrameData, SavedRangeCarriesItsTriggerPosition) {
   EXPECT_EQ(data.Source().savedTriggerFrame, 1);
   EXPECT_EQ(data.Source().savedTriggerWord, 17);
 
-  const auto path = std::filesystem::temp_directory_path() / "frame_data_trigger.iqt";
+  const auto path = s.drives.Root() / "frame_data_trigger.iqt";
   std::filesystem::remove(path);
   ASSERT_EQ(data.SaveFrame("Live", -5, -2, path.string()), 0);
   std::ifstream in(path, std::ios::binary);
@@ -251,7 +251,7 @@ TEST_F(FrameData, FramesHoldTheFirstFftPointsOfTheirCardSlot) {
     ASSERT_GT(data.BuildHeader("Live", -2, 0), 0);
     const std::vector<std::string>& lines = data.HeaderLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "FFTPoints=" + std::to_string(c.points)), lines.end());
-    const auto path = std::filesystem::temp_directory_path() / "frame_data_points.iqt";
+    const auto path = s.drives.Root() / "frame_data_points.iqt";
     std::filesystem::remove(path);
     ASSERT_EQ(data.SaveFrame("Live", -2, 0, path.string()), 0);
     std::ifstream in(path, std::ios::binary);

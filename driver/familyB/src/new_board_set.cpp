@@ -8,7 +8,6 @@
 #include "familyb/hard.h"
 #include "familyb/hard_cal.h"
 #include "familyb/new_board_setup.h"
-#include "familyb/run.h"
 #include "familyb/self_gain_cal.h"
 
 namespace driver::familyb {
@@ -110,7 +109,6 @@ class TNewBoardSet final : public driver::BoardSet {
   TCal cal_;
   TSetupRecord current_{};
   TSetupRecord hardware_{};
-  TSetupRecord calibrationSetup_{};
   double currentResidual_ = 0;
   THard hard_;
   RfBasebandPart boards_{*this};

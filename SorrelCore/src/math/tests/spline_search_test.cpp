@@ -28,7 +28,7 @@ class SplineWithSetUp : public Spline {
   using Spline::SplineInit;
 };
 
-struct Table {
+struct SearchTable {
   std::string name;
   std::vector<double> x;
 };
@@ -36,8 +36,8 @@ struct Table {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::vector<Table> Tables() {
-  std::vector<Table> tables;
+std::vector<SearchTable> SearchTables() {
+  std::vector<SearchTable> tables;
   std::vector<double> even(300), irregular(300), repeated, shuffled;
   std::mt19937 rng(17);
   std::uniform_real_distribution<double> gap(0.05, 2.0);
@@ -157,7 +157,7 @@ void ExpectSameBits(V const& got, V const& want, std::string const& what) {
 // bracket), then one point by the one-point form, against the reference
 // carrying one bracket throughout.
 TEST(SplineSearch, TableFormGivesTheBisectionsBits) {
-  for (const Table& t : Tables()) {
+  for (const SearchTable& t : SearchTables()) {
     const VecReal32 x = Of<VecReal32>(t.x), y = Ordinates<VecReal32>(x.GetSize());
     const auto [low, high] = Span(t.x);
     for (const Pattern& p : Patterns()) {
@@ -182,7 +182,7 @@ TEST(SplineSearch, TableFormGivesTheBisectionsBits) {
 // The vector forms in both precisions (each makes its table and clears the
 // bracket), and in place on the query.
 TEST(SplineSearch, VectorFormsGiveTheBisectionsBits) {
-  for (const Table& t : Tables()) {
+  for (const SearchTable& t : SearchTables()) {
     const VecReal64 x = Of<VecReal64>(t.x), y = Ordinates<VecReal64>(x.GetSize());
     const VecReal32 x32 = Of<VecReal32>(t.x), y32 = Ordinates<VecReal32>(x.GetSize());
     const auto [low, high] = Span(t.x);

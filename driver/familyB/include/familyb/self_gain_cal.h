@@ -8,7 +8,6 @@
 
 #include "driver/calibrator_level.h"
 #include "driver/clock.h"
-#include "driver/run.h"
 #include "familyb/access.h"
 #include "familyb/cal.h"
 #include "familyb/hard.h"
@@ -50,7 +49,7 @@ SelfGainCalHost RecordSelfGainCalHost(TAccess& access, THard& hard, TCal& cal, C
 // correction. The tables it resets and reads again and when it keeps the RF
 // board's texts follow the board model's calibration model. Blocks the
 // caller's thread for the settling wait and up to eleven acquisitions.
-class TSelfGainCal final : public SelfGainCalibration {
+class TSelfGainCal {
  public:
   static constexpr uint32_t kArmLimitSeconds = 10;
   static constexpr uint32_t kSettleMs = 1000;
@@ -61,7 +60,7 @@ class TSelfGainCal final : public SelfGainCalibration {
 
   // 0, or -1 when the measurement failed or found more than 10 dB; delta
   // holds the difference found; the other two outputs are always 0.
-  int32_t SelfGainCal(double& delta, double& second, double& third) override;
+  int32_t SelfGainCal(double& delta, double& second, double& third);
 
  private:
   using KeptValues = std::vector<std::pair<std::string, std::string>>;
