@@ -65,19 +65,40 @@ function(tavik_add_gtest target)
 endfunction()
 
 # tavik_add_pytest(<name> [DIRECTORY <dir>] [ENV <var=value>...] [ARGS <arg>...])
-# One CTest entry that runs pytest over a folder with the stage tree's measdll
-# folder and the shared test helpers (testdata/python) on PYTHONPATH, with
-# further environment settings and pytest arguments.
-# Always Debian's interpreter, never one found on PATH.
+# Runs pytest over a folder with the stage tree's measdll folder and the
+# shared test helpers (testdata/python) on PYTHONPATH, with further
+# environment settings and pytest arguments: one CTest entry per test_*.py
+# file below the folder, named <name>/<file path without .py>, so that a
+# folder of slow files spreads over the parallel jobs instead of forming the
+# tail of the run. A folder without test files gets one entry for the whole
+# folder. Always Debian's interpreter, never one found on PATH.
 function(tavik_add_pytest name)
   cmake_parse_arguments(ARG "" "DIRECTORY" "ENV;ARGS" ${ARGN})
   if(NOT ARG_DIRECTORY)
     set(ARG_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
-  add_test(NAME ${name}
-    COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider ${ARG_DIRECTORY} ${ARG_ARGS})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT
-    "PYTHONPATH=${TAVIK_STAGE_MEASDLL}:${CMAKE_SOURCE_DIR}/testdata/python;TAVIK_STAGE_DIR=${TAVIK_STAGE_DIR};TAVIK_TEST_LIB_DIR=${TAVIK_TEST_LIB_DIR};TAVIK_TESTDATA_DIR=${CMAKE_SOURCE_DIR}/testdata;TAVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;PYTHONDONTWRITEBYTECODE=1;${ARG_ENV}")
+  file(GLOB_RECURSE test_files CONFIGURE_DEPENDS RELATIVE ${ARG_DIRECTORY}
+    ${ARG_DIRECTORY}/test_*.py)
+  list(SORT test_files)
+  if(NOT test_files)
+    set(test_files ".")
+  endif()
+  foreach(test_file IN LISTS test_files)
+    if(test_file STREQUAL ".")
+      set(test_name ${name})
+    else()
+      string(REGEX REPLACE "\\.py$" "" stem ${test_file})
+      set(test_name ${name}/${stem})
+    endif()
+    add_test(NAME ${test_name}
+      COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider
+        --rootdir=${ARG_DIRECTORY} ${ARG_DIRECTORY}/${test_file} ${ARG_ARGS})
+    set_tests_properties(${test_name} PROPERTIES
+      # pytest exits with 5 when -k leaves nothing of a file to run.
+      SKIP_RETURN_CODE 5
+      ENVIRONMENT
+      "PYTHONPATH=${TAVIK_STAGE_MEASDLL}:${CMAKE_SOURCE_DIR}/testdata/python;TAVIK_STAGE_DIR=${TAVIK_STAGE_DIR};TAVIK_TEST_LIB_DIR=${TAVIK_TEST_LIB_DIR};TAVIK_TESTDATA_DIR=${CMAKE_SOURCE_DIR}/testdata;TAVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;PYTHONDONTWRITEBYTECODE=1;${ARG_ENV}")
+  endforeach()
 endfunction()
 
 # tavik_check_exports(<target> <list-file>)

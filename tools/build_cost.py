@@ -41,10 +41,27 @@ def run(command, env):
         sys.exit(f"{' '.join(command[:2])} failed")
 
 
+def fresh_clone_ci_seconds(root):
+    """Wall time of .ci/run in a fresh clone of the committed tree, at two
+    jobs and with the compiler cache off, as on a small CI machine."""
+    clone = tempfile.mkdtemp(prefix="tavik-ci-cost-")
+    try:
+        run(["git", "clone", "-q", root, clone], os.environ)
+        env = dict(os.environ, CI="true", TAVIK_JOBS="2", CCACHE_DISABLE="1")
+        start = time.monotonic()
+        run(["bash", os.path.join(clone, ".ci", "run")], env)
+        return time.monotonic() - start
+    finally:
+        shutil.rmtree(clone, ignore_errors=True)
+
+
 def main():
-    root = os.path.realpath(sys.argv[1])
-    given = len(sys.argv) > 2
-    build = os.path.realpath(sys.argv[2]) if given else tempfile.mkdtemp(prefix="tavik-build-cost-")
+    args = sys.argv[1:]
+    with_ci = "--no-ci" not in args
+    args = [a for a in args if a != "--no-ci"]
+    root = os.path.realpath(args[0])
+    given = len(args) > 1
+    build = os.path.realpath(args[1]) if given else tempfile.mkdtemp(prefix="tavik-build-cost-")
     if given and os.path.exists(build):
         sys.exit(f"{build} exists; give a folder that does not, or none")
     jobs = os.environ.get("TAVIK_JOBS", str(os.cpu_count()))
@@ -65,6 +82,10 @@ def main():
     print(f"wall seconds:         {wall:.0f} ({jobs} jobs)")
     print(f"lines of C++:         {lines} ({units} translation units and the headers)")
     print(f"CPU s per 1,000 lines: {1000 * cpu / lines:.2f}")
+    if with_ci:
+        sys.stdout.flush()
+        ci = fresh_clone_ci_seconds(root)
+        print(f"fresh-clone .ci/run:  {ci:.0f} wall seconds (2 jobs, no compiler cache)")
 
 
 if __name__ == "__main__":

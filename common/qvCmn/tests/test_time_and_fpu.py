@@ -20,16 +20,14 @@ def three_ints(fn):
     return tuple(v.value for v in values)
 
 
-def test_local_date_and_time(qvcmn):
-    for _ in range(5):
-        before = time.localtime()
-        date = three_ints(qvcmn.GetDate)
-        clock = three_ints(qvcmn.GetTime)
-        after = time.localtime()
-        if before == after:
-            break
-    assert date == (after.tm_year, after.tm_mon, after.tm_mday)
-    assert clock == (after.tm_hour, after.tm_min, after.tm_sec)
+def test_local_date_and_time_follow_the_real_clock(qvcmn):
+    # The field order is checked exactly through a stand-in clock in the C++
+    # tests; here only that the library reads the machine's local time. A
+    # reading may straddle a second boundary, so it is compared loosely.
+    date = three_ints(qvcmn.GetDate)
+    clock = three_ints(qvcmn.GetTime)
+    reading = time.mktime((*date, *clock, 0, 0, -1))
+    assert abs(reading - time.time()) <= 2
 
 
 @pytest.mark.parametrize("hour,minute,second", [(24, 0, 0), (-1, 0, 0), (0, 60, 0), (0, 0, 60)])
