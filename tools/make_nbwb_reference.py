@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Writes the tables of the narrowband and wideband IF normalizations:
-SorrelCore/src/analysis/src/NarrowbandIFNormalizationTables.cpp (the 81-tap
-down-conversion low-pass filter and the two 2047-sample reference records)
-and SorrelCore/src/analysis/src/WidebandIFNormalizationTables.cpp (the two
-6141-sample reference records).
+NarrowbandIFNormalizationTables.cpp (the 81-tap down-conversion low-pass
+filter and the two 2047-sample reference records) and
+WidebandIFNormalizationTables.cpp (the two 6141-sample reference records).
+The build runs it (SorrelCore/src/analysis/CMakeLists.txt) and compiles what
+it writes; the test oracles and record generators import it.
 
 The calibration signal is a comb of 2047 equal tones k * 200/2047 MHz
 (k = 0 .. 2046) with Schroeder phases phi_k = -pi k^2 / 2047. A reference
@@ -15,7 +16,7 @@ with g the low-pass filter's response (narrowband, rate 100 MHz) or 1
 (wideband, rate 150 MHz), scaled to an RMS of 0.2 (narrowband) or 0.1
 (wideband).
 
-    /usr/bin/python3 tools/make_nbwb_reference.py [narrowband.cpp wideband.cpp]
+    /usr/bin/python3 tools/make_nbwb_reference.py narrowband.cpp wideband.cpp
 """
 
 import pathlib
@@ -91,9 +92,9 @@ def write(path, header, klass, body):
 
 
 def main():
-    root = pathlib.Path(__file__).resolve().parent.parent / "SorrelCore/src/analysis/src"
-    nb_out = pathlib.Path(sys.argv[1]) if len(sys.argv) > 2 else root / "NarrowbandIFNormalizationTables.cpp"
-    wb_out = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else root / "WidebandIFNormalizationTables.cpp"
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    nb_out, wb_out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
     taps = "".join(f"    {t:.17g},\n" for t in nb_lowpass())
     nb = (f"const double NarrowbandIFNormalization::m_narrowbandNormLPF[81] = {{\n{taps}}};\n\n"
           + complex_table("NarrowbandIFNormalization::m_narrowbandNormRef0", reference(NARROWBAND, 65.5)) + "\n"

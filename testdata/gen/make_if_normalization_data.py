@@ -26,9 +26,10 @@
       taps at 32 bits for RF 200 MHz, then words 61, 62 and 63 with the
       external table 999/1001 MHz (0 and 12 dB) at RF 1000 MHz
 
-The low-pass taps and the reference tones are read from the committed tables
-(SorrelCore/src/analysis/src/IFNormalizationLowPass.cpp and
-HiResIFNormalizationReference.cpp).
+The low-pass taps are read from the committed table
+(SorrelCore/src/analysis/src/IFNormalizationLowPass.cpp), the reference
+tones from their generator (tools/make_hires_reference.py), which the build
+runs for the library's table.
 
     /usr/bin/python3 testdata/gen/make_if_normalization_data.py [folder]
 """
@@ -42,6 +43,9 @@ from scipy.interpolate import CubicSpline, PchipInterpolator
 
 import if_model
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools"))
+import make_hires_reference  # noqa: E402
+
 SPAN, RATE, IF_FREQ = 110.0, 150.0, 225.0
 BITS, TAPS = 18, 80
 FFT_SIZE = 256
@@ -51,10 +55,10 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 def committed_tables():
     tables = {}
-    for source in ("IFNormalizationLowPass.cpp", "HiResIFNormalizationReference.cpp"):
-        text = (ROOT / "SorrelCore/src/analysis/src" / source).read_text()
-        for name, body in re.findall(r"::(\w+)\[[^\]]+\] = \{([^}]*)\}", text):
-            tables[name] = numpy.array([float(v) for v in body.replace("\n", " ").split(",") if v.strip()])
+    text = (ROOT / "SorrelCore/src/analysis/src/IFNormalizationLowPass.cpp").read_text()
+    for name, body in re.findall(r"::(\w+)\[[^\]]+\] = \{([^}]*)\}", text):
+        tables[name] = numpy.array([float(v) for v in body.replace("\n", " ").split(",") if v.strip()])
+    tables["m_HiResNormRef"] = numpy.array(make_hires_reference.table_pairs(), dtype=float).ravel()
     return tables
 
 

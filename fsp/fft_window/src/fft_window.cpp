@@ -2,6 +2,8 @@
 
 #include "fsp/fft_window.h"
 
+#include "fsp/window_table.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -41,10 +43,7 @@ void fspWindowShape(int32_t code, double parameter, double* w, int32_t N, int32_
   std::fill(w + n - 1, w + N, 0.0);
   const int32_t h = n / 2;
   if (code == kFftWindowBlackmanHarris4b) {
-    for (int32_t k = 0; k < n; ++k) {
-      const double t = (k - h) * 2 * M_PI / n;
-      w[k] = 0.35875 + 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) + 0.01168 * std::cos(3 * t);
-    }
+    fspCentredCosineWindow(kFspBlackmanHarris4b, w, n);
   } else if (code == kFftWindowNyquist) {
     const double b = parameter;
     for (int32_t k = 0; k < h; ++k) {

@@ -5,26 +5,28 @@
 #include <numbers>
 
 #include "fsp/fft_window.h"
+#include "fsp/window_table.h"
 
 namespace {
 
 using std::numbers::pi;
 
-// Cosine sums a0 + a1 cos t + a2 cos 2t + a3 cos 3t, t = 2 pi x / len.
+// The cosine sums of the window table by this module's names, centred on
+// point len/2.
 struct CosineSum {
   const char* name;
   const char* spacedName;  // the second spelling, or null
-  double a[4];
+  const FspCosineSum& sum;
 };
 
 constexpr CosineSum kCosineSums[] = {
-    {"hamming", nullptr, {0.54, 0.46, 0, 0}},
-    {"blackman", nullptr, {0.42, 0.5, 0.08, 0}},
-    {"rosenfield", nullptr, {0.381, 0.5, 0.119, 0}},
-    {"blackmanharris3a", "blackmanharris 3a", {0.44959, 0.49364, 0.05677, 0}},
-    {"blackmanharris3b", "blackmanharris 3b", {0.42323, 0.49755, 0.07922, 0}},
-    {"blackmanharris4a", "blackmanharris 4a", {0.40217, 0.49703, 0.09892, 0.00188}},
-    {"blackmanharris4b", "blackmanharris 4b", {0.35875, 0.48829, 0.14128, 0.01168}},
+    {"hamming", nullptr, kFspHamming},
+    {"blackman", nullptr, kFspBlackman},
+    {"rosenfield", nullptr, kFspRosenfield},
+    {"blackmanharris3a", "blackmanharris 3a", kFspBlackmanHarris3a},
+    {"blackmanharris3b", "blackmanharris 3b", kFspBlackmanHarris3b},
+    {"blackmanharris4a", "blackmanharris 4a", kFspBlackmanHarris4a},
+    {"blackmanharris4b", "blackmanharris 4b", kFspBlackmanHarris4b},
 };
 
 // Windows given by a formula of x, h and len.
@@ -61,14 +63,6 @@ void FillFormula(PointFormula value, std::span<double> w) {
   for (size_t i = 0; i < w.size(); ++i) w[i] = value(double(i) - h, h, len);
 }
 
-void FillCosineSum(const double (&a)[4], std::span<double> w) {
-  const double len = double(w.size()), h = double(w.size() / 2);
-  for (size_t i = 0; i < w.size(); ++i) {
-    const double theta = 2 * pi * (double(i) - h) / len;
-    w[i] = a[0] + a[1] * std::cos(theta) + a[2] * std::cos(2 * theta) + a[3] * std::cos(3 * theta);
-  }
-}
-
 }  // namespace
 
 size_t PowerOfTwoAtLeast(size_t n) {
@@ -85,7 +79,8 @@ void FillNamedWindow(const char* name, double nyquistRollOff, std::span<double> 
     if (Is(name, row.name)) return FillFormula(row.value, w);
   }
   for (const CosineSum& row : kCosineSums) {
-    if (Is(name, row.name) || Is(name, row.spacedName)) return FillCosineSum(row.a, w);
+    if (Is(name, row.name) || Is(name, row.spacedName))
+      return fspCentredCosineWindow(row.sum, w.data(), int32_t(w.size()));
   }
   int32_t code = kFftWindowRect;
   double rollOff = 0;

@@ -1,5 +1,6 @@
 #include "sorrel/ShapedWindows.h"
 
+#include "fsp/window_table.h"
 #include "ipp/ipps.h"
 #include "sorrel/VectorData.h"
 
@@ -12,16 +13,15 @@ namespace {
 
 using Extended = long double;
 
-// One row per cosine-sum window: a0 - a1 cos t + a2 cos 2t - a3 cos 3t + a4 cos 4t.
+// The cosine-sum windows of the library with their scaling; the
+// coefficients are the shared table's, laid out from the edge.
 struct CosineSum {
-  Extended a[5];
+  const FspCosineSum& shape;
   float scaling;
 };
-constexpr CosineSum kBlackmanHarris{{0.35875L, 0.48829L, 0.14128L, 0.01168L, 0.0L}, 1.9f};
-constexpr CosineSum kFlatTop{{0.213283237831627L, 0.414006058783449L, 0.279055911943775L, 0.0861666667911267L,
-                              0.00748812465002295L},
-                             3.77f};
-constexpr CosineSum kHann{{0.5L, 0.5L, 0.0L, 0.0L, 0.0L}, 1.44f};
+constexpr CosineSum kBlackmanHarris{kFspBlackmanHarris4b, 1.9f};
+constexpr CosineSum kFlatTop{kFspFlatTop5, 3.77f};
+constexpr CosineSum kHann{kFspHann, 1.44f};
 
 constexpr float kGaussAlpha = 3.5f;
 constexpr float kGaussScaling = 1.86f;
@@ -40,9 +40,7 @@ void CosineSumCoefficients(VecReal32& w, int size, const CosineSum& shape) {
   Symmetric(w, size, [&](int k) -> Extended {
     if (size < 2) return 1.0L;
     const Extended t = twoPi * k / (size - 1);
-    Extended v = 0;
-    for (int i = 0; i < 5; ++i) v += (i % 2 == 0 ? 1 : -1) * shape.a[i] * std::cos(i * t);
-    return v;
+    return fspCosineSum(shape.shape, t, FspCosineLayout::kFromEdge);
   });
 }
 

@@ -35,8 +35,8 @@ extern const FftWindowEntry kFftWindowEntries[];
 const FftWindowEntry* fspFindFftWindow(const FftWindowEntry* table, const char* name);
 
 // The window of a code into w[0 .. n-1] and zeros into w[n .. N-1]:
-//   kFftWindowBlackmanHarris4b: with h = floor(n/2), t = (k - h) 2 pi / n,
-//     0.35875 + 0.48829 cos t + 0.14128 cos 2t + 0.01168 cos 3t;
+//   kFftWindowBlackmanHarris4b: the 4-term Blackman-Harris of the window
+//     table centred on h = floor(n/2), t = (k - h) 2 pi / n;
 //   kFftWindowNyquist: symmetric about h = floor(n/2), 1 over the middle and
 //     (1 - sin((c - 1) pi / (2b)))/2 on the flanks, c = (b + 1) k / h for the
 //     k-th point from the centre (the last point of an odd n stays 0);
