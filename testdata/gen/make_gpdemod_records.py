@@ -118,7 +118,7 @@ def clean_samples():
     # The origin offset sits on the carrier, as a modulator's leakage does.
     dc = AMPLITUDE * 10 ** (CLEAN_ORIGIN_DB / 20) * numpy.exp(1j * 0.6)
     z = AMPLITUDE * shaped(sectors(CLEAN_SEED, count), sps, TAU_CLEAN, n) + dc
-    sigma = CLEAN_EVM_PERCENT / 100 * AMPLITUDE * numpy.sqrt(sps / 2)  # per part
+    sigma = CLEAN_EVM_PERCENT / 100 * AMPLITUDE * numpy.sqrt(sps / 2)  # of I and of Q
     noise = numpy.random.default_rng(NOISE_SEED).standard_normal((2, n)) * sigma
     return z * numpy.exp(2j * numpy.pi * CLEAN_FREQUENCY / CLEAN_RATE * numpy.arange(n)) + noise[0] + 1j * noise[1]
 

@@ -38,7 +38,7 @@ constexpr int kCleanWindowSymbols = 202;  // 1036 samples at 5.12 a symbol
 // the signal-to-noise ratio r = 1 / EVM^2: the rms of n complex Gaussian
 // errors 1 / (2 sqrt(n)) of itself; the frequency of a phase line over n
 // symbols (symbolRate / 2 pi) sqrt(6 / (r n (n^2 - 1))); the origin offset,
-// a mean over n symbols, EVM / sqrt(2 n) of the amplitude per part, in dB.
+// a mean over n symbols, EVM / sqrt(2 n) of the amplitude in I and in Q, in dB.
 struct CleanTolerances {
   double offset, frequency, evm, origin;
 };
