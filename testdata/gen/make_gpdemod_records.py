@@ -6,8 +6,11 @@ folder given (default: the current one), a drive's
 - "QPSKClean.iqt": two frames of 1024 samples at 25.6 MHz (3.90625e-8 s per
   sample) of QPSK at 5 Msymbol/s (5.12 samples per symbol), root-raised-
   cosine pulses (roll-off 0.35), a carrier offset of -8400 Hz, an origin
-  offset 40 dB below the symbol amplitude and a flat correction frame.
-  Symbol k sits at (k + TAU_CLEAN) symbol periods.
+  offset 20 dB below the symbol amplitude, white Gaussian noise for an rms
+  EVM of 1 % and a flat correction frame. Symbol k sits at (k + TAU_CLEAN)
+  symbol periods. Noise of power N per sample against symbols of amplitude
+  A at s samples per symbol leaves, after the matched filter, an rms error
+  of sqrt(N / s) / A at the symbol instants: N = (EVM A)^2 s.
 - "qpsk05n00.iqt": two frames at 800 kHz (1.25 us per sample) of QPSK at
   100 ksymbol/s (8 samples per symbol), the same pulses, no impairment.
   Symbol k sits at (k + TAU_DECODE) symbol periods.
@@ -22,13 +25,9 @@ offset keeps its ratio to the symbol amplitude whatever the filter's gain.
 
 Run with --expected it prints the values the self test expects:
 
-- the timing of the first symbol inside the analysis window as the
-  demodulator reports it: the truth less the shift of its resampling to 16
-  samples per symbol, which writes the resampled block from the whole
-  working sample nearest to ratio x history (ratio 16 / 5.12, a history of
-  91 input samples: 284 for 284.375, 0.375 / 16 symbol early);
-- the carrier offset and the origin offset in dB (the EVM expected is 0:
-  the record has no error vector);
+- the timing of the first symbol inside the analysis window, the carrier
+  offset, the rms EVM and the origin offset in dB: the record's
+  construction;
 - the first eight symbol values of the decoding record through the default
   QPSK map. The demodulator settles the quarter-turn ambiguity of QPSK by
   the direction of the first phase step; on this record it reports the
@@ -50,20 +49,20 @@ SPAN = 16  # symbols of the pulse either side
 CLEAN_RATE, CLEAN_SYMBOL_RATE = 25.6e6, 5e6
 TAU_CLEAN = 0.37
 CLEAN_FREQUENCY = -8400.0
-CLEAN_ORIGIN_DB = -40.0
+CLEAN_ORIGIN_DB = -20.0
+CLEAN_EVM_PERCENT = 1.0
 CLEAN_WINDOW = (256, 1036)
 
 DECODE_RATE, DECODE_SYMBOL_RATE = 800e3, 100e3
 TAU_DECODE = 0.25
 DECODE_WINDOW = (256, 1024)
 
-RESAMPLER_HISTORY = 91  # input samples before the first resampled output
 DECODE_TURN = 1  # quarter turns of the decoded symbols against the sent ones
 
 DEFAULT_QPSK_MAP = (3, 1, 0, 2)  # value of phase sector k (k pi/2 .. (k+1) pi/2)
 USER_MAP = (0, 1, 3, 2)
 
-CLEAN_SEED, DECODE_SEED = 11, 23
+CLEAN_SEED, DECODE_SEED, NOISE_SEED = 11, 23, 37
 
 
 def header(rate):
@@ -119,7 +118,9 @@ def clean_samples():
     # The origin offset sits on the carrier, as a modulator's leakage does.
     dc = AMPLITUDE * 10 ** (CLEAN_ORIGIN_DB / 20) * numpy.exp(1j * 0.6)
     z = AMPLITUDE * shaped(sectors(CLEAN_SEED, count), sps, TAU_CLEAN, n) + dc
-    return z * numpy.exp(2j * numpy.pi * CLEAN_FREQUENCY / CLEAN_RATE * numpy.arange(n))
+    sigma = CLEAN_EVM_PERCENT / 100 * AMPLITUDE * numpy.sqrt(sps / 2)  # of I and of Q
+    noise = numpy.random.default_rng(NOISE_SEED).standard_normal((2, n)) * sigma
+    return z * numpy.exp(2j * numpy.pi * CLEAN_FREQUENCY / CLEAN_RATE * numpy.arange(n)) + noise[0] + 1j * noise[1]
 
 
 def decode_sectors():
@@ -146,16 +147,9 @@ def first_in_window(window_start, sps, tau):
     return k, k + tau
 
 
-def resampling_shift(sps):
-    """Symbols by which the resampled block runs early."""
-    position = 16 / sps * RESAMPLER_HISTORY
-    return (position - numpy.floor(position + 0.5)) / 16
-
-
 def expected():
     sps = CLEAN_RATE / CLEAN_SYMBOL_RATE
-    _, truth = first_in_window(CLEAN_WINDOW[0], sps, TAU_CLEAN)
-    offset = truth - resampling_shift(sps)
+    _, offset = first_in_window(CLEAN_WINDOW[0], sps, TAU_CLEAN)
     first, _ = first_in_window(DECODE_WINDOW[0], DECODE_RATE / DECODE_SYMBOL_RATE, TAU_DECODE)
     s = (decode_sectors() + DECODE_TURN) % 4
     values = [DEFAULT_QPSK_MAP[k] for k in s]
@@ -166,13 +160,14 @@ def expected():
         turned = [DEFAULT_QPSK_MAP[(DEFAULT_QPSK_MAP.index(v) - turn) % 4] for v in pattern]
         matches += sum(values[k:k + 8] == turned for k in range(len(values) - 7))
     assert matches == 1, matches
-    return offset, CLEAN_FREQUENCY, CLEAN_ORIGIN_DB, values[first:first + 8], pattern
+    return offset, CLEAN_FREQUENCY, CLEAN_EVM_PERCENT, CLEAN_ORIGIN_DB, values[first:first + 8], pattern
 
 
 def main():
     if "--expected" in sys.argv:
-        offset, frequency, origin, symbols, pattern = expected()
-        print(f"symbolOffset={offset:.8f} frequencyError={frequency:.8f} originOffsetInDB={origin:.8f}")
+        offset, frequency, evm, origin, symbols, pattern = expected()
+        print(f"symbolOffset={offset:.8f} frequencyError={frequency:.8f} rmsEVM={evm:.8f} "
+              f"originOffsetInDB={origin:.8f}")
         print("symbols=" + ", ".join(map(str, symbols)))
         print("pattern=" + ", ".join(map(str, pattern)))
         return

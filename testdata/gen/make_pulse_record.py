@@ -9,11 +9,9 @@ scaled by the header's maximum input level), at the carrier frequency. The
 samples are whole counts, so the top is exact: no droop, no pulse-to-pulse
 phase.
 
-Run with --expected it prints the values the self test expects of the
-second pulse of the first 2048 samples, worked out here with NumPy: the
-block is corrected (flat), filtered by the 1 MHz Gaussian measurement
-filter in half-overlapping 1024-point blocks, and the second pulse's top
-lies between samples 800 and 900.
+The self test works out what the second pulse must show from this
+definition (the on amplitude of the Gaussian-filtered top, the rise time on
+the straight middle of the ramp, no droop, no pulse-to-pulse phase).
 """
 import os
 import sys
@@ -77,27 +75,7 @@ def block_filtered(x, table, block=1024):
         previous = overlap
 
 
-def expected():
-    """On amplitude, droop (percent) and rise time (20 % to 80 % of the on amplitude) of the second pulse."""
-    i, q = samples()
-    x = (i[:2048].astype(numpy.float32) * numpy.float32(SCALE)).astype(float) + \
-        1j * (q[:2048].astype(numpy.float32) * numpy.float32(SCALE)).astype(float)
-    f = numpy.fft.fftfreq(1024, d=1.0 / RATE)
-    filtered = block_filtered(x, numpy.exp(-2 * numpy.log(2) * (f / 1e6) ** 2))
-    top_start = FIRST + PERIOD + RAMP
-    power = numpy.abs(filtered[top_start:top_start + TOP + 1]) ** 2 / 100
-    on_power = numpy.trapz(power) / TOP
-    amplitude = numpy.sqrt(100 * on_power)
-    droop = ((LOW * SCALE) ** 2 - (HIGH * SCALE) ** 2) * 100 / amplitude ** 2
-    rise_time = 0.6 * amplitude / (HIGH * SCALE) * RAMP / RATE
-    return amplitude, droop, rise_time
-
-
 def main():
-    if "--expected" in sys.argv:
-        amplitude, droop, rise_time = expected()
-        print(f"onAmplitude={amplitude:.8f} droop={droop:.8f} riseTime={rise_time:.8e}")
-        return
     folder = sys.argv[1] if len(sys.argv) > 1 else "."
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "pulse4-16-20ms.iqt"), "wb") as f:

@@ -1,24 +1,27 @@
 """The first screen under test: it notes what the screen shows before the
-first acquisition; after a few acquisition cycles it presses
-SPAN and turns the knob two steps down with the messages a click on the
-on-screen panel posts, lets more cycles run, writes what the scripts see to
-the file named by TAVIK_FIRST_SCREEN_PROBE (one JSON object a line), saves the
-screen image beside it and asks the program to close. The end events are written as they come."""
+first acquisition; after a few acquisition cycles it presses SPAN and turns
+the knob two steps down by writing what the front panel sends on its serial
+line (a key's character, the knob's position texts) to the panel end of the
+line the test gives (TAVIK_FIRST_SCREEN_PANEL_FD), so the driver's
+front-panel thread posts them to the main window as a real panel's would.
+It lets more cycles run, writes what the scripts see to the file named by
+TAVIK_FIRST_SCREEN_PROBE (one JSON object a line), saves the screen image
+beside it and asks the program to close. The end events are written as they
+come."""
 
 import json
 import os
 import signal
 
-import measexe
 
-KEY_SPAN = 112
-KEY_SCROLL_DOWN = 212
-
-# Cycle -> the key posted after it.
-STEPS = {3: KEY_SPAN, 6: KEY_SCROLL_DOWN, 9: KEY_SCROLL_DOWN}
+# Cycle -> what the panel sends after it: "O" is the SPAN key; the knob's
+# first position text only sets where it stands, each lower position a
+# cycle or more later is one slow step down.
+STEPS = {3: b"O{500}", 6: b"{490}", 9: b"{480}"}
 LAST_CYCLE = 14
 
 path = os.environ["TAVIK_FIRST_SCREEN_PROBE"]
+panel = int(os.environ["TAVIK_FIRST_SCREEN_PANEL_FD"])
 image_path = os.path.splitext(path)[0] + "-screen.bmp"
 
 
@@ -43,6 +46,7 @@ def snapshot(screen, name):
         "spectrogram_rows": screen.color.GetProperty(firstscreen.SPECTROGRAM)["ZNum"],
         "readout": screen.readout.GetCell(firstscreen.READOUT, 1, 1),
         "marker": screen.marker[0],
+        "keys": list(screen.keys_seen),
     }
     write(record)
 
@@ -60,7 +64,7 @@ def listen(screen, event):
         write({"event": event})
         return
     if screen.cycles in STEPS:
-        measexe.PostKeyEvent(STEPS[screen.cycles])
+        os.write(panel, STEPS[screen.cycles])
     if screen.cycles == LAST_CYCLE:
         snapshot(screen, "after")
         save_screen_image(screen)
@@ -69,6 +73,15 @@ def listen(screen, event):
 
 def attach(screen):
     import firstscreen
+    # The key codes the application hands to the scripts, in order.
+    screen.keys_seen = []
+    press = screen.key
+
+    def seen(code):
+        screen.keys_seen.append(code)
+        press(code)
+
+    screen.key = seen
     # The spectrum's trace columns as last drawn (fetches of a few columns
     # for the markers are left out).
     source = screen.spectrum_source

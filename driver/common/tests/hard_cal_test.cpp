@@ -56,31 +56,34 @@ TEST(HardCal, CenterOffsetsByWidthOfSpan) {
   }
 }
 
-// Expected values: NumPy's interp of the table (which holds its edge values
-// outside) at the points' positions.
-TEST(HardCal, BasebandFlatnessAgainstNumPy) {
+// Point i of N = 8 stands for the offset k_i x 10 kHz (k_i = i below N / 2,
+// i - N above) and reads the baseband table at (centre + offset) / 50 kHz.
+// The table holds k^2 at entries 0..5 and 25 from there on, so between
+// entries j and j + 1 (j < 5) it reads j^2 + (2j + 1)(x - j) and 25 from
+// entry 5 up.
+TEST(HardCal, BasebandFlatnessReadsTheTableAtEachPointsFrequency) {
   CalSession s;
   CalRecord& r = s.cal->Record();
   for (int k = 0; k < 6; ++k) r.bbFlatness[size_t(k)] = k * k;
   for (size_t k = 6; k < r.bbFlatness.size(); ++k) r.bbFlatness[k] = 25;
+  const auto table = [](double x) {
+    if (x >= 5) return 25.0;
+    const double j = std::floor(x);
+    return j * j + (2 * j + 1) * (x - j);
+  };
   TSetupRecord setup;
   setup.band = kBandBaseband;
   setup.fftPoints = 8;
   setup.frameLength = 1e-4;  // 10 kHz per point
   setup.phaseCorrection.fill(9);
   setup.amplitudeCorrection[8] = -7;
-  struct Case {
-    double center;
-    std::array<double, 8> expected;
-  };
-  for (const Case& c : {Case{100e3, {4.0, 5.000000000000001, 6.0, 7.0, 1.5999999999999999, 2.1999999999999997,
-                                     2.8000000000000003, 3.4000000000000004}},
-                        Case{230e3, {21.4, 23.2, 25.0, 25.0, 14.599999999999998, 16.0, 17.8, 19.6}}}) {
-    setup.centerFrequency = c.center;
+  for (const double center : {100e3, 230e3}) {
+    setup.centerFrequency = center;
     s.hardCal.ApplyCalSetup(true, setup);
-    for (size_t i = 0; i < 8; ++i) {
-      EXPECT_NEAR(setup.amplitudeCorrection[i], c.expected[i], 1e-12) << i;
-      EXPECT_EQ(setup.phaseCorrection[i], 0);
+    for (int i = 0; i < 8; ++i) {
+      const int k = i < 4 ? i : i - 8;
+      EXPECT_NEAR(setup.amplitudeCorrection[size_t(i)], table((center + k * 10e3) / 50e3), 1e-12) << i;
+      EXPECT_EQ(setup.phaseCorrection[size_t(i)], 0);
     }
     EXPECT_EQ(setup.amplitudeCorrection[8], -7) << "points from FFTPoints up keep their values";
   }
@@ -147,9 +150,10 @@ TEST(HardCal, LevelCalibrationEdgeCases) {
   }
 }
 
-// GainOffset and IQScale of a baseband setup against NumPy:
-// 2 - 20 log10(16383) + 1.5 and sqrt(10^((-10 + 0.5 + GainOffset)/10)/10).
-TEST(HardCal, BasebandGainOffsetAgainstNumPy) {
+// A baseband setup's residual gain c is R0 + RfAtt + BbStepAmp +
+// GainDeviation; GainOffset is 2 - 20 log10(16383) - c and IQScale
+// sqrt(10^((ReferenceLevel + LevelOffset + GainOffset) / 10) / 10).
+TEST(HardCal, BasebandGainOffsetFollowsTheResidualGain) {
   CalSession s;
   CalRecord& r = s.cal->Record();
   r.Status(CalGroup::GainWide).on = 1;
@@ -164,9 +168,11 @@ TEST(HardCal, BasebandGainOffsetAgainstNumPy) {
   setup.referenceLevel = -10;
   setup.levelOffset = 0.5;
   s.hardCal.ApplyLevelCalibration(true, setup);
-  EXPECT_NEAR(setup.residualGain, -1.5, 1e-12);
-  EXPECT_NEAR(setup.gainOffset, -80.78786862510412, 1e-11);
-  EXPECT_NEAR(setup.iqScale, 9.674010818904433e-06, 1e-17);
+  const double c = -3 + 1.0 + 0.25 + 0.25;
+  const double gainOffset = 2 - 20 * std::log10(16383.0) - c;
+  EXPECT_NEAR(setup.residualGain, c, 1e-12);
+  EXPECT_NEAR(setup.gainOffset, gainOffset, 1e-11);
+  EXPECT_NEAR(setup.iqScale, std::sqrt(std::pow(10, (-10 + 0.5 + gainOffset) / 10) / 10), 1e-17);
 }
 
 TEST(HardCal, UnchangedLevelIsNotRecalibrated) {

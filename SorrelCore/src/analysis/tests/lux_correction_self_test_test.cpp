@@ -1,7 +1,9 @@
 // The Lux correction filter's self tests. This program runs in a drive tree
 // of its own (C:\tavik\lux\bin), where "..\..\src\analysis\normalization\"
-// holds the generated input responses ("testdata" and "simulation"); the
-// channel response and its words are the IF normalization test data.
+// holds the generated input responses ("testdata" and "simulation") and the
+// typical response's words and taps as the generator designed them with
+// NumPy ("reference"); the channel response and its words are the IF
+// normalization test data.
 
 #include "sorrel/HornfelsLUXCorrection.h"
 #include "sorrel/SorrelException.h"
@@ -28,25 +30,18 @@ const fs::path kSimulation = kNormalization / "simulation";
 
 std::string Host(const fs::path& p) { return p.string(); }
 
-void WriteIndexed(const fs::path& path, const VecReal64& v) { v.Dump(Host(path).c_str(), false); }
+const fs::path kReference = kNormalization / "reference";
 
-// The typical case's expected words and taps as this build computes them,
-// with the first word moved by `shift` (0 keeps them).
+// The typical case's expected words and taps, designed by the generator,
+// put where the self test reads them, with the first word moved by `shift`
+// (0 keeps them).
 void WriteTypicalReference(unsigned shift) {
-  VecInt32 bins;
-  VecReal64 mag, phase;
-  bins.Import(Host(kTestData / "LUXBinIndex256.txt").c_str(), true);
-  mag.Import(Host(kTestData / "LUXTypicalMag.txt").c_str(), true);
-  phase.Import(Host(kTestData / "LUXTypicalPha.txt").c_str(), true);
-  HornfelsLUXCorrection correction(37e6, 51.2e6);
   VecUInt32 words;
-  correction.Apply(words, 18, 80, bins, mag, phase);
+  words.Import(Host(kReference / "LUXTypicalWords.txt").c_str(), false);
   words[0] += shift;
   words.Dump(Host(kTestData / "LUXTypicalWords.txt").c_str(), false);
-  VecReal64 re, im;
-  correction.GetRawFilterTaps(re, im);
-  WriteIndexed(kTestData / "LUXTypicalTapsRe.txt", re);
-  WriteIndexed(kTestData / "LUXTypicalTapsIm.txt", im);
+  for (const char* taps : {"LUXTypicalTapsRe.txt", "LUXTypicalTapsIm.txt"})
+    fs::copy_file(kReference / taps, kTestData / taps, fs::copy_options::overwrite_existing);
 }
 
 // The IF normalization's reference words, the first moved by `shift`.

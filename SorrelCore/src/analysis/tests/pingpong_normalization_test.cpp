@@ -153,9 +153,21 @@ TEST(WidebandPingPongNormalization, FilterEdgeIsTheRootOfTheRollOff) {
   VecReal64 edge;
   norm.GetFilterEdge(edge, 34);
   ASSERT_EQ(edge.GetSize(), 34);
-  EXPECT_NEAR(edge[0] * edge[0], 0.999999730492829, 1e-15);
-  EXPECT_NEAR(edge[16] * edge[16], 0.5405845137912132, 1e-15);
-  EXPECT_EQ(edge[33], 0.0);
+  // Entries of the squared roll-off next to the band, at its middle and at
+  // its far end; the taper is their square root.
+  struct Entry {
+    int index;
+    double squared;
+  };
+  for (const Entry& e : {Entry{0, 0.999999730492829}, Entry{16, 0.5405845137912132}, Entry{33, 0.0}})
+    EXPECT_DOUBLE_EQ(edge[e.index], std::sqrt(e.squared)) << e.index;
+  // The roll-off falls from next to 1 to 0.
+  EXPECT_LT(edge[0], 1.0);
+  for (int i = 1; i < 34; ++i) EXPECT_LT(edge[i], edge[i - 1]) << i;
+  VecReal64 shorter;
+  norm.GetFilterEdge(shorter, 20);
+  ASSERT_EQ(shorter.GetSize(), 20);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(shorter[i], edge[i]) << i;
 }
 
 // A broken limit returns its code and leaves words, filters and properties

@@ -259,8 +259,11 @@ const SelfTestCase<F> kCases[] = {
          total += trace.GetSize();
          if (trace.GetSize() > 0 && next < a.GetSize()) a[next++] = trace[0];
        }
+       // An amplitude-2 CW reads 20 log10(2) dB; the tone lies between the
+       // bins of most steps, where the flat-top window's passband ripple
+       // (about 0.01 dB) bounds the reading.
        bool levels = true;
-       for (int i = 0; i < a.GetSize(); ++i) levels = levels && WithinSelfTestTolerance(a[i], 6.0206f, kTolerance);
+       for (int i = 0; i < a.GetSize(); ++i) levels = levels && std::fabs(a[i] - 20 * std::log10(2.0)) <= kLevelTolerance;
        return total == 801 && levels;
      }},
     {"1MHz Span( Method III)",

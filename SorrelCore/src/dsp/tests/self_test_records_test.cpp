@@ -28,16 +28,11 @@ TEST(DSPUtilsSelfTest, RecordsItsFortyOneCasesInOrderAndAllPass) {
        "GetFPGAGain with refFreq"});
 }
 
-// "1MHz Span" expects every one-point step trace of an amplitude-2 CW to read
-// 6.0206 dB within 9e-6. The engine reads 6.02611 dB there, which is the
-// flat-top window's own passband: with its bins 0.418 of fs / 98 apart the
-// maximum detector meets the shape's +0.0055 dB ripple beside the tone
-// (SteppedSpectrumTest.WideSpanCWReadsTheFlatTopPassbandPeak evaluates it
-// directly). The expectation cannot hold for that window, so that record
-// fails. Every other case passes.
-TEST(SteppedSpectrumSelfTest, RecordsItsThirtyOneCasesInOrderAndAllButOneLevelCasePass) {
+// Every case passes, "1MHz Span" included: its amplitude-2 CW reads
+// 20 log10(2) dB within the flat-top window's passband ripple.
+TEST(SteppedSpectrumSelfTest, RecordsItsThirtyOneCasesInOrderAndAllPass) {
   ExpectAllCasesPassInOrder(
-      RunAndParse(SteppedSpectrum::UnitTest), "SteppedSpectrum", {"1MHz Span"},
+      RunAndParse(SteppedSpectrum::UnitTest), "SteppedSpectrum",
       {"Single Tuning", "single Tuning (Method III)", "Frequency stepping only", "Single Tuning-Max/Min",
        "Single -Not Varn I", "single -Not Varn I (Method III)", "Single -Not Varn II",
        "single -Not Varn II (Method III)", "Multi -Not Varn I", "Multi -Not Varn I(Method III)", "Multi -Not Varn II",

@@ -54,17 +54,21 @@ TEST(MathUtilsFixedPoint, HalvesAwayFromZeroLeftAligned) {
   EXPECT_EQ(words[1], -32767 * 65536);
 }
 
+// The in-place logarithms add the single-precision number nearest 1e-40
+// before taking the logarithm in extended precision, so a zero gives the
+// logarithm of that number rounded to the vector's precision.
 TEST(MathUtilsFunctions, GuardedLogarithmsSincAndErf) {
+  const long double floor = 1e-40f;
   VecReal32 v = Make<VecReal32>({0.f, 100.f});
   MathUtils::Log10(v);
-  EXPECT_EQ(v[0], -40.000003f);
+  EXPECT_EQ(v[0], static_cast<float>(std::log10(floor)));
   EXPECT_FLOAT_EQ(v[1], 2.0f);
   VecReal64 w = Make<VecReal64>({0.0});
   MathUtils::Log10(w);
-  EXPECT_NEAR(w[0], -40.0000023408, 1e-10);
+  EXPECT_DOUBLE_EQ(w[0], static_cast<double>(std::log10(floor)));
   VecReal32 ln = Make<VecReal32>({0.f});
   MathUtils::Ln(ln);
-  EXPECT_NEAR(ln[0], -92.103409f, 1e-5);
+  EXPECT_EQ(ln[0], static_cast<float>(std::log(floor)));
   VecReal32 d;
   MathUtils::Log10(d, Make<VecReal32>({0.f}));
   EXPECT_EQ(d[0], -std::numeric_limits<float>::infinity());

@@ -19,8 +19,10 @@ std::string ScriptFolder(const std::string& root) {
   return (std::filesystem::path(root) / "python" / "mzr400a").string();
 }
 
-// The folder of the script folder's libraries and of the remote-control server.
-std::string LibraryFolder(const std::string& root) {
+// The folder of the script folder's libraries and of the remote-control
+// server, unless the options name another.
+std::string LibraryFolder(const std::string& root, const std::string& chosen) {
+  if (!chosen.empty()) return chosen;
   return (std::filesystem::path(ScriptFolder(root)) / "measdll").string();
 }
 
@@ -33,9 +35,9 @@ TDataModulePython::TDataModulePython(ShellServices& shell, DataModuleOptions opt
       options_(options),
       gui_(shell, options.guiWaitLimit),
       engine_(pyengine::CreatePythonEngine()),
-      serverLauncher_(LibraryFolder(shell.RootFolder())) {
+      serverLauncher_(LibraryFolder(shell.RootFolder(), options.libraryFolder)) {
   // A missing GPIB library is no error: the client's calls then fail.
-  gpibLibrary_.Load(LibraryFolder(shell.RootFolder()));
+  gpibLibrary_.Load(LibraryFolder(shell.RootFolder(), options.libraryFolder));
   gpibClient_.SetCalls(gpibLibrary_.Calls());
   if (options_.consoleOutput) {
     engine_.RestoreConsoleOutput();

@@ -82,10 +82,12 @@ TEST(ACLRSingleAcq, CorrectionNeverFallsBelowTwelveDecibels) {
   VecReal32 measured, floor, measuredTrace, floorTrace;
   plain.GetPower(measured, measuredTrace);
   corrected.GetPower(floor, floorTrace);
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(floor[i], 0.0630957f * measured[i]);
+  // -12 dB as a power ratio; the single-precision product and a six-digit
+  // ratio agree with it to 1e-6 of the value.
+  const double ratio = std::pow(10.0, -12.0 / 10);
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(floor[i], ratio * measured[i], 1e-6 * ratio * measured[i]);
   ASSERT_EQ(floorTrace.GetSize(), measuredTrace.GetSize());
-  for (int i = 0; i < floorTrace.GetSize(); ++i)
-    EXPECT_NEAR(floorTrace[i] - measuredTrace[i], 10 * std::log10(0.0630957), 1e-3) << i;
+  for (int i = 0; i < floorTrace.GetSize(); ++i) EXPECT_NEAR(floorTrace[i] - measuredTrace[i], -12.0, 1e-3) << i;
 }
 
 TEST(ACLRSingleAcq, NoiseVectorUsesWholeBlocksOnly) {

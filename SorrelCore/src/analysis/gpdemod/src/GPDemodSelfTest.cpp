@@ -1,8 +1,8 @@
 // GPDemodInterface: the self test on the reference records of
 // "..\..\src\analysis\gpdemod\testdata\" and the user map of
 // "..\integration\gpdemod\profiles\symbol4.txt" (written by
-// testdata/gen/make_gpdemod_records.py, which also works out the expected
-// values from the records' construction).
+// testdata/gen/make_gpdemod_records.py); the expected values are those of
+// the records' construction.
 
 #include "sorrel/GPDemodInterface.h"
 #include "sorrel/GPDemodSymbolDecoder.h"
@@ -21,17 +21,36 @@ namespace {
 
 constexpr const char* kClassName = "GPDemodInterface";
 
-// "QPSKClean.iqt": 5 Msymbol/s QPSK at 25.6 MHz; the first symbol inside
-// the window (256, 1036) sits at 50.37 symbols, read 0.375 / 16 symbol
-// early through the resampling to the working rate; the carrier is 8400 Hz
-// low and the origin offset 40 dB below the symbol amplitude; the pulses
-// leave no error vector. The tolerances of the frequency and the EVM are
-// the floor of the demodulator's resampling and filters on a clean record.
-constexpr double kCleanOffset = 50.34656250;
-constexpr double kCleanFrequency = -8400.00000000;
-constexpr double kCleanEvm = 0.0;
-constexpr double kCleanOrigin = -40.00000000;
-constexpr double kOffsetTolerance = 0.001, kFrequencyTolerance = 0.05, kEvmTolerance = 0.1, kOriginTolerance = 0.01;
+// "QPSKClean.iqt": 5 Msymbol/s QPSK at 25.6 MHz, with the values of its
+// construction: the first symbol inside the window (256, 1036) sits at
+// 50.37 symbols, the carrier is 8400 Hz low, the origin offset 20 dB below
+// the symbol amplitude and white Gaussian noise gives an rms EVM of 1 %.
+constexpr double kCleanOffset = 50.37;
+constexpr double kCleanFrequency = -8400.0;
+constexpr double kCleanEvm = 1.0;
+constexpr double kCleanOrigin = -20.0;
+constexpr double kCleanSymbolRate = 5e6;
+constexpr int kCleanWindowSymbols = 202;  // 1036 samples at 5.12 a symbol
+
+// The tolerances. The symbol timing is placed on the working samples, 16 a
+// symbol: half of one. The other figures vary with the record's noise: five
+// standard deviations of their estimates over the window's n symbols at
+// the signal-to-noise ratio r = 1 / EVM^2: the rms of n complex Gaussian
+// errors 1 / (2 sqrt(n)) of itself; the frequency of a phase line over n
+// symbols (symbolRate / 2 pi) sqrt(6 / (r n (n^2 - 1))); the origin offset,
+// a mean over n symbols, EVM / sqrt(2 n) of the amplitude in I and in Q, in dB.
+struct CleanTolerances {
+  double offset, frequency, evm, origin;
+};
+
+CleanTolerances Tolerances() {
+  const double n = kCleanWindowSymbols;
+  const double evm = kCleanEvm / 100;
+  const double snr = 1 / (evm * evm);
+  const double originSpread = 5 * evm / std::sqrt(2 * n) / std::pow(10.0, kCleanOrigin / 20);
+  return {1.0 / 32, 5 * kCleanSymbolRate / (2 * M_PI) * std::sqrt(6 / (snr * n * (n * n - 1))),
+          5 * kCleanEvm / (2 * std::sqrt(n)), -20 * std::log10(1 - originSpread)};
+}
 
 // "qpsk05n00.iqt": 100 ksymbol/s QPSK at 800 kHz; the first eight symbols
 // inside the window (256, 1024) through the default map (the demodulator
@@ -93,9 +112,10 @@ bool QpskEvm(GPDemodInterface& g) {
   SetUpQpsk(g, 3.90625e-8, 5000000.0, 50000.0f, record, 256, 1036);
   GPDemodResults r;
   const bool analysed = g.AnalyzeIQData(r, record.samples) == SORREL_NO_ERROR;
-  const bool pass = analysed && Near(r.symbolOffset, kCleanOffset, kOffsetTolerance) &&
-                    Near(r.frequencyError, kCleanFrequency, kFrequencyTolerance) &&
-                    Near(r.rmsEVM, kCleanEvm, kEvmTolerance) && Near(r.originOffsetInDB, kCleanOrigin, kOriginTolerance);
+  const CleanTolerances t = Tolerances();
+  const bool pass = analysed && Near(r.symbolOffset, kCleanOffset, t.offset) &&
+                    Near(r.frequencyError, kCleanFrequency, t.frequency) && Near(r.rmsEVM, kCleanEvm, t.evm) &&
+                    Near(r.originOffsetInDB, kCleanOrigin, t.origin);
   if (!pass) {
     std::printf("\n=======GP Demod FAILUURE=========");
     std::printf("\n Symbol Offset expected=%.8f\tactual=%.8f", kCleanOffset, r.symbolOffset);

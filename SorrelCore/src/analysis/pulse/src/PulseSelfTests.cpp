@@ -1,7 +1,8 @@
 // PulseTrain: the self tests on the reference record
 // "..\..\src\analysis\pulse\testdata\pulse4-16-20ms.iqt" (written by
-// testdata/gen/make_pulse_record.py, which also works out the expected
-// values) and the two diagnostic runs on vector files.
+// testdata/gen/make_pulse_record.py) and the two diagnostic runs on vector
+// files. The values the second pulse must show follow from the record's
+// definition (below), not from a run of this analysis.
 
 #include "sorrel/IQTReader.h"
 #include "sorrel/PulseTrain.h"
@@ -22,11 +23,56 @@ namespace {
 constexpr int kFrames = 10;
 constexpr int kFirstBlock = 2048;
 
-// The second pulse of the first block.
-constexpr float kRiseTime = 4.68481277e-06f;
-constexpr float kPPPhase = 0.0f;
-constexpr float kOnAmplitude = 0.99942672f;
-constexpr float kDroop = 0.0f;
+// The record: trapezoid pulses on a carrier at the centre frequency, ramps
+// of 100 samples and a flat top of 100 samples at amplitude 1, sampled every
+// 78.125 ns; the analysis filters them with the 1 MHz Gaussian measurement
+// filter, whose impulse response is a Gaussian of standard deviation
+// sqrt(ln 2) / (pi B) seconds.
+constexpr double kRampSamples = 100;
+constexpr double kTopSamples = 100;
+constexpr double kTopAmplitude = 1.0;
+constexpr double kSamplingInterval = 7.8125e-8;
+constexpr double kFilterBandwidth = 1e6;
+
+// How far the filtered top lies below its level at distance d (samples)
+// inside a corner where a ramp of slope s meets it: s E[(u - d)+] with u
+// Gaussian of deviation sigma, that is s (sigma phi(d / sigma) - d Q(d / sigma)).
+double CornerDeficit(double d, double sigma, double slope) {
+  const double z = d / sigma;
+  const double density = std::exp(-0.5 * z * z) / std::sqrt(2 * M_PI);
+  const double upperTail = 0.5 * std::erfc(z / std::sqrt(2.0));
+  return slope * (sigma * density - d * upperTail);
+}
+
+// The on amplitude: the rms of the filtered top between its two corners
+// (Simpson's rule over 1000 intervals).
+double TrueOnAmplitude() {
+  const double sigma = std::sqrt(std::log(2.0)) / (M_PI * kFilterBandwidth) / kSamplingInterval;
+  const double slope = kTopAmplitude / kRampSamples;
+  const auto square = [&](double t) {
+    const double m = kTopAmplitude - CornerDeficit(t, sigma, slope) - CornerDeficit(kTopSamples - t, sigma, slope);
+    return m * m;
+  };
+  constexpr int kIntervals = 1000;
+  const double h = kTopSamples / kIntervals;
+  double sum = square(0) + square(kTopSamples);
+  for (int i = 1; i < kIntervals; ++i) sum += (i % 2 == 1 ? 4 : 2) * square(i * h);
+  return std::sqrt(sum * h / 3 / kTopSamples);
+}
+
+// What the second pulse of the first block must show: its on amplitude;
+// its 20 % to 80 % rise time on the ramp, whose middle the filter leaves
+// straight, with the on amplitude as reference; no droop (a flat top) and
+// no pulse-to-pulse phase (no carrier offset).
+struct SecondPulse {
+  float onAmplitude, riseTime, droop, ppPhase;
+};
+
+SecondPulse ExpectedSecondPulse() {
+  const double on = TrueOnAmplitude();
+  const double riseSamples = (0.8 - 0.2) * on * kRampSamples / kTopAmplitude;
+  return {static_cast<float>(on), static_cast<float>(riseSamples * kSamplingInterval), 0.0f, 0.0f};
+}
 
 // The settings of the reference analysis.
 void SetUpReference(PulseTrain& t, VecReal32 const& flatnessDb, VecReal32 const& flatnessDeg) {
@@ -53,19 +99,20 @@ void ReadReference(VecCplx32& samples, VecReal32& flatnessDb, VecReal32& flatnes
 }
 
 bool SecondPulseMatches(const PulseTrain& t) {
+  const SecondPulse e = ExpectedSecondPulse();
   const PulseRecord* r = t.m_nofPulses >= 2 ? t.m_records[1] : nullptr;
-  const bool pass = r != nullptr && std::fabs(r->m_riseTime - kRiseTime) <= 1e-8f &&
-                    std::fabs(r->m_ppPhase - kPPPhase) <= 0.1f &&
-                    std::fabs(r->m_onAmplitude - kOnAmplitude) <= 0.0001f &&
-                    std::fabs(r->m_droop - kDroop) <= 0.0001f;
+  const bool pass = r != nullptr && std::fabs(r->m_riseTime - e.riseTime) <= 1e-8f &&
+                    std::fabs(r->m_ppPhase - e.ppPhase) <= 0.1f &&
+                    std::fabs(r->m_onAmplitude - e.onAmplitude) <= 0.0001f &&
+                    std::fabs(r->m_droop - e.droop) <= 0.0001f;
   if (!pass) {
     const PulseRecordFields none{};
     const PulseRecordFields& a = r != nullptr ? *r : none;
     std::printf("=======Pulse FAILUURE=========");
-    std::printf("\n m_riseTime    expected=%.8f\tactual=%.8f", kRiseTime, a.m_riseTime);
-    std::printf("\n PPPhase       expected=%.8f\tactual=%.8f", kPPPhase, a.m_ppPhase);
-    std::printf("\n m_onAmplitude expected=%.8f\tactual=%.8f", kOnAmplitude, a.m_onAmplitude);
-    std::printf("\n m_droop       expected=%.8f  actual=%.8f", kDroop, a.m_droop);
+    std::printf("\n m_riseTime    expected=%.8f\tactual=%.8f", e.riseTime, a.m_riseTime);
+    std::printf("\n PPPhase       expected=%.8f\tactual=%.8f", e.ppPhase, a.m_ppPhase);
+    std::printf("\n m_onAmplitude expected=%.8f\tactual=%.8f", e.onAmplitude, a.m_onAmplitude);
+    std::printf("\n m_droop       expected=%.8f  actual=%.8f", e.droop, a.m_droop);
     std::printf("\n========================");
     std::fflush(stdout);
   }

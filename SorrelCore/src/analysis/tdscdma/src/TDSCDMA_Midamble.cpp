@@ -25,6 +25,9 @@ using tds::kTimeslotChips;
 constexpr int kLags = 121;
 constexpr int kMaxShifts = 16;
 constexpr float kShiftToNoise = 5.0f;
+// Midamble rows whose shift-lag energies lie this close (relative) to the
+// most count as equal.
+constexpr float kNearEnergy = 0.05f;
 
 Cplx32 MulConj(Cplx32 a, Cplx32 b) { return {a.re * b.re + a.im * b.im, a.re * b.im - a.im * b.re}; }  // conj(a) b
 
@@ -146,11 +149,18 @@ tdsErr TDSCDMA_Analysis::searchMidPhaseRef(VecCplx32& source, int first, int las
   // (so the strongest single peak may lock a shift width off), while the
   // energy of all its passing shifts lacks the missing chips in every shift
   // and averages the data chips over the shifts: the passing row holding the
-  // most energy in its passing shift lags is the midamble.
+  // most energy in its passing shift lags is the midamble. Data chips can
+  // still bring a shifted row's energy up to the true row's; among rows
+  // within kNearEnergy of the most energy, the one nearest the middle of the
+  // window (where the time reference puts the midamble) is taken.
   const int width = tds::kBasicMidambleChips / k;
   const auto lagOf = [&](int i) { return width * (k - 1 - i); };
-  int chosen = -1;
-  float chosenEnergy = 0, chosenNoise = 0;
+  struct Candidate {
+    int row;
+    float energy, noise;
+  };
+  std::vector<Candidate> candidates;
+  float mostEnergy = 0;
   for (int d = bestRow % spc; d <= rows; d += spc) {
     const float* row = &c[static_cast<size_t>(d) * kLags];
     float shiftSum = 0, shiftMax = 0, rowSum = 0;
@@ -164,10 +174,16 @@ tdsErr TDSCDMA_Analysis::searchMidPhaseRef(VecCplx32& source, int first, int las
     float energy = 0;
     for (int i = 0; i < k; ++i)
       if (row[lagOf(i)] > kShiftToNoise * noise) energy += row[lagOf(i)] * row[lagOf(i)];
-    if (energy > chosenEnergy) {
-      chosen = d;
-      chosenEnergy = energy;
-      chosenNoise = noise;
+    candidates.push_back({d, energy, noise});
+    mostEnergy = std::max(mostEnergy, energy);
+  }
+  int chosen = -1;
+  float chosenNoise = 0;
+  for (const Candidate& candidate : candidates) {
+    if (candidate.energy < (1 - kNearEnergy) * mostEnergy) continue;
+    if (chosen < 0 || std::abs(2 * candidate.row - rows) < std::abs(2 * chosen - rows)) {
+      chosen = candidate.row;
+      chosenNoise = candidate.noise;
     }
   }
   autoP.midambleShiftCount = 0;

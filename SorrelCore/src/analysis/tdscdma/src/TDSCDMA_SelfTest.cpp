@@ -5,6 +5,7 @@
 #include "TDSCDMA_SelfTestCases.h"
 #include "sorrel/IQTReader.h"
 #include "sorrel/TDSCDMA_Analysis.h"
+#include "sorrel/TDSCDMA_Frame.h"
 #include "sorrel/UnitTestRecorder.h"
 #include "sorrel/Utilities.h"
 
@@ -17,26 +18,25 @@ namespace Sorrel {
 
 namespace tds {
 
-// Records of 4 subframes (2 for the RF detection) whose chips have
-// signal-to-noise ratios of 27 to 33 dB: rms EVMs of 2.2 to 4.5 %. The
-// expected values are this analysis's own, each within a few percent of
-// what its record's signal-to-noise ratio means (the test beside the self
-// test checks that against the generator's truth).
+// Records of 4 subframes (2 for the RF detection) whose chips carry
+// additive white noise at a stated chip signal-to-noise ratio (27 to 33 dB).
+// Noise of power N on chips of power S gives an rms EVM of 100 sqrt(N / S)
+// percent: that is each slot's expected value (2.24 to 4.47 %).
 const SelfTestCase kSelfTest[kSelfTestCases] = {
     {"TS0..TS4, three SF16 channels, 6.4 MHz", "TdsSelfTest1.iqt", 6.4e6f, -30, -27, TDS_REF_MIDAMBLE,
-     TDS_REF_TRIGGER, 16, 16, 0, -1, 10, 0, 123, false, {3.0902f, 3.1817f, 3.2655f, 3.2564f, 3.2268f, -1, -1}},
+     TDS_REF_TRIGGER, 16, 16, 0, -1, 10, 0, 123, false, {3.1623f, 3.1623f, 3.1623f, 3.1623f, 3.1623f, -1, -1}},
     {"Spreading factors 4, 8 and 16, K = 8, 12.8 MHz", "TdsSelfTest2.iqt", 12.8e6f, -30, -27, TDS_REF_MIDAMBLE,
-     TDS_REF_TRIGGER, 8, 8, 0, -1, 45, 0, 123, false, {4.4449f, 4.4535f, 4.4626f, 4.4403f, 4.4333f, -1, -1}},
+     TDS_REF_TRIGGER, 8, 8, 0, -1, 45, 0, 123, false, {4.4668f, 4.4668f, 4.4668f, 4.4668f, 4.4668f, -1, -1}},
     {"TS2 alone, 6.4 MHz", "TdsSelfTest3.iqt", 6.4e6f, -30, -27, TDS_REF_MIDAMBLE, TDS_REF_TRIGGER, 16, 16, 0, 2,
-     77, 0, 123, false, {-1, -1, 2.2204f, -1, -1, -1, -1}},
+     77, 0, 123, false, {-1, -1, 2.2387f, -1, -1, -1, -1}},
     {"300 Hz, a quarter-chip delay, K = 4, 25.6 MHz", "TdsSelfTest4.iqt", 25.6e6f, -30, -27, TDS_REF_MIDAMBLE,
-     TDS_REF_TRIGGER, 4, 4, 0, -1, 3, 0, 123, false, {4.0077f, 3.9438f, 3.9901f, 4.0272f, 4.1834f, -1, -1}},
+     TDS_REF_TRIGGER, 4, 4, 0, -1, 3, 0, 123, false, {3.9811f, 3.9811f, 3.9811f, 3.9811f, 3.9811f, -1, -1}},
     {"TS0..TS2, 2.56 MHz", "TdsSelfTest5.iqt", 2.56e6f, -15, -27, TDS_REF_MIDAMBLE, TDS_REF_TRIGGER, 16, 16, 0, -1,
-     101, 0, 123, false, {3.2186f, 3.1024f, 3.1055f, -1, -1, -1, -1}},
+     101, 0, 123, false, {3.1623f, 3.1623f, 3.1623f, -1, -1, -1, -1}},
     {"One SF1 channel, K = 2, 3.2 MHz", "TdsSelfTest6.iqt", 3.2e6f, -30, -27, TDS_REF_MIDAMBLE, TDS_REF_TRIGGER, 2,
-     2, 0, -1, 64, 0, 123, false, {2.7855f, 2.7556f, 2.8248f, 2.7914f, 2.7805f, -1, -1}},
+     2, 0, -1, 64, 0, 123, false, {2.8184f, 2.8184f, 2.8184f, 2.8184f, 2.8184f, -1, -1}},
     {"All seven timeslots, 51.2 MHz", "TdsSelfTest7.iqt", 51.2e6f, -30, -27, TDS_REF_MIDAMBLE, TDS_REF_TRIGGER, 16,
-     16, 0, -1, 127, 0, 123, false, {3.6184f, 3.4754f, 3.6211f, 3.4954f, 3.4529f, 3.4806f, 3.5500f}},
+     16, 0, -1, 127, 0, 123, false, {3.5481f, 3.5481f, 3.5481f, 3.5481f, 3.5481f, 3.5481f, 3.5481f}},
     {"RF detection of the DwPTS, 6.4 MHz", "TdsSelfTest8.iqt", 6.4e6f, -10, -27, TDS_REF_MIDAMBLE, TDS_REF_DWPTS, 16,
      16, 0, -1, 0, 0, 123, true, {-1, -1, -1, -1, -1, -1, -1}},
     {"RF detection of uplink pattern 123, 3.84 MHz", "TdsSelfTest9.iqt", 3.84e6f, -20, -27, TDS_REF_MIDAMBLE,
@@ -65,6 +65,12 @@ namespace {
 
 constexpr const char* kTestData = "..\\..\\src\\analysis\\tdscdma\\testdata\\";
 constexpr double kSubframeSeconds = 0.005;
+
+// A slot's EVM is the rms of its burst's 848 chips' errors. With complex Gaussian
+// noise the mean square over n chips has a relative standard deviation of
+// 1 / sqrt(n), its root half that: 1.7 % of the EVM. Five of those bound a
+// measured EVM around its expected value.
+const float kEvmRelativeTolerance = 5.0f / (2.0f * std::sqrt(static_cast<float>(tds::kBurstChips)));
 
 // The first count samples of the case's record, in whole frames; false (with
 // the message) when the record holds fewer.
@@ -106,7 +112,8 @@ bool RunEvmCase(int number, const tds::SelfTestCase& c) {
   const TDSCDMA_Results& r = *analysis.GetResults();
   for (int slot = 0; slot < 7; ++slot) {
     const float expected = c.expectedEvm[slot] < 0 ? -1000.0f : c.expectedEvm[slot];
-    if (std::fabs(r.evmRms[slot] - expected) <= 0.01f) continue;
+    const float tolerance = expected < 0 ? 0.01f : kEvmRelativeTolerance * expected;
+    if (std::fabs(r.evmRms[slot] - expected) <= tolerance) continue;
     std::printf("Case %d: %s (%s)\n", number, c.caption, c.file);
     std::printf("Mismatch in unit test EVM, TS: %d, expected: %1.2f%% computed: %1.2f%%\n", slot, expected,
                 r.evmRms[slot]);

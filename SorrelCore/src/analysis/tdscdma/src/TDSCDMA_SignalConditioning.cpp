@@ -55,11 +55,19 @@ tdsErr TDSCDMA_Analysis::ComplexMixDown(VecCplx32& x, float offsetHz) {
   return TDS_OK;
 }
 
+// The resampler's output k lies at input time history + k * inRate /
+// outRate of the block it is given. That many zeros before the record put
+// output k at input time k * inRate / outRate, so the conditioned record
+// keeps the timing of the input (trigger position, chip instants).
 tdsErr TDSCDMA_Analysis::resample(VecCplx32& in, VecCplx32& out) {
   for (const ResamplerPreset& preset : kResamplerPresets) {
     if (std::fabs(samplingRate - preset.rate) > 1.0) continue;
     RateResampler resampler(preset.flavor);
-    resampler.Apply(out, in);
+    const int history = resampler.GetHistory();
+    VecCplx32 aligned(in.GetSize() + history);
+    for (int k = 0; k < history; ++k) aligned[k] = {0.0f, 0.0f};
+    for (int k = 0; k < in.GetSize(); ++k) aligned[history + k] = in[k];
+    resampler.Apply(out, aligned);
     return TDS_OK;
   }
   return TDS_ERR_UNSUPPORTED_FREQ_SPAN;

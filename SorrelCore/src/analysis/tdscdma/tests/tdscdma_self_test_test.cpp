@@ -29,9 +29,9 @@ TEST_F(TdscdmaSelfTest, ShortAndCompleteVersionsPass) {
   ExpectSelfTestPasses(SelfTestCase{"CompleteVersion", CompleteVersion, 1});
 }
 
-// Every expected EVM lies within a tenth of the EVM that the record's chip
-// signal-to-noise ratio means.
-TEST_F(TdscdmaSelfTest, ExpectedEvmFollowsTheTruthOfEachRecord) {
+// Every expected EVM is the EVM that the generator's chip signal-to-noise
+// ratio for the record means (written with four decimals).
+TEST_F(TdscdmaSelfTest, ExpectedEvmIsTheTruthOfEachRecord) {
   std::ifstream truth(std::string(ANALYSIS_SELFTEST_DRIVES) + "/C/src/analysis/tdscdma/testdata/TdsSelfTestTruth.txt");
   ASSERT_TRUE(truth.good());
   for (const tds::SelfTestCase& c : tds::kSelfTest) {
@@ -39,7 +39,7 @@ TEST_F(TdscdmaSelfTest, ExpectedEvmFollowsTheTruthOfEachRecord) {
       float evm = 0;
       ASSERT_TRUE(truth >> evm);
       if (c.rfDetection || c.expectedEvm[slot] < 0) continue;
-      EXPECT_NEAR(c.expectedEvm[slot], evm, 0.1 * evm) << c.caption << ", TS" << slot;
+      EXPECT_NEAR(c.expectedEvm[slot], evm, 5e-5) << c.caption << ", TS" << slot;
     }
   }
 }

@@ -29,6 +29,9 @@ struct DataModuleOptions {
   bool consoleOutput = false;
   // How long another thread waits for the GUI thread to take its work.
   std::chrono::milliseconds guiWaitLimit = GuiThreadService::kDefaultWaitLimit;
+  // The folder of the GPIB library and of the remote-control server
+  // "scpihost"; empty: "measdll" in the script folder.
+  std::string libraryFolder;
 };
 
 // The GUI thread's interpreter lock was asked for on another thread.

@@ -1,13 +1,17 @@
 """The instrument without hardware, end to end: mzr400adbg starts offscreen
 with the family-A driver on the simulated card and the test scripts, which
-build the first screen and run their acquisition loop; after a few cycles
-the scripts press SPAN and turn the knob two steps down, write what they see
-to a file, save the screen image and ask the program to close. What the
-scripts see is checked as values, what the screen shows as pixels."""
+build the first screen and run their acquisition loop; the front panel is a
+pseudo-terminal on COM1. After a few cycles the scripts press SPAN and turn
+the knob two steps down through the panel's end of that line, so the keys
+take the driver's front-panel thread and its messages to the main window;
+they write what they see to a file, save the screen image and ask the
+program to close. What the scripts see is checked as values, what the
+screen shows as pixels."""
 
 import json
 import os
 import subprocess
+import threading
 
 import pytest
 from PIL import Image
@@ -27,31 +31,73 @@ def eng(text):
     return float(text)
 
 
+# The panel's identity reply: a first line, then three copies of the product
+# and three of the serial number. The driver posts the panel's keys to the
+# window titled with the product: the scripts title the main window so.
+PANEL_IDENTITY = b"\r\n" + b"KTV5210A  \r\n" * 3 + b"SN0001    \r\n" * 3
+
+
+def play_panel_identity(master, received):
+    """Answers the driver's identity reads on the panel's end of the line
+    ("B" -> "a", "Q" -> the identity) until the line closes."""
+    while True:
+        try:
+            data = os.read(master, 256)
+        except OSError:
+            return
+        if not data:
+            return
+        received.extend(data)
+        for b in data:
+            if b == ord("B"):
+                os.write(master, b"a")
+            elif b == ord("Q"):
+                os.write(master, PANEL_IDENTITY)
+
+
 @pytest.fixture(scope="module")
 def run(tmp_path_factory):
     folder = tmp_path_factory.mktemp("first_screen")
     drives = folder / "drives"
     subprocess.run([SEED_DRIVES, str(drives)], check=True)
     results = folder / "probe.jsonl"
+    master, slave = os.openpty()
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", TAVIK_PCI_BACKEND="simulated", TAVIK_DRIVES=str(drives),
-               TAVIK_COM_PORTS="", TAVIK_OBJECT_PREFIX="first_screen_%d_" % os.getpid(),
-               TAVIK_FIRST_SCREEN_PROBE=str(results))
+               TAVIK_COM_PORTS="COM1=" + os.ttyname(slave), TAVIK_OBJECT_PREFIX="first_screen_%d_" % os.getpid(),
+               TAVIK_FIRST_SCREEN_PROBE=str(results), TAVIK_FIRST_SCREEN_PANEL_FD=str(master))
     env.pop("DISPLAY", None)
-    done = subprocess.run([PROGRAM], env=env, capture_output=True, text=True, timeout=300)
+    received = bytearray()
+    panel = threading.Thread(target=play_panel_identity, args=(master, received), daemon=True)
+    panel.start()
+    try:
+        done = subprocess.run([PROGRAM], env=env, capture_output=True, text=True, timeout=300, pass_fds=(master,))
+    finally:
+        os.close(slave)  # the line hangs up: the panel's reads end
+        panel.join(5)
+        os.close(master)
     records = [json.loads(line) for line in results.read_text().splitlines()] if results.exists() else []
-    return done, records
+    return done, records, bytes(received)
 
 
 def test_the_program_closes_on_request_with_status_zero(run):
-    done, records = run
+    done, records, _ = run
     assert done.returncode == 0, done.stderr
     assert [r["event"] for r in records] == ["before", "after", "image", "SaveConfig", "Terminate"], done.stdout + done.stderr
 
 
+def test_the_driver_read_the_panels_identity(run):
+    _, _, received = run
+    # The command mode, "Q" and its end (a command mode's retry may come first).
+    assert b"BQq" in received
+
+
 def test_span_key_and_two_knob_steps_down_reach_the_driver_and_the_spectrum(run):
-    _, records = run
+    _, records, _ = run
     before, after = records[0], records[1]
     items = [eng(item) for item in before["span_items"].split(",")]
+    # The driver's panel thread posted the key as a key message and each
+    # knob step as a knob message (one step, downwards).
+    assert after["keys"] == [112, (1 << 16) | 212, (1 << 16) | 212]
     # The knob walks the driver's span list from the largest to the smallest.
     expected = items[items.index(eng(before["span"])) + 2]
     assert eng(after["span"]) == expected
@@ -59,7 +105,7 @@ def test_span_key_and_two_knob_steps_down_reach_the_driver_and_the_spectrum(run)
 
 
 def test_the_views_kept_drawing(run):
-    _, records = run
+    _, records, _ = run
     before, after = records[0], records[1]
     assert after["draws"] > before["draws"]
     assert after["columns"] and after["columns"] != before["columns"]
@@ -67,7 +113,7 @@ def test_the_views_kept_drawing(run):
 
 
 def test_the_readout_shows_the_frequency_of_the_simulated_tone(run):
-    _, records = run
+    _, records, _ = run
     after = records[1]
     # The card's tone lies 100 bins of 1024 below the centre.
     span, center = eng(after["span"]), eng(after["center"])
@@ -94,7 +140,7 @@ def is_coloured(p):
 @pytest.fixture(scope="module")
 def screen(run):
     """The saved screen image and the places of the views on it."""
-    _, records = run
+    _, records, _ = run
     image = next(r for r in records if r["event"] == "image")
     assert image["result"] == 0
     picture = Image.open(image["path"]).convert("RGB")

@@ -137,11 +137,13 @@ def test_windows_outside_the_record_read_nothing(tdscdma, record, slot, subframe
     assert status == BAD_SLOT_STATUS["insufficient"] and r["code"] == code
 
 
-def test_trigger_and_midamble_run_measures_the_slot(tdscdma, record):
+# The record starts at the trigger, so every rate's conditioned record must
+# show the slot at the generator's delay (1.2 samples at 3.84 MHz: 0.4 chip).
+@pytest.mark.parametrize("rate", [r for r in ts.RATES if r != 3.84e6])
+def test_trigger_and_midamble_run_measures_the_slot_at_its_true_timing(tdscdma, record, rate):
     sub, x = record
-    rate = 6.4e6
     r = tdscdma.run(rate, ts.at_rate(x, rate), sub.midamble_code, slot=2)
     assert r.status == 0
     assert r.texts()[2] == ""
-    assert abs(r.timing_error_chips[2]) < 3
+    assert r.timing_error_chips[2] == pytest.approx(sub.delay_samples / ts.SPC, abs=0.25)
     assert 0 < r.evm_rms[2] < 5
