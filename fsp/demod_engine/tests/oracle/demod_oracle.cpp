@@ -1,4 +1,4 @@
-// C interface of the demodulation engine's real FFT and correction stage for the
+// C interface of the demodulation engine's real FFT, correction stage and spline for the
 // NumPy reference tests. One engine per process, made on first use.
 
 #include <memory>

@@ -14,8 +14,8 @@ def _ptr(array):
 class DemodOracle:
     """The demodulation engine's real FFT and correction stage on NumPy arrays."""
 
-    def __init__(self):
-        self.lib = ctypes.CDLL(os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], "sorrelDemodOracle.so"))
+    def __init__(self, name="sorrelDemodOracle.so"):
+        self.lib = ctypes.CDLL(os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], name))
         self.lib.sorrel_demod_real_fft.argtypes = [ctypes.c_int, DOUBLE_P, DOUBLE_P, DOUBLE_P]
         self.lib.sorrel_demod_build_correction.argtypes = [DOUBLE_P, DOUBLE_P, ctypes.c_int]
         self.lib.sorrel_demod_correct.argtypes = [DOUBLE_P, DOUBLE_P, ctypes.c_int, ctypes.c_int, ctypes.c_int,
@@ -73,3 +73,9 @@ class DemodOracle:
 @pytest.fixture(scope="session")
 def oracle():
     return DemodOracle()
+
+
+@pytest.fixture(scope="session")
+def second_oracle():
+    """A second library of the same source, carrying its own engine and framework."""
+    return DemodOracle("sorrelDemodOracleSecond.so")
