@@ -24,5 +24,5 @@ function(fsp_add_family_a name)
   target_compile_definitions(${name} PRIVATE
     FSP_A_MAX_PHASES=${ARG_MAX_PHASES}
     FSP_A_SHORT_RECORD_FAILS=${short_record_fails})
-  target_link_libraries(${name} PUBLIC fsp_radix2 fsp_spectra)
+  target_link_libraries(${name} PUBLIC fsp_radix2 fsp_spectra fsp_block_engine)
 endfunction()

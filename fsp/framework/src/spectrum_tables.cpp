@@ -2,6 +2,7 @@
 // strided overlap-add that interleaves interpolation phases.
 
 #include "fsp/conditioning.h"
+#include "fsp/overlap_add.h"
 #include "fsp/spectrum_ops.h"
 
 void fspMakeShiftTable(double* cosTable, double* sinTable, double step) {
@@ -19,11 +20,5 @@ void fspMultiplyTableTo(const double* inRe, const double* inIm, int32_t, double*
 
 void fspAccumulateStrided(const double* src, double* dst, int32_t stride, int32_t addCount, int32_t copyCount,
                           int32_t position) {
-  const int32_t add = addCount > 0 ? addCount : 0;
-  if (position > 0) {
-    for (int32_t i = 0; i < add; ++i) dst[i * stride] += src[i];
-    dst += add * stride;
-  }
-  src += add;
-  for (int32_t i = 0; i < copyCount; ++i) dst[i * stride] = src[i];
+  fspOverlapAccumulate(src, dst, stride, addCount, copyCount, position <= 0);
 }

@@ -1,16 +1,45 @@
 // PulseTrain: the measurement filter table and the correction and
-// filtering of the block in overlapping 1024-point transform blocks.
+// filtering of the block by the overlap-save engine on 1024-point blocks.
 
 #include "sorrel/FFT.h"
 #include "sorrel/PulseTrain.h"
 #include "sorrel/SorrelException.h"
 
 #include <cmath>
+#include <vector>
+
+#include "fsp/overlap_save.h"
 
 namespace Sorrel {
 
 namespace {
+
 constexpr int kBlockOrder = 10;
+
+// The module's single-precision FFT as the engine's transform: forward
+// unscaled, inverse divided by the length.
+struct SinglePrecisionTransform {
+  FFT fft{kBlockOrder};
+  VecCplx32 in = VecCplx32(PulseTrain::kTransformLength);
+  VecCplx32 out;
+
+  static int32_t Run(void* context, int32_t n, double* re, double* im) {
+    SinglePrecisionTransform& t = *static_cast<SinglePrecisionTransform*>(context);
+    const int32_t size = n < 0 ? -n : n;
+    if (size != PulseTrain::kTransformLength) return -1;
+    for (int32_t k = 0; k < size; ++k) t.in[k] = {static_cast<float>(re[k]), static_cast<float>(im[k])};
+    if (n > 0)
+      t.fft.Forward(t.out, t.in);
+    else
+      t.fft.Inverse(t.out, t.in);
+    for (int32_t k = 0; k < size; ++k) {
+      re[k] = t.out[k].re;
+      im[k] = t.out[k].im;
+    }
+    return 0;
+  }
+};
+
 }  // namespace
 
 void PulseTrain::BuildFilterTable() {
@@ -33,40 +62,53 @@ int PulseTrain::ApplyOverlapProcessing(VecCplx32& x, bool correction, bool filte
   if (n < kTransformLength) return -1;
   const bool correct = correction && m_correctionSet && m_correctionTable.GetSize() == kTransformLength;
   const bool shape = filter && m_filterOn && m_filterTable.GetSize() == kTransformLength;
-  const VecCplx32 input(x);  // blocks read the unprocessed samples
-  FFT fft(kBlockOrder);
-  VecCplx32 block(kTransformLength), spectrum;
-  int position = 0;
-  int previousOverlap = 0;
-  for (;;) {
-    for (int i = 0; i < kTransformLength; ++i) block[i] = input[position + i];
-    fft.Forward(spectrum, block);
-    for (int k = 0; k < kTransformLength; ++k) {
-      Cplx32 s = spectrum[k];
-      if (correct) {
-        const Cplx32 c = m_correctionTable[k];
-        s = {s.re * c.re - s.im * c.im, s.re * c.im + s.im * c.re};
-      }
-      if (shape) {
-        const Cplx32 h = m_filterTable[k];
-        s = {s.re * h.re - s.im * h.im, s.re * h.im + s.im * h.re};
-      }
-      spectrum[k] = s;
-    }
-    fft.Inverse(block, spectrum);
 
-    // The next block overlaps by half, or ends with the input.
-    const int remaining = n - position;
-    const int overlap = remaining == kTransformLength ? 0 : (remaining < 3 * kTransformLength / 2 ? 2 * kTransformLength - remaining
-                                                                                                  : kTransformLength / 2);
-    const int first = (previousOverlap + 1) / 2;
-    const int end = kTransformLength - overlap / 2;
-    for (int i = first; i < end; ++i) x[position + i] = block[i];
-    if (overlap == 0) break;
-    position += kTransformLength - overlap;
-    previousOverlap = overlap;
-    if (n - position < kTransformLength) break;
+  // The record and the tables as double arrays for the overlap-save engine,
+  // which writes the filtered record back into them.
+  std::vector<double> re(n), im(n);
+  for (int i = 0; i < n; ++i) {
+    re[i] = x[i].re;
+    im[i] = x[i].im;
   }
+  std::vector<double> tables(4 * kTransformLength);
+  double* correctionRe = tables.data();
+  double* correctionIm = correctionRe + kTransformLength;
+  double* filterRe = correctionIm + kTransformLength;
+  double* filterIm = filterRe + kTransformLength;
+  for (int k = 0; k < kTransformLength; ++k) {
+    if (correct) {
+      correctionRe[k] = m_correctionTable[k].re;
+      correctionIm[k] = m_correctionTable[k].im;
+    }
+    if (shape) {
+      filterRe[k] = m_filterTable[k].re;
+      filterIm[k] = m_filterTable[k].im;
+    }
+  }
+  std::vector<double> work(3 * kTransformLength + 2);
+  double* blockRe = work.data();
+  double* blockIm = blockRe + kTransformLength;
+  SinglePrecisionTransform transform;
+
+  FspOverlapSaveSetup setup{};
+  setup.grid = kTransformLength;
+  setup.phases = 0;
+  setup.writeBack = true;
+  if (correct) {
+    setup.tableRe[0] = correctionRe;
+    setup.tableIm[0] = correctionIm;
+  }
+  if (shape) {
+    setup.tableRe[1] = filterRe;
+    setup.tableIm[1] = filterIm;
+  }
+  setup.transform = {SinglePrecisionTransform::Run, &transform};
+  setup.blockRe = &blockRe;
+  setup.blockIm = &blockIm;
+  setup.savedRe = blockIm + kTransformLength;
+  setup.savedIm = setup.savedRe + kTransformLength / 2 + 1;
+  if (fspOverlapSave(setup, re.data(), im.data(), n, nullptr, nullptr) != 0) return -1;
+  for (int i = 0; i < n; ++i) x[i] = {static_cast<float>(re[i]), static_cast<float>(im[i])};
   return 0;
 }
 

@@ -1,6 +1,8 @@
 // 4096 QPSK symbols (raised-cosine shaped, 4 samples per symbol) through the
-// engine's Analyze, beside liquid-dsp's polyphase symbol synchroniser and
-// QPSK demodulator on the same samples; and the largest block Analyze takes.
+// engine's Analyze, also with a correction table (the block loop of the
+// signal-conditioning framework then runs over the input), beside
+// liquid-dsp's polyphase symbol synchroniser and QPSK demodulator on the
+// same samples; and the largest block Analyze takes.
 
 #include <benchmark/benchmark.h>
 
@@ -24,10 +26,20 @@ std::vector<std::complex<double>> QpskBlock(int symbols) {
   return Sorrel::ShapeRaisedCosine(Sorrel::RandomQpskSymbols(symbols, 17), kSamplesPerSymbol);
 }
 
-void AnalyzeBlock(benchmark::State& state, int symbols) {
+void AnalyzeBlock(benchmark::State& state, int symbols, bool corrected = false) {
   const std::vector<std::complex<double>> block = QpskBlock(symbols);
   const int n = static_cast<int>(block.size());
   auto engine = std::make_unique<GPDemodEngine>();
+  if (corrected) {
+    // A gentle tilt of 1 dB and 5 degrees across the band.
+    std::vector<double> gainDb(256), phaseDeg(256);
+    for (int k = 0; k < 256; ++k) {
+      const double f = (k < 128 ? k : k - 256) / 128.0;
+      gainDb[k] = f;
+      phaseDeg[k] = 5.0 * f;
+    }
+    if (engine->SetCorrectionTable(gainDb.data(), phaseDeg.data(), 256) != 0) state.SkipWithError("table refused");
+  }
   engine->SetModulationType("QPSK");
   engine->SetSamplingInterval(1e-6);
   engine->SetSymbolRate(1e6 / kSamplesPerSymbol);
@@ -48,6 +60,7 @@ void AnalyzeBlock(benchmark::State& state, int symbols) {
 }
 
 void BM_AnalyzeQpsk4096(benchmark::State& state) { AnalyzeBlock(state, 4096); }
+void BM_AnalyzeQpsk4096Corrected(benchmark::State& state) { AnalyzeBlock(state, 4096, true); }
 
 // The largest input block: 81920 samples.
 void BM_AnalyzeQpskLargestBlock(benchmark::State& state) { AnalyzeBlock(state, 81920 / kSamplesPerSymbol); }
@@ -75,6 +88,7 @@ void BM_LiquidSymsyncModemQpsk4096(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AnalyzeQpsk4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeQpsk4096Corrected)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiquidSymsyncModemQpsk4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyzeQpskLargestBlock)->Unit(benchmark::kMillisecond)->Iterations(3);
 

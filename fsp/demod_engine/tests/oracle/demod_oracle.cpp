@@ -1,4 +1,4 @@
-// C interface of the demodulation engine's FFT and correction stage for the
+// C interface of the demodulation engine's real FFT, correction stage and spline for the
 // NumPy reference tests. One engine per process, made on first use.
 
 #include <memory>
@@ -16,28 +16,6 @@ GPDemodEngine& Engine() {
   return *engine;
 }
 }  // namespace
-
-// kind: 0 Fft, 1 FftFromArrays, 2 FftRadix2, 3 FftLarge; in place on re/im.
-ORACLE_EXPORT int sorrel_demod_fft(int kind, int size, double* re, double* im) {
-  GPDemodEngine& engine = Engine();
-  switch (kind) {
-    case 0:
-      return engine.Fft(size, re, im);
-    case 1: {
-      std::unique_ptr<double[]> srcRe(new double[size < 0 ? -size : size]);
-      std::unique_ptr<double[]> srcIm(new double[size < 0 ? -size : size]);
-      for (int k = 0; k < (size < 0 ? -size : size); ++k) {
-        srcRe[k] = re[k];
-        srcIm[k] = im[k];
-      }
-      return engine.FftFromArrays(size, srcRe.get(), srcIm.get(), re, im);
-    }
-    case 2:
-      return engine.FftRadix2(size, re, im);
-    default:
-      return engine.FftLarge(size, re, im);
-  }
-}
 
 ORACLE_EXPORT int sorrel_demod_real_fft(int n, const double* values, double* re, double* im) {
   return Engine().RealFft(n, values, re, im);

@@ -3,8 +3,6 @@
 #include <atomic>
 #include <memory>
 
-#include "CorrectionStage.h"
-#include "DemodFft.h"
 #include "DemodState.h"
 #include "NaturalSpline.h"
 #include "OqpskBuffers.h"
@@ -94,25 +92,19 @@ class GPDemodEngine {
   double GetAnalyzeLength() const { return m_analyzeLength; }
   bool CorrectionActive() const { return m_correctionActive; }
 
-  // The engine's own FFT (sizes and scaling in DemodFft).
-  int Fft(int size, double* re, double* im) { return m_fft.Fft(size, re, im); }
-  int FftFromArrays(int size, const double* srcRe, const double* srcIm, double* re, double* im) {
-    return m_fft.FftFromArrays(size, srcRe, srcIm, re, im);
-  }
-  int FftRadix2(int size, double* re, double* im) { return m_fft.FftRadix2(size, re, im); }
-  int FftLarge(int size, double* re, double* im) { return m_fft.FftLarge(size, re, im); }
-  int RealFft(int n, const double* values, double* re, double* im) {
-    return m_fft.RealFft(n, values, re, im);
-  }
+  // Spectrum bins 0 .. n/2 of n real values through one complex FFT of n/2
+  // points, scaled like the forward transform (divided by n); n a power of
+  // two from 4 to 131072, else -1. values may not be re or im.
+  int RealFft(int n, const double* values, double* re, double* im);
 
-  // The correction and interpolation stage.
-  int BuildCorrection(const double* magnitudeDb, const double* phaseDegrees, int n) {
-    return m_correction.BuildCorrection(magnitudeDb, phaseDegrees, n);
-  }
+  // The correction and interpolation stage, on the library's signal-
+  // conditioning framework. BuildCorrection: -1 (nothing changed) for a null
+  // table or a length the framework refuses, else 0. CorrectAndResample:
+  // flags kFspApplyCorrection and kFspWriteBack (other bits ignored), factor
+  // L >= 1 writes the L-fold interpolation to outI/outQ; always 0.
+  int BuildCorrection(const double* magnitudeDb, const double* phaseDegrees, int n);
   int CorrectAndResample(double* inI, double* inQ, int flags, int factor, int n, double* outI,
-                         double* outQ) {
-    return m_correction.CorrectAndResample(inI, inQ, flags, factor, n, outI, outQ);
-  }
+                         double* outQ);
 
  protected:
   // The pipeline body of Analyze: the checks and the preparation of the
@@ -449,6 +441,11 @@ class GPDemodEngine {
   // been requested.
   void CheckAbort() const;
   static void WriteError(const char* message);
+  // The conditioning framework's copy of the sampling interval: set to the
+  // caller's at each analysis start, divided by the resampling ratio when
+  // the signal is brought to the working rate.
+  static void SetConditioningInterval(double seconds);
+  static void ScaleConditioningInterval(double ratio);
 
   // Parameters the stages read back and results they write.
   double GetSamplingInterval() const { return m_state.samplingInterval; }
@@ -511,8 +508,10 @@ class GPDemodEngine {
   DemodSettings m_settings;
   std::atomic<int> m_busy{0};
   ScratchArena m_arena;
-  DemodFft m_fft;
-  CorrectionStage m_correction{m_fft};
+  // Work arrays of RealFft: the packed half-length sequence.
+  static constexpr int kRealFftHalfLargest = 65536;
+  double m_realFftRe[kRealFftHalfLargest] = {};
+  double m_realFftIm[kRealFftHalfLargest] = {};
 };
 
 }  // namespace Sorrel

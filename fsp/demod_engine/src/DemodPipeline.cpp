@@ -3,6 +3,7 @@
 
 #include "DemodConstants.h"
 #include "GPDemodEngine.h"
+#include "fsp/conditioning.h"
 #include "sorrel/VecCplx32.h"
 
 namespace Sorrel {
@@ -40,8 +41,7 @@ int GPDemodEngine::Demodulate(DemodState& state, double* i, double* q, double* r
 
   CheckAbort();
   if (m_correctionActive && n > 0)
-    m_correction.CorrectAndResample(i, q, CorrectionStage::kApplyCorrection | CorrectionStage::kInPlace,
-                                    0, n, nullptr, nullptr);
+    CorrectAndResample(i, q, kFspApplyCorrection | kFspWriteBack, 0, n, nullptr, nullptr);
   CheckAbort();
 
   if (m_channelFilter && n > 0) {
@@ -89,7 +89,7 @@ int GPDemodEngine::DemodulatePrepared(DemodState& state, double* i, double* q, d
   n = ResampleToWorkingRate(i, q, i, q, resampleRatio, n);
   m_outputLength = n / m_decimation;
   ScaleState(state, ratio);
-  m_correction.SetStageSamplingIntervalUnchecked(m_correction.StageSamplingInterval() / ratio);
+  ScaleConditioningInterval(ratio);
   const double sps = state.samplesPerSymbol;
   if (m_measurementFilter) {
     const float rate = static_cast<float>(1.0 / state.samplingInterval);

@@ -6,6 +6,7 @@
 
 #include "DemodConstants.h"
 #include "DemodErrorLog.h"
+#include "fsp/conditioning.h"
 #include "sorrel/ArbRateResampler.h"
 #include "sorrel/PhaseResampler.h"
 
@@ -26,13 +27,13 @@ int GPDemodEngine::SetSamplingInterval(double seconds) {
   if (!(seconds > 0.0)) return -1;
   m_state.samplingInterval = seconds;
   m_settings.samplingInterval = seconds;
-  return m_correction.SetStageSamplingInterval(seconds);
+  return fspStoreSamplingInterval(seconds);
 }
 
 int GPDemodEngine::SetSymbolRate(double rate) {
   if (!(rate > 0.0)) return -1;
   m_state.symbolPeriod = 1.0 / rate;
-  return m_correction.SetStageSymbolRate(rate);
+  return fspStoreSymbolRate(rate);
 }
 
 int GPDemodEngine::SetFrequencyError(double hz) {
@@ -82,7 +83,7 @@ int GPDemodEngine::SetChannelFilter(FIRFilterTypeTag type, float parameter1, flo
 int GPDemodEngine::SetCorrectionTable(const double* magnitudeDb, const double* phaseDegrees,
                                       int n) {
   m_correctionActive = true;
-  return m_correction.BuildCorrection(magnitudeDb, phaseDegrees, n);
+  return BuildCorrection(magnitudeDb, phaseDegrees, n);
 }
 
 int GPDemodEngine::Analyze(double* i, double* q, double* refI, double* refQ, int n) {
@@ -99,7 +100,7 @@ int GPDemodEngine::Analyze(double* i, double* q, double* refI, double* refQ, int
   m_state.samplingInterval = m_settings.samplingInterval;
   m_state.windowStart = m_settings.windowStart;
   m_state.windowEnd = m_settings.windowEnd;
-  m_correction.SetStageSamplingIntervalUnchecked(m_settings.samplingInterval);
+  SetConditioningInterval(m_settings.samplingInterval);
   try {
     return Demodulate(m_state, i, q, refI, refQ, n);
   } catch (const char*) {  // the abort text of CheckAbort

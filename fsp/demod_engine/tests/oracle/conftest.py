@@ -12,13 +12,10 @@ def _ptr(array):
 
 
 class DemodOracle:
-    """The demodulation engine's FFT and correction stage on NumPy arrays."""
+    """The demodulation engine's real FFT and correction stage on NumPy arrays."""
 
-    FFT, FROM_ARRAYS, RADIX2, LARGE = range(4)
-
-    def __init__(self):
-        self.lib = ctypes.CDLL(os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], "sorrelDemodOracle.so"))
-        self.lib.sorrel_demod_fft.argtypes = [ctypes.c_int, ctypes.c_int, DOUBLE_P, DOUBLE_P]
+    def __init__(self, name="sorrelDemodOracle.so"):
+        self.lib = ctypes.CDLL(os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], name))
         self.lib.sorrel_demod_real_fft.argtypes = [ctypes.c_int, DOUBLE_P, DOUBLE_P, DOUBLE_P]
         self.lib.sorrel_demod_build_correction.argtypes = [DOUBLE_P, DOUBLE_P, ctypes.c_int]
         self.lib.sorrel_demod_correct.argtypes = [DOUBLE_P, DOUBLE_P, ctypes.c_int, ctypes.c_int, ctypes.c_int,
@@ -28,12 +25,6 @@ class DemodOracle:
                                                       ctypes.POINTER(ctypes.c_float)]
         self.lib.sorrel_demod_fourth_power_line.argtypes = [DOUBLE_P, DOUBLE_P, ctypes.c_int, ctypes.c_double,
                                                             DOUBLE_P, DOUBLE_P, DOUBLE_P]
-
-    def fft(self, kind, size, z):
-        re = numpy.ascontiguousarray(z.real, dtype=float)
-        im = numpy.ascontiguousarray(z.imag, dtype=float)
-        status = self.lib.sorrel_demod_fft(kind, size, _ptr(re), _ptr(im))
-        return status, re + 1j * im
 
     def real_fft(self, x):
         x = numpy.ascontiguousarray(x, dtype=float)
@@ -82,3 +73,9 @@ class DemodOracle:
 @pytest.fixture(scope="session")
 def oracle():
     return DemodOracle()
+
+
+@pytest.fixture(scope="session")
+def second_oracle():
+    """A second library of the same source, carrying its own engine and framework."""
+    return DemodOracle("sorrelDemodOracleSecond.so")

@@ -8,11 +8,14 @@
 #include "DemodConstants.h"
 #include "GPDemodEngine.h"
 #include "PhaseReduction.h"
+#include "fsp/fft_radix2.h"
 
 namespace Sorrel {
 
 namespace {
 
+// The largest transform of the coarse pre-search (the slot transform's largest size).
+constexpr int kCoarseSpectrumLargest = 8192;
 constexpr double kWorst = 1e30;
 constexpr int kCoarseCandidates = 63;
 constexpr int kMostAllowedSteps = 129;  // j = 0 .. order / 2 for orders up to 256
@@ -21,7 +24,7 @@ constexpr int kMostAllowedSteps = 129;  // j = 0 .. order / 2 for orders up to 2
 
 double GPDemodEngine::EstimateCoarseFrequency(DemodState& state, const double* i, const double* q, int n) {
   if (!(m_maximumFrequencyError > 0.0) || (state.flags & (MOD_PSK | MOD_GMSK)) == 0 || n <= 255) return 0.0;
-  int size = DemodFft::kPlanLargest;
+  int size = kCoarseSpectrumLargest;
   while (size > n) size /= 2;
   const int band = static_cast<int>(size / state.samplesPerSymbol) | 1;
   if (band >= size / 2 || band < 3) return 0.0;
@@ -35,7 +38,7 @@ double GPDemodEngine::EstimateCoarseFrequency(DemodState& state, const double* i
     re[k] = i[k] * w;
     im[k] = q[k] * w;
   }
-  Fft(size, re, im);
+  fspFftSlotInPlace(size, re, im);
   for (int k = 0; k < size; ++k) re[k] = re[k] * re[k] + im[k] * im[k];
   // Windows slide circularly from the most negative frequency (bin size/2).
   auto windowSums = [&](int width, bool largest, int* where) {

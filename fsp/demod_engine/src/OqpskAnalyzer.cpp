@@ -143,7 +143,7 @@ int GPDemodEngine::AnalyzeOqpsk(double* i, double* q, double* refI, double* refQ
   n = ResampleToWorkingRate(i, q, i, q, resampleRatio, n);
   ScaleState(state, ratio);
   state.sampleCount = n;
-  m_correction.SetStageSamplingIntervalUnchecked(m_correction.StageSamplingInterval() / ratio);
+  ScaleConditioningInterval(ratio);
   m_outputLength = n / m_decimation;
   if (m_measurementFilter) {
     const float rate = static_cast<float>(1.0 / state.samplingInterval);

@@ -97,6 +97,28 @@ TEST_F(EngineParametersTest, RejectedValuesLeaveTheOldOnes) {
   EXPECT_NEAR(hz, 100.0, 1e-9);
 }
 
+TEST_F(EngineParametersTest, CorrectionTableNeedsBothArraysAndAKnownLength) {
+  // 6.0206 dB everywhere halves the signal (10^(-6.0206/20) = 0.5).
+  const std::vector<double> halve(64, 20.0 * std::log10(2.0)), flat(64, 0.0);
+  ASSERT_EQ(engine_->SetCorrectionTable(halve.data(), flat.data(), 64), 0);
+  const std::vector<double> oneDb(96, 1.0), zero(96, 0.0);
+  const struct {
+    const double* magnitude;
+    const double* phase;
+    int n;
+  } refused[] = {{nullptr, flat.data(), 64}, {halve.data(), nullptr, 64}, {nullptr, nullptr, 64},
+                 {oneDb.data(), zero.data(), 96}, {oneDb.data(), zero.data(), 63}};
+  for (const auto& c : refused) EXPECT_EQ(engine_->SetCorrectionTable(c.magnitude, c.phase, c.n), -1) << c.n;
+  EXPECT_TRUE(engine_->CorrectionActive());
+  // The refused calls left the halving table in force.
+  std::vector<double> i(1500, 1.0), q(1500, -2.0);
+  EXPECT_EQ(engine_->CorrectAndResample(i.data(), q.data(), 5, 0, 1500, nullptr, nullptr), 0);
+  for (int k = 0; k < 1500; ++k) {
+    ASSERT_NEAR(i[k], 0.5, 1e-9) << k;
+    ASSERT_NEAR(q[k], -1.0, 1e-9) << k;
+  }
+}
+
 TEST_F(EngineParametersTest, AnalyzeLengthAndMaximumFrequencyErrorLimits) {
   const struct {
     int n;

@@ -9,6 +9,7 @@
 
 #include "DemodConstants.h"
 #include "GPDemodEngine.h"
+#include "fsp/fft_radix2.h"
 
 namespace Sorrel {
 
@@ -139,7 +140,7 @@ int GPDemodEngine::EstimateOqpskFrequency(const double* i, const double* q, int 
       re[k] = i[start + k] * weight;
       im[k] = q[start + k] * weight;
     }
-    if ((first > 1024 ? FftLarge(first, re, im) : FftRadix2(first, re, im)) != 0) {
+    if (fspFftRadix2(first, re, im) < 0) {
       m_arena.Release(1);
       return 4;
     }

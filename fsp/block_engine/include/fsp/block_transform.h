@@ -1,0 +1,21 @@
+#pragma once
+
+// The transform a block engine runs on: complex, in place on separate real
+// and imaginary arrays of doubles; n > 0 the forward and n < 0 the inverse
+// transform of |n| points. The engines need only that a forward transform
+// followed by the inverse gives the block back (how the 1/N is split between
+// the two is the caller's); a negative result is a failure.
+
+#include <cstdint>
+
+struct FspBlockTransform {
+  int32_t (*run)(void* context, int32_t n, double* re, double* im);
+  void* context;
+};
+
+// The per-block check of an engine: called after every block with its
+// number (from 0); false stops the run, which then returns -1. Null: none.
+struct FspBlockCheck {
+  bool (*afterBlock)(void* context, int32_t block);
+  void* context;
+};

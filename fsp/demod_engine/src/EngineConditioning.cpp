@@ -1,0 +1,43 @@
+// The engine's correction and interpolation stage: its own argument rules
+// in front of the library's signal-conditioning framework, which holds the
+// correction table and runs the block loop in double precision.
+
+#include "GPDemodEngine.h"
+#include "fsp/conditioning.h"
+#include "fsp/fft_radix2.h"
+
+namespace Sorrel {
+
+namespace {
+
+// The engine's tables and blocks go through the double-precision slot
+// transform; the framework's default is the single-precision platform FFT.
+void UseEngineTransform() { fspUseTransform(fspFftSlotInPlace, fspFftSlotCopy); }
+
+}  // namespace
+
+int GPDemodEngine::BuildCorrection(const double* magnitudeDb, const double* phaseDegrees, int n) {
+  // Both arrays are needed here; the framework would take a missing one as
+  // 0 dB or 0 degrees.
+  if (magnitudeDb == nullptr || phaseDegrees == nullptr) return -1;
+  UseEngineTransform();
+  return fspBuildFlatnessTable(magnitudeDb, phaseDegrees, n);
+}
+
+int GPDemodEngine::CorrectAndResample(double* inI, double* inQ, int flags, int factor, int n, double* outI,
+                                      double* outQ) {
+  flags &= kFspApplyCorrection | kFspWriteBack;
+  if ((flags & kFspWriteBack) == 0 && factor <= 0) return 0;
+  if (inI == nullptr || n <= 0) return 0;
+  UseEngineTransform();
+  fspOverlapProcessBlocks(inI, inQ, flags, factor, nullptr, n, outI, outQ);
+  return 0;
+}
+
+void GPDemodEngine::SetConditioningInterval(double seconds) { fspConditioningState().samplingInterval = seconds; }
+
+void GPDemodEngine::ScaleConditioningInterval(double ratio) {
+  fspConditioningState().samplingInterval /= ratio;
+}
+
+}  // namespace Sorrel
