@@ -226,7 +226,8 @@ TEST(Run, RefusedSetupLeavesTheRunOnTheLastAppliedSetup) {
   const int32_t block = s.State().currentBlock;
   const std::vector<uint16_t> lastFrames = testing::WritesTo(*s.card, static_cast<uint32_t>(kLastFrame));
   ASSERT_FALSE(lastFrames.empty());
-  EXPECT_EQ(lastFrames.back(), static_cast<uint16_t>(block * s.records.current.blockSize + s.records.current.blockSize - 1));
+  const int32_t size = s.records.current.blockSize;
+  EXPECT_EQ(lastFrames.back(), static_cast<uint16_t>(block * size + size - 1));
 }
 
 // A warning taken while acquiring answers 8 once; a severe one aborts.
