@@ -78,8 +78,14 @@ int32_t EeRecord::GetEventValue() const {
 
 std::string EeRecord::EntryText() const {
   char buffer[kTextFormBuffer];
-  std::snprintf(buffer, sizeof buffer, "%s;%s,%s", OrEmpty(GetStandardText()),
-                OrEmpty(GetDetail()), OrEmpty(GetExtraText()));
+  const char* detail = OrEmpty(GetDetail());
+  const char* extra = OrEmpty(GetExtraText());
+  // An error with neither detail nor context reads as its standard text
+  // alone, not followed by empty fields.
+  if (*detail == '\0' && *extra == '\0')
+    std::snprintf(buffer, sizeof buffer, "%s", OrEmpty(GetStandardText()));
+  else
+    std::snprintf(buffer, sizeof buffer, "%s;%s,%s", OrEmpty(GetStandardText()), detail, extra);
   return buffer;
 }
 

@@ -61,28 +61,48 @@ bool InstrumentLink::StartControlThread(win::HWND mainWindow) {
 }
 
 void InstrumentLink::ControlThread(win::HWND mainWindow) {
-  char buffer[kControlReadSize + 1];
+  // The orders are zero-terminated texts on a byte stream: one read may hold
+  // several of them, or a text whose end comes with the next read. A text
+  // that fills the whole read size without its zero counts as ended there.
+  std::string pending;
+  char buffer[kControlReadSize];
   while (true) {
     size_t got = 0;
-    if (!control_->Read(buffer, kControlReadSize, got) && got == 0) {
+    if (!control_->Read(buffer, kControlReadSize - pending.size(), got) && got == 0) {
       // The instrument side closed the pipe or it broke. Once the relay
       // closes its own ends the window is closing already.
       if (!closed_) RequestTerminate(mainWindow);
       return;
     }
-    buffer[got] = '\0';
-    const std::string text(buffer);  // up to the first zero byte
-    shared_.log.Line(kLogTrace, "Control Thread Received <" + text + ">");
-    if (text == "terminate") {
-      shared_.log.Line(kLogTrace, "Received terminate signal");
-      RequestTerminate(mainWindow);
-      return;
+    if (got == 0) {
+      shared_.log.Line(kLogTrace, "Control Thread received no bytes");
+      continue;
     }
-    if (text == "restart") {
-      shared_.log.Line(kLogTrace, "Received restart signal");
-      RequestRestart();
+    pending.append(buffer, got);
+    size_t start = 0;
+    for (size_t end; (end = pending.find('\0', start)) != std::string::npos; start = end + 1) {
+      if (HandleOrder(mainWindow, pending.substr(start, end - start))) return;
+    }
+    pending.erase(0, start);
+    if (pending.size() == kControlReadSize) {
+      if (HandleOrder(mainWindow, pending)) return;
+      pending.clear();
     }
   }
+}
+
+bool InstrumentLink::HandleOrder(win::HWND mainWindow, const std::string& text) {
+  shared_.log.Line(kLogTrace, "Control Thread Received <" + text + ">");
+  if (text == "terminate") {
+    shared_.log.Line(kLogTrace, "Received terminate signal");
+    RequestTerminate(mainWindow);
+    return true;
+  }
+  if (text == "restart") {
+    shared_.log.Line(kLogTrace, "Received restart signal");
+    RequestRestart();
+  }
+  return false;
 }
 
 void InstrumentLink::RequestTerminate(win::HWND mainWindow) {

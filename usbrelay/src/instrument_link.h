@@ -42,6 +42,8 @@ class InstrumentLink {
  private:
   bool StartControlThread(win::HWND mainWindow);
   void ControlThread(win::HWND mainWindow);
+  // Acts on one control text; true when it ends the control thread.
+  bool HandleOrder(win::HWND mainWindow, const std::string& text);
   void RequestTerminate(win::HWND mainWindow);
   void RequestRestart();
 

@@ -26,13 +26,37 @@ TEST_F(RelayProgramTest, WithoutAdapterAcknowledgesStartAndTerminateOnly) {
 TEST_F(RelayProgramTest, OnlyTheExactControlWordsAreOrders) {
   StartServed({});
   EXPECT_EQ(instrument_->NextText(), "StartAck$");
-  for (const std::string& word : {"terminate\r\n"s, "Terminate\0"s, "terminat"s, "restarts\0"s}) {
+  for (const std::string& word : {"terminate\r\n\0"s, "Terminate\0"s, "terminat\0"s, "restarts\0"s}) {
     instrument_->Order(word);
     const std::string text = word.substr(0, word.find('\0'));
     ASSERT_TRUE(WaitForLogged("Control Thread Received <" + text + ">")) << text;
   }
   EXPECT_FALSE(closed_);
   Terminate();
+  EXPECT_EQ(instrument_->AllBytesAfterClose(), "StartAck$\0TermAck$\0"s);
+}
+
+// Texts are zero-terminated: every text of a read counts, in order, and a
+// text cut by the end of a read is completed by the next one.
+TEST_F(RelayProgramTest, EveryTextOfAReadIsAnOrderAndACutTextWaitsForItsEnd) {
+  StartServed({});
+  EXPECT_EQ(instrument_->NextText(), "StartAck$");
+  instrument_->Order("value\0restart\0termi"s);
+  ASSERT_TRUE(WaitForLogged("Received restart signal"));
+  EXPECT_EQ(CountLogged("Control Thread Received <value>"), 1);
+  EXPECT_FALSE(closed_);
+  instrument_->Order("nate\0"s);
+  ASSERT_TRUE(PumpUntil([&] { return closed_; }));
+  EXPECT_EQ(CountLogged("Control Thread Received <terminate>"), 1);
+  EXPECT_EQ(instrument_->AllBytesAfterClose(), "StartAck$\0TermAck$\0"s);
+}
+
+TEST_F(RelayProgramTest, ATerminateAfterAnotherTextInTheSameReadEndsTheRelay) {
+  StartServed({});
+  EXPECT_EQ(instrument_->NextText(), "StartAck$");
+  instrument_->Order("restart\0terminate\0"s);
+  ASSERT_TRUE(PumpUntil([&] { return closed_; }));
+  EXPECT_EQ(CountLogged("Received restart signal"), 1);
   EXPECT_EQ(instrument_->AllBytesAfterClose(), "StartAck$\0TermAck$\0"s);
 }
 

@@ -1,6 +1,7 @@
 // In-place radix-2 complex FFT. The tables for one size are built once and
 // kept until another size is asked for; a transform takes a reference to
-// them under the lock and runs without it.
+// them under the lock and runs without it, once the caller's arrays have
+// been touched.
 
 #include <climits>
 #include <memory>
@@ -47,6 +48,19 @@ void releaseTables() {
 
 bool isPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
+// Reads and writes back every value the transform will touch. A caller's
+// array that cannot be read or written then faults here, before a reference
+// to the tables is taken: a guard that catches the fault leaves by a jump that
+// runs no destructor, and a reference held then would keep the tables forever.
+void touchArrays(int32_t n, double* x, double* y) {
+  for (int32_t i = 0; i < n; ++i) {
+    volatile double* vx = x + i;
+    volatile double* vy = y + i;
+    *vx = *vx;
+    *vy = *vy;
+  }
+}
+
 void transform(const FftTables& tables, bool inverse, double* x, double* y) {
   fspBitReverseSwap(tables.size, x, y, tables.bitReverse.data());
   fspFftSlotButterflies(tables.size, x, y, inverse, tables.sine.data(), 0);
@@ -62,6 +76,7 @@ QVMATH_API int32_t fft(int32_t n, double* x, double* y) {
   if (n == INT32_MIN) return 1;
   const int32_t size = n < 0 ? -n : n;
   if (!isPowerOfTwo(size) || !x || !y) return 1;
+  touchArrays(size, x, y);
   const std::shared_ptr<const FftTables> tables = tablesFor(size);
   if (!tables) return 1;
   transform(*tables, n < 0, x, y);

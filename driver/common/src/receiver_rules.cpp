@@ -76,8 +76,8 @@ Tuning SplitCenterFrequency(const Profile& p, Band band, double centerFrequency,
   return t;
 }
 
-int32_t MixerModeLevelFloorShown(Band band, int32_t mixerLevel) {
-  if (band == Band::Rf2 || band == Band::Rf3) return mixerLevel == -5 ? -9 : mixerLevel == -15 ? -19 : -50;
+int32_t MixerModeLevelFloor(const Profile& p, Band band, int32_t mixerLevel) {
+  if (Coarse(p, band)) return mixerLevel == -5 ? -9 : mixerLevel == -15 ? -19 : -50;
   switch (mixerLevel) {
     case -5: return -1;
     case -10: return -5;
@@ -85,10 +85,6 @@ int32_t MixerModeLevelFloorShown(Band band, int32_t mixerLevel) {
     case -20: return -15;
     default: return -51;
   }
-}
-
-int32_t MixerModeLevelFloor(const Profile& p, Band band, int32_t mixerLevel) {
-  return MixerModeLevelFloorShown(Coarse(p, band) ? Band::Rf2 : Band::Rf1, mixerLevel);
 }
 
 int32_t ReferenceLevelWithin(const Profile& p, Band band, const Levels& now, long double requested) {

@@ -326,8 +326,11 @@ void TRun::UpdateBlockFlags() {
 void TRun::PrepareRun() {
   RunState& r = state_;
   SetupRecords& records = host_.records;
-  records.current = records.setup;
-  host_.hard.ApplySetup(false, records.current);
+  // A setup the hardware refuses changes nothing: the run goes on with the
+  // setup last applied, which the block start programs, so the block ring
+  // follows the same one.
+  TSetupRecord requested = records.setup;
+  records.current = host_.hard.ApplySetup(false, requested) ? requested : records.hardware;
   host_.clock.SleepMs(kPrepareWaitMs);
   r.flushRequest = 1;
   r.firstBlock = 1;

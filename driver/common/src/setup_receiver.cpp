@@ -118,7 +118,8 @@ void TSetup::WriteReceiverReferenceLevelRange() {
     low = -10, step = 10;
   } else if (receiver::IsRf(band)) {
     step = 1;
-    low = MixerMode() ? receiver::MixerModeLevelFloorShown(band, r.mixerLevel) : std::max(r.rfAtt - 50, -50);
+    low = MixerMode() ? receiver::MixerModeLevelFloor(*model_.receiver, band, r.mixerLevel)
+                      : std::max(r.rfAtt - 50, -50);
     high = MixerMode() ? 30 : std::min(r.rfAtt - 5, 30);
   }
   settings_.Write("ReferenceLevel:_Range_", Range(low, high));

@@ -85,7 +85,7 @@ TEST(ReceiverRulesTest, ProfilesFollowTheExamples) {
       {"KTV RF1 baseband", Model::Ktv460, [](auto& p) { return Bb(p, B::Rf1, 11e6, false); }, -5e6},
       {"KTV mixer level", Model::Ktv460, [](auto& p) { return MixerLevelWithin(p, B::Rf1, -10); }, -15},
       {"KTV level by the coarse floor", Model::Ktv460, [](auto& p) { return ReferenceLevelWithin(p, B::Rf1, kMixer(0, -15), -19); }, -19},
-      {"KTV level floor shown", Model::Ktv460, [](auto&) { return MixerModeLevelFloorShown(B::Rf1, -15); }, -11},
+      {"KTV level floor", Model::Ktv460, [](auto& p) { return MixerModeLevelFloor(p, B::Rf1, -15); }, -19},
       {"KTV mixer -19 dBm", Model::Ktv460, [](auto& p) { return RfAttFor(p, B::Rf1, kMixer(-19, -15), 0); }, 0},
       {"KTV mixer -5 dBm", Model::Ktv460, [](auto& p) { return RfAttFor(p, B::Rf1, kMixer(-5, -15), 0); }, 10},
       {"KTV RFAtt 7", Model::Ktv460, [](auto& p) { return RfAttFor(p, B::Rf1, kRfAtt(20), 7); }, 10},

@@ -9,6 +9,7 @@
 #include "driver/acq_registers.h"
 #include "driver/setup.h"
 #include "driver/value_helpers.h"
+#include "card_records.h"
 #include "run_session.h"
 
 namespace driver {
@@ -195,6 +196,38 @@ TEST(Run, FinishedRunKeepsTheEndTimeText) {
   Stop(s);
   s.BeatUntil(kRunIdle);
   EXPECT_EQ(s.State().endTimeText, DateTimeToText(testing::kRunDateTime));
+}
+
+// A setup the hardware refuses changes nothing: the run goes on with the
+// setup last applied, so the block the card is programmed for and the block
+// ring's geometry stay the same.
+TEST(Run, RefusedSetupLeavesTheRunOnTheLastAppliedSetup) {
+  RunSession s;
+  Start(s);
+  s.BeatUntil(kRunAcquiring);
+  Stop(s);
+  s.BeatUntil(kRunIdle);
+  const TSetupRecord applied = s.records.hardware;
+  ASSERT_EQ(s.records.current.blockSize, applied.blockSize);
+
+  s.records.setup.band = kBandIq;
+  s.records.setup.referenceLevel = 25;  // outside the IQ path's levels
+  s.records.setup.blockSize = applied.blockSize + 6;
+  s.card->ClearRecords();
+  Start(s);
+  s.BeatUntil(kRunAcquiring);
+  uint8_t level = 0;
+  ASSERT_TRUE(s.access->TakeWarning(level)) << "the setup was refused";
+  EXPECT_EQ(s.records.hardware.band, applied.band);
+  EXPECT_EQ(s.records.current.band, applied.band);
+  EXPECT_EQ(s.records.current.blockSize, applied.blockSize);
+  EXPECT_EQ(s.records.current.referenceLevel, applied.referenceLevel);
+  // The block programmed on the card ends where the block ring says.
+  const int32_t block = s.State().currentBlock;
+  const std::vector<uint16_t> lastFrames = testing::WritesTo(*s.card, static_cast<uint32_t>(kLastFrame));
+  ASSERT_FALSE(lastFrames.empty());
+  const int32_t size = s.records.current.blockSize;
+  EXPECT_EQ(lastFrames.back(), static_cast<uint16_t>(block * size + size - 1));
 }
 
 // A warning taken while acquiring answers 8 once; a severe one aborts.

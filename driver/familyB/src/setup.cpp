@@ -386,11 +386,10 @@ void TSetup::UpdateRanges() {
     settings_.Write("ReferenceLevel:_Step_:_Range_", Range("INT", step, step));
     settings_.Write("ReferenceLevel:_Step_", std::to_string(step));
   } else {
-    // The text follows the band even where the profile limits more coarsely.
     int32_t low = r.RFAtt - 50, high = std::min(r.RFAtt - 5, 30);
     if (MixerMode()) {
       high = 30;
-      low = receiver::MixerModeLevelFloorShown(Band(), r.MixerLevel);
+      low = receiver::MixerModeLevelFloor(host_.profile.receiver, Band(), r.MixerLevel);
     }
     settings_.Write("ReferenceLevel:_Range_", Range("INT", low, high));
     settings_.Write("ReferenceLevel:_Step_:_Range_", "INT,1,1");

@@ -37,7 +37,9 @@ std::vector<SettingRow<TSetup>> TSetup::BuildRows() const {
                   .codes = {{"Baseband", kBandBaseband}, {"RF1", kBandRf1}, {"RF2", kBandRf2}, {"RF3", kBandRf3},
                             {"IQ", kBandIq}, {"Cal", kBandCal}},
                   .codeField = FIELD(Band),
-                  .grant = [](TSetup&, const std::string& t) { return t == "RF" ? std::string("RF1") : t; },
+                  .grant = [](TSetup&, const std::string& t) {
+                    return tavik::SameText(t, "RF") ? std::string("RF1") : t;
+                  },
                   .followUp = [](TSetup& s) { s.BandChanged(); }});
   rows.push_back({.name = "InputCoupling",
                   .lines = {{kFullItemsSuffix, "AC,DC"}},

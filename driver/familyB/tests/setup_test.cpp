@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -198,6 +199,8 @@ const std::vector<RuleCase>& RuleCases() {
       {"IFTriggerLevel inf", false, {{"IFTriggerLevel", "inf"}}, {{"IFTriggerLevel", "1"}}},
       {"LevelOffset -1e99999", false, {{"LevelOffset", "-1e99999"}}, {{"LevelOffset", "0"}}},
       {"Canonical item", false, {{"trigger", "normal"}}, {{"Trigger", "Normal"}, {"User:Trigger", "Normal"}}},
+      {"Band RF in lower case", false, {{"Band", "RF2"}, {"Band", "rf"}}, {{"Band", "RF1"}},
+       [](const TSetupRecord& r) { EXPECT_EQ(r.Band, kBandRf1); }},
       {"Plain line", false, {{"DCCenterFrequency", "1G"}}, {{"DCCenterFrequency", "1G"}},
        [](const TSetupRecord& r) { EXPECT_DOUBLE_EQ(r.DCCenterFrequency, 1.501e9); }},
       {"Cal", false, {{"Band", "Cal"}}, {{"CenterFrequency", "50M"}, {"CenterFrequency:_Range_", "ENG,50e6,50e6"}}},
@@ -210,7 +213,7 @@ const std::vector<RuleCase>& RuleCases() {
       {"KTV tuning floor", true, {{"Span", "2M"}, {"CenterFrequency", "5M"}},
        {{"CenterFrequency", "11M"}, {"DCCenterFrequency", "16M"}, {"BBCenterFrequency", Eng(-5e6)}}},
       {"KTV mixer levels", true, {{"MixerLevel", "-10"}, {"ReferenceLevel", "-19"}},
-       {{"MixerLevel", "-15"}, {"ReferenceLevel", "-19"}, {"ReferenceLevel:_Range_", "INT,-11,30"}, {"RFAtt", "0"}}},
+       {{"MixerLevel", "-15"}, {"ReferenceLevel", "-19"}, {"ReferenceLevel:_Range_", "INT,-19,30"}, {"RFAtt", "0"}}},
       {"KTV mixer level -5 gives 10 dB", true, {{"MixerLevel", "-10"}, {"ReferenceLevel", "-5"}}, {{"RFAtt", "10"}}},
       {"KTV RFAtt mode", true, {{"Manual", "RFAtt"}, {"RFAtt", "7"}}, {{"RFAtt", "10"}}},
       {"KTV baseband levels", true, {{"Band", "Baseband"}, {"ReferenceLevel", "15"}},
@@ -250,6 +253,61 @@ TEST_F(SetupTest, RefusedRequestsChangeNothing) {
   EXPECT_EQ(s.Table().Lines(), before);
   EXPECT_EQ(s.SetupChangeCount(), 1);
   EXPECT_EQ(aborts_, 0);
+}
+
+// The requested-value line takes the name as the client wrote it.
+TEST_F(SetupTest, RequestedValueLineTakesTheClientsSpellingOfTheName) {
+  TSetup& s = OpenMzr460();
+  ASSERT_EQ(s.SetValue("trigger", "normal"), 0);
+  const auto lines = s.Table().Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "User:trigger=Normal"), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "User:Trigger=Normal"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Trigger=Normal"), lines.end()) << "the rule keeps the table's name";
+  EXPECT_EQ(Get(s, "User:Trigger"), "Normal");
+}
+
+// An item that a client added to the list reaches the line; the record keeps
+// the code it had, since the item has none.
+TEST_F(SetupTest, ItemWithoutCodeIsStoredAndLeavesTheRecord) {
+  TSetup& s = OpenMzr460();
+  ASSERT_EQ(s.SetValue("Trigger", "Normal"), 0);
+  const uint8_t code = R().Trigger;
+  const int abortsBefore = aborts_;
+  ASSERT_EQ(s.SetValue("Trigger:_Items_", "Auto,Normal,Never,Single"), 0);
+  EXPECT_EQ(s.SetValue("Trigger", "single"), 0);
+  EXPECT_EQ(Get(s, "Trigger"), "Single");
+  EXPECT_EQ(Get(s, "User:Trigger"), "Single");
+  EXPECT_EQ(R().Trigger, code);
+  EXPECT_EQ(aborts_, abortsBefore + 1) << "the line changed";
+}
+
+// In Mixer mode the reference level's range text gives the lower limit the
+// rule applies, on every RF band and at every mixer level of the model.
+TEST_F(SetupTest, MixerModeRangeTextIsTheLimitApplied) {
+  struct Model {
+    bool ktv;
+    std::vector<std::string> bands, mixerLevels;
+  };
+  for (const Model& m : {Model{false, {"RF1", "RF2", "RF3", "Cal"}, {"-5", "-10", "-15", "-20", "-25"}},
+                         Model{true, {"RF1", "Cal"}, {"-5", "-15", "-25"}}}) {
+    for (const std::string& band : m.bands) {
+      for (const std::string& mixer : m.mixerLevels) {
+        SCOPED_TRACE((m.ktv ? "KTV460 " : "MZR460 ") + band + " " + mixer);
+        setups_.clear();
+        testing::UseOwnObjectPrefix("range" + band + mixer + (m.ktv ? "k" : "m"));
+        records_ = std::make_unique<Records>();
+        TSetup& s = m.ktv ? Open(Ktv460SetupProfile("KTV460", 500, 500)) : OpenMzr460();
+        ASSERT_EQ(s.SetValue("Band", band), 0);
+        ASSERT_EQ(s.SetValue("MixerLevel", mixer), 0);
+        ASSERT_EQ(s.SetValue("ReferenceLevel", "-100"), 0);
+        const std::string range = Get(s, "ReferenceLevel:_Range_");
+        ASSERT_EQ(range.rfind("INT,", 0), 0u) << range;
+        const std::string low = range.substr(4, range.find(',', 4) - 4);
+        EXPECT_EQ(Get(s, "ReferenceLevel"), low) << range;
+        EXPECT_EQ(R().ReferenceLevel, std::stoi(low));
+      }
+    }
+  }
 }
 
 TEST_F(SetupTest, NarrowModelOffersNoIqTrigger) {

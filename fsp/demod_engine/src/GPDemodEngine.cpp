@@ -166,9 +166,8 @@ int GPDemodEngine::GetOriginOffset(double* i, double* q) const {
 int GPDemodEngine::GetSymbolIQ(double* measI, double* measQ, double* refI, double* refQ,
                                int n) const {
   if (n <= 0) return 0;
-  const bool offsetQpsk = m_state.modulation != nullptr && m_state.modulation->offsetFlag == 1;
-  int count = offsetQpsk ? n : std::min(n, m_state.symbolCount);
-  count = std::clamp(count, 0, kDemodInputLimit);
+  // Values past the symbol count belong to an earlier analysis.
+  const int count = std::clamp(std::min(n, m_state.symbolCount), 0, kDemodInputLimit);
   if (measI != nullptr) std::copy(m_state.measuredI, m_state.measuredI + count, measI);
   if (measQ != nullptr) std::copy(m_state.measuredQ, m_state.measuredQ + count, measQ);
   if (refI != nullptr) std::copy(m_state.referenceI, m_state.referenceI + count, refI);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -196,10 +197,15 @@ TEST_F(EngineParametersTest, SymbolArraysAreBoundedByTheirCapacity) {
   EXPECT_EQ(engine_->SetSymbolIQ(values.data(), values.data(), values.data(), values.data()), kDemodInputLimit);
   EXPECT_EQ(engine_->GetSymbolIQ(out.data(), nullptr, nullptr, nullptr, kDemodInputLimit + 100), kDemodInputLimit);
   EXPECT_EQ(out[kDemodInputLimit], -1.0);
-  // Offset QPSK copies n values, still never past the arrays.
+  // Offset QPSK copies at most the symbol count too: what lies past it is
+  // left over from an earlier analysis.
   engine_->SetModulationType("OQPSK");
   engine_->SetDataLength(3);
-  EXPECT_EQ(engine_->GetSymbolIQ(out.data(), nullptr, nullptr, nullptr, 7), 7);
+  std::fill(out.begin(), out.end(), -1.0);
+  EXPECT_EQ(engine_->GetSymbolIQ(out.data(), nullptr, nullptr, nullptr, 7), 3);
+  EXPECT_EQ(out[2], 1.5);
+  EXPECT_EQ(out[3], -1.0);
+  engine_->SetDataLength(kDemodInputLimit + 50);
   EXPECT_EQ(engine_->GetSymbolIQ(out.data(), nullptr, nullptr, nullptr, kDemodInputLimit + 100), kDemodInputLimit);
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "win/file_mapping.h"
+#include "win/mutex.h"
 #include "win/named_objects.h"
 
 namespace pci {
@@ -25,6 +26,22 @@ constexpr uint16_t kAcqStartFlags = 0x0180;
 
 }  // namespace
 
+CardMutex::CardMutex() = default;
+CardMutex::~CardMutex() = default;
+
+void CardMutex::Share(std::unique_ptr<win::NamedMutex> shared) { shared_ = std::move(shared); }
+
+void CardMutex::lock() {
+  local_.lock();
+  // An owner that died mid-access leaves the lock abandoned: taken all the same.
+  if (shared_) shared_->Wait(win::INFINITE);
+}
+
+void CardMutex::unlock() {
+  if (shared_) shared_->Release();
+  local_.unlock();
+}
+
 SimulatedCard::SimulatedCard() : infoRecord_(kDefaultInfoRecord) {
   memory_ = static_cast<uint32_t*>(std::calloc(kWindowWords, sizeof(uint32_t)));
   if (!memory_) throw std::bad_alloc();
@@ -37,6 +54,9 @@ SimulatedCard::SimulatedCard(const std::string& storageName) : infoRecord_(kDefa
   if (!mapping) throw std::runtime_error("card storage \"" + storageName + "\": " + win::LastObjectError());
   if (mapping->Size() != kWindowSize)
     throw std::runtime_error("card storage \"" + storageName + "\" is not the window's size");
+  std::unique_ptr<win::NamedMutex> lock = win::NamedMutex::Create(storageName + ".lock");
+  if (!lock) throw std::runtime_error("card storage \"" + storageName + "\" lock: " + win::LastObjectError());
+  mutex_.Share(std::move(lock));
   memory_ = static_cast<uint32_t*>(mapping->Data());
   storage_ = std::move(mapping);
   InstallSlave();

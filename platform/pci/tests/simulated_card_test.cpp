@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <string>
 
@@ -242,6 +246,53 @@ TEST(SimulatedCard, CardsOfOneStorageNameShareTheirWindow) {
   EXPECT_EQ(second.Calls(), (std::vector<uint32_t>{0x12000}));
   EXPECT_TRUE(first.Calls().empty());
   EXPECT_EQ(first.Read32(mailbox::kInfoRecord + 28), 0x0210u);
+}
+
+// Two processes on one shared window, each storing into its own half of one
+// word and reading it back: a store merges into the stored word, so without a
+// lock between the processes one's store can put back the other's old half.
+TEST(SimulatedCard, ProcessesOnOneSharedWindowNeverLoseEachOthersStores) {
+  const std::string name = StorageName("hammer");
+  constexpr uint32_t kWord = 0x300;
+  constexpr int kRounds = 200000;
+  const auto hammer = [&](SimulatedCard& card, uint32_t half) {
+    // The word's store behaviour gives the other process its chance to run
+    // between the merge and the store.
+    card.SetRegister(kWord, {nullptr, [](uint32_t merged) {
+                               sched_yield();
+                               return merged;
+                             }});
+    int lost = 0;
+    for (int i = 1; i <= kRounds; ++i) {
+      const auto value = static_cast<uint16_t>(i);
+      card.Write16(kWord + half, value);
+      lost += card.Read16(kWord + half) != value;
+    }
+    return lost;
+  };
+  SimulatedCard card(name);
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SimulatedCard own(name);
+    char byte = 1;
+    if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(101);
+    _exit(std::min(hammer(own, 2), 100));
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(write(go[1], &byte, 1), 1);
+  const int lostHere = hammer(card, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "stores of the other process lost";
+  EXPECT_EQ(lostHere, 0);
+  EXPECT_EQ(card.Read32(kWord), static_cast<uint32_t>(static_cast<uint16_t>(kRounds)) * 0x10001u);
 }
 
 TEST(SimulatedCard, BlockStartAndEndSetTheSlaveStatus) {

@@ -215,7 +215,10 @@ std::unique_ptr<NamedPipe> NamedPipeServer::Accept(DWORD timeoutMs) {
   detail::Deadline deadline = detail::Deadline::After(timeoutMs);
   while (true) {
     pollfd fds[2] = {{stopFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}};
-    int ready = poll(fds, 2, timeoutMs == 0 ? 0 : deadline.RemainingMs());
+    // Under a stand-in clock the kernel cannot keep the deadline: look
+    // without blocking and let the clock's time pass between looks.
+    const bool blocking = timeoutMs != 0 && deadline.KernelTimed();
+    int ready = poll(fds, 2, blocking ? deadline.RemainingMs() : 0);
     if (ready < 0 && errno != EINTR) {
       SetLastError(ErrorFromErrno(errno));
       return nullptr;
@@ -237,6 +240,7 @@ std::unique_ptr<NamedPipe> NamedPipeServer::Accept(DWORD timeoutMs) {
       SetLastError(ERROR_SEM_TIMEOUT);
       return nullptr;
     }
+    if (!blocking) deadline.PassSlice();
   }
 }
 

@@ -11,6 +11,7 @@
 #include "win/event.h"
 #include "win/mutex.h"
 #include "win/named_objects.h"
+#include "win/named_pipe.h"
 #include "win/process.h"
 #include "win/window.h"
 
@@ -58,6 +59,8 @@ TEST(WaitClock, TenSecondTimeOutsPassAtOnceOnTheStandInClock) {
   auto other = win::NamedEvent::Create(UniqueName("clock-other"), true, false);
   MutexHeldElsewhere held(UniqueName("clock-mutex"));
   win::HWND window = win::CreateWindowHandle("clock window");
+  auto pipeServer = win::NamedPipeServer::Create("\\\\.\\pipe\\" + UniqueName("clockpipe"));
+  ASSERT_NE(pipeServer, nullptr);
   auto sleeper = win::Process::Start("/bin/sleep", {"60"});
   ASSERT_NE(sleeper, nullptr) << win::LastProcessError();
   const Case cases[] = {
@@ -74,6 +77,7 @@ TEST(WaitClock, TenSecondTimeOutsPassAtOnceOnTheStandInClock) {
          return !win::GetMessage(msg, t);
        }},
       {"process", [&](DWORD t) { return sleeper->Wait(t) == win::WAIT_TIMEOUT; }},
+      {"pipe client", [&](DWORD t) { return pipeServer->Accept(t) == nullptr; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

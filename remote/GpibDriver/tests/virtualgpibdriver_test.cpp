@@ -428,7 +428,8 @@ TEST_F(ProcessorOverVirtualGpibTest, NewMessageBeforeTheResponseIsReadReportsInt
   // The answer to this query comes only once the processor has reported the
   // error and told the driver that the clear is done.
   const std::string error = NextError();
-  EXPECT_TRUE(error.starts_with("-410,\"Query INTERRUPTED")) << error;
+  // The standard text alone: the new message left no context to add.
+  EXPECT_EQ(error, "-410,\"Query INTERRUPTED\"");
   EXPECT_EQ(NextError(), kNoError);
 }
 

@@ -90,7 +90,7 @@ TEST(EeInfo, ResetLeavesNothingOfTheEarlierRecord) {
   info.Reset();
   info.SetError(-100);
   EXPECT_EQ(info.GetExtraText(), nullptr);
-  EXPECT_EQ(info.Record().EntryText(), "Command error;,");
+  EXPECT_EQ(info.Record().EntryText(), "Command error");
 }
 
 TEST(EeInfo, SeverityFollowsTheSetters) {
@@ -197,8 +197,9 @@ TEST(EeRecordText, EntryForms) {
       {-222, nullptr, "ABC", "Data out of range;,ABC"},
       {-100, "Too many parameters", "ABC", "Command error;Too many parameters,ABC"},
       {-115, "x", nullptr, ";x,"},
-      {-350, nullptr, nullptr, "Queue overflow;,"},
-      {0, nullptr, nullptr, "No error;,"},
+      {-350, nullptr, nullptr, "Queue overflow"},
+      {0, nullptr, nullptr, "No error"},
+      {-410, "", "", "Query INTERRUPTED"},
   };
   for (const Case& c : cases) {
     EeRecord record;

@@ -83,7 +83,7 @@ TEST(EeInfoQueue, OverflowEntryReadsAsQueueOverflow) {
   queue.Pop(out);
   EXPECT_EQ(out.EntryText(), "Data out of range;detail,extra");
   queue.Pop(out);
-  EXPECT_EQ(out.EntryText(), "Queue overflow;,");
+  EXPECT_EQ(out.EntryText(), "Queue overflow");
 }
 
 TEST(EeInfoQueue, EmptyQueuePopsNoError) {

@@ -115,8 +115,8 @@ PyObject* GetFrameHeader(Request& r, PyObject* args) {
   if (!dateTime) return nullptr;
   uint32_t ticks = 0;
   const int32_t result = Call<kDrvGetFrameHeader, kFilGetFrameHeader>(r, r.source.c_str(), z, &ticks, dateTime.get());
-  // Ticks cross as the 32-bit integer the scripts have always seen.
-  return Py_BuildValue("iiN", result, static_cast<int32_t>(ticks), frame::TextResult(dateTime.get()));
+  // The tick count is an unsigned 32-bit count: 2^31 and above stay positive.
+  return Py_BuildValue("iIN", result, static_cast<unsigned int>(ticks), frame::TextResult(dateTime.get()));
 }
 
 PyObject* GetLData(Request& r, PyObject* args) {

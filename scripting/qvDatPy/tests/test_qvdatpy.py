@@ -126,6 +126,18 @@ print(json.dumps(r))
         "GetHeaderSize 1 f.iqt -1 0", "SaveHeaderToBuf 1 f.iqt", "GetData 1 c.iqt TimeI 3", "GetFlatness 1 f.iqt"]
 
 
+def test_frame_ticks_come_back_as_the_unsigned_32_bit_count(recording):
+    # The tick count is a DWORD: counts of 2**31 and above stay positive.
+    out = recording("""
+r = []
+for ticks in (0, 2**31 - 1, 2**31, 3000000000, 2**32 - 1):
+    MODEL.FakeAnswer(0, float(ticks), b"")
+    r.append(qvDatPy.GetFrameHeader("Active", 0)[1])
+print(json.dumps(r))
+""")
+    assert out == [0, 2**31 - 1, 2**31, 3000000000, 2**32 - 1]
+
+
 def test_header_size_decides_the_second_call(recording):
     out = recording("""
 r = {}

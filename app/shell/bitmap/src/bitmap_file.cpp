@@ -133,8 +133,8 @@ std::string WithDefaultExtension(const std::string& path) {
 }
 
 // The image in its own uncompressed bitmap format: 8-bit images with their
-// colour table and rows bottom-up, padded to 4 bytes; others as Qt writes
-// them.
+// colour table (grey levels when they have none) and rows bottom-up, padded
+// to 4 bytes; others as Qt writes them.
 void WriteUncompressed(const QImage& image, const std::string& path) {
   if (image.format() != QImage::Format_Indexed8) {
     if (!image.save(QString::fromStdString(path), "BMP")) throw std::runtime_error("cannot write the image to " + path);
@@ -142,7 +142,12 @@ void WriteUncompressed(const QImage& image, const std::string& path) {
   }
   const int width = image.width();
   const int height = image.height();
-  const int colours = image.colorCount();
+  // An 8-bit image without a colour table reads as grey levels (as Qt itself
+  // converts it); the file gets that table, since readers need one.
+  QList<QRgb> palette = image.colorTable();
+  if (palette.isEmpty())
+    for (int i = 0; i < kMaxColours; ++i) palette.append(qRgb(i, i, i));
+  const int colours = int(palette.size());
   const uint32_t rowSize = 4 * uint32_t((width + 3) / 4);
   const uint32_t pixelOffset = uint32_t(kFileHeaderSize + kInfoHeaderSize + kColourEntrySize * colours);
   const uint32_t imageSize = rowSize * uint32_t(height);
@@ -161,7 +166,7 @@ void WriteUncompressed(const QImage& image, const std::string& path) {
   Put32(&headers[kColoursUsedAt], uint32_t(colours));
   std::vector<uint8_t> table(kColourEntrySize * colours);
   for (int i = 0; i < colours; ++i) {
-    const QRgb colour = image.color(i);
+    const QRgb colour = palette[i];
     table[4 * i] = uint8_t(qBlue(colour));
     table[4 * i + 1] = uint8_t(qGreen(colour));
     table[4 * i + 2] = uint8_t(qRed(colour));

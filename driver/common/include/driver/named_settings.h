@@ -146,8 +146,9 @@ class NamedSettings {
     std::optional<std::string> accepted = Accept(row, name, value);
     if (!accepted) return kSettingRejected;
     changed_ = false;
+    // The requested-value line takes the name as the caller wrote it.
     const std::string user = kUserPrefix + name;
-    if (table_.IndexOfName(user) >= 0) Write(user, *accepted);
+    if (const int index = table_.IndexOfName(user); index >= 0) table_.Put(index, user + "=" + *accepted);
     if (row)
       Apply(*row, *accepted);
     else if (table_.Value(name) != *accepted)
@@ -157,7 +158,9 @@ class NamedSettings {
 
   // Runs a setting's rule on a text: when the granted text differs from the
   // current one, raises the changed flag, stores text and record field and
-  // runs the follow-up steps. True when it changed.
+  // runs the follow-up steps. An enumerated setting's text without a code (an
+  // item a caller added to its list) is stored in the line and leaves the
+  // record field as it is. True when it changed.
   bool Apply(const std::string& name, const std::string& requested) {
     const SettingRow<Owner>* row = Find(name);
     return row && Apply(*row, requested);
@@ -197,9 +200,9 @@ class NamedSettings {
     std::string granted;
     const SettingCode* code = nullptr;
     if (row.codeField) {
-      code = FindCode(row, row.grant ? row.grant(owner_, requested) : requested);
-      if (!code) return false;
-      granted = code->text;
+      granted = row.grant ? row.grant(owner_, requested) : requested;
+      code = FindCode(row, granted);
+      if (code) granted = code->text;
     } else if (row.grant) {
       granted = row.grant(owner_, requested);
     } else {

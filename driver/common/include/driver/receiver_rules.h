@@ -61,9 +61,8 @@ struct Tuning {
 // baseband one MHz down.
 Tuning SplitCenterFrequency(const Profile& p, Band band, double centerFrequency, bool syntheShift);
 
-// The reference level's limits in Mixer mode, as the range line shows them
-// (by band) and as the rule applies them (by profile).
-int32_t MixerModeLevelFloorShown(Band band, int32_t mixerLevel);
+// The reference level's lower limit in Mixer mode: the one the rule applies
+// and the range line shows.
 int32_t MixerModeLevelFloor(const Profile& p, Band band, int32_t mixerLevel);
 
 struct Levels {

@@ -14,7 +14,32 @@
 #include "pci/record_log.h"
 #include "pci/window.h"
 
+namespace win {
+class NamedMutex;
+}
+
 namespace pci {
+
+// The lock of a simulated card: one of the process and, once shared, a
+// named one that every process holding a card of the same storage takes
+// with it, so no access of one process falls between the steps of
+// another's (a 16-bit store merges into the stored word).
+class PCI_API CardMutex {
+ public:
+  CardMutex();
+  ~CardMutex();
+  CardMutex(const CardMutex&) = delete;
+  CardMutex& operator=(const CardMutex&) = delete;
+
+  // Takes the named lock too from now on.
+  void Share(std::unique_ptr<win::NamedMutex> shared);
+  void lock();
+  void unlock();
+
+ private:
+  std::mutex local_;
+  std::unique_ptr<win::NamedMutex> shared_;
+};
 
 // How a real-time acquisition of the simulated SDRAM ends: as soon as it is
 // started, after the busy flag was read a number of times, only when the
@@ -88,8 +113,8 @@ struct DroppedRecords {
 // mapping so that every process that makes a card of that name sees one
 // window. The slave's own address space, its behaviour and the records stay
 // with each process's card: a command is carried out, and recorded, by the
-// card of the process that wrote it. Processes are not locked against each
-// other.
+// card of the process that wrote it. Every access to a shared window holds a
+// named lock of that window, so accesses of the processes never overlap.
 class PCI_API SimulatedCard final : public Window {
  public:
   static constexpr size_t kRecordCapacity = 65536;
@@ -231,7 +256,7 @@ class PCI_API SimulatedCard final : public Window {
   // whole region first..last once it wrapped.
   void WriteBlockFrames(uint32_t first, uint32_t last, uint32_t count);
 
-  mutable std::mutex mutex_;
+  mutable CardMutex mutex_;
   std::shared_ptr<void> storage_;  // owns the window's storage
   uint32_t* memory_ = nullptr;     // the whole window, zeroed when made
   std::map<uint32_t, Register> registers_;

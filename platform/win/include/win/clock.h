@@ -8,10 +8,11 @@
 namespace win {
 
 // The source of time behind timeGetTime, Sleep and the time-outs of every
-// wait of this layer (events, mutexes, processes, GetMessage). Tests install
-// their own to let time pass without waiting: a bounded wait then checks its
-// condition and lets the clock's own Sleep pass the time, in slices, until it
-// is met or the time is up. Waits without a limit are unaffected.
+// wait of this layer (events, mutexes, processes, GetMessage, pipe clients).
+// Tests install their own to let time pass without waiting: a bounded wait
+// then checks its condition and lets the clock's own Sleep pass the time, in
+// slices, until it is met or the time is up. Waits without a limit are
+// unaffected.
 class WIN_API Clock {
  public:
   virtual ~Clock() = default;

@@ -140,6 +140,7 @@ int GPDemodInterface::Analyze(GPDemodResults& r, const VecCplx32& iq, Form form)
   r.measSymbols = m_measSymbols;
   r.refSymbols = m_refSymbols;
 
+  bool largeEvm = false;
   r.iqGainImbalance = r.iqQuadratureError = 999.0f;
   const float scale = m_evmReferenceType == EVM_REF_AMPLITUDE
                           ? amplitude
@@ -164,11 +165,13 @@ int GPDemodInterface::Analyze(GPDemodResults& r, const VecCplx32& iq, Form form)
       r.peakMagSymbol = static_cast<float>(r.peakMagIndex);
       r.peakPhaseSymbol = static_cast<float>(r.peakPhaseIndex);
     }
-    if (!codes && r.rmsEVM >= 10.0f && m_iqDump) WriteLargeEvmDump(r, iq);
+    largeEvm = !codes && r.rmsEVM >= 10.0f && m_iqDump;
   }
 
   m_decoder.Decode(r, IsMSKType() ? m_mskPoints : m_measSymbols, m_refSymbols,
                    static_cast<GPModulationTypeTag>(m_modType));
+  // Dumped once the symbols are decoded, so the dump describes this analysis.
+  if (largeEvm) WriteLargeEvmDump(r, iq);
   m_correctionTableLen = 0;
   m_analysisStart = m_analysisLen = 0;
   m_nofAnalysisSymbols = INT_MAX;
@@ -181,11 +184,16 @@ int GPDemodInterface::CalculateAtSymbol(double symbolTime, int count) {
   m_measSymbols.Create(count);
   m_refSymbols.Create(count);
   if (m_modType == GP_OQPSK) {
-    const int values = std::min(2 * count, kMaxAnalysisSize);
-    m_engine->GetSymbolIQ(m_oqpskMeasI.get(), m_oqpskMeasQ.get(), m_oqpskRefI.get(), m_oqpskRefQ.get(), values);
-    for (int i = 0; 2 * i + 1 < values; ++i) {
-      m_measSymbols[i] = Cplx32{static_cast<float>(m_oqpskMeasI[2 * i]), static_cast<float>(m_oqpskMeasQ[2 * i + 1])};
-      m_refSymbols[i] = Cplx32{static_cast<float>(m_oqpskRefI[2 * i]), static_cast<float>(m_oqpskRefQ[2 * i + 1])};
+    // The engine gives one pair a symbol, I at the symbol instant and Q half a
+    // symbol later, and no more than the symbols it found.
+    const int copied = m_engine->GetSymbolIQ(m_oqpskMeasI.get(), m_oqpskMeasQ.get(), m_oqpskRefI.get(),
+                                             m_oqpskRefQ.get(), std::min(count, kMaxAnalysisSize));
+    for (int i = 0; i < count; ++i) {
+      const bool found = i < copied;
+      m_measSymbols[i] = found ? Cplx32{static_cast<float>(m_oqpskMeasI[i]), static_cast<float>(m_oqpskMeasQ[i])}
+                               : Cplx32{0.0f, 0.0f};
+      m_refSymbols[i] = found ? Cplx32{static_cast<float>(m_oqpskRefI[i]), static_cast<float>(m_oqpskRefQ[i])}
+                              : Cplx32{0.0f, 0.0f};
     }
     return k;
   }

@@ -105,6 +105,49 @@ TEST_F(InterfaceAnalysis, QpskWithKnownIqImpairmentsAndSyncWord) {
   EXPECT_EQ(again.syncPhase, 0.0f);
 }
 
+// Offset QPSK at 4 samples per symbol: each channel shaped with
+// raised-cosine pulses, Q half a symbol behind I.
+TEST_F(InterfaceAnalysis, OffsetQpskSymbolsAreTheSentOnes) {
+  constexpr int kSymbols = 1024, kSps = 4;
+  const auto symbols = RandomQpskSymbols(kSymbols, 17);
+  std::vector<std::complex<double>> iPart(kSymbols), qPart(kSymbols);
+  for (int k = 0; k < kSymbols; ++k) {
+    iPart[k] = symbols[k].real();
+    qPart[k] = symbols[k].imag();
+  }
+  const auto i = ShapeRaisedCosine(iPart, kSps), q = ShapeRaisedCosine(qPart, kSps);
+  std::vector<std::complex<double>> samples(i.size());
+  for (size_t p = 0; p < samples.size(); ++p)
+    samples[p] = {i[p].real(), p >= kSps / 2 ? q[p - kSps / 2].real() : 0.0};
+  const int n = static_cast<int>(samples.size());
+  g_->SetModulationType(GP_OQPSK);
+  g_->SetSamplingInterval(1e-6);
+  g_->SetSymbolRate(250000.0);
+  g_->SetAnalysisWindow(200, n - 400);
+  GPDemodResults r;
+  ASSERT_EQ(g_->AnalyzeIQData(r, Block(samples)), 0);
+  ASSERT_GT(r.dataLength, 500);
+  ASSERT_EQ(r.measSymbols.GetSize(), r.dataLength);
+  // Each measured symbol decided by the signs of I and Q is the sent one, at
+  // the best alignment and quarter turn.
+  const auto sign = [](double x) { return x > 0 ? 1 : -1; };
+  int fewest = r.dataLength;
+  for (int turn = 0; turn < 4; ++turn) {
+    const std::complex<double> rotation = std::polar(1.0, turn * kPi / 2);
+    for (int offset = 0; offset + r.dataLength <= kSymbols; ++offset) {
+      int mismatches = 0;
+      for (int k = 0; k < r.dataLength && mismatches < fewest; ++k) {
+        const std::complex<double> m =
+            std::complex<double>(r.measSymbols[k].re, r.measSymbols[k].im) * rotation;
+        const std::complex<double>& sent = symbols[offset + k];
+        mismatches += sign(m.real()) != sign(sent.real()) || sign(m.imag()) != sign(sent.imag());
+      }
+      fewest = std::min(fewest, mismatches);
+    }
+  }
+  EXPECT_EQ(fewest, 0);
+}
+
 TEST_F(InterfaceAnalysis, CopyAnalysesLikeTheOriginalWithItsOwnEngine) {
   const auto samples = ShapeRaisedCosine(RandomQpskSymbols(512, 9), 4);
   const int n = static_cast<int>(samples.size());

@@ -124,8 +124,8 @@ TEST_F(InterfaceDump, LargeEvmDumpOfTheReturnStateFormOnly) {
   EXPECT_TRUE(std::filesystem::exists(dir_ / "LARGE_EVM_IQDATA.txt"));
   const std::string text = FileText(dir_ / "LARGE_EVM_PARAMETERS.txt");
   // Three parts, between "|" marks: the opening lines, the error figures,
-  // the closing counts (the record's symbols are decoded after the dump:
-  // this fresh record has none yet).
+  // the closing counts, the decoded symbols of this analysis among them.
+  ASSERT_GT(r.symbols.GetSize(), 0);
   const std::string program =
       "evm = " + Exact(r.rmsEVM) + "\n" +
       "out = \"Large EVM: result.rmsEVM = %f\\nParameters Before AnalizeIQData()\\n|\" % evm\n"
@@ -138,7 +138,8 @@ TEST_F(InterfaceDump, LargeEvmDumpOfTheReturnStateFormOnly) {
       "out += \"\\n\\toriginOffsetQ ========== %f\" % " + Exact(r.originOffsetQ) + "\n" +
       "out += \"\\n\\trefIQ  length ========== %d\\n\\tmeasIQ length ========== %d\" % (" +
       std::to_string(r.refIQ.GetSize()) + ", " + std::to_string(r.measIQ.GetSize()) + ")\n" +
-      "out += \"\\n\\tsampleEVM ============== 0\\n\\tSymbol Table Size======= 0\"\n"
+      "out += \"\\n\\tsampleEVM ============== %d\\n\\tSymbol Table Size======= %d\" % (" +
+      std::to_string(r.sampleEVM.GetSize()) + ", " + std::to_string(r.symbols.GetSize()) + ")\n" +
       "print(out, end=\"\")\n";
   const std::string expected = PythonOutput(program);
   const size_t first = expected.find('|'), second = expected.find('|', first + 1);
