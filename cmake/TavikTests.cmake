@@ -66,7 +66,8 @@ endfunction()
 
 # tavik_add_pytest(<name> [DIRECTORY <dir>] [ENV <var=value>...] [ARGS <arg>...])
 # One CTest entry that runs pytest over a folder with the stage tree's measdll
-# folder and the shared test helpers (testdata/python) on PYTHONPATH, with
+# folder, the shared test helpers (testdata/python) and the test-library folder
+# (the generated ctypes signature modules) on PYTHONPATH, with
 # further environment settings and pytest arguments.
 # Always Debian's interpreter, never one found on PATH.
 function(tavik_add_pytest name)
@@ -77,7 +78,7 @@ function(tavik_add_pytest name)
   add_test(NAME ${name}
     COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider ${ARG_DIRECTORY} ${ARG_ARGS})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
-    "PYTHONPATH=${TAVIK_STAGE_MEASDLL}:${CMAKE_SOURCE_DIR}/testdata/python;TAVIK_STAGE_DIR=${TAVIK_STAGE_DIR};TAVIK_TEST_LIB_DIR=${TAVIK_TEST_LIB_DIR};TAVIK_TESTDATA_DIR=${CMAKE_SOURCE_DIR}/testdata;TAVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;PYTHONDONTWRITEBYTECODE=1;${ARG_ENV}")
+    "PYTHONPATH=${TAVIK_STAGE_MEASDLL}:${CMAKE_SOURCE_DIR}/testdata/python:${TAVIK_TEST_LIB_DIR};TAVIK_STAGE_DIR=${TAVIK_STAGE_DIR};TAVIK_TEST_LIB_DIR=${TAVIK_TEST_LIB_DIR};TAVIK_TESTDATA_DIR=${CMAKE_SOURCE_DIR}/testdata;TAVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;PYTHONDONTWRITEBYTECODE=1;${ARG_ENV}")
 endfunction()
 
 # tavik_check_exports(<target> <list-file>)

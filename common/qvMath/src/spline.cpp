@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "qvMath.h"
+#include "qvmath_exports.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ bool solveTable(int32_t n, const double* x, const double* y, double* z) {
 
 }  // namespace
 
-QVMATH_API void maketable(int32_t n, double* x, double* y, double* z) {
+TAVIK_C_EXPORT void maketable(int32_t n, double* x, double* y, double* z) {
   if (n == 0) {
     preparedCount = 0;
     return;
@@ -53,7 +53,7 @@ QVMATH_API void maketable(int32_t n, double* x, double* y, double* z) {
   preparedCount = solveTable(n, x, y, z) ? n : 0;
 }
 
-QVMATH_API void spline(int32_t n, double t, double* ret, double* x, double* y, double* z) {
+TAVIK_C_EXPORT void spline(int32_t n, double t, double* ret, double* x, double* y, double* z) {
   if (n == 0 || n != preparedCount || !ret || !x || !y || !z) return;
   int32_t lo = 0, hi = n - 1;
   while (lo < hi) {

@@ -3,7 +3,10 @@
 // test sees what SetDate and SetTime hand over and what they answer.
 #include <cstdint>
 
-#define FAKE_API extern "C" __attribute__((visibility("default")))
+#include "cmn/qvcmn_interface.h"
+#include "tavik/c_export.h"
+
+#define FAKE_API TAVIK_C_EXPORT
 
 namespace {
 int32_t recorded[4] = {0, 0, 0, 0};  // which call (1 SetDate, 2 SetTime), then its three arguments
@@ -65,3 +68,6 @@ FAKE_API void MaskedBufGetPeaks(int32_t, const double*, const int32_t*, int32_t,
                                 double*) {}
 FAKE_API uint32_t Lock(uint32_t) { return 0; }
 FAKE_API void Unlock() {}
+
+// Every name qvCmn exports, with qvCmn's types.
+TAVIK_CHECK_C_EXPORTS(QVCMN_INTERFACE)

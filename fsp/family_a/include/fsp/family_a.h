@@ -16,7 +16,7 @@
 // frequency -k fs/N.
 //
 // Each library or module that carries the framework links its own copy
-// (fsp_add_family_a() in FspFamilyA.cmake, an object library with hidden
+// (fsp_add_family_a() in cmake/FspCopies.cmake, an object library with hidden
 // symbols), so each has its own state, zero at load: no grid, correction and
 // filter off. The copy runs on the carrier's own single-size radix-2 FFT
 // (fspFftRadix2 of fsp/fft_radix2.h, fsp_add_sized_ffts()), whose capacity
