@@ -26,7 +26,8 @@ endfunction()
 # correction and filter tables, block filter) built with these options of
 # the library or module that links it; see fsp/family_a.h. The carrier also
 # links its sized transforms (fsp_add_sized_ffts), whose fspFftRadix2 the
-# block filter runs on.
+# block filter runs on. <name>_testing holds the copy's readers of
+# fsp/testing.h, for tests to link beside the copy; a deliverable never does.
 function(fsp_add_family_a name)
   cmake_parse_arguments(ARG "" "MAX_PHASES;SHORT_RECORD_FAILS" "" ${ARGN})
   if(NOT ARG_MAX_PHASES OR NOT DEFINED ARG_SHORT_RECORD_FAILS)
@@ -45,4 +46,9 @@ function(fsp_add_family_a name)
     FSP_A_MAX_PHASES=${ARG_MAX_PHASES}
     FSP_A_SHORT_RECORD_FAILS=${short_record_fails})
   target_link_libraries(${name} PUBLIC fsp_radix2 fsp_spectra)
+  add_library(${name}_testing OBJECT ${CMAKE_SOURCE_DIR}/fsp/family_a/src/family_a_testing.cpp)
+  target_link_libraries(${name}_testing PUBLIC ${name})
+  target_compile_definitions(${name}_testing PRIVATE
+    FSP_A_MAX_PHASES=${ARG_MAX_PHASES}
+    FSP_A_SHORT_RECORD_FAILS=${short_record_fails})
 endfunction()

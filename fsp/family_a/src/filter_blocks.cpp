@@ -9,6 +9,8 @@
 #include "fsp/fft_radix2.h"
 #include "fsp/spectrum_ops.h"
 
+namespace fsp {
+
 namespace {
 
 // The overlap with the next block, for `remaining` samples from the current
@@ -102,3 +104,5 @@ int32_t fspFilterBlocks(double* re, double* im, int32_t flags, int32_t phases, i
   }
   return 0;
 }
+
+}  // namespace fsp

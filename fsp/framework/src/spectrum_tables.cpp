@@ -4,6 +4,8 @@
 #include "fsp/conditioning.h"
 #include "fsp/spectrum_ops.h"
 
+namespace fsp {
+
 void fspMakeShiftTable(double* cosTable, double* sinTable, double step) {
   fspMakeRampTable(kFspGridSize, cosTable, sinTable, step);
 }
@@ -27,3 +29,5 @@ void fspAccumulateStrided(const double* src, double* dst, int32_t stride, int32_
   src += add;
   for (int32_t i = 0; i < copyCount; ++i) dst[i * stride] = src[i];
 }
+
+}  // namespace fsp
