@@ -49,16 +49,46 @@ ${rows}  return listing.Write(\"${target}\", argv[1], argv[2], argv[3]);
   tavik_check_exports(${target} ${exports})
 endfunction()
 
+# The framework copy and sized transforms a library or module carries:
+#   FRAMEWORK family_b                 the family-B framework (fsp_framework)
+#   FRAMEWORK family_a MAX_PHASES <P> SHORT_RECORD_FAILS <ON|OFF>
+#                                      its own family-A copy <target>_conditioning
+#   SIZED_FFTS SLOT_FFT_LARGEST <N0> RADIX2_CAPACITY <n>
+#                                      its own sized transforms <target>_ffts
+# (cmake/FspCopies.cmake). Object libraries give their objects only to the
+# targets that link them directly, so the target links each one itself.
+function(_tavik_carrier_parts target framework sized_ffts)
+  if(sized_ffts)
+    fsp_add_sized_ffts(${target}_ffts ${sized_ffts})
+    target_link_libraries(${target} PRIVATE ${target}_ffts)
+  endif()
+  if(framework)
+    list(POP_FRONT framework family)
+    if(family STREQUAL "family_b")
+      target_link_libraries(${target} PRIVATE fsp_framework)
+    elseif(family STREQUAL "family_a")
+      fsp_add_family_a(${target}_conditioning ${framework})
+      target_link_libraries(${target} PRIVATE ${target}_conditioning)
+    else()
+      message(FATAL_ERROR "${target}: FRAMEWORK is family_a or family_b, not ${family}")
+    endif()
+  endif()
+endfunction()
+
 # tavik_add_c_library(<name> SOURCES <file>... INTERFACE <list header>
-#                     LISTS <macro>... [LINK <library>...])
+#                     LISTS <macro>... [LINK <library>...]
+#                     [FRAMEWORK family_a <options>|family_b] [SIZED_FFTS <options>])
 # A C-export library deliverable <name>.so in measdll/, exporting exactly the
-# functions of its interface lists (tavik_exports_from_list). <name>_interface
+# functions of its interface lists (tavik_exports_from_list), carrying the
+# framework copy and sized transforms asked for (_tavik_carrier_parts).
+# <name>_interface
 # gives a module that fronts it the list header's folder (the header's parent
 # folder is the include root: "<folder>/<header>").
 function(tavik_add_c_library name)
-  cmake_parse_arguments(ARG "" "INTERFACE" "SOURCES;LISTS;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "INTERFACE" "SOURCES;LISTS;LINK;FRAMEWORK;SIZED_FFTS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE tavik_core ${ARG_LINK})
+  _tavik_carrier_parts(${name} "${ARG_FRAMEWORK}" "${ARG_SIZED_FFTS}")
   tavik_stage_library(${name})
   tavik_exports_from_list(${name} INTERFACE ${ARG_INTERFACE} LISTS ${ARG_LISTS})
   get_filename_component(header_dir ${ARG_INTERFACE} DIRECTORY)
@@ -69,15 +99,18 @@ function(tavik_add_c_library name)
   target_include_directories(${name} PRIVATE ${include_root})
 endfunction()
 
-# tavik_add_module(<name> SOURCES <file>... [FRONTS <library>...] [LINK <library>...])
+# tavik_add_module(<name> SOURCES <file>... [FRONTS <library>...] [LINK <library>...]
+#                  [FRAMEWORK family_a <options>|family_b] [SIZED_FFTS <options>])
 # A Python extension module deliverable <name>.so in measdll/ that exports
 # PyInit_<name> and nothing else (with the test that says so). A fronted
 # library is built with the module and, when tavik_add_c_library made it,
-# gives the module its interface list.
+# gives the module its interface list. FRAMEWORK and SIZED_FFTS as for
+# tavik_add_c_library.
 function(tavik_add_module name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;FRONTS;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;FRONTS;LINK;FRAMEWORK;SIZED_FFTS" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} scripting_frame)
+  _tavik_carrier_parts(${name} "${ARG_FRAMEWORK}" "${ARG_SIZED_FFTS}")
   foreach(library IN LISTS ARG_FRONTS)
     add_dependencies(${name} ${library})
     target_link_libraries(${name} PRIVATE $<TARGET_NAME_IF_EXISTS:${library}_interface>)
@@ -87,4 +120,47 @@ function(tavik_add_module name)
   file(CONFIGURE OUTPUT ${exports} CONTENT "# What ${name}.so exports.\nPyInit_${name}\n")
   tavik_export_only(${name} ${exports})
   tavik_check_exports(${name} ${exports})
+endfunction()
+
+# tavik_add_ctypes_probe(<name> SOURCES <file>... [LINK <library>...]
+#                        [FOLDER <subfolder>] [OUTPUT_NAME <file name>]
+#                        [EXPORTS <list file>])
+# A library only tests load (through ctypes, or as a stand-in beside a
+# staged library): <name>.so (or OUTPUT_NAME.so) in the test-library folder,
+# or a FOLDER below it, finding its neighbours in its own folder. EXPORTS
+# keeps exactly the names of a list file global and tests that it does.
+function(tavik_add_ctypes_probe name)
+  cmake_parse_arguments(ARG "" "FOLDER;OUTPUT_NAME;EXPORTS" "SOURCES;LINK" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  if(ARG_LINK)
+    target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  endif()
+  set(destination ${TAVIK_TEST_LIB_DIR})
+  if(ARG_FOLDER)
+    set(destination ${TAVIK_TEST_LIB_DIR}/${ARG_FOLDER})
+  endif()
+  tavik_stage_library(${name} DESTINATION ${destination})
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
+  endif()
+  if(ARG_EXPORTS)
+    tavik_export_only(${name} ${ARG_EXPORTS})
+    tavik_check_exports(${name} ${ARG_EXPORTS})
+  endif()
+endfunction()
+
+# tavik_add_bench(<name> SOURCES <file>... [LINK <library>...] [MAIN])
+# A Google Benchmark program, built only when the library is installed and
+# never run by CTest. MAIN links the library's own main().
+function(tavik_add_bench name)
+  cmake_parse_arguments(ARG "MAIN" "" "SOURCES;LINK" ${ARGN})
+  find_package(benchmark QUIET)
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} benchmark::benchmark)
+  if(ARG_MAIN)
+    target_link_libraries(${name} PRIVATE benchmark::benchmark_main)
+  endif()
 endfunction()

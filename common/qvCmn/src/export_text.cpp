@@ -7,12 +7,7 @@
 #include "tavik/number_format.h"
 #include "tavik/text_helpers.h"
 
-namespace {
-
-// The room every caller gives a text result, terminating zero included.
-constexpr size_t kTextRoom = 1024;
-
-}  // namespace
+using qvcmn::kTextRoom;
 
 TAVIK_C_EXPORT void IntToBin(int32_t Value, int32_t Digits, char* BinStr) {
   tavik::Guarded([&] { tavik::CopyText(BinStr, cmn::IntToBin(Value, Digits, kTextRoom - 1), kTextRoom); });

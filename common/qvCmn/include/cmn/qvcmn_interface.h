@@ -5,6 +5,7 @@
 // the system-wide lock "Tavik" and the control-word probes. Every text result
 // goes to a caller's buffer of 1024 bytes.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tavik/c_interface.h"
@@ -28,12 +29,14 @@
   X(int32_t, timeGetTime, (), (), ())                                                                                 \
   X(void, WaitMilliSecond, (int32_t MilliSecond), (MilliSecond), ())                                                  \
   X(void, Sleep, (int32_t MilliSecond), (MilliSecond), ())                                                            \
-  X(void, GetDate, (int32_t * year, int32_t * month, int32_t * day), (year, month, day), ())                          \
+  X(void, GetDate, (int32_t* year, int32_t* month, int32_t* day), (year, month, day),                                 \
+    (OutVar(year), OutVar(month), OutVar(day)))                                                                       \
   X(int32_t, SetDate, (int32_t year, int32_t month, int32_t day), (year, month, day), ())                             \
-  X(void, GetTime, (int32_t * hour, int32_t * minute, int32_t * second), (hour, minute, second), ())                  \
+  X(void, GetTime, (int32_t* hour, int32_t* minute, int32_t* second), (hour, minute, second),                         \
+    (OutVar(hour), OutVar(minute), OutVar(second)))                                                                   \
   X(int32_t, SetTime, (int32_t hour, int32_t minute, int32_t second), (hour, minute, second), ())                     \
   X(void, SetCurrentThreadPriority, (int32_t nPriority), (nPriority), ())                                             \
-  X(void, MakePointArray, (int32_t dataStart, int32_t dataNum, int32_t pointNum, int32_t * Points),                   \
+  X(void, MakePointArray, (int32_t dataStart, int32_t dataNum, int32_t pointNum, int32_t* Points),                    \
     (dataStart, dataNum, pointNum, Points), ())                                                                       \
   X(int32_t, MaskedBuf2GetPointsWithMask,                                                                             \
     (int32_t XNum, const double* BufData, const double* Buf2Data, const int32_t* BufMask, int32_t p0, int32_t p1,     \
@@ -64,4 +67,7 @@
 
 namespace qvcmn {
 TAVIK_C_INTERFACE(QVCMN_INTERFACE)
+
+// The room every caller gives a text result, terminating zero included.
+inline constexpr size_t kTextRoom = 1024;
 }  // namespace qvcmn
