@@ -58,27 +58,36 @@ endfunction()
 # (cmake/FspCopies.cmake). Object libraries give their objects only to the
 # targets that link them directly, so the target links each one itself.
 function(_tavik_carrier_parts target framework sized_ffts)
+  # Further targets (ARGN) get the parts' usage requirements too: an object
+  # library of the target's own sources that needs their headers.
+  set(parts "")
   if(sized_ffts)
     fsp_add_sized_ffts(${target}_ffts ${sized_ffts})
-    target_link_libraries(${target} PRIVATE ${target}_ffts)
+    list(APPEND parts ${target}_ffts)
   endif()
   if(framework)
     list(POP_FRONT framework family)
     if(family STREQUAL "family_b")
-      target_link_libraries(${target} PRIVATE fsp_framework)
+      list(APPEND parts fsp_framework)
     elseif(family STREQUAL "family_a")
       fsp_add_family_a(${target}_conditioning ${framework})
-      target_link_libraries(${target} PRIVATE ${target}_conditioning)
+      list(APPEND parts ${target}_conditioning)
     else()
       message(FATAL_ERROR "${target}: FRAMEWORK is family_a or family_b, not ${family}")
     endif()
   endif()
+  foreach(user IN ITEMS ${target} ${ARGN})
+    if(parts)
+      target_link_libraries(${user} PRIVATE ${parts})
+    endif()
+  endforeach()
 endfunction()
 
 # tavik_add_c_library(<name> SOURCES <file>... INTERFACE <list header>
 #                     LISTS <macro>... [LINK <library>...]
 #                     [FRAMEWORK family_a <options>|family_b] [SIZED_FFTS <options>])
-# A C-export library deliverable <name>.so in measdll/, exporting exactly the
+# A C-export library deliverable <name>.so in measdll/, made of the object
+# library <name>_objects (which tests may link directly), exporting exactly the
 # functions of its interface lists (tavik_exports_from_list), carrying the
 # framework copy and sized transforms asked for (_tavik_carrier_parts).
 # <name>_interface
@@ -86,9 +95,12 @@ endfunction()
 # folder is the include root: "<folder>/<header>").
 function(tavik_add_c_library name)
   cmake_parse_arguments(ARG "" "INTERFACE" "SOURCES;LISTS;LINK;FRAMEWORK;SIZED_FFTS" ${ARGN})
-  add_library(${name} SHARED ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE tavik_core ${ARG_LINK})
-  _tavik_carrier_parts(${name} "${ARG_FRAMEWORK}" "${ARG_SIZED_FFTS}")
+  add_library(${name}_objects OBJECT ${ARG_SOURCES})
+  set_target_properties(${name}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(${name}_objects PUBLIC tavik_core ${ARG_LINK})
+  add_library(${name} SHARED)
+  target_link_libraries(${name} PRIVATE ${name}_objects)
+  _tavik_carrier_parts(${name} "${ARG_FRAMEWORK}" "${ARG_SIZED_FFTS}" ${name}_objects)
   tavik_stage_library(${name})
   tavik_exports_from_list(${name} INTERFACE ${ARG_INTERFACE} LISTS ${ARG_LISTS})
   get_filename_component(header_dir ${ARG_INTERFACE} DIRECTORY)
@@ -96,7 +108,7 @@ function(tavik_add_c_library name)
   add_library(${name}_interface INTERFACE)
   target_include_directories(${name}_interface INTERFACE ${include_root})
   target_link_libraries(${name}_interface INTERFACE tavik_core)
-  target_include_directories(${name} PRIVATE ${include_root})
+  target_include_directories(${name}_objects PUBLIC ${include_root})
 endfunction()
 
 # tavik_add_module(<name> SOURCES <file>... [FRONTS <library>...] [LINK <library>...]
