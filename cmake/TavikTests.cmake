@@ -65,8 +65,9 @@ function(tavik_add_gtest target)
 endfunction()
 
 # tavik_add_pytest(<name> [DIRECTORY <dir>] [ENV <var=value>...] [ARGS <arg>...])
-# Runs pytest over a folder with the stage tree's measdll folder and the
-# shared test helpers (testdata/python) on PYTHONPATH, with further
+# Runs pytest over a folder with the stage tree's measdll folder, the shared
+# test helpers (testdata/python) and the test-library folder (the generated
+# ctypes signature modules) on PYTHONPATH, with further
 # environment settings and pytest arguments: one CTest entry per test_*.py
 # file below the folder, named <name>/<file path without .py>, so that a
 # folder of slow files spreads over the parallel jobs instead of forming the
@@ -97,7 +98,7 @@ function(tavik_add_pytest name)
       # pytest exits with 5 when -k leaves nothing of a file to run.
       SKIP_RETURN_CODE 5
       ENVIRONMENT
-      "PYTHONPATH=${TAVIK_STAGE_MEASDLL}:${CMAKE_SOURCE_DIR}/testdata/python;TAVIK_STAGE_DIR=${TAVIK_STAGE_DIR};TAVIK_TEST_LIB_DIR=${TAVIK_TEST_LIB_DIR};TAVIK_TESTDATA_DIR=${CMAKE_SOURCE_DIR}/testdata;TAVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;PYTHONDONTWRITEBYTECODE=1;${ARG_ENV}")
+      "PYTHONPATH=${TAVIK_STAGE_MEASDLL}:${CMAKE_SOURCE_DIR}/testdata/python:${TAVIK_TEST_LIB_DIR};TAVIK_STAGE_DIR=${TAVIK_STAGE_DIR};TAVIK_TEST_LIB_DIR=${TAVIK_TEST_LIB_DIR};TAVIK_TESTDATA_DIR=${CMAKE_SOURCE_DIR}/testdata;TAVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;PYTHONDONTWRITEBYTECODE=1;${ARG_ENV}")
   endforeach()
 endfunction()
 

@@ -3,17 +3,17 @@
 
 #include <cfenv>
 
-#include "export_support.h"
+#include "qvcmn_exports.h"
 #include "fpu_probe.h"
 
-QVCMN_API uint16_t Get8087CWP() {
+TAVIK_C_EXPORT uint16_t Get8087CWP() {
   std::feclearexcept(FE_ALL_EXCEPT);
   return tavik::Get8087CW();
 }
 
 // The division under the application's default word, which traps invalid
 // operations, zero divides and overflows; found here by the flags instead.
-QVCMN_API void Test8087FloatP(double a, double b, double* c) {
+TAVIK_C_EXPORT void Test8087FloatP(double a, double b, double* c) {
   const uint16_t callers = tavik::Save8087CW();
   const double quotient =
       fpu_probe::DivideProbe(a, b, fpu_probe::UnmaskedExceptions(tavik::kDefault8087CW));
@@ -21,4 +21,4 @@ QVCMN_API void Test8087FloatP(double a, double b, double* c) {
   if (c) *c = quotient;
 }
 
-QVCMN_API int32_t Test8087IntP(int32_t a, int32_t b) { return fpu_probe::IntDivideProbe(a, b); }
+TAVIK_C_EXPORT int32_t Test8087IntP(int32_t a, int32_t b) { return fpu_probe::IntDivideProbe(a, b); }

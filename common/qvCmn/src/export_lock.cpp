@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "export_support.h"
+#include "qvcmn_exports.h"
 #include "win/mutex.h"
 
 namespace {
@@ -13,11 +13,11 @@ namespace {
 win::NamedMutex* tavikMutex = nullptr;
 
 __attribute__((constructor)) void openTavikMutex() {
-  cmn::Guarded([] { tavikMutex = win::NamedMutex::Create("Tavik", false).release(); });
+  tavik::Guarded([] { tavikMutex = win::NamedMutex::Create("Tavik", false).release(); });
 }
 
 __attribute__((destructor)) void closeTavikMutex() {
-  cmn::Guarded([] {
+  tavik::Guarded([] {
     delete tavikMutex;
     tavikMutex = nullptr;
   });
@@ -25,14 +25,14 @@ __attribute__((destructor)) void closeTavikMutex() {
 
 }  // namespace
 
-QVCMN_API void Unlock() {
-  cmn::Guarded([] {
+TAVIK_C_EXPORT void Unlock() {
+  tavik::Guarded([] {
     if (tavikMutex) tavikMutex->Release();
   });
 }
 
-QVCMN_API uint32_t Lock(uint32_t dwMilliseconds) {
-  return cmn::Guarded(win::WAIT_FAILED, [&] {
+TAVIK_C_EXPORT uint32_t Lock(uint32_t dwMilliseconds) {
+  return tavik::Guarded(win::WAIT_FAILED, [&] {
     return tavikMutex ? tavikMutex->Wait(dwMilliseconds) : win::WAIT_FAILED;
   });
 }

@@ -2,52 +2,54 @@
 // the binary text. Every text result fits the caller's 1024-byte buffer.
 
 #include "cmn/int_to_bin.h"
-#include "export_support.h"
+#include "qvcmn_exports.h"
 #include "tavik/eng_format.h"
 #include "tavik/number_format.h"
 #include "tavik/text_helpers.h"
 
-QVCMN_API void IntToBin(int32_t Value, int32_t Digits, char* BinStr) {
-  cmn::Guarded([&] { cmn::PutText(cmn::IntToBin(Value, Digits, cmn::kTextRoom - 1), BinStr); });
+using qvcmn::kTextRoom;
+
+TAVIK_C_EXPORT void IntToBin(int32_t Value, int32_t Digits, char* BinStr) {
+  tavik::Guarded([&] { tavik::CopyText(BinStr, cmn::IntToBin(Value, Digits, kTextRoom - 1), kTextRoom); });
 }
 
-QVCMN_API void Trunc1_2_5(double* Value) {
-  cmn::Guarded([&] {
+TAVIK_C_EXPORT void Trunc1_2_5(double* Value) {
+  tavik::Guarded([&] {
     if (Value) *Value = double(tavik::Trunc1_2_5(*Value));
   });
 }
 
-QVCMN_API void EngToFloatDef(const char* EngStr, double defaultValue, double* Value) {
-  cmn::Guarded([&] {
-    if (Value) *Value = double(tavik::EngToFloatDef(cmn::TextArg(EngStr), defaultValue));
+TAVIK_C_EXPORT void EngToFloatDef(const char* EngStr, double defaultValue, double* Value) {
+  tavik::Guarded([&] {
+    if (Value) *Value = double(tavik::EngToFloatDef(tavik::TextArg(EngStr), defaultValue));
   });
 }
 
-QVCMN_API void IsoSpace(const char* Str, char* IsoStr) {
-  cmn::Guarded([&] { cmn::PutText(tavik::IsoSpace(cmn::TextArg(Str)), IsoStr); });
+TAVIK_C_EXPORT void IsoSpace(const char* Str, char* IsoStr) {
+  tavik::Guarded([&] { tavik::CopyText(IsoStr, tavik::IsoSpace(tavik::TextArg(Str)), kTextRoom); });
 }
 
-QVCMN_API void IsoFloatToEng(double Value, char* EngStr) {
-  cmn::Guarded([&] { cmn::PutText(tavik::IsoFloatToEng(Value), EngStr); });
+TAVIK_C_EXPORT void IsoFloatToEng(double Value, char* EngStr) {
+  tavik::Guarded([&] { tavik::CopyText(EngStr, tavik::IsoFloatToEng(Value), kTextRoom); });
 }
 
-QVCMN_API void FloatToEng(double Value, char* EngStr) {
-  cmn::Guarded([&] { cmn::PutText(tavik::FloatToEng(Value), EngStr); });
+TAVIK_C_EXPORT void FloatToEng(double Value, char* EngStr) {
+  tavik::Guarded([&] { tavik::CopyText(EngStr, tavik::FloatToEng(Value), kTextRoom); });
 }
 
-QVCMN_API void IsoFormatEng(const char* fmt, double Value, char* EngStr) {
-  cmn::Guarded([&] { cmn::PutText(tavik::IsoFormatEng(cmn::TextArg(fmt), Value), EngStr); });
+TAVIK_C_EXPORT void IsoFormatEng(const char* fmt, double Value, char* EngStr) {
+  tavik::Guarded([&] { tavik::CopyText(EngStr, tavik::IsoFormatEng(tavik::TextArg(fmt), Value), kTextRoom); });
 }
 
-QVCMN_API void FormatEng(const char* fmt, double Value, char* EngStr) {
-  cmn::Guarded([&] { cmn::PutText(tavik::FormatEng(cmn::TextArg(fmt), Value), EngStr); });
+TAVIK_C_EXPORT void FormatEng(const char* fmt, double Value, char* EngStr) {
+  tavik::Guarded([&] { tavik::CopyText(EngStr, tavik::FormatEng(tavik::TextArg(fmt), Value), kTextRoom); });
 }
 
-QVCMN_API void FormatFloat(const char* fmt, double Value, char* EngStr) {
-  cmn::Guarded([&] { cmn::PutText(tavik::FormatFloat(cmn::TextArg(fmt), Value), EngStr); });
+TAVIK_C_EXPORT void FormatFloat(const char* fmt, double Value, char* EngStr) {
+  tavik::Guarded([&] { tavik::CopyText(EngStr, tavik::FormatFloat(tavik::TextArg(fmt), Value), kTextRoom); });
 }
 
-QVCMN_API int32_t StrToIntDef(const char* IntStr, int32_t defaultValue) {
-  return cmn::Guarded(defaultValue,
-                      [&] { return tavik::StrToIntDef(cmn::TextArg(IntStr), defaultValue); });
+TAVIK_C_EXPORT int32_t StrToIntDef(const char* IntStr, int32_t defaultValue) {
+  return tavik::Guarded(defaultValue,
+                      [&] { return tavik::StrToIntDef(tavik::TextArg(IntStr), defaultValue); });
 }

@@ -1,11 +1,11 @@
 import ctypes
 import ctypes.util
-import os
 
 import numpy as np
 import pytest
 
 from buffers import dp, ip
+import qvCmn_signatures
 
 FE_INEXACT = 0x20
 FE_ALL_EXCEPT = 0x3D
@@ -77,9 +77,7 @@ def test_guard_restores_the_callers_word(qvcmn, rounding_toward_zero, name):
 
 
 def test_every_export_is_listed():
-    path = os.path.join(os.environ["TAVIK_SOURCE_DIR"], "common", "qvCmn", "exports.txt")
-    with open(path) as f:
-        exports = {line.strip() for line in f if line.strip() and not line.startswith("#")}
+    exports = set(qvCmn_signatures.SIGNATURES)
     # Lock is below; the other two set or read the word themselves (own tests).
     assert set(CALLS) | {"Lock", "Get8087CWP", "Test8087FloatP"} == exports
 

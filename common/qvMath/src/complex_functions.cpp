@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "qvMath.h"
+#include "qvmath_exports.h"
 
 namespace {
 
@@ -79,68 +79,68 @@ Complex squareRoot(Complex z) {
 
 }  // namespace
 
-QVMATH_API void c_conv(double re, double im, double* out) { put({re, im}, out); }
+TAVIK_C_EXPORT void c_conv(double re, double im, double* out) { put({re, im}, out); }
 
-QVMATH_API void c_conj(double re, double im, double* out) { put({re, -im}, out); }
+TAVIK_C_EXPORT void c_conj(double re, double im, double* out) { put({re, -im}, out); }
 
-QVMATH_API void c_abs(double re, double im, double* out) { putReal(modulus(re, im), out); }
+TAVIK_C_EXPORT void c_abs(double re, double im, double* out) { putReal(modulus(re, im), out); }
 
-QVMATH_API void c_arg(double re, double im, double* out) { putReal(std::atan2(im, re), out); }
+TAVIK_C_EXPORT void c_arg(double re, double im, double* out) { putReal(std::atan2(im, re), out); }
 
-QVMATH_API void c_add(double aRe, double aIm, double bRe, double bIm, double* out) {
+TAVIK_C_EXPORT void c_add(double aRe, double aIm, double bRe, double bIm, double* out) {
   put({aRe + bRe, aIm + bIm}, out);
 }
 
-QVMATH_API void c_sub(double aRe, double aIm, double bRe, double bIm, double* out) {
+TAVIK_C_EXPORT void c_sub(double aRe, double aIm, double bRe, double bIm, double* out) {
   put({aRe - bRe, aIm - bIm}, out);
 }
 
-QVMATH_API void c_mul(double aRe, double aIm, double bRe, double bIm, double* out) {
+TAVIK_C_EXPORT void c_mul(double aRe, double aIm, double bRe, double bIm, double* out) {
   put(multiply({aRe, aIm}, {bRe, bIm}), out);
 }
 
-QVMATH_API void c_div(double aRe, double aIm, double bRe, double bIm, double* out) {
+TAVIK_C_EXPORT void c_div(double aRe, double aIm, double bRe, double bIm, double* out) {
   put(divide({aRe, aIm}, {bRe, bIm}), out);
 }
 
-QVMATH_API void c_exp(double re, double im, double* out) { put(exponential({re, im}), out); }
+TAVIK_C_EXPORT void c_exp(double re, double im, double* out) { put(exponential({re, im}), out); }
 
-QVMATH_API void c_log(double re, double im, double* out) { put(logarithm({re, im}), out); }
+TAVIK_C_EXPORT void c_log(double re, double im, double* out) { put(logarithm({re, im}), out); }
 
-QVMATH_API void c_pow(double aRe, double aIm, double bRe, double bIm, double* out) {
+TAVIK_C_EXPORT void c_pow(double aRe, double aIm, double bRe, double bIm, double* out) {
   put(exponential(multiply({bRe, bIm}, logarithm({aRe, aIm}))), out);
 }
 
-QVMATH_API void c_sin(double re, double im, double* out) {
+TAVIK_C_EXPORT void c_sin(double re, double im, double* out) {
   const Hyperbolic h = hyperbolic(im);
   put({std::sin(re) * h.cosh, std::cos(re) * h.sinh}, out);
 }
 
-QVMATH_API void c_cos(double re, double im, double* out) {
+TAVIK_C_EXPORT void c_cos(double re, double im, double* out) {
   const Hyperbolic h = hyperbolic(im);
   put({std::cos(re) * h.cosh, -std::sin(re) * h.sinh}, out);
 }
 
-QVMATH_API void c_sinh(double re, double im, double* out) {
+TAVIK_C_EXPORT void c_sinh(double re, double im, double* out) {
   const Hyperbolic h = hyperbolic(re);
   put({std::cos(im) * h.sinh, std::sin(im) * h.cosh}, out);
 }
 
-QVMATH_API void c_cosh(double re, double im, double* out) {
+TAVIK_C_EXPORT void c_cosh(double re, double im, double* out) {
   const Hyperbolic h = hyperbolic(re);
   put({std::cos(im) * h.cosh, std::sin(im) * h.sinh}, out);
 }
 
-QVMATH_API void c_tan(double re, double im, double* out) {
+TAVIK_C_EXPORT void c_tan(double re, double im, double* out) {
   const Hyperbolic h = hyperbolic(2.0 * im);
   const double d = std::cos(2.0 * re) + h.cosh;
   put({std::sin(2.0 * re) / d, h.sinh / d}, out);
 }
 
-QVMATH_API void c_tanh(double re, double im, double* out) {
+TAVIK_C_EXPORT void c_tanh(double re, double im, double* out) {
   const Hyperbolic h = hyperbolic(2.0 * re);
   const double d = std::cos(2.0 * im) + h.cosh;
   put({h.sinh / d, std::sin(2.0 * im) / d}, out);
 }
 
-QVMATH_API void c_sqrt(double re, double im, double* out) { put(squareRoot({re, im}), out); }
+TAVIK_C_EXPORT void c_sqrt(double re, double im, double* out) { put(squareRoot({re, im}), out); }

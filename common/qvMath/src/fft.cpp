@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fsp/radix2.h"
-#include "qvMath.h"
+#include "qvmath_exports.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ void transform(const FftTables& tables, bool inverse, double* x, double* y) {
 
 }  // namespace
 
-QVMATH_API int32_t fft(int32_t n, double* x, double* y) {
+TAVIK_C_EXPORT int32_t fft(int32_t n, double* x, double* y) {
   if (n == 0) {
     releaseTables();
     return 0;

@@ -8,7 +8,7 @@
 #include <bit>
 #include <utility>
 
-#include "qvMath.h"
+#include "qvmath_exports.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void heapSort(double* a, int32_t left, int32_t right) {
 
 }  // namespace
 
-QVMATH_API void quicksort(int32_t n, double* a) {
+TAVIK_C_EXPORT void quicksort(int32_t n, double* a) {
   if (n <= 1 || !a) return;
   const int depthLimit = 2 * std::bit_width(static_cast<uint32_t>(n));
   int32_t pendingLeft[kStackDepth], pendingRight[kStackDepth];

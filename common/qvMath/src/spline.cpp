@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fsp/cubic_spline.h"
-#include "qvMath.h"
+#include "qvmath_exports.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ std::atomic<int32_t> preparedCount{0};
 
 }  // namespace
 
-QVMATH_API void maketable(int32_t n, double* x, double* y, double* z) {
+TAVIK_C_EXPORT void maketable(int32_t n, double* x, double* y, double* z) {
   if (n == 0) {
     preparedCount = 0;
     return;
@@ -36,7 +36,7 @@ QVMATH_API void maketable(int32_t n, double* x, double* y, double* z) {
   preparedCount = n;
 }
 
-QVMATH_API void spline(int32_t n, double t, double* ret, double* x, double* y, double* z) {
+TAVIK_C_EXPORT void spline(int32_t n, double t, double* ret, double* x, double* y, double* z) {
   if (n == 0 || n != preparedCount || !ret || !x || !y || !z) return;
   *ret = fspSplineValue(x, y, z, n, t);
 }

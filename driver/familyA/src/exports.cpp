@@ -9,11 +9,12 @@
 #include <type_traits>
 
 #include "driver/driver_interface.h"
-#include "driver/export_guard.h"
+#include "driver/loaded_driver.h"
+#include "tavik/c_export.h"
 #include "driver/frame_data_exports.h"
 #include "family_a_driver.h"
 
-using driver::Guarded;
+using tavik::Guarded;
 using driver::FamilyADriver;
 
 namespace {
@@ -61,40 +62,40 @@ std::span<int32_t> Trace(int32_t* values) { return {values, static_cast<size_t>(
 }  // namespace
 
 // Settings.
-DRIVER_EXPORT int32_t DrvSetValue(const char* name, const char* value) {
+TAVIK_C_EXPORT int32_t DrvSetValue(const char* name, const char* value) {
   return WithDriver(kNameNotFound, [&](FamilyADriver& d) {
-    return d.Setup().SetValue(driver::TextArg(name), driver::TextArg(value));
+    return d.Setup().SetValue(tavik::TextArg(name), tavik::TextArg(value));
   });
 }
-DRIVER_EXPORT int32_t DrvGetValue(const char* name, char* value) {
+TAVIK_C_EXPORT int32_t DrvGetValue(const char* name, char* value) {
   return Guarded(kNameNotFound, [&] {
-    driver::CopyText(value, "");
+    tavik::CopyText(value, "", driver::kValueTextBufferSize);
     FamilyADriver* d = driver::LoadedDriver();
     if (!d) return kNameNotFound;
     std::string text;
-    const int32_t result = d->Setup().GetValue(driver::TextArg(name), text);
-    driver::CopyText(value, text);
+    const int32_t result = d->Setup().GetValue(tavik::TextArg(name), text);
+    tavik::CopyText(value, text, driver::kValueTextBufferSize);
     return result;
   });
 }
-DRIVER_EXPORT void DrvSetTriggerMask(double* mask, int32_t n) {
+TAVIK_C_EXPORT void DrvSetTriggerMask(double* mask, int32_t n) {
   WithDriver([&](FamilyADriver& d) { d.Setup().SetTriggerMask(mask, n); });
 }
-DRIVER_EXPORT void DrvGetTriggerMask(double* mask, int32_t n) {
+TAVIK_C_EXPORT void DrvGetTriggerMask(double* mask, int32_t n) {
   WithDriver([&](FamilyADriver& d) { d.Setup().GetTriggerMask(mask, n); });
 }
-DRIVER_EXPORT void DrvSaveSetup() {
+TAVIK_C_EXPORT void DrvSaveSetup() {
   WithDriver([](FamilyADriver& d) { d.Setup().SaveSetup(); });
 }
-DRIVER_EXPORT void DrvRestoreSetup() {
+TAVIK_C_EXPORT void DrvRestoreSetup() {
   WithDriver([](FamilyADriver& d) { d.Setup().RestoreSetup(); });
 }
 
 // Run control.
-DRIVER_EXPORT int32_t DrvGetState() {
+TAVIK_C_EXPORT int32_t DrvGetState() {
   return WithDriver(kIdle, [](FamilyADriver& d) { return d.Run().GetState(); });
 }
-DRIVER_EXPORT int32_t DrvBeat(uint16_t* flags) {
+TAVIK_C_EXPORT int32_t DrvBeat(uint16_t* flags) {
   return Guarded(kIdle, [&] {
     if (flags) *flags = 0;
     FamilyADriver* d = driver::LoadedDriver();
@@ -105,7 +106,7 @@ DRIVER_EXPORT int32_t DrvBeat(uint16_t* flags) {
     return code;
   });
 }
-DRIVER_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attMax) {
+TAVIK_C_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attMax) {
   return Guarded(0, [&] {
     for (double* out : {delta, attMin, attMax})
       if (out) *out = 0.0;
@@ -119,36 +120,36 @@ DRIVER_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attM
     return result;
   });
 }
-DRIVER_EXPORT void DrvFlushPipeline() {
+TAVIK_C_EXPORT void DrvFlushPipeline() {
   WithDriver([](FamilyADriver& d) { d.Run().FlushPipeline(); });
 }
 
 // Hardware values.
-DRIVER_EXPORT int32_t DrvSetHWValue(const char* name, const char* value) {
+TAVIK_C_EXPORT int32_t DrvSetHWValue(const char* name, const char* value) {
   return WithDriver(kNameNotFound, [&](FamilyADriver& d) {
-    return d.Hard().SetHWValue(driver::TextArg(name), driver::TextArg(value));
+    return d.Hard().SetHWValue(tavik::TextArg(name), tavik::TextArg(value));
   });
 }
-DRIVER_EXPORT int32_t DrvGetHWValue(const char* name, char* value) {
+TAVIK_C_EXPORT int32_t DrvGetHWValue(const char* name, char* value) {
   return Guarded(kNameNotFound, [&] {
-    driver::CopyText(value, "");
+    tavik::CopyText(value, "", driver::kValueTextBufferSize);
     FamilyADriver* d = driver::LoadedDriver();
     if (!d) return kNameNotFound;
     std::string text;
-    const int32_t result = d->Hard().GetHWValue(driver::TextArg(name), text);
-    driver::CopyText(value, text);
+    const int32_t result = d->Hard().GetHWValue(tavik::TextArg(name), text);
+    tavik::CopyText(value, text, driver::kValueTextBufferSize);
     return result;
   });
 }
-DRIVER_EXPORT void DrvSetSynthe(int32_t dc, int32_t l, int32_t m, int32_t n, int32_t lStep) {
+TAVIK_C_EXPORT void DrvSetSynthe(int32_t dc, int32_t l, int32_t m, int32_t n, int32_t lStep) {
   WithDriver([&](FamilyADriver& d) { d.Hard().SetSynthe(dc, l, m, n, lStep); });
 }
-DRIVER_EXPORT void DrvSyntheScan(int32_t scanFreq) {
+TAVIK_C_EXPORT void DrvSyntheScan(int32_t scanFreq) {
   WithDriver([&](FamilyADriver& d) { d.Hard().SyntheScan(scanFreq); });
 }
 
 // Persistence engine.
-DRIVER_EXPORT int32_t DrvGetLuxData(int32_t luxDataSize, int32_t* bitmap, int32_t* maxTrace, int32_t* minTrace,
+TAVIK_C_EXPORT int32_t DrvGetLuxData(int32_t luxDataSize, int32_t* bitmap, int32_t* maxTrace, int32_t* minTrace,
                                     int32_t* averageTrace, int32_t* wfmsPerFrame) {
   return WithDriver(kNothing, [&](FamilyADriver& d) {
     const LuxBitmap words = LuxBitmapOf(luxDataSize, bitmap);
@@ -157,7 +158,7 @@ DRIVER_EXPORT int32_t DrvGetLuxData(int32_t luxDataSize, int32_t* bitmap, int32_
                               *wfmsPerFrame);
   });
 }
-DRIVER_EXPORT int32_t DrvGetLuxData64(int32_t luxDataSize, int32_t* bitmap, int32_t* maxTrace, int32_t* minTrace,
+TAVIK_C_EXPORT int32_t DrvGetLuxData64(int32_t luxDataSize, int32_t* bitmap, int32_t* maxTrace, int32_t* minTrace,
                                       int32_t* averageHi, int32_t* averageLo, double* vScale, double* vOffset,
                                       int32_t* wfmsPerFrame) {
   return WithDriver(kNothing, [&](FamilyADriver& d) {
@@ -168,10 +169,10 @@ DRIVER_EXPORT int32_t DrvGetLuxData64(int32_t luxDataSize, int32_t* bitmap, int3
                                 Trace(averageLo), *vScale, *vOffset, *wfmsPerFrame);
   });
 }
-DRIVER_EXPORT void DrvClearLuxSimData() {
+TAVIK_C_EXPORT void DrvClearLuxSimData() {
   WithDriver([](FamilyADriver& d) { d.Lux().ClearSimData(); });
 }
-DRIVER_EXPORT void DrvAddLuxSimData(int32_t luxDataSize, int32_t* bitmap, int32_t* maxTrace, int32_t* minTrace,
+TAVIK_C_EXPORT void DrvAddLuxSimData(int32_t luxDataSize, int32_t* bitmap, int32_t* maxTrace, int32_t* minTrace,
                                     int32_t* averageTrace, int32_t wfmsPerFrame) {
   WithDriver([&](FamilyADriver& d) {
     const LuxBitmap words = LuxBitmapOf(luxDataSize, bitmap);
@@ -179,13 +180,13 @@ DRIVER_EXPORT void DrvAddLuxSimData(int32_t luxDataSize, int32_t* bitmap, int32_
     d.Lux().AddSimData(luxDataSize, *words, Trace(maxTrace), Trace(minTrace), Trace(averageTrace), wfmsPerFrame);
   });
 }
-DRIVER_EXPORT int32_t DrvGetLuxSimDataLength() {
+TAVIK_C_EXPORT int32_t DrvGetLuxSimDataLength() {
   return WithDriver(kNothing, [](FamilyADriver& d) { return d.Lux().SimDataLength(); });
 }
-DRIVER_EXPORT void DrvResetLuxSimDataIndex() {
+TAVIK_C_EXPORT void DrvResetLuxSimDataIndex() {
   WithDriver([](FamilyADriver& d) { d.Lux().ResetSimDataIndex(); });
 }
-DRIVER_EXPORT void DrvSetCoeffMemory(int32_t* rbwReal, int32_t* rbwImag, int32_t* vrReal, int32_t* vrImag,
+TAVIK_C_EXPORT void DrvSetCoeffMemory(int32_t* rbwReal, int32_t* rbwImag, int32_t* vrReal, int32_t* vrImag,
                                      int32_t* wkReal, int32_t* wkImag, int32_t n) {
   WithDriver([&](FamilyADriver& d) {
     std::span<const int32_t> streams[6];
@@ -193,7 +194,7 @@ DRIVER_EXPORT void DrvSetCoeffMemory(int32_t* rbwReal, int32_t* rbwImag, int32_t
     d.Lux().SetCoeffMemory(streams[0], streams[1], streams[2], streams[3], streams[4], streams[5]);
   });
 }
-DRIVER_EXPORT void DrvSetFIRMemory(int32_t* filterA, int32_t* filterB, int32_t* filterC, int32_t* filterD,
+TAVIK_C_EXPORT void DrvSetFIRMemory(int32_t* filterA, int32_t* filterB, int32_t* filterC, int32_t* filterD,
                                    int32_t n) {
   WithDriver([&](FamilyADriver& d) {
     std::span<const int32_t> banks[4];
@@ -201,71 +202,71 @@ DRIVER_EXPORT void DrvSetFIRMemory(int32_t* filterA, int32_t* filterB, int32_t* 
     d.Lux().SetFIRMemory(banks[0], banks[1], banks[2], banks[3]);
   });
 }
-DRIVER_EXPORT void DrvLuxStartRequest() {
+TAVIK_C_EXPORT void DrvLuxStartRequest() {
   WithDriver([](FamilyADriver& d) { d.Lux().RequestStart(); });
 }
 
 // Card access.
-DRIVER_EXPORT int32_t DrvReadDiagResult(const char* name) {
-  return WithDriver(-1, [&](FamilyADriver& d) { return d.Access().ReadDiagResult(driver::TextArg(name)); });
+TAVIK_C_EXPORT int32_t DrvReadDiagResult(const char* name) {
+  return WithDriver(-1, [&](FamilyADriver& d) { return d.Access().ReadDiagResult(tavik::TextArg(name)); });
 }
-DRIVER_EXPORT void SlaveWrite16(uint32_t addr68k, uint16_t data16) {
+TAVIK_C_EXPORT void SlaveWrite16(uint32_t addr68k, uint16_t data16) {
   WithDriver([&](FamilyADriver& d) { d.Access().SlaveWrite16(static_cast<int32_t>(addr68k), static_cast<int16_t>(data16)); });
 }
-DRIVER_EXPORT uint16_t SlaveRead16(uint32_t addr68k) {
+TAVIK_C_EXPORT uint16_t SlaveRead16(uint32_t addr68k) {
   return WithDriver(uint16_t{0}, [&](FamilyADriver& d) { return d.Access().SlaveRead16(static_cast<int32_t>(addr68k)); });
 }
-DRIVER_EXPORT void SlaveSendVRES(uint16_t ad, uint16_t data8) {
+TAVIK_C_EXPORT void SlaveSendVRES(uint16_t ad, uint16_t data8) {
   WithDriver([&](FamilyADriver& d) { d.Access().SlaveSendVRES(static_cast<int16_t>(ad), static_cast<int16_t>(data8)); });
 }
-DRIVER_EXPORT void SlaveIOWriteClear() {
+TAVIK_C_EXPORT void SlaveIOWriteClear() {
   WithDriver([](FamilyADriver& d) { d.Access().SlaveIOWriteClear(); });
 }
-DRIVER_EXPORT void SlaveIOWriteFlush() {
+TAVIK_C_EXPORT void SlaveIOWriteFlush() {
   WithDriver([](FamilyADriver& d) { d.Access().SlaveIOWriteFlush(); });
 }
-DRIVER_EXPORT void SlaveIOWrite(uint32_t addr68k, uint16_t data16) {
+TAVIK_C_EXPORT void SlaveIOWrite(uint32_t addr68k, uint16_t data16) {
   WithDriver([&](FamilyADriver& d) { d.Access().SlaveIOWrite(static_cast<int32_t>(addr68k), static_cast<int16_t>(data16)); });
 }
-DRIVER_EXPORT void KBWriteRegister(uint32_t addrPci, uint32_t data32) {
+TAVIK_C_EXPORT void KBWriteRegister(uint32_t addrPci, uint32_t data32) {
   WithDriver([&](FamilyADriver& d) { d.Access().KBWriteRegister(static_cast<int32_t>(addrPci), static_cast<int32_t>(data32)); });
 }
-DRIVER_EXPORT uint32_t KBReadRegister(uint32_t addrPci) {
+TAVIK_C_EXPORT uint32_t KBReadRegister(uint32_t addrPci) {
   return WithDriver(0u, [&](FamilyADriver& d) {
     return static_cast<uint32_t>(d.Access().KBReadRegister(static_cast<int32_t>(addrPci)));
   });
 }
-DRIVER_EXPORT void PciWrite16(uint32_t addrPci, uint16_t data16) {
+TAVIK_C_EXPORT void PciWrite16(uint32_t addrPci, uint16_t data16) {
   WithDriver([&](FamilyADriver& d) { d.Access().PciWrite16(static_cast<int32_t>(addrPci), static_cast<int16_t>(data16)); });
 }
-DRIVER_EXPORT uint16_t PciRead16(uint32_t addrPci) {
+TAVIK_C_EXPORT uint16_t PciRead16(uint32_t addrPci) {
   return WithDriver(uint16_t{0}, [&](FamilyADriver& d) { return d.Access().PciRead16(static_cast<int32_t>(addrPci)); });
 }
-DRIVER_EXPORT void PciWrite32(uint32_t addrPci, uint32_t data32) {
+TAVIK_C_EXPORT void PciWrite32(uint32_t addrPci, uint32_t data32) {
   WithDriver([&](FamilyADriver& d) { d.Access().PciWrite32(static_cast<int32_t>(addrPci), static_cast<int32_t>(data32)); });
 }
-DRIVER_EXPORT uint32_t PciRead32(uint32_t addrPci) {
+TAVIK_C_EXPORT uint32_t PciRead32(uint32_t addrPci) {
   return WithDriver(0u, [&](FamilyADriver& d) {
     return static_cast<uint32_t>(d.Access().PciRead32(static_cast<int32_t>(addrPci)));
   });
 }
-DRIVER_EXPORT void SlaveSendSerial(uint16_t reg, uint32_t data32) {
+TAVIK_C_EXPORT void SlaveSendSerial(uint16_t reg, uint32_t data32) {
   WithDriver([&](FamilyADriver& d) { d.Access().SlaveSendSerial(static_cast<int16_t>(reg), static_cast<int32_t>(data32)); });
 }
-DRIVER_EXPORT void SlaveSendLCD(uint16_t ad, uint16_t data8) {
+TAVIK_C_EXPORT void SlaveSendLCD(uint16_t ad, uint16_t data8) {
   WithDriver([&](FamilyADriver& d) { d.Access().SlaveSendLCD(static_cast<int16_t>(ad), static_cast<int16_t>(data8)); });
 }
-DRIVER_EXPORT void SlaveCopyToSdram(uint16_t num, uint16_t beginAddr, uint32_t /*valid*/) {
+TAVIK_C_EXPORT void SlaveCopyToSdram(uint16_t num, uint16_t beginAddr, uint32_t /*valid*/) {
   WithDriver([&](FamilyADriver& d) { d.Access().SlaveCopyToSdram(num, static_cast<int16_t>(beginAddr)); });
 }
-DRIVER_EXPORT void SlaveCopyFromSdram(uint16_t num, uint16_t beginAddr) {
+TAVIK_C_EXPORT void SlaveCopyFromSdram(uint16_t num, uint16_t beginAddr) {
   WithDriver([&](FamilyADriver& d) { d.Access().SlaveCopyFromSdram(num, static_cast<int16_t>(beginAddr)); });
 }
-DRIVER_EXPORT void SlaveRtToSdram(uint16_t num, uint16_t beginAddr) {
+TAVIK_C_EXPORT void SlaveRtToSdram(uint16_t num, uint16_t beginAddr) {
   WithDriver([&](FamilyADriver& d) { d.Access().SlaveRtToSdram(num, static_cast<int16_t>(beginAddr)); });
 }
-DRIVER_EXPORT void SlaveLoadAndGoProg(const char* fileName) {
-  WithDriver([&](FamilyADriver& d) { d.Access().SlaveLoadAndGoProg(driver::TextArg(fileName)); });
+TAVIK_C_EXPORT void SlaveLoadAndGoProg(const char* fileName) {
+  WithDriver([&](FamilyADriver& d) { d.Access().SlaveLoadAndGoProg(tavik::TextArg(fileName)); });
 }
 
 // Frame data and files.
@@ -273,4 +274,4 @@ TAVIK_FRAME_DATA_EXPORTS(driver::LoadedDriver())
 
 // Every export has exactly the signature of its row in the driver interface
 // table, which the driver front forwards through.
-TAVIK_CHECK_DRIVER_EXPORTS()
+TAVIK_CHECK_C_EXPORTS(TAVIK_DRIVER_INTERFACE)

@@ -1,6 +1,6 @@
 #include "family_a_driver.h"
 
-#include "driver/export_guard.h"
+#include "tavik/c_export.h"
 #include "pci/backend.h"
 
 namespace driver {
@@ -10,12 +10,12 @@ FamilyADriver* loaded = nullptr;
 
 // Runs when the library is attached to the process.
 __attribute__((constructor)) void LoadLibrary() {
-  Guarded([] { loaded = new FamilyADriver(LibraryModel()); });
+  tavik::Guarded([] { loaded = new FamilyADriver(LibraryModel()); });
 }
 
 // Runs when the library is detached.
 __attribute__((destructor)) void UnloadLibrary() {
-  Guarded([] {
+  tavik::Guarded([] {
     FamilyADriver* driver = loaded;
     loaded = nullptr;
     delete driver;

@@ -8,13 +8,15 @@
 #include <string>
 
 #include "driver/driver_interface.h"
-#include "driver/export_guard.h"
+#include "driver/loaded_driver.h"
+#include "tavik/c_export.h"
 #include "driver/frame_data_exports.h"
+#include "familyb/run_request_interface.h"
 #include "familyb_driver.h"
 
-using driver::CopyText;
-using driver::Guarded;
-using driver::TextArg;
+using tavik::CopyText;
+using tavik::Guarded;
+using tavik::TextArg;
 using driver::familyb::LoadedDriver;
 using driver::familyb::FamilyBDriver;
 
@@ -36,39 +38,39 @@ constexpr int32_t kNameNotFound = -100;  // settings and hardware values by name
 }  // namespace
 
 // Settings.
-DRIVER_EXPORT int32_t DrvSetValue(const char* name, const char* value) {
+TAVIK_C_EXPORT int32_t DrvSetValue(const char* name, const char* value) {
   return WithDriver(kNameNotFound,
                     [&](FamilyBDriver& d) { return d.Setup().SetValue(TextArg(name), TextArg(value)); });
 }
-DRIVER_EXPORT int32_t DrvGetValue(const char* name, char* value) {
+TAVIK_C_EXPORT int32_t DrvGetValue(const char* name, char* value) {
   return Guarded(kNameNotFound, [&] {
-    CopyText(value, "");
+    CopyText(value, "", driver::kValueTextBufferSize);
     FamilyBDriver* d = LoadedDriver();
     if (!d) return kNameNotFound;
     std::string answer;
     const int32_t result = d->Setup().GetValue(TextArg(name), answer);
-    CopyText(value, answer);
+    CopyText(value, answer, driver::kValueTextBufferSize);
     return result;
   });
 }
-DRIVER_EXPORT void DrvSetTriggerMask(double* mask, int32_t n) {
+TAVIK_C_EXPORT void DrvSetTriggerMask(double* mask, int32_t n) {
   WithDriver([&](FamilyBDriver& d) { d.Setup().SetTriggerMask(mask, n); });
 }
-DRIVER_EXPORT void DrvGetTriggerMask(double* mask, int32_t n) {
+TAVIK_C_EXPORT void DrvGetTriggerMask(double* mask, int32_t n) {
   WithDriver([&](FamilyBDriver& d) { d.Setup().GetTriggerMask(mask, n); });
 }
-DRIVER_EXPORT void DrvSaveSetup() {
+TAVIK_C_EXPORT void DrvSaveSetup() {
   WithDriver([](FamilyBDriver& d) { d.Setup().SaveSetup(); });
 }
-DRIVER_EXPORT void DrvRestoreSetup() {
+TAVIK_C_EXPORT void DrvRestoreSetup() {
   WithDriver([](FamilyBDriver& d) { d.Setup().RestoreSetup(); });
 }
 
 // Run control.
-DRIVER_EXPORT int32_t DrvGetState() {
+TAVIK_C_EXPORT int32_t DrvGetState() {
   return WithDriver(int32_t{0}, [](FamilyBDriver& d) { return d.Run().GetState(); });
 }
-DRIVER_EXPORT int32_t DrvBeat(uint16_t* flags) {
+TAVIK_C_EXPORT int32_t DrvBeat(uint16_t* flags) {
   return Guarded(int32_t{0}, [&] {
     uint16_t word = 0;
     FamilyBDriver* d = LoadedDriver();
@@ -77,34 +79,34 @@ DRIVER_EXPORT int32_t DrvBeat(uint16_t* flags) {
     return step;
   });
 }
-DRIVER_EXPORT void DrvStart() {
+TAVIK_C_EXPORT void DrvStart() {
   WithDriver([](FamilyBDriver& d) { d.Run().Start(); });
 }
-DRIVER_EXPORT void DrvStop() {
+TAVIK_C_EXPORT void DrvStop() {
   WithDriver([](FamilyBDriver& d) { d.Run().Stop(); });
 }
-DRIVER_EXPORT void DrvAbort() {
+TAVIK_C_EXPORT void DrvAbort() {
   WithDriver([](FamilyBDriver& d) { d.Run().Abort(); });
 }
-DRIVER_EXPORT void DrvNext() {
+TAVIK_C_EXPORT void DrvNext() {
   WithDriver([](FamilyBDriver& d) { d.Run().Next(); });
 }
-DRIVER_EXPORT void DrvStartAgain() {
+TAVIK_C_EXPORT void DrvStartAgain() {
   WithDriver([](FamilyBDriver& d) { d.Run().StartAgain(); });
 }
-DRIVER_EXPORT void DrvZoom(double frequency, int32_t factor) {
+TAVIK_C_EXPORT void DrvZoom(double frequency, int32_t factor) {
   WithDriver([&](FamilyBDriver& d) { d.Run().Zoom(frequency, factor); });
 }
-DRIVER_EXPORT void DrvZoom2(int32_t a, int32_t b, double frequency, int32_t factor) {
+TAVIK_C_EXPORT void DrvZoom2(int32_t a, int32_t b, double frequency, int32_t factor) {
   WithDriver([&](FamilyBDriver& d) { d.Run().Zoom2(a, b, frequency, factor); });
 }
-DRIVER_EXPORT void DrvInit() {
+TAVIK_C_EXPORT void DrvInit() {
   WithDriver([](FamilyBDriver& d) { d.Run().Init(); });
 }
-DRIVER_EXPORT void DrvFlushPipeline() {
+TAVIK_C_EXPORT void DrvFlushPipeline() {
   WithDriver([](FamilyBDriver& d) { d.Run().FlushPipeline(); });
 }
-DRIVER_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attMax) {
+TAVIK_C_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attMax) {
   return Guarded(0, [&] {
     double results[3] = {0.0, 0.0, 0.0};
     FamilyBDriver* d = LoadedDriver();
@@ -117,99 +119,99 @@ DRIVER_EXPORT int32_t DrvSelfGainCal(double* delta, double* attMin, double* attM
 }
 
 // Hardware values.
-DRIVER_EXPORT int32_t DrvSetHWValue(const char* name, const char* value) {
+TAVIK_C_EXPORT int32_t DrvSetHWValue(const char* name, const char* value) {
   return WithDriver(kNameNotFound,
                     [&](FamilyBDriver& d) { return d.Hard().SetHWValue(TextArg(name), TextArg(value)); });
 }
-DRIVER_EXPORT int32_t DrvGetHWValue(const char* name, char* value) {
+TAVIK_C_EXPORT int32_t DrvGetHWValue(const char* name, char* value) {
   return Guarded(kNameNotFound, [&] {
-    CopyText(value, "");
+    CopyText(value, "", driver::kValueTextBufferSize);
     FamilyBDriver* d = LoadedDriver();
     if (!d) return kNameNotFound;
     std::string answer;
     const int32_t result = d->Hard().GetHWValue(TextArg(name), answer);
-    CopyText(value, answer);
+    CopyText(value, answer, driver::kValueTextBufferSize);
     return result;
   });
 }
-DRIVER_EXPORT void DrvSetSynthe(int32_t index, int32_t b0, int32_t b1, int32_t b2, int32_t b3) {
+TAVIK_C_EXPORT void DrvSetSynthe(int32_t index, int32_t b0, int32_t b1, int32_t b2, int32_t b3) {
   WithDriver([&](FamilyBDriver& d) {
     d.Hard().SetSynthe(index, static_cast<uint8_t>(b0), static_cast<uint8_t>(b1), static_cast<uint8_t>(b2),
                        static_cast<uint8_t>(b3));
   });
 }
-DRIVER_EXPORT void DrvSyntheScan(int32_t scanFreq) {
+TAVIK_C_EXPORT void DrvSyntheScan(int32_t scanFreq) {
   WithDriver([&](FamilyBDriver& d) { d.Hard().SyntheScan(scanFreq); });
 }
 
 // Names of the other drivers that do nothing here: they read no argument,
 // write into no buffer and touch no state.
-DRIVER_EXPORT int32_t DrvGetLuxData(int32_t, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*) { return 0; }
-DRIVER_EXPORT int32_t DrvGetLuxData64(int32_t, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, double*, double*,
+TAVIK_C_EXPORT int32_t DrvGetLuxData(int32_t, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*) { return 0; }
+TAVIK_C_EXPORT int32_t DrvGetLuxData64(int32_t, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, double*, double*,
                                       int32_t*) {
   return 0;
 }
-DRIVER_EXPORT void DrvClearLuxSimData() {}
-DRIVER_EXPORT void DrvAddLuxSimData(int32_t, int32_t*, int32_t*, int32_t*, int32_t*, int32_t) {}
-DRIVER_EXPORT int32_t DrvGetLuxSimDataLength() { return 0; }
-DRIVER_EXPORT void DrvResetLuxSimDataIndex() {}
-DRIVER_EXPORT void DrvSetCoeffMemory(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t) {}
-DRIVER_EXPORT void DrvSetFIRMemory(int32_t*, int32_t*, int32_t*, int32_t*, int32_t) {}
-DRIVER_EXPORT void DrvLuxStartRequest() {}
-DRIVER_EXPORT void KBWriteRegister(uint32_t, uint32_t) {}
-DRIVER_EXPORT uint32_t KBReadRegister(uint32_t) { return 0; }
-DRIVER_EXPORT void PciWrite16(uint32_t, uint16_t) {}
-DRIVER_EXPORT uint16_t PciRead16(uint32_t) { return 0; }
-DRIVER_EXPORT void PciWrite32(uint32_t, uint32_t) {}
-DRIVER_EXPORT uint32_t PciRead32(uint32_t) { return 0; }
-DRIVER_EXPORT void SlaveLoadAndGoProg(const char*) {}
+TAVIK_C_EXPORT void DrvClearLuxSimData() {}
+TAVIK_C_EXPORT void DrvAddLuxSimData(int32_t, int32_t*, int32_t*, int32_t*, int32_t*, int32_t) {}
+TAVIK_C_EXPORT int32_t DrvGetLuxSimDataLength() { return 0; }
+TAVIK_C_EXPORT void DrvResetLuxSimDataIndex() {}
+TAVIK_C_EXPORT void DrvSetCoeffMemory(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t) {}
+TAVIK_C_EXPORT void DrvSetFIRMemory(int32_t*, int32_t*, int32_t*, int32_t*, int32_t) {}
+TAVIK_C_EXPORT void DrvLuxStartRequest() {}
+TAVIK_C_EXPORT void KBWriteRegister(uint32_t, uint32_t) {}
+TAVIK_C_EXPORT uint32_t KBReadRegister(uint32_t) { return 0; }
+TAVIK_C_EXPORT void PciWrite16(uint32_t, uint16_t) {}
+TAVIK_C_EXPORT uint16_t PciRead16(uint32_t) { return 0; }
+TAVIK_C_EXPORT void PciWrite32(uint32_t, uint32_t) {}
+TAVIK_C_EXPORT uint32_t PciRead32(uint32_t) { return 0; }
+TAVIK_C_EXPORT void SlaveLoadAndGoProg(const char*) {}
 
 // Slave-processor access.
-DRIVER_EXPORT int32_t DrvReadDiagResult(const char* name) {
+TAVIK_C_EXPORT int32_t DrvReadDiagResult(const char* name) {
   return WithDriver(-1, [&](FamilyBDriver& d) { return d.Access().ReadDiagResult(TextArg(name)); });
 }
-DRIVER_EXPORT void SlaveWrite16(uint32_t addr68k, uint16_t data16) {
+TAVIK_C_EXPORT void SlaveWrite16(uint32_t addr68k, uint16_t data16) {
   WithDriver([&](FamilyBDriver& d) {
     d.Access().Slave().SlaveWrite16(static_cast<int32_t>(addr68k), static_cast<int16_t>(data16));
   });
 }
-DRIVER_EXPORT uint16_t SlaveRead16(uint32_t addr68k) {
+TAVIK_C_EXPORT uint16_t SlaveRead16(uint32_t addr68k) {
   return WithDriver(uint16_t{0},
                     [&](FamilyBDriver& d) { return d.Access().Slave().SlaveRead16(static_cast<int32_t>(addr68k)); });
 }
-DRIVER_EXPORT void SlaveSendVRES(uint16_t ad, uint16_t data8) {
+TAVIK_C_EXPORT void SlaveSendVRES(uint16_t ad, uint16_t data8) {
   WithDriver([&](FamilyBDriver& d) {
     d.Access().Slave().SlaveSendVRES(static_cast<int16_t>(ad), static_cast<int16_t>(data8));
   });
 }
-DRIVER_EXPORT void SlaveIOWriteClear() {
+TAVIK_C_EXPORT void SlaveIOWriteClear() {
   WithDriver([](FamilyBDriver& d) { d.Access().Slave().SlaveIOWriteClear(); });
 }
-DRIVER_EXPORT void SlaveIOWriteFlush() {
+TAVIK_C_EXPORT void SlaveIOWriteFlush() {
   WithDriver([](FamilyBDriver& d) { d.Access().Slave().SlaveIOWriteFlush(); });
 }
-DRIVER_EXPORT void SlaveIOWrite(uint32_t addr68k, uint16_t data16) {
+TAVIK_C_EXPORT void SlaveIOWrite(uint32_t addr68k, uint16_t data16) {
   WithDriver([&](FamilyBDriver& d) {
     d.Access().Slave().SlaveIOWrite(static_cast<int32_t>(addr68k), static_cast<int16_t>(data16));
   });
 }
-DRIVER_EXPORT void SlaveSendSerial(uint16_t reg, uint32_t data32) {
+TAVIK_C_EXPORT void SlaveSendSerial(uint16_t reg, uint32_t data32) {
   WithDriver([&](FamilyBDriver& d) {
     d.Access().Slave().SlaveSendSerial(static_cast<int16_t>(reg), static_cast<int32_t>(data32));
   });
 }
-DRIVER_EXPORT void SlaveSendLCD(uint16_t ad, uint16_t data8) {
+TAVIK_C_EXPORT void SlaveSendLCD(uint16_t ad, uint16_t data8) {
   WithDriver([&](FamilyBDriver& d) {
     d.Access().Slave().SlaveSendLCD(static_cast<int16_t>(ad), static_cast<int16_t>(data8));
   });
 }
-DRIVER_EXPORT void SlaveCopyToSdram(uint16_t num, uint16_t beginAddr, uint32_t valid) {
+TAVIK_C_EXPORT void SlaveCopyToSdram(uint16_t num, uint16_t beginAddr, uint32_t valid) {
   WithDriver([&](FamilyBDriver& d) { d.Access().SlaveCopyToSdram(num, beginAddr, valid); });
 }
-DRIVER_EXPORT void SlaveCopyFromSdram(uint16_t num, uint16_t beginAddr) {
+TAVIK_C_EXPORT void SlaveCopyFromSdram(uint16_t num, uint16_t beginAddr) {
   WithDriver([&](FamilyBDriver& d) { d.Access().SlaveCopyFromSdram(num, beginAddr); });
 }
-DRIVER_EXPORT void SlaveRtToSdram(uint16_t num, uint16_t beginAddr) {
+TAVIK_C_EXPORT void SlaveRtToSdram(uint16_t num, uint16_t beginAddr) {
   WithDriver([&](FamilyBDriver& d) { d.Access().SlaveRtToSdram(num, beginAddr); });
 }
 
@@ -218,4 +220,5 @@ TAVIK_FRAME_DATA_EXPORTS(LoadedDriver())
 
 // Every interface export has exactly the signature of its row in the driver
 // interface table, which the driver front forwards through.
-TAVIK_CHECK_DRIVER_EXPORTS()
+TAVIK_CHECK_C_EXPORTS(TAVIK_DRIVER_INTERFACE)
+TAVIK_CHECK_C_EXPORTS(TAVIK_FAMILYB_RUN_REQUESTS)

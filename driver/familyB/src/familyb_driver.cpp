@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "driver/export_guard.h"
+#include "tavik/c_export.h"
 #include "familyb/load_lock.h"
 #include "pci/backend.h"
 
@@ -14,7 +14,7 @@ FamilyBDriver* loaded = nullptr;
 
 // Runs when the library is attached to the process.
 __attribute__((constructor)) void LoadLibrary() {
-  Guarded([] {
+  tavik::Guarded([] {
     debugLog = new DebugLog(WinDriveMap());
     debugLog->Reset("### " + NowText() + " ###");
     LoadLock lock;
@@ -33,7 +33,7 @@ __attribute__((constructor)) void LoadLibrary() {
 // Runs when the library is detached. A run in progress is not stopped: its
 // state stays with the other processes that hold the blocks.
 __attribute__((destructor)) void UnloadLibrary() {
-  Guarded([] {
+  tavik::Guarded([] {
     {
       LoadLock lock;
       FamilyBDriver* driver = loaded;

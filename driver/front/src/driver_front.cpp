@@ -16,7 +16,7 @@ namespace {
 
 struct LoadedFront {
   win::HMODULE modelDriver = nullptr;
-  std::array<void*, driver::kDriverEntryCount> entries{};  // DriverEntryTable
+  std::array<void*, driver::kEntryCount> entries{};
   Selection selection;
 };
 
@@ -35,8 +35,8 @@ LoadedFront* ModelSelection() {
     front->modelDriver = LoadModelDriver(frontFolder, *file);
   }
   if (front->modelDriver) {
-    for (int i = 0; i < driver::kDriverEntryCount; ++i) {
-      front->entries[size_t(i)] = win::GetProcAddress(front->modelDriver, driver::kDriverEntryNames[i]);
+    for (size_t i = 0; i < driver::kEntryCount; ++i) {
+      front->entries[i] = win::GetProcAddress(front->modelDriver, driver::kNames[i]);
     }
   }
   return front;
@@ -63,7 +63,7 @@ __attribute__((destructor)) void Detach() {
 
 }  // namespace
 
-void* Entry(driver::DriverEntry entry) {
+void* Entry(driver::Entry entry) {
   const LoadedFront* front = loaded;
   return front ? front->entries[static_cast<size_t>(entry)] : nullptr;
 }

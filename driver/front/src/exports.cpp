@@ -1,13 +1,15 @@
 // The 59 exports of the driver interface. Each hands its arguments unchanged
 // to the model driver's function of the same name. Without one (no model
 // driver, or the name missing in it) it returns -200 and leaves its outputs
-// empty: texts "", variables and arrays of known length 0.
+// empty: texts "", variables and arrays of known length 0. The model driver's
+// exports run through their own guarded entry, so the forwarder adds none.
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
 #include "driver/driver_interface.h"
 #include "driver_front.h"
+#include "tavik/c_export.h"
 
 namespace {
 
@@ -41,9 +43,9 @@ R Unbound() {
 }  // namespace
 
 #define TAVIK_FORWARD(R, Name, Params, Args, Outputs)                                        \
-  extern "C" __attribute__((visibility("default"))) R Name Params {                          \
+  TAVIK_C_EXPORT R Name Params {                                                             \
     using Function = R(*) Params;                                                            \
-    if (auto bound = reinterpret_cast<Function>(front::Entry(driver::DriverEntry::Name))) { \
+    if (auto bound = reinterpret_cast<Function>(front::Entry(driver::k##Name))) { \
       return bound Args;                                                                     \
     }                                                                                        \
     EmptyOutputs Outputs;                                                                    \

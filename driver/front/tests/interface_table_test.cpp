@@ -8,7 +8,7 @@
 
 namespace {
 
-// The interface table and the model drivers' export list name the same
+// The export list the build derives from the interface table names the same
 // functions in the same order.
 TEST(DriverInterface, TableMatchesTheExportList) {
   std::ifstream in(DRIVER_EXPORT_LIST);
@@ -20,10 +20,10 @@ TEST(DriverInterface, TableMatchesTheExportList) {
     if (first == std::string::npos) continue;
     listed.push_back(line.substr(first, line.find_last_not_of(" \t\r") - first + 1));
   }
-  ASSERT_EQ(listed.size(), size_t(driver::kDriverEntryCount));
-  for (int i = 0; i < driver::kDriverEntryCount; ++i) EXPECT_EQ(listed[size_t(i)], driver::kDriverEntryNames[i]) << i;
-  EXPECT_EQ(static_cast<int>(driver::DriverEntry::DrvLoadFrame), 58);
-  EXPECT_EQ(static_cast<int>(driver::DriverEntry::SlaveWrite16), 24);
+  ASSERT_EQ(listed.size(), driver::kEntryCount);
+  for (size_t i = 0; i < driver::kEntryCount; ++i) EXPECT_EQ(listed[i], driver::kNames[i]) << i;
+  EXPECT_EQ(static_cast<int>(driver::kDrvLoadFrame), 58);
+  EXPECT_EQ(static_cast<int>(driver::kSlaveWrite16), 24);
 }
 
 }  // namespace

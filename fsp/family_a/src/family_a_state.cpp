@@ -8,6 +8,8 @@
 
 #include "fsp/spectrum_ops.h"
 
+namespace fsp {
+
 namespace {
 
 FspAState state;
@@ -27,14 +29,6 @@ void FillFilterTable(FspAState& st) {
   }
   row.shape(-(n / 2) * step, parameter, &st.filterRe[n / 2], &st.filterIm[n / 2]);
   st.filterValid = 1;
-}
-
-int32_t CopyTable(const double* fromRe, const double* fromIm, int32_t valid, double* re, double* im) {
-  if (state.gridSize > 0 && re != nullptr && im != nullptr) {
-    std::memcpy(re, fromRe, sizeof(double) * state.gridSize);
-    std::memcpy(im, fromIm, sizeof(double) * state.gridSize);
-  }
-  return valid;
 }
 
 }  // namespace
@@ -87,12 +81,16 @@ void fspMultiplyTable(const double* re, const double* im, int32_t, double* outRe
   fspMultiplyBins(state.gridSize, re, im, outRe, outIm, tableRe, tableIm);
 }
 
-int32_t fspGridSize() { return state.gridSize; }
-
-int32_t fspCopyCorrectionTable(double* re, double* im) {
-  return CopyTable(state.correctionRe, state.correctionIm, state.correctionValid, re, im);
+void fspResetFamilyA() {
+  state.gridSize = 0;
+  state.correctionValid = 0;
+  state.filterShape = nullptr;
+  state.filterParameter = 0;
+  state.filterSamplingInterval = 0;
+  state.filterSymbolPeriod = 0;
+  state.filterValid = 0;
+  state.rampPhases = 0;
+  state.rampGrid = 0;
 }
 
-int32_t fspCopyFilterTable(double* re, double* im) {
-  return CopyTable(state.filterRe, state.filterIm, state.filterValid, re, im);
-}
+}  // namespace fsp

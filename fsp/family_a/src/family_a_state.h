@@ -16,6 +16,8 @@ constexpr int32_t kFspAMaxPhases = FSP_A_MAX_PHASES;
 constexpr bool kFspAShortRecordFails = FSP_A_SHORT_RECORD_FAILS != 0;
 static_assert(kFspAMaxPhases >= 1, "at least one phase");
 
+namespace fsp {
+
 struct FspAState {
   int32_t gridSize;  // 256 or 1024; 0 = none yet
 
@@ -47,3 +49,5 @@ struct FspAState {
 
 // The copy's state, zero at load.
 FspAState& fspAState();
+
+}  // namespace fsp

@@ -8,6 +8,8 @@
 #include "fsp/overlap_save.h"
 #include "fsp/spectrum_ops.h"
 
+namespace fsp {
+
 namespace {
 
 void RebuildRampIfNeeded(FspAState& st, int32_t P, int32_t N) {
@@ -59,3 +61,5 @@ int32_t fspFilterBlocks(double* re, double* im, int32_t flags, int32_t phases, i
   setup.savedIm = st.savedIm;
   return fspOverlapSave(setup, re, im, n, outRe, outIm);
 }
+
+}  // namespace fsp

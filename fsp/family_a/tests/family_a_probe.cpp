@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "fsp/family_a.h"
+#include "fsp/testing.h"
+
+using namespace fsp;
 
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
 

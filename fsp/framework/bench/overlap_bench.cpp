@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace fsp;
+
 namespace {
 
 constexpr int kSamples = 1 << 20;

@@ -1,9 +1,14 @@
 // The framework's state, the two rates and the correction table.
 
+#include "conditioning_state.h"
 #include "fsp/conditioning.h"
 #include "fsp/fft_ipp.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+
+namespace fsp {
 
 namespace {
 
@@ -30,6 +35,27 @@ bool TableLength(int32_t n, int32_t& used, int32_t& step) {
 }  // namespace
 
 FspConditioningState& fspConditioningState() { return state; }
+
+double fspSamplingInterval() { return state.samplingInterval; }
+
+double fspSymbolPeriod() { return state.symbolPeriod; }
+
+int32_t fspCarrierBin() { return state.carrierBin; }
+
+int32_t fspResetConditioning() {
+  if (state.runActive) return -1;
+  state.samplingInterval = 0;
+  state.symbolPeriod = 0;
+  state.correctionValid = 0;
+  std::fill(std::begin(state.correctionRe), std::end(state.correctionRe), 0.0);
+  std::fill(std::begin(state.correctionIm), std::end(state.correctionIm), 0.0);
+  state.filter.shape = nullptr;
+  state.filter.parameter = 0;
+  state.filter.samplesPerSymbol = 0;
+  state.shiftPhases = 0;
+  state.carrierBin = 0;
+  return 0;
+}
 
 void fspUseTransform(FspTransformInPlace inPlace, FspTransformCopy copy) {
   transformInPlace = inPlace != nullptr ? inPlace : fspFftIppInPlace;
@@ -90,3 +116,5 @@ int32_t fspBuildFlatnessTable(const double* amplitudeDb, const double* phaseDeg,
   state.correctionValid = 1;
   return 0;
 }
+
+}  // namespace fsp

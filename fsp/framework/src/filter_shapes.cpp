@@ -1,8 +1,11 @@
 // The measurement filter: the shape table and the response on the grid.
 
+#include "conditioning_state.h"
 #include "fsp/conditioning.h"
 
 #include <cstring>
+
+namespace fsp {
 
 namespace {
 
@@ -84,3 +87,5 @@ int32_t fspUpdateFilter(const char* name, double parameter) {
       fspBuildFilterResponse(name, parameter, state.symbolPeriod / state.samplingInterval, &state.filter);
   return result < 0 ? result : 0;
 }
+
+}  // namespace fsp

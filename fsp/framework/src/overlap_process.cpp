@@ -3,11 +3,14 @@
 // overlap-added into outputs of one or more interpolation phases or back
 // into the input.
 
+#include "conditioning_state.h"
 #include "fsp/conditioning.h"
 #include "fsp/overlap_add.h"
 #include "fsp/testing.h"
 
 #include <cmath>
+
+namespace fsp {
 
 namespace {
 
@@ -127,3 +130,5 @@ int32_t fspInterruptRun() {
   int expected = 1;
   return fspConditioningState().runFlag.compare_exchange_strong(expected, 0, std::memory_order_acq_rel) ? 0 : -1;
 }
+
+}  // namespace fsp

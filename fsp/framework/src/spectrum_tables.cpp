@@ -5,6 +5,8 @@
 #include "fsp/overlap_add.h"
 #include "fsp/spectrum_ops.h"
 
+namespace fsp {
+
 void fspMakeShiftTable(double* cosTable, double* sinTable, double step) {
   fspMakeRampTable(kFspGridSize, cosTable, sinTable, step);
 }
@@ -22,3 +24,5 @@ void fspAccumulateStrided(const double* src, double* dst, int32_t stride, int32_
                           int32_t position) {
   fspOverlapAccumulate(src, dst, stride, addCount, copyCount, position <= 0);
 }
+
+}  // namespace fsp

@@ -5,12 +5,16 @@
 #include "fsp/fft_ipp.h"
 
 #include "ipp/testing.h"
+#include "conditioning_state.h"
+#include "fsp/testing.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <vector>
+
+using namespace fsp;
 
 namespace {
 
@@ -265,6 +269,27 @@ TEST(FspFftIpp, FailedPlanLeavesNoneAndTheNextCallWorks) {
   EXPECT_NEAR(re[0], 1.0, 1e-7);
   EXPECT_NEAR(re[1], 0.0, 1e-7);
   EXPECT_EQ(fspFftIppInPlace(64, re.data(), nullptr), -1);
+}
+
+// A reset returns the copy to its state at load: no rates (so a filter
+// cannot be built), no correction, no filter, no carrier bin.
+TEST(FspReset, ReturnsTheStateToThatAtLoad) {
+  ASSERT_EQ(fspStoreSamplingInterval(1e-6), 0);
+  ASSERT_EQ(fspStoreSymbolRate(250e3), 0);
+  const std::vector<double> amp(1024, 6.0);
+  ASSERT_EQ(fspBuildFlatnessTable(amp.data(), nullptr, 1024), 0);
+  ASSERT_EQ(fspSelectFilter("root nyquist", 0.22), 0);
+  fspConditioningState().carrierBin = 17;
+
+  ASSERT_EQ(fspResetConditioning(), 0);
+  EXPECT_EQ(fspSamplingInterval(), 0.0);
+  EXPECT_EQ(fspSymbolPeriod(), 0.0);
+  EXPECT_EQ(fspCarrierBin(), 0);
+  const FspConditioningState& s = fspConditioningState();
+  EXPECT_EQ(s.correctionValid, 0);
+  EXPECT_EQ(s.filter.shape, nullptr);
+  EXPECT_EQ(fspUpdateFilter(nullptr, 0), -1);  // no rates any more
+  EXPECT_EQ(fspSelectFilter("root nyquist", 0.22), -1);
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include "fsp/conditioning.h"
 #include "fsp/fft_ipp.h"
 #include "fsp/fft_radix2.h"
+#include "conditioning_state.h"
+#include "fsp/testing.h"
 
 #include <cstring>
+
+using namespace fsp;
 
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -3,12 +3,15 @@
 
 #include "fsp/conditioning.h"
 #include "fsp/testing.h"
+#include "conditioning_state.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <thread>
 #include <vector>
+
+using namespace fsp;
 
 namespace {
 

@@ -6,17 +6,19 @@
 #include <cstring>
 #include <string>
 
-#include "driver/export_guard.h"
-#include "driver/frame_file_api.h"
 #include "driver/frame_records.h"
 #include "qvfil/file_library.h"
+#include "qvfil/qvfil_interface.h"
+#include "tavik/c_export.h"
 
 namespace {
 
-using driver::CopyText;
 using driver::FrameRecords;
-using driver::Guarded;
+using tavik::CopyText;
+using tavik::Guarded;
+using tavik::TextArg;
 using qvfil::FileLibrary;
+using qvfil::kFileLibraryTextSize;
 
 constexpr int32_t kInvalid = int32_t(FrameRecords::kStatusInvalid);
 constexpr int32_t kRefused = -200;
@@ -26,78 +28,74 @@ FileLibrary& Library() {
   return library;
 }
 
-std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
-
 }  // namespace
 
-#define FIL_EXPORT extern "C" __attribute__((visibility("default")))
-
-FIL_EXPORT void FilCalcFrameMinMax(int32_t buf, const char* source, int32_t beginZ, int32_t endZ) {
-  Guarded([&] { Library().CalcFrameMinMax(buf, Text(source), beginZ, endZ); });
+TAVIK_C_EXPORT void FilCalcFrameMinMax(int32_t buf, const char* source, int32_t beginZ, int32_t endZ) {
+  Guarded([&] { Library().CalcFrameMinMax(buf, TextArg(source), beginZ, endZ); });
 }
 
-FIL_EXPORT void FilGetHeader(int32_t buf, const char* source, const char* format, const char* name, char* value) {
+TAVIK_C_EXPORT void FilGetHeader(int32_t buf, const char* source, const char* format, const char* name, char* value) {
   Guarded([&] {
     CopyText(value, "", kFileLibraryTextSize);
-    CopyText(value, Library().Header(buf, Text(source), Text(format), Text(name)), kFileLibraryTextSize);
+    CopyText(value, Library().Header(buf, TextArg(source), TextArg(format), TextArg(name)), kFileLibraryTextSize);
   });
 }
 
-FIL_EXPORT void FilGetTriggerPosition(int32_t buf, const char* source, int32_t z, int32_t* trigOutPos,
+TAVIK_C_EXPORT void FilGetTriggerPosition(int32_t buf, const char* source, int32_t z, int32_t* trigOutPos,
                                       int32_t* trigPos) {
   Guarded([&] {
     int32_t out = 0, pos = 0;
-    Library().TriggerPosition(buf, Text(source), z, out, pos);
+    Library().TriggerPosition(buf, TextArg(source), z, out, pos);
     if (trigOutPos) *trigOutPos = out;
     if (trigPos) *trigPos = pos;
   });
 }
 
-FIL_EXPORT int32_t FilGetFrameHeader(int32_t buf, const char* source, int32_t z, uint32_t* ticks, char* dateTime) {
+TAVIK_C_EXPORT int32_t FilGetFrameHeader(int32_t buf, const char* source, int32_t z, uint32_t* ticks, char* dateTime) {
   return Guarded(kInvalid, [&] {
     uint32_t t = 0;
     std::string text;
-    const int32_t result = Library().FrameHeader(buf, Text(source), z, t, text);
+    const int32_t result = Library().FrameHeader(buf, TextArg(source), z, t, text);
     if (ticks) *ticks = t;
     CopyText(dateTime, text, kFileLibraryTextSize);
     return result;
   });
 }
 
-FIL_EXPORT int32_t FilGetData(int32_t buf, const char* source, const char* format, int32_t z, double* data,
+TAVIK_C_EXPORT int32_t FilGetData(int32_t buf, const char* source, const char* format, int32_t z, double* data,
                               double* timeStamp) {
   return Guarded(kInvalid, [&] {
     double stamp = 0;
-    auto frames = Library().Frames(buf, Text(source));
+    auto frames = Library().Frames(buf, TextArg(source));
     const int32_t result =
-        frames && data ? int32_t(driver::ReadFrameData(*frames, Text(format), -z, data, stamp)) : kInvalid;
+        frames && data ? int32_t(driver::ReadFrameData(*frames, TextArg(format), -z, data, stamp)) : kInvalid;
     if (timeStamp) *timeStamp = stamp;
     return result;
   });
 }
 
-FIL_EXPORT int32_t FilGetPointsWithMask(int32_t buf, const char* source, const char* format, int32_t z, int32_t p0,
+TAVIK_C_EXPORT int32_t FilGetPointsWithMask(int32_t buf, const char* source, const char* format, int32_t z, int32_t p0,
                                         int32_t p1, int32_t minMax, int32_t pointNum, int32_t* points,
                                         double* dataMin, double* dataMax, int32_t* mask, double* timeStamp) {
   return Guarded(kInvalid, [&] {
     double stamp = 0;
-    auto frames = Library().Frames(buf, Text(source));
+    auto frames = Library().Frames(buf, TextArg(source));
     int32_t result = kInvalid;
     if (frames && points && dataMin && dataMax && mask)
-      result = int32_t(driver::ReadPointsWithMask(*frames, Text(format), -z, p0, p1, minMax, pointNum, points,
+      result = int32_t(driver::ReadPointsWithMask(*frames, TextArg(format), -z, p0, p1, minMax, pointNum, points,
                                                   dataMin, dataMax, mask, stamp));
     if (timeStamp) *timeStamp = stamp;
     return result;
   });
 }
 
-FIL_EXPORT void FilGetMinMax(int32_t buf, const char* source, const char* format, int32_t z, int32_t n0,
+TAVIK_C_EXPORT void FilGetMinMax(int32_t buf, const char* source, const char* format, int32_t z, int32_t n0,
                              int32_t n1, int32_t* nMin, int32_t* nMax, double* min, double* max) {
   Guarded([&] {
     int32_t indexes[2] = {-1, -1};
     double values[2] = {0, 0};
-    if (auto frames = Library().Frames(buf, Text(source)))
-      driver::FindMinMax(*frames, Text(format), -z, n0, n1, indexes[0], indexes[1], values[0], values[1]);
+    if (auto frames = Library().Frames(buf, TextArg(source)))
+      driver::FindMinMax(*frames, TextArg(format), -z, n0, n1, indexes[0], indexes[1], values[0], values[1]);
     if (nMin) *nMin = indexes[0];
     if (nMax) *nMax = indexes[1];
     if (min) *min = values[0];
@@ -105,105 +103,87 @@ FIL_EXPORT void FilGetMinMax(int32_t buf, const char* source, const char* format
   });
 }
 
-FIL_EXPORT void FilGetEdge(int32_t buf, const char* source, const char* format, int32_t z, int32_t n0, int32_t n1,
+TAVIK_C_EXPORT void FilGetEdge(int32_t buf, const char* source, const char* format, int32_t z, int32_t n0, int32_t n1,
                            int32_t fall, double threshold, int32_t* nEdge, double* edge) {
   Guarded([&] {
     int32_t index = -1;
     double value = 0;
-    if (auto frames = Library().Frames(buf, Text(source)))
-      driver::FindEdge(*frames, Text(format), -z, n0, n1, fall, threshold, index, value);
+    if (auto frames = Library().Frames(buf, TextArg(source)))
+      driver::FindEdge(*frames, TextArg(format), -z, n0, n1, fall, threshold, index, value);
     if (nEdge) *nEdge = index;
     if (edge) *edge = value;
   });
 }
 
-FIL_EXPORT void FilGetPeaks(int32_t buf, const char* source, const char* format, int32_t z, int32_t n0, int32_t n1,
+TAVIK_C_EXPORT void FilGetPeaks(int32_t buf, const char* source, const char* format, int32_t z, int32_t n0, int32_t n1,
                             int32_t separation, int32_t peakNum, int32_t* nPeaks, double* peaks) {
   Guarded([&] {
     if (!nPeaks || !peaks) return;
-    if (auto frames = Library().Frames(buf, Text(source)))
-      driver::FindPeaks(*frames, Text(format), -z, n0, n1, separation, peakNum, nPeaks, peaks);
+    if (auto frames = Library().Frames(buf, TextArg(source)))
+      driver::FindPeaks(*frames, TextArg(format), -z, n0, n1, separation, peakNum, nPeaks, peaks);
   });
 }
 
-FIL_EXPORT void FilGetFlatness(int32_t buf, const char* source, double* ampl, double* phase) {
+TAVIK_C_EXPORT void FilGetFlatness(int32_t buf, const char* source, double* ampl, double* phase) {
   Guarded([&] {
-    const auto file = Library().File(buf, Text(source));
+    const auto file = Library().File(buf, TextArg(source));
     if (!file || !ampl || !phase) return;
     std::copy(file->FlatnessAmpl().begin(), file->FlatnessAmpl().end(), ampl);
     std::copy(file->FlatnessPhase().begin(), file->FlatnessPhase().end(), phase);
   });
 }
 
-FIL_EXPORT int32_t FilGetHeaderSize(int32_t buf, const char* source, int32_t beginZ, int32_t endZ) {
-  return Guarded(0, [&] { return Library().HeaderSize(buf, Text(source), beginZ, endZ); });
+TAVIK_C_EXPORT int32_t FilGetHeaderSize(int32_t buf, const char* source, int32_t beginZ, int32_t endZ) {
+  return Guarded(0, [&] { return Library().HeaderSize(buf, TextArg(source), beginZ, endZ); });
 }
 
 // The caller sized the buffer with FilGetHeaderSize + 1: the whole text and
 // its terminator are written.
-FIL_EXPORT void FilSaveHeaderToBuf(int32_t buf, const char* source, char* headerBuf) {
+TAVIK_C_EXPORT void FilSaveHeaderToBuf(int32_t buf, const char* source, char* headerBuf) {
   Guarded([&] {
     if (!headerBuf) return;
-    const std::string text = Library().LastHeader(buf, Text(source));
+    const std::string text = Library().LastHeader(buf, TextArg(source));
     std::memcpy(headerBuf, text.c_str(), text.size() + 1);
   });
 }
 
-FIL_EXPORT int32_t FilSaveHeader(int32_t buf, const char* source, int32_t beginZ, int32_t endZ, const char* name) {
-  return Guarded(kRefused, [&] { return Library().SaveHeader(buf, Text(source), beginZ, endZ, Text(name)); });
+TAVIK_C_EXPORT int32_t FilSaveHeader(int32_t buf, const char* source, int32_t beginZ, int32_t endZ, const char* name) {
+  return Guarded(kRefused, [&] { return Library().SaveHeader(buf, TextArg(source), beginZ, endZ, TextArg(name)); });
 }
 
-FIL_EXPORT int32_t FilSaveFrame(int32_t buf, const char* source, int32_t beginZ, int32_t endZ, const char* name) {
-  return Guarded(kRefused, [&] { return Library().SaveFrame(buf, Text(source), beginZ, endZ, Text(name)); });
+TAVIK_C_EXPORT int32_t FilSaveFrame(int32_t buf, const char* source, int32_t beginZ, int32_t endZ, const char* name) {
+  return Guarded(kRefused, [&] { return Library().SaveFrame(buf, TextArg(source), beginZ, endZ, TextArg(name)); });
 }
 
-FIL_EXPORT int32_t FilGetBufSize(int32_t buf, const char* source, int32_t beginZ, int32_t endZ) {
-  return Guarded(0, [&] { return int32_t(Library().FrameBytes(buf, Text(source), beginZ, endZ).size()); });
+TAVIK_C_EXPORT int32_t FilGetBufSize(int32_t buf, const char* source, int32_t beginZ, int32_t endZ) {
+  return Guarded(0, [&] { return int32_t(Library().FrameBytes(buf, TextArg(source), beginZ, endZ).size()); });
 }
 
-FIL_EXPORT int32_t FilGetTimeBufSize(int32_t buf, const char* source, int32_t beginZ, int32_t endZ) {
+TAVIK_C_EXPORT int32_t FilGetTimeBufSize(int32_t buf, const char* source, int32_t beginZ, int32_t endZ) {
   return Guarded(0, [&] {
-    const auto file = Library().File(buf, Text(source));
-    const size_t bytes = Library().FrameBytes(buf, Text(source), beginZ, endZ).size();
+    const auto file = Library().File(buf, TextArg(source));
+    const size_t bytes = Library().FrameBytes(buf, TextArg(source), beginZ, endZ).size();
     return file ? int32_t(bytes / (sizeof(driver::FrameAttr) + 4 * size_t(file->Points())) * size_t(file->Points()))
                 : 0;
   });
 }
 
-FIL_EXPORT int32_t FilSaveFrameToBuf(int32_t buf, const char* source, int32_t beginZ, int32_t endZ, char* frameBuf) {
+TAVIK_C_EXPORT int32_t FilSaveFrameToBuf(int32_t buf, const char* source, int32_t beginZ, int32_t endZ, char* frameBuf) {
   return Guarded(kRefused, [&] {
-    const std::string bytes = Library().FrameBytes(buf, Text(source), beginZ, endZ);
+    const std::string bytes = Library().FrameBytes(buf, TextArg(source), beginZ, endZ);
     if (bytes.empty() || !frameBuf) return kRefused;
     std::memcpy(frameBuf, bytes.data(), bytes.size());
     return 0;
   });
 }
 
-FIL_EXPORT int32_t FilSaveFlatness(int32_t buf, const char* source, const char* name) {
-  return Guarded(kRefused, [&] { return Library().SaveFlatness(buf, Text(source), Text(name)); });
+TAVIK_C_EXPORT int32_t FilSaveFlatness(int32_t buf, const char* source, const char* name) {
+  return Guarded(kRefused, [&] { return Library().SaveFlatness(buf, TextArg(source), TextArg(name)); });
 }
 
-FIL_EXPORT int32_t FilSaveDateTime(int32_t buf, const char* source, int32_t endZ, const char* name) {
-  return Guarded(kRefused, [&] { return Library().SaveDateTime(buf, Text(source), endZ, Text(name)); });
+TAVIK_C_EXPORT int32_t FilSaveDateTime(int32_t buf, const char* source, int32_t endZ, const char* name) {
+  return Guarded(kRefused, [&] { return Library().SaveDateTime(buf, TextArg(source), endZ, TextArg(name)); });
 }
 
 // Every entry point has exactly the type the drivers bind it as.
-static_assert(std::is_same_v<decltype(&FilCalcFrameMinMax), FilCalcFrameMinMaxFn>);
-static_assert(std::is_same_v<decltype(&FilGetHeader), FilGetHeaderFn>);
-static_assert(std::is_same_v<decltype(&FilGetTriggerPosition), FilGetTriggerPositionFn>);
-static_assert(std::is_same_v<decltype(&FilGetFrameHeader), FilGetFrameHeaderFn>);
-static_assert(std::is_same_v<decltype(&FilGetData), FilGetDataFn>);
-static_assert(std::is_same_v<decltype(&FilGetPointsWithMask), FilGetPointsWithMaskFn>);
-static_assert(std::is_same_v<decltype(&FilGetMinMax), FilGetMinMaxFn>);
-static_assert(std::is_same_v<decltype(&FilGetEdge), FilGetEdgeFn>);
-static_assert(std::is_same_v<decltype(&FilGetPeaks), FilGetPeaksFn>);
-static_assert(std::is_same_v<decltype(&FilGetFlatness), FilGetFlatnessFn>);
-static_assert(std::is_same_v<decltype(&FilGetHeaderSize), FilGetHeaderSizeFn>);
-static_assert(std::is_same_v<decltype(&FilSaveHeaderToBuf), FilSaveHeaderToBufFn>);
-static_assert(std::is_same_v<decltype(&FilSaveHeader), FilSaveHeaderFn>);
-static_assert(std::is_same_v<decltype(&FilSaveFrame), FilSaveFrameFn>);
-static_assert(std::is_same_v<decltype(&FilGetBufSize), FilGetBufSizeFn>);
-static_assert(std::is_same_v<decltype(&FilGetTimeBufSize), FilGetTimeBufSizeFn>);
-static_assert(std::is_same_v<decltype(&FilSaveFrameToBuf), FilSaveFrameToBufFn>);
-static_assert(std::is_same_v<decltype(&FilSaveFlatness), FilSaveFlatnessFn>);
-static_assert(std::is_same_v<decltype(&FilSaveDateTime), FilSaveDateTimeFn>);
+TAVIK_CHECK_C_EXPORTS(QVFIL_INTERFACE)

@@ -9,21 +9,11 @@ import struct
 import numpy as np
 import pytest
 
-LIB = ctypes.CDLL(os.path.join(os.environ["TAVIK_STAGE_DIR"], "python", "mzr400a", "measdll", "qvFilC.so"))
-c_int32, c_double, c_char_p, c_void_p = ctypes.c_int32, ctypes.c_double, ctypes.c_char_p, ctypes.c_void_p
-LIB.FilGetHeader.argtypes = [c_int32, c_char_p, c_char_p, c_char_p, c_char_p]
-LIB.FilGetData.restype = c_int32
-LIB.FilGetData.argtypes = [c_int32, c_char_p, c_char_p, c_int32, c_void_p, c_void_p]
-LIB.FilGetFrameHeader.restype = c_int32
-LIB.FilGetFrameHeader.argtypes = [c_int32, c_char_p, c_int32, c_void_p, c_char_p]
-LIB.FilGetMinMax.argtypes = [c_int32, c_char_p, c_char_p, c_int32, c_int32, c_int32] + [c_void_p] * 4
-LIB.FilGetHeaderSize.restype = c_int32
-LIB.FilGetHeaderSize.argtypes = [c_int32, c_char_p, c_int32, c_int32]
-LIB.FilSaveHeaderToBuf.argtypes = [c_int32, c_char_p, c_char_p]
-for name in ("FilSaveHeader", "FilSaveFrame"):
-    getattr(LIB, name).restype = c_int32
-    getattr(LIB, name).argtypes = [c_int32, c_char_p, c_int32, c_int32, c_char_p]
-LIB.FilGetFlatness.argtypes = [c_int32, c_char_p, c_void_p, c_void_p]
+import qvFilC_signatures
+
+LIB = qvFilC_signatures.typed(
+    ctypes.CDLL(os.path.join(os.environ["TAVIK_STAGE_DIR"], "python", "mzr400a", "measdll", "qvFilC.so")))
+c_int32, c_double = ctypes.c_int32, ctypes.c_double
 
 LEVEL, OFFSET, GAIN = -10.0, 2.5, 0.75
 

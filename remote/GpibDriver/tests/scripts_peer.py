@@ -29,6 +29,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "common", "qvShared", "tests", "py"))
 os.environ["TAVIK_STAGE_DIR"] = os.path.abspath(os.path.join(os.path.dirname(sys.argv[1]), "..", "..", ".."))
+os.environ["TAVIK_TEST_LIB_DIR"] = os.path.join(os.path.dirname(os.environ["TAVIK_STAGE_DIR"]), "testlibs")
 import qvshared_lib  # noqa: E402
 from qvshared_lib import write  # noqa: E402
 

@@ -7,6 +7,8 @@
 #include "frame/arrays.h"
 #include "fsp/conditioning.h"
 
+using namespace fsp;
+
 namespace conditioning_methods {
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "cmn/qvcmn_interface.h"
 #include "computed_methods.h"
 #include "frame/arguments.h"
 #include "frame/arrays.h"
@@ -21,42 +22,8 @@ using frame::Text;
 using D = double;
 using I = int32_t;
 
-// qvCmn's functions in binding order.
-#define QVCMNPY_ENTRIES(X)                                                                          \
-  X(Test8087IntP, I (*)(I, I))                                                                      \
-  X(Test8087FloatP, void (*)(D, D, D*))                                                             \
-  X(Get8087CWP, uint16_t (*)())                                                                     \
-  X(CopyFile, I (*)(const char*, const char*, I))                                                   \
-  X(StrToIntDef, I (*)(const char*, I))                                                             \
-  X(FormatFloat, void (*)(const char*, D, char*))                                                   \
-  X(FormatEng, void (*)(const char*, D, char*))                                                     \
-  X(IsoFormatEng, void (*)(const char*, D, char*))                                                  \
-  X(FloatToEng, void (*)(D, char*))                                                                 \
-  X(IsoFloatToEng, void (*)(D, char*))                                                              \
-  X(IsoSpace, void (*)(const char*, char*))                                                         \
-  X(EngToFloatDef, void (*)(const char*, D, D*))                                                    \
-  X(Trunc1_2_5, void (*)(D*))                                                                       \
-  X(IntToBin, void (*)(I, I, char*))                                                                \
-  X(timeGetTime, I (*)())                                                                           \
-  X(WaitMilliSecond, void (*)(I))                                                                   \
-  X(Sleep, void (*)(I))                                                                             \
-  X(GetDate, void (*)(I*, I*, I*))                                                                  \
-  X(SetDate, I (*)(I, I, I))                                                                        \
-  X(GetTime, void (*)(I*, I*, I*))                                                                  \
-  X(SetTime, I (*)(I, I, I))                                                                        \
-  X(SetCurrentThreadPriority, void (*)(I))                                                          \
-  X(MakePointArray, void (*)(I, I, I, I*))                                                          \
-  X(MaskedBuf2GetPointsWithMask, I (*)(I, const D*, const D*, const I*, I, I, I, I, const I*, D*, D*, I*)) \
-  X(MaskedBuf2GetMinMax, void (*)(I, const D*, const D*, const I*, I, I, I*, I*, D*, D*))           \
-  X(MaskedBufGetPointsWithMask, I (*)(I, const D*, const I*, I, I, I, I, const I*, D*, D*, I*))     \
-  X(MaskedBufGetMinMax, void (*)(I, const D*, const I*, I, I, I*, I*, D*, D*))                      \
-  X(MaskedBufGetEdge, void (*)(I, const D*, const I*, I, I, I, D, I*, D*))                          \
-  X(MaskedBufGetPeaks, void (*)(I, const D*, const I*, I, I, I, I, I*, D*))                         \
-  X(Lock, uint32_t (*)(uint32_t))                                                                   \
-  X(Unlock, void (*)())
-
-TAVIK_FRAME_LIBRARY_ENTRIES(QVCMNPY_ENTRIES)
-static_assert(kEntryCount == 31);
+// The library's functions, bound in the order of its interface list.
+TAVIK_FRAME_FRONTS(qvcmn)
 
 constexpr frame::FrontedLibrary kLibraries[] = {{"qvcmn.dll", true, kNames, kEntryCount}};
 constexpr frame::ModuleSpec kSpec{"qvCmnPy", kLibraries, 1};

@@ -17,8 +17,7 @@ using frame::ArrayView;
 using frame::ElementType;
 using frame::Text;
 
-// The methods in table order, which is also the order their driver functions
-// are bound in, with their documentation texts.
+// The methods in table order, with their documentation texts.
 #define QVDRVPY_METHODS(X)                                                                                          \
   X(DrvSetValue, "function DrvSetValue(Name, Value: PChar): Integer;")                                              \
   X(DrvGetValue, "function DrvGetValue(Name, Value: PChar): Integer;")                                              \
@@ -72,33 +71,14 @@ using frame::Text;
   X(SlaveRtToSdram, "procedure SlaveRtToSdram(num: WORD; BeginAddr: WORD);")                                        \
   X(SlaveLoadAndGoProg, "procedure SlaveLoadAndGoProg(Filename: PChar);")
 
-enum Method : size_t {
-#define QVDRVPY_INDEX(Name, Doc) k##Name,
-  QVDRVPY_METHODS(QVDRVPY_INDEX)
-#undef QVDRVPY_INDEX
-      kMethodCount
-};
-static_assert(kMethodCount == 44);
+// The driver front's functions, bound in the order of the driver interface.
+TAVIK_FRAME_FRONTS(driver)
 
-constexpr const char* kBoundNames[] = {
-#define QVDRVPY_NAME(Name, Doc) #Name,
-    QVDRVPY_METHODS(QVDRVPY_NAME)
-#undef QVDRVPY_NAME
-};
-
-// The driver front's function type of each bound name, in the same order.
-using Entries = frame::FunctionTable<
-#define QVDRVPY_TYPE(Name, Doc) driver::fn::Name,
-    QVDRVPY_METHODS(QVDRVPY_TYPE)
-#undef QVDRVPY_TYPE
-        frame::EndOfTable>;
-static_assert(Entries::kCount == kMethodCount);
-
-constexpr frame::FrontedLibrary kDriverFront{"qvdrvc.dll", true, kBoundNames, kMethodCount};
+constexpr frame::FrontedLibrary kDriverFront{"qvdrvc.dll", true, kNames, kEntryCount};
 constexpr frame::ModuleSpec kSpec{"qvDrvPy", &kDriverFront, 1};
 
 // The driver front's function behind a method.
-#define DRIVER(Name) frame::Bound<Entries, k##Name>(self)
+#define DRIVER(Name) Call<k##Name>(self)
 
 // The persistence bitmap: 501 x 201 cells packed 4, 2 or 1 to a word, and
 // the traces of one element per column.
@@ -114,14 +94,14 @@ Py_ssize_t LuxBitmapSize(int32_t luxDataSize) {
 }
 
 // Named settings and hardware values.
-template <Method m>
+template <driver::Entry m>
 PyObject* SetNamed(PyObject* self, PyObject* args, const char* format) {
   Text name, value;
   if (!PyArg_ParseTuple(args, format, Text::Convert, &name, Text::Convert, &value)) return nullptr;
   return PyLong_FromLong(frame::Bound<Entries, m>(self)(name.c_str(), value.c_str()));
 }
 
-template <Method m>
+template <driver::Entry m>
 PyObject* GetNamed(PyObject* self, PyObject* args, const char* format) {
   Text name;
   if (!PyArg_ParseTuple(args, format, Text::Convert, &name)) return nullptr;
@@ -146,7 +126,7 @@ PyObject* DrvGetHWValue(PyObject* self, PyObject* args) {
 
 // Trigger mask: any sequence converted to a DOUBLE array; the driver gets its
 // elements and their count. A fault in the driver is a RuntimeError.
-template <Method m, Access access>
+template <driver::Entry m, Access access>
 PyObject* TriggerMask(PyObject* self, PyObject* args, const char* format) {
   PyObject* object = nullptr;
   if (!PyArg_ParseTuple(args, format, &object)) return nullptr;
@@ -171,13 +151,13 @@ PyObject* DrvGetTriggerMask(PyObject* self, PyObject* args) {
 }
 
 // Methods without arguments; whatever they are given is ignored.
-template <Method m>
+template <driver::Entry m>
 PyObject* Procedure(PyObject* self, PyObject*) {
   static_assert(frame::kBindsAs<Entries, m, void (*)()>);
   frame::Bound<Entries, m>(self)();
   Py_RETURN_NONE;
 }
-template <Method m>
+template <driver::Entry m>
 PyObject* IntegerFunction(PyObject* self, PyObject*) {
   static_assert(frame::kBindsAs<Entries, m, int32_t (*)()>);
   return PyLong_FromLong(frame::Bound<Entries, m>(self)());
@@ -372,7 +352,7 @@ PyObject* DrvSetFIRMemory(PyObject* self, PyObject* args) {
 
 // Register and slave access: addresses and 32-bit data are DWORDs, 16-bit
 // data WORDs. 16-bit reads give 0 to 65535, 32-bit reads a signed integer.
-template <Method m, typename First, typename Second>
+template <driver::Entry m, typename First, typename Second>
 PyObject* WritePair(PyObject* self, PyObject* args, const char* format, frame::Converter first,
                     frame::Converter second) {
   First a{};
@@ -383,7 +363,7 @@ PyObject* WritePair(PyObject* self, PyObject* args, const char* format, frame::C
   Py_RETURN_NONE;
 }
 
-template <Method m, typename Result>
+template <driver::Entry m, typename Result>
 PyObject* ReadAt(PyObject* self, PyObject* args, const char* format) {
   uint32_t address = 0;
   if (!PyArg_ParseTuple(args, format, frame::ConvertDword, &address)) return nullptr;

@@ -11,6 +11,8 @@
 #include "matlab/mat.h"
 #include "win/drives.h"
 
+using namespace fsp;
+
 RecordFileKind RecordFileKindOf(const char* path) {
   const size_t n = std::strlen(path);
   if (n < 4) return RecordFileKind::Unknown;

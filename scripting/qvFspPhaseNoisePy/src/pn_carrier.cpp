@@ -10,6 +10,11 @@
 #include "fsp/fft_window.h"
 #include "pn_engine.h"
 
+namespace phase_noise {
+
+using namespace fsp;
+
+
 namespace {
 
 // The module's FFT window: fixed, no method selects another.
@@ -22,7 +27,7 @@ std::vector<double> copyI, copyQ;  // filtered copies, then the kept block
 std::vector<double> phase;
 std::vector<double> window, blockRe, blockIm;
 
-double SamplingInterval() { return fspConditioningState().samplingInterval; }
+double SamplingInterval() { return fspSamplingInterval(); }
 
 void Grow(std::vector<double>& buffer, int32_t n) {
   if (buffer.size() < size_t(n)) buffer.resize(size_t(n));
@@ -180,3 +185,5 @@ int32_t pnSettlingTime(const double* fd, int32_t n, double band, double* freq1, 
   }
   return 0;
 }
+
+}  // namespace phase_noise

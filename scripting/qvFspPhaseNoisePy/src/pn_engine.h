@@ -71,7 +71,7 @@ struct PnCurveArrays {
   int32_t nRaw;
 };
 
-extern "C" {
+namespace phase_noise {
 
 // --- Settings ---
 
@@ -90,7 +90,7 @@ int32_t pnSetZoneInfo(int32_t z, double startFreq, double span, int32_t data1Off
 // 0; -1 while Ts or B is not above 0 (the previous response stays).
 int32_t pnUpdateCarrierFilter(double bandwidth);
 // The carrier filter as last built (no shape before the first build).
-const FspFilterState* pnCarrierFilter();
+const fsp::FspFilterState* pnCarrierFilter();
 
 // --- Carrier and spectrum ---
 
@@ -162,4 +162,4 @@ void pnThinOutPNoiseData(const double* src, int32_t nSrc, double startFreq, doub
 // Reverses n values in place.
 void fspReverseOrder(double* values, int32_t n);
 
-}  // extern "C"
+}  // namespace phase_noise

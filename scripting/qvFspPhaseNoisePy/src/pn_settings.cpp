@@ -4,6 +4,11 @@
 
 #include "pn_engine.h"
 
+namespace phase_noise {
+
+using namespace fsp;
+
+
 namespace {
 
 PnZone zones[kPnZoneRecords];
@@ -37,8 +42,8 @@ int32_t pnSetZoneInfo(int32_t z, double startFreq, double span, int32_t data1Off
 }
 
 int32_t pnUpdateCarrierFilter(double bandwidth) {
-  const double ts = fspConditioningState().samplingInterval;
-  const int32_t bin = fspConditioningState().carrierBin;
+  const double ts = fspSamplingInterval();
+  const int32_t bin = fspCarrierBin();
   if (!(ts > 0) || !(bandwidth > 0)) return -1;
   if (ts == builtInterval && bandwidth == builtBandwidth && bin == builtBin) return 0;
   if (fspBuildCentredFilterResponse(kCarrierShape, kCarrierRollOff, 1.0 / (ts * bandwidth), bin, &carrierFilter) !=
@@ -52,3 +57,5 @@ int32_t pnUpdateCarrierFilter(double bandwidth) {
 }
 
 const FspFilterState* pnCarrierFilter() { return &carrierFilter; }
+
+}  // namespace phase_noise

@@ -7,6 +7,11 @@
 
 #include "pn_engine.h"
 
+namespace phase_noise {
+
+using namespace fsp;
+
+
 namespace {
 
 // 10^(i/100), i = 0 .. 100: the decade of the smoothed curve.
@@ -174,7 +179,7 @@ bool pnZonesFit(const PnCurveArrays& a, int32_t nW, int32_t zoneStart, int32_t z
     return Within(zones[kPnSteppedZone].dataRawOffset, points, a.nRaw) &&
            CurvesFit(zones, kPnSteppedZone, a, smoothing);
   }
-  const double ts = fspConditioningState().samplingInterval;
+  const double ts = fspSamplingInterval();
   for (int32_t z = zoneStart; z < zoneStop; ++z) {
     const int64_t o = FirstBin(zones, z, nW, ts), e = LastBin(zones, z, nW, ts);
     if (BinsValid(o, e, nW) && !Within(zones[z].dataRawOffset, e - o + 1, a.nRaw)) return false;
@@ -186,7 +191,7 @@ bool pnZonesFit(const PnCurveArrays& a, int32_t nW, int32_t zoneStart, int32_t z
 int32_t pnPlaceZoneSpectra(double* w, int32_t nW, const PnCurveArrays& a, int32_t zoneStart, int32_t zoneStop,
                            int32_t sideBand, double carrierPower, double nbw, int32_t smoothing) {
   PnZone* zones = pnZones();
-  const double ts = fspConditioningState().samplingInterval;
+  const double ts = fspSamplingInterval();
   const double h = 1.0 / (carrierPower * nbw);
   if (zoneStart < 0 || zoneStart > kPnLastZone || zoneStop > kPnLastZone + 1) return kPnFailed;
   if (zoneStart == kPnSteppedZone) {
@@ -295,3 +300,5 @@ void pnThinOutPNoiseData(const double* src, int32_t nSrc, double startFreq, doub
 }
 
 void fspReverseOrder(double* values, int32_t n) { std::reverse(values, values + n); }
+
+}  // namespace phase_noise

@@ -14,6 +14,10 @@
 #include "frame/module.h"
 #include "pn_engine.h"
 
+using namespace fsp;
+
+using namespace phase_noise;
+
 namespace {
 
 using frame::Access;
@@ -105,7 +109,7 @@ PyObject* DoFFT(PyObject* self, PyObject* args) {
   if (!Locked(
           [&] {
             // Without a span the whole sampled bandwidth counts.
-            const double usedSpan = span > 0 ? span : 1.0 / fspConditioningState().samplingInterval;
+            const double usedSpan = span > 0 ? span : 1.0 / fspSamplingInterval();
             result = pnMeasureCarrier(Data(iv), Data(qv), Data(wv), Count(iv), Count(wv), flags, carrierBW,
                                       &carrierFreqError, &carrierPower, &nbw, usedSpan);
           },

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "pn_engine.h"
+#include "conditioning_state.h"
+#include "fsp/testing.h"
+
+using namespace fsp;
+using namespace phase_noise;
 
 namespace {
 

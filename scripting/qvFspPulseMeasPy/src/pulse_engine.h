@@ -72,7 +72,7 @@ enum : int32_t {
   kPulseLonePulse = -9,
 };
 
-extern "C" {
+namespace pulse_meas {
 
 PulseMeasParams& pulseMeasParams();
 PulseSnapshot& pulseSnapshot();
@@ -155,4 +155,4 @@ int32_t pulsePhaseAndDeviation(const double* i, const double* q, double* result,
 void pulseDerotatePhase(const double* i, const double* q, double* phase, double phaseStep, double startAngle,
                         int32_t n);
 
-}  // extern "C"
+}  // namespace pulse_meas

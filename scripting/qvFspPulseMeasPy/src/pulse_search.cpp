@@ -7,6 +7,11 @@
 #include "pulse_engine.h"
 #include "pulse_settings.h"
 
+namespace pulse_meas {
+
+using namespace fsp;
+
+
 namespace {
 
 PulseMeasParams params;
@@ -293,3 +298,5 @@ int32_t pulseFindPulses(double* i, double* q, double* w, int32_t nData, int32_t 
   if (nData < 0) return 0;
   return pulseSearchTrace(i, q, w, n, mode, sampleOffset, firstPulseOffset);
 }
+
+}  // namespace pulse_meas

@@ -4,6 +4,8 @@
 
 #include "fsp/family_a.h"
 
+using namespace fsp;
+
 namespace {
 
 PulseSettings settings;

@@ -8,6 +8,8 @@
 #include "pulse_engine.h"
 #include "pulse_settings.h"
 
+namespace pulse_meas {
+
 namespace {
 
 // Work storage of the transform and of the centred span (at most N + 1 bins).
@@ -187,3 +189,5 @@ int32_t pulsePhaseAndDeviation(const double* i, const double* q, double* result,
   result[1] = fmax > limit || fmin < -limit ? kPulseSpreadBeyondLimit : fmax - fmin;
   return 0;
 }
+
+}  // namespace pulse_meas

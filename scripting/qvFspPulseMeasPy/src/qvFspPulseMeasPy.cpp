@@ -14,6 +14,8 @@
 #include "pulse_engine.h"
 #include "pulse_settings.h"
 
+using namespace pulse_meas;
+
 namespace {
 
 using frame::Access;

@@ -10,6 +10,8 @@
 
 #include "pulse_settings.h"
 
+using namespace pulse_meas;
+
 namespace {
 
 void UseSettings(double ts, int32_t bins) {

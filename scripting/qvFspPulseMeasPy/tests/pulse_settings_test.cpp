@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "fsp/family_a.h"
+#include "fsp/testing.h"
+
+using namespace fsp;
 
 namespace {
 
@@ -128,6 +131,20 @@ TEST(PulseSettings, FftWindowByExactName) {
   std::vector<double> big(32768);
   EXPECT_EQ(fspWindowBuild(big.data(), 16384, 16384, &mean, &enbw), 0);
   EXPECT_EQ(fspWindowBuild(big.data(), 32768, 100, &mean, &enbw), -1);
+}
+
+// A reset returns the family-A copy to its state at load: no grid, and
+// neither table valid.
+TEST(PulseSettings, FamilyAResetForgetsGridAndTables) {
+  std::vector<double> gain(256, 6.0);
+  ASSERT_EQ(fspSetCorrectionTable(gain.data(), nullptr, 256), 0);
+  ASSERT_EQ(fspGridSize(), kFspAGridSmall);
+  fspResetFamilyA();
+  EXPECT_EQ(fspGridSize(), 0);
+  std::vector<double> re(kFspAGridLarge, -7.0), im(kFspAGridLarge, -7.0);
+  EXPECT_EQ(fspCopyCorrectionTable(re.data(), im.data()), 0);
+  EXPECT_EQ(fspCopyFilterTable(re.data(), im.data()), 0);
+  EXPECT_EQ(re[0], -7.0);  // no grid: nothing copied
 }
 
 }  // namespace

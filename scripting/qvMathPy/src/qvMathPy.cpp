@@ -12,23 +12,15 @@
 #include "frame/library_call.h"
 #include "frame/module.h"
 #include "frame/probes.h"
+#include "qvmath/qvmath_interface.h"
 
 namespace {
 
 using frame::Access;
 using frame::ElementType;
 
-// qvMath's functions in binding order.
-#define QVMATHPY_ENTRIES(X) \
-  X(Test8087Int, int32_t (*)(int32_t, int32_t)) \
-  X(Test8087Float, void (*)(double, double, double*)) \
-  X(fft, int32_t (*)(int32_t, double*, double*)) \
-  X(maketable, void (*)(int32_t, double*, double*, double*)) \
-  X(spline, void (*)(int32_t, double, double*, double*, double*, double*)) \
-  X(TickToSecond, void (*)(double, uint32_t, uint32_t, double*))
-
-TAVIK_FRAME_LIBRARY_ENTRIES(QVMATHPY_ENTRIES)
-static_assert(kEntryCount == 6);
+// The library's functions, bound in the order of its interface list.
+TAVIK_FRAME_FRONTS(qvmath)
 
 constexpr frame::FrontedLibrary kLibraries[] = {{"qvmath.dll", false, kNames, kEntryCount}};
 constexpr frame::ModuleSpec kSpec{"qvMathPy", kLibraries, 1};

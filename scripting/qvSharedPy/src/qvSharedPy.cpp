@@ -11,25 +11,15 @@
 #include "frame/arrays.h"
 #include "frame/library_call.h"
 #include "frame/module.h"
+#include "qvshared/qvshared_interface.h"
 #include "tavik/shared_message.h"
 
 namespace {
 
 using frame::ElementType;
 
-// qvShared's functions in binding order.
-#define QVSHAREDPY_ENTRIES(X)                                \
-  X(FreeSharedMem, int32_t (*)(int32_t))                     \
-  X(GetSharedMem, int32_t (*)(int32_t, int32_t))             \
-  X(WriteSharedData, int32_t (*)(int32_t, int32_t, const void*)) \
-  X(WaitSharedDataTimeout, int32_t (*)(int32_t, int32_t))    \
-  X(WaitSharedData, int32_t (*)(int32_t))                    \
-  X(ResetSharedBreak, int32_t (*)(int32_t))                  \
-  X(SetSharedBreak, int32_t (*)(int32_t))                    \
-  X(ReadSharedData, int32_t (*)(int32_t, int32_t, void*))
-
-TAVIK_FRAME_LIBRARY_ENTRIES(QVSHAREDPY_ENTRIES)
-static_assert(kEntryCount == 8);
+// The library's functions, bound in the order of its interface list.
+TAVIK_FRAME_FRONTS(qvshared)
 
 constexpr frame::FrontedLibrary kLibraries[] = {{"qvShared.dll", true, kNames, kEntryCount}};
 constexpr frame::ModuleSpec kSpec{"qvSharedPy", kLibraries, 1};

@@ -2,28 +2,17 @@
 
 import ctypes
 import os
+import sys
+
+# The signature module the build writes beside the test libraries.
+sys.path.append(os.environ["TAVIK_TEST_LIB_DIR"])
+import qvShared_signatures  # noqa: E402
 
 LIBRARY = os.path.join(os.environ["TAVIK_STAGE_DIR"], "python", "mzr400a", "measdll", "qvShared.so")
 
-SIGNATURES = {
-    "FreeSharedMem": [ctypes.c_int32],
-    "GetSharedMem": [ctypes.c_int32, ctypes.c_int32],
-    "WriteSharedData": [ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p],
-    "WaitSharedDataTimeout": [ctypes.c_int32, ctypes.c_int32],
-    "WaitSharedData": [ctypes.c_int32],
-    "SetSharedBreak": [ctypes.c_int32],
-    "ResetSharedBreak": [ctypes.c_int32],
-    "ReadSharedData": [ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p],
-}
-
 
 def load():
-    lib = ctypes.CDLL(LIBRARY)
-    for name, argtypes in SIGNATURES.items():
-        function = getattr(lib, name)
-        function.argtypes = argtypes
-        function.restype = ctypes.c_int32
-    return lib
+    return qvShared_signatures.typed(ctypes.CDLL(LIBRARY))
 
 
 def write(lib, bid, data):

@@ -5,7 +5,7 @@ import threading
 
 import pytest
 
-import qvshared_lib
+import qvShared_signatures
 from conftest import PREFIX, Peer
 from qvshared_lib import read, write
 
@@ -23,7 +23,8 @@ def buffer_name(bid):
 
 
 def test_exactly_the_eight_exports_resolve(lib):
-    for name in qvshared_lib.SIGNATURES:
+    assert len(qvShared_signatures.SIGNATURES) == 8
+    for name in qvShared_signatures.SIGNATURES:
         assert getattr(lib, name) is not None
 
 

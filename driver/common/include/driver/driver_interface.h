@@ -2,19 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
+
+#include "tavik/c_interface.h"
 
 // The driver interface that every model driver exports and the driver front
-// forwards: one row per function, in the order the front binds them.
-//
-//   X(result, name, (parameters), (arguments), (outputs))
-//
-// outputs lists what the function writes for its caller, as calls of
-//   OutText(buffer)        a caller's text buffer
-//   OutVar(variable)       a caller's variable
-//   OutArray(array, n)     a caller's array of n elements
-// which the code that expands the table defines as it needs them. Arrays
-// whose length only the driver knows are not listed.
+// forwards, one row per function (tavik/c_interface.h), in the order the
+// front binds them.
 #define TAVIK_DRIVER_INTERFACE(X)                                                                            \
   X(int32_t, DrvSetValue, (const char* Name, const char* Value), (Name, Value), ())                          \
   X(int32_t, DrvGetValue, (const char* Name, char* Value), (Name, Value), (OutText(Value)))                  \
@@ -127,37 +120,14 @@ namespace driver {
 // holds them with the terminating zero.
 inline constexpr size_t kValueTextBufferSize = 1025;
 
-// The position of each function in the interface table.
-enum class DriverEntry : int {
-#define TAVIK_DRIVER_ENTRY_INDEX(R, Name, Params, Args, Outputs) Name,
-  TAVIK_DRIVER_INTERFACE(TAVIK_DRIVER_ENTRY_INDEX)
-#undef TAVIK_DRIVER_ENTRY_INDEX
-};
+// The caller's buffer of a header value (DrvGetHeader) or a frame date-time
+// (DrvGetFrameHeader).
+inline constexpr size_t kShortTextBufferSize = 256;
 
-// The names in table order.
-inline constexpr const char* kDriverEntryNames[] = {
-#define TAVIK_DRIVER_ENTRY_NAME(R, Name, Params, Args, Outputs) #Name,
-    TAVIK_DRIVER_INTERFACE(TAVIK_DRIVER_ENTRY_NAME)
-#undef TAVIK_DRIVER_ENTRY_NAME
-};
-
-inline constexpr int kDriverEntryCount = static_cast<int>(sizeof kDriverEntryNames / sizeof kDriverEntryNames[0]);
-static_assert(kDriverEntryCount == 59, "the driver interface has 59 functions");
+// The interface's positions (driver::kDrvGetValue), names (driver::kNames),
+// function types (driver::fn::DrvGetValue) and the typed table a front binds
+// (driver::Entries).
+TAVIK_C_INTERFACE(TAVIK_DRIVER_INTERFACE)
+static_assert(kEntryCount == 59, "the driver interface has 59 functions");
 
 }  // namespace driver
-
-namespace driver::fn {
-
-// The pointer type of each interface function: driver::fn::DrvGetValue.
-#define TAVIK_DRIVER_FUNCTION_TYPE(R, Name, Params, Args, Outputs) using Name = R(*) Params;
-TAVIK_DRIVER_INTERFACE(TAVIK_DRIVER_FUNCTION_TYPE)
-#undef TAVIK_DRIVER_FUNCTION_TYPE
-
-}  // namespace driver::fn
-
-// Placed after a driver's exports: a compile error names every export whose
-// signature differs from its row of the interface table.
-#define TAVIK_DRIVER_EXPORT_SIGNATURE_CHECK(R, Name, Params, Args, Outputs) \
-  static_assert(std::is_same_v<decltype(&::Name), driver::fn::Name>, \
-                #Name " differs from its signature in the driver interface");
-#define TAVIK_CHECK_DRIVER_EXPORTS() TAVIK_DRIVER_INTERFACE(TAVIK_DRIVER_EXPORT_SIGNATURE_CHECK)

@@ -5,7 +5,9 @@
 #include <string>
 #include <system_error>
 
-#include "driver/export_guard.h"
+#include "driver/driver_interface.h"
+#include "driver/loaded_driver.h"
+#include "tavik/c_export.h"
 
 namespace driver::frame_exports {
 
@@ -23,73 +25,73 @@ inline constexpr int32_t kNothing = 0;       // header size without a source
 // their callers pass; the caller sized HeaderBuf with DrvGetHeaderSize + 1,
 // and the whole text of the last header and its terminator are written.
 #define TAVIK_FRAME_DATA_EXPORTS(LOADED) \
-DRIVER_EXPORT void DrvGetHeader(const char* sourceName, const char* formatName, const char* name, char* value) {     \
-  driver::Guarded([&] {                                                                                              \
-    driver::CopyText(value, "", driver::kShortTextBufferSize);                                                       \
+TAVIK_C_EXPORT void DrvGetHeader(const char* sourceName, const char* formatName, const char* name, char* value) {     \
+  tavik::Guarded([&] {                                                                                              \
+    tavik::CopyText(value, "", driver::kShortTextBufferSize);                                                       \
     auto* d = LOADED;                                                                                                \
     if (!d) return;                                                                                                  \
     const std::string text =                                                                                         \
-        d->Data().GetHeaderText(driver::TextArg(sourceName), driver::TextArg(formatName), driver::TextArg(name));    \
-    driver::CopyText(value, text, driver::kShortTextBufferSize);                                                     \
+        d->Data().GetHeaderText(tavik::TextArg(sourceName), tavik::TextArg(formatName), tavik::TextArg(name));    \
+    tavik::CopyText(value, text, driver::kShortTextBufferSize);                                                     \
   });                                                                                                                \
 }                                                                                                                    \
-DRIVER_EXPORT void DrvGetTriggerPosition(const char* sourceName, int32_t z, int32_t* trigOutPos, int32_t* trigPos) { \
+TAVIK_C_EXPORT void DrvGetTriggerPosition(const char* sourceName, int32_t z, int32_t* trigOutPos, int32_t* trigPos) { \
   driver::WithLoaded(LOADED, [&](auto& d) {                                                                          \
     int32_t out = 0, pos = 0;                                                                                        \
-    d.Data().GetTriggerPosition(driver::TextArg(sourceName), -z, out, pos);                                          \
+    d.Data().GetTriggerPosition(tavik::TextArg(sourceName), -z, out, pos);                                          \
     if (trigOutPos) *trigOutPos = out;                                                                               \
     if (trigPos) *trigPos = pos;                                                                                     \
   });                                                                                                                \
 }                                                                                                                    \
-DRIVER_EXPORT int32_t DrvGetFrameHeader(const char* sourceName, int32_t z, uint32_t* ticks, char* dateTime) {        \
-  return driver::Guarded(::driver::frame_exports::kNoFrame, [&] {                                                    \
+TAVIK_C_EXPORT int32_t DrvGetFrameHeader(const char* sourceName, int32_t z, uint32_t* ticks, char* dateTime) {        \
+  return tavik::Guarded(::driver::frame_exports::kNoFrame, [&] {                                                    \
     if (ticks) *ticks = 0;                                                                                           \
-    driver::CopyText(dateTime, "", driver::kShortTextBufferSize);                                                    \
+    tavik::CopyText(dateTime, "", driver::kShortTextBufferSize);                                                    \
     auto* d = LOADED;                                                                                                \
     if (!d) return ::driver::frame_exports::kNoFrame;                                                                \
     uint32_t t = 0;                                                                                                  \
     std::string text;                                                                                                \
-    const auto result = static_cast<int32_t>(d->Data().GetFrameHeader(driver::TextArg(sourceName), -z, t, text));    \
+    const auto result = static_cast<int32_t>(d->Data().GetFrameHeader(tavik::TextArg(sourceName), -z, t, text));    \
     if (ticks) *ticks = t;                                                                                           \
-    driver::CopyText(dateTime, text, driver::kShortTextBufferSize);                                                  \
+    tavik::CopyText(dateTime, text, driver::kShortTextBufferSize);                                                  \
     return result;                                                                                                   \
   });                                                                                                                \
 }                                                                                                                    \
-DRIVER_EXPORT int32_t DrvGetData(const char* sourceName, const char* formatName, int32_t z, double* data,            \
+TAVIK_C_EXPORT int32_t DrvGetData(const char* sourceName, const char* formatName, int32_t z, double* data,            \
                                  double* timeStamp) {                                                                \
-  return driver::Guarded(::driver::frame_exports::kNoFrame, [&] {                                                    \
+  return tavik::Guarded(::driver::frame_exports::kNoFrame, [&] {                                                    \
     if (timeStamp) *timeStamp = 0.0;                                                                                 \
     auto* d = LOADED;                                                                                                \
     if (!d || !data) return ::driver::frame_exports::kNoFrame;                                                       \
     double stamp = 0;                                                                                                \
     const auto result = static_cast<int32_t>(                                                                        \
-        d->Data().GetData(driver::TextArg(sourceName), driver::TextArg(formatName), -z, data, stamp));               \
+        d->Data().GetData(tavik::TextArg(sourceName), tavik::TextArg(formatName), -z, data, stamp));               \
     if (timeStamp) *timeStamp = stamp;                                                                               \
     return result;                                                                                                   \
   });                                                                                                                \
 }                                                                                                                    \
-DRIVER_EXPORT int32_t DrvGetPointsWithMask(const char* sourceName, const char* formatName, int32_t z, int32_t p0,    \
+TAVIK_C_EXPORT int32_t DrvGetPointsWithMask(const char* sourceName, const char* formatName, int32_t z, int32_t p0,    \
                                            int32_t p1, int32_t minMax, int32_t pointNum, int32_t* points,            \
                                            double* dataMin, double* dataMax, int32_t* mask, double* timeStamp) {     \
-  return driver::Guarded(::driver::frame_exports::kNoFrame, [&] {                                                    \
+  return tavik::Guarded(::driver::frame_exports::kNoFrame, [&] {                                                    \
     if (timeStamp) *timeStamp = 0.0;                                                                                 \
     auto* d = LOADED;                                                                                                \
     if (!d || !points || !dataMin || !dataMax || !mask) return ::driver::frame_exports::kNoFrame;                    \
     double stamp = 0;                                                                                                \
     const auto result = static_cast<int32_t>(                                                                        \
-        d->Data().GetPointsWithMask(driver::TextArg(sourceName), driver::TextArg(formatName), -z, p0, p1, minMax,    \
+        d->Data().GetPointsWithMask(tavik::TextArg(sourceName), tavik::TextArg(formatName), -z, p0, p1, minMax,    \
                                     pointNum, points, dataMin, dataMax, mask, stamp));                               \
     if (timeStamp) *timeStamp = stamp;                                                                               \
     return result;                                                                                                   \
   });                                                                                                                \
 }                                                                                                                    \
-DRIVER_EXPORT void DrvGetMinMax(const char* sourceName, const char* formatName, int32_t z, int32_t n0, int32_t n1,   \
+TAVIK_C_EXPORT void DrvGetMinMax(const char* sourceName, const char* formatName, int32_t z, int32_t n0, int32_t n1,   \
                                 int32_t* nMin, int32_t* nMax, double* min, double* max) {                            \
-  driver::Guarded([&] {                                                                                              \
+  tavik::Guarded([&] {                                                                                              \
     int32_t indexes[2] = {-1, -1};                                                                                   \
     double values[2] = {0, 0};                                                                                       \
     if (auto* d = LOADED)                                                                                            \
-      d->Data().GetMinMax(driver::TextArg(sourceName), driver::TextArg(formatName), -z, n0, n1, indexes[0],          \
+      d->Data().GetMinMax(tavik::TextArg(sourceName), tavik::TextArg(formatName), -z, n0, n1, indexes[0],          \
                           indexes[1], values[0], values[1]);                                                         \
     if (nMin) *nMin = indexes[0];                                                                                    \
     if (nMax) *nMax = indexes[1];                                                                                    \
@@ -97,79 +99,79 @@ DRIVER_EXPORT void DrvGetMinMax(const char* sourceName, const char* formatName, 
     if (max) *max = values[1];                                                                                       \
   });                                                                                                                \
 }                                                                                                                    \
-DRIVER_EXPORT void DrvGetEdge(const char* sourceName, const char* formatName, int32_t z, int32_t n0, int32_t n1,     \
+TAVIK_C_EXPORT void DrvGetEdge(const char* sourceName, const char* formatName, int32_t z, int32_t n0, int32_t n1,     \
                               int32_t fall, double threshold, int32_t* nEdge, double* edge) {                        \
-  driver::Guarded([&] {                                                                                              \
+  tavik::Guarded([&] {                                                                                              \
     int32_t index = -1;                                                                                              \
     double value = 0;                                                                                                \
     if (auto* d = LOADED)                                                                                            \
-      d->Data().GetEdge(driver::TextArg(sourceName), driver::TextArg(formatName), -z, n0, n1, fall, threshold,       \
+      d->Data().GetEdge(tavik::TextArg(sourceName), tavik::TextArg(formatName), -z, n0, n1, fall, threshold,       \
                         index, value);                                                                               \
     if (nEdge) *nEdge = index;                                                                                       \
     if (edge) *edge = value;                                                                                         \
   });                                                                                                                \
 }                                                                                                                    \
-DRIVER_EXPORT void DrvGetPeaks(const char* sourceName, const char* formatName, int32_t z, int32_t n0, int32_t n1,    \
+TAVIK_C_EXPORT void DrvGetPeaks(const char* sourceName, const char* formatName, int32_t z, int32_t n0, int32_t n1,    \
                                int32_t separation, int32_t peakNum, int32_t* nPeaks, double* peaks) {                \
   driver::WithLoaded(LOADED, [&](auto& d) {                                                                          \
     if (!nPeaks || !peaks) return;                                                                                   \
-    d.Data().GetPeaks(driver::TextArg(sourceName), driver::TextArg(formatName), -z, n0, n1, separation, peakNum,     \
+    d.Data().GetPeaks(tavik::TextArg(sourceName), tavik::TextArg(formatName), -z, n0, n1, separation, peakNum,     \
                       nPeaks, peaks);                                                                                \
   });                                                                                                                \
 }                                                                                                                    \
-DRIVER_EXPORT void DrvGetFlatness(const char* sourceName, double* ampl, double* phase) {                             \
+TAVIK_C_EXPORT void DrvGetFlatness(const char* sourceName, double* ampl, double* phase) {                             \
   driver::WithLoaded(LOADED, [&](auto& d) {                                                                          \
-    if (ampl && phase) d.Data().GetFlatness(driver::TextArg(sourceName), ampl, phase);                               \
+    if (ampl && phase) d.Data().GetFlatness(tavik::TextArg(sourceName), ampl, phase);                               \
   });                                                                                                                \
 }                                                                                                                    \
-DRIVER_EXPORT int32_t DrvGetHeaderSize(const char* sourceName, int32_t beginZ, int32_t endZ) {                       \
+TAVIK_C_EXPORT int32_t DrvGetHeaderSize(const char* sourceName, int32_t beginZ, int32_t endZ) {                       \
   return driver::WithLoaded(LOADED, ::driver::frame_exports::kNothing, [&](auto& d) -> int32_t {                     \
-    return d.Data().BuildHeader(driver::TextArg(sourceName), beginZ, endZ);                                          \
+    return d.Data().BuildHeader(tavik::TextArg(sourceName), beginZ, endZ);                                          \
   });                                                                                                                \
 }                                                                                                                    \
-DRIVER_EXPORT void DrvSaveHeaderToBuf(const char* sourceName, char* headerBuf) {                                     \
-  driver::Guarded([&] {                                                                                              \
+TAVIK_C_EXPORT void DrvSaveHeaderToBuf(const char* sourceName, char* headerBuf) {                                     \
+  tavik::Guarded([&] {                                                                                              \
     if (!headerBuf) return;                                                                                          \
     auto* d = LOADED;                                                                                                \
     if (!d) {                                                                                                        \
-      driver::CopyText(headerBuf, "", 1);                                                                            \
+      tavik::CopyText(headerBuf, "", 1);                                                                            \
       return;                                                                                                        \
     }                                                                                                                \
-    d->Data().SaveHeaderToBuf(driver::TextArg(sourceName), headerBuf);                                               \
+    d->Data().SaveHeaderToBuf(tavik::TextArg(sourceName), headerBuf);                                               \
   });                                                                                                                \
 }                                                                                                                    \
-DRIVER_EXPORT int32_t DrvSaveHeader(const char* sourceName, int32_t beginZ, int32_t endZ, const char* name) {        \
+TAVIK_C_EXPORT int32_t DrvSaveHeader(const char* sourceName, int32_t beginZ, int32_t endZ, const char* name) {        \
   return driver::WithLoaded(LOADED, ::driver::frame_exports::kSaveFailed, [&](auto& d) -> int32_t {                  \
-    return d.Data().SaveHeader(driver::TextArg(sourceName), beginZ, endZ, d.HostPath(driver::TextArg(name)));        \
+    return d.Data().SaveHeader(tavik::TextArg(sourceName), beginZ, endZ, d.HostPath(tavik::TextArg(name)));        \
   });                                                                                                                \
 }                                                                                                                    \
-DRIVER_EXPORT int32_t DrvSaveFrame(const char* sourceName, int32_t beginZ, int32_t endZ, const char* name) {         \
+TAVIK_C_EXPORT int32_t DrvSaveFrame(const char* sourceName, int32_t beginZ, int32_t endZ, const char* name) {         \
   return driver::WithLoaded(LOADED, ::driver::frame_exports::kSaveFailed, [&](auto& d) -> int32_t {                  \
-    return d.Data().SaveFrame(driver::TextArg(sourceName), beginZ, endZ, d.HostPath(driver::TextArg(name)));         \
+    return d.Data().SaveFrame(tavik::TextArg(sourceName), beginZ, endZ, d.HostPath(tavik::TextArg(name)));         \
   });                                                                                                                \
 }                                                                                                                    \
-DRIVER_EXPORT int32_t DrvSaveFlatness(const char* sourceName, const char* name) {                                    \
+TAVIK_C_EXPORT int32_t DrvSaveFlatness(const char* sourceName, const char* name) {                                    \
   return driver::WithLoaded(LOADED, ::driver::frame_exports::kSaveFailed, [&](auto& d) -> int32_t {                  \
-    return d.Data().SaveFlatness(driver::TextArg(sourceName), d.HostPath(driver::TextArg(name)));                    \
+    return d.Data().SaveFlatness(tavik::TextArg(sourceName), d.HostPath(tavik::TextArg(name)));                    \
   });                                                                                                                \
 }                                                                                                                    \
-DRIVER_EXPORT int32_t DrvSaveDateTime(const char* sourceName, int32_t endZ, const char* name) {                      \
+TAVIK_C_EXPORT int32_t DrvSaveDateTime(const char* sourceName, int32_t endZ, const char* name) {                      \
   return driver::WithLoaded(LOADED, ::driver::frame_exports::kSaveFailed, [&](auto& d) -> int32_t {                  \
-    return d.Data().SaveDateTime(driver::TextArg(sourceName), endZ, d.HostPath(driver::TextArg(name)));              \
+    return d.Data().SaveDateTime(tavik::TextArg(sourceName), endZ, d.HostPath(tavik::TextArg(name)));              \
   });                                                                                                                \
 }                                                                                                                    \
-DRIVER_EXPORT void DrvLoadHeader(int32_t* beginFrame, int32_t* endFrame, const char* name) {                         \
-  driver::Guarded([&] {                                                                                              \
+TAVIK_C_EXPORT void DrvLoadHeader(int32_t* beginFrame, int32_t* endFrame, const char* name) {                         \
+  tavik::Guarded([&] {                                                                                              \
     int32_t begin = 0, end = 0;                                                                                      \
     if (auto* d = LOADED) {                                                                                          \
       std::error_code error;                                                                                         \
-      const std::filesystem::path path = std::filesystem::absolute(d->HostPath(driver::TextArg(name)), error);       \
-      d->Data().LoadHeader(begin, end, error ? driver::TextArg(name) : path.lexically_normal().string());            \
+      const std::filesystem::path path = std::filesystem::absolute(d->HostPath(tavik::TextArg(name)), error);       \
+      d->Data().LoadHeader(begin, end, error ? tavik::TextArg(name) : path.lexically_normal().string());            \
     }                                                                                                                \
     if (beginFrame) *beginFrame = begin;                                                                             \
     if (endFrame) *endFrame = end;                                                                                   \
   });                                                                                                                \
 }                                                                                                                    \
-DRIVER_EXPORT void DrvLoadFrame(int32_t beginFrame, int32_t endFrame, const char* /*name*/) {                        \
+TAVIK_C_EXPORT void DrvLoadFrame(int32_t beginFrame, int32_t endFrame, const char* /*name*/) {                        \
   driver::WithLoaded(LOADED, [&](auto& d) { d.Data().LoadFrames(beginFrame, endFrame); });                           \
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/frame_file_api.h"
+#include "qvfil/qvfil_interface.h"
 
 namespace driver {
 
@@ -25,25 +25,25 @@ class FrameFileLibrary {
 
   bool Loaded() const { return module_ != nullptr; }
 
-  FilCalcFrameMinMaxFn calcFrameMinMax = nullptr;
-  FilGetHeaderFn getHeader = nullptr;
-  FilGetTriggerPositionFn getTriggerPosition = nullptr;
-  FilGetFrameHeaderFn getFrameHeader = nullptr;
-  FilGetDataFn getData = nullptr;
-  FilGetPointsWithMaskFn getPointsWithMask = nullptr;
-  FilGetMinMaxFn getMinMax = nullptr;
-  FilGetEdgeFn getEdge = nullptr;
-  FilGetPeaksFn getPeaks = nullptr;
-  FilGetFlatnessFn getFlatness = nullptr;
-  FilGetHeaderSizeFn getHeaderSize = nullptr;
-  FilSaveHeaderToBufFn saveHeaderToBuf = nullptr;
-  FilSaveHeaderFn saveHeader = nullptr;
-  FilSaveFrameFn saveFrame = nullptr;
-  FilGetBufSizeFn getBufSize = nullptr;
-  FilGetTimeBufSizeFn getTimeBufSize = nullptr;
-  FilSaveFrameToBufFn saveFrameToBuf = nullptr;
-  FilSaveFlatnessFn saveFlatness = nullptr;
-  FilSaveDateTimeFn saveDateTime = nullptr;
+  qvfil::fn::FilCalcFrameMinMax calcFrameMinMax = nullptr;
+  qvfil::fn::FilGetHeader getHeader = nullptr;
+  qvfil::fn::FilGetTriggerPosition getTriggerPosition = nullptr;
+  qvfil::fn::FilGetFrameHeader getFrameHeader = nullptr;
+  qvfil::fn::FilGetData getData = nullptr;
+  qvfil::fn::FilGetPointsWithMask getPointsWithMask = nullptr;
+  qvfil::fn::FilGetMinMax getMinMax = nullptr;
+  qvfil::fn::FilGetEdge getEdge = nullptr;
+  qvfil::fn::FilGetPeaks getPeaks = nullptr;
+  qvfil::fn::FilGetFlatness getFlatness = nullptr;
+  qvfil::fn::FilGetHeaderSize getHeaderSize = nullptr;
+  qvfil::fn::FilSaveHeaderToBuf saveHeaderToBuf = nullptr;
+  qvfil::fn::FilSaveHeader saveHeader = nullptr;
+  qvfil::fn::FilSaveFrame saveFrame = nullptr;
+  qvfil::fn::FilGetBufSize getBufSize = nullptr;
+  qvfil::fn::FilGetTimeBufSize getTimeBufSize = nullptr;
+  qvfil::fn::FilSaveFrameToBuf saveFrameToBuf = nullptr;
+  qvfil::fn::FilSaveFlatness saveFlatness = nullptr;
+  qvfil::fn::FilSaveDateTime saveDateTime = nullptr;
 
  private:
   void* module_ = nullptr;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/frame_file_api.h"
+#include "qvfil/qvfil_interface.h"
 
 namespace {
 

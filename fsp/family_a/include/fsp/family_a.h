@@ -16,7 +16,7 @@
 // frequency -k fs/N.
 //
 // Each library or module that carries the framework links its own copy
-// (fsp_add_family_a() in FspFamilyA.cmake, an object library with hidden
+// (fsp_add_family_a() in cmake/FspCopies.cmake, an object library with hidden
 // symbols), so each has its own state, zero at load: no grid, correction and
 // filter off. The copy runs on the carrier's own single-size radix-2 FFT
 // (fspFftRadix2 of fsp/fft_radix2.h, fsp_add_sized_ffts()), whose capacity
@@ -29,7 +29,10 @@
 //   fspBuildCorrectionTable(gainDb, phaseDeg, 1024);     // optional
 //   fspBuildFilterTable(&shapeRow, 0.35, ts, period);     // optional
 //   fspFilterBlocks(i, q, kFspACorrection | kFspAFilter | kFspAWriteBack, 1, n, nullptr, nullptr);
-// The state is not locked: calls into one copy must not overlap.
+// The state is not locked: calls into one copy must not overlap. The
+// interface is C++ (namespace fsp): a library exports its own names, each
+// through its guarded entry, never the framework's. Tests read a copy's
+// tables through fsp/testing.h (copies built with TESTING only).
 
 #include <cstdint>
 
@@ -46,7 +49,7 @@ enum : int32_t {
 constexpr int32_t kFspAGridSmall = 256;
 constexpr int32_t kFspAGridLarge = 1024;
 
-extern "C" {
+namespace fsp {
 
 // --- Correction table ---
 
@@ -107,13 +110,10 @@ int32_t fspFilterBlocks(double* re, double* im, int32_t flags, int32_t phases, i
 void fspMultiplyTable(const double* re, const double* im, int32_t n, double* outRe, double* outIm,
                       const double* tableRe, const double* tableIm);
 
-// --- Reading the state ---
+// --- State ---
 
-// The grid size: 256 or 1024, 0 before the first one is set.
-int32_t fspGridSize();
-// Copies the correction or the filter table (grid-size values each) into
-// re/im when a grid exists; gives the table's valid flag (0 or 1).
-int32_t fspCopyCorrectionTable(double* re, double* im);
-int32_t fspCopyFilterTable(double* re, double* im);
+// Returns the copy's state to what it is at load: no grid, correction and
+// filter off, their settings forgotten.
+void fspResetFamilyA();
 
-}  // extern "C"
+}  // namespace fsp

@@ -9,6 +9,8 @@
 // Every library or module that carries the framework links its own copy
 // (the object library fsp_framework, symbols hidden), so each has its own
 // state: rates, tables and filters set through one are unknown to another.
+// The interface is C++ (namespace fsp): a library exports its own names,
+// each through its guarded entry, never the framework's.
 //
 // The 2048-point grid, with fs = 1 / sampling interval: bin k is the
 // frequency k fs / 2048 for k = 0 .. 1023, (k - 2048) fs / 2048 for
@@ -23,7 +25,6 @@
 // Calls into one library must not overlap, except fspInterruptRun, which
 // may come from any thread.
 
-#include <atomic>
 #include <cstdint>
 
 #include "fsp/filter_shapes.h"  // FspFilterShapeEntry and the shape functions
@@ -38,10 +39,10 @@ enum : int {
   kFspApplyCorrection = 1,  // the correction table, when it is valid
   kFspApplyFilter = 2,      // the measurement filter, when a shape is selected
   kFspWriteBack = 4,        // the phase-0 result replaces the input
-  kFspCarrierSearch = 8,    // note the carrier bin (FspConditioningState::carrierBin)
+  kFspCarrierSearch = 8,    // note the carrier bin (fspCarrierBin)
 };
 
-extern "C" {
+namespace fsp {
 
 // A built filter: its response on the grid and what it was built from.
 struct FspFilterState {
@@ -52,40 +53,21 @@ struct FspFilterState {
   double responseIm[kFspGridSize];
 };
 
-// The framework's state, one per library, all zero at load.
-struct FspConditioningState {
-  double samplingInterval;  // seconds; 0 = not set
-  double symbolPeriod;      // seconds; 0 = not set
-  double correctionRe[kFspGridSize];
-  double correctionIm[kFspGridSize];
-  int correctionValid;  // 1 when the table applies
-  FspFilterState filter;  // the measurement filter
+// --- State ---
 
-  // Work area of the block processing: nothing is allocated per run.
-  double spectrumRe[kFspGridSize];
-  double spectrumIm[kFspGridSize];
-  double outputRe[kFspGridSize];  // phase 0
-  double outputIm[kFspGridSize];
-  double phaseRe[kFspGridSize];  // phases 1 .. P-1
-  double phaseIm[kFspGridSize];
-  double tailRe[kFspBlockMargin];  // results held back while writing into the input
-  double tailIm[kFspBlockMargin];
-  double shiftCos[kFspGridSize];
-  double shiftSin[kFspGridSize];
-  int shiftPhases;  // the P of the shift table; 0 = none
-  // The bin (0 .. 2047) of the largest |X|^2 of the corrected and filtered
-  // block spectra seen by the last run with kFspCarrierSearch (the first
-  // such bin of the first block holding it).
-  int32_t carrierBin;
-
-  // 1 while a run of fspOverlapProcessCore is active; cleared by
-  // fspInterruptRun to stop it after the current block.
-  std::atomic<int> runFlag;
-  bool runActive;  // a core run is in progress (read only by its own thread)
-};
-
-// The library's state.
-FspConditioningState& fspConditioningState();
+// The library's state lives in the framework (zero at load) and is reached
+// only through these functions and the ones below.
+// The stored sampling interval in seconds; 0 while none is set.
+double fspSamplingInterval();
+// The stored symbol period in seconds; 0 while none is set.
+double fspSymbolPeriod();
+// The bin (0 .. 2047) of the largest |X|^2 of the corrected and filtered
+// block spectra seen by the last run with kFspCarrierSearch (the first such
+// bin of the first block holding it); 0 before any.
+int32_t fspCarrierBin();
+// Returns the state to what it is at load: no rates, correction and filter
+// off, no carrier bin. Not while a run is active (-1, nothing changed); 0.
+int32_t fspResetConditioning();
 
 // --- Transform ---
 
@@ -201,4 +183,4 @@ void fspMultiplyTableTo(const double* inRe, const double* inIm, int32_t count, d
 void fspAccumulateStrided(const double* src, double* dst, int32_t stride, int32_t addCount, int32_t copyCount,
                           int32_t position);
 
-}  // extern "C"
+}  // namespace fsp

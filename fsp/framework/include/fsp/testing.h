@@ -1,11 +1,27 @@
 #pragma once
 
-// For tests only.
+// For tests only: seams into a framework copy. The state objects' own
+// definitions come with the tests' include path (fsp_framework_testing for
+// family B, "family_a_state.h" of a copy built with TESTING for family A);
+// the family-A readers exist only in such copies.
 
-extern "C" {
+#include <cstdint>
+
+namespace fsp {
 
 // Called by the block loop after each block (numbered from 0) and before it
 // checks whether the run was interrupted; null for none.
 void fspTestingSetBlockHook(void (*hook)(int block));
 
-}  // extern "C"
+// Family B: the library's state (conditioning_state.h).
+struct FspConditioningState;
+FspConditioningState& fspConditioningState();
+
+// Family A: the grid size (256 or 1024, 0 before the first one is set), and
+// the correction or filter table (grid-size values each) copied into re/im
+// when a grid exists, giving the table's valid flag (0 or 1).
+int32_t fspGridSize();
+int32_t fspCopyCorrectionTable(double* re, double* im);
+int32_t fspCopyFilterTable(double* re, double* im);
+
+}  // namespace fsp

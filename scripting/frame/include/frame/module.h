@@ -7,6 +7,8 @@
 #include <tuple>
 #include <type_traits>
 
+#include "tavik/c_interface.h"
+
 namespace frame {
 
 // A library an extension module fronts: its file name, whether a bare-name
@@ -55,29 +57,6 @@ void* Entry(PyObject* module, size_t library, size_t index);
 // the report of a processor fault inside one of its guarded calls; gives null.
 PyObject* RuntimeFault(PyObject* module);
 
-// Closes a function table.
-struct EndOfTable {};
-
-// The pointer types of a fronted library's functions in binding order, closed
-// by EndOfTable (so an X-macro list can write a comma after every row):
-//   using Entries = frame::FunctionTable<int32_t (*)(const char*), ..., frame::EndOfTable>;
-template <typename... Functions>
-struct FunctionTable {
-  using Types = std::tuple<Functions...>;
-  static constexpr size_t kCount = sizeof...(Functions) - 1;
-  static_assert(std::is_same_v<std::tuple_element_t<kCount, Types>, EndOfTable>,
-                "a function table ends with frame::EndOfTable");
-};
-
-// The type of the index-th function of a table.
-template <typename Table, size_t Index>
-  requires(Index < Table::kCount)
-using FunctionAt = std::tuple_element_t<Index, typename Table::Types>;
-
-// True when the index-th function of the table has exactly that type.
-template <typename Table, size_t Index, typename Function>
-inline constexpr bool kBindsAs = std::is_same_v<FunctionAt<Table, Index>, Function>;
-
 // The bound function of a table row, typed by the table: a call with the
 // wrong arguments, or a use as another function type, does not compile.
 template <typename Table, size_t Index, size_t Library = 0>
@@ -87,21 +66,16 @@ FunctionAt<Table, Index> Bound(PyObject* module) {
 
 }  // namespace frame
 
-// Declares, from an X-macro list of rows X(Name, function pointer type) in
-// binding order, a fronted library's index enum (k<Name>, then kEntryCount),
-// its names kNames, its typed table Entries and Call<k<Name>>(module), the
-// bound function of a row.
-#define TAVIK_FRAME_ENTRY_INDEX(Name, Type) k##Name,
-#define TAVIK_FRAME_ENTRY_NAME(Name, Type) #Name,
-#define TAVIK_FRAME_ENTRY_TYPE(Name, Type) Type,
-#define TAVIK_FRAME_LIBRARY_ENTRIES(LIST)                                                \
-  enum Entry : size_t { LIST(TAVIK_FRAME_ENTRY_INDEX) kEntryCount };                     \
-  constexpr const char* kNames[] = {LIST(TAVIK_FRAME_ENTRY_NAME)};                      \
-  using Entries = frame::FunctionTable<LIST(TAVIK_FRAME_ENTRY_TYPE) frame::EndOfTable>; \
-  static_assert(Entries::kCount == kEntryCount);                                         \
-  template <size_t Index>                                                                \
-  auto Call(PyObject* module) {                                                          \
-    return frame::Bound<Entries, Index>(module);                                         \
+// Fronts the library whose interface list declared namespace ns
+// (tavik/c_interface.h): the list's positions k<Name>, its names kNames and
+// kEntryCount become visible here, and Call<k<Name>>(module) is the bound
+// function of a row, typed by the list. Bind the library with kNames and
+// kEntryCount so that the module binds exactly the rows the library defines.
+#define TAVIK_FRAME_FRONTS(ns)                        \
+  using namespace ns;                                 \
+  template <size_t Index>                             \
+  auto Call(PyObject* module) {                       \
+    return frame::Bound<ns::Entries, Index>(module);  \
   }
 
 // Defines the module's definition and its PyInit_<name>: multi-phase

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "driver/driver_interface.h"
-#include "driver/frame_file_api.h"
+#include "qvfil/qvfil_interface.h"
 #include "frame/module.h"
 
 namespace frame_data {
@@ -47,7 +47,7 @@ using DriverEntries = frame::FunctionTable<
 #undef TAVIK_FRAME_DATA_DRIVER_TYPE
         frame::EndOfTable>;
 using FileEntries = frame::FunctionTable<
-#define TAVIK_FRAME_DATA_FILE_TYPE(Name) Name##Fn,
+#define TAVIK_FRAME_DATA_FILE_TYPE(Name) qvfil::fn::Name,
     TAVIK_FRAME_DATA_FILE_ENTRIES(TAVIK_FRAME_DATA_FILE_TYPE)
 #undef TAVIK_FRAME_DATA_FILE_TYPE
         frame::EndOfTable>;

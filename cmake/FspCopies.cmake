@@ -1,0 +1,54 @@
+# The per-carrier copies of the signal-conditioning framework: every library
+# or module that carries it builds its own (object libraries, hidden symbols),
+# with its own build constants. Defined before any folder is added, so every
+# folder can call them whatever the configure order.
+
+# fsp_add_sized_ffts(<name> SLOT_FFT_LARGEST <N0> RADIX2_CAPACITY <n>)
+# An object library <name> with the multi-size transform (sizes N0 down to
+# N0/128) and the single-size transform (sizes up to n), with these two
+# build constants of the library or module that links it.
+function(fsp_add_sized_ffts name)
+  cmake_parse_arguments(ARG "" "SLOT_FFT_LARGEST;RADIX2_CAPACITY" "" ${ARGN})
+  if(NOT ARG_SLOT_FFT_LARGEST OR NOT ARG_RADIX2_CAPACITY)
+    message(FATAL_ERROR "fsp_add_sized_ffts(${name}): SLOT_FFT_LARGEST and RADIX2_CAPACITY are needed")
+  endif()
+  add_library(${name} OBJECT
+    ${CMAKE_SOURCE_DIR}/fsp/framework/src/fft_slots.cpp
+    ${CMAKE_SOURCE_DIR}/fsp/framework/src/fft_radix2.cpp)
+  target_compile_definitions(${name} PRIVATE
+    FSP_SLOT_FFT_LARGEST=${ARG_SLOT_FFT_LARGEST}
+    FSP_RADIX2_CAPACITY=${ARG_RADIX2_CAPACITY})
+  target_link_libraries(${name} PUBLIC fsp_radix2)
+endfunction()
+
+# fsp_add_family_a(<name> MAX_PHASES <P> SHORT_RECORD_FAILS <ON|OFF>)
+# An object library <name> with one copy of the family-A framework (state,
+# correction and filter tables, block filter) built with these options of
+# the library or module that links it; see fsp/family_a.h. The carrier also
+# links its sized transforms (fsp_add_sized_ffts), whose fspFftRadix2 the
+# block filter runs on. <name>_testing holds the copy's readers of
+# fsp/testing.h, for tests to link beside the copy; a deliverable never does.
+function(fsp_add_family_a name)
+  cmake_parse_arguments(ARG "" "MAX_PHASES;SHORT_RECORD_FAILS" "" ${ARGN})
+  if(NOT ARG_MAX_PHASES OR NOT DEFINED ARG_SHORT_RECORD_FAILS)
+    message(FATAL_ERROR "fsp_add_family_a(${name}): MAX_PHASES and SHORT_RECORD_FAILS are needed")
+  endif()
+  if(ARG_SHORT_RECORD_FAILS)
+    set(short_record_fails 1)
+  else()
+    set(short_record_fails 0)
+  endif()
+  add_library(${name} OBJECT
+    ${CMAKE_SOURCE_DIR}/fsp/family_a/src/family_a_state.cpp
+    ${CMAKE_SOURCE_DIR}/fsp/family_a/src/filter_blocks.cpp)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/fsp/family_a/include)
+  target_compile_definitions(${name} PRIVATE
+    FSP_A_MAX_PHASES=${ARG_MAX_PHASES}
+    FSP_A_SHORT_RECORD_FAILS=${short_record_fails})
+  target_link_libraries(${name} PUBLIC fsp_radix2 fsp_spectra fsp_block_engine)
+  add_library(${name}_testing OBJECT ${CMAKE_SOURCE_DIR}/fsp/family_a/src/family_a_testing.cpp)
+  target_link_libraries(${name}_testing PUBLIC ${name})
+  target_compile_definitions(${name}_testing PRIVATE
+    FSP_A_MAX_PHASES=${ARG_MAX_PHASES}
+    FSP_A_SHORT_RECORD_FAILS=${short_record_fails})
+endfunction()
