@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "qvMath.h"
+#include "qvmath/qvmath_interface.h"
+#include "tavik/c_export.h"
+
+TAVIK_DECLARE_C_EXPORTS(QVMATH_INTERFACE)
 
 namespace qvmath_fft_fault_test {
 namespace {

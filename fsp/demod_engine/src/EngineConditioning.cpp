@@ -12,7 +12,7 @@ namespace {
 
 // The engine's tables and blocks go through the double-precision slot
 // transform; the framework's default is the single-precision platform FFT.
-void UseEngineTransform() { fspUseTransform(fspFftSlotInPlace, fspFftSlotCopy); }
+void UseEngineTransform() { fsp::fspUseTransform(fspFftSlotInPlace, fspFftSlotCopy); }
 
 }  // namespace
 
@@ -21,7 +21,7 @@ int GPDemodEngine::BuildCorrection(const double* magnitudeDb, const double* phas
   // 0 dB or 0 degrees.
   if (magnitudeDb == nullptr || phaseDegrees == nullptr) return -1;
   UseEngineTransform();
-  return fspBuildFlatnessTable(magnitudeDb, phaseDegrees, n);
+  return fsp::fspBuildFlatnessTable(magnitudeDb, phaseDegrees, n);
 }
 
 int GPDemodEngine::CorrectAndResample(double* inI, double* inQ, int flags, int factor, int n, double* outI,
@@ -30,14 +30,14 @@ int GPDemodEngine::CorrectAndResample(double* inI, double* inQ, int flags, int f
   if ((flags & kFspWriteBack) == 0 && factor <= 0) return 0;
   if (inI == nullptr || n <= 0) return 0;
   UseEngineTransform();
-  fspOverlapProcessBlocks(inI, inQ, flags, factor, nullptr, n, outI, outQ);
+  fsp::fspOverlapProcessBlocks(inI, inQ, flags, factor, nullptr, n, outI, outQ);
   return 0;
 }
 
-void GPDemodEngine::SetConditioningInterval(double seconds) { fspConditioningState().samplingInterval = seconds; }
+void GPDemodEngine::SetConditioningInterval(double seconds) { fsp::fspStoreSamplingInterval(seconds); }
 
 void GPDemodEngine::ScaleConditioningInterval(double ratio) {
-  fspConditioningState().samplingInterval /= ratio;
+  fsp::fspStoreSamplingInterval(fsp::fspSamplingInterval() / ratio);
 }
 
 }  // namespace Sorrel

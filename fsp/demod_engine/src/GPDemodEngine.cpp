@@ -27,13 +27,13 @@ int GPDemodEngine::SetSamplingInterval(double seconds) {
   if (!(seconds > 0.0)) return -1;
   m_state.samplingInterval = seconds;
   m_settings.samplingInterval = seconds;
-  return fspStoreSamplingInterval(seconds);
+  return fsp::fspStoreSamplingInterval(seconds);
 }
 
 int GPDemodEngine::SetSymbolRate(double rate) {
   if (!(rate > 0.0)) return -1;
   m_state.symbolPeriod = 1.0 / rate;
-  return fspStoreSymbolRate(rate);
+  return fsp::fspStoreSymbolRate(rate);
 }
 
 int GPDemodEngine::SetFrequencyError(double hz) {
