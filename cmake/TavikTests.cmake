@@ -11,6 +11,15 @@ if(TAVIK_SANITIZE)
     ${CMAKE_BINARY_DIR}/sanitizer_test_environment.cmake @ONLY)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
     ${CMAKE_BINARY_DIR}/sanitizer_test_environment.cmake)
+
+  # Memory that our code loses while the interpreter calls it is reported,
+  # and it is the only leak reported: what the interpreter keeps is left out.
+  add_library(tavik_leak_probe MODULE ${CMAKE_CURRENT_LIST_DIR}/testing/leak_probe.cpp)
+  add_test(NAME tavik_sanitizer.leak_under_interpreter_reported
+    COMMAND /usr/bin/python3 -c "import ctypes, sys; ctypes.CDLL(sys.argv[1]).TavikLeakProbe()"
+            $<TARGET_FILE:tavik_leak_probe>)
+  set_tests_properties(tavik_sanitizer.leak_under_interpreter_reported PROPERTIES
+    PASS_REGULAR_EXPRESSION "SUMMARY: AddressSanitizer: 4321 byte\\(s\\) leaked in 1 allocation\\(s\\)")
 endif()
 
 # The main() of every test program: a failed suite set-up fails the program

@@ -12,9 +12,11 @@ Construction, time in chips, f in units of the chip rate (1.2288 MHz):
 - P(f): a chip-rate Nyquist target, a raised cosine.
 - TX measurement (complementary) filter: M(f) = P(f) / S(f) with roll-off
   BETA, its impulse response sampled at 16 samples a chip: 643 taps with the
-  peak at tap 320 (the ratios 2, 4, 8 take taps 0, 16/r, ... 640, so each of
-  those tables is centred), the last TAPER chips of each side cosine-tapered
-  so that every ratio's subsampled table keeps the same sum.
+  peak at the middle tap 321, so that the ratio-16 table's delay (taps - 1) / 2
+  is where its pulse is. The ratios 2, 4, 8 take taps 1, 1 + 16/r, ... 641,
+  so each of their tables is centred on the same tap; the last TAPER chips of
+  each side are cosine-tapered so that every ratio's subsampled table keeps
+  the same sum.
 - TXEQ measurement filter: the same with the inverse of the base station's
   transmit phase equaliser (all-pass, alpha 1.36, f0 315 kHz), delayed by
   EQ_ALIGN chips (about the equaliser's group delay at DC, 1.689 chips) so
@@ -55,16 +57,17 @@ BETA = 0.1223                             # TX: roll-off of the Nyquist target
 BETA_EQ = 0.2086                          # TXEQ: roll-off of its Nyquist target
 EQ_ALIGN = 1.6833                         # TXEQ: alignment delay, chips
 TAPER = 6.0                               # chips tapered at each end of the tables
-BASE_TAPS, BASE_CENTRE = 643, 320         # ratio-16 measurement table
+BASE_TAPS, BASE_CENTRE = 643, 321         # ratio-16 measurement table
 RATIOS = (2, 4, 8, 16)
 BASEBAND_TAPS = {2: 23, 4: 47, 8: 95, 16: 189}
 REFERENCE_TAPS = {2: 103, 4: 207, 8: 415, 16: 829}
 MEASUREMENT_TAPS = {2: 81, 4: 161, 8: 321, 16: 643}
 
 # Values the tables must show. Measurement entries are taps of the 643-value
-# base table (ratio-2 tap 39 is base tap 312, scaled by 8).
-PINNED_TX = {"peak": 0.06561053, "tap312": 0.3233827 / 8, "sum": 4 / H.sum()}
-PINNED_TXEQ = {"peak": 0.06498434, "tap312": 0.3069071 / 8, "tap321": 0.065056, "sum": 0.9183}
+# base table (ratio-2 tap 39 is base tap 313, scaled by 8; the TXEQ table's
+# largest value is the tap after the centre).
+PINNED_TX = {"peak": 0.06561053, "tap313": 0.3233827 / 8, "sum": 4 / H.sum()}
+PINNED_TXEQ = {"peak": 0.06498434, "tap313": 0.3069071 / 8, "tap322": 0.065056, "sum": 0.9183}
 PINNED_REF = {(2, 51): 2.001684, (2, 50): 1.2694892, (4, 103): 1.00039, (4, 104): 0.899838,
               (4, 105): 0.634498, (4, 106): 0.297616, (4, 107): -0.000297, (8, 207): 0.500138,
               (16, 414): 0.250084}
@@ -112,16 +115,22 @@ def impulse_response(f, weights, spectrum):
     return (kernel @ spectrum).real / 16 * 0.5 * (1 + np.cos(np.pi * edge))
 
 
+def first_tap(r):
+    """The base tap where the ratio-r table starts: every table is centred on
+    the base table's centre."""
+    return BASE_CENTRE - (MEASUREMENT_TAPS[r] - 1) // 2 * (16 // r)
+
+
 def subsample(base, r):
-    step = 16 // r
-    return step * base[0:MEASUREMENT_TAPS[r] * step:step]
+    step, first = 16 // r, first_tap(r)
+    return step * base[first:first + MEASUREMENT_TAPS[r] * step:step]
 
 
 def reference(tx_base, r):
     n = BASEBAND_TAPS[r]
     b = (4 / r) * baseband((np.arange(n) - (n - 1) // 2) / r)
-    # the symmetric part of the base table: taps 0 .. 640 around tap 320
-    return np.convolve(b, (16 // r) * tx_base[0:2 * BASE_CENTRE + 1:16 // r])
+    # the base table's taps 1 .. 641 around its centre, every (16 / r)-th
+    return np.convolve(b, (16 // r) * tx_base[BASE_CENTRE - 320:BASE_CENTRE + 321:16 // r])
 
 
 def bumps(t, width, reach, symmetric):
@@ -150,7 +159,7 @@ def pin_measurement(design, pinned, symmetric):
     rows, targets = [], []
     for name, value in pinned.items():
         if name == "sum":
-            rows += [(16 // r) * e[0:MEASUREMENT_TAPS[r] * (16 // r):16 // r].sum(0) for r in RATIOS]
+            rows += [subsample(e, r).sum(0) for r in RATIOS]
             targets += [value] * len(RATIOS)
         else:
             rows.append(e[BASE_CENTRE if name == "peak" else int(name[3:])])
@@ -173,9 +182,9 @@ def check(tx, txeq, refs):
     tx, txeq = f32(tx), f32(txeq)
     for r in RATIOS:
         m, q, ref = subsample(tx, r), subsample(txeq, r), f32(refs[r])
-        c = (MEASUREMENT_TAPS[r] - 1) // 2 if r != 16 else BASE_CENTRE
-        sym = m[: 2 * c + 1]
-        assert np.abs(sym - sym[::-1]).max() < 1e-4, r
+        c = (MEASUREMENT_TAPS[r] - 1) // 2
+        assert np.abs(m - m[::-1]).max() < 1e-4, r
+        assert np.argmax(m) == c, r
         assert abs(np.argmax(m) - c) <= 1 and abs(np.argmax(q) - c) <= 1, r
         assert round(m.sum(), 4) == 0.9185 and round(q.sum(), 4) == 0.9183, (r, m.sum(), q.sum())
         assert np.abs(q - q[::-1]).max() > 1e-3, r
@@ -190,7 +199,7 @@ def check(tx, txeq, refs):
     for r in RATIOS:
         assert abs(subsample(tx, r).max() - peaks[r]) <= 5e-7, r
         assert abs(subsample(txeq, r).max() - eqpeaks[r]) <= 5e-7, r
-    assert abs(8 * tx[312] - 0.3233827) < 1e-6 and abs(8 * txeq[312] - 0.3069071) < 1e-6
+    assert abs(8 * tx[313] - 0.3233827) < 1e-6 and abs(8 * txeq[313] - 0.3069071) < 1e-6
     for (r, k), v in PINNED_REF.items():
         assert abs(f32(refs[r])[k] - v) < 1e-6, (r, k)
 
@@ -221,8 +230,8 @@ def tables():
     for r in RATIOS:
         refs[r], dev = pin_reference(reference(tx, r), r)
         ref_dev += list(dev)
-    print("design deviation from the pinned values, TX (peak, tap 312, sums):", np.round(tx_dev, 7))
-    print("design deviation, TXEQ (peak, tap 312, tap 321, sums):", np.round(txeq_dev, 7))
+    print("design deviation from the pinned values, TX (peak, tap 313, sums):", np.round(tx_dev, 7))
+    print("design deviation, TXEQ (peak, tap 313, tap 322, sums):", np.round(txeq_dev, 7))
     print("cascade deviation, references:", np.round(ref_dev, 7))
     print("largest correction: TX %.3g, TXEQ %.3g, references %.3g"
           % (np.abs(tx - tx_design).max(), np.abs(txeq - txeq_design).max(),

@@ -5,8 +5,9 @@
 namespace Sorrel {
 namespace IS95Tables {
 
-// Measurement filters at 16 samples a chip; the table of ratio r takes every
-// (16 / r)-th value from the first, times 16 / r.
+// Measurement filters at 16 samples a chip, centred on their middle tap 321;
+// the table of ratio r takes every (16 / r)-th value around the same centre
+// (from the second value on), times 16 / r.
 extern const float kTXMeasurementBase[643];
 extern const float kTXEQMeasurementBase[643];
 

@@ -20,13 +20,18 @@ int MeasurementCount(int ratio) {
   }
 }
 
-// The measurement table of a ratio: every (16 / r)-th base value, times 16 / r.
+// The base table's middle tap, where its pulse is.
+constexpr int kBaseCentre = 321;
+
+// The measurement table of a ratio: every (16 / r)-th base value, times 16 / r,
+// centred on the base table's centre (so it starts at base tap 1 for the
+// ratios 2, 4 and 8, and its delay (taps - 1) / 2 is where the pulse is).
 IS95TableFilter::Table MeasurementTable(const float* base, int ratio) {
   IS95TableFilter::Table table;
   table.count = MeasurementCount(ratio);
   if (table.count == 0) return table;
-  table.values = base;
   table.stride = 16 / ratio;
+  table.values = base + (kBaseCentre - (table.count - 1) / 2 * table.stride);
   table.scale = static_cast<float>(16 / ratio);
   return table;
 }

@@ -9,7 +9,7 @@ class UnitTestRecorder;
 // The IS-95 measurement and reference filters: taps from stored tables chosen
 // by the oversampling ratio (samples per chip), 2, 4, 8 or 16. Any other
 // ratio leaves the filter as it was, and 0 taps are recommended for it. The
-// delay of each table is (taps - 1) / 2.
+// delay of each table is (taps - 1) / 2, the tap its pulse is centred on.
 class SORREL_API IS95TableFilter : public FIRBaseFilter {
  public:
   // The tap count of the table for round(fs / Rs); the third float is ignored.

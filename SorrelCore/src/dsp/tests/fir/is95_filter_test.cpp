@@ -97,12 +97,12 @@ TEST(IS95Filters, ShapesOfTheTables) {
     const int rc = refTaps.GetSize() / 2;
     EXPECT_EQ(ArgMax(refTaps), rc) << r;
     EXPECT_LT(Asymmetry(refTaps, rc, rc), 1e-6f) << r;
-    // The ratio-16 measurement tables centre on tap 320, next to the middle tap 321.
-    const int mc = r == 16 ? 320 : txTaps.GetSize() / 2;
-    EXPECT_LE(std::abs(ArgMax(txTaps) - txTaps.GetSize() / 2), 1) << r;
-    EXPECT_LT(Asymmetry(txTaps, mc, 320 * r / 16), 1e-4f) << r;
-    EXPECT_LE(std::abs(ArgMax(eqTaps) - eqTaps.GetSize() / 2), 1) << r;
-    EXPECT_GT(Asymmetry(eqTaps, mc, 320 * r / 16), 1e-3f) << r;
+    // Every measurement table, the 643 taps of ratio 16 too, centres on its middle tap.
+    const int mc = txTaps.GetSize() / 2;
+    EXPECT_EQ(ArgMax(txTaps), mc) << r;
+    EXPECT_LT(Asymmetry(txTaps, mc, mc), 1e-4f) << r;
+    EXPECT_LE(std::abs(ArgMax(eqTaps) - mc), 1) << r;
+    EXPECT_GT(Asymmetry(eqTaps, mc, mc), 1e-3f) << r;
     // Chip-rate Nyquist pulse: every r-th tap from the centre nearly zero.
     for (int k = rc % r; k < refTaps.GetSize(); k += r) {
       if (k != rc) {
@@ -118,15 +118,38 @@ TEST(IS95Filters, ShapesOfTheTables) {
   }
 }
 
+// Each ratio's table is every (16 / r)-th tap of the ratio-16 table, times
+// 16 / r, taken around the same centre tap.
 TEST(IS95Filters, MeasurementTablesSubsampleTheRatio16Table) {
   for (FIRFilterTypeTag tag : {IS95TX_MEA, IS95TXEQ_MEA}) {
     auto f = Make(tag);
     const VecReal32 base = TapsAt(*f, 16);
+    const int baseCentre = static_cast<int>(f->GetDelay());
     for (int r : {2, 4, 8}) {
       const VecReal32 taps = TapsAt(*f, r);
       const int step = 16 / r;
+      const int first = baseCentre - static_cast<int>(f->GetDelay()) * step;
       for (int i = 0; i < taps.GetSize(); ++i)
-        ASSERT_EQ(taps[i], static_cast<float>(step) * base[i * step]) << tag << " ratio " << r << " tap " << i;
+        ASSERT_EQ(taps[i], static_cast<float>(step) * base[first + i * step]) << tag << " ratio " << r << " tap " << i;
+    }
+  }
+}
+
+// A caller that aligns by the delay finds the pulse there: the largest tap of
+// every symmetric table sits at GetDelay(), and filtering an impulse with
+// alignment puts the pulse's peak on the impulse.
+TEST(IS95Filters, DelayIsWhereThePulseIs) {
+  for (FIRFilterTypeTag tag : {IS95_REF, IS95TX_MEA}) {
+    auto f = Make(tag);
+    for (int r : kRatios) {
+      const VecReal32 taps = TapsAt(*f, r);
+      EXPECT_EQ(static_cast<float>(ArgMax(taps)), f->GetDelay()) << tag << " ratio " << r;
+      VecReal32 in(2 * taps.GetSize() + 1), out;
+      in.SetZero();
+      const int at = taps.GetSize();
+      in[at] = 1;
+      f->Apply(out, in, true);
+      EXPECT_EQ(ArgMax(out), at) << tag << " ratio " << r;
     }
   }
 }
