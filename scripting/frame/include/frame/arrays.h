@@ -48,6 +48,10 @@ struct ArrayMessages {
 bool CheckArrayWith(PyObject* object, ElementType type, Access access, const ArrayMessages& messages,
                     ArrayView& view);
 
+// kNotExpectedType for every check.
+inline constexpr ArrayMessages kNotExpectedTexts{kNotExpectedType, kNotExpectedType, kNotExpectedType,
+                                                 kNotExpectedType};
+
 // The element type of a native-order array of LONG or DOUBLE elements (of
 // any shape); false for any other object.
 bool ElementTypeOf(PyObject* object, ElementType& type);

@@ -13,6 +13,7 @@
 
 #include "driver/driver_interface.h"
 #include "driver/frame_file_api.h"
+#include "frame/fronted_call.h"
 #include "frame/module.h"
 
 namespace frame_data {
@@ -53,6 +54,8 @@ using FileEntries = frame::FunctionTable<
         frame::EndOfTable>;
 static_assert(DriverEntries::kCount == kDriverEntryCount && kDriverEntryCount == 15);
 static_assert(FileEntries::kCount == kFileEntryCount && kFileEntryCount == 16);
+TAVIK_FRAME_ENTRY_TABLE(DriverEntry, DriverEntries)
+TAVIK_FRAME_ENTRY_TABLE(FileEntry, FileEntries)
 
 // The operations in method-table order:
 //   X(name, arguments after Buf in argument-parser letters, qvDatPy's text, qvFilPy's text)
