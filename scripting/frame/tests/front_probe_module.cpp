@@ -61,6 +61,75 @@ PyObject* AnalyzeHeld(PyObject* m, PyObject* a) {
 PyObject* Cancel(PyObject* m, PyObject* a) { return frame::PlainRow<kprobeCancel>(m, a, kCancelRule); }
 PyObject* Reset(PyObject* m, PyObject* a) { return frame::PlainRow<kprobeReset>(m, a); }
 
+// A one-byte pattern: "array must be one-dimensional and of type CHAR".
+PyObject* SetPattern(PyObject* m, PyObject* args) {
+  PyObject* pattern;
+  if (!PyArg_ParseTuple(args, "O!:probeSetPattern", frame::ArrayType(), &pattern)) return nullptr;
+  frame::ArrayArg a[] = {frame::Labelled(pattern, frame::ElementType::Byte, frame::Access::Read)};
+  int32_t n = 0;
+  if (!frame::CheckArrays(a) || !frame::Length32(a[0].view.length, n)) return nullptr;
+  const auto status = frame::CallFronted<kprobeSetPattern>(m, static_cast<const uint8_t*>(a[0].view.data), n);
+  return status ? PyLong_FromLong(*status) : nullptr;
+}
+
+// A packed matrix of at least 5 rows of 512 columns, and a row table (D2:
+// rows contiguous, any distance between them), each with a text per check.
+constexpr frame::MatrixMessages kMatrixTexts{"matrix must be two-dimensional and of type DOUBLE",
+                                             "columns of matrix must be contiguous",
+                                             "matrix must have 512 columns or more",
+                                             "rows of matrix must be packed",
+                                             "matrix must have 5 rows or more",
+                                             "matrix must be aligned",
+                                             "matrix must be writeable"};
+
+PyObject* SetMatrixChecked(PyObject* m, PyObject* args, const char* format, const frame::MatrixShape& shape) {
+  PyObject* matrix;
+  if (!PyArg_ParseTuple(args, format, frame::ArrayType(), &matrix)) return nullptr;
+  frame::MatrixView view;
+  int32_t rows = 0, columns = 0;
+  if (!frame::CheckMatrix(matrix, frame::ElementType::Double, frame::Access::Read, shape, kMatrixTexts, view) ||
+      !frame::Length32(view.rows, rows) || !frame::Length32(view.columns, columns)) {
+    return nullptr;
+  }
+  const auto status = frame::CallFronted<kprobeSetMatrix>(m, static_cast<const double*>(view.data), rows, columns);
+  return status ? PyLong_FromLong(*status) : nullptr;
+}
+PyObject* SetMatrix(PyObject* m, PyObject* a) {
+  return SetMatrixChecked(m, a, "O!:probeSetMatrix", {5, 512, frame::Extent::AtLeast, true});
+}
+PyObject* SetRowTable(PyObject* m, PyObject* a) {
+  return SetMatrixChecked(m, a, "O!:probeSetRowTable", {0, 0, frame::Extent::AtLeast, false});
+}
+
+// Any sequence as a two-dimensional DOUBLE matrix.
+PyObject* SetMatrixFrom(PyObject* m, PyObject* args) {
+  PyObject* object;
+  if (!PyArg_ParseTuple(args, "O:probeSetMatrixFrom", &object)) return nullptr;
+  frame::ConvertedArray matrix;
+  int32_t rows = 0, columns = 0;
+  if (!matrix.Convert(object, frame::ElementType::Double, frame::Access::Read, frame::Casting::Safe, 2) ||
+      !frame::Length32(matrix.rows(), rows) || !frame::Length32(matrix.columns(), columns)) {
+    return nullptr;
+  }
+  const auto status =
+      frame::CallFronted<kprobeSetMatrix>(m, static_cast<const double*>(matrix.data()), rows, columns);
+  return status ? PyLong_FromLong(*status) : nullptr;
+}
+
+// Any sequence as LONG values the library writes, int64 cast down.
+PyObject* WriteLongs(PyObject* m, PyObject* args) {
+  PyObject* object;
+  if (!PyArg_ParseTuple(args, "O:probeWriteLongs", &object)) return nullptr;
+  frame::ConvertedArray values;
+  int32_t n = 0;
+  if (!values.Convert(object, frame::ElementType::Long, frame::Access::Write, frame::Casting::Forced) ||
+      !frame::Length32(values.length(), n)) {
+    return nullptr;
+  }
+  const auto status = frame::CallFronted<kprobeWriteLongs>(m, static_cast<int32_t*>(values.data()), n);
+  return status ? PyLong_FromLong(*status) : nullptr;
+}
+
 #define FRONT_PROBE_METHODS(X)                                                                      \
   X("fspSetSamplingInterval", "long fspSetSamplingInterval(double interval)", SetSamplingInterval)  \
   X("probeSetMode", "long probeSetMode(long mode, double level)", SetMode)                          \
@@ -73,7 +142,12 @@ PyObject* Reset(PyObject* m, PyObject* a) { return frame::PlainRow<kprobeReset>(
   X("probeAnalyze", "long probeAnalyze(double *i, double *q, long n)", Analyze)                    \
   X("probeAnalyzeHeld", "probeAnalyze with the interpreter held", AnalyzeHeld)                     \
   X("probeCancel", "long probeCancel(void)", Cancel)                                                \
-  X("probeReset", "void probeReset(void)", Reset)
+  X("probeReset", "void probeReset(void)", Reset)                                                   \
+  X("probeSetPattern", "long probeSetPattern(unsigned char *pattern, long n)", SetPattern)          \
+  X("probeSetMatrix", "long probeSetMatrix(double *matrix, long rows, long columns)", SetMatrix)     \
+  X("probeSetRowTable", "probeSetMatrix with rows at any distance", SetRowTable)                   \
+  X("probeSetMatrixFrom", "probeSetMatrix from any sequence", SetMatrixFrom)                       \
+  X("probeWriteLongs", "long probeWriteLongs(long *values, long n)", WriteLongs)
 
 PyMethodDef kMethods[] = TAVIK_FRAME_METHODS(FRONT_PROBE_METHODS);
 

@@ -316,3 +316,70 @@ fake.FakeNext(2)
 print(json.dumps([attempt(lambda: p.probeCancel()), attempt(lambda: late.probeCancel()), fake.FakeCalls()]))
 """)
     assert out == [["RuntimeError", "runtime error"], ["RuntimeError", "runtime error"], 1]
+
+
+MATRICES = """
+import numpy as np
+import frameFrontProbe as p
+fake = steer(LIBRARY)
+fake.FakeAnswer(0, 7.0, b"")
+readonly = np.zeros((5, 512))
+readonly.flags.writeable = False
+out = {
+  "4 x 512": attempt(lambda: p.probeSetMatrix(np.zeros((4, 512)))),
+  "5 x 511": attempt(lambda: p.probeSetMatrix(np.zeros((5, 511)))),
+  "transposed": attempt(lambda: p.probeSetMatrix(np.zeros((512, 5)).T)),
+  "rows apart": attempt(lambda: p.probeSetMatrix(np.zeros((10, 512))[::2])),
+  "LONG": attempt(lambda: p.probeSetMatrix(np.zeros((5, 512), np.int32))),
+  "one dimension": attempt(lambda: p.probeSetMatrix(np.zeros(5 * 512))),
+  "5 x 600": attempt(lambda: p.probeSetMatrix(np.zeros((5, 600)))),
+  "read-only read": attempt(lambda: p.probeSetMatrix(readonly)),
+  "row table apart": attempt(lambda: p.probeSetRowTable(np.zeros((8, 3))[::2])),
+  "row table columns apart": attempt(lambda: p.probeSetRowTable(np.zeros((4, 6))[:, ::2])),
+  "from lists": attempt(lambda: p.probeSetMatrixFrom([[1, 2, 3], [4, 5, 6]])),
+  "from one dimension": attempt(lambda: p.probeSetMatrixFrom([1.0, 2.0]))[0],
+  "bytes": attempt(lambda: p.probeSetPattern(np.array([1, 0, 1], np.uint8))),
+  "signed bytes": attempt(lambda: p.probeSetPattern(np.array([1, -1], np.int8))),
+  "floats for bytes": attempt(lambda: p.probeSetPattern(np.zeros(3))),
+  "int32 for bytes": attempt(lambda: p.probeSetPattern(np.zeros(3, np.int32))),
+  "bytes apart": attempt(lambda: p.probeSetPattern(np.zeros(6, np.uint8)[::2])),
+}
+wide = np.array([1, 2, 2**40], np.int64)
+own = np.zeros(3, np.int32)
+out["int64 cast"] = [p.probeWriteLongs(wide), wide.tolist()]
+out["own int32 written"] = [p.probeWriteLongs(own), own.tolist()]
+out["list"] = p.probeWriteLongs([5, 6])
+out["record"] = [" ".join([line.split(" ")[0]] + line.split(" ")[2:]) for line in record(fake)]
+print(json.dumps(out))
+"""
+
+
+def test_matrix_byte_and_forced_kinds_check_in_order_and_reach_the_export(folder):
+    folder.put_library("frameProbeLib")
+    out = folder.run_json(MATRICES)
+    refused = {
+        "4 x 512": "matrix must have 5 rows or more",
+        "5 x 511": "matrix must have 512 columns or more",
+        "transposed": "columns of matrix must be contiguous",
+        "rows apart": "rows of matrix must be packed",
+        "LONG": "matrix must be two-dimensional and of type DOUBLE",
+        "one dimension": "matrix must be two-dimensional and of type DOUBLE",
+        "row table columns apart": "columns of matrix must be contiguous",
+        "floats for bytes": "array must be one-dimensional and of type CHAR",
+        "int32 for bytes": "array must be one-dimensional and of type CHAR",
+        "bytes apart": "array must be contiguous",
+    }
+    for case, message in refused.items():
+        assert out[case] == ["ValueError", message], case
+    for case in ["5 x 600", "read-only read", "row table apart", "from lists", "bytes", "signed bytes"]:
+        assert out[case] == ["ok", 0], case
+    assert out["from one dimension"] == "ValueError"
+    # int64 values are cast into an array of the module's (the caller's stays
+    # as it was); a conforming int32 array is the library's to write.
+    assert out["int64 cast"] == [0, [1, 2, 2**40]]
+    assert out["own int32 written"] == [0, [7, 8, 9]]
+    assert out["list"] == 0
+    # Each accepted call with its matrix's rows and columns or its length.
+    assert out["record"] == ["probeSetMatrix 5 600", "probeSetMatrix 5 512", "probeSetMatrix 4 3",
+                             "probeSetMatrix 2 3", "probeSetPattern 3", "probeSetPattern 2", "probeWriteLongs 3",
+                             "probeWriteLongs 3", "probeWriteLongs 2"]
