@@ -141,7 +141,13 @@ std::mutex& ModuleLock() {
   return lock;
 }
 
-CallOutcome RunLockedCall(std::mutex& lock, Interpreter interpreter, void (*call)(void*), void* context) {
+namespace {
+
+// Where a locked call runs: inside the fault guard, or only with exceptions
+// caught.
+enum class Region { Guarded, Plain };
+
+CallOutcome RunLocked(std::mutex& lock, Interpreter interpreter, Region region, void (*call)(void*), void* context) {
   const bool held = interpreter == Interpreter::Held;
   // A free lock is taken at once; waiting for it happens without the
   // interpreter, so that no thread ever waits for it while holding the
@@ -159,12 +165,31 @@ CallOutcome RunLockedCall(std::mutex& lock, Interpreter interpreter, void (*call
   }
   // The interpreter lock is already where the call wants it: the guard
   // leaves it alone and keeps the floating-point environment.
-  const CallOutcome outcome = RunGuardedCallFor(Interpreter::Held, call, context);
+  CallOutcome outcome = CallOutcome::Completed;
+  if (region == Region::Guarded) {
+    outcome = RunGuardedCallFor(Interpreter::Held, call, context);
+  } else {
+    try {
+      call(context);
+    } catch (...) {
+      outcome = CallOutcome::Threw;
+    }
+  }
   // The lock is given back (which never waits) before the interpreter is
   // taken again.
   lock.unlock();
   if (state) PyEval_RestoreThread(state);
   return outcome;
+}
+
+}  // namespace
+
+CallOutcome RunLockedCall(std::mutex& lock, Interpreter interpreter, void (*call)(void*), void* context) {
+  return RunLocked(lock, interpreter, Region::Guarded, call, context);
+}
+
+bool RunModuleLocked(Interpreter interpreter, void (*call)(void*), void* context) {
+  return RunLocked(ModuleLock(), interpreter, Region::Plain, call, context) == CallOutcome::Completed;
 }
 
 bool RunModuleLockedCall(Interpreter interpreter, void (*call)(void*), void* context) {

@@ -169,6 +169,8 @@ TEST_F(GuardedCallWithInterpreter, AnExceptionLeavingTheCallFailsItAndRestoresEv
       {"module lock, held", [] { return frame::ModuleLockedCall([] { throw std::bad_alloc(); }); }},
       {"module lock, released",
        [] { return frame::ModuleLockedCall([] { throw std::runtime_error("x"); }, frame::Interpreter::Released); }},
+      {"module lock outside the guard, released",
+       [] { return frame::ModuleLocked([] { throw std::bad_alloc(); }, frame::Interpreter::Released); }},
   };
   PyThreadState* const mine = PyThreadState_Get();
   for (const Case& c : cases) {

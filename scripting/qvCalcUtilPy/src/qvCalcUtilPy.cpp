@@ -2,7 +2,7 @@
 // computes by itself (it fronts no library). The trace operations and unit
 // conversions keep no state and run with the interpreter lock held; the held
 // design matrix of the least-squares fit is module state, used under the
-// module's lock (frame::ModuleLockedCall).
+// module's lock (frame::ModuleLocked), only the solver inside the fault guard.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -274,13 +274,15 @@ PyObject* MakeMatrix(PyObject* self, PyObject* args) {
     return nullptr;
   }
   MakeMatrixResult result = MakeMatrixResult::NoMemory;
-  if (!frame::ModuleLockedCall([&] { result = MakeDesignMatrix(Span(x), coef); })) return frame::RuntimeFault(self);
+  // Module code that allocates: under the module's lock, never inside the
+  // fault guard.
+  if (!frame::ModuleLocked([&] { result = MakeDesignMatrix(Span(x), coef); })) return frame::RuntimeFault(self);
   if (result == MakeMatrixResult::NoMemory) return RuntimeText("runtime error memory allocation");
   return PyLong_FromLong(0);
 }
 
 PyObject* FreeMatrix(PyObject* self, PyObject*) {
-  if (!frame::ModuleLockedCall([] { FreeDesignMatrix(); })) return frame::RuntimeFault(self);
+  if (!frame::ModuleLocked([] { FreeDesignMatrix(); })) return frame::RuntimeFault(self);
   return PyLong_FromLong(0);
 }
 
@@ -299,11 +301,11 @@ PyObject* Dgels(PyObject* self, PyObject* args) {
     return nullptr;
   }
   FitResult result{FitStatus::NoMatrix, 0};
-  if (!frame::ModuleLockedCall(
-          [&] { result = FitPolynomial(data, coef, Span(x), Span(fitted), Span(values)); })) {
+  if (!frame::ModuleLocked([&] { result = FitPolynomial(data, coef, Span(x), Span(fitted), Span(values)); })) {
     return frame::RuntimeFault(self);
   }
   switch (result.status) {
+    case FitStatus::Faulted: return frame::RuntimeFault(self);
     case FitStatus::NoMatrix: return RuntimeText("runtime error");
     case FitStatus::NoMemory: return RuntimeText("runtime error Memory allocation");
     case FitStatus::Solved: break;

@@ -75,6 +75,19 @@ bool RunModuleLockedCall(Interpreter interpreter, void (*call)(void*), void* con
 // The same under a lock of the caller's (a fronted library's).
 CallOutcome RunLockedCall(std::mutex& lock, Interpreter interpreter, void (*call)(void*), void* context);
 
+// Runs module code that allocates (and may call a library inside a
+// GuardedCall of its own) under the module's lock as ModuleLockedCall does,
+// but outside any jump region: a fault there is not caught (a jump out of an
+// allocation would leave the heap's lock held); an exception fails the call
+// (false).
+bool RunModuleLocked(Interpreter interpreter, void (*call)(void*), void* context);
+
+template <typename Call>
+bool ModuleLocked(Call&& call, Interpreter interpreter = Interpreter::Held) {
+  return RunModuleLocked(
+      interpreter, [](void* c) { (*static_cast<std::remove_reference_t<Call>*>(c))(); }, &call);
+}
+
 template <typename Call>
 bool ModuleLockedCall(Call&& call, Interpreter interpreter = Interpreter::Held) {
   return RunModuleLockedCall(
