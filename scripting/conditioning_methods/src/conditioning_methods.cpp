@@ -43,8 +43,8 @@ PyObject* SetFlatnessTable(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "O!O!:fspSetFlatnessTable", t, &amp, t, &phs)) return nullptr;
   ArrayView av, pv;
   int32_t n = 0;
-  if (!DoubleIn(amp, av) || !DoubleIn(phs, pv) || !frame::RequireLength(av.length == pv.length, "must be same length") ||
-      !frame::Length32(av.length, n)) {
+  if (!DoubleIn(amp, av) || !DoubleIn(phs, pv) ||
+      !frame::RequireLength(av.length == pv.length, "must be same length") || !frame::Length32(av.length, n)) {
     return nullptr;
   }
   return Py_BuildValue("i", fspBuildFlatnessTable(Doubles(av), Doubles(pv), n));

@@ -141,7 +141,8 @@ PyObject* GetLData(Request& r, PyObject* args) {
     return nullptr;
   }
   double timeStamp = 0;
-  const auto result = Call<kDrvGetData, kFilGetData>(r, r.source.c_str(), format.c_str(), z, a[0].Doubles(), &timeStamp);
+  const auto result =
+      Call<kDrvGetData, kFilGetData>(r, r.source.c_str(), format.c_str(), z, a[0].Doubles(), &timeStamp);
   return result ? Py_BuildValue("id", *result, timeStamp) : nullptr;
 }
 

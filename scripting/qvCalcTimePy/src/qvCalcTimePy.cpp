@@ -196,7 +196,9 @@ PyObject* AverageDbmData(PyObject*, PyObject* args) {
   X("fspSetSymbolRate", "(double)", conditioning_methods::SetSymbolRate) \
   X("fspSetFlatnessTable", "(amp: double_array, phs: double_array)", conditioning_methods::SetFlatnessTable) \
   X("fspSetMeasurementFilter", "(string, double)", conditioning_methods::SetMeasurementFilter) \
-  X("fspOverlapProcess", "(isrc: double_array, qsrc: double_array, idst: double_array, qdst: double_array)", conditioning_methods::OverlapProcess) \
+  X("fspOverlapProcess", \
+    "(isrc: double_array, qsrc: double_array, idst: double_array, qdst: double_array)", \
+    conditioning_methods::OverlapProcess) \
   X("AverageData", AVERAGE_DOC, AverageData) \
   X("AverageDbmData", AVERAGE_DOC, AverageDbmData)
 

@@ -339,7 +339,8 @@ PyObject* Spectrum(double ratio, frame::ArrayArgs a, std::optional<double> noise
     PyErr_SetString(PyExc_ValueError, "length must be a power of two from 2 to 16777216");
     return nullptr;
   }
-  const SpectrumCorrection correction{corrected ? std::span<const double>(a[3].DoubleSpan()) : std::span<const double>(),
+  const SpectrumCorrection correction{corrected ? std::span<const double>(a[3].DoubleSpan())
+                                                : std::span<const double>(),
                                       noiseFloorDbm};
   if (WindowedSpectrum(ratio, a[0].DoubleSpan(), a[1].DoubleSpan(), a[2].DoubleSpan(), correction, w) ==
       SpectrumResult::NoMemory) {
@@ -606,27 +607,43 @@ constexpr const char* kFitDoc = "long fspmklDgels(int data, int coef, double *xa
 #define QVCALCUTILPY_METHODS(X) \
   X("Now", "() -> tick_count: int", Now) \
   X("Coordination", "(src: double_array, dst: double_array)", Coordination) \
-  X("SortFDomainData", "(start: int, stop: int, turnning_point: int, raw: double_array, bin: double_array)", SortFDomainData) \
-  X("GetAmplFDomainData", "(start: int, stop: int, w: double_array, data: double_array, mask: int_array, unit: string)", GetAmplFDomainData) \
+  X("SortFDomainData", \
+    "(start: int, stop: int, turnning_point: int, raw: double_array, bin: double_array)", \
+    SortFDomainData) \
+  X("GetAmplFDomainData", \
+    "(start: int, stop: int, w: double_array, data: double_array, mask: int_array, unit: string)", \
+    GetAmplFDomainData) \
   X("CopyData", "(start: int, stop: int, src: array, dst: array)", CopyData) \
   X("CopyOffset", "(offset: int src: array, dst: array)", CopyOffset) \
   X("SetData", "(start: int, stop: int, src: array, val: double)", SetData) \
   X("AverageData", "(start: int, stop: int, count: double; data: double_array, rslt: double_array)", AverageData) \
   X("MaxholdData", "(start: int, stop: int, data: double_array, rslt: double_array)", MaxholdData) \
   X("MinholdData", "(start: int, stop: int, data: double_array, rslt: double_array)", MinholdData) \
-  X("GetRBWData", "(start: int, stop: int, enbw: double, weight: double_array, data: double_array, rslt: double_array)", GetRBWData) \
+  X("GetRBWData", \
+    "(start: int, stop: int, enbw: double, weight: double_array, data: double_array, rslt: double_array)", \
+    GetRBWData) \
   X("GetPower", "(pos: int, enbw: double, weight: double_array, data: double_array)", GetPower) \
   X("GetWData", "(i: double_array, q: double_array, w: double_array)", GetWData) \
-  X("GetSingleData", "(ratio: double, window: double_array, i: double_array, q: double_array, flatness: double_array, w: " \
-     "double_array)", GetSingleData) \
-  X("GetSingleData2", "(ratio: double, window: double_array, i: double_array, q: double_array, noise: double, flatness: " \
-     "double_array, w: double_array)", GetSingleData2) \
-  X("GetNoCalData", "(ratio: double, window: double_array, i: double_array, q: double_array, w: double_array)", GetNoCalData) \
+  X("GetSingleData", \
+    "(ratio: double, window: double_array, i: double_array, q: double_array, flatness: double_array, w: " \
+    "double_array)", \
+    GetSingleData) \
+  X("GetSingleData2", \
+    "(ratio: double, window: double_array, i: double_array, q: double_array, noise: double, flatness: " \
+    "double_array, w: double_array)", \
+    GetSingleData2) \
+  X("GetNoCalData", \
+    "(ratio: double, window: double_array, i: double_array, q: double_array, w: double_array)", \
+    GetNoCalData) \
   X("GetMultiData", "(count: int, singlesize: int, single: double_array, multi: double_array)", GetMultiData) \
-  X("GetMultiCorrData", "(count: int, singlesize: int, single: double_array, corr: double_array, multi: double_array)", GetMultiCorrData) \
+  X("GetMultiCorrData", \
+    "(count: int, singlesize: int, single: double_array, corr: double_array, multi: double_array)", \
+    GetMultiCorrData) \
   X("GetRatio", "(dB: double_array, ratio: double_array)", GetRatio) \
-  X("ReScaleData", "(srcStart: double, srcRes: double, srcData: double_array, srcMask: int_array, dstStart: double, dstRes: " \
-     "double, dstData: double_array, dstMask: int_array)", ReScaleData) \
+  X("ReScaleData", \
+    "(srcStart: double, srcRes: double, srcData: double_array, srcMask: int_array, dstStart: double, dstRes: " \
+    "double, dstData: double_array, dstMask: int_array)", \
+    ReScaleData) \
   X("WTodBm", kMaskedDoc, ConvertWithMask<Conversion::WTodBm>) \
   X("WTodBmSimple", kSimpleDoc, ConvertPlain<Conversion::WTodBm>) \
   X("dBmToW", kMaskedDoc, ConvertWithMask<Conversion::dBmToW>) \
@@ -639,12 +656,18 @@ constexpr const char* kFitDoc = "long fspmklDgels(int data, int coef, double *xa
   X("WToVSimple", kSimpleDoc, ConvertPlain<Conversion::WToV>) \
   X("VToW", kMaskedDoc, ConvertWithMask<Conversion::VToW>) \
   X("VToWSimple", kSimpleDoc, ConvertPlain<Conversion::VToW>) \
-  X("ReUnitData", "(srcUnit: string, srcData: double_array, srcMask: int_array, double, dstUnit: string, dstData: " \
-     "double_array, dstMask: int_array)", ReUnitData) \
-  X("CopyDataMask", "(start: int, stop: int, srcdata: double_array, srcmask: long_array, dstdata: double_array, dstmask: " \
-     "long_array)", CopyDataMask) \
+  X("ReUnitData", \
+    "(srcUnit: string, srcData: double_array, srcMask: int_array, double, dstUnit: string, dstData: " \
+    "double_array, dstMask: int_array)", \
+    ReUnitData) \
+  X("CopyDataMask", \
+    "(start: int, stop: int, srcdata: double_array, srcmask: long_array, dstdata: double_array, dstmask: " \
+    "long_array)", \
+    CopyDataMask) \
   X("GetCarrierFrequency", "(centerFreq, samplingRate, threshold, i, q) -> carrierFreq", GetCarrierFrequency) \
-  X("GetFrequencyData", "(centerFreq, samplingRate, threshold, i, q, freq, mask) -> flag, carrierFreq", GetFrequencyData) \
+  X("GetFrequencyData", \
+    "(centerFreq, samplingRate, threshold, i, q, freq, mask) -> flag, carrierFreq", \
+    GetFrequencyData) \
   X("fspMakeMatrix", kFitDoc, MakeMatrix) \
   X("fspFreeMatrix", kFitDoc, FreeMatrix) \
   X("fspmklDgels", "long fspmklDgels(int data, int coef, double *xaxis, double *afitting, double *coef)", Dgels) \
@@ -652,7 +675,9 @@ constexpr const char* kFitDoc = "long fspmklDgels(int data, int coef, double *xa
   X("fspSetSymbolRate", "(double)", conditioning_methods::SetSymbolRate) \
   X("fspSetFlatnessTable", "(amp: double_array, phs: double_array)", conditioning_methods::SetFlatnessTable) \
   X("fspSetMeasurementFilter", "(string, double)", conditioning_methods::SetMeasurementFilter) \
-  X("fspOverlapProcess", "(isrc: double_array, qsrc: double_array, idst: double_array, qdst: double_array)", conditioning_methods::OverlapProcess) \
+  X("fspOverlapProcess", \
+    "(isrc: double_array, qsrc: double_array, idst: double_array, qdst: double_array)", \
+    conditioning_methods::OverlapProcess) \
   X("GetFrequencyShiftIQ", "(deltaF, deltaT, deltaP, isrc, qsrc, idst, qdst)", GetFrequencyShiftIQ) \
   X("fft", "(i, q|, inv)", Fft) \
   X("MakeFFTWindowTable", "(len: int, Window: string) -> array", MakeFFTWindowTable) \

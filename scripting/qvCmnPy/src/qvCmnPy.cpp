@@ -376,9 +376,17 @@ PyObject* MaskedBufGetPeaks(PyObject* module, PyObject* args) {
 
 // The methods in registration order: X(name, doc, handler).
 #define QVCMNPY_METHODS(X) \
-  X("CopyFile", "function CopyFile(lpExistingFileName, lpNewFileName: PChar; bFailIfExists: Integer): Integer;", CopyFile) \
-  X("GetDiskFreeSpaceEx", "function GetDiskFreeSpaceEx(lpDirectoryName: PChar; var lpFreeBytesAvailableToCaller, lpTotalNumberOfBytes; " "lpTotalNumberOfFreeBytes: PLargeInteger): BOOL;", qvcmnpy::GetDiskFreeSpaceEx) \
-  X("AddInt64", "procedure AddInt64(var DataHi, DataLo, TotalHi, TotalLo: array of Integer, var Total: array of Double);", qvcmnpy::AddInt64) \
+  X("CopyFile", \
+    "function CopyFile(lpExistingFileName, lpNewFileName: PChar; bFailIfExists: Integer): Integer;", \
+    CopyFile) \
+  X("GetDiskFreeSpaceEx", \
+    "function GetDiskFreeSpaceEx(lpDirectoryName: PChar; var lpFreeBytesAvailableToCaller, " \
+    "lpTotalNumberOfBytes; lpTotalNumberOfFreeBytes: PLargeInteger): BOOL;", \
+    qvcmnpy::GetDiskFreeSpaceEx) \
+  X("AddInt64", \
+    "procedure AddInt64(var DataHi, DataLo, TotalHi, TotalLo: array of Integer, var Total: array of " \
+    "Double);", \
+    qvcmnpy::AddInt64) \
   X("StrToIntDef", "function StrToIntDef(IntStr: PChar; defaultValue: Integer): Integer;", StrToIntDef) \
   X("StrToInt", "function StrToInt(IntStr: PChar): Integer;", StrToInt) \
   X("FormatFloat", "procedure FormatFloat(fmt: PChar; Value: Double; EngStr: PChar);", FormatFloat) \
@@ -387,7 +395,9 @@ PyObject* MaskedBufGetPeaks(PyObject* module, PyObject* args) {
   X("FloatToEng", "procedure FloatToEng(Value: Double; EngStr: PChar);", FloatToEng) \
   X("IsoFloatToEng", "procedure IsoFloatToEng(Value: Double; EngStr: PChar);", IsoFloatToEng) \
   X("IsoSpace", "procedure IsoSpace(Str: PChar; IsoStr: PChar);", IsoSpace) \
-  X("EngToFloatDef", "procedure EngToFloatDef(EngStr: PChar; defaultValue: Double; var Value: Double);", EngToFloatDef) \
+  X("EngToFloatDef", \
+    "procedure EngToFloatDef(EngStr: PChar; defaultValue: Double; var Value: Double);", \
+    EngToFloatDef) \
   X("EngToFloat", "procedure EngToFloat(EngStr: PChar; var Value: Double);", EngToFloat) \
   X("Trunc1_2_5", "procedure Trunc1_2_5(var Value: Double);", Trunc1_2_5) \
   X("IntToBin", "procedure IntToBin(Value: Integer; Digits: Integer; BinStr: PChar);", IntToBin) \
@@ -399,14 +409,40 @@ PyObject* MaskedBufGetPeaks(PyObject* module, PyObject* args) {
   X("GetTime", "procedure GetTime(var hour, minute, second: Integer);", GetTime) \
   X("SetTime", "function SetTime(hour, minute, second: Integer): Integer;", SetTime) \
   X("SetCurrentThreadPriority", "procedure SetCurrentThreadPriority(nPriority: Integer);", SetCurrentThreadPriority) \
-  X("SetIncrementalValue", "procedure SetIncrementalValue(var Data: array of Double; const Start: Integer);", qvcmnpy::SetIncrementalValue) \
-  X("MakePointArray", "procedure MakePointArray(dataStart, dataNum: Integer; pointNum: Integer; Points: PIntegerArray);", MakePointArray) \
-  X("MaskedBuf2GetPointsWithMask", "function MaskedBuf2GetPointsWithMask(const XNum: Integer; const BufData, Buf2Data: array of Double; const " "BufMask: array of Integer; const p0, p1, MinMax, PointNum: Integer; const Points: array of Integer; var " "DataMin, DataMax: array of Double; var Mask: array of Integer): Integer;", MaskedBuf2GetPointsWithMask) \
-  X("MaskedBuf2GetMinMax", "procedure MaskedBuf2GetMinMax(const XNum: Integer; const BufData, Buf2Data: array of Double; const BufMask: " "array of Integer; const n0, n1: Integer; var nMin, nMax: Integer; var Min, Max: Double);", MaskedBuf2GetMinMax) \
-  X("MaskedBufGetPointsWithMask", "function MaskedBufGetPointsWithMask(const XNum: Integer; const BufData: array of Double; const BufMask: array " "of Integer; const p0, p1, MinMax, PointNum: Integer; const Points: array of Integer; var DataMin, DataMax: " "array of Double; var Mask: array of Integer): Integer;", MaskedBufGetPointsWithMask) \
-  X("MaskedBufGetMinMax", "procedure MaskedBufGetMinMax(const XNum: Integer; const BufData: array of Double; const BufMask: array of " "Integer; const n0, n1: Integer; var nMin, nMax: Integer; var Min, Max: Double);", MaskedBufGetMinMax) \
-  X("MaskedBufGetEdge", "procedure MaskedBufGetEdge(const XNum: Integer; const BufData: array of Double; const BufMask: array of " "Integer; const n0, n1, Fall: Integer; const Threshold: Double; var nEdge: Integer; var Edge: Double);", MaskedBufGetEdge) \
-  X("MaskedBufGetPeaks", "procedure MaskedBufGetPeaks(const XNum: Integer; const BufData: array of Double; const BufMask: array of " "Integer; const n0, n1, Separation, PeakNum: Integer; var nPeaks: array of Integer; var Peaks: array of " "Double);", MaskedBufGetPeaks) \
+  X("SetIncrementalValue", \
+    "procedure SetIncrementalValue(var Data: array of Double; const Start: Integer);", \
+    qvcmnpy::SetIncrementalValue) \
+  X("MakePointArray", \
+    "procedure MakePointArray(dataStart, dataNum: Integer; pointNum: Integer; Points: PIntegerArray);", \
+    MakePointArray) \
+  X("MaskedBuf2GetPointsWithMask", \
+    "function MaskedBuf2GetPointsWithMask(const XNum: Integer; const BufData, Buf2Data: array of Double; " \
+    "const BufMask: array of Integer; const p0, p1, MinMax, PointNum: Integer; const Points: array of " \
+    "Integer; var DataMin, DataMax: array of Double; var Mask: array of Integer): Integer;", \
+    MaskedBuf2GetPointsWithMask) \
+  X("MaskedBuf2GetMinMax", \
+    "procedure MaskedBuf2GetMinMax(const XNum: Integer; const BufData, Buf2Data: array of Double; const " \
+    "BufMask: array of Integer; const n0, n1: Integer; var nMin, nMax: Integer; var Min, Max: Double);", \
+    MaskedBuf2GetMinMax) \
+  X("MaskedBufGetPointsWithMask", \
+    "function MaskedBufGetPointsWithMask(const XNum: Integer; const BufData: array of Double; const " \
+    "BufMask: array of Integer; const p0, p1, MinMax, PointNum: Integer; const Points: array of Integer; " \
+    "var DataMin, DataMax: array of Double; var Mask: array of Integer): Integer;", \
+    MaskedBufGetPointsWithMask) \
+  X("MaskedBufGetMinMax", \
+    "procedure MaskedBufGetMinMax(const XNum: Integer; const BufData: array of Double; const BufMask: " \
+    "array of Integer; const n0, n1: Integer; var nMin, nMax: Integer; var Min, Max: Double);", \
+    MaskedBufGetMinMax) \
+  X("MaskedBufGetEdge", \
+    "procedure MaskedBufGetEdge(const XNum: Integer; const BufData: array of Double; const BufMask: " \
+    "array of Integer; const n0, n1, Fall: Integer; const Threshold: Double; var nEdge: Integer; var " \
+    "Edge: Double);", \
+    MaskedBufGetEdge) \
+  X("MaskedBufGetPeaks", \
+    "procedure MaskedBufGetPeaks(const XNum: Integer; const BufData: array of Double; const BufMask: " \
+    "array of Integer; const n0, n1, Separation, PeakNum: Integer; var nPeaks: array of Integer; var " \
+    "Peaks: array of Double);", \
+    MaskedBufGetPeaks) \
   X("Lock", "function Lock(dwMilliseconds: DWORD): DWORD;", Lock) \
   X("Unlock", "procedure Unlock;", Unlock) \
   X("Test8087IntP", "function Test8087IntP(vConst, vIn: Integer): Integer;", Test8087IntP) \

@@ -61,7 +61,10 @@ PyObject* WriteFileCsvMatKTV(PyObject* self, PyObject* args) {
 
 // The methods in registration order: X(name, doc, handler).
 #define QVFSPMATPY_METHODS(X) \
-  X("WriteFileCsvMatKTV", "int WriteFileCsvMatKTV( \tdouble centerFreq, double sampFreq, double bw, double *iData, double *qData, " "int Datalen, double *aFlatness, double *pFlatness, int flatnessLen, char *fnameCsvMat )", WriteFileCsvMatKTV)
+  X("WriteFileCsvMatKTV", \
+    "int WriteFileCsvMatKTV( \tdouble centerFreq, double sampFreq, double bw, double *iData, double " \
+    "*qData, int Datalen, double *aFlatness, double *pFlatness, int flatnessLen, char *fnameCsvMat )", \
+    WriteFileCsvMatKTV)
 
 PyMethodDef kMethods[] = TAVIK_FRAME_METHODS(QVFSPMATPY_METHODS);
 

@@ -52,7 +52,9 @@ PyObject* SetCorrectionTable(PyObject* self, PyObject* args) {
     return nullptr;
   }
   int32_t result = -1;
-  if (!frame::ModuleLockedCall([&] { result = fspBuildFlatnessTable(Data(g), Data(p), Count(g)); })) return frame::RuntimeFault(self);
+  if (!frame::ModuleLockedCall([&] { result = fspBuildFlatnessTable(Data(g), Data(p), Count(g)); })) {
+    return frame::RuntimeFault(self);
+  }
   return Py_BuildValue("i", result);
 }
 
@@ -64,7 +66,8 @@ PyObject* SetZoneInfo(PyObject* self, PyObject* args) {
     return nullptr;
   }
   int32_t result = -1;
-  if (!frame::ModuleLockedCall([&] { result = pnSetZoneInfo(zone, startFreq, span, data1Offset, data2Offset, dataRawOffset); })) {
+  if (!frame::ModuleLockedCall(
+          [&] { result = pnSetZoneInfo(zone, startFreq, span, data1Offset, data2Offset, dataRawOffset); })) {
     return frame::RuntimeFault(self);
   }
   return Py_BuildValue("i", result);
@@ -263,13 +266,33 @@ PyObject* ReverseOrder(PyObject* self, PyObject* args) {
 #define QVFSPPHASENOISEPY_METHODS(X) \
   X("fspSetSamplingInterval", "long fspSetSamplingInterval(double interval)", SetSamplingInterval) \
   X("fspSetCorrectionTable", "long fspSetCorrectionTable(double *gain, double *phase)", SetCorrectionTable) \
-  X("pnSetZoneInfo", "long pnSetZoneInfo(int zoneNo, double startFreq, double span, int data1Offset, int data2Offset, int " "dataRawOffset)", SetZoneInfo) \
-  X("pnDoFFT", "ret, carrierFreqError, carrierPower, nbw = pnDoFFT(double *iData, double *qData, double *wData, int " "flag, double carrierBW, double carrierFreqError, double span)", DoFFT) \
-  X("pnGetFreqDeviation", "ret = pnGetFreqDeviation(double *iData, double *qData, double *fdData, int smoothing)", GetFreqDeviation) \
-  X("pnCalcFreqSettlingTime", "ret, freq1, freq2, pos1, pos2 = pnCalcFreqSettlingTime(double *fdData, int nData, double " "freqDeviation)", CalcFreqSettlingTime) \
-  X("pnCalcPhaseNoise", "ret = pnCalcPhaseNoise(double *wData, double *xData1, double *yData1, double *xData2, double " "*yData2, double *rawData, int zoneStart, int zoneStop, int sideBand, double carrierPower, double nbw, " "int smoothing)", CalcPhaseNoise) \
-  X("pnThinOutPNoiseData", "long pnThinOutPNoiseData(double *src, double startFreq, endFreq, int dstLen, int validLen)", ThinOutPNoiseData) \
-  X("pnCalcPeakPhi", "ret, peakPhi = pnCalcPeakPhi(double *avgFreq, double *avgCN, double *nonavgFreq, double *nonavgCN, " "double threshold, double nbw)", CalcPeakPhi) \
+  X("pnSetZoneInfo", \
+    "long pnSetZoneInfo(int zoneNo, double startFreq, double span, int data1Offset, int data2Offset, int " \
+    "dataRawOffset)", \
+    SetZoneInfo) \
+  X("pnDoFFT", \
+    "ret, carrierFreqError, carrierPower, nbw = pnDoFFT(double *iData, double *qData, double *wData, int " \
+    "flag, double carrierBW, double carrierFreqError, double span)", \
+    DoFFT) \
+  X("pnGetFreqDeviation", \
+    "ret = pnGetFreqDeviation(double *iData, double *qData, double *fdData, int smoothing)", \
+    GetFreqDeviation) \
+  X("pnCalcFreqSettlingTime", \
+    "ret, freq1, freq2, pos1, pos2 = pnCalcFreqSettlingTime(double *fdData, int nData, double " \
+    "freqDeviation)", \
+    CalcFreqSettlingTime) \
+  X("pnCalcPhaseNoise", \
+    "ret = pnCalcPhaseNoise(double *wData, double *xData1, double *yData1, double *xData2, double " \
+    "*yData2, double *rawData, int zoneStart, int zoneStop, int sideBand, double carrierPower, double " \
+    "nbw, int smoothing)", \
+    CalcPhaseNoise) \
+  X("pnThinOutPNoiseData", \
+    "long pnThinOutPNoiseData(double *src, double startFreq, endFreq, int dstLen, int validLen)", \
+    ThinOutPNoiseData) \
+  X("pnCalcPeakPhi", \
+    "ret, peakPhi = pnCalcPeakPhi(double *avgFreq, double *avgCN, double *nonavgFreq, double *nonavgCN, " \
+    "double threshold, double nbw)", \
+    CalcPeakPhi) \
   X("fspReverseOrder", "long fspReverseOrder(double *array)", ReverseOrder)
 
 PyMethodDef kMethods[] = TAVIK_FRAME_METHODS(QVFSPPHASENOISEPY_METHODS);

@@ -315,17 +315,47 @@ PyObject* SearchMaxAmp(PyObject* self, PyObject* args) {
   X("fspSetCorrectionTable", "long fspSetCorrectionTable(double *gain, double *phase)", SetCorrectionTable) \
   X("fspSetMeasurementFilter", "long fspSetMeasurementFilter(char *filterName, double param)", SetMeasurementFilter) \
   X("fspSetFFTWindow", "long fspSetFFTWindow(char *windowName, double param)", SetFFTWindow) \
-  X("pulseSetMeasParams", "int pulseSetMeasParams(double threshold, double chPowBW, double obwPowRatio, double ebwMeasLevel, " "int ppPhaseOffset, double freqOffset)", SetMeasParams) \
+  X("pulseSetMeasParams", \
+    "int pulseSetMeasParams(double threshold, double chPowBW, double obwPowRatio, double ebwMeasLevel, " \
+    "int ppPhaseOffset, double freqOffset)", \
+    SetMeasParams) \
   X("pulseGetMeasParams", "int pulseGetMeasParams(double *freqOffset)", GetMeasParams) \
-  X("pulseGetLineParams", "int pulseGetLineParams(double *aRise1Array, double *bRise1Array, double *aTopArray, double " "*bTopArray, double *aFallArray, double *bFallArray, double *aBtmArray, double *bBtmArray, double " "*aRise2Array, double *bRise2Array)", GetLineParams) \
-  X("pulseGetXPoints", "int pulseGetXPoints(double *xRise1TopArray, double *xTopFallArray, double *xFallBtmArray, double " "*xBtmRise2Array)", GetXPoints) \
-  X("pulseGetResults", "int pulseGetResults(double *onMaxPowerArray, double *onMinPowerArray, int *onMaxPosArray, double " "*onPowerArray, double *offPowerArray, double *phaseForPPPhaseArray, double *pwThresholdArray, int " "*pwStartArray, int *pwEndArray)", GetResults) \
-  X("pulseGetFResults", "int pulseGetFResults(double *chanPowerArray, double *obwLeftArray, double *obwRightArray, double " "*ebwLeftArray, double *ebwRightArray, double *carrierFreqArray)", GetFResults) \
-  X("pulseGetRefPoints", "int pulseGetRefPoints(int *rise1Array, int *fallArray, int *rise2Array, int *onStartArray, int " "*onEndArray, int *offStartArray, int *offEndArray)", GetRefPoints) \
-  X("pulseOverlapFFT", "long pulseOverlapFFT(double *iData, double *qData, double *fdbmData, int onStart, int onEnd)", OverlapFFT) \
-  X("pulseGetFreqDeviation", "long pulseGetFreqDeviation(double *iData, double *qData, double *fData, int onStart, int onEnd, " "double phaseError, int mode, int diff1stPulse)", GetFreqDeviation) \
-  X("pulseAnalyze", "long pulseAnalyze(double *iData, double *qData, double *wData, long nData, long mode, long " "sampleOffset, long firstPulseOffset)", Analyze) \
-  X("pulseSearchMaxAmp", "long pulseSearchMaxAmp(double *iData, double *qData, long nData, double *maxAmp)", SearchMaxAmp)
+  X("pulseGetLineParams", \
+    "int pulseGetLineParams(double *aRise1Array, double *bRise1Array, double *aTopArray, double " \
+    "*bTopArray, double *aFallArray, double *bFallArray, double *aBtmArray, double *bBtmArray, double " \
+    "*aRise2Array, double *bRise2Array)", \
+    GetLineParams) \
+  X("pulseGetXPoints", \
+    "int pulseGetXPoints(double *xRise1TopArray, double *xTopFallArray, double *xFallBtmArray, double " \
+    "*xBtmRise2Array)", \
+    GetXPoints) \
+  X("pulseGetResults", \
+    "int pulseGetResults(double *onMaxPowerArray, double *onMinPowerArray, int *onMaxPosArray, double " \
+    "*onPowerArray, double *offPowerArray, double *phaseForPPPhaseArray, double *pwThresholdArray, int " \
+    "*pwStartArray, int *pwEndArray)", \
+    GetResults) \
+  X("pulseGetFResults", \
+    "int pulseGetFResults(double *chanPowerArray, double *obwLeftArray, double *obwRightArray, double " \
+    "*ebwLeftArray, double *ebwRightArray, double *carrierFreqArray)", \
+    GetFResults) \
+  X("pulseGetRefPoints", \
+    "int pulseGetRefPoints(int *rise1Array, int *fallArray, int *rise2Array, int *onStartArray, int " \
+    "*onEndArray, int *offStartArray, int *offEndArray)", \
+    GetRefPoints) \
+  X("pulseOverlapFFT", \
+    "long pulseOverlapFFT(double *iData, double *qData, double *fdbmData, int onStart, int onEnd)", \
+    OverlapFFT) \
+  X("pulseGetFreqDeviation", \
+    "long pulseGetFreqDeviation(double *iData, double *qData, double *fData, int onStart, int onEnd, " \
+    "double phaseError, int mode, int diff1stPulse)", \
+    GetFreqDeviation) \
+  X("pulseAnalyze", \
+    "long pulseAnalyze(double *iData, double *qData, double *wData, long nData, long mode, long " \
+    "sampleOffset, long firstPulseOffset)", \
+    Analyze) \
+  X("pulseSearchMaxAmp", \
+    "long pulseSearchMaxAmp(double *iData, double *qData, long nData, double *maxAmp)", \
+    SearchMaxAmp)
 
 PyMethodDef kMethods[] = TAVIK_FRAME_METHODS(QVFSPPULSEMEASPY_METHODS);
 static_assert(sizeof kMethods / sizeof kMethods[0] == 17 + 1, "17 methods and the closing row");

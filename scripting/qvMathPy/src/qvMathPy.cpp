@@ -126,7 +126,9 @@ PyObject* Test8087Float(PyObject* module, PyObject* args) {
   X("fft", "function fft(n: Integer; x, y: Pointer): Integer;", Fft) \
   X("maketable", "procedure maketable(n: Integer; x, y, z: Pointer);", MakeTable) \
   X("spline", "procedure spline(n: Integer; t: Double; var ret: Double; x, y, z: Pointer);", Spline) \
-  X("TickToSecond", "procedure TickToSecond(period: Double; tick1, tick2: LongInt; var second_p: Double);", TickToSecond) \
+  X("TickToSecond", \
+    "procedure TickToSecond(period: Double; tick1, tick2: LongInt; var second_p: Double);", \
+    TickToSecond) \
   X("Test8087Int", "function Test8087Int(vConst, vIn: Integer): Integer;", Test8087Int) \
   X("Test8087Float", "procedure Test8087Float(vConst, vIn: Double; var vOut: Double);", Test8087Float)
 

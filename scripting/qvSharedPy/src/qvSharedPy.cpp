@@ -322,9 +322,15 @@ PyObject* WaitSharedData(PyObject* module, PyObject* args) {
 #define QVSHAREDPY_METHODS(X) \
   X("FreeSharedMem", "function FreeSharedMem(bid: Integer): Integer;", FreeSharedMem) \
   X("GetSharedMem", "function GetSharedMem(bid: Integer; size: Integer): Integer;", GetSharedMem) \
-  X("WriteSharedData", "function WriteSharedData(bid: Integer; size: Integer; buf: Pointer): Integer;", WriteSharedData) \
-  X("WriteSharedControl", "function WriteSharedControl(bid: Integer; size: Integer; buf: Pointer): Integer;", WriteSharedControl) \
-  X("WaitSharedDataTimeout", "function WaitSharedDataTimeout(bid: Integer; msTimeout: DWORD): Integer;", WaitSharedDataTimeout) \
+  X("WriteSharedData", \
+    "function WriteSharedData(bid: Integer; size: Integer; buf: Pointer): Integer;", \
+    WriteSharedData) \
+  X("WriteSharedControl", \
+    "function WriteSharedControl(bid: Integer; size: Integer; buf: Pointer): Integer;", \
+    WriteSharedControl) \
+  X("WaitSharedDataTimeout", \
+    "function WaitSharedDataTimeout(bid: Integer; msTimeout: DWORD): Integer;", \
+    WaitSharedDataTimeout) \
   X("WaitSharedData", "function WaitSharedData(bid: Integer): Integer;", WaitSharedData) \
   X("ResetSharedBreak", "function ResetSharedBreak(bid: Integer): Integer;", ResetSharedBreak) \
   X("SetSharedBreak", "function SetSharedBreak(bid: Integer): Integer;", SetSharedBreak) \

@@ -75,7 +75,8 @@ template <typename Takes, typename... Arguments>
 inline constexpr bool kArgumentsPass = false;
 template <typename... Parameters, typename... Arguments>
   requires(sizeof...(Parameters) == sizeof...(Arguments))
-inline constexpr bool kArgumentsPass<std::tuple<Parameters...>, Arguments...> = (kPassesAs<Parameters, Arguments> && ...);
+inline constexpr bool kArgumentsPass<std::tuple<Parameters...>, Arguments...> =
+    (kPassesAs<Parameters, Arguments> && ...);
 
 // The function table a row enum belongs to, found through the enum's own
 // namespace: TAVIK_FRAME_ENTRY_TABLE(Enum, Table) declares it.
