@@ -192,13 +192,7 @@ PyObject* AverageDbmData(PyObject*, PyObject* args) {
   X("ippsAdd", "(buffer, add)", IppsAdd) \
   X("ippsMul", "(buffer, mul)", IppsMul) \
   X("ippsSum", "(buffer) -> sum", IppsSum) \
-  X("fspSetSamplingRate", "(double)", conditioning_methods::SetSamplingRate) \
-  X("fspSetSymbolRate", "(double)", conditioning_methods::SetSymbolRate) \
-  X("fspSetFlatnessTable", "(amp: double_array, phs: double_array)", conditioning_methods::SetFlatnessTable) \
-  X("fspSetMeasurementFilter", "(string, double)", conditioning_methods::SetMeasurementFilter) \
-  X("fspOverlapProcess", \
-    "(isrc: double_array, qsrc: double_array, idst: double_array, qdst: double_array)", \
-    conditioning_methods::OverlapProcess) \
+  CONDITIONING_METHODS(X) \
   X("AverageData", AVERAGE_DOC, AverageData) \
   X("AverageDbmData", AVERAGE_DOC, AverageDbmData)
 

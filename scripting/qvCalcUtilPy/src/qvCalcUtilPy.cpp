@@ -671,13 +671,7 @@ constexpr const char* kFitDoc = "long fspmklDgels(int data, int coef, double *xa
   X("fspMakeMatrix", kFitDoc, MakeMatrix) \
   X("fspFreeMatrix", kFitDoc, FreeMatrix) \
   X("fspmklDgels", "long fspmklDgels(int data, int coef, double *xaxis, double *afitting, double *coef)", Dgels) \
-  X("fspSetSamplingRate", "(double)", conditioning_methods::SetSamplingRate) \
-  X("fspSetSymbolRate", "(double)", conditioning_methods::SetSymbolRate) \
-  X("fspSetFlatnessTable", "(amp: double_array, phs: double_array)", conditioning_methods::SetFlatnessTable) \
-  X("fspSetMeasurementFilter", "(string, double)", conditioning_methods::SetMeasurementFilter) \
-  X("fspOverlapProcess", \
-    "(isrc: double_array, qsrc: double_array, idst: double_array, qdst: double_array)", \
-    conditioning_methods::OverlapProcess) \
+  CONDITIONING_METHODS(X) \
   X("GetFrequencyShiftIQ", "(deltaF, deltaT, deltaP, isrc, qsrc, idst, qdst)", GetFrequencyShiftIQ) \
   X("fft", "(i, q|, inv)", Fft) \
   X("MakeFFTWindowTable", "(len: int, Window: string) -> array", MakeFFTWindowTable) \
