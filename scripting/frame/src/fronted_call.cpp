@@ -47,7 +47,7 @@ bool RunFrontedCall(PyObject* module, size_t library, const CallRule& rule, void
           entry->call(entry->context);
           entry->outcome = CallOutcome::Completed;
         },
-        &entry);
+        &entry, &guard->unusable);
     outcome = locked == CallOutcome::Completed ? entry.outcome : locked;
   }
   if (outcome == CallOutcome::Completed) return true;

@@ -147,7 +147,8 @@ namespace {
 // caught.
 enum class Region { Guarded, Plain };
 
-CallOutcome RunLocked(std::mutex& lock, Interpreter interpreter, Region region, void (*call)(void*), void* context) {
+CallOutcome RunLocked(std::mutex& lock, Interpreter interpreter, Region region, void (*call)(void*), void* context,
+                      std::atomic<bool>* faulted = nullptr) {
   const bool held = interpreter == Interpreter::Held;
   // A free lock is taken at once; waiting for it happens without the
   // interpreter, so that no thread ever waits for it while holding the
@@ -175,6 +176,7 @@ CallOutcome RunLocked(std::mutex& lock, Interpreter interpreter, Region region, 
       outcome = CallOutcome::Threw;
     }
   }
+  if (faulted && outcome == CallOutcome::Faulted) faulted->store(true);
   // The lock is given back (which never waits) before the interpreter is
   // taken again.
   lock.unlock();
@@ -184,8 +186,9 @@ CallOutcome RunLocked(std::mutex& lock, Interpreter interpreter, Region region, 
 
 }  // namespace
 
-CallOutcome RunLockedCall(std::mutex& lock, Interpreter interpreter, void (*call)(void*), void* context) {
-  return RunLocked(lock, interpreter, Region::Guarded, call, context);
+CallOutcome RunLockedCall(std::mutex& lock, Interpreter interpreter, void (*call)(void*), void* context,
+                          std::atomic<bool>* faulted) {
+  return RunLocked(lock, interpreter, Region::Guarded, call, context, faulted);
 }
 
 bool RunModuleLocked(Interpreter interpreter, void (*call)(void*), void* context) {

@@ -383,3 +383,41 @@ def test_matrix_byte_and_forced_kinds_check_in_order_and_reach_the_export(folder
     assert out["record"] == ["probeSetMatrix 5 600", "probeSetMatrix 5 512", "probeSetMatrix 4 3",
                              "probeSetMatrix 2 3", "probeSetPattern 3", "probeSetPattern 2", "probeWriteLongs 3",
                              "probeWriteLongs 3", "probeWriteLongs 2"]
+
+
+WAITER = """
+import faulthandler, threading, time
+import numpy as np
+import frameFrontProbe as p
+faulthandler.dump_traceback_later(60, exit=True)
+fake = steer(LIBRARY)
+i, q = np.zeros(4), np.zeros(4)
+results = {}
+fake.FakeNext(ACTION)  # blocks, then throws or faults
+inside = threading.Thread(target=lambda: results.update(inside=attempt(lambda: getattr(p, METHOD)(i, q))))
+inside.start()
+while fake.FakeBlocked() < 1:
+    time.sleep(0.001)
+waiter = threading.Thread(target=lambda: results.update(waiter=attempt(lambda: p.probeSetMode(1, 2.0))))
+waiter.start()
+time.sleep(0.1)
+fake.FakeRelease()
+inside.join(30)
+waiter.join(30)
+faulthandler.cancel_dump_traceback_later()
+print(json.dumps([results, fake.FakeCalls()]))
+"""
+
+
+# The holder gives the interpreter up inside the library (a held call that
+# blocks would hold every other thread of the script).
+@pytest.mark.parametrize("method", ["probeAnalyze"])
+@pytest.mark.parametrize("action,waiter,calls", [
+    (4, ["ok", 0], 2),  # after an exception the waiting call runs
+    (5, ["RuntimeError", "runtime error : probeSetMode"], 1),  # after a fault it is refused, never stuck
+])
+def test_a_call_waiting_for_the_lock_gets_it_after_the_holder_throws_or_faults(folder, method, action, waiter, calls):
+    folder.put_library("frameProbeLib")
+    results, entered = folder.run_json("METHOD = %r\nACTION = %d\n" % (method, action) + WAITER)
+    assert results == {"inside": ["RuntimeError", "runtime error"], "waiter": waiter}
+    assert entered == calls

@@ -9,7 +9,7 @@
 namespace frame::fake {
 namespace {
 
-enum Action : int32_t { kNone = 0, kThrow = 1, kFault = 2, kBlock = 3 };
+enum Action : int32_t { kNone = 0, kThrow = 1, kFault = 2, kBlock = 3, kBlockThenThrow = 4, kBlockThenFault = 5 };
 
 struct State {
   std::mutex mutex;
@@ -42,11 +42,12 @@ Visit::Visit(const std::string& line) {
     if (++state.inside > state.mostInside) state.mostInside = state.inside;
     action = state.next;
     state.next = kNone;
-    if (action == kBlock) {
+    if (action == kBlock || action == kBlockThenThrow || action == kBlockThenFault) {
       ++state.blocked;
       state.changed.notify_all();
       state.changed.wait_for(lock, std::chrono::seconds(60), [] { return state.released; });
       --state.blocked;
+      action = action == kBlockThenThrow ? kThrow : action == kBlockThenFault ? kFault : kNone;
     }
   }
   // A call that throws leaves here (no destructor runs for it); one that

@@ -3,6 +3,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -72,8 +73,11 @@ std::mutex& ModuleLock();
 // handed to the call stay referenced by the method's arguments meanwhile.
 bool RunModuleLockedCall(Interpreter interpreter, void (*call)(void*), void* context);
 
-// The same under a lock of the caller's (a fronted library's).
-CallOutcome RunLockedCall(std::mutex& lock, Interpreter interpreter, void (*call)(void*), void* context);
+// The same under a lock of the caller's (a fronted library's); a fault sets
+// faulted (when given) before the lock is given back, so the next holder
+// already sees it.
+CallOutcome RunLockedCall(std::mutex& lock, Interpreter interpreter, void (*call)(void*), void* context,
+                          std::atomic<bool>* faulted = nullptr);
 
 // Runs module code that allocates (and may call a library inside a
 // GuardedCall of its own) under the module's lock as ModuleLockedCall does,

@@ -17,7 +17,8 @@
 //   FakeAnswer(result, value, text)   what every call answers
 //   FakeReportCount(count)            what OutCount writes
 //   FakeNext(action)                  the next call: 1 throws, 2 faults,
-//                                     3 blocks until FakeRelease (at most 60 s)
+//                                     3 blocks until FakeRelease (at most 60 s),
+//                                     4 blocks, then throws, 5 blocks, then faults
 //   FakeRelease()                     ends every block, now and later
 //   FakeBlocked()                     calls waiting in a block now
 //   FakeMostInside()                  the most calls ever inside at once
