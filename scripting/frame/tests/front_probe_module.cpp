@@ -39,24 +39,24 @@ constexpr frame::CallRule kModeRule{frame::Interpreter::Held, frame::LibraryLock
 constexpr frame::CallRule kCancelRule{frame::Interpreter::Held, frame::LibraryLock::Skipped};
 
 PyObject* SetSamplingInterval(PyObject* m, PyObject* a) {
-  return frame::SetterRow<kfspSetSamplingInterval>(m, a, "fspSetSamplingInterval");
+  return frame::SetterRow<kfspSetSamplingInterval, "fspSetSamplingInterval">(m, a);
 }
-PyObject* SetMode(PyObject* m, PyObject* a) { return frame::SetterRow<kprobeSetMode>(m, a, "probeSetMode", kModeRule); }
+PyObject* SetMode(PyObject* m, PyObject* a) { return frame::SetterRow<kprobeSetMode, "probeSetMode">(m, a, kModeRule); }
 PyObject* GetLevels(PyObject* m, PyObject* a) { return frame::GetterRow<kprobeGetLevels>(m, a); }
 PyObject* GetTraces(PyObject* m, PyObject* a) {
-  return frame::ArrayGetterRow<kprobeGetTraces>(m, a, "probeGetTraces", kArrayTexts, frame::kReleasedCall);
+  return frame::ArrayGetterRow<kprobeGetTraces, "probeGetTraces">(m, a, kArrayTexts, frame::kReleasedCall);
 }
 PyObject* GetTracesHeld(PyObject* m, PyObject* a) {
-  return frame::ArrayGetterRow<kprobeGetTraces>(m, a, "probeGetTracesHeld", kArrayTexts);
+  return frame::ArrayGetterRow<kprobeGetTraces, "probeGetTracesHeld">(m, a, kArrayTexts);
 }
 PyObject* SetCorrectionTable(PyObject* m, PyObject* a) {
-  return frame::CorrectionTableRow<kfspSetCorrectionTable>(m, a, "fspSetCorrectionTable");
+  return frame::CorrectionTableRow<kfspSetCorrectionTable, "fspSetCorrectionTable">(m, a);
 }
 PyObject* Analyze(PyObject* m, PyObject* a) {
-  return frame::ArrayGetterRow<kprobeAnalyze>(m, a, "probeAnalyze", kArrayTexts, frame::kReleasedCall);
+  return frame::ArrayGetterRow<kprobeAnalyze, "probeAnalyze">(m, a, kArrayTexts, frame::kReleasedCall);
 }
 PyObject* AnalyzeHeld(PyObject* m, PyObject* a) {
-  return frame::ArrayGetterRow<kprobeAnalyze>(m, a, "probeAnalyzeHeld", kArrayTexts);
+  return frame::ArrayGetterRow<kprobeAnalyze, "probeAnalyzeHeld">(m, a, kArrayTexts);
 }
 PyObject* Cancel(PyObject* m, PyObject* a) { return frame::PlainRow<kprobeCancel>(m, a, kCancelRule); }
 PyObject* Reset(PyObject* m, PyObject* a) { return frame::PlainRow<kprobeReset>(m, a); }

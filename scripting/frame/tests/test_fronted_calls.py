@@ -421,3 +421,16 @@ def test_a_call_waiting_for_the_lock_gets_it_after_the_holder_throws_or_faults(f
     results, entered = folder.run_json("METHOD = %r\nACTION = %d\n" % (method, action) + WAITER)
     assert results == {"inside": ["RuntimeError", "runtime error"], "waiter": waiter}
     assert entered == calls
+
+
+def test_the_argument_parser_names_each_method_of_a_shared_export(folder):
+    folder.put_library("frameProbeLib")
+    out = folder.run_json("""
+import frameFrontProbe as p
+calls = {name: attempt(lambda name=name: getattr(p, name)()) for name in
+         ["probeGetTraces", "probeGetTracesHeld", "probeAnalyze", "probeAnalyzeHeld", "fspSetSamplingInterval",
+          "fspSetCorrectionTable"]}
+print(json.dumps(calls))
+""")
+    for name, (kind, text) in out.items():
+        assert kind == "TypeError" and text.startswith(name + "()"), (name, text)

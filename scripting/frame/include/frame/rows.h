@@ -15,11 +15,15 @@
 //   CorrectionTableRow<k>  the correction-table path: two sequences
 //                       converted to DOUBLE arrays, equally long, released
 //                       on every way out
-// Each takes the method's name (for the argument parser's messages) and a
-// CallRule (the interpreter released, a row's own fault text).
+// Each takes the method's name as a template argument (for the argument
+// parser's messages; a row's format is made once) and a CallRule (the
+// interpreter released, a row's own fault text):
+//   frame::SetterRow<kfspSetSamplingInterval, "fspSetSamplingInterval">(module, args)
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -31,6 +35,13 @@
 #include "frame/fronted_call.h"
 
 namespace frame {
+
+// A method's name as a template argument.
+template <size_t N>
+struct MethodName {
+  constexpr MethodName(const char (&text)[N]) { std::copy_n(text, N, chars); }
+  char chars[N];
+};
 
 template <auto Index>
 using ExportOf = FunctionAt<TableOf<Index>, size_t(Index)>;
@@ -56,11 +67,11 @@ std::string ParserFormat(const char* name) {
 
 inline PyObject* StatusResult(int32_t status) { return PyLong_FromLong(status); }
 
-template <auto Index>
-PyObject* SetterRow(PyObject* module, PyObject* args, const char* name, const CallRule& rule = kHeldCall) {
+template <auto Index, MethodName name>
+PyObject* SetterRow(PyObject* module, PyObject* args, const CallRule& rule = kHeldCall) {
   static_assert(std::is_same_v<ResultOf<Index>, int32_t>, "a setter row returns the export's status");
   return [&]<typename... P>(std::tuple<P...>*) -> PyObject* {
-    static const std::string format = ParserFormat<P...>(name);
+    static const std::string format = ParserFormat<P...>(name.chars);
     std::tuple<P...> values{};
     const bool parsed = std::apply(
         [&](P&... v) { return PyArg_ParseTuple(args, format.c_str(), &v...) != 0; }, values);
@@ -110,8 +121,8 @@ constexpr ElementType ElementOf() {
   return std::is_same_v<Element, double> ? ElementType::Double : ElementType::Long;
 }
 
-template <auto Index>
-PyObject* ArrayGetterRow(PyObject* module, PyObject* args, const char* name, const ArrayRowTexts& texts,
+template <auto Index, MethodName name>
+PyObject* ArrayGetterRow(PyObject* module, PyObject* args, const ArrayRowTexts& texts,
                          const CallRule& rule = kHeldCall) {
   static_assert(std::is_same_v<ResultOf<Index>, int32_t>, "an array row returns the export's status");
   return [&]<typename... P>(std::tuple<P...>*) -> PyObject* {
@@ -120,7 +131,7 @@ PyObject* ArrayGetterRow(PyObject* module, PyObject* args, const char* name, con
     static_assert(std::is_same_v<std::tuple_element_t<kArrays, Parameters>, int32_t>,
                   "an array row's export takes its arrays, then their length");
     return [&]<size_t... I>(std::index_sequence<I...>) -> PyObject* {
-      static const std::string format = (std::string() + ... + ((void)I, std::string("O!"))) + ":" + name;
+      static const std::string format = (std::string() + ... + ((void)I, std::string("O!"))) + ":" + name.chars;
       PyObject* objects[kArrays] = {};
       PyTypeObject* type = ArrayType();
       const auto parserArguments = std::tuple_cat(std::make_tuple(type, &objects[I])...);
@@ -150,10 +161,10 @@ PyObject* ArrayGetterRow(PyObject* module, PyObject* args, const char* name, con
 // second converted only when the first was, "length of Data must be same"
 // when their lengths differ, then the fronted call with (amplitude, phase,
 // length); the converted arrays are released on every way out.
-template <auto Index>
-PyObject* CorrectionTableRow(PyObject* module, PyObject* args, const char* name, const CallRule& rule = kHeldCall) {
+template <auto Index, MethodName name>
+PyObject* CorrectionTableRow(PyObject* module, PyObject* args, const CallRule& rule = kHeldCall) {
   static_assert(std::tuple_size_v<ParametersOf<Index>> == 3, "a correction table export takes (amp, phase, n)");
-  static const std::string format = std::string("OO:") + name;
+  static const std::string format = std::string("OO:") + name.chars;
   PyObject *amplitude, *phase;
   if (!PyArg_ParseTuple(args, format.c_str(), &amplitude, &phase)) return nullptr;
   ConvertedArray a, p;
