@@ -20,3 +20,12 @@ PyObject* SetMeasurementFilter(PyObject* self, PyObject* args);
 PyObject* OverlapProcess(PyObject* self, PyObject* args);
 
 }  // namespace conditioning_methods
+
+// The five methods' rows X(name, doc, handler) for a module's method list.
+#define CONDITIONING_METHODS(X)                                                                          \
+  X("fspSetSamplingRate", "(double)", conditioning_methods::SetSamplingRate)                              \
+  X("fspSetSymbolRate", "(double)", conditioning_methods::SetSymbolRate)                                  \
+  X("fspSetFlatnessTable", "(amp: double_array, phs: double_array)", conditioning_methods::SetFlatnessTable) \
+  X("fspSetMeasurementFilter", "(string, double)", conditioning_methods::SetMeasurementFilter)            \
+  X("fspOverlapProcess", "(isrc: double_array, qsrc: double_array, idst: double_array, qdst: double_array)", \
+    conditioning_methods::OverlapProcess)

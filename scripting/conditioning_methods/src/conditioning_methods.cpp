@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "frame/arguments.h"
+#include "frame/array_args.h"
 #include "frame/arrays.h"
 #include "fsp/conditioning.h"
 
@@ -43,11 +44,11 @@ PyObject* SetFlatnessTable(PyObject*, PyObject* args) {
   PyTypeObject* t = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "O!O!:fspSetFlatnessTable", t, &amp, t, &phs)) return nullptr;
   ArrayView av, pv;
-  if (!DoubleIn(amp, av) || !DoubleIn(phs, pv) || !frame::RequireLength(av.length == pv.length, "must be same length")) {
+  int32_t n = 0;
+  if (!DoubleIn(amp, av) || !DoubleIn(phs, pv) ||
+      !frame::RequireLength(av.length == pv.length, "must be same length") || !frame::Length32(av.length, n)) {
     return nullptr;
   }
-  // A length beyond int32 is no table length either.
-  const int32_t n = av.length > INT32_MAX ? -1 : int32_t(av.length);
   return Py_BuildValue("i", fspBuildFlatnessTable(Doubles(av), Doubles(pv), n));
 }
 
@@ -66,7 +67,7 @@ PyObject* OverlapProcess(PyObject*, PyObject* args) {
   if (!DoubleIn(isrc, iv) || !DoubleIn(qsrc, qv) || !DoubleOut(idst, idv) || !DoubleOut(qdst, qdv) ||
       !frame::RequireLength(iv.length == qv.length && qv.length == idv.length && idv.length == qdv.length,
                             "must be same length") ||
-      !frame::RequireLength(iv.length <= INT32_MAX, "array is too long")) {
+      !frame::Lengths32({iv.length})) {
     return nullptr;
   }
   const int32_t result = fspOverlapProcessCore(Doubles(iv), Doubles(qv), kFspApplyCorrection | kFspApplyFilter, 1,

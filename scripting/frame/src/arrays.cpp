@@ -8,9 +8,39 @@
 namespace frame {
 namespace {
 
-int TypeNumber(ElementType type) { return type == ElementType::Long ? NPY_INT32 : NPY_FLOAT64; }
-const char* TypeName(ElementType type) { return type == ElementType::Long ? "LONG" : "DOUBLE"; }
-npy_intp ElementSize(ElementType type) { return type == ElementType::Long ? 4 : 8; }
+// The element code an array of the type is made with (one-byte arrays as
+// unsigned bytes).
+int TypeNumber(ElementType type) {
+  switch (type) {
+    case ElementType::Long: return NPY_INT32;
+    case ElementType::Double: return NPY_FLOAT64;
+    case ElementType::Byte: return NPY_UINT8;
+  }
+  return NPY_NOTYPE;
+}
+const char* TypeName(ElementType type) {
+  switch (type) {
+    case ElementType::Long: return "LONG";
+    case ElementType::Double: return "DOUBLE";
+    case ElementType::Byte: return "CHAR";
+  }
+  return "";
+}
+npy_intp ElementSize(ElementType type) {
+  switch (type) {
+    case ElementType::Long: return 4;
+    case ElementType::Double: return 8;
+    case ElementType::Byte: return 1;
+  }
+  return 0;
+}
+// Whether an array's elements are of the type: a one-byte array may be of
+// signed or unsigned bytes.
+bool OfType(PyArrayObject* array, ElementType type) {
+  if (!PyArray_ISNOTSWAPPED(array)) return false;
+  if (type == ElementType::Byte) return PyArray_TYPE(array) == NPY_INT8 || PyArray_TYPE(array) == NPY_UINT8;
+  return PyArray_TYPE(array) == TypeNumber(type);
+}
 
 bool Refuse(const char* label, const char* what) {
   PyErr_Format(PyExc_ValueError, "%s must be %s", label, what);
@@ -24,9 +54,7 @@ enum class Fault { None, Shape, Stride, Alignment, ReadOnly };
 Fault FindFault(PyObject* object, ElementType type, Access access, ArrayView& view) {
   if (!PyArray_Check(object)) return Fault::Shape;
   auto* array = reinterpret_cast<PyArrayObject*>(object);
-  if (PyArray_NDIM(array) != 1 || PyArray_TYPE(array) != TypeNumber(type) || !PyArray_ISNOTSWAPPED(array)) {
-    return Fault::Shape;
-  }
+  if (PyArray_NDIM(array) != 1 || !OfType(array, type)) return Fault::Shape;
   // The stride decides, not NumPy's contiguity flag; an empty array (whose
   // stride NumPy leaves at 0) has no element to step over.
   if (PyArray_DIM(array, 0) > 0 && PyArray_STRIDE(array, 0) != ElementSize(type)) return Fault::Stride;
@@ -108,13 +136,53 @@ bool RequireLength(bool ok, const char* message) {
   return ok;
 }
 
-bool ConvertedArray::Convert(PyObject* object, ElementType type, Access access) {
+bool CheckMatrix(PyObject* object, ElementType type, Access access, const MatrixShape& shape,
+                 const MatrixMessages& messages, MatrixView& view) {
+  const auto refuse = [](const char* message) {
+    PyErr_SetString(PyExc_ValueError, message);
+    return false;
+  };
+  if (!PyArray_Check(object)) return refuse(messages.shape);
+  auto* array = reinterpret_cast<PyArrayObject*>(object);
+  if (PyArray_NDIM(array) != 2 || !OfType(array, type)) return refuse(messages.shape);
+  const npy_intp rows = PyArray_DIM(array, 0);
+  const npy_intp columns = PyArray_DIM(array, 1);
+  const npy_intp element = ElementSize(type);
+  const auto fits = [&](npy_intp have, Py_ssize_t want) {
+    return shape.extent == Extent::Exactly ? have == want : have >= want;
+  };
+  // A matrix without elements has no stride to step over.
+  if (rows > 0 && columns > 1 && PyArray_STRIDE(array, 1) != element) return refuse(messages.columnStride);
+  if (!fits(columns, shape.columns)) return refuse(messages.columns);
+  if (shape.packed && rows > 1 && PyArray_STRIDE(array, 0) != columns * element) return refuse(messages.rowStride);
+  if (!fits(rows, shape.rows)) return refuse(messages.rows);
+  if (!PyArray_ISALIGNED(array)) return refuse(messages.alignment);
+  if (access == Access::Write && !PyArray_ISWRITEABLE(array)) return refuse(messages.readOnly);
+  view.data = PyArray_DATA(array);
+  view.rows = rows;
+  view.columns = columns;
+  view.rowStride = PyArray_STRIDE(array, 0);
+  return true;
+}
+
+bool ConvertedArray::Convert(PyObject* object, ElementType type, Access access, Casting casting, int dimensions) {
   int flags = NPY_ARRAY_C_CONTIGUOUS | NPY_ARRAY_ALIGNED | NPY_ARRAY_NOTSWAPPED;
   if (access == Access::Write) flags |= NPY_ARRAY_WRITEABLE;
-  PyObject* array = PyArray_FromAny(object, PyArray_DescrFromType(TypeNumber(type)), 1, 1, flags, nullptr);
+  if (casting == Casting::Forced) flags |= NPY_ARRAY_FORCECAST;
+  PyObject* array =
+      PyArray_FromAny(object, PyArray_DescrFromType(TypeNumber(type)), dimensions, dimensions, flags, nullptr);
   if (!array) return false;
   Py_XSETREF(array_, array);
   return true;
+}
+
+Py_ssize_t ConvertedArray::rows() const {
+  return array_ ? PyArray_DIM(reinterpret_cast<PyArrayObject*>(array_), 0) : 0;
+}
+
+Py_ssize_t ConvertedArray::columns() const {
+  auto* array = reinterpret_cast<PyArrayObject*>(array_);
+  return array && PyArray_NDIM(array) > 1 ? PyArray_DIM(array, 1) : 0;
 }
 
 void* ConvertedArray::data() const {

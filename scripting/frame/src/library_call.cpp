@@ -89,18 +89,25 @@ class AlternateStack {
   void* memory_ = nullptr;
 };
 
-// The part a fault jumps out of: nothing here owns a resource.
-[[gnu::noinline]] bool RunCatchingFaults(void (*call)(void*), void* context) {
+// The part a fault jumps out of: nothing here owns a resource. An exception
+// that leaves the call ends here too, so that the caller's jump buffer, lock
+// and thread state are put back as after a fault.
+[[gnu::noinline]] CallOutcome RunCatchingFaults(void (*call)(void*), void* context) {
   sigjmp_buf jump;
   sigjmp_buf* const outer = activeCall;
   if (sigsetjmp(jump, 1) != 0) {
     activeCall = outer;
-    return false;
+    return CallOutcome::Faulted;
   }
   activeCall = &jump;
-  call(context);
+  try {
+    call(context);
+  } catch (...) {
+    activeCall = outer;
+    return CallOutcome::Threw;
+  }
   activeCall = outer;
-  return true;
+  return CallOutcome::Completed;
 }
 
 // The fault handlers, once per process, and the calling thread's alternate
@@ -114,15 +121,19 @@ void PrepareFaultHandling() {
 
 }  // namespace
 
-bool RunGuardedCall(Interpreter interpreter, void (*call)(void*), void* context) {
+CallOutcome RunGuardedCallFor(Interpreter interpreter, void (*call)(void*), void* context) {
   PrepareFaultHandling();
   std::fenv_t callerEnvironment;
   std::fegetenv(&callerEnvironment);
   PyThreadState* const state = interpreter == Interpreter::Released ? PyEval_SaveThread() : nullptr;
-  const bool completed = RunCatchingFaults(call, context);
+  const CallOutcome outcome = RunCatchingFaults(call, context);
   if (state) PyEval_RestoreThread(state);
   std::fesetenv(&callerEnvironment);
-  return completed;
+  return outcome;
+}
+
+bool RunGuardedCall(Interpreter interpreter, void (*call)(void*), void* context) {
+  return RunGuardedCallFor(interpreter, call, context) == CallOutcome::Completed;
 }
 
 std::mutex& ModuleLock() {
@@ -130,19 +141,62 @@ std::mutex& ModuleLock() {
   return lock;
 }
 
-bool RunModuleLockedCall(Interpreter interpreter, void (*call)(void*), void* context) {
-  PyThreadState* state = PyEval_SaveThread();
-  std::mutex& lock = ModuleLock();
-  lock.lock();
+namespace {
+
+// Where a locked call runs: inside the fault guard, or only with exceptions
+// caught.
+enum class Region { Guarded, Plain };
+
+CallOutcome RunLocked(std::mutex& lock, Interpreter interpreter, Region region, void (*call)(void*), void* context,
+                      std::atomic<bool>* faulted = nullptr) {
   const bool held = interpreter == Interpreter::Held;
-  if (held) PyEval_RestoreThread(state);
+  // A free lock is taken at once; waiting for it happens without the
+  // interpreter, so that no thread ever waits for it while holding the
+  // interpreter.
+  PyThreadState* state = nullptr;
+  if (lock.try_lock()) {
+    if (!held) state = PyEval_SaveThread();
+  } else {
+    state = PyEval_SaveThread();
+    lock.lock();
+    if (held) {
+      PyEval_RestoreThread(state);
+      state = nullptr;
+    }
+  }
   // The interpreter lock is already where the call wants it: the guard
   // leaves it alone and keeps the floating-point environment.
-  const bool completed = RunGuardedCall(Interpreter::Held, call, context);
-  if (held) state = PyEval_SaveThread();
+  CallOutcome outcome = CallOutcome::Completed;
+  if (region == Region::Guarded) {
+    outcome = RunGuardedCallFor(Interpreter::Held, call, context);
+  } else {
+    try {
+      call(context);
+    } catch (...) {
+      outcome = CallOutcome::Threw;
+    }
+  }
+  if (faulted && outcome == CallOutcome::Faulted) faulted->store(true);
+  // The lock is given back (which never waits) before the interpreter is
+  // taken again.
   lock.unlock();
-  PyEval_RestoreThread(state);
-  return completed;
+  if (state) PyEval_RestoreThread(state);
+  return outcome;
+}
+
+}  // namespace
+
+CallOutcome RunLockedCall(std::mutex& lock, Interpreter interpreter, void (*call)(void*), void* context,
+                          std::atomic<bool>* faulted) {
+  return RunLocked(lock, interpreter, Region::Guarded, call, context, faulted);
+}
+
+bool RunModuleLocked(Interpreter interpreter, void (*call)(void*), void* context) {
+  return RunLocked(ModuleLock(), interpreter, Region::Plain, call, context) == CallOutcome::Completed;
+}
+
+bool RunModuleLockedCall(Interpreter interpreter, void (*call)(void*), void* context) {
+  return RunLockedCall(ModuleLock(), interpreter, call, context) == CallOutcome::Completed;
 }
 
 PyObject* RuntimeFault() {

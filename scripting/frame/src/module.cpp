@@ -2,10 +2,14 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include <string>
 #include <vector>
 
 #include "frame/arrays.h"
+#include "library_guard.h"
 #include "win/library.h"
 
 namespace frame {
@@ -14,6 +18,7 @@ namespace frame {
 struct ModuleState {
   struct Library {
     win::HMODULE handle = nullptr;
+    LibraryGuard* guard = nullptr;
     std::vector<void*> entries;
   };
   std::vector<Library> libraries;
@@ -36,24 +41,45 @@ std::string OwnFolder() {
 // Releases each library once and forgets it.
 void ReleaseAll(ModuleState& state) {
   for (auto it = state.libraries.rbegin(); it != state.libraries.rend(); ++it) {
+    ReleaseLibraryGuard(it->handle, it->guard);
     if (it->handle) win::FreeLibrary(it->handle);
   }
   state.libraries.clear();
 }
 
-// Loads and binds one library into the state; the reason of a failure in why.
-bool LoadAndBind(const FrontedLibrary& library, ModuleState& state, std::string& why) {
+// The library's text for a missing name, on the C standard output.
+void PrintMissText(const FrontedLibrary& library, size_t index) {
+  const char* text = library.missTexts ? library.missTexts[index] : nullptr;
+  if (!text) return;
+  if (std::strstr(text, "%s")) {
+    std::printf(text, library.names[index]);
+  } else {
+    std::fputs(text, stdout);
+  }
+  std::fflush(stdout);
+}
+
+// Loads and binds one library into the state; the reason of a failure in
+// why, and the index of a missing name in missing.
+bool LoadAndBind(const FrontedLibrary& library, ModuleState& state, std::string& why, size_t& missing) {
   win::HMODULE handle = win::LoadLibraryFromFolder(OwnFolder(), library.file);
   if (!handle && library.retryBareName) handle = win::LoadLibrary(library.file);
   if (!handle) {
     why.assign("cannot load \"").append(library.file).append("\": ").append(win::LastLibraryError());
     return false;
   }
-  state.libraries.push_back({handle, {}});
+  state.libraries.push_back({handle, nullptr, {}});
+  state.libraries.back().guard = AcquireLibraryGuard(handle);
+  if (!state.libraries.back().guard) {
+    why = "cannot share the lock of ";
+    why += library.file;
+    return false;
+  }
   std::vector<void*>& entries = state.libraries.back().entries;
   for (size_t i = 0; i < library.nameCount; ++i) {
     void* address = win::GetProcAddress(handle, library.names[i]);
     if (!address) {
+      missing = i;
       why = library.file;
       why += " has no function ";
       why += library.names[i];
@@ -105,8 +131,13 @@ int InitModule(PyObject* module, const ModuleSpec& spec) {
   state->spec = &spec;
   std::string why;
   for (size_t i = 0; i < spec.libraryCount; ++i) {
-    if (!LoadAndBind(spec.libraries[i], *state, why)) {
+    const FrontedLibrary& library = spec.libraries[i];
+    size_t missing = library.nameCount;
+    if (!LoadAndBind(library, *state, why, missing)) {
+      const bool print = missing < library.nameCount;
+      if (print && library.missPrint == MissPrint::BeforeRelease) PrintMissText(library, missing);
       ReleaseAll(*state);
+      if (print && library.missPrint == MissPrint::AfterRelease) PrintMissText(library, missing);
       return FailImport(spec.name, why);
     }
   }
@@ -141,6 +172,12 @@ void* Entry(PyObject* module, size_t library, size_t index) {
   if (!state || library >= state->libraries.size()) return nullptr;
   const std::vector<void*>& entries = state->libraries[library].entries;
   return index < entries.size() ? entries[index] : nullptr;
+}
+
+LibraryGuard* GuardOf(PyObject* module, size_t library) {
+  const ModuleState* state = StateOf(module);
+  if (!state || library >= state->libraries.size()) return nullptr;
+  return state->libraries[library].guard;
 }
 
 }  // namespace frame

@@ -87,16 +87,17 @@ PyObject* Arrivals(PyObject*, PyObject*) {
   return PyLong_FromLong(gate.arrivals);
 }
 
-PyMethodDef kMethods[] = {
-    {"fault", Fault<frame::Interpreter::Held>, METH_VARARGS, "faults with the interpreter held"},
-    {"faultReleased", Fault<frame::Interpreter::Released>, METH_VARARGS, "faults with the interpreter released"},
-    {"lockedWait", LockedWait, METH_VARARGS, "holds the module lock until release()"},
-    {"awaitEntered", AwaitEntered, METH_VARARGS, "waits until lockedWait holds the lock"},
-    {"release", Release, METH_VARARGS, "lets lockedWait end"},
-    {"heldCall", HeldCall, METH_VARARGS, "a call under the module lock with the interpreter held"},
-    {"arrivals", Arrivals, METH_VARARGS, "how many heldCall calls have begun"},
-    {nullptr, nullptr, 0, nullptr},
-};
+// The methods in registration order: X(name, doc, handler).
+#define FRAME_FAULT_PROBE_METHODS(X) \
+  X("fault", "faults with the interpreter held", Fault<frame::Interpreter::Held>) \
+  X("faultReleased", "faults with the interpreter released", Fault<frame::Interpreter::Released>) \
+  X("lockedWait", "holds the module lock until release()", LockedWait) \
+  X("awaitEntered", "waits until lockedWait holds the lock", AwaitEntered) \
+  X("release", "lets lockedWait end", Release) \
+  X("heldCall", "a call under the module lock with the interpreter held", HeldCall) \
+  X("arrivals", "how many heldCall calls have begun", Arrivals)
+
+PyMethodDef kMethods[] = TAVIK_FRAME_METHODS(FRAME_FAULT_PROBE_METHODS);
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -150,6 +152,49 @@ TEST_F(GuardedCallWithInterpreter, AFaultWithTheLockReleasedComesBackWithTheThre
   EXPECT_EQ(frame::RuntimeFault(), nullptr);
   ASSERT_TRUE(PyErr_ExceptionMatches(PyExc_RuntimeError));
   PyErr_Clear();
+}
+
+// An exception that leaves the call: the call fails, and the guard, the
+// module's lock and the thread state are all where they were, so a later
+// fault is still caught and the lock can be taken again.
+TEST_F(GuardedCallWithInterpreter, AnExceptionLeavingTheCallFailsItAndRestoresEverything) {
+  struct Case {
+    const char* what;
+    bool (*run)();
+  };
+  const Case cases[] = {
+      {"guarded, held", [] { return frame::GuardedCall([] { throw std::runtime_error("library"); }); }},
+      {"guarded, released",
+       [] { return frame::GuardedCall([] { throw 7; }, frame::Interpreter::Released); }},
+      {"module lock, held", [] { return frame::ModuleLockedCall([] { throw std::bad_alloc(); }); }},
+      {"module lock, released",
+       [] { return frame::ModuleLockedCall([] { throw std::runtime_error("x"); }, frame::Interpreter::Released); }},
+      {"module lock outside the guard, released",
+       [] { return frame::ModuleLocked([] { throw std::bad_alloc(); }, frame::Interpreter::Released); }},
+  };
+  PyThreadState* const mine = PyThreadState_Get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(c.run());
+    EXPECT_EQ(PyThreadState_Get(), mine);
+    EXPECT_TRUE(PyGILState_Check());
+    // The jump buffer of the failed call is gone: a fault now is caught by a
+    // guard of its own, not by a jump into the dead frame.
+    EXPECT_FALSE(frame::GuardedCall([] { *unmapped = 1; }));
+    // The module's lock is free: another thread takes it at once.
+    std::mutex& lock = frame::ModuleLock();
+    bool taken = false;
+    std::thread([&] {
+      taken = lock.try_lock();
+      if (taken) lock.unlock();
+    }).join();
+    EXPECT_TRUE(taken);
+  }
+  const auto outcome = frame::RunGuardedCallFor(
+      frame::Interpreter::Held, [](void*) { throw std::logic_error("told apart"); }, nullptr);
+  EXPECT_EQ(outcome, frame::CallOutcome::Threw);
+  EXPECT_EQ(frame::RunGuardedCallFor(frame::Interpreter::Held, [](void*) { *unmapped = 1; }, nullptr),
+            frame::CallOutcome::Faulted);
 }
 
 // The channel library, loaded under object names of this test's own.

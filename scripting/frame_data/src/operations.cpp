@@ -1,16 +1,17 @@
 #include "frame_data/operations.h"
 
 #include <cstring>
+#include <optional>
 
 #include "frame/arguments.h"
+#include "frame/array_args.h"
 #include "frame/arrays.h"
-#include "frame/library_call.h"
+#include "frame/fronted_call.h"
 
 namespace frame_data {
 namespace {
 
 using frame::Access;
-using frame::ArrayView;
 using frame::ElementType;
 using frame::Text;
 
@@ -71,32 +72,39 @@ bool ChooseTarget(Request& r) {
   return true;
 }
 
-template <FileEntry F>
-frame::FunctionAt<FileEntries, F> FileFunction(const Request& r) {
-  return r.site == Site::Buffered ? frame::Bound<FileEntries, F, 0>(r.module)
-                                  : frame::Bound<FileEntries, F, 1>(r.module);
+// Where qvFilC sits among the module's fronted libraries.
+size_t FileLibrary(const Request& r) { return r.site == Site::Buffered ? 0 : 1; }
+
+// qvFilC's function F with the request's buffer first.
+template <FileEntry F, typename... A>
+auto FileCall(const Request& r, A... a) {
+  return frame::CallFrontedIn<F>(r.module, FileLibrary(r), frame::kHeldCall, int32_t(r.buf), a...);
 }
 
 // The driver front's function D for a live source (qvDatPy only), else
-// qvFilC's function F with the request's buffer first. The interpreter lock
-// stays held; a fault inside the library is not caught.
+// qvFilC's function F with the request's buffer first: a fronted call each,
+// with the interpreter lock held. The result, or nothing with the module's
+// RuntimeError set.
 template <DriverEntry D, FileEntry F, typename... A>
 auto Call(const Request& r, A... a) {
-  if (r.live) return frame::Bound<DriverEntries, D, 0>(r.module)(a...);
-  return FileFunction<F>(r)(r.buf, a...);
+  if (r.live) return frame::CallFrontedIn<D>(r.module, 0, frame::kHeldCall, a...);
+  return FileCall<F>(r, a...);
 }
 
 // An array the library writes: one-dimensional of the type and contiguous.
-bool CheckWritten(PyObject* object, ElementType type, ArrayView& view) {
-  return frame::CheckArray(object, type, Access::Write, "array", view);
+frame::ArrayArg Written(PyObject* object, ElementType type) {
+  return frame::Labelled(object, type, Access::Write);
 }
+
+PyObject* Status(const std::optional<int32_t>& status) { return status ? PyLong_FromLong(*status) : nullptr; }
 
 PyObject* GetHeader(Request& r, PyObject* args) {
   Text format, name;
   if (!Parse(r, args, Text::Convert, &format, Text::Convert, &name) || !ChooseTarget(r)) return nullptr;
   auto value = frame::NewTextBuffer();
   if (!value) return nullptr;
-  Call<kDrvGetHeader, kFilGetHeader>(r, r.source.c_str(), format.c_str(), name.c_str(), value.get());
+  if (!Call<kDrvGetHeader, kFilGetHeader>(r, r.source.c_str(), format.c_str(), name.c_str(), value.get()))
+    return nullptr;
   return frame::TextResult(value.get());
 }
 
@@ -104,7 +112,8 @@ PyObject* GetTriggerPosition(Request& r, PyObject* args) {
   int z = 0;
   if (!Parse(r, args, &z) || !ChooseTarget(r)) return nullptr;
   int32_t trigOutPos = 0, trigPos = 0;
-  Call<kDrvGetTriggerPosition, kFilGetTriggerPosition>(r, r.source.c_str(), z, &trigOutPos, &trigPos);
+  if (!Call<kDrvGetTriggerPosition, kFilGetTriggerPosition>(r, r.source.c_str(), z, &trigOutPos, &trigPos))
+    return nullptr;
   return Py_BuildValue("ii", trigOutPos, trigPos);
 }
 
@@ -114,9 +123,10 @@ PyObject* GetFrameHeader(Request& r, PyObject* args) {
   auto dateTime = frame::NewTextBuffer();
   if (!dateTime) return nullptr;
   uint32_t ticks = 0;
-  const int32_t result = Call<kDrvGetFrameHeader, kFilGetFrameHeader>(r, r.source.c_str(), z, &ticks, dateTime.get());
+  const auto result = Call<kDrvGetFrameHeader, kFilGetFrameHeader>(r, r.source.c_str(), z, &ticks, dateTime.get());
+  if (!result) return nullptr;
   // The tick count is an unsigned 32-bit count: 2^31 and above stay positive.
-  return Py_BuildValue("iIN", result, static_cast<unsigned int>(ticks), frame::TextResult(dateTime.get()));
+  return Py_BuildValue("iIN", *result, static_cast<unsigned int>(ticks), frame::TextResult(dateTime.get()));
 }
 
 PyObject* GetLData(Request& r, PyObject* args) {
@@ -124,16 +134,16 @@ PyObject* GetLData(Request& r, PyObject* args) {
   int z = 0, len = 0;
   PyObject* data = nullptr;
   if (!Parse(r, args, Text::Convert, &format, &z, &len, frame::ArrayType(), &data)) return nullptr;
-  ArrayView view;
-  if (!CheckWritten(data, ElementType::Double, view) || !ChooseTarget(r) ||
+  frame::ArrayArg a[] = {Written(data, ElementType::Double)};
+  if (!frame::CheckArrays(a) || !ChooseTarget(r) ||
       !frame::RequireLength(len >= kShortestFrame, "len must be 1024 or more") ||
-      !frame::RequireLength(view.length >= len, "length of Data must be len or more")) {
+      !frame::RequireLength(a[0].view.length >= len, "length of Data must be len or more")) {
     return nullptr;
   }
   double timeStamp = 0;
-  const int32_t result = Call<kDrvGetData, kFilGetData>(r, r.source.c_str(), format.c_str(), z,
-                                                        static_cast<double*>(view.data), &timeStamp);
-  return Py_BuildValue("id", result, timeStamp);
+  const auto result =
+      Call<kDrvGetData, kFilGetData>(r, r.source.c_str(), format.c_str(), z, a[0].Doubles(), &timeStamp);
+  return result ? Py_BuildValue("id", *result, timeStamp) : nullptr;
 }
 
 PyObject* GetPointsWithMask(Request& r, PyObject* args) {
@@ -145,12 +155,12 @@ PyObject* GetPointsWithMask(Request& r, PyObject* args) {
              &dataMax, array, &mask)) {
     return nullptr;
   }
-  ArrayView low, high, valid;
-  if (!CheckWritten(dataMin, ElementType::Double, low) || !CheckWritten(dataMax, ElementType::Double, high) ||
-      !CheckWritten(mask, ElementType::Long, valid) || !ChooseTarget(r) ||
-      !frame::RequireLength(low.length >= pointNum, "length of DataMin must be PointNum or more") ||
-      !frame::RequireLength(high.length >= pointNum, "length of DataMax must be PointNum or more") ||
-      !frame::RequireLength(valid.length >= pointNum, "length of Mask must be PointNum or more")) {
+  frame::ArrayArg a[] = {Written(dataMin, ElementType::Double), Written(dataMax, ElementType::Double),
+                         Written(mask, ElementType::Long)};
+  if (!frame::CheckArrays(a) || !ChooseTarget(r) ||
+      !frame::RequireLength(a[0].view.length >= pointNum, "length of DataMin must be PointNum or more") ||
+      !frame::RequireLength(a[1].view.length >= pointNum, "length of DataMax must be PointNum or more") ||
+      !frame::RequireLength(a[2].view.length >= pointNum, "length of Mask must be PointNum or more")) {
     return nullptr;
   }
   // A caller's own contiguous LONG array receives the points; anything else
@@ -161,11 +171,11 @@ PyObject* GetPointsWithMask(Request& r, PyObject* args) {
     return nullptr;
   }
   double timeStamp = 0;
-  const int32_t result = Call<kDrvGetPointsWithMask, kFilGetPointsWithMask>(
+  const auto result = Call<kDrvGetPointsWithMask, kFilGetPointsWithMask>(
       r, r.source.c_str(), format.c_str(), z, p0, p1, minMax, pointNum, static_cast<int32_t*>(pointArray.data()),
-      static_cast<double*>(low.data), static_cast<double*>(high.data), static_cast<int32_t*>(valid.data), &timeStamp);
+      a[0].Doubles(), a[1].Doubles(), a[2].Longs(), &timeStamp);
   pointArray.Release();
-  return Py_BuildValue("id", result, timeStamp);
+  return result ? Py_BuildValue("id", *result, timeStamp) : nullptr;
 }
 
 PyObject* GetMinMax(Request& r, PyObject* args) {
@@ -174,7 +184,8 @@ PyObject* GetMinMax(Request& r, PyObject* args) {
   if (!Parse(r, args, Text::Convert, &format, &z, &n0, &n1) || !ChooseTarget(r)) return nullptr;
   int32_t nMin = 0, nMax = 0;
   double min = 0, max = 0;
-  Call<kDrvGetMinMax, kFilGetMinMax>(r, r.source.c_str(), format.c_str(), z, n0, n1, &nMin, &nMax, &min, &max);
+  if (!Call<kDrvGetMinMax, kFilGetMinMax>(r, r.source.c_str(), format.c_str(), z, n0, n1, &nMin, &nMax, &min, &max))
+    return nullptr;
   return Py_BuildValue("iidd", nMin, nMax, min, max);
 }
 
@@ -185,7 +196,8 @@ PyObject* GetEdge(Request& r, PyObject* args) {
   if (!Parse(r, args, Text::Convert, &format, &z, &n0, &n1, &fall, &threshold) || !ChooseTarget(r)) return nullptr;
   int32_t nEdge = 0;
   double edge = 0;
-  Call<kDrvGetEdge, kFilGetEdge>(r, r.source.c_str(), format.c_str(), z, n0, n1, fall, threshold, &nEdge, &edge);
+  if (!Call<kDrvGetEdge, kFilGetEdge>(r, r.source.c_str(), format.c_str(), z, n0, n1, fall, threshold, &nEdge, &edge))
+    return nullptr;
   return Py_BuildValue("id", nEdge, edge);
 }
 
@@ -197,14 +209,16 @@ PyObject* GetPeaks(Request& r, PyObject* args) {
   if (!Parse(r, args, Text::Convert, &format, &z, &n0, &n1, &separation, &peakNum, array, &indexes, array, &peaks)) {
     return nullptr;
   }
-  ArrayView at, values;
-  if (!CheckWritten(indexes, ElementType::Long, at) || !CheckWritten(peaks, ElementType::Double, values) ||
-      !ChooseTarget(r) || !frame::RequireLength(at.length >= peakNum, "length of nPeaks must be PeakNum or more") ||
-      !frame::RequireLength(values.length >= peakNum, "length of Peaks must be iPeakNum or more")) {
+  frame::ArrayArg a[] = {Written(indexes, ElementType::Long), Written(peaks, ElementType::Double)};
+  if (!frame::CheckArrays(a) || !ChooseTarget(r) ||
+      !frame::RequireLength(a[0].view.length >= peakNum, "length of nPeaks must be PeakNum or more") ||
+      !frame::RequireLength(a[1].view.length >= peakNum, "length of Peaks must be iPeakNum or more")) {
     return nullptr;
   }
-  Call<kDrvGetPeaks, kFilGetPeaks>(r, r.source.c_str(), format.c_str(), z, n0, n1, separation, peakNum,
-                                   static_cast<int32_t*>(at.data), static_cast<double*>(values.data));
+  if (!Call<kDrvGetPeaks, kFilGetPeaks>(r, r.source.c_str(), format.c_str(), z, n0, n1, separation, peakNum,
+                                        a[0].Longs(), a[1].Doubles())) {
+    return nullptr;
+  }
   Py_RETURN_NONE;
 }
 
@@ -213,15 +227,14 @@ PyObject* GetLFlatness(Request& r, PyObject* args) {
   PyObject *ampl = nullptr, *phase = nullptr;
   PyTypeObject* array = frame::ArrayType();
   if (!Parse(r, args, &len, array, &ampl, array, &phase)) return nullptr;
-  ArrayView a, p;
-  if (!CheckWritten(ampl, ElementType::Double, a) || !CheckWritten(phase, ElementType::Double, p) ||
-      !ChooseTarget(r) || !frame::RequireLength(len >= kShortestFrame, "len must be 1024 or more") ||
-      !frame::RequireLength(a.length >= len, "length of Ampl must be len or more") ||
-      !frame::RequireLength(p.length >= len, "length of Phase must be len or more")) {
+  frame::ArrayArg a[] = {Written(ampl, ElementType::Double), Written(phase, ElementType::Double)};
+  if (!frame::CheckArrays(a) || !ChooseTarget(r) ||
+      !frame::RequireLength(len >= kShortestFrame, "len must be 1024 or more") ||
+      !frame::RequireLength(a[0].view.length >= len, "length of Ampl must be len or more") ||
+      !frame::RequireLength(a[1].view.length >= len, "length of Phase must be len or more")) {
     return nullptr;
   }
-  Call<kDrvGetFlatness, kFilGetFlatness>(r, r.source.c_str(), static_cast<double*>(a.data),
-                                         static_cast<double*>(p.data));
+  if (!Call<kDrvGetFlatness, kFilGetFlatness>(r, r.source.c_str(), a[0].Doubles(), a[1].Doubles())) return nullptr;
   Py_RETURN_NONE;
 }
 
@@ -233,7 +246,7 @@ PyObject* CalcFrameMinMax(Request& r, PyObject* args) {
     PyErr_SetString(PyExc_ValueError, "SourceName must be a filename");
     return nullptr;
   }
-  FileFunction<kFilCalcFrameMinMax>(r)(r.buf, r.source.c_str(), beginZ, endZ);
+  if (!FileCall<kFilCalcFrameMinMax>(r, r.source.c_str(), beginZ, endZ)) return nullptr;
   Py_RETURN_NONE;
 }
 
@@ -244,14 +257,16 @@ PyObject* CalcFrameMinMax(Request& r, PyObject* args) {
 PyObject* SaveHeaderToBuf(Request& r, PyObject* args) {
   int beginZ = 0, endZ = 0;
   if (!Parse(r, args, &beginZ, &endZ) || !ChooseTarget(r)) return nullptr;
-  const int32_t size = Call<kDrvGetHeaderSize, kFilGetHeaderSize>(r, r.source.c_str(), beginZ, endZ);
+  const auto asked = Call<kDrvGetHeaderSize, kFilGetHeaderSize>(r, r.source.c_str(), beginZ, endZ);
+  if (!asked) return nullptr;
+  const int32_t size = *asked;
   if (size < 0) return PyUnicode_FromString("");
   if (size > kLargestHeader) return PyErr_NoMemory();
   const size_t bytes = size_t(size) + 1;
   auto header = frame::NewTextBuffer(bytes);
   if (!header) return nullptr;
   std::memset(header.get(), 0, bytes);
-  Call<kDrvSaveHeaderToBuf, kFilSaveHeaderToBuf>(r, r.source.c_str(), header.get());
+  if (!Call<kDrvSaveHeaderToBuf, kFilSaveHeaderToBuf>(r, r.source.c_str(), header.get())) return nullptr;
   return PyUnicode_DecodeLatin1(header.get(), Py_ssize_t(strnlen(header.get(), bytes)), nullptr);
 }
 
@@ -259,27 +274,27 @@ PyObject* SaveHeader(Request& r, PyObject* args) {
   int beginZ = 0, endZ = 0;
   Text name;
   if (!Parse(r, args, &beginZ, &endZ, Text::Convert, &name) || !ChooseTarget(r)) return nullptr;
-  return PyLong_FromLong(Call<kDrvSaveHeader, kFilSaveHeader>(r, r.source.c_str(), beginZ, endZ, name.c_str()));
+  return Status(Call<kDrvSaveHeader, kFilSaveHeader>(r, r.source.c_str(), beginZ, endZ, name.c_str()));
 }
 
 PyObject* SaveFrame(Request& r, PyObject* args) {
   int beginZ = 0, endZ = 0;
   Text name;
   if (!Parse(r, args, &beginZ, &endZ, Text::Convert, &name) || !ChooseTarget(r)) return nullptr;
-  return PyLong_FromLong(Call<kDrvSaveFrame, kFilSaveFrame>(r, r.source.c_str(), beginZ, endZ, name.c_str()));
+  return Status(Call<kDrvSaveFrame, kFilSaveFrame>(r, r.source.c_str(), beginZ, endZ, name.c_str()));
 }
 
 PyObject* SaveFlatness(Request& r, PyObject* args) {
   Text name;
   if (!Parse(r, args, Text::Convert, &name) || !ChooseTarget(r)) return nullptr;
-  return PyLong_FromLong(Call<kDrvSaveFlatness, kFilSaveFlatness>(r, r.source.c_str(), name.c_str()));
+  return Status(Call<kDrvSaveFlatness, kFilSaveFlatness>(r, r.source.c_str(), name.c_str()));
 }
 
 PyObject* SaveDateTime(Request& r, PyObject* args) {
   int endZ = 0;
   Text name;
   if (!Parse(r, args, &endZ, Text::Convert, &name) || !ChooseTarget(r)) return nullptr;
-  return PyLong_FromLong(Call<kDrvSaveDateTime, kFilSaveDateTime>(r, r.source.c_str(), endZ, name.c_str()));
+  return Status(Call<kDrvSaveDateTime, kFilSaveDateTime>(r, r.source.c_str(), endZ, name.c_str()));
 }
 
 using Implementation = PyObject* (*)(Request&, PyObject*);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "frame/arguments.h"
+#include "frame/array_args.h"
 #include "frame/arrays.h"
 #include "conditioning_methods.h"
 #include "frame/module.h"
@@ -32,7 +33,7 @@ double* DoublesOut(const ArrayView& v) { return static_cast<double*>(v.data); }
 int32_t* Longs(const ArrayView& v) { return static_cast<int32_t*>(v.data); }
 
 // A length the framework and IPP take as int.
-bool FitsInt(Py_ssize_t n) { return frame::RequireLength(n <= INT32_MAX, "array is too long"); }
+bool FitsInt(Py_ssize_t n) { return frame::Lengths32({n}); }
 
 bool RequirePositiveDeltaT(double deltaT) {
   if (deltaT > 0) return true;
@@ -181,25 +182,21 @@ PyObject* AverageDbmData(PyObject*, PyObject* args) {
 
 #define AVERAGE_DOC "(count: int; data: double_array, mask: int_array, rslt: double_array, rsltmsk: int_array)"
 
-PyMethodDef kMethods[] = {
-    {"GetAmplitudeData", GetAmplitudeData, METH_VARARGS, "(ratio, i, q) -> average, amplitude, mask"},
-    {"GetFrequencyData", GetFrequencyData, METH_VARARGS, "(center, deltaT, i, q, mask) -> carrier, freq"},
-    {"GetIQData", GetIQData, METH_VARARGS, "(deltaF, deltaT, deltaP, i, q, mask) -> average, roti, rotq"},
-    {"GetPhaseData", GetPhaseData, METH_VARARGS, "(scale, deltaP, i, q, mask) -> phase"},
-    {"PhaseNormalize", PhaseNormalize, METH_VARARGS, "(phase, scale) -> pahse"},
-    {"ippsAdd", IppsAdd, METH_VARARGS, "(buffer, add)"},
-    {"ippsMul", IppsMul, METH_VARARGS, "(buffer, mul)"},
-    {"ippsSum", IppsSum, METH_VARARGS, "(buffer) -> sum"},
-    {"fspSetSamplingRate", conditioning_methods::SetSamplingRate, METH_VARARGS, "(double)"},
-    {"fspSetSymbolRate", conditioning_methods::SetSymbolRate, METH_VARARGS, "(double)"},
-    {"fspSetFlatnessTable", conditioning_methods::SetFlatnessTable, METH_VARARGS, "(amp: double_array, phs: double_array)"},
-    {"fspSetMeasurementFilter", conditioning_methods::SetMeasurementFilter, METH_VARARGS, "(string, double)"},
-    {"fspOverlapProcess", conditioning_methods::OverlapProcess, METH_VARARGS,
-     "(isrc: double_array, qsrc: double_array, idst: double_array, qdst: double_array)"},
-    {"AverageData", AverageData, METH_VARARGS, AVERAGE_DOC},
-    {"AverageDbmData", AverageDbmData, METH_VARARGS, AVERAGE_DOC},
-    {nullptr, nullptr, 0, nullptr},
-};
+// The methods in registration order: X(name, doc, handler).
+#define QVCALCTIMEPY_METHODS(X) \
+  X("GetAmplitudeData", "(ratio, i, q) -> average, amplitude, mask", GetAmplitudeData) \
+  X("GetFrequencyData", "(center, deltaT, i, q, mask) -> carrier, freq", GetFrequencyData) \
+  X("GetIQData", "(deltaF, deltaT, deltaP, i, q, mask) -> average, roti, rotq", GetIQData) \
+  X("GetPhaseData", "(scale, deltaP, i, q, mask) -> phase", GetPhaseData) \
+  X("PhaseNormalize", "(phase, scale) -> pahse", PhaseNormalize) \
+  X("ippsAdd", "(buffer, add)", IppsAdd) \
+  X("ippsMul", "(buffer, mul)", IppsMul) \
+  X("ippsSum", "(buffer) -> sum", IppsSum) \
+  CONDITIONING_METHODS(X) \
+  X("AverageData", AVERAGE_DOC, AverageData) \
+  X("AverageDbmData", AVERAGE_DOC, AverageDbmData)
+
+PyMethodDef kMethods[] = TAVIK_FRAME_METHODS(QVCALCTIMEPY_METHODS);
 
 }  // namespace
 

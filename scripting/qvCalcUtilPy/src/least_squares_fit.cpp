@@ -2,6 +2,8 @@
 
 #include <lapacke.h>
 
+#include "frame/library_call.h"
+
 #include <new>
 #include <vector>
 
@@ -68,8 +70,13 @@ FitResult FitPolynomial(int data, int coef, std::span<const double> x, std::span
   }
   const lapack_int n = coef + 1;
   const lapack_int lwork = static_cast<lapack_int>(held.elements.size());
-  lapack_int info = LAPACKE_dgels_work(LAPACK_COL_MAJOR, 'N', data, n, 1, a.data(), data, values.data(), data,
-                                       work.data(), lwork);
+  lapack_int info = 0;
+  if (!frame::GuardedCall([&] {
+        info = LAPACKE_dgels_work(LAPACK_COL_MAJOR, 'N', data, n, 1, a.data(), data, values.data(), data, work.data(),
+                                  lwork);
+      })) {
+    return {FitStatus::Faulted, 0};
+  }
   // LAPACKE numbers the arguments from its layout argument on, one more than
   // LAPACK does; the result is LAPACK's own INFO.
   if (info < 0) info += 1;

@@ -16,7 +16,7 @@ MakeMatrixResult MakeDesignMatrix(std::span<const double> x, int coef);
 // Releases the held matrix, if any.
 void FreeDesignMatrix();
 
-enum class FitStatus { Solved, NoMatrix, NoMemory };
+enum class FitStatus { Solved, NoMatrix, NoMemory, Faulted };
 
 struct FitResult {
   FitStatus status;
@@ -26,6 +26,8 @@ struct FitResult {
 // Solves for the coefficients with the held matrix, which must have data rows
 // and coef + 1 columns. values holds the data measured values and receives
 // c0..c_coef in its first entries; with INFO 0 fitted[i] is the polynomial at
-// x[i] (fitted and x of one length), otherwise fitted is left alone.
+// x[i] (fitted and x of one length), otherwise fitted is left alone. The
+// solver alone runs under the fault guard (Faulted when it faulted); the
+// copies it works on are made before, outside it.
 FitResult FitPolynomial(int data, int coef, std::span<const double> x, std::span<double> fitted,
                         std::span<double> values);

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <span>
 
+#include "frame/array_args.h"
 #include "frame/arrays.h"
 #include "trace_operations.h"
 
@@ -19,41 +19,29 @@ extern const frame::ArrayMessages kLongArray;    // "...of type LONG"
 extern const frame::ArrayMessages kLongMask;     // "...of type Long" (unit conversions, re-gridding)
 extern const frame::ArrayMessages kAnyArray;     // "array must be one-dimensional" (copies)
 
-struct ArrayArgument {
-  PyObject* object;
-  frame::ElementType type;
-  frame::Access access;
-  const frame::ArrayMessages& messages;
-  frame::ArrayView view{};
-
-  std::span<double> Doubles() const { return {static_cast<double*>(view.data), size_t(view.length)}; }
-  std::span<int32_t> Longs() const { return {static_cast<int32_t*>(view.data), size_t(view.length)}; }
-};
-
 // Read and written traces of values (DOUBLE) and masks (LONG).
-inline ArrayArgument ReadDoubles(PyObject* o, const frame::ArrayMessages& m = kDoubleArray) {
-  return {o, frame::ElementType::Double, frame::Access::Read, m};
+inline frame::ArrayArg ReadDoubles(PyObject* o, const frame::ArrayMessages& m = kDoubleArray) {
+  return frame::WithMessages(o, frame::ElementType::Double, frame::Access::Read, m);
 }
-inline ArrayArgument WrittenDoubles(PyObject* o, const frame::ArrayMessages& m = kDoubleArray) {
-  return {o, frame::ElementType::Double, frame::Access::Write, m};
+inline frame::ArrayArg WrittenDoubles(PyObject* o, const frame::ArrayMessages& m = kDoubleArray) {
+  return frame::WithMessages(o, frame::ElementType::Double, frame::Access::Write, m);
 }
-inline ArrayArgument ReadMask(PyObject* o, const frame::ArrayMessages& m) {
-  return {o, frame::ElementType::Long, frame::Access::Read, m};
+inline frame::ArrayArg ReadMask(PyObject* o, const frame::ArrayMessages& m) {
+  return frame::WithMessages(o, frame::ElementType::Long, frame::Access::Read, m);
 }
-inline ArrayArgument WrittenMask(PyObject* o, const frame::ArrayMessages& m) {
-  return {o, frame::ElementType::Long, frame::Access::Write, m};
+inline frame::ArrayArg WrittenMask(PyObject* o, const frame::ArrayMessages& m) {
+  return frame::WithMessages(o, frame::ElementType::Long, frame::Access::Write, m);
 }
-
-// Checks every array in order; ValueError and false on the first failure.
-bool CheckArrays(std::span<ArrayArgument> arrays);
 
 // ValueError "must be same length" unless all the arrays have one length.
-bool SameLength(std::initializer_list<const ArrayArgument*> arrays);
+inline bool SameLength(std::initializer_list<const frame::ArrayArg*> arrays) {
+  return frame::SameLength(arrays, "must be same length");
+}
 
 // A masked trace of two checked arguments.
-inline ConstMaskedTrace ReadTrace(const ArrayArgument& data, const ArrayArgument& mask) {
-  return {data.Doubles(), mask.Longs()};
+inline ConstMaskedTrace ReadTrace(const frame::ArrayArg& data, const frame::ArrayArg& mask) {
+  return {data.DoubleSpan(), mask.LongSpan()};
 }
-inline MaskedTrace WrittenTrace(const ArrayArgument& data, const ArrayArgument& mask) {
-  return {data.Doubles(), mask.Longs()};
+inline MaskedTrace WrittenTrace(const frame::ArrayArg& data, const frame::ArrayArg& mask) {
+  return {data.DoubleSpan(), mask.LongSpan()};
 }

@@ -2,7 +2,7 @@
 // computes by itself (it fronts no library). The trace operations and unit
 // conversions keep no state and run with the interpreter lock held; the held
 // design matrix of the least-squares fit is module state, used under the
-// module's lock (frame::ModuleLockedCall).
+// module's lock (frame::ModuleLocked), only the solver inside the fault guard.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -46,9 +46,9 @@ PyObject* Coordination(PyObject*, PyObject* args) {
   PyObject *src, *dst;
   PyTypeObject* t = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "O!O!:Coordination", t, &src, t, &dst)) return nullptr;
-  ArrayArgument a[] = {ReadDoubles(src), WrittenDoubles(dst)};
+  frame::ArrayArg a[] = {ReadDoubles(src), WrittenDoubles(dst)};
   if (!CheckArrays(a)) return nullptr;
-  Coordinate(a[0].Doubles(), a[1].Doubles());
+  Coordinate(a[0].DoubleSpan(), a[1].DoubleSpan());
   return None();
 }
 
@@ -57,13 +57,13 @@ PyObject* SortFDomainData(PyObject*, PyObject* args) {
   PyObject *raw, *bin;
   PyTypeObject* t = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "iiiO!O!:SortFDomainData", &start, &stop, &turning, t, &raw, t, &bin)) return nullptr;
-  ArrayArgument a[] = {ReadDoubles(raw), WrittenDoubles(bin)};
+  frame::ArrayArg a[] = {ReadDoubles(raw), WrittenDoubles(bin)};
   if (!CheckArrays(a)) return nullptr;
   if (turning < 0) {
     PyErr_SetString(PyExc_ValueError, "out of range");
     return nullptr;
   }
-  SortSpectrum(start, stop, turning, a[0].Doubles(), a[1].Doubles());
+  SortSpectrum(start, stop, turning, a[0].DoubleSpan(), a[1].DoubleSpan());
   return None();
 }
 
@@ -76,9 +76,9 @@ PyObject* GetAmplFDomainData(PyObject*, PyObject* args) {
                         Text::Convert, &unit)) {
     return nullptr;
   }
-  ArrayArgument a[] = {ReadDoubles(w), WrittenDoubles(data), WrittenMask(mask, kLongArray)};
+  frame::ArrayArg a[] = {ReadDoubles(w), WrittenDoubles(data), WrittenMask(mask, kLongArray)};
   if (!CheckArrays(a) || !SameLength({&a[0], &a[1], &a[2]})) return nullptr;
-  PowersToLevels(start, stop, a[0].Doubles(), WrittenTrace(a[1], a[2]), ParseLevelUnit(unit.c_str()));
+  PowersToLevels(start, stop, a[0].DoubleSpan(), WrittenTrace(a[1], a[2]), ParseLevelUnit(unit.c_str()));
   return None();
 }
 
@@ -91,15 +91,16 @@ PyObject* CopyData(PyObject*, PyObject* args) {
   ElementType srcType = ElementType::Double, dstType = ElementType::Double;
   frame::ElementTypeOf(src, srcType);
   frame::ElementTypeOf(dst, dstType);
-  ArrayArgument a[] = {{src, srcType, frame::Access::Read, kAnyArray}, {dst, dstType, frame::Access::Write, kAnyArray}};
+  frame::ArrayArg a[] = {frame::WithMessages(src, srcType, frame::Access::Read, kAnyArray),
+                         frame::WithMessages(dst, dstType, frame::Access::Write, kAnyArray)};
   if (!CheckArrays(a) || !frame::RequireLength(srcType == dstType, "must be same type") ||
       !SameLength({&a[0], &a[1]})) {
     return nullptr;
   }
   if (srcType == ElementType::Double) {
-    CopyRange<double>(start, stop, a[0].Doubles(), a[1].Doubles());
+    CopyRange<double>(start, stop, a[0].DoubleSpan(), a[1].DoubleSpan());
   } else {
-    CopyRange<int32_t>(start, stop, a[0].Longs(), a[1].Longs());
+    CopyRange<int32_t>(start, stop, a[0].LongSpan(), a[1].LongSpan());
   }
   return None();
 }
@@ -109,9 +110,9 @@ PyObject* CopyOffset(PyObject*, PyObject* args) {
   PyObject *src, *dst;
   PyTypeObject* t = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "iO!O!:CopyOffset", &offset, t, &src, t, &dst)) return nullptr;
-  ArrayArgument a[] = {ReadDoubles(src), WrittenDoubles(dst)};
+  frame::ArrayArg a[] = {ReadDoubles(src), WrittenDoubles(dst)};
   if (!CheckArrays(a)) return nullptr;
-  CopyAtOffset(offset, a[0].Doubles(), a[1].Doubles());
+  CopyAtOffset(offset, a[0].DoubleSpan(), a[1].DoubleSpan());
   return None();
 }
 
@@ -120,9 +121,9 @@ PyObject* SetData(PyObject*, PyObject* args) {
   PyObject* src;
   double value;
   if (!PyArg_ParseTuple(args, "iiO!d:SetData", &start, &stop, frame::ArrayType(), &src, &value)) return nullptr;
-  ArrayArgument a[] = {WrittenDoubles(src)};
+  frame::ArrayArg a[] = {WrittenDoubles(src)};
   if (!CheckArrays(a)) return nullptr;
-  SetRange(start, stop, a[0].Doubles(), value);
+  SetRange(start, stop, a[0].DoubleSpan(), value);
   return None();
 }
 
@@ -132,9 +133,9 @@ PyObject* AverageData(PyObject*, PyObject* args) {
   PyObject *data, *rslt;
   PyTypeObject* t = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "iidO!O!:AverageData", &start, &stop, &count, t, &data, t, &rslt)) return nullptr;
-  ArrayArgument a[] = {ReadDoubles(data), WrittenDoubles(rslt)};
+  frame::ArrayArg a[] = {ReadDoubles(data), WrittenDoubles(rslt)};
   if (!CheckArrays(a) || !SameLength({&a[0], &a[1]})) return nullptr;
-  AverageRange(start, stop, count, a[0].Doubles(), a[1].Doubles());
+  AverageRange(start, stop, count, a[0].DoubleSpan(), a[1].DoubleSpan());
   return None();
 }
 
@@ -145,9 +146,9 @@ PyObject* HoldData(PyObject* args, const char* format) {
   PyObject *data, *rslt;
   PyTypeObject* t = frame::ArrayType();
   if (!PyArg_ParseTuple(args, format, &start, &stop, t, &data, t, &rslt)) return nullptr;
-  ArrayArgument a[] = {ReadDoubles(data), WrittenDoubles(rslt)};
+  frame::ArrayArg a[] = {ReadDoubles(data), WrittenDoubles(rslt)};
   if (!CheckArrays(a) || !SameLength({&a[0], &a[1]})) return nullptr;
-  Hold(start, stop, a[0].Doubles(), a[1].Doubles());
+  Hold(start, stop, a[0].DoubleSpan(), a[1].DoubleSpan());
   return None();
 }
 
@@ -158,9 +159,9 @@ PyObject* GetRatio(PyObject*, PyObject* args) {
   PyObject *dB, *ratio;
   PyTypeObject* t = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "O!O!:GetRatio", t, &dB, t, &ratio)) return nullptr;
-  ArrayArgument a[] = {ReadDoubles(dB), WrittenDoubles(ratio)};
+  frame::ArrayArg a[] = {ReadDoubles(dB), WrittenDoubles(ratio)};
   if (!CheckArrays(a) || !SameLength({&a[0], &a[1]})) return nullptr;
-  DbToRatio(a[0].Doubles(), a[1].Doubles());
+  DbToRatio(a[0].DoubleSpan(), a[1].DoubleSpan());
   return None();
 }
 
@@ -172,7 +173,7 @@ PyObject* ReScaleData(PyObject*, PyObject* args) {
                         &srcMask, &dstGrid.start, &dstGrid.resolution, t, &dstData, t, &dstMask)) {
     return nullptr;
   }
-  ArrayArgument a[] = {ReadDoubles(srcData), ReadMask(srcMask, kLongMask), WrittenDoubles(dstData),
+  frame::ArrayArg a[] = {ReadDoubles(srcData), ReadMask(srcMask, kLongMask), WrittenDoubles(dstData),
                        WrittenMask(dstMask, kLongMask)};
   if (!CheckArrays(a) || !SameLength({&a[0], &a[1]}) || !SameLength({&a[2], &a[3]})) return nullptr;
   Regrid(srcGrid, ReadTrace(a[0], a[1]), dstGrid, WrittenTrace(a[2], a[3]));
@@ -192,7 +193,7 @@ PyObject* ConvertWithMask(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, kMaskedFormats[size_t(kind)], t, &srcData, t, &srcMask, t, &dstData, t, &dstMask)) {
     return nullptr;
   }
-  ArrayArgument a[] = {ReadDoubles(srcData), ReadMask(srcMask, kLongMask), WrittenDoubles(dstData),
+  frame::ArrayArg a[] = {ReadDoubles(srcData), ReadMask(srcMask, kLongMask), WrittenDoubles(dstData),
                        WrittenMask(dstMask, kLongMask)};
   if (!CheckArrays(a) || !SameLength({&a[0], &a[1], &a[2], &a[3]})) return nullptr;
   ConvertMasked(kind, ReadTrace(a[0], a[1]), WrittenTrace(a[2], a[3]));
@@ -204,9 +205,9 @@ PyObject* ConvertPlain(PyObject*, PyObject* args) {
   PyObject *srcData, *dstData;
   PyTypeObject* t = frame::ArrayType();
   if (!PyArg_ParseTuple(args, kSimpleFormats[size_t(kind)], t, &srcData, t, &dstData)) return nullptr;
-  ArrayArgument a[] = {ReadDoubles(srcData), WrittenDoubles(dstData)};
+  frame::ArrayArg a[] = {ReadDoubles(srcData), WrittenDoubles(dstData)};
   if (!CheckArrays(a) || !SameLength({&a[0], &a[1]})) return nullptr;
-  ConvertSimple(kind, a[0].Doubles(), a[1].Doubles());
+  ConvertSimple(kind, a[0].DoubleSpan(), a[1].DoubleSpan());
   return None();
 }
 
@@ -218,7 +219,7 @@ PyObject* ReUnitData(PyObject*, PyObject* args) {
                         Text::Convert, &dstUnit, t, &dstData, t, &dstMask)) {
     return nullptr;
   }
-  ArrayArgument a[] = {ReadDoubles(srcData), ReadMask(srcMask, kLongMask), WrittenDoubles(dstData),
+  frame::ArrayArg a[] = {ReadDoubles(srcData), ReadMask(srcMask, kLongMask), WrittenDoubles(dstData),
                        WrittenMask(dstMask, kLongMask)};
   if (!CheckArrays(a) || !SameLength({&a[0], &a[1], &a[2], &a[3]})) return nullptr;
   Reunit(ParseLevelUnit(srcUnit.c_str()), ReadTrace(a[0], a[1]), ParseLevelUnit(dstUnit.c_str()),
@@ -234,7 +235,7 @@ PyObject* CopyDataMask(PyObject*, PyObject* args) {
                         &dstMask)) {
     return nullptr;
   }
-  ArrayArgument a[] = {ReadDoubles(srcData, kAnyArray), ReadMask(srcMask, kAnyArray),
+  frame::ArrayArg a[] = {ReadDoubles(srcData, kAnyArray), ReadMask(srcMask, kAnyArray),
                        WrittenDoubles(dstData, kAnyArray), WrittenMask(dstMask, kAnyArray)};
   if (!CheckArrays(a) || !SameLength({&a[0], &a[1], &a[2], &a[3]})) return nullptr;
   CopyMaskedRange(start, stop, ReadTrace(a[0], a[1]), WrittenTrace(a[2], a[3]));
@@ -273,13 +274,15 @@ PyObject* MakeMatrix(PyObject* self, PyObject* args) {
     return nullptr;
   }
   MakeMatrixResult result = MakeMatrixResult::NoMemory;
-  if (!frame::ModuleLockedCall([&] { result = MakeDesignMatrix(Span(x), coef); })) return frame::RuntimeFault(self);
+  // Module code that allocates: under the module's lock, never inside the
+  // fault guard.
+  if (!frame::ModuleLocked([&] { result = MakeDesignMatrix(Span(x), coef); })) return frame::RuntimeFault(self);
   if (result == MakeMatrixResult::NoMemory) return RuntimeText("runtime error memory allocation");
   return PyLong_FromLong(0);
 }
 
 PyObject* FreeMatrix(PyObject* self, PyObject*) {
-  if (!frame::ModuleLockedCall([] { FreeDesignMatrix(); })) return frame::RuntimeFault(self);
+  if (!frame::ModuleLocked([] { FreeDesignMatrix(); })) return frame::RuntimeFault(self);
   return PyLong_FromLong(0);
 }
 
@@ -298,11 +301,11 @@ PyObject* Dgels(PyObject* self, PyObject* args) {
     return nullptr;
   }
   FitResult result{FitStatus::NoMatrix, 0};
-  if (!frame::ModuleLockedCall(
-          [&] { result = FitPolynomial(data, coef, Span(x), Span(fitted), Span(values)); })) {
+  if (!frame::ModuleLocked([&] { result = FitPolynomial(data, coef, Span(x), Span(fitted), Span(values)); })) {
     return frame::RuntimeFault(self);
   }
   switch (result.status) {
+    case FitStatus::Faulted: return frame::RuntimeFault(self);
     case FitStatus::NoMatrix: return RuntimeText("runtime error");
     case FitStatus::NoMemory: return RuntimeText("runtime error Memory allocation");
     case FitStatus::Solved: break;
@@ -318,27 +321,28 @@ PyObject* GetWData(PyObject*, PyObject* args) {
   PyObject *i, *q, *w;
   PyTypeObject* t = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "O!O!O!:GetWData", t, &i, t, &q, t, &w)) return nullptr;
-  ArrayArgument a[] = {ReadDoubles(i), ReadDoubles(q), WrittenDoubles(w)};
+  frame::ArrayArg a[] = {ReadDoubles(i), ReadDoubles(q), WrittenDoubles(w)};
   if (!CheckArrays(a) || !SameLength({&a[0], &a[1], &a[2]})) return nullptr;
-  SamplePowers(a[0].Doubles(), a[1].Doubles(), a[2].Doubles());
+  SamplePowers(a[0].DoubleSpan(), a[1].DoubleSpan(), a[2].DoubleSpan());
   return None();
 }
 
 // The windowed spectra: a[0] window, a[1] i, a[2] q, [a[3] flatness,] last w.
-PyObject* Spectrum(double ratio, std::span<ArrayArgument> a, std::optional<double> noiseFloorDbm) {
+PyObject* Spectrum(double ratio, frame::ArrayArgs a, std::optional<double> noiseFloorDbm) {
   if (!CheckArrays(a)) return nullptr;
   const bool corrected = a.size() == 5;
   if (corrected ? !SameLength({&a[0], &a[1], &a[2], &a[3], &a[4]}) : !SameLength({&a[0], &a[1], &a[2], &a[3]})) {
     return nullptr;
   }
-  const std::span<double> w = a.back().Doubles();
+  const std::span<double> w = a.back().DoubleSpan();
   if (!IsSpectrumLength(w.size())) {
     PyErr_SetString(PyExc_ValueError, "length must be a power of two from 2 to 16777216");
     return nullptr;
   }
-  const SpectrumCorrection correction{corrected ? std::span<const double>(a[3].Doubles()) : std::span<const double>(),
+  const SpectrumCorrection correction{corrected ? std::span<const double>(a[3].DoubleSpan())
+                                                : std::span<const double>(),
                                       noiseFloorDbm};
-  if (WindowedSpectrum(ratio, a[0].Doubles(), a[1].Doubles(), a[2].Doubles(), correction, w) ==
+  if (WindowedSpectrum(ratio, a[0].DoubleSpan(), a[1].DoubleSpan(), a[2].DoubleSpan(), correction, w) ==
       SpectrumResult::NoMemory) {
     return PyErr_NoMemory();
   }
@@ -352,7 +356,7 @@ PyObject* GetSingleData(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "dO!O!O!O!O!:GetSingleData", &ratio, t, &window, t, &i, t, &q, t, &flatness, t, &w)) {
     return nullptr;
   }
-  ArrayArgument a[] = {ReadDoubles(window), ReadDoubles(i), ReadDoubles(q), ReadDoubles(flatness), WrittenDoubles(w)};
+  frame::ArrayArg a[] = {ReadDoubles(window), ReadDoubles(i), ReadDoubles(q), ReadDoubles(flatness), WrittenDoubles(w)};
   return Spectrum(ratio, a, std::nullopt);
 }
 
@@ -364,7 +368,7 @@ PyObject* GetSingleData2(PyObject*, PyObject* args) {
                         t, &w)) {
     return nullptr;
   }
-  ArrayArgument a[] = {ReadDoubles(window), ReadDoubles(i), ReadDoubles(q), ReadDoubles(flatness), WrittenDoubles(w)};
+  frame::ArrayArg a[] = {ReadDoubles(window), ReadDoubles(i), ReadDoubles(q), ReadDoubles(flatness), WrittenDoubles(w)};
   return Spectrum(ratio, a, noise);
 }
 
@@ -373,7 +377,7 @@ PyObject* GetNoCalData(PyObject*, PyObject* args) {
   PyObject *window, *i, *q, *w;
   PyTypeObject* t = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "dO!O!O!O!:GetNoCalData", &ratio, t, &window, t, &i, t, &q, t, &w)) return nullptr;
-  ArrayArgument a[] = {ReadDoubles(window), ReadDoubles(i), ReadDoubles(q), WrittenDoubles(w)};
+  frame::ArrayArg a[] = {ReadDoubles(window), ReadDoubles(i), ReadDoubles(q), WrittenDoubles(w)};
   return Spectrum(ratio, a, std::nullopt);
 }
 
@@ -382,9 +386,9 @@ PyObject* GetMultiData(PyObject*, PyObject* args) {
   PyObject *single, *multi;
   PyTypeObject* t = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "iiO!O!:GetMultiData", &count, &singlesize, t, &single, t, &multi)) return nullptr;
-  ArrayArgument a[] = {ReadDoubles(single), WrittenDoubles(multi)};
+  frame::ArrayArg a[] = {ReadDoubles(single), WrittenDoubles(multi)};
   if (!CheckArrays(a)) return nullptr;
-  StitchSpectrum(count, singlesize, a[0].Doubles(), {}, a[1].Doubles());
+  StitchSpectrum(count, singlesize, a[0].DoubleSpan(), {}, a[1].DoubleSpan());
   return None();
 }
 
@@ -395,9 +399,9 @@ PyObject* GetMultiCorrData(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "iiO!O!O!:GetMultiCorrData", &count, &singlesize, t, &single, t, &corr, t, &multi)) {
     return nullptr;
   }
-  ArrayArgument a[] = {ReadDoubles(single), ReadDoubles(corr), WrittenDoubles(multi)};
+  frame::ArrayArg a[] = {ReadDoubles(single), ReadDoubles(corr), WrittenDoubles(multi)};
   if (!CheckArrays(a) || !SameLength({&a[1], &a[2]})) return nullptr;
-  StitchSpectrum(count, singlesize, a[0].Doubles(), a[1].Doubles(), a[2].Doubles());
+  StitchSpectrum(count, singlesize, a[0].DoubleSpan(), a[1].DoubleSpan(), a[2].DoubleSpan());
   return None();
 }
 
@@ -406,11 +410,11 @@ PyObject* GetCarrierFrequency(PyObject*, PyObject* args) {
   PyObject *i, *q;
   PyTypeObject* t = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "dddO!O!:GetCarrierFrequency", &center, &rate, &threshold, t, &i, t, &q)) return nullptr;
-  ArrayArgument a[] = {ReadDoubles(i), ReadDoubles(q)};
+  frame::ArrayArg a[] = {ReadDoubles(i), ReadDoubles(q)};
   if (!CheckArrays(a) || !frame::RequireLength(a[0].view.length == a[1].view.length, "length of Data must be same")) {
     return nullptr;
   }
-  return PyFloat_FromDouble(CarrierFrequency(center, rate, threshold, a[0].Doubles(), a[1].Doubles()));
+  return PyFloat_FromDouble(CarrierFrequency(center, rate, threshold, a[0].DoubleSpan(), a[1].DoubleSpan()));
 }
 
 PyObject* GetFrequencyData(PyObject*, PyObject* args) {
@@ -421,7 +425,7 @@ PyObject* GetFrequencyData(PyObject*, PyObject* args) {
                         &mask)) {
     return nullptr;
   }
-  ArrayArgument a[] = {ReadDoubles(i), ReadDoubles(q), WrittenDoubles(freq), WrittenMask(mask, kLongArray)};
+  frame::ArrayArg a[] = {ReadDoubles(i), ReadDoubles(q), WrittenDoubles(freq), WrittenMask(mask, kLongArray)};
   if (!CheckArrays(a)) return nullptr;
   const Py_ssize_t n = a[0].view.length;
   if (!frame::RequireLength(a[1].view.length == n && a[2].view.length == n && a[3].view.length == n,
@@ -429,7 +433,7 @@ PyObject* GetFrequencyData(PyObject*, PyObject* args) {
     return nullptr;
   }
   const FrequencyTraceResult result =
-      FrequencyTrace(center, rate, threshold, a[0].Doubles(), a[1].Doubles(), a[2].Doubles(), a[3].Longs());
+      FrequencyTrace(center, rate, threshold, a[0].DoubleSpan(), a[1].DoubleSpan(), a[2].DoubleSpan(), a[3].LongSpan());
   return Py_BuildValue("id", result.flag, result.carrierFreq);
 }
 
@@ -441,9 +445,9 @@ PyObject* GetFrequencyShiftIQ(PyObject*, PyObject* args) {
                         &idst, t, &qdst)) {
     return nullptr;
   }
-  ArrayArgument a[] = {ReadDoubles(isrc), ReadDoubles(qsrc), WrittenDoubles(idst), WrittenDoubles(qdst)};
+  frame::ArrayArg a[] = {ReadDoubles(isrc), ReadDoubles(qsrc), WrittenDoubles(idst), WrittenDoubles(qdst)};
   if (!CheckArrays(a) || !SameLength({&a[0], &a[1], &a[2], &a[3]})) return nullptr;
-  ShiftFrequency(deltaF, deltaT, deltaP, a[0].Doubles(), a[1].Doubles(), a[2].Doubles(), a[3].Doubles());
+  ShiftFrequency(deltaF, deltaT, deltaP, a[0].DoubleSpan(), a[1].DoubleSpan(), a[2].DoubleSpan(), a[3].DoubleSpan());
   return None();
 }
 
@@ -455,15 +459,15 @@ PyObject* Fft(PyObject*, PyObject* args) {
   int inv = 1;
   PyTypeObject* t = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "O!O!|i:fft", t, &i, t, &q, &inv)) return nullptr;
-  ArrayArgument a[] = {WrittenDoubles(i), WrittenDoubles(q)};
+  frame::ArrayArg a[] = {WrittenDoubles(i), WrittenDoubles(q)};
   if (!CheckArrays(a) || !SameLength({&a[0], &a[1]})) return nullptr;
   if (inv != 1 && inv != -1) {
     PyErr_SetString(PyExc_ValueError, "only 1 or -1");
     return nullptr;
   }
-  // A length beyond the transform's range is refused by it as well.
-  const auto n = a[0].view.length > INT32_MAX ? int32_t(0) : int32_t(a[0].view.length);
-  return PyLong_FromLong(fspFftIppInPlace(n * inv, a[0].Doubles().data(), a[1].Doubles().data()));
+  int32_t n = 0;
+  if (!frame::Length32(a[0].view.length, n)) return nullptr;
+  return PyLong_FromLong(fspFftIppInPlace(n * inv, a[0].DoubleSpan().data(), a[1].DoubleSpan().data()));
 }
 
 // (coherent gain, ENBW, window) of the named window of len points in an
@@ -501,9 +505,9 @@ PyObject* MakeFFTWindowTable2(PyObject*, PyObject* args) {
 PyObject* GetENBW(PyObject*, PyObject* args) {
   PyObject* window;
   if (!PyArg_ParseTuple(args, "O!:GetENBW", frame::ArrayType(), &window)) return nullptr;
-  ArrayArgument a[] = {ReadDoubles(window)};
+  frame::ArrayArg a[] = {ReadDoubles(window)};
   if (!CheckArrays(a)) return nullptr;
-  const std::span<const double> w = a[0].Doubles();
+  const std::span<const double> w = a[0].DoubleSpan();
   const WindowGain gain = GainOf(w, PowerOfTwoAtLeast(w.size()));
   return Py_BuildValue("dd", gain.coherentGain, gain.enbw);
 }
@@ -526,7 +530,7 @@ PyObject* MakeWeightTable(PyObject*, PyObject* args) {
 }
 
 // A weight table has at least its centre weight.
-bool RequireWeights(const ArrayArgument& weight) {
+bool RequireWeights(const frame::ArrayArg& weight) {
   return frame::RequireLength(weight.view.length > 0, "weight must have one point or more");
 }
 
@@ -538,10 +542,10 @@ PyObject* GetRBWData(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "iidO!O!O!:GetRBWData", &start, &stop, &enbw, t, &weight, t, &data, t, &rslt)) {
     return nullptr;
   }
-  ArrayArgument a[] = {ReadDoubles(weight), ReadDoubles(data), WrittenDoubles(rslt)};
+  frame::ArrayArg a[] = {ReadDoubles(weight), ReadDoubles(data), WrittenDoubles(rslt)};
   if (!CheckArrays(a) || !SameLength({&a[1], &a[2]}) || !RequireWeights(a[0])) return nullptr;
-  const std::span<const double> w = a[0].Doubles(), d = a[1].Doubles();
-  const std::span<double> out = a[2].Doubles();
+  const std::span<const double> w = a[0].DoubleSpan(), d = a[1].DoubleSpan();
+  const std::span<double> out = a[2].DoubleSpan();
   // The sums read data, which may be the result array too: they go through a copy then.
   std::vector<double> copy;
   const bool shared = d.data() == out.data();
@@ -557,7 +561,7 @@ PyObject* GetPower(PyObject*, PyObject* args) {
   PyObject *weight, *data;
   PyTypeObject* t = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "idO!O!:GetPower", &pos, &enbw, t, &weight, t, &data)) return nullptr;
-  ArrayArgument a[] = {ReadDoubles(weight), ReadDoubles(data)};
+  frame::ArrayArg a[] = {ReadDoubles(weight), ReadDoubles(data)};
   if (!CheckArrays(a) || !RequireWeights(a[0])) return nullptr;
   const Py_ssize_t m = a[1].view.length;
   Py_ssize_t p = pos;
@@ -567,20 +571,20 @@ PyObject* GetPower(PyObject*, PyObject* args) {
     PyErr_SetString(PyExc_ValueError, "out of range");
     return nullptr;
   }
-  return PyFloat_FromDouble(WeightedPower(size_t(p), enbw, a[0].Doubles(), a[1].Doubles()));
+  return PyFloat_FromDouble(WeightedPower(size_t(p), enbw, a[0].DoubleSpan(), a[1].DoubleSpan()));
 }
 
 PyObject* VBWFilter(PyObject*, PyObject* args) {
   double vbw, sweep;
   PyObject* data;
   if (!PyArg_ParseTuple(args, "ddO!:VBWFilter", &vbw, &sweep, frame::ArrayType(), &data)) return nullptr;
-  ArrayArgument a[] = {ReadDoubles(data)};
+  frame::ArrayArg a[] = {ReadDoubles(data)};
   if (!CheckArrays(a)) return nullptr;
   frame::ArrayView view;
   PyObject* result = frame::NewArray(ElementType::Double, a[0].view.length, view);
   if (result == nullptr) return nullptr;
   const std::span<double> out{static_cast<double*>(view.data), size_t(view.length)};
-  switch (VideoFilter(vbw, sweep, a[0].Doubles(), out)) {
+  switch (VideoFilter(vbw, sweep, a[0].DoubleSpan(), out)) {
     case VideoFilterResult::Done: return result;
     case VideoFilterResult::NoMemory:
       Py_DECREF(result);
@@ -594,109 +598,91 @@ PyObject* VBWFilter(PyObject*, PyObject* args) {
   return nullptr;
 }
 
-// One row of the method table; a row without a function is not offered yet.
-struct MethodRow {
-  const char* name;
-  PyCFunction function;
-  const char* doc;
-};
-
 constexpr const char* kMaskedDoc =
     "(srcData: double_array, srcMask: int_array, dstData: double_array, dstMask: int_array)";
 constexpr const char* kSimpleDoc = "(srcData: double_array, dstData: double_array)";
 constexpr const char* kFitDoc = "long fspmklDgels(int data, int coef, double *xaxis, double *yaxis)";
 
-constexpr MethodRow kRows[] = {
-    {"Now", Now, "() -> tick_count: int"},
-    {"Coordination", Coordination, "(src: double_array, dst: double_array)"},
-    {"SortFDomainData", SortFDomainData,
-     "(start: int, stop: int, turnning_point: int, raw: double_array, bin: double_array)"},
-    {"GetAmplFDomainData", GetAmplFDomainData,
-     "(start: int, stop: int, w: double_array, data: double_array, mask: int_array, unit: string)"},
-    {"CopyData", CopyData, "(start: int, stop: int, src: array, dst: array)"},
-    {"CopyOffset", CopyOffset, "(offset: int src: array, dst: array)"},
-    {"SetData", SetData, "(start: int, stop: int, src: array, val: double)"},
-    {"AverageData", AverageData, "(start: int, stop: int, count: double; data: double_array, rslt: double_array)"},
-    {"MaxholdData", MaxholdData, "(start: int, stop: int, data: double_array, rslt: double_array)"},
-    {"MinholdData", MinholdData, "(start: int, stop: int, data: double_array, rslt: double_array)"},
-    {"GetRBWData", GetRBWData,
-     "(start: int, stop: int, enbw: double, weight: double_array, data: double_array, rslt: double_array)"},
-    {"GetPower", GetPower, "(pos: int, enbw: double, weight: double_array, data: double_array)"},
-    {"GetWData", GetWData, "(i: double_array, q: double_array, w: double_array)"},
-    {"GetSingleData", GetSingleData,
-     "(ratio: double, window: double_array, i: double_array, q: double_array, flatness: double_array, w: "
-     "double_array)"},
-    {"GetSingleData2", GetSingleData2,
-     "(ratio: double, window: double_array, i: double_array, q: double_array, noise: double, flatness: "
-     "double_array, w: double_array)"},
-    {"GetNoCalData", GetNoCalData,
-     "(ratio: double, window: double_array, i: double_array, q: double_array, w: double_array)"},
-    {"GetMultiData", GetMultiData, "(count: int, singlesize: int, single: double_array, multi: double_array)"},
-    {"GetMultiCorrData", GetMultiCorrData,
-     "(count: int, singlesize: int, single: double_array, corr: double_array, multi: double_array)"},
-    {"GetRatio", GetRatio, "(dB: double_array, ratio: double_array)"},
-    {"ReScaleData", ReScaleData,
-     "(srcStart: double, srcRes: double, srcData: double_array, srcMask: int_array, dstStart: double, dstRes: "
-     "double, dstData: double_array, dstMask: int_array)"},
-    {"WTodBm", ConvertWithMask<Conversion::WTodBm>, kMaskedDoc},
-    {"WTodBmSimple", ConvertPlain<Conversion::WTodBm>, kSimpleDoc},
-    {"dBmToW", ConvertWithMask<Conversion::dBmToW>, kMaskedDoc},
-    {"dBmToWSimple", ConvertPlain<Conversion::dBmToW>, kSimpleDoc},
-    {"WTodBuV", ConvertWithMask<Conversion::WTodBuV>, kMaskedDoc},
-    {"WTodBuVSimple", ConvertPlain<Conversion::WTodBuV>, kSimpleDoc},
-    {"dBuVToW", ConvertWithMask<Conversion::dBuVToW>, kMaskedDoc},
-    {"dBuVToWSimple", ConvertPlain<Conversion::dBuVToW>, kSimpleDoc},
-    {"WToV", ConvertWithMask<Conversion::WToV>, kMaskedDoc},
-    {"WToVSimple", ConvertPlain<Conversion::WToV>, kSimpleDoc},
-    {"VToW", ConvertWithMask<Conversion::VToW>, kMaskedDoc},
-    {"VToWSimple", ConvertPlain<Conversion::VToW>, kSimpleDoc},
-    {"ReUnitData", ReUnitData,
-     "(srcUnit: string, srcData: double_array, srcMask: int_array, double, dstUnit: string, dstData: "
-     "double_array, dstMask: int_array)"},
-    {"CopyDataMask", CopyDataMask,
-     "(start: int, stop: int, srcdata: double_array, srcmask: long_array, dstdata: double_array, dstmask: "
-     "long_array)"},
-    {"GetCarrierFrequency", GetCarrierFrequency, "(centerFreq, samplingRate, threshold, i, q) -> carrierFreq"},
-    {"GetFrequencyData", GetFrequencyData,
-     "(centerFreq, samplingRate, threshold, i, q, freq, mask) -> flag, carrierFreq"},
-    {"fspMakeMatrix", MakeMatrix, kFitDoc},
-    {"fspFreeMatrix", FreeMatrix, kFitDoc},
-    {"fspmklDgels", Dgels, "long fspmklDgels(int data, int coef, double *xaxis, double *afitting, double *coef)"},
-    {"fspSetSamplingRate", conditioning_methods::SetSamplingRate, "(double)"},
-    {"fspSetSymbolRate", conditioning_methods::SetSymbolRate, "(double)"},
-    {"fspSetFlatnessTable", conditioning_methods::SetFlatnessTable, "(amp: double_array, phs: double_array)"},
-    {"fspSetMeasurementFilter", conditioning_methods::SetMeasurementFilter, "(string, double)"},
-    {"fspOverlapProcess", conditioning_methods::OverlapProcess,
-     "(isrc: double_array, qsrc: double_array, idst: double_array, qdst: double_array)"},
-    {"GetFrequencyShiftIQ", GetFrequencyShiftIQ, "(deltaF, deltaT, deltaP, isrc, qsrc, idst, qdst)"},
-    {"fft", Fft, "(i, q|, inv)"},
-    {"MakeFFTWindowTable", MakeFFTWindowTable, "(len: int, Window: string) -> array"},
-    {"MakeFFTWindowTable2", MakeFFTWindowTable2, "(len, fftPoints: int, Window: string) -> array"},
-    {"GetENBW", GetENBW, "(window) -> enbw"},
-    {"MakeWeightTable", MakeWeightTable, "(BandWidth, Resplution, Filter|, Rolloff) -> array"},
-    {"VBWFilter", VBWFilter, "(vbw, sweep, data) -> data"},
-};
-static_assert(std::size(kRows) == 51, "the module's 51 methods in their order");
+// The methods in registration order: X(name, doc, handler).
+#define QVCALCUTILPY_METHODS(X) \
+  X("Now", "() -> tick_count: int", Now) \
+  X("Coordination", "(src: double_array, dst: double_array)", Coordination) \
+  X("SortFDomainData", \
+    "(start: int, stop: int, turnning_point: int, raw: double_array, bin: double_array)", \
+    SortFDomainData) \
+  X("GetAmplFDomainData", \
+    "(start: int, stop: int, w: double_array, data: double_array, mask: int_array, unit: string)", \
+    GetAmplFDomainData) \
+  X("CopyData", "(start: int, stop: int, src: array, dst: array)", CopyData) \
+  X("CopyOffset", "(offset: int src: array, dst: array)", CopyOffset) \
+  X("SetData", "(start: int, stop: int, src: array, val: double)", SetData) \
+  X("AverageData", "(start: int, stop: int, count: double; data: double_array, rslt: double_array)", AverageData) \
+  X("MaxholdData", "(start: int, stop: int, data: double_array, rslt: double_array)", MaxholdData) \
+  X("MinholdData", "(start: int, stop: int, data: double_array, rslt: double_array)", MinholdData) \
+  X("GetRBWData", \
+    "(start: int, stop: int, enbw: double, weight: double_array, data: double_array, rslt: double_array)", \
+    GetRBWData) \
+  X("GetPower", "(pos: int, enbw: double, weight: double_array, data: double_array)", GetPower) \
+  X("GetWData", "(i: double_array, q: double_array, w: double_array)", GetWData) \
+  X("GetSingleData", \
+    "(ratio: double, window: double_array, i: double_array, q: double_array, flatness: double_array, w: " \
+    "double_array)", \
+    GetSingleData) \
+  X("GetSingleData2", \
+    "(ratio: double, window: double_array, i: double_array, q: double_array, noise: double, flatness: " \
+    "double_array, w: double_array)", \
+    GetSingleData2) \
+  X("GetNoCalData", \
+    "(ratio: double, window: double_array, i: double_array, q: double_array, w: double_array)", \
+    GetNoCalData) \
+  X("GetMultiData", "(count: int, singlesize: int, single: double_array, multi: double_array)", GetMultiData) \
+  X("GetMultiCorrData", \
+    "(count: int, singlesize: int, single: double_array, corr: double_array, multi: double_array)", \
+    GetMultiCorrData) \
+  X("GetRatio", "(dB: double_array, ratio: double_array)", GetRatio) \
+  X("ReScaleData", \
+    "(srcStart: double, srcRes: double, srcData: double_array, srcMask: int_array, dstStart: double, dstRes: " \
+    "double, dstData: double_array, dstMask: int_array)", \
+    ReScaleData) \
+  X("WTodBm", kMaskedDoc, ConvertWithMask<Conversion::WTodBm>) \
+  X("WTodBmSimple", kSimpleDoc, ConvertPlain<Conversion::WTodBm>) \
+  X("dBmToW", kMaskedDoc, ConvertWithMask<Conversion::dBmToW>) \
+  X("dBmToWSimple", kSimpleDoc, ConvertPlain<Conversion::dBmToW>) \
+  X("WTodBuV", kMaskedDoc, ConvertWithMask<Conversion::WTodBuV>) \
+  X("WTodBuVSimple", kSimpleDoc, ConvertPlain<Conversion::WTodBuV>) \
+  X("dBuVToW", kMaskedDoc, ConvertWithMask<Conversion::dBuVToW>) \
+  X("dBuVToWSimple", kSimpleDoc, ConvertPlain<Conversion::dBuVToW>) \
+  X("WToV", kMaskedDoc, ConvertWithMask<Conversion::WToV>) \
+  X("WToVSimple", kSimpleDoc, ConvertPlain<Conversion::WToV>) \
+  X("VToW", kMaskedDoc, ConvertWithMask<Conversion::VToW>) \
+  X("VToWSimple", kSimpleDoc, ConvertPlain<Conversion::VToW>) \
+  X("ReUnitData", \
+    "(srcUnit: string, srcData: double_array, srcMask: int_array, double, dstUnit: string, dstData: " \
+    "double_array, dstMask: int_array)", \
+    ReUnitData) \
+  X("CopyDataMask", \
+    "(start: int, stop: int, srcdata: double_array, srcmask: long_array, dstdata: double_array, dstmask: " \
+    "long_array)", \
+    CopyDataMask) \
+  X("GetCarrierFrequency", "(centerFreq, samplingRate, threshold, i, q) -> carrierFreq", GetCarrierFrequency) \
+  X("GetFrequencyData", \
+    "(centerFreq, samplingRate, threshold, i, q, freq, mask) -> flag, carrierFreq", \
+    GetFrequencyData) \
+  X("fspMakeMatrix", kFitDoc, MakeMatrix) \
+  X("fspFreeMatrix", kFitDoc, FreeMatrix) \
+  X("fspmklDgels", "long fspmklDgels(int data, int coef, double *xaxis, double *afitting, double *coef)", Dgels) \
+  CONDITIONING_METHODS(X) \
+  X("GetFrequencyShiftIQ", "(deltaF, deltaT, deltaP, isrc, qsrc, idst, qdst)", GetFrequencyShiftIQ) \
+  X("fft", "(i, q|, inv)", Fft) \
+  X("MakeFFTWindowTable", "(len: int, Window: string) -> array", MakeFFTWindowTable) \
+  X("MakeFFTWindowTable2", "(len, fftPoints: int, Window: string) -> array", MakeFFTWindowTable2) \
+  X("GetENBW", "(window) -> enbw", GetENBW) \
+  X("MakeWeightTable", "(BandWidth, Resplution, Filter|, Rolloff) -> array", MakeWeightTable) \
+  X("VBWFilter", "(vbw, sweep, data) -> data", VBWFilter)
 
-constexpr size_t OfferedCount() {
-  size_t count = 0;
-  for (const MethodRow& row : kRows) count += row.function != nullptr;
-  return count;
-}
-
-// The rows with a function, in table order, and the closing row.
-constexpr std::array<PyMethodDef, OfferedCount() + 1> MethodTable() {
-  std::array<PyMethodDef, OfferedCount() + 1> table{};
-  size_t k = 0;
-  for (const MethodRow& row : kRows) {
-    if (row.function) table[k++] = {row.name, row.function, METH_VARARGS, row.doc};
-  }
-  table[k] = {nullptr, nullptr, 0, nullptr};
-  return table;
-}
-
-std::array<PyMethodDef, OfferedCount() + 1> kMethods = MethodTable();
+PyMethodDef kMethods[] = TAVIK_FRAME_METHODS(QVCALCUTILPY_METHODS);
+static_assert(std::size(kMethods) == 51 + 1, "the module's 51 methods in their order and the closing row");
 
 }  // namespace
 
-TAVIK_FRAME_MODULE(qvCalcUtilPy, kMethods.data(), kSpec)
+TAVIK_FRAME_MODULE(qvCalcUtilPy, kMethods, kSpec)

@@ -8,49 +8,38 @@
 #include <string>
 
 #include "frame/arguments.h"
+#include "frame/array_args.h"
 #include "frame/arrays.h"
 #include "win/drives.h"
 
 namespace qvcmnpy {
-namespace {
 
 using frame::Access;
 using frame::ElementType;
-
-bool CheckWritten(PyObject* object, ElementType type, frame::ArrayView& view) {
-  return frame::CheckArray(object, type, Access::Write, "array", view);
-}
-
-bool CheckRead(PyObject* object, ElementType type, frame::ArrayView& view) {
-  return frame::CheckArray(object, type, Access::Read, "array", view);
-}
-
-}  // namespace
 
 PyObject* AddInt64(PyObject*, PyObject* args) {
   PyObject *dataHi, *dataLo, *totalHi, *totalLo, *total;
   PyTypeObject* t = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "O!O!O!O!O!:AddInt64", t, &dataHi, t, &dataLo, t, &totalHi, t, &totalLo, t, &total))
     return nullptr;
-  frame::ArrayView dh, dl, th, tl, sum;
-  if (!CheckRead(dataHi, ElementType::Long, dh) ||
-      !frame::RequireLength(dh.length >= 1, "length of DataHi must be 1 or more"))
-    return nullptr;
-  const Py_ssize_t n = dh.length;
-  if (!CheckRead(dataLo, ElementType::Long, dl) ||
-      !frame::RequireLength(dl.length == n, "length of DataLo must be equal to length of DataHi") ||
-      !CheckWritten(totalHi, ElementType::Long, th) ||
-      !frame::RequireLength(th.length == n, "length of TotalHi must be equal to length of DataHi") ||
-      !CheckWritten(totalLo, ElementType::Long, tl) ||
-      !frame::RequireLength(tl.length == n, "length of TotalLo must be equal to length of DataHi") ||
-      !CheckWritten(total, ElementType::Double, sum) ||
-      !frame::RequireLength(sum.length == n, "length of Total must be equal to length of DataHi"))
-    return nullptr;
-  const auto* dhi = static_cast<const int32_t*>(dh.data);
-  const auto* dlo = static_cast<const int32_t*>(dl.data);
-  auto* thi = static_cast<int32_t*>(th.data);
-  auto* tlo = static_cast<int32_t*>(tl.data);
-  auto* out = static_cast<double*>(sum.data);
+  frame::ArrayArg a[] = {
+      frame::Labelled(dataHi, ElementType::Long, Access::Read).AtLeast(1, "length of DataHi must be 1 or more"),
+      frame::Labelled(dataLo, ElementType::Long, Access::Read),
+      frame::Labelled(totalHi, ElementType::Long, Access::Write),
+      frame::Labelled(totalLo, ElementType::Long, Access::Write),
+      frame::Labelled(total, ElementType::Double, Access::Write),
+  };
+  a[1].AsLongAs(a[0], "length of DataLo must be equal to length of DataHi");
+  a[2].AsLongAs(a[0], "length of TotalHi must be equal to length of DataHi");
+  a[3].AsLongAs(a[0], "length of TotalLo must be equal to length of DataHi");
+  a[4].AsLongAs(a[0], "length of Total must be equal to length of DataHi");
+  if (!frame::CheckArrays(a)) return nullptr;
+  const Py_ssize_t n = a[0].view.length;
+  const int32_t* dhi = a[0].Longs();
+  const int32_t* dlo = a[1].Longs();
+  int32_t* thi = a[2].Longs();
+  int32_t* tlo = a[3].Longs();
+  double* out = a[4].Doubles();
   for (Py_ssize_t i = 0; i < n; ++i) {
     // High word : low word as one two's-complement number; the sum wraps at
     // 64 bits as the word pair does.

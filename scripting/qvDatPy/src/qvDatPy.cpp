@@ -15,7 +15,7 @@ constexpr frame::ModuleSpec kSpec{"qvDatPy", kLibraries, 2};
 
 PyMethodDef methods[] = {
 #define QVDATPY_ENTRY(Name, Args, Doc, FilDoc) \
-  {#Name, frame_data::Method<Site::LiveOrFile, frame_data::k##Name>, METH_VARARGS, Doc},
+  TAVIK_FRAME_METHOD_ROW(#Name, Doc, (frame_data::Method<Site::LiveOrFile, frame_data::k##Name>))
     TAVIK_FRAME_DATA_OPERATIONS(QVDATPY_ENTRY)
 #undef QVDATPY_ENTRY
     {nullptr, nullptr, 0, nullptr},

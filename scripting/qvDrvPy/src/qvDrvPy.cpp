@@ -1,13 +1,12 @@
 // qvDrvPy: the scripts' way to the instrument. Each method converts its
 // arguments, calls one function of the driver front and converts the result.
 #include <cstdint>
-#include <initializer_list>
-#include <string>
 
 #include "driver/driver_interface.h"
 #include "frame/arguments.h"
+#include "frame/array_args.h"
 #include "frame/arrays.h"
-#include "frame/library_call.h"
+#include "frame/fronted_call.h"
 #include "frame/module.h"
 
 namespace {
@@ -77,9 +76,6 @@ TAVIK_FRAME_FRONTS(driver)
 constexpr frame::FrontedLibrary kDriverFront{"qvdrvc.dll", true, kNames, kEntryCount};
 constexpr frame::ModuleSpec kSpec{"qvDrvPy", &kDriverFront, 1};
 
-// The driver front's function behind a method.
-#define DRIVER(Name) Call<k##Name>(self)
-
 // The persistence bitmap: 501 x 201 cells packed 4, 2 or 1 to a word, and
 // the traces of one element per column.
 constexpr Py_ssize_t kLuxBitmapWidth = 501;
@@ -98,7 +94,8 @@ template <driver::Entry m>
 PyObject* SetNamed(PyObject* self, PyObject* args, const char* format) {
   Text name, value;
   if (!PyArg_ParseTuple(args, format, Text::Convert, &name, Text::Convert, &value)) return nullptr;
-  return PyLong_FromLong(frame::Bound<Entries, m>(self)(name.c_str(), value.c_str()));
+  const auto result = frame::CallFronted<m>(self, name.c_str(), value.c_str());
+  return result ? PyLong_FromLong(*result) : nullptr;
 }
 
 template <driver::Entry m>
@@ -107,8 +104,9 @@ PyObject* GetNamed(PyObject* self, PyObject* args, const char* format) {
   if (!PyArg_ParseTuple(args, format, Text::Convert, &name)) return nullptr;
   auto buffer = frame::NewTextBuffer(driver::kValueTextBufferSize);
   if (!buffer) return nullptr;
-  const int32_t status = frame::Bound<Entries, m>(self)(name.c_str(), buffer.get());
-  return Py_BuildValue("iN", status, frame::TextResult(buffer.get()));
+  const auto status = frame::CallFronted<m>(self, name.c_str(), buffer.get());
+  if (!status) return nullptr;
+  return Py_BuildValue("iN", *status, frame::TextResult(buffer.get()));
 }
 
 PyObject* DrvSetValue(PyObject* self, PyObject* args) {
@@ -131,14 +129,9 @@ PyObject* TriggerMask(PyObject* self, PyObject* args, const char* format) {
   PyObject* object = nullptr;
   if (!PyArg_ParseTuple(args, format, &object)) return nullptr;
   frame::ConvertedArray mask;
-  if (!mask.Convert(object, ElementType::Double, access)) return nullptr;
-  const auto function = frame::Bound<Entries, m>(self);
-  auto* data = static_cast<double*>(mask.data());
-  const auto n = static_cast<int32_t>(mask.length());
-  if (!frame::GuardedCall([&] { function(data, n); })) {
-    mask.Release();
-    return frame::RuntimeFault();
-  }
+  int32_t n = 0;
+  if (!mask.Convert(object, ElementType::Double, access) || !frame::Length32(mask.length(), n)) return nullptr;
+  if (!frame::CallFronted<m>(self, static_cast<double*>(mask.data()), n)) return nullptr;
   Py_RETURN_NONE;
 }
 static_assert(std::is_same_v<driver::fn::DrvSetTriggerMask, driver::fn::DrvGetTriggerMask>);
@@ -154,169 +147,150 @@ PyObject* DrvGetTriggerMask(PyObject* self, PyObject* args) {
 template <driver::Entry m>
 PyObject* Procedure(PyObject* self, PyObject*) {
   static_assert(frame::kBindsAs<Entries, m, void (*)()>);
-  frame::Bound<Entries, m>(self)();
+  if (!frame::CallFronted<m>(self)) return nullptr;
   Py_RETURN_NONE;
 }
 template <driver::Entry m>
 PyObject* IntegerFunction(PyObject* self, PyObject*) {
   static_assert(frame::kBindsAs<Entries, m, int32_t (*)()>);
-  return PyLong_FromLong(frame::Bound<Entries, m>(self)());
+  const auto result = frame::CallFronted<m>(self);
+  return result ? PyLong_FromLong(*result) : nullptr;
 }
 
 PyObject* DrvBeat(PyObject* self, PyObject*) {
   uint16_t flags = 0;
-  const int32_t result = DRIVER(DrvBeat)(&flags);
-  return Py_BuildValue("ii", result, int(flags));
+  const auto result = frame::CallFronted<kDrvBeat>(self, &flags);
+  return result ? Py_BuildValue("ii", *result, int(flags)) : nullptr;
 }
 
 PyObject* DrvSelfGainCal(PyObject* self, PyObject*) {
   double delta = 0, attMin = 0, attMax = 0;
-  const int32_t result = DRIVER(DrvSelfGainCal)(&delta, &attMin, &attMax);
-  return Py_BuildValue("iddd", result, delta, attMin, attMax);
+  const auto result = frame::CallFronted<kDrvSelfGainCal>(self, &delta, &attMin, &attMax);
+  return result ? Py_BuildValue("iddd", *result, delta, attMin, attMax) : nullptr;
 }
 
 PyObject* DrvLoadHeader(PyObject* self, PyObject* args) {
   Text name;
   if (!PyArg_ParseTuple(args, "O&:DrvLoadHeader", Text::Convert, &name)) return nullptr;
   int32_t beginFrame = 0, endFrame = 0;
-  DRIVER(DrvLoadHeader)(&beginFrame, &endFrame, name.c_str());
+  if (!frame::CallFronted<kDrvLoadHeader>(self, &beginFrame, &endFrame, name.c_str())) return nullptr;
   return Py_BuildValue("ii", beginFrame, endFrame);
 }
 
 PyObject* DrvLoadFrame(PyObject* self, PyObject* args) {
-  int beginFrame = 0, endFrame = 0;
+  int32_t beginFrame = 0, endFrame = 0;
   Text name;
   if (!PyArg_ParseTuple(args, "iiO&:DrvLoadFrame", &beginFrame, &endFrame, Text::Convert, &name)) return nullptr;
-  DRIVER(DrvLoadFrame)(beginFrame, endFrame, name.c_str());
+  if (!frame::CallFronted<kDrvLoadFrame>(self, beginFrame, endFrame, name.c_str())) return nullptr;
   Py_RETURN_NONE;
 }
 
 PyObject* DrvReadDiagResult(PyObject* self, PyObject* args) {
   Text name;
   if (!PyArg_ParseTuple(args, "O&:DrvReadDiagResult", Text::Convert, &name)) return nullptr;
-  return PyLong_FromLong(DRIVER(DrvReadDiagResult)(name.c_str()));
+  const auto result = frame::CallFronted<kDrvReadDiagResult>(self, name.c_str());
+  return result ? PyLong_FromLong(*result) : nullptr;
 }
 
 PyObject* DrvSetSynthe(PyObject* self, PyObject* args) {
-  int dc = 0, l = 0, m = 0, n = 0, lStep = 0;
+  int32_t dc = 0, l = 0, m = 0, n = 0, lStep = 0;
   if (!PyArg_ParseTuple(args, "iiiii:DrvSetSynthe", &dc, &l, &m, &n, &lStep)) return nullptr;
-  DRIVER(DrvSetSynthe)(dc, l, m, n, lStep);
+  if (!frame::CallFronted<kDrvSetSynthe>(self, dc, l, m, n, lStep)) return nullptr;
   Py_RETURN_NONE;
 }
 
 PyObject* DrvSyntheScan(PyObject* self, PyObject* args) {
-  int scanFreq = 0;
+  int32_t scanFreq = 0;
   if (!PyArg_ParseTuple(args, "i:DrvSyntheScan", &scanFreq)) return nullptr;
-  DRIVER(DrvSyntheScan)(scanFreq);
+  if (!frame::CallFronted<kDrvSyntheScan>(self, scanFreq)) return nullptr;
   Py_RETURN_NONE;
 }
 
 // Persistence data: the bitmap ("array"), then each trace by its name, each
 // checked for type, layout and length before the next.
-struct LuxArrays {
-  int32_t* bitmap = nullptr;
-  int32_t* traces[3] = {};
-};
+constexpr const char* kBitmapShort = "length of array must be LUX_BITMAP_SIZE or more";
 
-bool CheckLuxArrays(int32_t luxDataSize, PyObject* bitmap, std::initializer_list<std::pair<PyObject*, const char*>> traces,
-                    Access access, LuxArrays& arrays) {
-  ArrayView view;
-  if (!frame::CheckArray(bitmap, ElementType::Long, access, "array", view)) return false;
-  const Py_ssize_t bitmapSize = LuxBitmapSize(luxDataSize);
-  if (!frame::RequireLength(bitmapSize >= 0 && view.length >= bitmapSize,
-                            "length of array must be LUX_BITMAP_SIZE or more")) {
-    return false;
-  }
-  arrays.bitmap = static_cast<int32_t*>(view.data);
-  size_t i = 0;
-  for (const auto& [object, label] : traces) {
-    if (!frame::CheckArray(object, ElementType::Long, access, label, view)) return false;
-    const std::string message = std::string("length of ").append(label).append(" must be LUX_BITMAP_WIDTH or more");
-    if (!frame::RequireLength(view.length >= kLuxBitmapWidth, message.c_str())) return false;
-    arrays.traces[i++] = static_cast<int32_t*>(view.data);
-  }
-  return true;
+frame::ArrayArg LuxBitmap(PyObject* bitmap, int32_t luxDataSize, Access access) {
+  const Py_ssize_t size = LuxBitmapSize(luxDataSize);
+  // No such size: refused like a short bitmap.
+  return frame::Labelled(bitmap, ElementType::Long, access).AtLeast(size < 0 ? PY_SSIZE_T_MAX : size, kBitmapShort);
+}
+
+frame::ArrayArg LuxTrace(PyObject* trace, const char* label, const char* tooShort, Access access) {
+  return frame::Labelled(trace, ElementType::Long, access, label).AtLeast(kLuxBitmapWidth, tooShort);
 }
 
 PyObject* DrvGetLuxData(PyObject* self, PyObject* args) {
-  int size = 0;
+  int32_t size = 0;
   PyObject *bitmap, *maxTrace, *minTrace, *averageTrace;
   PyTypeObject* array = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "iO!O!O!O!:DrvGetLuxData", &size, array, &bitmap, array, &maxTrace, array, &minTrace,
                         array, &averageTrace)) {
     return nullptr;
   }
-  LuxArrays a;
-  if (!CheckLuxArrays(size, bitmap, {{maxTrace, "MaxTrace"}, {minTrace, "MinTrace"}, {averageTrace, "AverageTrace"}},
-                      Access::Write, a)) {
-    return nullptr;
-  }
+  frame::ArrayArg a[] = {
+      LuxBitmap(bitmap, size, Access::Write),
+      LuxTrace(maxTrace, "MaxTrace", "length of MaxTrace must be LUX_BITMAP_WIDTH or more", Access::Write),
+      LuxTrace(minTrace, "MinTrace", "length of MinTrace must be LUX_BITMAP_WIDTH or more", Access::Write),
+      LuxTrace(averageTrace, "AverageTrace", "length of AverageTrace must be LUX_BITMAP_WIDTH or more", Access::Write),
+  };
+  if (!frame::CheckArrays(a)) return nullptr;
   int32_t wfmsPerFrame = 0;
-  const int32_t result = DRIVER(DrvGetLuxData)(size, a.bitmap, a.traces[0], a.traces[1], a.traces[2], &wfmsPerFrame);
-  return Py_BuildValue("ii", result, wfmsPerFrame);
+  const auto result = frame::CallFronted<kDrvGetLuxData>(self, size, a[0].Longs(), a[1].Longs(), a[2].Longs(),
+                                                         a[3].Longs(), &wfmsPerFrame);
+  return result ? Py_BuildValue("ii", *result, wfmsPerFrame) : nullptr;
 }
 
 PyObject* DrvGetLuxData64(PyObject* self, PyObject* args) {
-  int size = 0;
+  int32_t size = 0;
   PyObject *bitmap, *maxTrace, *minTrace, *averageHi, *averageLo;
   PyTypeObject* array = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "iO!O!O!O!O!:DrvGetLuxData64", &size, array, &bitmap, array, &maxTrace, array,
                         &minTrace, array, &averageHi, array, &averageLo)) {
     return nullptr;
   }
-  LuxArrays a;
-  if (!CheckLuxArrays(size, bitmap, {{maxTrace, "MaxTrace"}, {minTrace, "MinTrace"}, {averageHi, "AverageHi"}},
-                      Access::Write, a)) {
-    return nullptr;
-  }
-  ArrayView low;
-  if (!frame::CheckArray(averageLo, ElementType::Long, Access::Write, "AverageLo", low) ||
-      !frame::RequireLength(low.length >= kLuxBitmapWidth, "length of AverageLo must be LUX_BITMAP_WIDTH or more")) {
-    return nullptr;
-  }
+  frame::ArrayArg a[] = {
+      LuxBitmap(bitmap, size, Access::Write),
+      LuxTrace(maxTrace, "MaxTrace", "length of MaxTrace must be LUX_BITMAP_WIDTH or more", Access::Write),
+      LuxTrace(minTrace, "MinTrace", "length of MinTrace must be LUX_BITMAP_WIDTH or more", Access::Write),
+      LuxTrace(averageHi, "AverageHi", "length of AverageHi must be LUX_BITMAP_WIDTH or more", Access::Write),
+      LuxTrace(averageLo, "AverageLo", "length of AverageLo must be LUX_BITMAP_WIDTH or more", Access::Write),
+  };
+  if (!frame::CheckArrays(a)) return nullptr;
   double vScale = 0, vOffset = 0;
   int32_t wfmsPerFrame = 0;
-  const int32_t result = DRIVER(DrvGetLuxData64)(size, a.bitmap, a.traces[0], a.traces[1], a.traces[2],
-                                                 static_cast<int32_t*>(low.data), &vScale, &vOffset, &wfmsPerFrame);
-  return Py_BuildValue("iddi", result, vScale, vOffset, wfmsPerFrame);
+  const auto result = frame::CallFronted<kDrvGetLuxData64>(self, size, a[0].Longs(), a[1].Longs(), a[2].Longs(),
+                                                           a[3].Longs(), a[4].Longs(), &vScale, &vOffset,
+                                                           &wfmsPerFrame);
+  return result ? Py_BuildValue("iddi", *result, vScale, vOffset, wfmsPerFrame) : nullptr;
 }
 
 PyObject* DrvAddLuxSimData(PyObject* self, PyObject* args) {
-  int size = 0, wfmsPerFrame = 0;
+  int32_t size = 0, wfmsPerFrame = 0;
   PyObject *bitmap, *maxTrace, *minTrace, *averageTrace;
   PyTypeObject* array = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "iO!O!O!O!i:DrvAddLuxSimData", &size, array, &bitmap, array, &maxTrace, array,
                         &minTrace, array, &averageTrace, &wfmsPerFrame)) {
     return nullptr;
   }
-  LuxArrays a;
-  if (!CheckLuxArrays(size, bitmap, {{maxTrace, "MaxTrace"}, {minTrace, "MinTrace"}, {averageTrace, "AverageTrace"}},
-                      Access::Read, a)) {
+  frame::ArrayArg a[] = {
+      LuxBitmap(bitmap, size, Access::Read),
+      LuxTrace(maxTrace, "MaxTrace", "length of MaxTrace must be LUX_BITMAP_WIDTH or more", Access::Read),
+      LuxTrace(minTrace, "MinTrace", "length of MinTrace must be LUX_BITMAP_WIDTH or more", Access::Read),
+      LuxTrace(averageTrace, "AverageTrace", "length of AverageTrace must be LUX_BITMAP_WIDTH or more", Access::Read),
+  };
+  if (!frame::CheckArrays(a)) return nullptr;
+  if (!frame::CallFronted<kDrvAddLuxSimData>(self, size, a[0].Longs(), a[1].Longs(), a[2].Longs(), a[3].Longs(),
+                                             wfmsPerFrame)) {
     return nullptr;
   }
-  DRIVER(DrvAddLuxSimData)(size, a.bitmap, a.traces[0], a.traces[1], a.traces[2], wfmsPerFrame);
   Py_RETURN_NONE;
 }
 
 // Coefficient and filter memories: arrays of one length, the first one the
 // reference; each checked for type and layout, the others also for length.
-template <size_t N>
-bool CheckEqualLengthArrays(PyObject* const (&objects)[N], const char* const (&labels)[N], int32_t* (&data)[N],
-                            int32_t& length) {
-  ArrayView reference;
-  if (!frame::CheckArray(objects[0], ElementType::Long, Access::Read, labels[0], reference)) return false;
-  data[0] = static_cast<int32_t*>(reference.data);
-  for (size_t i = 1; i < N; ++i) {
-    ArrayView view;
-    if (!frame::CheckArray(objects[i], ElementType::Long, Access::Read, labels[i], view)) return false;
-    const std::string message =
-        std::string("length of ").append(labels[i]).append(" must be equal to length of ").append(labels[0]);
-    if (!frame::RequireLength(view.length == reference.length, message.c_str())) return false;
-    data[i] = static_cast<int32_t*>(view.data);
-  }
-  if (!frame::RequireLength(reference.length <= INT32_MAX, "arrays are too long")) return false;
-  length = static_cast<int32_t>(reference.length);
-  return true;
+frame::ArrayArg Memory(PyObject* object, const char* label) {
+  return frame::Labelled(object, ElementType::Long, Access::Read, label);
 }
 
 PyObject* DrvSetCoeffMemory(PyObject* self, PyObject* args) {
@@ -326,12 +300,25 @@ PyObject* DrvSetCoeffMemory(PyObject* self, PyObject* args) {
                         &o[3], array, &o[4], array, &o[5])) {
     return nullptr;
   }
-  static constexpr const char* labels[6] = {"rbwReal", "rbwImag", "vrReal", "vrImag", "wkReal", "wkImag"};
-  int32_t* d[6];
+  frame::ArrayArg a[] = {
+      Memory(o[0], "rbwReal"),
+      Memory(o[1], "rbwImag"),
+      Memory(o[2], "vrReal"),
+      Memory(o[3], "vrImag"),
+      Memory(o[4], "wkReal"),
+      Memory(o[5], "wkImag"),
+  };
+  a[1].AsLongAs(a[0], "length of rbwImag must be equal to length of rbwReal");
+  a[2].AsLongAs(a[0], "length of vrReal must be equal to length of rbwReal");
+  a[3].AsLongAs(a[0], "length of vrImag must be equal to length of rbwReal");
+  a[4].AsLongAs(a[0], "length of wkReal must be equal to length of rbwReal");
+  a[5].AsLongAs(a[0], "length of wkImag must be equal to length of rbwReal");
   int32_t n = 0;
-  if (!CheckEqualLengthArrays(o, labels, d, n)) return nullptr;
-  const auto function = DRIVER(DrvSetCoeffMemory);
-  if (!frame::GuardedCall([&] { function(d[0], d[1], d[2], d[3], d[4], d[5], n); })) return frame::RuntimeFault();
+  if (!frame::CheckArrays(a) || !frame::Length32(a[0].view.length, n)) return nullptr;
+  if (!frame::CallFronted<kDrvSetCoeffMemory>(self, a[0].Longs(), a[1].Longs(), a[2].Longs(), a[3].Longs(),
+                                              a[4].Longs(), a[5].Longs(), n)) {
+    return nullptr;
+  }
   Py_RETURN_NONE;
 }
 
@@ -341,12 +328,16 @@ PyObject* DrvSetFIRMemory(PyObject* self, PyObject* args) {
   if (!PyArg_ParseTuple(args, "O!O!O!O!:DrvSetFIRMemory", array, &o[0], array, &o[1], array, &o[2], array, &o[3])) {
     return nullptr;
   }
-  static constexpr const char* labels[4] = {"filterA", "filterB", "filterC", "filterD"};
-  int32_t* d[4];
+  frame::ArrayArg a[] = {Memory(o[0], "filterA"), Memory(o[1], "filterB"), Memory(o[2], "filterC"),
+                         Memory(o[3], "filterD")};
+  a[1].AsLongAs(a[0], "length of filterB must be equal to length of filterA");
+  a[2].AsLongAs(a[0], "length of filterC must be equal to length of filterA");
+  a[3].AsLongAs(a[0], "length of filterD must be equal to length of filterA");
   int32_t n = 0;
-  if (!CheckEqualLengthArrays(o, labels, d, n)) return nullptr;
-  const auto function = DRIVER(DrvSetFIRMemory);
-  if (!frame::GuardedCall([&] { function(d[0], d[1], d[2], d[3], n); })) return frame::RuntimeFault();
+  if (!frame::CheckArrays(a) || !frame::Length32(a[0].view.length, n)) return nullptr;
+  if (!frame::CallFronted<kDrvSetFIRMemory>(self, a[0].Longs(), a[1].Longs(), a[2].Longs(), a[3].Longs(), n)) {
+    return nullptr;
+  }
   Py_RETURN_NONE;
 }
 
@@ -359,7 +350,7 @@ PyObject* WritePair(PyObject* self, PyObject* args, const char* format, frame::C
   Second b{};
   if (!PyArg_ParseTuple(args, format, first, &a, second, &b)) return nullptr;
   static_assert(frame::kBindsAs<Entries, m, void (*)(First, Second)>);
-  frame::Bound<Entries, m>(self)(a, b);
+  if (!frame::CallFronted<m>(self, a, b)) return nullptr;
   Py_RETURN_NONE;
 }
 
@@ -368,9 +359,10 @@ PyObject* ReadAt(PyObject* self, PyObject* args, const char* format) {
   uint32_t address = 0;
   if (!PyArg_ParseTuple(args, format, frame::ConvertDword, &address)) return nullptr;
   static_assert(frame::kBindsAs<Entries, m, Result (*)(uint32_t)>);
-  const Result value = frame::Bound<Entries, m>(self)(address);
-  if constexpr (sizeof(Result) == 2) return PyLong_FromLong(value);
-  else return PyLong_FromLong(static_cast<int32_t>(value));
+  const auto value = frame::CallFronted<m>(self, address);
+  if (!value) return nullptr;
+  if constexpr (sizeof(Result) == 2) return PyLong_FromLong(*value);
+  else return PyLong_FromLong(static_cast<int32_t>(*value));
 }
 
 using frame::ConvertDword;
@@ -425,14 +417,14 @@ PyObject* SlaveCopyToSdram(PyObject* self, PyObject* args) {
                         &valid)) {
     return nullptr;
   }
-  DRIVER(SlaveCopyToSdram)(num, beginAddr, valid);
+  if (!frame::CallFronted<kSlaveCopyToSdram>(self, num, beginAddr, valid)) return nullptr;
   Py_RETURN_NONE;
 }
 
 PyObject* SlaveLoadAndGoProg(PyObject* self, PyObject* args) {
   Text fileName;
   if (!PyArg_ParseTuple(args, "O&:SlaveLoadAndGoProg", Text::Convert, &fileName)) return nullptr;
-  DRIVER(SlaveLoadAndGoProg)(fileName.c_str());
+  if (!frame::CallFronted<kSlaveLoadAndGoProg>(self, fileName.c_str())) return nullptr;
   Py_RETURN_NONE;
 }
 
@@ -449,7 +441,7 @@ constexpr auto SlaveIOWriteClear = Procedure<kSlaveIOWriteClear>;
 constexpr auto SlaveIOWriteFlush = Procedure<kSlaveIOWriteFlush>;
 
 PyMethodDef methods[] = {
-#define QVDRVPY_ENTRY(Name, Doc) {#Name, Name, METH_VARARGS, Doc},
+#define QVDRVPY_ENTRY(Name, Doc) TAVIK_FRAME_METHOD_ROW(#Name, Doc, Name)
     QVDRVPY_METHODS(QVDRVPY_ENTRY)
 #undef QVDRVPY_ENTRY
     {nullptr, nullptr, 0, nullptr},

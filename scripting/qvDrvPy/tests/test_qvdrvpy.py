@@ -313,19 +313,19 @@ def test_scalar_and_text_arguments_are_checked(with_fake):
     assert out["record"] == ["DrvGetState", 'DrvGetValue "Long" buffer']
 
 
-def test_a_fault_in_the_driver_is_a_runtime_error_where_guarded(with_fake):
+@pytest.mark.parametrize("call", ["DrvSetCoeffMemory(*a)", "DrvGetTriggerMask([1.0, 2.0])", "DrvGetState()",
+                                  "DrvGetValue('Span')", "SlaveRead16(4)"])
+def test_a_fault_in_the_driver_is_a_runtime_error_and_the_front_is_not_entered_again(with_fake, call):
     out = with_fake("""
 a = [np.zeros(3, np.int32) for _ in range(6)]
 model.FakeFaultNext()
-first = attempt(lambda: qvDrvPy.DrvSetCoeffMemory(*a))
-model.FakeFaultNext()
-second = attempt(lambda: qvDrvPy.DrvGetTriggerMask([1.0, 2.0]))
-model.FakeFaultNext()
-third = attempt(lambda: qvDrvPy.DrvSetFIRMemory(*a[:4]))
-after = attempt(lambda: qvDrvPy.DrvSetCoeffMemory(*a))
-print(json.dumps([first, second, third, after, len(record(model))]))
-""")
-    assert out == [["RuntimeError", "runtime error"]] * 3 + [["ok", "None"], 4]
+first = attempt(lambda: qvDrvPy.%s)
+faulted = record(model)
+later = [attempt(lambda: qvDrvPy.DrvSetFIRMemory(*a[:4])), attempt(lambda: qvDrvPy.DrvGetState())]
+print(json.dumps([first, len(faulted), later, len(record(model))]))
+""" % call)
+    # The faulting call reached the driver; after it nothing does.
+    assert out == [["RuntimeError", "runtime error"], 1, [["RuntimeError", "runtime error"]] * 2, 0]
 
 
 IMPORT = """

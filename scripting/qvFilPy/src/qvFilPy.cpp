@@ -12,7 +12,7 @@ constexpr frame::ModuleSpec kSpec{"qvFilPy", &kFrameFileLibrary, 1};
 
 PyMethodDef methods[] = {
 #define QVFILPY_ENTRY(Name, Args, Doc, FilDoc) \
-  {"Fil" #Name, frame_data::Method<Site::Buffered, frame_data::k##Name>, METH_VARARGS, FilDoc},
+  TAVIK_FRAME_METHOD_ROW("Fil" #Name, FilDoc, (frame_data::Method<Site::Buffered, frame_data::k##Name>))
     TAVIK_FRAME_DATA_OPERATIONS(QVFILPY_ENTRY)
 #undef QVFILPY_ENTRY
     {nullptr, nullptr, 0, nullptr},

@@ -59,12 +59,14 @@ PyObject* WriteFileCsvMatKTV(PyObject* self, PyObject* args) {
   return Py_BuildValue("i", result);
 }
 
-PyMethodDef kMethods[] = {
-    {"WriteFileCsvMatKTV", WriteFileCsvMatKTV, METH_VARARGS,
-     "int WriteFileCsvMatKTV( \tdouble centerFreq, double sampFreq, double bw, double *iData, double *qData, "
-     "int Datalen, double *aFlatness, double *pFlatness, int flatnessLen, char *fnameCsvMat )"},
-    {nullptr, nullptr, 0, nullptr},
-};
+// The methods in registration order: X(name, doc, handler).
+#define QVFSPMATPY_METHODS(X) \
+  X("WriteFileCsvMatKTV", \
+    "int WriteFileCsvMatKTV( \tdouble centerFreq, double sampFreq, double bw, double *iData, double " \
+    "*qData, int Datalen, double *aFlatness, double *pFlatness, int flatnessLen, char *fnameCsvMat )", \
+    WriteFileCsvMatKTV)
+
+PyMethodDef kMethods[] = TAVIK_FRAME_METHODS(QVFSPMATPY_METHODS);
 
 }  // namespace
 

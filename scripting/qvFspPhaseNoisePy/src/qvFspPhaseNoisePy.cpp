@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "frame/array_args.h"
 #include "frame/arrays.h"
 #include "frame/library_call.h"
 #include "frame/module.h"
@@ -32,21 +33,15 @@ bool Doubles(PyObject* object, Access access, ArrayView& view) {
   return frame::CheckArrayAs(object, ElementType::Double, access, frame::kNotExpectedType, view);
 }
 double* Data(const ArrayView& view) { return static_cast<double*>(view.data); }
-// An array's length as the engine's count (longer arrays are used up to it).
-int32_t Count(const ArrayView& view) { return int32_t(std::min<Py_ssize_t>(view.length, INT32_MAX)); }
-
-// Runs one engine call under the module's lock; a processor fault inside it
-// is the module's RuntimeError (null).
-template <typename Call>
-bool Locked(Call&& call, frame::Interpreter interpreter = frame::Interpreter::Held) {
-  return frame::ModuleLockedCall(std::forward<Call>(call), interpreter);
-}
+// An array's length as the engine's count; every method checks its lengths
+// with frame::Lengths32 first.
+int32_t Count(const ArrayView& view) { return int32_t(view.length); }
 
 PyObject* SetSamplingInterval(PyObject* self, PyObject* args) {
   double interval = 0;
   if (!PyArg_ParseTuple(args, "d:fspSetSamplingInterval", &interval)) return nullptr;
   int32_t result = -1;
-  if (!Locked([&] { result = pnSetSamplingInterval(interval); })) return frame::RuntimeFault(self);
+  if (!frame::ModuleLockedCall([&] { result = pnSetSamplingInterval(interval); })) return frame::RuntimeFault(self);
   return Py_BuildValue("i", result);
 }
 
@@ -56,11 +51,14 @@ PyObject* SetCorrectionTable(PyObject* self, PyObject* args) {
   if (!PyArg_ParseTuple(args, "O!O!:fspSetCorrectionTable", t, &gain, t, &phase)) return nullptr;
   ArrayView g, p;
   if (!Doubles(gain, Access::Read, g) || !Doubles(phase, Access::Read, p) ||
-      !frame::RequireLength(g.length == p.length, "The length of data need be the same")) {
+      !frame::RequireLength(g.length == p.length, "The length of data need be the same") ||
+      !frame::Lengths32({g.length})) {
     return nullptr;
   }
   int32_t result = -1;
-  if (!Locked([&] { result = fspBuildFlatnessTable(Data(g), Data(p), Count(g)); })) return frame::RuntimeFault(self);
+  if (!frame::ModuleLockedCall([&] { result = fspBuildFlatnessTable(Data(g), Data(p), Count(g)); })) {
+    return frame::RuntimeFault(self);
+  }
   return Py_BuildValue("i", result);
 }
 
@@ -72,7 +70,8 @@ PyObject* SetZoneInfo(PyObject* self, PyObject* args) {
     return nullptr;
   }
   int32_t result = -1;
-  if (!Locked([&] { result = pnSetZoneInfo(zone, startFreq, span, data1Offset, data2Offset, dataRawOffset); })) {
+  if (!frame::ModuleLockedCall(
+          [&] { result = pnSetZoneInfo(zone, startFreq, span, data1Offset, data2Offset, dataRawOffset); })) {
     return frame::RuntimeFault(self);
   }
   return Py_BuildValue("i", result);
@@ -100,13 +99,14 @@ PyObject* DoFFT(PyObject* self, PyObject* args) {
     return nullptr;
   }
   if (!frame::RequireLength(iv.length == qv.length && wv.length <= iv.length &&
-                                iv.length >= wv.length + kPnBlockStart && iv.length <= INT32_MAX,
-                            frame::kTooShort)) {
+                                iv.length >= wv.length + kPnBlockStart,
+                            frame::kTooShort) ||
+      !frame::Lengths32({iv.length})) {
     return nullptr;
   }
   int32_t result = -1;
   double carrierPower = 0.0, nbw = 0.0;
-  if (!Locked(
+  if (!frame::ModuleLockedCall(
           [&] {
             // Without a span the whole sampled bandwidth counts.
             const double usedSpan = span > 0 ? span : 1.0 / fspSamplingInterval();
@@ -126,11 +126,12 @@ PyObject* GetFreqDeviation(PyObject* self, PyObject* args) {
   if (!PyArg_ParseTuple(args, "O!O!O!i:pnGetFreqDeviation", t, &i, t, &q, t, &fd, &smoothing)) return nullptr;
   ArrayView iv, qv, fv;
   if (!Doubles(i, Access::Write, iv) || !Doubles(q, Access::Write, qv) || !Doubles(fd, Access::Write, fv) ||
-      !frame::RequireLength(iv.length == qv.length && fv.length >= iv.length, frame::kTooShort)) {
+      !frame::RequireLength(iv.length == qv.length && fv.length >= iv.length, frame::kTooShort) ||
+      !frame::Lengths32({iv.length})) {
     return nullptr;
   }
   int32_t result = 0;
-  if (!Locked([&] { result = pnFreqDeviation(Data(iv), Data(qv), Data(fv), Count(iv), smoothing); },
+  if (!frame::ModuleLockedCall([&] { result = pnFreqDeviation(Data(iv), Data(qv), Data(fv), Count(iv), smoothing); },
               frame::Interpreter::Released)) {
     return frame::RuntimeFault(self);
   }
@@ -146,7 +147,7 @@ PyObject* CalcFreqSettlingTime(PyObject* self, PyObject* args) {
   if (!Doubles(fd, Access::Read, fv) || !frame::RequireLength(fv.length >= nData, frame::kTooShort)) return nullptr;
   int32_t result = 0, pos1 = 0, pos2 = 0;
   double freq1 = 0.0, freq2 = 0.0;
-  if (!Locked([&] { result = pnSettlingTime(Data(fv), nData, band, &freq1, &freq2, &pos1, &pos2); },
+  if (!frame::ModuleLockedCall([&] { result = pnSettlingTime(Data(fv), nData, band, &freq1, &freq2, &pos1, &pos2); },
               frame::Interpreter::Released)) {
     return frame::RuntimeFault(self);
   }
@@ -165,7 +166,8 @@ PyObject* CalcPhaseNoise(PyObject* self, PyObject* args) {
   ArrayView wv, x1v, y1v, x2v, y2v, rv;
   if (!Doubles(w, Access::Write, wv) || !Doubles(x1, Access::Write, x1v) || !Doubles(y1, Access::Write, y1v) ||
       !Doubles(x2, Access::Write, x2v) || !Doubles(y2, Access::Write, y2v) || !Doubles(raw, Access::Write, rv) ||
-      !frame::RequireLength(x1v.length >= y1v.length && x2v.length >= y2v.length, frame::kTooShort)) {
+      !frame::RequireLength(x1v.length >= y1v.length && x2v.length >= y2v.length, frame::kTooShort) ||
+      !frame::Lengths32({wv.length, y1v.length, y2v.length, rv.length})) {
     return nullptr;
   }
   if (smoothing < 1 || smoothing > rv.length) {
@@ -175,7 +177,7 @@ PyObject* CalcPhaseNoise(PyObject* self, PyObject* args) {
   const PnCurveArrays arrays{Data(x1v), Data(y1v), Count(y1v), Data(x2v), Data(y2v), Count(y2v), Data(rv), Count(rv)};
   bool fits = false;
   int32_t result = -1;
-  if (!Locked(
+  if (!frame::ModuleLockedCall(
           [&] {
             // The zones are checked against the arrays under the same lock
             // that computes them, so no other call changes them in between.
@@ -201,7 +203,10 @@ PyObject* ThinOutPNoiseData(PyObject* self, PyObject* args) {
     return nullptr;
   }
   ArrayView sv;
-  if (!Doubles(src, Access::Read, sv) || !frame::RequireLength(sv.length >= 1, frame::kTooShort)) return nullptr;
+  if (!Doubles(src, Access::Read, sv) || !frame::RequireLength(sv.length >= 1, frame::kTooShort) ||
+      !frame::Lengths32({sv.length})) {
+    return nullptr;
+  }
   if (dstLen < 2) {
     PyErr_SetString(PyExc_ValueError, "dstLen must be 2 or more");
     return nullptr;
@@ -235,12 +240,13 @@ PyObject* CalcPeakPhi(PyObject* self, PyObject* args) {
   ArrayView af, ac, nf, nc;
   if (!Doubles(avgFreq, Access::Read, af) || !Doubles(avgCN, Access::Read, ac) ||
       !Doubles(nonavgFreq, Access::Read, nf) || !Doubles(nonavgCN, Access::Read, nc) ||
-      !frame::RequireLength(af.length >= ac.length && nf.length >= nc.length, frame::kTooShort)) {
+      !frame::RequireLength(af.length >= ac.length && nf.length >= nc.length, frame::kTooShort) ||
+      !frame::Lengths32({ac.length, nc.length})) {
     return nullptr;
   }
   int32_t result = 0;
   double peakPhi = 0.0;
-  if (!Locked(
+  if (!frame::ModuleLockedCall(
           [&] {
             result = pnPeakPhi(Data(af), Data(ac), Count(ac), Data(nf), Data(nc), Count(nc), threshold, nbw, &peakPhi);
           },
@@ -254,42 +260,48 @@ PyObject* ReverseOrder(PyObject* self, PyObject* args) {
   PyObject* array;
   if (!PyArg_ParseTuple(args, "O!:fspReverseOrder", frame::ArrayType(), &array)) return nullptr;
   ArrayView v;
-  if (!Doubles(array, Access::Write, v)) return nullptr;
+  if (!Doubles(array, Access::Write, v) || !frame::Lengths32({v.length})) return nullptr;
   if (!frame::GuardedCall([&] { fspReverseOrder(Data(v), Count(v)); })) return frame::RuntimeFault(self);
   return Py_BuildValue("i", 0);
 }
 
-#define PN_METHOD(name, function, doc) {name, function, METH_VARARGS, doc}
 
-PyMethodDef kMethods[] = {
-    PN_METHOD("fspSetSamplingInterval", SetSamplingInterval, "long fspSetSamplingInterval(double interval)"),
-    PN_METHOD("fspSetCorrectionTable", SetCorrectionTable, "long fspSetCorrectionTable(double *gain, double *phase)"),
-    PN_METHOD("pnSetZoneInfo", SetZoneInfo,
-              "long pnSetZoneInfo(int zoneNo, double startFreq, double span, int data1Offset, int data2Offset, int "
-              "dataRawOffset)"),
-    PN_METHOD("pnDoFFT", DoFFT,
-              "ret, carrierFreqError, carrierPower, nbw = pnDoFFT(double *iData, double *qData, double *wData, int "
-              "flag, double carrierBW, double carrierFreqError, double span)"),
-    PN_METHOD("pnGetFreqDeviation", GetFreqDeviation,
-              "ret = pnGetFreqDeviation(double *iData, double *qData, double *fdData, int smoothing)"),
-    PN_METHOD("pnCalcFreqSettlingTime", CalcFreqSettlingTime,
-              "ret, freq1, freq2, pos1, pos2 = pnCalcFreqSettlingTime(double *fdData, int nData, double "
-              "freqDeviation)"),
-    PN_METHOD("pnCalcPhaseNoise", CalcPhaseNoise,
-              "ret = pnCalcPhaseNoise(double *wData, double *xData1, double *yData1, double *xData2, double "
-              "*yData2, double *rawData, int zoneStart, int zoneStop, int sideBand, double carrierPower, double nbw, "
-              "int smoothing)"),
-    PN_METHOD("pnThinOutPNoiseData", ThinOutPNoiseData,
-              "long pnThinOutPNoiseData(double *src, double startFreq, endFreq, int dstLen, int validLen)"),
-    PN_METHOD("pnCalcPeakPhi", CalcPeakPhi,
-              "ret, peakPhi = pnCalcPeakPhi(double *avgFreq, double *avgCN, double *nonavgFreq, double *nonavgCN, "
-              "double threshold, double nbw)"),
-    PN_METHOD("fspReverseOrder", ReverseOrder, "long fspReverseOrder(double *array)"),
-    {nullptr, nullptr, 0, nullptr},
-};
+// The methods in registration order: X(name, doc, handler).
+#define QVFSPPHASENOISEPY_METHODS(X) \
+  X("fspSetSamplingInterval", "long fspSetSamplingInterval(double interval)", SetSamplingInterval) \
+  X("fspSetCorrectionTable", "long fspSetCorrectionTable(double *gain, double *phase)", SetCorrectionTable) \
+  X("pnSetZoneInfo", \
+    "long pnSetZoneInfo(int zoneNo, double startFreq, double span, int data1Offset, int data2Offset, int " \
+    "dataRawOffset)", \
+    SetZoneInfo) \
+  X("pnDoFFT", \
+    "ret, carrierFreqError, carrierPower, nbw = pnDoFFT(double *iData, double *qData, double *wData, int " \
+    "flag, double carrierBW, double carrierFreqError, double span)", \
+    DoFFT) \
+  X("pnGetFreqDeviation", \
+    "ret = pnGetFreqDeviation(double *iData, double *qData, double *fdData, int smoothing)", \
+    GetFreqDeviation) \
+  X("pnCalcFreqSettlingTime", \
+    "ret, freq1, freq2, pos1, pos2 = pnCalcFreqSettlingTime(double *fdData, int nData, double " \
+    "freqDeviation)", \
+    CalcFreqSettlingTime) \
+  X("pnCalcPhaseNoise", \
+    "ret = pnCalcPhaseNoise(double *wData, double *xData1, double *yData1, double *xData2, double " \
+    "*yData2, double *rawData, int zoneStart, int zoneStop, int sideBand, double carrierPower, double " \
+    "nbw, int smoothing)", \
+    CalcPhaseNoise) \
+  X("pnThinOutPNoiseData", \
+    "long pnThinOutPNoiseData(double *src, double startFreq, endFreq, int dstLen, int validLen)", \
+    ThinOutPNoiseData) \
+  X("pnCalcPeakPhi", \
+    "ret, peakPhi = pnCalcPeakPhi(double *avgFreq, double *avgCN, double *nonavgFreq, double *nonavgCN, " \
+    "double threshold, double nbw)", \
+    CalcPeakPhi) \
+  X("fspReverseOrder", "long fspReverseOrder(double *array)", ReverseOrder)
+
+PyMethodDef kMethods[] = TAVIK_FRAME_METHODS(QVFSPPHASENOISEPY_METHODS);
 static_assert(sizeof kMethods / sizeof kMethods[0] == 10 + 1, "10 methods and the closing row");
 
-#undef PN_METHOD
 
 }  // namespace
 

@@ -3,11 +3,12 @@
 // module-wide, and every method that touches them runs under the module's
 // lock (frame::ModuleLockedCall).
 #include <algorithm>
-#include <climits>
+#include <optional>
 #include <cmath>
 #include <cstdint>
 
 #include "frame/arguments.h"
+#include "frame/array_args.h"
 #include "frame/arrays.h"
 #include "frame/library_call.h"
 #include "frame/module.h"
@@ -25,62 +26,65 @@ using frame::Text;
 
 constexpr frame::ModuleSpec kSpec{"qvFspPulseMeasPy", nullptr, 0, "qvFspPulseMeas.error", "Runtime error"};
 
-// Runs one settings operation under the module's lock and returns its result
-// as "i"; a processor fault inside it is the module's RuntimeError.
-template <typename Operation>
-PyObject* SettingResult(PyObject* self, Operation&& operation) {
-  int32_t result = -1;
-  if (!frame::ModuleLockedCall([&] { result = operation(); })) return frame::RuntimeFault(self);
-  return Py_BuildValue("i", result);
+// A settings operation's result as "i", or nothing with the module's
+// RuntimeError set.
+PyObject* Status(const std::optional<int32_t>& result) { return result ? Py_BuildValue("i", *result) : nullptr; }
+
+// The arrays of one call, checked in order (type, then every length): the
+// module's one text per kind of failure.
+frame::ArrayArg ExpectedArray(PyObject* object, ElementType type, Access access, Py_ssize_t needed = 0) {
+  return frame::WithMessages(object, type, access, frame::kNotExpectedTexts).AtLeast(needed, frame::kTooShort);
 }
+frame::ArrayArg ExpectedDoubles(PyObject* object, Access access, Py_ssize_t needed = 0) {
+  return ExpectedArray(object, ElementType::Double, access, needed);
+}
+bool CheckTypesThenLengths(frame::ArrayArgs arrays) { return frame::CheckArrays(arrays, frame::LengthOrder::AfterAll); }
 
 PyObject* SetSamplingInterval(PyObject* self, PyObject* args) {
   double interval = 0;
   if (!PyArg_ParseTuple(args, "d:fspSetSamplingInterval", &interval)) return nullptr;
-  return SettingResult(self, [&] { return fspSetSamplingInterval(interval); });
+  return Status(frame::ModuleCall(self, [&] { return fspSetSamplingInterval(interval); }));
 }
 
 PyObject* SetSymbolRate(PyObject* self, PyObject* args) {
   double rate = 0;
   if (!PyArg_ParseTuple(args, "d:fspSetSymbolRate", &rate)) return nullptr;
-  return SettingResult(self, [&] { return fspSetSymbolRate(rate); });
+  return Status(frame::ModuleCall(self, [&] { return fspSetSymbolRate(rate); }));
 }
 
 PyObject* SetBins(PyObject* self, PyObject* args) {
   int bins = 0;
   if (!PyArg_ParseTuple(args, "i:fspSetBins", &bins)) return nullptr;
-  return SettingResult(self, [&] { return fspSetBins(bins); });
+  return Status(frame::ModuleCall(self, [&] { return fspSetBins(bins); }));
 }
 
 PyObject* SetCorrectionTable(PyObject* self, PyObject* args) {
   PyObject *gain, *phase;
   PyTypeObject* array = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "O!O!:fspSetCorrectionTable", array, &gain, array, &phase)) return nullptr;
-  ArrayView gainView, phaseView;
-  if (!frame::CheckArrayAs(gain, ElementType::Double, Access::Read, frame::kNotExpectedType, gainView) ||
-      !frame::CheckArrayAs(phase, ElementType::Double, Access::Read, frame::kNotExpectedType, phaseView) ||
-      !frame::RequireLength(gainView.length == phaseView.length, "The length of data need be the same")) {
+  frame::ArrayArg a[] = {ExpectedDoubles(gain, Access::Read), ExpectedDoubles(phase, Access::Read)};
+  int32_t n = 0;
+  if (!frame::CheckArrays(a) || !frame::SameLength({&a[0], &a[1]}, "The length of data need be the same") ||
+      !frame::Length32(a[0].view.length, n)) {
     return nullptr;
   }
-  const auto* gainDb = static_cast<const double*>(gainView.data);
-  const auto* phaseDeg = static_cast<const double*>(phaseView.data);
-  // A length beyond int32 is no table size either.
-  const auto n = static_cast<int32_t>(std::min<Py_ssize_t>(gainView.length, INT32_MAX));
-  return SettingResult(self, [&] { return fspSetCorrectionTable(gainDb, phaseDeg, n); });
+  const double* gainDb = a[0].Doubles();
+  const double* phaseDeg = a[1].Doubles();
+  return Status(frame::ModuleCall(self, [&] { return fspSetCorrectionTable(gainDb, phaseDeg, n); }));
 }
 
 PyObject* SetMeasurementFilter(PyObject* self, PyObject* args) {
   Text name;
   double parameter = 0;
   if (!PyArg_ParseTuple(args, "O&d:fspSetMeasurementFilter", Text::Convert, &name, &parameter)) return nullptr;
-  return SettingResult(self, [&] { return fspSetMeasurementFilter(name.c_str(), parameter); });
+  return Status(frame::ModuleCall(self, [&] { return fspSetMeasurementFilter(name.c_str(), parameter); }));
 }
 
 PyObject* SetFFTWindow(PyObject* self, PyObject* args) {
   Text name;
   double parameter = 0;
   if (!PyArg_ParseTuple(args, "O&d:fspSetFFTWindow", Text::Convert, &name, &parameter)) return nullptr;
-  return SettingResult(self, [&] { return fspSetFFTWindow(name.c_str(), parameter); });
+  return Status(frame::ModuleCall(self, [&] { return fspSetFFTWindow(name.c_str(), parameter); }));
 }
 
 // The samples of a record an analysis uses: |nData|, at most 262144.
@@ -88,30 +92,6 @@ Py_ssize_t UsedSamples(int nData) {
   const int64_t magnitude = nData < 0 ? -int64_t(nData) : int64_t(nData);
   return Py_ssize_t(std::min<int64_t>(magnitude, kPulseMaxSamples));
 }
-
-// Checks the arrays of one call in order (type, then every length).
-struct ArrayArgument {
-  PyObject* object;
-  ElementType type;
-  Access access;
-  Py_ssize_t needed;  // elements the call uses
-  ArrayView view;
-};
-
-bool CheckArrays(ArrayArgument* arrays, size_t count) {
-  for (size_t k = 0; k < count; ++k) {
-    if (!frame::CheckArrayAs(arrays[k].object, arrays[k].type, arrays[k].access, frame::kNotExpectedType,
-                             arrays[k].view)) {
-      return false;
-    }
-  }
-  for (size_t k = 0; k < count; ++k) {
-    if (!frame::RequireLength(arrays[k].view.length >= arrays[k].needed, frame::kTooShort)) return false;
-  }
-  return true;
-}
-
-double* Doubles(const ArrayArgument& a) { return static_cast<double*>(a.view.data); }
 
 PyObject* SetMeasParams(PyObject* self, PyObject* args) {
   double threshold, bandwidth, obwPercent, ebwDb, freqOffset;
@@ -124,7 +104,7 @@ PyObject* SetMeasParams(PyObject* self, PyObject* args) {
     PyErr_SetString(PyExc_ValueError, "ppPhaseOffset must be 0 or more");
     return nullptr;
   }
-  return SettingResult(self, [&] {
+  return Status(frame::ModuleCall(self, [&] {
     PulseMeasParams& p = pulseMeasParams();
     p.threshold = threshold;
     p.channelBandwidth = bandwidth;
@@ -133,7 +113,7 @@ PyObject* SetMeasParams(PyObject* self, PyObject* args) {
     p.ppPhaseOffset = ppPhaseOffset;
     p.freqOffset = freqOffset;
     return 0;
-  });
+  }));
 }
 
 PyObject* GetMeasParams(PyObject* self, PyObject* args) {
@@ -169,16 +149,15 @@ PyObject* CopyColumns(PyObject* self, PyObject* args, const char* format, const 
                         &o[7], t, &o[8], t, &o[9])) {
     return nullptr;
   }
-  ArrayArgument arrays[Columns];
+  frame::ArrayArg arrays[Columns];
   for (size_t k = 0; k < Columns; ++k) {
-    arrays[k] = {o[k], columns[k].real ? ElementType::Double : ElementType::Long, Access::Write, 0, {}};
-    if (!frame::CheckArrayAs(o[k], arrays[k].type, Access::Write, frame::kNotExpectedType, arrays[k].view))
-      return nullptr;
+    arrays[k] = ExpectedArray(o[k], columns[k].real ? ElementType::Double : ElementType::Long, Access::Write);
   }
+  if (!CheckTypesThenLengths(arrays)) return nullptr;
   bool tooShort = false;
   const bool ran = frame::ModuleLockedCall([&] {
     const int32_t count = pulseCount();
-    for (const ArrayArgument& a : arrays) tooShort = tooShort || a.view.length < std::max(count, 1);
+    for (const frame::ArrayArg& a : arrays) tooShort = tooShort || a.view.length < std::max(count, 1);
     if (tooShort) return;
     const PulseRecord* records = pulseRecords();
     for (size_t k = 0; k < Columns; ++k) {
@@ -245,15 +224,15 @@ PyObject* OverlapFFT(PyObject* self, PyObject* args) {
   if (!PyArg_ParseTuple(args, "O!O!O!ii:pulseOvelapFFT", t, &i, t, &q, t, &fdbm, &onStart, &onEnd)) return nullptr;
   const int32_t size = pulseSpectrumSize(onStart, onEnd);
   const Py_ssize_t span = Py_ssize_t(onEnd) + 1;
-  ArrayArgument arrays[] = {{i, ElementType::Double, Access::Read, span, {}},
-                            {q, ElementType::Double, Access::Read, span, {}},
-                            {fdbm, ElementType::Double, Access::Write, size, {}}};
-  if (!CheckArrays(arrays, 3)) return nullptr;
+  frame::ArrayArg arrays[] = {ExpectedDoubles(i, Access::Read, span),
+                              ExpectedDoubles(q, Access::Read, span),
+                              ExpectedDoubles(fdbm, Access::Write, size)};
+  if (!CheckTypesThenLengths(arrays)) return nullptr;
   int32_t N = -1;
   double enbw = 0.0;
   if (!frame::ModuleLockedCall([&] {
-        double* out = Doubles(arrays[2]);
-        N = pulseSpectrum(onStart, onEnd, Doubles(arrays[0]), Doubles(arrays[1]), out, &enbw);
+        double* out = arrays[2].Doubles();
+        N = pulseSpectrum(onStart, onEnd, arrays[0].Doubles(), arrays[1].Doubles(), out, &enbw);
         for (int32_t k = 0; k < N; ++k) out[k] = 10 * std::log10(out[k]) + 30;
       })) {
     return frame::RuntimeFault(self);
@@ -271,14 +250,14 @@ PyObject* GetFreqDeviation(PyObject* self, PyObject* args) {
     return nullptr;
   }
   const Py_ssize_t span = Py_ssize_t(onEnd) + 1;
-  ArrayArgument arrays[] = {{i, ElementType::Double, Access::Read, span, {}},
-                            {q, ElementType::Double, Access::Read, span, {}},
-                            {f, ElementType::Double, Access::Write, Py_ssize_t(onEnd) - onStart, {}}};
-  if (!CheckArrays(arrays, 3)) return nullptr;
+  frame::ArrayArg arrays[] = {ExpectedDoubles(i, Access::Read, span),
+                              ExpectedDoubles(q, Access::Read, span),
+                              ExpectedDoubles(f, Access::Write, Py_ssize_t(onEnd) - onStart)};
+  if (!CheckTypesThenLengths(arrays)) return nullptr;
   int32_t result = -1;
   if (!frame::ModuleLockedCall([&] {
         pulseTakeSnapshot();
-        result = pulsePhaseAndDeviation(Doubles(arrays[0]), Doubles(arrays[1]), Doubles(arrays[2]), onStart, onEnd,
+        result = pulsePhaseAndDeviation(arrays[0].Doubles(), arrays[1].Doubles(), arrays[2].Doubles(), onStart, onEnd,
                                         -1, phaseError, mode, diff1stPulse);
       })) {
     return frame::RuntimeFault(self);
@@ -295,14 +274,14 @@ PyObject* Analyze(PyObject* self, PyObject* args) {
     return nullptr;
   }
   const Py_ssize_t used = UsedSamples(nData);
-  ArrayArgument arrays[] = {{i, ElementType::Double, Access::Write, used, {}},
-                            {q, ElementType::Double, Access::Write, used, {}},
-                            {w, ElementType::Double, Access::Write, used, {}}};
-  if (!CheckArrays(arrays, 3)) return nullptr;
+  frame::ArrayArg arrays[] = {ExpectedDoubles(i, Access::Write, used),
+                              ExpectedDoubles(q, Access::Write, used),
+                              ExpectedDoubles(w, Access::Write, used)};
+  if (!CheckTypesThenLengths(arrays)) return nullptr;
   int32_t result = 0;
   if (!frame::ModuleLockedCall(
           [&] {
-            result = pulseFindPulses(Doubles(arrays[0]), Doubles(arrays[1]), Doubles(arrays[2]), nData, mode,
+            result = pulseFindPulses(arrays[0].Doubles(), arrays[1].Doubles(), arrays[2].Doubles(), nData, mode,
                                      sampleOffset, firstPulseOffset);
           },
           frame::Interpreter::Released)) {
@@ -317,64 +296,72 @@ PyObject* SearchMaxAmp(PyObject* self, PyObject* args) {
   PyTypeObject* t = frame::ArrayType();
   if (!PyArg_ParseTuple(args, "O!O!i:pulseSearchMaxAmp", t, &i, t, &q, &nData)) return nullptr;
   const Py_ssize_t used = UsedSamples(nData);
-  ArrayArgument arrays[] = {{i, ElementType::Double, Access::Read, used, {}},
-                            {q, ElementType::Double, Access::Read, used, {}}};
-  if (!CheckArrays(arrays, 2)) return nullptr;
+  frame::ArrayArg arrays[] = {ExpectedDoubles(i, Access::Read, used),
+                              ExpectedDoubles(q, Access::Read, used)};
+  if (!CheckTypesThenLengths(arrays)) return nullptr;
   double largest = 0.0;
   const int32_t n = nData > 0 ? int32_t(used) : 0;
-  if (!frame::ModuleLockedCall([&] { largest = pulseMaxPower(Doubles(arrays[0]), Doubles(arrays[1]), n); },
+  if (!frame::ModuleLockedCall([&] { largest = pulseMaxPower(arrays[0].Doubles(), arrays[1].Doubles(), n); },
                                frame::Interpreter::Released)) {
     return frame::RuntimeFault(self);
   }
   return Py_BuildValue("id", 0, largest);
 }
 
-#define PULSE_METHOD(name, function, doc) {name, function, METH_VARARGS, doc}
 
-PyMethodDef kMethods[] = {
-    PULSE_METHOD("fspSetSamplingInterval", SetSamplingInterval, "long fspSetSamplingInterval(double interval)"),
-    PULSE_METHOD("fspSetSymbolRate", SetSymbolRate, "long fspSetSymbolRate(double rate)"),
-    PULSE_METHOD("fspSetBins", SetBins, "long fspSetBins(int bins)"),
-    PULSE_METHOD("fspSetCorrectionTable", SetCorrectionTable, "long fspSetCorrectionTable(double *gain, double *phase)"),
-    PULSE_METHOD("fspSetMeasurementFilter", SetMeasurementFilter,
-                 "long fspSetMeasurementFilter(char *filterName, double param)"),
-    PULSE_METHOD("fspSetFFTWindow", SetFFTWindow, "long fspSetFFTWindow(char *windowName, double param)"),
-    PULSE_METHOD("pulseSetMeasParams", SetMeasParams,
-                 "int pulseSetMeasParams(double threshold, double chPowBW, double obwPowRatio, double ebwMeasLevel, "
-                 "int ppPhaseOffset, double freqOffset)"),
-    PULSE_METHOD("pulseGetMeasParams", GetMeasParams, "int pulseGetMeasParams(double *freqOffset)"),
-    PULSE_METHOD("pulseGetLineParams", GetLineParams,
-                 "int pulseGetLineParams(double *aRise1Array, double *bRise1Array, double *aTopArray, double "
-                 "*bTopArray, double *aFallArray, double *bFallArray, double *aBtmArray, double *bBtmArray, double "
-                 "*aRise2Array, double *bRise2Array)"),
-    PULSE_METHOD("pulseGetXPoints", GetXPoints,
-                 "int pulseGetXPoints(double *xRise1TopArray, double *xTopFallArray, double *xFallBtmArray, double "
-                 "*xBtmRise2Array)"),
-    PULSE_METHOD("pulseGetResults", GetResults,
-                 "int pulseGetResults(double *onMaxPowerArray, double *onMinPowerArray, int *onMaxPosArray, double "
-                 "*onPowerArray, double *offPowerArray, double *phaseForPPPhaseArray, double *pwThresholdArray, int "
-                 "*pwStartArray, int *pwEndArray)"),
-    PULSE_METHOD("pulseGetFResults", GetFResults,
-                 "int pulseGetFResults(double *chanPowerArray, double *obwLeftArray, double *obwRightArray, double "
-                 "*ebwLeftArray, double *ebwRightArray, double *carrierFreqArray)"),
-    PULSE_METHOD("pulseGetRefPoints", GetRefPoints,
-                 "int pulseGetRefPoints(int *rise1Array, int *fallArray, int *rise2Array, int *onStartArray, int "
-                 "*onEndArray, int *offStartArray, int *offEndArray)"),
-    PULSE_METHOD("pulseOverlapFFT", OverlapFFT,
-                 "long pulseOverlapFFT(double *iData, double *qData, double *fdbmData, int onStart, int onEnd)"),
-    PULSE_METHOD("pulseGetFreqDeviation", GetFreqDeviation,
-                 "long pulseGetFreqDeviation(double *iData, double *qData, double *fData, int onStart, int onEnd, "
-                 "double phaseError, int mode, int diff1stPulse)"),
-    PULSE_METHOD("pulseAnalyze", Analyze,
-                 "long pulseAnalyze(double *iData, double *qData, double *wData, long nData, long mode, long "
-                 "sampleOffset, long firstPulseOffset)"),
-    PULSE_METHOD("pulseSearchMaxAmp", SearchMaxAmp,
-                 "long pulseSearchMaxAmp(double *iData, double *qData, long nData, double *maxAmp)"),
-    {nullptr, nullptr, 0, nullptr},
-};
+// The methods in registration order: X(name, doc, handler).
+#define QVFSPPULSEMEASPY_METHODS(X) \
+  X("fspSetSamplingInterval", "long fspSetSamplingInterval(double interval)", SetSamplingInterval) \
+  X("fspSetSymbolRate", "long fspSetSymbolRate(double rate)", SetSymbolRate) \
+  X("fspSetBins", "long fspSetBins(int bins)", SetBins) \
+  X("fspSetCorrectionTable", "long fspSetCorrectionTable(double *gain, double *phase)", SetCorrectionTable) \
+  X("fspSetMeasurementFilter", "long fspSetMeasurementFilter(char *filterName, double param)", SetMeasurementFilter) \
+  X("fspSetFFTWindow", "long fspSetFFTWindow(char *windowName, double param)", SetFFTWindow) \
+  X("pulseSetMeasParams", \
+    "int pulseSetMeasParams(double threshold, double chPowBW, double obwPowRatio, double ebwMeasLevel, " \
+    "int ppPhaseOffset, double freqOffset)", \
+    SetMeasParams) \
+  X("pulseGetMeasParams", "int pulseGetMeasParams(double *freqOffset)", GetMeasParams) \
+  X("pulseGetLineParams", \
+    "int pulseGetLineParams(double *aRise1Array, double *bRise1Array, double *aTopArray, double " \
+    "*bTopArray, double *aFallArray, double *bFallArray, double *aBtmArray, double *bBtmArray, double " \
+    "*aRise2Array, double *bRise2Array)", \
+    GetLineParams) \
+  X("pulseGetXPoints", \
+    "int pulseGetXPoints(double *xRise1TopArray, double *xTopFallArray, double *xFallBtmArray, double " \
+    "*xBtmRise2Array)", \
+    GetXPoints) \
+  X("pulseGetResults", \
+    "int pulseGetResults(double *onMaxPowerArray, double *onMinPowerArray, int *onMaxPosArray, double " \
+    "*onPowerArray, double *offPowerArray, double *phaseForPPPhaseArray, double *pwThresholdArray, int " \
+    "*pwStartArray, int *pwEndArray)", \
+    GetResults) \
+  X("pulseGetFResults", \
+    "int pulseGetFResults(double *chanPowerArray, double *obwLeftArray, double *obwRightArray, double " \
+    "*ebwLeftArray, double *ebwRightArray, double *carrierFreqArray)", \
+    GetFResults) \
+  X("pulseGetRefPoints", \
+    "int pulseGetRefPoints(int *rise1Array, int *fallArray, int *rise2Array, int *onStartArray, int " \
+    "*onEndArray, int *offStartArray, int *offEndArray)", \
+    GetRefPoints) \
+  X("pulseOverlapFFT", \
+    "long pulseOverlapFFT(double *iData, double *qData, double *fdbmData, int onStart, int onEnd)", \
+    OverlapFFT) \
+  X("pulseGetFreqDeviation", \
+    "long pulseGetFreqDeviation(double *iData, double *qData, double *fData, int onStart, int onEnd, " \
+    "double phaseError, int mode, int diff1stPulse)", \
+    GetFreqDeviation) \
+  X("pulseAnalyze", \
+    "long pulseAnalyze(double *iData, double *qData, double *wData, long nData, long mode, long " \
+    "sampleOffset, long firstPulseOffset)", \
+    Analyze) \
+  X("pulseSearchMaxAmp", \
+    "long pulseSearchMaxAmp(double *iData, double *qData, long nData, double *maxAmp)", \
+    SearchMaxAmp)
+
+PyMethodDef kMethods[] = TAVIK_FRAME_METHODS(QVFSPPULSEMEASPY_METHODS);
 static_assert(sizeof kMethods / sizeof kMethods[0] == 17 + 1, "17 methods and the closing row");
 
-#undef PULSE_METHOD
 
 }  // namespace
 

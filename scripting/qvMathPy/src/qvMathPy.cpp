@@ -8,8 +8,9 @@
 #include <limits>
 
 #include "frame/arguments.h"
+#include "frame/array_args.h"
 #include "frame/arrays.h"
-#include "frame/library_call.h"
+#include "frame/fronted_call.h"
 #include "frame/module.h"
 #include "frame/probes.h"
 #include "qvmath/qvmath_interface.h"
@@ -40,9 +41,9 @@ PyObject* Fft(PyObject* module, PyObject* args) {
   const int64_t points = std::llabs(static_cast<long long>(n));
   if (!frame::RequireLength(xv.length >= points && yv.length >= points, "length of Data must be n or more"))
     return nullptr;
-  const int32_t result =
-      Call<kfft>(module)(n, static_cast<double*>(xv.data), static_cast<double*>(yv.data));
-  return PyLong_FromLong(result);
+  const auto result = frame::CallFronted<kfft>(module, int32_t(n), static_cast<double*>(xv.data),
+                                               static_cast<double*>(yv.data));
+  return result ? PyLong_FromLong(*result) : nullptr;
 }
 
 PyObject* MakeTable(PyObject* module, PyObject* args) {
@@ -53,13 +54,13 @@ PyObject* MakeTable(PyObject* module, PyObject* args) {
   frame::ConvertedArray xa, ya;
   if (!xa.Convert(x, ElementType::Double, Access::Read) || !ya.Convert(y, ElementType::Double, Access::Read))
     return nullptr;
-  if (!frame::RequireLength(xa.length() == zv.length && ya.length() == zv.length, kSameLength)) return nullptr;
-  if (zv.length > std::numeric_limits<int32_t>::max()) {
-    PyErr_SetString(PyExc_ValueError, "array too long");
+  int32_t n = 0;
+  if (!frame::RequireLength(xa.length() == zv.length && ya.length() == zv.length, kSameLength) ||
+      !frame::Length32(zv.length, n))
     return nullptr;
-  }
-  Call<kmaketable>(module)(static_cast<int32_t>(zv.length), static_cast<double*>(xa.data()),
-                           static_cast<double*>(ya.data()), static_cast<double*>(zv.data));
+  if (!frame::CallFronted<kmaketable>(module, n, static_cast<double*>(xa.data()), static_cast<double*>(ya.data()),
+                                      static_cast<double*>(zv.data)))
+    return nullptr;
   Py_RETURN_NONE;
 }
 
@@ -75,17 +76,15 @@ PyObject* Spline(PyObject* module, PyObject* args) {
   if (!xa.Convert(x, ElementType::Double, Access::Read) || !ya.Convert(y, ElementType::Double, Access::Read) ||
       !za.Convert(z, ElementType::Double, Access::Read))
     return nullptr;
+  int32_t n = 0;
   if (!frame::RequireLength(ya.length() == xa.length(), kSameLength) ||
-      !frame::RequireLength(za.length() == xa.length(), kSameLength))
+      !frame::RequireLength(za.length() == xa.length(), kSameLength) || !frame::Length32(xa.length(), n))
     return nullptr;
-  if (xa.length() > std::numeric_limits<int32_t>::max()) {
-    PyErr_SetString(PyExc_ValueError, "array too long");
-    return nullptr;
-  }
   double ret;
   std::memcpy(&ret, &kUnsetBits, sizeof ret);
-  Call<kspline>(module)(static_cast<int32_t>(xa.length()), t, &ret, static_cast<double*>(xa.data()),
-                        static_cast<double*>(ya.data()), static_cast<double*>(za.data()));
+  if (!frame::CallFronted<kspline>(module, n, t, &ret, static_cast<double*>(xa.data()),
+                                   static_cast<double*>(ya.data()), static_cast<double*>(za.data())))
+    return nullptr;
   uint64_t bits;
   std::memcpy(&bits, &ret, sizeof bits);
   if (bits == kUnsetBits) {
@@ -102,28 +101,30 @@ PyObject* TickToSecond(PyObject* module, PyObject* args) {
                         &tick2))
     return nullptr;
   double second = 0.0;
-  Call<kTickToSecond>(module)(period, tick1, tick2, &second);
+  if (!frame::CallFronted<kTickToSecond>(module, period, tick1, tick2, &second)) return nullptr;
   return PyFloat_FromDouble(second);
 }
 
 PyObject* Test8087Int(PyObject* module, PyObject* args) {
-  return frame::IntegerDivisionProbe(module, args, "ii:Test8087Int", Call<kTest8087Int>(module));
+  return frame::IntegerDivisionProbe<kTest8087Int>(module, args, "ii:Test8087Int");
 }
 
 PyObject* Test8087Float(PyObject* module, PyObject* args) {
-  return frame::FloatDivisionProbe(module, args, "dd:Test8087Float", Call<kTest8087Float>(module));
+  return frame::FloatDivisionProbe<kTest8087Float>(module, args, "dd:Test8087Float");
 }
 
-PyMethodDef methods[] = {
-    {"fft", Fft, METH_VARARGS, "function fft(n: Integer; x, y: Pointer): Integer;"},
-    {"maketable", MakeTable, METH_VARARGS, "procedure maketable(n: Integer; x, y, z: Pointer);"},
-    {"spline", Spline, METH_VARARGS, "procedure spline(n: Integer; t: Double; var ret: Double; x, y, z: Pointer);"},
-    {"TickToSecond", TickToSecond, METH_VARARGS,
-     "procedure TickToSecond(period: Double; tick1, tick2: LongInt; var second_p: Double);"},
-    {"Test8087Int", Test8087Int, METH_VARARGS, "function Test8087Int(vConst, vIn: Integer): Integer;"},
-    {"Test8087Float", Test8087Float, METH_VARARGS, "procedure Test8087Float(vConst, vIn: Double; var vOut: Double);"},
-    {nullptr, nullptr, 0, nullptr},
-};
+// The methods in registration order: X(name, doc, handler).
+#define QVMATHPY_METHODS(X) \
+  X("fft", "function fft(n: Integer; x, y: Pointer): Integer;", Fft) \
+  X("maketable", "procedure maketable(n: Integer; x, y, z: Pointer);", MakeTable) \
+  X("spline", "procedure spline(n: Integer; t: Double; var ret: Double; x, y, z: Pointer);", Spline) \
+  X("TickToSecond", \
+    "procedure TickToSecond(period: Double; tick1, tick2: LongInt; var second_p: Double);", \
+    TickToSecond) \
+  X("Test8087Int", "function Test8087Int(vConst, vIn: Integer): Integer;", Test8087Int) \
+  X("Test8087Float", "procedure Test8087Float(vConst, vIn: Double; var vOut: Double);", Test8087Float)
+
+PyMethodDef methods[] = TAVIK_FRAME_METHODS(QVMATHPY_METHODS);
 
 }  // namespace
 

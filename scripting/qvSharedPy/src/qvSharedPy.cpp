@@ -1,15 +1,17 @@
 // qvSharedPy: the scripts' side of qvShared's channels. WriteSharedData packs
 // a tuple of integers, floats, texts and LONG/DOUBLE arrays into one
 // SharedMessage; ReadSharedData unpacks one with the checked reader; the two
-// waits let other script threads run while they wait.
+// waits let other script threads run while they wait, and take no library
+// lock, so that another thread can break them (SetSharedBreak).
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "frame/array_args.h"
 #include "frame/arrays.h"
-#include "frame/library_call.h"
+#include "frame/fronted_call.h"
 #include "frame/module.h"
 #include "qvshared/qvshared_interface.h"
 #include "tavik/shared_message.h"
@@ -122,8 +124,8 @@ PyObject* WriteSharedData(PyObject* module, PyObject* args) {
     if (!SizeItem(PyTuple_GET_ITEM(tuple, i), sized.items[i])) return nullptr;
     total += sized.items[i].payload;
   }
-  // Longer than any channel can hold: qvShared's own answer, nothing written.
-  if (total > INT32_MAX) return PyLong_FromLong(-1);
+  int32_t size = 0;
+  if (!frame::Length32(Py_ssize_t(total), size)) return nullptr;
   std::vector<uint8_t> message;
   try {
     message.assign(total, 0);
@@ -157,8 +159,9 @@ PyObject* WriteSharedData(PyObject* module, PyObject* args) {
     }
     offset += item.payload;
   }
-  const int32_t result = Call<kWriteSharedData>(module)(bid, static_cast<int32_t>(total), message.data());
-  return PyLong_FromLong(result);
+  const auto result = frame::CallFronted<kWriteSharedData>(module, int32_t(bid), size,
+                                                           static_cast<const void*>(message.data()));
+  return result ? PyLong_FromLong(*result) : nullptr;
 }
 
 PyObject* WriteSharedControl(PyObject* module, PyObject* args) {
@@ -171,8 +174,9 @@ PyObject* WriteSharedControl(PyObject* module, PyObject* args) {
     PyObject* value = PyTuple_GET_ITEM(tuple, i);
     if (PyLong_Check(value) && !Int32Of(value, record[i + 1])) return nullptr;
   }
-  const int32_t result = Call<kWriteSharedData>(module)(bid, sizeof record, record);
-  return PyLong_FromLong(result);
+  const auto result = frame::CallFronted<kWriteSharedData>(module, int32_t(bid), int32_t(sizeof record),
+                                                           static_cast<const void*>(record));
+  return result ? PyLong_FromLong(*result) : nullptr;
 }
 
 PyObject* KeywordText(int32_t code) {
@@ -243,7 +247,10 @@ PyObject* ReadSharedData(PyObject* module, PyObject* args) {
   } catch (const std::bad_alloc&) {
     return PyErr_NoMemory();
   }
-  const int32_t result = Call<kReadSharedData>(module)(bid, size, buffer.empty() ? nullptr : buffer.data());
+  const auto read = frame::CallFronted<kReadSharedData>(
+      module, int32_t(bid), int32_t(size), static_cast<void*>(buffer.empty() ? nullptr : buffer.data()));
+  if (!read) return nullptr;
+  const int32_t result = *read;
   // Nothing was copied: no byte of the buffer is read.
   if (result != 0) return Py_BuildValue("iii()", result, 0, 0);
   tavik::SharedMessageReader reader;
@@ -262,11 +269,12 @@ PyObject* ReadSharedData(PyObject* module, PyObject* args) {
 }
 
 // A call of one channel number's function.
-template <size_t Index>
+template <Entry Index>
 PyObject* ChannelCall(PyObject* module, PyObject* args, const char* format) {
-  int bid;
+  int32_t bid;
   if (!PyArg_ParseTuple(args, format, &bid)) return nullptr;
-  return PyLong_FromLong(Call<Index>(module)(bid));
+  const auto result = frame::CallFronted<Index>(module, bid);
+  return result ? PyLong_FromLong(*result) : nullptr;
 }
 
 PyObject* FreeSharedMem(PyObject* m, PyObject* a) { return ChannelCall<kFreeSharedMem>(m, a, "i:FreeSharedMem"); }
@@ -276,49 +284,49 @@ PyObject* ResetSharedBreak(PyObject* m, PyObject* a) {
 PyObject* SetSharedBreak(PyObject* m, PyObject* a) { return ChannelCall<kSetSharedBreak>(m, a, "i:SetSharedBreak"); }
 
 PyObject* GetSharedMem(PyObject* module, PyObject* args) {
-  int bid, size;
+  int32_t bid, size;
   if (!PyArg_ParseTuple(args, "ii:GetSharedMem", &bid, &size)) return nullptr;
-  return PyLong_FromLong(Call<kGetSharedMem>(module)(bid, size));
+  const auto result = frame::CallFronted<kGetSharedMem>(module, bid, size);
+  return result ? PyLong_FromLong(*result) : nullptr;
 }
 
-// A wait with the interpreter lock given up, so other script threads run.
-template <typename Wait>
-PyObject* ReleasedWait(PyObject* module, Wait wait) {
-  int32_t result = -1;
-  if (!frame::GuardedCall([&] { result = wait(); }, frame::Interpreter::Released)) return frame::RuntimeFault(module);
-  return PyLong_FromLong(result);
-}
+// A wait with the interpreter lock given up, so other script threads run,
+// and without the library's lock, so that one of them can break it.
+constexpr frame::CallRule kWait{frame::Interpreter::Released, frame::LibraryLock::Skipped};
 
 PyObject* WaitSharedDataTimeout(PyObject* module, PyObject* args) {
-  int bid, milliseconds;
+  int32_t bid, milliseconds;
   if (!PyArg_ParseTuple(args, "ii:WaitSharedDataTimeout", &bid, &milliseconds)) return nullptr;
-  const auto wait = Call<kWaitSharedDataTimeout>(module);
-  return ReleasedWait(module, [&] { return wait(bid, milliseconds); });
+  const auto result = frame::CallFronted<kWaitSharedDataTimeout>(module, kWait, bid, milliseconds);
+  return result ? PyLong_FromLong(*result) : nullptr;
 }
 
 PyObject* WaitSharedData(PyObject* module, PyObject* args) {
-  int bid;
+  int32_t bid;
   if (!PyArg_ParseTuple(args, "i:WaitSharedData", &bid)) return nullptr;
-  const auto wait = Call<kWaitSharedData>(module);
-  return ReleasedWait(module, [&] { return wait(bid); });
+  const auto result = frame::CallFronted<kWaitSharedData>(module, kWait, bid);
+  return result ? PyLong_FromLong(*result) : nullptr;
 }
 
-PyMethodDef methods[] = {
-    {"FreeSharedMem", FreeSharedMem, METH_VARARGS, "function FreeSharedMem(bid: Integer): Integer;"},
-    {"GetSharedMem", GetSharedMem, METH_VARARGS, "function GetSharedMem(bid: Integer; size: Integer): Integer;"},
-    {"WriteSharedData", WriteSharedData, METH_VARARGS,
-     "function WriteSharedData(bid: Integer; size: Integer; buf: Pointer): Integer;"},
-    {"WriteSharedControl", WriteSharedControl, METH_VARARGS,
-     "function WriteSharedControl(bid: Integer; size: Integer; buf: Pointer): Integer;"},
-    {"WaitSharedDataTimeout", WaitSharedDataTimeout, METH_VARARGS,
-     "function WaitSharedDataTimeout(bid: Integer; msTimeout: DWORD): Integer;"},
-    {"WaitSharedData", WaitSharedData, METH_VARARGS, "function WaitSharedData(bid: Integer): Integer;"},
-    {"ResetSharedBreak", ResetSharedBreak, METH_VARARGS, "function ResetSharedBreak(bid: Integer): Integer;"},
-    {"SetSharedBreak", SetSharedBreak, METH_VARARGS, "function SetSharedBreak(bid: Integer): Integer;"},
-    {"ReadSharedData", ReadSharedData, METH_VARARGS,
-     "function ReadSharedData(bid: Integer; size: Integer; buf: Pointer): Integer;"},
-    {nullptr, nullptr, 0, nullptr},
-};
+// The methods in registration order: X(name, doc, handler).
+#define QVSHAREDPY_METHODS(X) \
+  X("FreeSharedMem", "function FreeSharedMem(bid: Integer): Integer;", FreeSharedMem) \
+  X("GetSharedMem", "function GetSharedMem(bid: Integer; size: Integer): Integer;", GetSharedMem) \
+  X("WriteSharedData", \
+    "function WriteSharedData(bid: Integer; size: Integer; buf: Pointer): Integer;", \
+    WriteSharedData) \
+  X("WriteSharedControl", \
+    "function WriteSharedControl(bid: Integer; size: Integer; buf: Pointer): Integer;", \
+    WriteSharedControl) \
+  X("WaitSharedDataTimeout", \
+    "function WaitSharedDataTimeout(bid: Integer; msTimeout: DWORD): Integer;", \
+    WaitSharedDataTimeout) \
+  X("WaitSharedData", "function WaitSharedData(bid: Integer): Integer;", WaitSharedData) \
+  X("ResetSharedBreak", "function ResetSharedBreak(bid: Integer): Integer;", ResetSharedBreak) \
+  X("SetSharedBreak", "function SetSharedBreak(bid: Integer): Integer;", SetSharedBreak) \
+  X("ReadSharedData", "function ReadSharedData(bid: Integer; size: Integer; buf: Pointer): Integer;", ReadSharedData)
+
+PyMethodDef methods[] = TAVIK_FRAME_METHODS(QVSHAREDPY_METHODS);
 
 }  // namespace
 

@@ -22,6 +22,8 @@
 //   kNames                                   the names in row order
 //   fn::<name>                               the pointer type of each row
 //   Entries                                  the typed table a front binds
+//   FrameEntryTable(Entry)                   that table, found from a row's
+//                                            position (frame::CallFronted)
 // and the library's exports source ends with TAVIK_CHECK_C_EXPORTS(LIST) (or
 // its sources see TAVIK_DECLARE_C_EXPORTS(LIST)), which refuses to compile
 // when an export's definition differs from its row.
@@ -77,7 +79,8 @@ inline constexpr bool kDefinedAsListed = std::is_same_v<Defined, Listed>;
   LIST(TAVIK_C_INTERFACE_TYPE)                                                           \
   }                                                                                      \
   using Entries = frame::FunctionTable<LIST(TAVIK_C_INTERFACE_ROW) frame::EndOfTable>; \
-  static_assert(Entries::kCount == kEntryCount);
+  static_assert(Entries::kCount == kEntryCount);                                         \
+  [[maybe_unused]] constexpr Entries FrameEntryTable(Entry) { return {}; }
 
 // Declares every function of the list as the library exports it; a library
 // whose exports are defined in several sources has each of them see these

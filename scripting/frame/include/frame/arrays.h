@@ -6,8 +6,9 @@
 namespace frame {
 
 // Element types of the arrays that cross a module boundary: LONG is a 32-bit
-// integer, DOUBLE a 64-bit float (both native byte order).
-enum class ElementType { Long, Double };
+// integer, DOUBLE a 64-bit float (both native byte order), CHAR one byte
+// (signed or unsigned).
+enum class ElementType { Long, Double, Byte };
 enum class Access { Read, Write };
 
 // Imports NumPy's C interface for this module; -1 with an error set.
@@ -48,6 +49,10 @@ struct ArrayMessages {
 bool CheckArrayWith(PyObject* object, ElementType type, Access access, const ArrayMessages& messages,
                     ArrayView& view);
 
+// kNotExpectedType for every check.
+inline constexpr ArrayMessages kNotExpectedTexts{kNotExpectedType, kNotExpectedType, kNotExpectedType,
+                                                 kNotExpectedType};
+
 // The element type of a native-order array of LONG or DOUBLE elements (of
 // any shape); false for any other object.
 bool ElementTypeOf(PyObject* object, ElementType& type);
@@ -60,9 +65,44 @@ bool RequireLength(bool ok, const char* message);
 // cannot be made.
 PyObject* NewArray(ElementType type, Py_ssize_t n, ArrayView& view);
 
-// Any sequence converted to a one-dimensional contiguous array of the type;
-// the caller's own array when it already is one (and writeable, for
-// Access::Write). Releases what it made.
+// A matrix argument: two dimensions of the element type, the elements of a
+// row one after the other; with packed, the rows one after the other too.
+// The rows and columns asked for are the fewest or the exact numbers.
+enum class Extent { AtLeast, Exactly };
+struct MatrixShape {
+  Py_ssize_t rows = 0;
+  Py_ssize_t columns = 0;
+  Extent extent = Extent::AtLeast;
+  bool packed = false;
+};
+// The caller's message of each check, in the order they run.
+struct MatrixMessages {
+  const char* shape;         // not two-dimensional or not of the element type
+  const char* columnStride;  // the elements of a row not one after the other
+  const char* columns;       // too few (or not exactly so many) columns
+  const char* rowStride;     // packed, and the rows not one after the other
+  const char* rows;          // too few (or not exactly so many) rows
+  const char* alignment;
+  const char* readOnly;
+};
+struct MatrixView {
+  void* data = nullptr;
+  Py_ssize_t rows = 0;
+  Py_ssize_t columns = 0;
+  Py_ssize_t rowStride = 0;  // bytes from one row to the next
+};
+// ValueError with the first failing check's message and false.
+bool CheckMatrix(PyObject* object, ElementType type, Access access, const MatrixShape& shape,
+                 const MatrixMessages& messages, MatrixView& view);
+
+// Whether a conversion may cast: Safe converts only where no value can
+// change (a LONG array to DOUBLE), Forced casts whatever NumPy can (int64
+// to LONG, for arguments the library takes as 32-bit integers).
+enum class Casting { Safe, Forced };
+
+// Any sequence converted to a contiguous array of the type with the number
+// of dimensions; the caller's own array when it already is one (and
+// writeable, for Access::Write). Releases what it made.
 class ConvertedArray {
  public:
   ConvertedArray() = default;
@@ -71,11 +111,15 @@ class ConvertedArray {
   ConvertedArray& operator=(const ConvertedArray&) = delete;
 
   // False with the conversion's error set.
-  bool Convert(PyObject* object, ElementType type, Access access);
+  bool Convert(PyObject* object, ElementType type, Access access, Casting casting = Casting::Safe,
+               int dimensions = 1);
   // Releases the array now.
   void Release() { Py_CLEAR(array_); }
   void* data() const;
   Py_ssize_t length() const;
+  // Of a two-dimensional conversion.
+  Py_ssize_t rows() const;
+  Py_ssize_t columns() const;
 
  private:
   PyObject* array_ = nullptr;

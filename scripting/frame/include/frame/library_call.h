@@ -3,11 +3,15 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <utility>
+
+#include "frame/module.h"
 
 namespace frame {
 
@@ -29,7 +33,17 @@ enum class Interpreter { Held, Released };
 // first), so a fault there leaves no lock held. A fault signal
 // sent by another process or thread (kill) is not a fault of the call and
 // keeps its usual handling, as do faults outside such a call.
+//
+// An exception that leaves the call (a library written in C++ that lets one
+// escape) ends inside the guard as well: the call counts as failed and all of
+// the above is put back as after a fault.
 bool RunGuardedCall(Interpreter interpreter, void (*call)(void*), void* context);
+
+// How a guarded call ended.
+enum class CallOutcome { Completed, Faulted, Threw };
+
+// RunGuardedCall telling a fault from an exception.
+CallOutcome RunGuardedCallFor(Interpreter interpreter, void (*call)(void*), void* context);
 
 template <typename Call>
 bool GuardedCall(Call&& call, Interpreter interpreter = Interpreter::Held) {
@@ -44,10 +58,11 @@ bool GuardedCall(Call&& call, Interpreter interpreter = Interpreter::Held) {
 std::mutex& ModuleLock();
 
 // Runs one call of a module's own engine under the module's lock, catching a
-// processor fault inside it as RunGuardedCall does (false when it faulted).
-// The interpreter lock is given up first and the module's lock taken after
-// it, so no thread ever waits for the module's lock while it holds the
-// interpreter, and a long call of another thread never stalls the scripts:
+// processor fault or an exception inside it as RunGuardedCall does (false
+// when it failed). A free lock is taken at once; a busy one is waited for
+// with the interpreter lock given up, so no thread ever waits for the
+// module's lock while it holds the interpreter, and a long call of another
+// thread never stalls the scripts:
 //   Interpreter::Released  the call runs without the interpreter lock (it
 //                          must not touch Python objects);
 //   Interpreter::Held      the interpreter lock is taken back inside the
@@ -58,10 +73,52 @@ std::mutex& ModuleLock();
 // handed to the call stay referenced by the method's arguments meanwhile.
 bool RunModuleLockedCall(Interpreter interpreter, void (*call)(void*), void* context);
 
+// The same under a lock of the caller's (a fronted library's); a fault sets
+// faulted (when given) before the lock is given back, so the next holder
+// already sees it.
+CallOutcome RunLockedCall(std::mutex& lock, Interpreter interpreter, void (*call)(void*), void* context,
+                          std::atomic<bool>* faulted = nullptr);
+
+// Runs module code that allocates (and may call a library inside a
+// GuardedCall of its own) under the module's lock as ModuleLockedCall does,
+// but outside any jump region: a fault there is not caught (a jump out of an
+// allocation would leave the heap's lock held); an exception fails the call
+// (false).
+bool RunModuleLocked(Interpreter interpreter, void (*call)(void*), void* context);
+
+template <typename Call>
+bool ModuleLocked(Call&& call, Interpreter interpreter = Interpreter::Held) {
+  return RunModuleLocked(
+      interpreter, [](void* c) { (*static_cast<std::remove_reference_t<Call>*>(c))(); }, &call);
+}
+
 template <typename Call>
 bool ModuleLockedCall(Call&& call, Interpreter interpreter = Interpreter::Held) {
   return RunModuleLockedCall(
       interpreter, [](void* c) { (*static_cast<std::remove_reference_t<Call>*>(c))(); }, &call);
+}
+
+// What a call gives back: its result, or Done for a call without one.
+struct Done {};
+template <typename Result>
+using Returned = std::conditional_t<std::is_void_v<Result>, Done, Result>;
+
+// Runs one call of the module's own engine as ModuleLockedCall does and
+// gives its result, or nothing with the module's RuntimeError set.
+template <typename Call>
+auto ModuleCall(PyObject* module, Call&& call, Interpreter interpreter = Interpreter::Held)
+    -> std::optional<Returned<std::invoke_result_t<Call&>>> {
+  using Result = std::invoke_result_t<Call&>;
+  Returned<Result> result{};
+  auto body = [&] {
+    if constexpr (std::is_void_v<Result>) call();
+    else result = call();
+  };
+  if (!ModuleLockedCall(body, interpreter)) {
+    RuntimeFault(module);
+    return std::nullopt;
+  }
+  return result;
 }
 
 // Raises RuntimeError "runtime error", the report of a fault inside a

@@ -11,14 +11,24 @@
 
 namespace frame {
 
+// When a module prints the text of a name its library lacks: before or
+// after it releases the library.
+enum class MissPrint { BeforeRelease, AfterRelease };
+
 // A library an extension module fronts: its file name, whether a bare-name
 // load follows when it is not in the module's own folder, and the names
 // bound when the module is imported, all of which must be there.
+//
+// missTexts, when given, holds one text per name, printed on the C standard
+// output (and flushed) when that name is missing: a text with "%s" is a
+// format for the name, any other is printed as it is, a null prints nothing.
 struct FrontedLibrary {
   const char* file;
   bool retryBareName;
   const char* const* names;
   size_t nameCount;
+  const char* const* missTexts = nullptr;
+  MissPrint missPrint = MissPrint::BeforeRelease;
 };
 
 // What one extension module is made of.
@@ -68,15 +78,44 @@ FunctionAt<Table, Index> Bound(PyObject* module) {
 
 // Fronts the library whose interface list declared namespace ns
 // (tavik/c_interface.h): the list's positions k<Name>, its names kNames and
-// kEntryCount become visible here, and Call<k<Name>>(module) is the bound
-// function of a row, typed by the list. Bind the library with kNames and
-// kEntryCount so that the module binds exactly the rows the library defines.
-#define TAVIK_FRAME_FRONTS(ns)                        \
-  using namespace ns;                                 \
-  template <size_t Index>                             \
-  auto Call(PyObject* module) {                       \
-    return frame::Bound<ns::Entries, Index>(module);  \
-  }
+// kEntryCount become visible here, and frame::CallFronted<k<Name>>(module, ...)
+// (frame/fronted_call.h) calls a row, typed by the list. Bind the library
+// with kNames and kEntryCount so that the module binds exactly the rows the
+// library defines.
+#define TAVIK_FRAME_FRONTS(ns) using namespace ns;
+
+// Declares, from an X-macro list of rows X(Name, function pointer type) in
+// binding order, a fronted library's index enum (k<Name>, then kEntryCount),
+// its names kNames and its typed table Entries, tied to the enum for
+// frame::CallFronted<k<Name>>(module, ...) (frame/fronted_call.h).
+#define TAVIK_FRAME_ENTRY_INDEX(Name, Type) k##Name,
+#define TAVIK_FRAME_ENTRY_NAME(Name, Type) #Name,
+#define TAVIK_FRAME_ENTRY_TYPE(Name, Type) Type,
+#define TAVIK_FRAME_LIBRARY_ENTRIES(LIST)                                                \
+  enum Entry : size_t { LIST(TAVIK_FRAME_ENTRY_INDEX) kEntryCount };                     \
+  constexpr const char* kNames[] = {LIST(TAVIK_FRAME_ENTRY_NAME)};                      \
+  using Entries = frame::FunctionTable<LIST(TAVIK_FRAME_ENTRY_TYPE) frame::EndOfTable>; \
+  static_assert(Entries::kCount == kEntryCount);                                         \
+  [[maybe_unused]] constexpr Entries FrameEntryTable(Entry) { return {}; }
+
+// A module's method table from an X-macro list of rows X(name, doc, handler)
+// in registration order, every method taking a positional argument tuple:
+//   PyMethodDef methods[] = TAVIK_FRAME_METHODS(QVMATHPY_METHODS);
+#define TAVIK_FRAME_METHOD_ROW(Name, Doc, Handler) {Name, Handler, METH_VARARGS, Doc},
+#define TAVIK_FRAME_METHODS(LIST) {LIST(TAVIK_FRAME_METHOD_ROW){nullptr, nullptr, 0, nullptr}}
+
+// The same from a library's interface list of rows
+// X(result, name, (parameters), (arguments), (outputs)), the shape of the
+// libraries' own lists (driver/driver_interface.h).
+#define TAVIK_FRAME_INTERFACE_INDEX(R, Name, Params, Args, Outputs) k##Name,
+#define TAVIK_FRAME_INTERFACE_NAME(R, Name, Params, Args, Outputs) #Name,
+#define TAVIK_FRAME_INTERFACE_TYPE(R, Name, Params, Args, Outputs) R(*) Params,
+#define TAVIK_FRAME_INTERFACE_ENTRIES(LIST)                                                  \
+  enum Entry : size_t { LIST(TAVIK_FRAME_INTERFACE_INDEX) kEntryCount };                     \
+  constexpr const char* kNames[] = {LIST(TAVIK_FRAME_INTERFACE_NAME)};                      \
+  using Entries = frame::FunctionTable<LIST(TAVIK_FRAME_INTERFACE_TYPE) frame::EndOfTable>; \
+  static_assert(Entries::kCount == kEntryCount);                                             \
+  [[maybe_unused]] constexpr Entries FrameEntryTable(Entry) { return {}; }
 
 // Defines the module's definition and its PyInit_<name>: multi-phase
 // initialisation, so that every import binds afresh and the libraries are

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "driver/driver_interface.h"
+#include "frame/fronted_call.h"
 #include "qvfil/qvfil_interface.h"
 #include "frame/module.h"
 
@@ -53,6 +54,8 @@ using FileEntries = frame::FunctionTable<
         frame::EndOfTable>;
 static_assert(DriverEntries::kCount == kDriverEntryCount && kDriverEntryCount == 15);
 static_assert(FileEntries::kCount == kFileEntryCount && kFileEntryCount == 16);
+TAVIK_FRAME_ENTRY_TABLE(DriverEntry, DriverEntries)
+TAVIK_FRAME_ENTRY_TABLE(FileEntry, FileEntries)
 
 // The operations in method-table order:
 //   X(name, arguments after Buf in argument-parser letters, qvDatPy's text, qvFilPy's text)

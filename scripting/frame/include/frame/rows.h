@@ -1,0 +1,181 @@
+#pragma once
+
+// Methods of the shapes that recur across the modules, each one fronted call
+// typed through the library's entry table (frame/fronted_call.h), so a row
+// that hands its export the wrong arguments does not compile:
+//   SetterRow<k>        scalar arguments ("i" for int32_t, "d" for double)
+//                       in the export's order; its status as "i"
+//   GetterRow<k>        no arguments (any given are ignored); the export
+//                       writes its out-values; (status, values...)
+//   PlainRow<k>         no arguments (any given are ignored); the status
+//                       as "i", or None for an export without one
+//   ArrayGetterRow<k>   arrays of the export's element types, then their
+//                       common length: kinds D and L with the module's
+//                       texts, one length, handed over as a 32-bit count
+//   CorrectionTableRow<k>  the correction-table path: two sequences
+//                       converted to DOUBLE arrays, equally long, released
+//                       on every way out
+// Each takes the method's name as a template argument (for the argument
+// parser's messages; a row's format is made once) and a CallRule (the
+// interpreter released, a row's own fault text):
+//   frame::SetterRow<kfspSetSamplingInterval, "fspSetSamplingInterval">(module, args)
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "frame/array_args.h"
+#include "frame/arrays.h"
+#include "frame/fronted_call.h"
+
+namespace frame {
+
+// A method's name as a template argument.
+template <size_t N>
+struct MethodName {
+  constexpr MethodName(const char (&text)[N]) { std::copy_n(text, N, chars); }
+  char chars[N];
+};
+
+template <auto Index>
+using ExportOf = FunctionAt<TableOf<Index>, size_t(Index)>;
+template <auto Index>
+using ParametersOf = typename Signature<ExportOf<Index>>::Takes;
+template <auto Index>
+using ResultOf = typename Signature<ExportOf<Index>>::Returns;
+
+// The argument-parser letter of a scalar type: 'i' for a 32-bit integer, 'd'
+// for a double.
+template <typename T>
+constexpr char ScalarLetter() {
+  static_assert(std::is_same_v<T, int32_t> || std::is_same_v<T, double>, "a scalar row takes int32_t or double");
+  return std::is_same_v<T, int32_t> ? 'i' : 'd';
+}
+
+// The letters of a list of types followed by ":" and the method's name.
+template <typename... T>
+std::string ParserFormat(const char* name) {
+  std::string format{ScalarLetter<T>()...};
+  return format.append(":").append(name);
+}
+
+inline PyObject* StatusResult(int32_t status) { return PyLong_FromLong(status); }
+
+template <auto Index, MethodName name>
+PyObject* SetterRow(PyObject* module, PyObject* args, const CallRule& rule = kHeldCall) {
+  static_assert(std::is_same_v<ResultOf<Index>, int32_t>, "a setter row returns the export's status");
+  return [&]<typename... P>(std::tuple<P...>*) -> PyObject* {
+    static const std::string format = ParserFormat<P...>(name.chars);
+    std::tuple<P...> values{};
+    const bool parsed = std::apply(
+        [&](P&... v) { return PyArg_ParseTuple(args, format.c_str(), &v...) != 0; }, values);
+    if (!parsed) return nullptr;
+    const auto status = std::apply([&](P... v) { return CallFronted<Index>(module, rule, v...); }, values);
+    return status ? StatusResult(*status) : nullptr;
+  }(static_cast<ParametersOf<Index>*>(nullptr));
+}
+
+template <auto Index>
+PyObject* GetterRow(PyObject* module, PyObject*, const CallRule& rule = kHeldCall) {
+  static_assert(std::is_same_v<ResultOf<Index>, int32_t>, "a getter row returns the export's status first");
+  return [&]<typename... P>(std::tuple<P...>*) -> PyObject* {
+    static_assert((std::is_pointer_v<P> && ...), "a getter row's export takes only out-values");
+    std::tuple<std::remove_pointer_t<P>...> values{};
+    const auto status = std::apply([&](auto&... v) { return CallFronted<Index>(module, rule, &v...); }, values);
+    if (!status) return nullptr;
+    static const std::string format = std::string("i") + std::string{ScalarLetter<std::remove_pointer_t<P>>()...};
+    return std::apply([&](auto... v) { return Py_BuildValue(format.c_str(), *status, v...); }, values);
+  }(static_cast<ParametersOf<Index>*>(nullptr));
+}
+
+template <auto Index>
+PyObject* PlainRow(PyObject* module, PyObject*, const CallRule& rule = kHeldCall) {
+  static_assert(std::tuple_size_v<ParametersOf<Index>> == 0, "a plain row's export takes no arguments");
+  const auto result = CallFronted<Index>(module, rule);
+  if (!result) return nullptr;
+  if constexpr (std::is_void_v<ResultOf<Index>>) {
+    Py_RETURN_NONE;
+  } else {
+    return StatusResult(*result);
+  }
+}
+
+// The texts of an array row: the module's message set and the text when the
+// arrays are not equally long.
+struct ArrayRowTexts {
+  const ArrayMessages& doubles;  // kind D
+  const ArrayMessages& longs;    // kind L
+  const char* notSameLength;
+};
+
+template <typename Element>
+constexpr ElementType ElementOf() {
+  static_assert(std::is_same_v<Element, double> || std::is_same_v<Element, int32_t>,
+                "an array row takes DOUBLE or LONG arrays");
+  return std::is_same_v<Element, double> ? ElementType::Double : ElementType::Long;
+}
+
+template <auto Index, MethodName name>
+PyObject* ArrayGetterRow(PyObject* module, PyObject* args, const ArrayRowTexts& texts,
+                         const CallRule& rule = kHeldCall) {
+  static_assert(std::is_same_v<ResultOf<Index>, int32_t>, "an array row returns the export's status");
+  return [&]<typename... P>(std::tuple<P...>*) -> PyObject* {
+    using Parameters = std::tuple<P...>;
+    constexpr size_t kArrays = sizeof...(P) - 1;
+    static_assert(std::is_same_v<std::tuple_element_t<kArrays, Parameters>, int32_t>,
+                  "an array row's export takes its arrays, then their length");
+    return [&]<size_t... I>(std::index_sequence<I...>) -> PyObject* {
+      static const std::string format = (std::string() + ... + ((void)I, std::string("O!"))) + ":" + name.chars;
+      PyObject* objects[kArrays] = {};
+      PyTypeObject* type = ArrayType();
+      const auto parserArguments = std::tuple_cat(std::make_tuple(type, &objects[I])...);
+      const bool parsed = std::apply(
+          [&](auto... a) { return PyArg_ParseTuple(args, format.c_str(), a...) != 0; }, parserArguments);
+      if (!parsed) return nullptr;
+      ArrayArg arrays[kArrays] = {WithMessages(
+          objects[I], ElementOf<std::remove_cv_t<std::remove_pointer_t<std::tuple_element_t<I, Parameters>>>>(),
+          std::is_const_v<std::remove_pointer_t<std::tuple_element_t<I, Parameters>>> ? Access::Read
+                                                                                      : Access::Write,
+          ElementOf<std::remove_cv_t<std::remove_pointer_t<std::tuple_element_t<I, Parameters>>>>() ==
+                  ElementType::Double
+              ? texts.doubles
+              : texts.longs)...};
+      for (size_t k = 1; k < kArrays; ++k) arrays[k].AsLongAs(arrays[0], texts.notSameLength);
+      int32_t n = 0;
+      if (!CheckArrays(arrays, LengthOrder::AfterAll) || !Length32(arrays[0].view.length, n)) return nullptr;
+      const auto status = CallFronted<Index>(
+          module, rule, static_cast<std::tuple_element_t<I, Parameters>>(arrays[I].view.data)..., n);
+      return status ? StatusResult(*status) : nullptr;
+    }(std::make_index_sequence<kArrays>());
+  }(static_cast<ParametersOf<Index>*>(nullptr));
+}
+
+// The correction-table path of the "OO" methods: both sequences converted
+// to contiguous DOUBLE arrays (the caller's own when they already are), the
+// second converted only when the first was, "length of Data must be same"
+// when their lengths differ, then the fronted call with (amplitude, phase,
+// length); the converted arrays are released on every way out.
+template <auto Index, MethodName name>
+PyObject* CorrectionTableRow(PyObject* module, PyObject* args, const CallRule& rule = kHeldCall) {
+  static_assert(std::tuple_size_v<ParametersOf<Index>> == 3, "a correction table export takes (amp, phase, n)");
+  static const std::string format = std::string("OO:") + name.chars;
+  PyObject *amplitude, *phase;
+  if (!PyArg_ParseTuple(args, format.c_str(), &amplitude, &phase)) return nullptr;
+  ConvertedArray a, p;
+  if (!a.Convert(amplitude, ElementType::Double, Access::Read) || !p.Convert(phase, ElementType::Double, Access::Read))
+    return nullptr;
+  int32_t n = 0;
+  if (!RequireLength(a.length() == p.length(), "length of Data must be same") || !Length32(a.length(), n))
+    return nullptr;
+  const auto status =
+      CallFronted<Index>(module, rule, static_cast<double*>(a.data()), static_cast<double*>(p.data()), n);
+  return status ? StatusResult(*status) : nullptr;
+}
+
+}  // namespace frame

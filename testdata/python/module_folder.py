@@ -1,0 +1,87 @@
+"""A module folder of a test's own for a module made by the frame: the
+module (built for the tests, or staged), the Windows layer it links and a
+recording fake under the fronted library's file name, as an installation
+holds them. Each scenario runs in a fresh interpreter (a module binds its
+library once per process), with its standard output captured."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import textwrap
+
+STAGE_MEASDLL = os.path.join(os.environ["TAVIK_STAGE_DIR"], "python", "mzr400a", "measdll")
+TEST_LIBS = os.environ["TAVIK_TEST_LIB_DIR"]
+
+# Script lines every scenario starts with: the folder first on the module
+# path, the fake's steering functions, and a helper that reports an
+# exception as [type, text].
+PRELUDE = """
+import ctypes, json, os, sys
+sys.path.insert(0, FOLDER)
+def steer(path):
+    lib = ctypes.CDLL(path)
+    lib.FakeAnswer.argtypes = [ctypes.c_int64, ctypes.c_double, ctypes.c_char_p]
+    lib.FakeRecord.argtypes = [ctypes.c_char_p, ctypes.c_int32]
+    return lib
+def record(lib):
+    buf = ctypes.create_string_buffer(1 << 16)
+    lib.FakeRecord(buf, len(buf))
+    lib.FakeClear()
+    return buf.value.decode("latin-1").splitlines()
+def attempt(call):
+    try:
+        return ["ok", call()]
+    except Exception as e:
+        return [type(e).__name__, str(e)]
+"""
+
+
+def _library_file(name):
+    """The file a module loads for a library name: ".dll" becomes ".so"."""
+    return name[: -len(".dll")] + ".so" if name.endswith(".dll") else name
+
+
+class ModuleFolder:
+    """root holds the modules and, once put there, the library's file."""
+
+    def __init__(self, root, modules, library):
+        self.root = root
+        self.root.mkdir(parents=True, exist_ok=True)
+        self.library = self.root / _library_file(library)
+        shutil.copy(os.path.join(STAGE_MEASDLL, "tavikwin.so"), self.root / "tavikwin.so")
+        for module in modules:
+            source = os.path.join(TEST_LIBS, module + ".so")
+            if not os.path.exists(source):
+                source = os.path.join(STAGE_MEASDLL, module + ".so")
+            shutil.copy(source, self.root / (module + ".so"))
+
+    def put_library(self, fake):
+        """The fake of TAVIK_TEST_LIB_DIR under the library's file name (a new
+        file, never rewritten in place under a process that maps it)."""
+        staged = self.root / (self.library.name + ".new")
+        shutil.copy(os.path.join(TEST_LIBS, fake + ".so"), staged)
+        os.replace(staged, self.library)
+        return str(self.library)
+
+    def run(self, code, env=None, timeout=120):
+        """Runs the prelude and code in a fresh interpreter; gives the
+        completed process (stdout and stderr as text)."""
+        script = "FOLDER = %r\nLIBRARY = %r\n" % (str(self.root), str(self.library)) + PRELUDE + textwrap.dedent(code)
+        environment = dict(os.environ)
+        environment.update(env or {})
+        return subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=timeout,
+                              env=environment)
+
+    def run_json(self, code, env=None):
+        """run(), its last line of output that is JSON; fails with the
+        output when the interpreter did not end cleanly."""
+        done = self.run(code, env)
+        assert done.returncode == 0, done.stdout + done.stderr
+        for line in reversed(done.stdout.strip().splitlines()):
+            try:
+                return json.loads(line)
+            except ValueError:
+                continue
+        raise AssertionError("no JSON line in: " + done.stdout)
