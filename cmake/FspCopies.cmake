@@ -13,8 +13,8 @@ function(fsp_add_sized_ffts name)
     message(FATAL_ERROR "fsp_add_sized_ffts(${name}): SLOT_FFT_LARGEST and RADIX2_CAPACITY are needed")
   endif()
   add_library(${name} OBJECT
-    ${CMAKE_SOURCE_DIR}/fsp/framework/src/fft_slots.cpp
-    ${CMAKE_SOURCE_DIR}/fsp/framework/src/fft_radix2.cpp)
+    ${CMAKE_SOURCE_DIR}/fsp/framework/family_b/src/fft_slots.cpp
+    ${CMAKE_SOURCE_DIR}/fsp/framework/family_b/src/fft_radix2.cpp)
   target_compile_definitions(${name} PRIVATE
     FSP_SLOT_FFT_LARGEST=${ARG_SLOT_FFT_LARGEST}
     FSP_RADIX2_CAPACITY=${ARG_RADIX2_CAPACITY})
@@ -39,14 +39,14 @@ function(fsp_add_family_a name)
     set(short_record_fails 0)
   endif()
   add_library(${name} OBJECT
-    ${CMAKE_SOURCE_DIR}/fsp/family_a/src/family_a_state.cpp
-    ${CMAKE_SOURCE_DIR}/fsp/family_a/src/filter_blocks.cpp)
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/fsp/family_a/include)
+    ${CMAKE_SOURCE_DIR}/fsp/framework/family_a/src/family_a_state.cpp
+    ${CMAKE_SOURCE_DIR}/fsp/framework/family_a/src/filter_blocks.cpp)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/fsp/framework/family_a/include)
   target_compile_definitions(${name} PRIVATE
     FSP_A_MAX_PHASES=${ARG_MAX_PHASES}
     FSP_A_SHORT_RECORD_FAILS=${short_record_fails})
   target_link_libraries(${name} PUBLIC fsp_radix2 fsp_spectra fsp_block_engine)
-  add_library(${name}_testing OBJECT ${CMAKE_SOURCE_DIR}/fsp/family_a/src/family_a_testing.cpp)
+  add_library(${name}_testing OBJECT ${CMAKE_SOURCE_DIR}/fsp/framework/family_a/src/family_a_testing.cpp)
   target_link_libraries(${name}_testing PUBLIC ${name})
   target_compile_definitions(${name}_testing PRIVATE
     FSP_A_MAX_PHASES=${ARG_MAX_PHASES}

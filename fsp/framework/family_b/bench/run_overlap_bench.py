@@ -2,7 +2,7 @@
 """Runs the Google Benchmark of fspOverlapProcessCore and the SciPy script
 on the same samples, and prints both times and their ratio.
 
-Usage: fsp/framework/bench/run_overlap_bench.py <build folder>"""
+Usage: fsp/framework/family_b/bench/run_overlap_bench.py <build folder>"""
 
 import json
 import os

@@ -4,7 +4,7 @@ of the same loaded fake library called through ctypes, in one process,
 runs interleaved, medians per call.
 
     TAVIK_STAGE_DIR=build/stage TAVIK_TEST_LIB_DIR=build/testlibs \\
-        python3 scripting/frame/bench/bench_fronted_call.py
+        python3 scripting/lib/frame/bench/bench_fronted_call.py
 
 The ctypes side gets its array addresses computed once, outside the timed
 loop, so its figure is a lower bound of what a ctypes caller pays."""
