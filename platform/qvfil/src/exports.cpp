@@ -70,7 +70,7 @@ FIL_EXPORT int32_t FilGetData(int32_t buf, const char* source, const char* forma
     double stamp = 0;
     auto frames = Library().Frames(buf, Text(source));
     const int32_t result =
-        frames && data ? int32_t(driver::ReadFrameData(*frames, Text(format), -z, data, stamp)) : kInvalid;
+        frames && data ? int32_t(driver::ReadFrameData(*frames, Text(format), driver::FrameOfNumber(z), data, stamp)) : kInvalid;
     if (timeStamp) *timeStamp = stamp;
     return result;
   });
@@ -84,7 +84,7 @@ FIL_EXPORT int32_t FilGetPointsWithMask(int32_t buf, const char* source, const c
     auto frames = Library().Frames(buf, Text(source));
     int32_t result = kInvalid;
     if (frames && points && dataMin && dataMax && mask)
-      result = int32_t(driver::ReadPointsWithMask(*frames, Text(format), -z, p0, p1, minMax, pointNum, points,
+      result = int32_t(driver::ReadPointsWithMask(*frames, Text(format), driver::FrameOfNumber(z), p0, p1, minMax, pointNum, points,
                                                   dataMin, dataMax, mask, stamp));
     if (timeStamp) *timeStamp = stamp;
     return result;
@@ -97,7 +97,7 @@ FIL_EXPORT void FilGetMinMax(int32_t buf, const char* source, const char* format
     int32_t indexes[2] = {-1, -1};
     double values[2] = {0, 0};
     if (auto frames = Library().Frames(buf, Text(source)))
-      driver::FindMinMax(*frames, Text(format), -z, n0, n1, indexes[0], indexes[1], values[0], values[1]);
+      driver::FindMinMax(*frames, Text(format), driver::FrameOfNumber(z), n0, n1, indexes[0], indexes[1], values[0], values[1]);
     if (nMin) *nMin = indexes[0];
     if (nMax) *nMax = indexes[1];
     if (min) *min = values[0];
@@ -111,7 +111,7 @@ FIL_EXPORT void FilGetEdge(int32_t buf, const char* source, const char* format, 
     int32_t index = -1;
     double value = 0;
     if (auto frames = Library().Frames(buf, Text(source)))
-      driver::FindEdge(*frames, Text(format), -z, n0, n1, fall, threshold, index, value);
+      driver::FindEdge(*frames, Text(format), driver::FrameOfNumber(z), n0, n1, fall, threshold, index, value);
     if (nEdge) *nEdge = index;
     if (edge) *edge = value;
   });
@@ -122,7 +122,7 @@ FIL_EXPORT void FilGetPeaks(int32_t buf, const char* source, const char* format,
   Guarded([&] {
     if (!nPeaks || !peaks) return;
     if (auto frames = Library().Frames(buf, Text(source)))
-      driver::FindPeaks(*frames, Text(format), -z, n0, n1, separation, peakNum, nPeaks, peaks);
+      driver::FindPeaks(*frames, Text(format), driver::FrameOfNumber(z), n0, n1, separation, peakNum, nPeaks, peaks);
   });
 }
 
