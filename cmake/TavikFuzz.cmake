@@ -31,28 +31,44 @@ function(tavik_add_fuzz_replay name)
   endif()
 endfunction()
 
-# The clang tree of the instrumented targets; called once every library it
-# links is defined.
-function(tavik_add_fuzz_tree)
-  if(NOT TAVIK_CLANGXX)
-    return()
+# tavik_add_clang_tree(<name> <source folder> <binary folder> [DEPENDS <targets...>] [ARGS <cmake options...>])
+# A CMake tree of its own built with clang (Release, Ninja, ccache), built
+# again with every build; for the instrumented fuzz targets, which need
+# clang's libFuzzer.
+function(tavik_add_clang_tree name source binary)
+  cmake_parse_arguments(T "" "" "DEPENDS;ARGS" ${ARGN})
+  set(depends)
+  if(T_DEPENDS)
+    set(depends DEPENDS ${T_DEPENDS})
   endif()
   include(ExternalProject)
-  ExternalProject_Add(file_fuzzers_tree
-    SOURCE_DIR ${CMAKE_SOURCE_DIR}/tools/fuzz/clang
-    BINARY_DIR ${TAVIK_FUZZ_CLANG_DIR}
+  ExternalProject_Add(${name}
+    SOURCE_DIR ${source}
+    BINARY_DIR ${binary}
     CMAKE_GENERATOR Ninja
     CMAKE_ARGS
       -DCMAKE_CXX_COMPILER=${TAVIK_CLANGXX}
       -DCMAKE_BUILD_TYPE=Release
       -DCMAKE_CXX_COMPILER_LAUNCHER=${CCACHE_PROGRAM}
+      ${T_ARGS}
+    ${depends}
+    # The tree shares the machine with the outer build.
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${binary} -j 2
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND "")
+endfunction()
+
+# The clang tree of the file readers' instrumented targets; called once every
+# library it links is defined.
+function(tavik_add_fuzz_tree)
+  if(NOT TAVIK_CLANGXX)
+    return()
+  endif()
+  tavik_add_clang_tree(file_fuzzers_tree ${CMAKE_SOURCE_DIR}/tools/fuzz/clang ${TAVIK_FUZZ_CLANG_DIR}
+    DEPENDS tavikwin VectorCore
+    ARGS
       -DTAVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR}
       -DTAVIKWIN_LIBRARY=$<TARGET_FILE:tavikwin>
       -DVECTORCORE_LIBRARY=$<TARGET_FILE:VectorCore>
-      -DTAVIK_LIBRARY_DIRS=$<TARGET_FILE_DIR:tavikwin>
-    DEPENDS tavikwin VectorCore
-    # The tree shares the machine with the outer build.
-    BUILD_COMMAND ${CMAKE_COMMAND} --build ${TAVIK_FUZZ_CLANG_DIR} -j 2
-    BUILD_ALWAYS ON
-    INSTALL_COMMAND "")
+      -DTAVIK_LIBRARY_DIRS=$<TARGET_FILE_DIR:tavikwin>)
 endfunction()

@@ -13,8 +13,10 @@
 namespace tavikfuzz {
 
 // Writes the input to this process's file of that name and gives its path;
-// "" when it cannot be written.
-inline std::string InputFile(const uint8_t* data, std::size_t size, const std::string& name) {
+// "" when it cannot be written or is longer than maxSize bytes (longer
+// inputs say nothing new and slow the search down).
+inline std::string InputFile(const uint8_t* data, std::size_t size, const std::string& name, std::size_t maxSize) {
+  if (size > maxSize) return "";
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("tavik-fuzz-" + std::to_string(::getpid()) + "-" + name);
   std::FILE* file = std::fopen(path.c_str(), "wb");

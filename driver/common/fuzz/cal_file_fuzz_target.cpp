@@ -14,15 +14,8 @@
 #include "driver/product_info.h"
 #include "input_file.h"
 
-namespace {
-
-constexpr std::size_t kMaxInput = 1 << 18;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  if (size > kMaxInput) return 0;
-  const std::string path = tavikfuzz::InputFile(data, size, "file.cal");
+  const std::string path = tavikfuzz::InputFile(data, size, "file.cal", 1 << 18);
   if (path.empty()) return 0;
   driver::ReadCalLines(path);
   driver::KeyedCalFile keyed;

@@ -9,15 +9,8 @@
 #include "input_file.h"
 #include "matlab/mat.h"
 
-namespace {
-
-constexpr std::size_t kMaxInput = 1 << 18;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  if (size > kMaxInput) return 0;
-  const std::string path = tavikfuzz::InputFile(data, size, "file.mat");
+  const std::string path = tavikfuzz::InputFile(data, size, "file.mat", 1 << 18);
   if (path.empty()) return 0;
   MATFile* file = matOpen(path.c_str(), "r");
   if (!file) return 0;

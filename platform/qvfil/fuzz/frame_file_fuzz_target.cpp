@@ -15,6 +15,7 @@
 
 namespace {
 
+// Longer inputs say nothing new and slow the search down.
 constexpr std::size_t kMaxInput = 1 << 20;
 
 void ReadEverything(const std::shared_ptr<const qvfil::FrameFileData>& file) {

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr std::size_t kMaxInput = 1 << 20;
-
 template <typename Call>
 void Refusable(Call call) {
   try {
@@ -63,8 +61,7 @@ void ReadVector(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  if (size > kMaxInput) return 0;
-  const std::string path = tavikfuzz::InputFile(data, size, "record.iqt");
+  const std::string path = tavikfuzz::InputFile(data, size, "record.iqt", 1 << 20);
   if (path.empty()) return 0;
   ReadRecord(path);
   ReadVector<Sorrel::VecCplx32>(path);

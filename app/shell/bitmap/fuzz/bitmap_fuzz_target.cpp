@@ -2,8 +2,6 @@
 // the source bitmap. The compressor declines, compresses or reports an
 // input/output fault; no input may end the process, exhaust memory or leave
 // a partly written destination.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,15 +11,8 @@
 #include "input_file.h"
 #include "shell/bitmap_file.h"
 
-namespace {
-
-constexpr std::size_t kMaxInput = 1 << 20;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  if (size > kMaxInput) return 0;
-  const std::string source = tavikfuzz::InputFile(data, size, "source.bmp");
+  const std::string source = tavikfuzz::InputFile(data, size, "source.bmp", 1 << 20);
   if (source.empty()) return 0;
   const std::string destination = source.substr(0, source.size() - 10) + "packed.bmp";
   std::filesystem::remove(destination);
