@@ -8,6 +8,9 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 128;
 constexpr std::size_t kTagSize = 8;
+constexpr std::size_t kVersionAt = 124;
+constexpr std::size_t kByteOrderAt = 126;  // "IM" as written on a little-endian machine
+constexpr int kLevel5Version = 0x0100;
 
 // Data types of the elements.
 constexpr uint32_t kInt8 = 1, kUInt8 = 2, kInt16 = 3, kUInt16 = 4, kInt32 = 5, kUInt32 = 6, kSingle = 7,
@@ -118,9 +121,13 @@ class Reader {
 
 bool Level5LayoutFits(const std::string& bytes) {
   if (bytes.size() < kHeaderSize) return false;
-  const bool native = bytes[126] == 'I' && bytes[127] == 'M';
-  const bool swapped = bytes[126] == 'M' && bytes[127] == 'I';
+  const bool native = bytes[kByteOrderAt] == 'I' && bytes[kByteOrderAt + 1] == 'M';
+  const bool swapped = bytes[kByteOrderAt] == 'M' && bytes[kByteOrderAt + 1] == 'I';
   if (!native && !swapped) return false;
+  // Version 0x0100: level 5 (0x0200 is an HDF5 file, which matio hands on).
+  const int low = static_cast<unsigned char>(bytes[kVersionAt]);
+  const int high = static_cast<unsigned char>(bytes[kVersionAt + 1]);
+  if ((swapped ? (low << 8 | high) : (high << 8 | low)) != kLevel5Version) return false;
   const Reader reader(bytes, swapped);
   std::size_t at = kHeaderSize;
   while (bytes.size() - at >= kTagSize) {

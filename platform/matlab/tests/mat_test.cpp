@@ -93,6 +93,7 @@ TEST(MatFile, DamagedFilesAreRefusedForReading) {
       {"cut short", good.substr(0, good.size() - 8)},
       {"header only, cut", good.substr(0, 100)},
       {"no byte-order mark", good.substr(0, 126) + "XX" + good.substr(128)},
+      {"HDF5 version", good.substr(0, 124) + std::string("\0\x02", 2) + good.substr(126)},
   };
   for (const Case& c : cases) {
     WriteBytes(path, c.bytes);
