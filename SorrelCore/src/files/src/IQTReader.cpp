@@ -50,6 +50,13 @@ int ParseInt(const std::string& text) {
 
 [[noreturn]] void BadFormat() { SORREL_THROW(SORREL_FILE_READ_ERROR); }
 
+// Throws an invalid parameter unless frames startFrame .. + frameCount - 1
+// lie among the validFrames and headers are given for them.
+void CheckFrames(int validFrames, int startFrame, int frameCount, const FrameHeader* headers) {
+  if (startFrame < 0 || frameCount < 0 || startFrame > validFrames - frameCount || (frameCount > 0 && !headers))
+    SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
+}
+
 void CheckDistinct(const void* a, const void* b) {
   if (a == b) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
 }
@@ -162,14 +169,9 @@ bool IQTReader::Compare(double value, const char* expected, const char* toleranc
   return Compare(value, Convert(expected), Convert(tolerance));
 }
 
-void IQTReader::CheckFrames(int startFrame, int frameCount, const FrameHeader* headers) const {
-  if (startFrame < 0 || frameCount < 0 || startFrame > m_validFrames - frameCount || (frameCount > 0 && !headers))
-    SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
-}
-
 template <typename Use>
 void IQTReader::ReadFrames(int startFrame, int frameCount, FrameHeader* headers, Use use) const {
-  CheckFrames(startFrame, frameCount, headers);
+  CheckFrames(m_validFrames, startFrame, frameCount, headers);
   FileStream file(m_path.c_str(), "rb");
   if (!file.IsOpen() || !file.Seek(m_dataOffset + static_cast<long>(kFrameBytes) * startFrame))
     SORREL_THROW(SORREL_FILE_OPEN_ERROR);
@@ -182,7 +184,7 @@ void IQTReader::ReadFrames(int startFrame, int frameCount, FrameHeader* headers,
 }
 
 bool IQTReader::GetIQData(int startFrame, int frameCount, FrameHeader* headers, VecCplx32& out) const {
-  CheckFrames(startFrame, frameCount, headers);  // before anything is sized by the count
+  CheckFrames(m_validFrames, startFrame, frameCount, headers);  // before anything is sized by the count
   const int n = m_fftPoints;
   out.Resize(frameCount * n);
   ReadFrames(startFrame, frameCount, headers, [&](int i, const unsigned char* words) {
@@ -197,7 +199,7 @@ bool IQTReader::GetIQData(int startFrame, int frameCount, FrameHeader* headers, 
 }
 
 bool IQTReader::GetIQData2(int startFrame, int frameCount, FrameHeader* headers, VecCplx32& out) const {
-  CheckFrames(startFrame, frameCount, headers);  // before anything is sized by the count
+  CheckFrames(m_validFrames, startFrame, frameCount, headers);  // before anything is sized by the count
   const int n = m_fftPoints;
   out.Resize(frameCount * n);
   ReadFrames(startFrame, frameCount, headers, [&](int i, const unsigned char* words) {
@@ -276,7 +278,7 @@ bool IQTReader::GetRawIQAPData(int startFrame, int frameCount, FrameHeader* head
                                VecReal32& second) const {
   CheckDistinct(&first, &second);
   if (m_fftPoints != kFrameWords) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
-  CheckFrames(startFrame, frameCount, headers);
+  CheckFrames(m_validFrames, startFrame, frameCount, headers);
   first.Resize(frameCount * kFrameWords);
   second.Resize(frameCount * kFrameWords);
   ReadFrames(startFrame, frameCount, headers, [&](int i, const unsigned char* words) {

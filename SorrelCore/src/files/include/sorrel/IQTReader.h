@@ -99,9 +99,6 @@ class SORREL_API IQTReader {
 
   void ParseHeader(const std::string& text);
   const Entry* Find(const char* name) const;
-  // Throws an invalid parameter unless frames startFrame .. + frameCount - 1
-  // are valid frames and headers are given for them.
-  void CheckFrames(int startFrame, int frameCount, const FrameHeader* headers) const;
   // Reads frames startFrame .. startFrame + frameCount - 1 (within the valid
   // frames) into headers, handing each frame's words to use(frame, words).
   template <typename Use>
