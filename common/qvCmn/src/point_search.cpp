@@ -29,22 +29,23 @@ void readPair(const tavik::TPeakSeekData& data, int64_t index, Point& p) {
   }
 }
 
-// The indexes a buffer reader answers from its buffer. The others all read as
-// value 0, masked, so they are counted instead of read: a bound far outside
-// the buffer costs nothing.
+// The indexes a reader answers from its data. The others all read as one
+// value, masked, so they are counted instead of read: a bound far outside
+// the data costs nothing.
 struct Extent {
-  int64_t size;  // < 0: not a buffer reader, every index is read
+  int64_t size;  // < 0: no limit, every index is read
+  double outsideValue = 0.0;
   int64_t clipFirst(int64_t first) const { return size < 0 ? first : std::max<int64_t>(first, 0); }
   int64_t clipLast(int64_t last) const { return size < 0 ? last : std::min<int64_t>(last, size - 1); }
   bool outside(int64_t index) const { return size >= 0 && (index < 0 || index >= size); }
 };
 
-// What readPair gives for an index outside a buffer reader's buffer: value 0,
-// masked; a pair reader leaves the maximum as it was.
-void readOutside(const tavik::TPeakSeekData& data, Point& p) {
-  p.value1 = 0.0;
+// What readPair gives for an index outside the reader's data: the outside
+// value, masked; a pair reader leaves the maximum as it was.
+void readOutside(const tavik::TPeakSeekData& data, const Extent& extent, Point& p) {
+  p.value1 = extent.outsideValue;
   p.flag = kMasked;
-  if (!data.PairCallback) p.value2 = 0.0;
+  if (!data.PairCallback) p.value2 = extent.outsideValue;
 }
 
 // Reads a point through the single reader; value 0, masked without one.
@@ -62,7 +63,7 @@ struct Reduced {
 Reduced firstIndexOnly(const tavik::TPeakSeekData& data, int64_t index, const Extent& extent) {
   Point p;
   if (extent.outside(index)) {
-    readOutside(data, p);
+    readOutside(data, extent, p);
   } else {
     readPair(data, index, p);
   }
@@ -91,9 +92,17 @@ Reduced sums(const tavik::TPeakSeekData& data, int64_t first, int64_t last, cons
 
 // The first valid part starts the extremes (the last part read when none is
 // valid); every later valid part widens them. A reader that does not advance
-// ends the range.
-Reduced extremesByRange(const tavik::TPeakSeekData& data, int32_t first, int32_t last) {
+// ends the range. Parts outside the data are masked and read as 0: only the
+// data's share of the range is read, and when nothing in it is valid and the
+// range runs on past the data, a masked part outside ends it.
+Reduced extremesByRange(const tavik::TPeakSeekData& data, int64_t wholeFirst, int64_t wholeLast,
+                        const Extent& extent) {
   Reduced r;
+  const int64_t lo = extent.clipFirst(wholeFirst);
+  const int64_t hi = extent.clipLast(wholeLast);
+  if (lo > hi) return r;
+  int32_t first = int32_t(lo);
+  int32_t last = int32_t(hi);
   bool started = false;
   while (first <= last) {
     const int32_t before = first;
@@ -109,6 +118,7 @@ Reduced extremesByRange(const tavik::TPeakSeekData& data, int32_t first, int32_t
     }
     if (first <= before) break;
   }
+  if (!started && hi < wholeLast) r = Reduced{};
   return r;
 }
 
@@ -120,13 +130,13 @@ Reduced extremesByPoint(const tavik::TPeakSeekData& data, int64_t first, int64_t
   const int64_t hi = extent.clipLast(last);
   Point p;
   if (lo > hi) {
-    readOutside(data, p);
+    readOutside(data, extent, p);
     return {p.value1, p.value2, p.flag};
   }
   int64_t i = lo;
   readPair(data, i, p);
   while (p.flag != 0 && i < hi) readPair(data, ++i, p);
-  if (p.flag != 0 && hi < last) readOutside(data, p);
+  if (p.flag != 0 && hi < last) readOutside(data, extent, p);
   Reduced r{p.value1, p.value2, p.flag};
   for (++i; i <= hi; ++i) {
     readPair(data, i, p);
@@ -142,7 +152,7 @@ Reduced reduce(const tavik::TPeakSeekData& data, int32_t minMax, int64_t first, 
                const Extent& extent) {
   if (first >= last || minMax == 0) return firstIndexOnly(data, first, extent);
   if (minMax == kSums) return sums(data, first, last, extent);
-  if (data.RangeCallback) return extremesByRange(data, int32_t(first), int32_t(last));
+  if (data.RangeCallback) return extremesByRange(data, first, last, extent);
   return extremesByPoint(data, first, last, extent);
 }
 
@@ -179,9 +189,10 @@ tavik::TPeakSeekData BufferPairReader(int32_t n, const double* minBuffer, const 
 
 int32_t SearchPointsWithMask(const tavik::TPeakSeekData& data, int32_t p0, int32_t p1,
                              int32_t minMax, int32_t pointNum, const int32_t* points,
-                             double* dataMin, double* dataMax, int32_t* mask, int32_t bufferSize) {
+                             double* dataMin, double* dataMax, int32_t* mask, int64_t bufferSize,
+                             double outsideValue) {
   if (pointNum <= 0) return 1;
-  const Extent extent{bufferSize};
+  const Extent extent{bufferSize, outsideValue};
   if (p1 < p0) {
     if (p0 >= 0 && p0 < pointNum) {
       store(firstIndexOnly(data, points[p0], extent), p0, dataMin, dataMax, mask);
@@ -262,7 +273,7 @@ int64_t edgeByPoint(const tavik::TPeakSeekData& data, int64_t n0, int64_t n1, in
 }  // namespace
 
 void SearchEdge(const tavik::TPeakSeekData& data, int32_t n0, int32_t n1, int32_t fall,
-                double threshold, int32_t& edgeIndex, double& edge, int32_t bufferSize) {
+                double threshold, int32_t& edgeIndex, double& edge, int64_t bufferSize) {
   edgeIndex = -1;
   edge = 0.0;
   if (bufferSize >= 0) {

@@ -228,17 +228,22 @@ void MaskedBufGetPeaks(int32_t n, const double* buffer, const int32_t* mask, int
   if (n <= 0 || !buffer) return;
   TPeakSeekData data;
   data.PointCallback = MaskedBufferPoints(n, buffer, mask);
-  // Points outside the buffer are masked, so a range reaching far beyond it
+  SearchPeaksWithin(data, n, start, end, separation, count, indexes, values);
+}
+
+void SearchPeaksWithin(const TPeakSeekData& data, int64_t size, int32_t start, int32_t end,
+                       int32_t separation, int32_t count, int32_t* indexes, double* values) {
+  // Points outside the data are masked, so a range reaching far beyond it
   // can be shortened to a masked margin without changing the result: the
   // start moves by whole ring widths (slot numbers, which break ties, stay
-  // the same) to just before the buffer, the end to just after it, both
+  // the same) to just before the data, the end to just after it, both
   // keeping the range at least one separation long.
   int64_t first = start, last = end;
   if (separation >= 0 && last >= first && last - first >= separation) {
     const int64_t width = 2 * int64_t(separation) + 1;
     const int64_t limit = std::min<int64_t>(-1, last - separation);
     if (first < limit) first += (limit - first) / width * width;
-    last = std::min<int64_t>(last, std::max<int64_t>(n, first + separation));
+    last = std::min<int64_t>(last, std::max<int64_t>(std::max<int64_t>(size, 0), first + separation));
   }
   SearchPeaks(data, static_cast<int32_t>(first), static_cast<int32_t>(last), separation, count,
               indexes, values);

@@ -6,6 +6,7 @@
 
 #include "driver/frame_file_calls.h"
 #include "driver/frame_file_writer.h"
+#include "driver/frame_records.h"
 #include "driver/value_helpers.h"
 #include "tavik/eng_format.h"
 #include "tavik/text_helpers.h"
@@ -190,14 +191,14 @@ void TData66::GetTriggerPosition(std::string_view sourceName, int32_t n, int32_t
 int32_t TData66::SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name) {
   if (name.empty() || beginZ > 0 || endZ > 0) return kSaveRefused;
   if (const auto file = File())
-    return file_calls::SaveFrame(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ), name);
+    return file_calls::SaveFrame(host_.files, file->name, FileZ(*file, driver::FrameOfNumber(beginZ)), FileZ(*file, driver::FrameOfNumber(endZ)), name);
   if (!HasAccess()) return kSaveRefused;
   SelectSource(sourceName);
   // As many words a record as the header's FFTPoints names (1024 when it
   // names none), never more than a card slot holds.
   const int32_t points =
       FramePoints(tavik::StrToIntDef(GetHeaderText(source_.isCal ? "Cal" : "Live", "", "FFTPoints"), kFftPoints));
-  const int32_t older = std::max(-beginZ, -endZ), newer = std::min(-beginZ, -endZ);
+  const int32_t older = std::max(driver::FrameOfNumber(beginZ), driver::FrameOfNumber(endZ)), newer = std::min(driver::FrameOfNumber(beginZ), driver::FrameOfNumber(endZ));
   std::string bytes;
   for (int32_t n = older; n >= newer; --n) {
     EnsureLoaded(Requested(n));
@@ -226,7 +227,7 @@ bool TData66::LoadHeader(int32_t& beginZ, int32_t& endZ, const std::string& full
 
 void TData66::LoadFrames(int32_t beginZ, int32_t endZ) {
   if (const auto file = File())
-    file_calls::CalcFrameMinMax(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ));
+    file_calls::CalcFrameMinMax(host_.files, file->name, FileZ(*file, driver::FrameOfNumber(beginZ)), FileZ(*file, driver::FrameOfNumber(endZ)));
 }
 
 }  // namespace driver

@@ -7,6 +7,7 @@
 #include "driver/frame_data.h"
 #include "driver/frame_file_calls.h"
 #include "driver/frame_file_writer.h"
+#include "driver/frame_records.h"
 #include "driver/header_values.h"
 #include "driver/value_helpers.h"
 #include "tavik/eng_format.h"
@@ -129,11 +130,11 @@ void TData66::SetRangeTriggerPosition(int32_t a, int32_t b, std::string& trigger
 
 int32_t TData66::BuildHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ) {
   if (const auto file = File())
-    return file_calls::HeaderSize(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ));
+    return file_calls::HeaderSize(host_.files, file->name, FileZ(*file, driver::FrameOfNumber(beginZ)), FileZ(*file, driver::FrameOfNumber(endZ)));
   if (!HasAccess()) return 0;
   SelectSource(sourceName);
   const std::string source = source_.isCal ? "Cal" : "Live";
-  int32_t a = -beginZ, b = -endZ;
+  int32_t a = driver::FrameOfNumber(beginZ), b = driver::FrameOfNumber(endZ);
   if (a >= 0) {
     if (a < b) std::swap(a, b);
     if (b < 0) a = -1;
@@ -158,7 +159,7 @@ int32_t TData66::BuildHeader(std::string_view sourceName, int32_t beginZ, int32_
 int32_t TData66::SaveHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name) {
   if (name.empty()) return kSaveRefused;
   if (const auto file = File())
-    return file_calls::SaveHeader(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ), name);
+    return file_calls::SaveHeader(host_.files, file->name, FileZ(*file, driver::FrameOfNumber(beginZ)), FileZ(*file, driver::FrameOfNumber(endZ)), name);
   if (BuildHeader(sourceName, beginZ, endZ) <= 0) return kSaveRefused;
   const std::string block = HeaderBlock(headerLines_);
   if (block.empty()) return kSaveRefused;
@@ -168,10 +169,10 @@ int32_t TData66::SaveHeader(std::string_view sourceName, int32_t beginZ, int32_t
 int32_t TData66::SaveDateTime(std::string_view sourceName, int32_t endZ, const std::string& name) {
   if (name.empty()) return kSaveRefused;
   if (const auto file = File())
-    return file_calls::SaveDateTime(host_.files, file->name, FileZ(*file, -endZ), name);
+    return file_calls::SaveDateTime(host_.files, file->name, FileZ(*file, driver::FrameOfNumber(endZ)), name);
   if (!HasAccess()) return kSaveRefused;
   SelectSource(sourceName);
-  return AppendToFile(name, DateTimeBlock(FrameDateTime(Requested(-endZ))));
+  return AppendToFile(name, DateTimeBlock(FrameDateTime(Requested(driver::FrameOfNumber(endZ)))));
 }
 
 void TData66::GetFlatness(std::string_view sourceName, double* ampl, double* phase) {

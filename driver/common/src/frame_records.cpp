@@ -50,8 +50,28 @@ RecordPoint Locate(const FrameRecords& r, int32_t n, int32_t a) {
     m = n - rest / (points - overlap) - 1;
     sample = rest % (points - overlap) + overlap;
   }
-  if (m < 0 || m > INT32_MAX) return {};
+  // A record runs on into newer frames only.
+  if (m < 0 || m >= n) return {};
   return {int32_t(m), int32_t(sample)};
+}
+
+// The count of frames: InRange holds for 0 .. count - 1.
+int32_t FrameCount(const FrameRecords& r) {
+  int64_t low = 0, high = int64_t(INT32_MAX) + 1;  // InRange(low - 1), !InRange(high)
+  while (low < high) {
+    const int64_t middle = low + (high - low) / 2;
+    if (r.InRange(int32_t(middle))) low = middle + 1;
+    else high = middle;
+  }
+  return int32_t(low);
+}
+
+// The samples 0 .. extent - 1 hold every valid sample of the record that
+// starts at frame n: it reaches from frame n into the newer frames, each
+// sample of them at most once. 0 when frame n does not exist.
+int64_t RecordExtent(const FrameRecords& r, int32_t n) {
+  if (n < 0 || n >= FrameCount(r)) return 0;
+  return (int64_t(n) + 1) * std::clamp(r.Points(), 0, kFftPoints);
 }
 
 // The frames of the record as the searches read them: one point a call and,
@@ -59,7 +79,12 @@ RecordPoint Locate(const FrameRecords& r, int32_t n, int32_t a) {
 class RecordReader {
  public:
   RecordReader(FrameRecords& r, char letter, int32_t n, double fill)
-      : r_(r), letter_(letter), n_(n), fill_(fill), scaling_(r.Scaling()) {}
+      : r_(r), letter_(letter), n_(n), fill_(fill), scaling_(r.Scaling()), extent_(RecordExtent(r, n)) {}
+
+  // Samples at and past this one, and all before 0, read as the fill value,
+  // masked.
+  int64_t Extent() const { return extent_; }
+  double Fill() const { return fill_; }
 
   tavik::TPeakSeekData Points() {
     tavik::TPeakSeekData data;
@@ -79,9 +104,10 @@ class RecordReader {
 
  private:
   void ReadPoint(int32_t a, double& value, int32_t& flag) {
-    const RecordPoint p = Locate(r_, n_, a);
     value = fill_;
     flag = kMaskedPoint;
+    if (a >= extent_) return;
+    const RecordPoint p = Locate(r_, n_, a);
     if (!r_.InRange(p.frame)) return;
     r_.Load(p.frame);
     if (!FormatValid(letter_, r_.Attr())) return;
@@ -92,7 +118,7 @@ class RecordReader {
   void ReadPowerRange(int32_t& index, int32_t& last, int32_t& minIndex, int32_t& maxIndex, double& minValue,
                       double& maxValue, int32_t& flag) {
     const int32_t points = std::clamp(r_.Points(), 1, kFftPoints);
-    const RecordPoint first = Locate(r_, n_, index);
+    const RecordPoint first = index < extent_ ? Locate(r_, n_, index) : RecordPoint{};
     flag = kMaskedPoint;
     if (first.frame < 0) {
       ++index;  // nothing here: move on
@@ -135,6 +161,7 @@ class RecordReader {
   const int32_t n_;
   const double fill_;
   const SampleScaling scaling_;
+  const int64_t extent_;
 };
 
 // The result of a display-point request: 1 when no point is valid, else the
@@ -206,11 +233,16 @@ uint32_t ReadPointsWithMask(FrameRecords& r, std::string_view formatName, int32_
   const char letter = minMax == -2 ? 'R' : FormatLetter(formatName);
   const double fill = minMax == -2 ? 0 : FormatFill(letter, r.Scaling());
   RecordReader reader(r, letter, n, fill);
-  cmn::SearchPointsWithMask(reader.PointsAndRanges(), p0, p1, minMax, pointNum, points, dataMin, dataMax, mask);
+  cmn::SearchPointsWithMask(reader.PointsAndRanges(), p0, p1, minMax, pointNum, points, dataMin, dataMax, mask,
+                            reader.Extent(), reader.Fill());
   if (minMax == -2) {
     const SampleScaling s = r.Scaling();
     for (int32_t i = p0; i <= p1; ++i) {
-      const int64_t c = int64_t(points[i + 1]) - points[i] - std::abs(int64_t(mask[i]));
+      // The mask holds minus the count of invalid samples, modulo 2^32: a
+      // count beyond the int32 range (a point spanning most of it) is
+      // recovered, since it never exceeds the point's span.
+      const int64_t span = int64_t(points[i + 1]) - points[i];
+      const int64_t c = span - int64_t(0u - uint32_t(mask[i]));
       mask[i] = 0;
       for (double* out : {dataMin, dataMax}) {
         if (out == dataMax && dataMax == dataMin) break;
@@ -265,21 +297,27 @@ void FindMinMax(FrameRecords& r, std::string_view formatName, int32_t n, int32_t
                 int32_t& nMax, double& min, double& max) {
   const char letter = FormatLetter(formatName);
   RecordReader reader(r, letter, n, FormatFill(letter, r.Scaling()));
-  tavik::SearchMinMax(reader.PointsAndRanges(), n0, n1, nMin, nMax, min, max);
+  // Samples outside the record are masked and never found.
+  const int32_t first = std::max(n0, 0);
+  const int32_t last = int32_t(std::min<int64_t>(n1, reader.Extent() - 1));
+  nMin = nMax = -1;
+  min = max = 0;
+  if (first > last) return;
+  tavik::SearchMinMax(reader.PointsAndRanges(), first, last, nMin, nMax, min, max);
 }
 
 void FindEdge(FrameRecords& r, std::string_view formatName, int32_t n, int32_t n0, int32_t n1, int32_t fall,
               double threshold, int32_t& nEdge, double& edge) {
   const char letter = FormatLetter(formatName);
   RecordReader reader(r, letter, n, FormatFill(letter, r.Scaling()));
-  cmn::SearchEdge(reader.Points(), n0, n1, fall, threshold, nEdge, edge);
+  cmn::SearchEdge(reader.Points(), n0, n1, fall, threshold, nEdge, edge, reader.Extent());
 }
 
 void FindPeaks(FrameRecords& r, std::string_view formatName, int32_t n, int32_t n0, int32_t n1,
                int32_t separation, int32_t peakNum, int32_t* nPeaks, double* peaks) {
   const char letter = FormatLetter(formatName);
   RecordReader reader(r, letter, n, FormatFill(letter, r.Scaling()));
-  tavik::SearchPeaks(reader.Points(), n0, n1, separation, peakNum, nPeaks, peaks);
+  tavik::SearchPeaksWithin(reader.Points(), reader.Extent(), n0, n1, separation, peakNum, nPeaks, peaks);
 }
 
 }  // namespace driver

@@ -24,6 +24,8 @@ DriveMap WinDriveMap() {
           [](const std::string& path) { return win::ToDrivePath(path).value_or(std::string()); }};
 }
 
+std::string HostFileName(const std::string& name) { return win::HostFilePath(name).value_or(std::string()); }
+
 std::vector<std::string> HostArguments() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

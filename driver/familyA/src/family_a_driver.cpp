@@ -102,10 +102,7 @@ FamilyADriver::FamilyADriver(const FamilyAModel& model) {
   run_->AttachSelfGainCal(selfGainCal_.get());
 }
 
-std::string FamilyADriver::HostPath(const std::string& name) const {
-  const std::string path = WinDriveMap().Resolve(name);
-  return path.empty() ? name : path;
-}
+std::string FamilyADriver::HostPath(const std::string& name) const { return HostFileName(name); }
 
 // The front panel's receive thread runs only beside a found card; without a
 // port to the panel there is no link.

@@ -67,7 +67,7 @@ class FamilyADriver {
   TRun& Run() { return *run_; }
   SetupRecords& Records() { return records_; }
   TData66& Data() { return *data_; }
-  // Drive paths of file names as host paths; other names unchanged.
+  // The host path of a file name the caller gave; "" when it is refused.
   std::string HostPath(const std::string& name) const;
 
  private:

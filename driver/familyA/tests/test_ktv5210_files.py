@@ -226,3 +226,51 @@ def test_each_run_drops_the_frame_read_before(drives):
     (first_status, first), (second_status, second) = out
     assert first_status & 0x180 == 0x180 and second_status & 0x180 == 0x180
     assert second != first
+
+
+def test_hostile_arguments_on_the_simulated_card(drives, tmp_path):
+    """Drive paths that map to no drive are refused by every save and never
+    written as literal names; a frame number of INT_MIN is no frame; and
+    searches over INT_MIN .. INT_MAX answer as over the record's own samples
+    (frame -2 on: the three newest frames) without walking the range."""
+    work = tmp_path / "work"
+    work.mkdir()
+    out = run(
+        """
+        INT_MIN, INT_MAX = -2 ** 31, 2 ** 31 - 1
+        acquire(b"10")
+        os.chdir(%r)
+        got = {"saves": []}
+        for name in (b"C:\\\\..\\\\..\\\\..\\\\tmp\\\\x.iqt", b"Z:\\\\x.iqt"):
+            got["saves"].append([lib.DrvSaveHeader(b"Active", -3, 0, name), lib.DrvSaveFrame(b"Active", -3, 0, name),
+                                 lib.DrvSaveFlatness(b"Active", name), lib.DrvSaveDateTime(b"Active", 0, name)])
+        begin, end = c_int32(7), c_int32(7)
+        lib.DrvLoadHeader(ctypes.byref(begin), ctypes.byref(end), b"Z:\\\\x.iqt")
+        got["load"] = [begin.value, end.value]
+        got["cwd"] = sorted(os.listdir("."))
+        ticks, text = c_uint32(5), ctypes.create_string_buffer(256)
+        got["frame"] = [lib.DrvGetFrameHeader(b"Active", INT_MIN, ctypes.byref(ticks), text), ticks.value]
+
+        def points(first, last, min_max):
+            pts = (c_int32 * 2)(first, last)
+            low, high, mask, stamp = (c_double * 1)(), (c_double * 1)(), (c_int32 * 1)(), c_double()
+            status = lib.DrvGetPointsWithMask(b"Active", b"TimeAmpl", -2, 0, 0, min_max, 1, pts, low, high, mask,
+                                              ctypes.byref(stamp))
+            return [status, low[0], high[0], mask[0]]
+
+        def peaks(first, last):
+            found, values = (c_int32 * 4)(), (c_double * 4)()
+            lib.DrvGetPeaks(b"Active", b"TimeAmpl", -2, first, last, 8, 4, found, values)
+            return [list(found), list(values)]
+
+        got["wide"] = [points(INT_MIN, INT_MAX, -2), points(INT_MIN, INT_MAX, 1), peaks(INT_MIN, INT_MAX - 1)]
+        got["own"] = [points(0, 3072, -2), points(0, 3072, 1), peaks(0, 3071)]
+        print(json.dumps(got))
+        """ % str(work),
+        drives, backend="simulated,acq=atonce")
+    assert out["saves"] == [[-200] * 4, [-200] * 4]
+    assert out["load"] == [0, 0] and out["cwd"] == []
+    assert not (tmp_path / "x.iqt").exists() and not (drives / "x.iqt").exists()
+    assert out["frame"] == [1, 0]
+    assert out["own"][0][0] & 1 == 0 and out["own"][2][0][0] >= 0
+    assert np.allclose(flat(out["wide"]), flat(out["own"]), rtol=1e-12, atol=1e-9)

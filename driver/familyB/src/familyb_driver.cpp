@@ -150,10 +150,7 @@ std::span<Entry> FamilyBDriver::TableOf(TRun::TableIndex i) {
   return {static_cast<Entry*>(table.Data()), table.Size() / sizeof(Entry)};
 }
 
-std::string FamilyBDriver::HostPath(const std::string& name) const {
-  const std::string path = WinDriveMap().Resolve(name);
-  return path.empty() ? name : path;
-}
+std::string FamilyBDriver::HostPath(const std::string& name) const { return HostFileName(name); }
 
 void FamilyBDriver::Free() {
   if (run_) run_->AttachSelfGainCal(nullptr);

@@ -59,7 +59,7 @@ class FamilyBDriver {
   TRun& Run() { return *run_; }
   TSetup& Setup() { return *setup_; }
   TData66& Data() { return *data_; }
-  // The host path of a file name the caller gave (drive letters mapped).
+  // The host path of a file name the caller gave; "" when it is refused.
   std::string HostPath(const std::string& name) const;
 
  private:

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "driver/frame_file_calls.h"
+#include "driver/frame_records.h"
 #include "driver/value_helpers.h"
 #include "familyb/block_geometry.h"
 #include "tavik/text_helpers.h"
@@ -269,7 +270,7 @@ bool TData66::LoadHeader(int32_t& beginZ, int32_t& endZ, const std::string& full
 
 void TData66::LoadFrames(int32_t beginZ, int32_t endZ) {
   if (const auto file = File())
-    file_calls::CalcFrameMinMax(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ));
+    file_calls::CalcFrameMinMax(host_.files, file->name, FileZ(*file, driver::FrameOfNumber(beginZ)), FileZ(*file, driver::FrameOfNumber(endZ)));
 }
 
 }  // namespace driver::familyb

@@ -7,6 +7,7 @@
 
 #include "driver/frame_file_calls.h"
 #include "driver/frame_file_writer.h"
+#include "driver/frame_records.h"
 #include "driver/header_values.h"
 #include "driver/value_helpers.h"
 #include "familyb/frame_data.h"
@@ -158,11 +159,11 @@ void TData66::AdjustTrigger(int32_t hi, int32_t lo, std::string& triggerPosition
 
 int32_t TData66::BuildHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ) {
   if (const auto file = File())
-    return file_calls::HeaderSize(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ));
+    return file_calls::HeaderSize(host_.files, file->name, FileZ(*file, driver::FrameOfNumber(beginZ)), FileZ(*file, driver::FrameOfNumber(endZ)));
   if (!HasCard()) return 0;
   SelectSource(sourceName);
   const std::string source = SourceName();
-  int32_t hi = -beginZ, lo = -endZ;
+  int32_t hi = driver::FrameOfNumber(beginZ), lo = driver::FrameOfNumber(endZ);
   if (hi >= 0 && lo >= 0) {
     if (hi < lo) std::swap(hi, lo);
   } else if (lo < 0) {
@@ -189,7 +190,7 @@ int32_t TData66::BuildHeader(std::string_view sourceName, int32_t beginZ, int32_
 int32_t TData66::SaveHeader(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name) {
   if (name.empty()) return kSaveRefused;
   if (const auto file = File())
-    return file_calls::SaveHeader(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ), name);
+    return file_calls::SaveHeader(host_.files, file->name, FileZ(*file, driver::FrameOfNumber(beginZ)), FileZ(*file, driver::FrameOfNumber(endZ)), name);
   if (BuildHeader(sourceName, beginZ, endZ) <= 0) return kSaveRefused;
   // The header of 10000 characters or more has no length prefix: refused.
   const std::string block = HeaderBlock(headerLines_);
@@ -200,12 +201,12 @@ int32_t TData66::SaveHeader(std::string_view sourceName, int32_t beginZ, int32_t
 int32_t TData66::SaveFrame(std::string_view sourceName, int32_t beginZ, int32_t endZ, const std::string& name) {
   if (name.empty() || beginZ > 0 || endZ > 0) return kSaveRefused;
   if (const auto file = File())
-    return file_calls::SaveFrame(host_.files, file->name, FileZ(*file, -beginZ), FileZ(*file, -endZ), name);
+    return file_calls::SaveFrame(host_.files, file->name, FileZ(*file, driver::FrameOfNumber(beginZ)), FileZ(*file, driver::FrameOfNumber(endZ)), name);
   if (!HasCard()) return kSaveRefused;
   SelectSource(sourceName);
   const int32_t points = std::clamp(tavik::StrToIntDef(GetHeaderText(SourceName(), "", "FFTPoints"), kFftPoints), 0,
                                     kFftPoints);
-  const int32_t older = std::max(-beginZ, -endZ), newer = std::min(-beginZ, -endZ);
+  const int32_t older = std::max(driver::FrameOfNumber(beginZ), driver::FrameOfNumber(endZ)), newer = std::min(driver::FrameOfNumber(beginZ), driver::FrameOfNumber(endZ));
   std::string bytes;
   for (int32_t z = older; z >= newer; --z) {
     EnsureLoaded(Requested(z));
@@ -237,10 +238,10 @@ int32_t TData66::SaveFlatness(std::string_view sourceName, const std::string& na
 int32_t TData66::SaveDateTime(std::string_view sourceName, int32_t endZ, const std::string& name) {
   if (name.empty()) return kSaveRefused;
   if (const auto file = File())
-    return file_calls::SaveDateTime(host_.files, file->name, FileZ(*file, -endZ), name);
+    return file_calls::SaveDateTime(host_.files, file->name, FileZ(*file, driver::FrameOfNumber(endZ)), name);
   if (!HasCard()) return kSaveRefused;
   SelectSource(sourceName);
-  return AppendToFile(name, DateTimeBlock(FrameDateTime(-endZ)));
+  return AppendToFile(name, DateTimeBlock(FrameDateTime(driver::FrameOfNumber(endZ))));
 }
 
 }  // namespace driver::familyb

@@ -68,7 +68,7 @@ TAVIK_C_EXPORT int32_t FilGetData(int32_t buf, const char* source, const char* f
     double stamp = 0;
     auto frames = Library().Frames(buf, TextArg(source));
     const int32_t result =
-        frames && data ? int32_t(driver::ReadFrameData(*frames, TextArg(format), -z, data, stamp)) : kInvalid;
+        frames && data ? int32_t(driver::ReadFrameData(*frames, TextArg(format), driver::FrameOfNumber(z), data, stamp)) : kInvalid;
     if (timeStamp) *timeStamp = stamp;
     return result;
   });
@@ -82,7 +82,7 @@ TAVIK_C_EXPORT int32_t FilGetPointsWithMask(int32_t buf, const char* source, con
     auto frames = Library().Frames(buf, TextArg(source));
     int32_t result = kInvalid;
     if (frames && points && dataMin && dataMax && mask)
-      result = int32_t(driver::ReadPointsWithMask(*frames, TextArg(format), -z, p0, p1, minMax, pointNum, points,
+      result = int32_t(driver::ReadPointsWithMask(*frames, TextArg(format), driver::FrameOfNumber(z), p0, p1, minMax, pointNum, points,
                                                   dataMin, dataMax, mask, stamp));
     if (timeStamp) *timeStamp = stamp;
     return result;
@@ -95,7 +95,7 @@ TAVIK_C_EXPORT void FilGetMinMax(int32_t buf, const char* source, const char* fo
     int32_t indexes[2] = {-1, -1};
     double values[2] = {0, 0};
     if (auto frames = Library().Frames(buf, TextArg(source)))
-      driver::FindMinMax(*frames, TextArg(format), -z, n0, n1, indexes[0], indexes[1], values[0], values[1]);
+      driver::FindMinMax(*frames, TextArg(format), driver::FrameOfNumber(z), n0, n1, indexes[0], indexes[1], values[0], values[1]);
     if (nMin) *nMin = indexes[0];
     if (nMax) *nMax = indexes[1];
     if (min) *min = values[0];
@@ -109,7 +109,7 @@ TAVIK_C_EXPORT void FilGetEdge(int32_t buf, const char* source, const char* form
     int32_t index = -1;
     double value = 0;
     if (auto frames = Library().Frames(buf, TextArg(source)))
-      driver::FindEdge(*frames, TextArg(format), -z, n0, n1, fall, threshold, index, value);
+      driver::FindEdge(*frames, TextArg(format), driver::FrameOfNumber(z), n0, n1, fall, threshold, index, value);
     if (nEdge) *nEdge = index;
     if (edge) *edge = value;
   });
@@ -120,7 +120,7 @@ TAVIK_C_EXPORT void FilGetPeaks(int32_t buf, const char* source, const char* for
   Guarded([&] {
     if (!nPeaks || !peaks) return;
     if (auto frames = Library().Frames(buf, TextArg(source)))
-      driver::FindPeaks(*frames, TextArg(format), -z, n0, n1, separation, peakNum, nPeaks, peaks);
+      driver::FindPeaks(*frames, TextArg(format), driver::FrameOfNumber(z), n0, n1, separation, peakNum, nPeaks, peaks);
   });
 }
 

@@ -6,6 +6,7 @@
 
 #include "driver/frame_file_writer.h"
 #include "driver/frame_format.h"
+#include "driver/frame_records.h"
 #include "driver/value_helpers.h"
 #include "tavik/eng_format.h"
 #include "tavik/number_format.h"
@@ -25,14 +26,14 @@ std::string Lower(std::string text) {
 // Frames a = n(BeginZ) and b = n(EndZ) ordered a >= b; false when the range
 // leaves the file.
 bool RangeOf(const FrameFileData& file, int32_t beginZ, int32_t endZ, int32_t& a, int32_t& b) {
-  a = -beginZ, b = -endZ;
+  a = driver::FrameOfNumber(beginZ), b = driver::FrameOfNumber(endZ);
   if (a < b) std::swap(a, b);
   return b >= 0 && a < file.Frames();
 }
 
 }  // namespace
 
-std::string HostPath(const std::string& name) { return win::MapDrivePath(name).value_or(name); }
+std::string HostPath(const std::string& name) { return win::HostFilePath(name).value_or(std::string()); }
 
 std::string FrameDateTime(const FrameFileData& file, int32_t n) {
   if (file.DateTime() == 0) return {};
@@ -111,7 +112,7 @@ void FileLibrary::TriggerPosition(int32_t buf, const std::string& name, int32_t 
   if (!file) return;
   const int32_t blockSize = int32_t(std::clamp<double>(file->Number("BlockSize"), 0, 65535));
   trigOutPos = trigPos = file->Points() * blockSize;
-  const int32_t n = -z;
+  const int32_t n = driver::FrameOfNumber(z);
   if (n < 0 || n >= file->Frames()) return;
   const driver::FrameAttr& attr = file->Attr(n);
   const int32_t distance = int32_t(uint32_t(attr.triggerDistance) & 0xFFFF);
@@ -126,7 +127,7 @@ int32_t FileLibrary::FrameHeader(int32_t buf, const std::string& name, int32_t z
   ticks = 0;
   dateTime.clear();
   const auto file = File(buf, name);
-  const int32_t n = -z;
+  const int32_t n = driver::FrameOfNumber(z);
   if (!file || n < 0 || n >= file->Frames()) return int32_t(driver::FrameRecords::kStatusInvalid);
   ticks = file->Attr(n).tick;
   dateTime = FrameDateTime(*file, n);
@@ -178,12 +179,13 @@ std::string FileLibrary::LastHeader(int32_t buf, const std::string& name) {
 
 int32_t FileLibrary::SaveHeader(int32_t buf, const std::string& name, int32_t beginZ, int32_t endZ,
                                 const std::string& to) {
-  if (to.empty()) return kSaveRefused;
+  const std::string host = HostPath(to);
+  if (host.empty()) return kSaveRefused;
   const auto file = File(buf, name);
   if (!file) return kSaveRefused;
   const std::string block = driver::HeaderBlock(RangeHeader(*file, beginZ, endZ));
   if (block.empty()) return kSaveRefused;
-  return driver::WriteNewFile(HostPath(to), block);
+  return driver::WriteNewFile(host, block);
 }
 
 std::string FileLibrary::FrameBytes(int32_t buf, const std::string& name, int32_t beginZ, int32_t endZ) {
@@ -198,21 +200,23 @@ std::string FileLibrary::FrameBytes(int32_t buf, const std::string& name, int32_
 
 int32_t FileLibrary::SaveFrame(int32_t buf, const std::string& name, int32_t beginZ, int32_t endZ,
                                const std::string& to) {
-  if (to.empty() || beginZ > 0 || endZ > 0) return kSaveRefused;
+  const std::string host = HostPath(to);
+  if (host.empty() || beginZ > 0 || endZ > 0) return kSaveRefused;
   const std::string bytes = FrameBytes(buf, name, beginZ, endZ);
   if (bytes.empty()) return kSaveRefused;
-  return driver::AppendToFile(HostPath(to), bytes);
+  return driver::AppendToFile(host, bytes);
 }
 
 int32_t FileLibrary::SaveFlatness(int32_t buf, const std::string& name, const std::string& to) {
-  if (to.empty()) return kSaveRefused;
+  const std::string host = HostPath(to);
+  if (host.empty()) return kSaveRefused;
   const auto file = File(buf, name);
   if (!file) return kSaveRefused;
   const driver::FrameAttr attr = file->HasFlatness() ? file->FlatnessAttr()
                                  : file->Frames() > 0 ? file->Attr(0)
                                                       : driver::FrameAttr{};
   try {
-    return driver::AppendToFile(HostPath(to),
+    return driver::AppendToFile(host,
                                 driver::FlatnessRecordBytes(attr, file->FlatnessAmpl(), file->FlatnessPhase()));
   } catch (...) {
     return kSaveRefused;
@@ -220,10 +224,12 @@ int32_t FileLibrary::SaveFlatness(int32_t buf, const std::string& name, const st
 }
 
 int32_t FileLibrary::SaveDateTime(int32_t buf, const std::string& name, int32_t endZ, const std::string& to) {
-  if (to.empty()) return kSaveRefused;
+  const std::string host = HostPath(to);
+  if (host.empty()) return kSaveRefused;
   const auto file = File(buf, name);
   if (!file) return kSaveRefused;
-  return driver::AppendToFile(HostPath(to), driver::DateTimeBlock(FrameDateTime(*file, -endZ)));
+  const std::string block = driver::DateTimeBlock(FrameDateTime(*file, driver::FrameOfNumber(endZ)));
+  return driver::AppendToFile(host, block);
 }
 
 }  // namespace qvfil

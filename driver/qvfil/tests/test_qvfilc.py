@@ -173,3 +173,95 @@ def test_buffers_outside_0_to_9_are_refused(files, buf):
     status, got, _ = get_data(buf, files[0][0], b"TimeN", 0)
     assert status == 1 and np.all(got == 123.0)
     assert header(buf, files[0][0], b"ZNum") == ""
+
+
+INT_MIN, INT_MAX = -2 ** 31, 2 ** 31 - 1
+LIB.FilGetPointsWithMask.restype = c_int32
+LIB.FilGetPointsWithMask.argtypes = [c_int32, c_char_p, c_char_p] + [c_int32] * 5 + [c_void_p] * 5
+LIB.FilGetPeaks.argtypes = [c_int32, c_char_p, c_char_p] + [c_int32] * 5 + [c_void_p] * 2
+LIB.FilGetEdge.argtypes = [c_int32, c_char_p, c_char_p] + [c_int32] * 4 + [c_double, c_void_p, c_void_p]
+LIB.FilSaveFlatness.restype = c_int32
+LIB.FilSaveFlatness.argtypes = [c_int32, c_char_p, c_char_p]
+LIB.FilSaveDateTime.restype = c_int32
+LIB.FilSaveDateTime.argtypes = [c_int32, c_char_p, c_int32, c_char_p]
+
+
+def points_with_mask(name, fmt, z, first, last, min_max):
+    points = (c_int32 * 2)(first, last)
+    low, high, mask, stamp = (c_double * 1)(), (c_double * 1)(), (c_int32 * 1)(), c_double()
+    status = LIB.FilGetPointsWithMask(2, name, fmt, z, 0, 0, min_max, 1, points, low, high, mask, ctypes.byref(stamp))
+    return [status, low[0], high[0], mask[0]]
+
+
+def peaks(name, fmt, z, first, last):
+    found, values = (c_int32 * 3)(), (c_double * 3)()
+    LIB.FilGetPeaks(2, name, fmt, z, first, last, 1, 3, found, values)
+    return list(found) + list(values)
+
+
+def min_max(name, fmt, z, first, last):
+    out, values = (c_int32 * 2)(), (c_double * 2)()
+    LIB.FilGetMinMax(2, name, fmt, z, first, last, ctypes.byref(out, 0), ctypes.byref(out, 4),
+                     ctypes.byref(values, 0), ctypes.byref(values, 8))
+    return [out[0], out[1], values[0], values[1]]
+
+
+def edge(name, fmt, z, first, last):
+    index, value = c_int32(), c_double()
+    LIB.FilGetEdge(2, name, fmt, z, first, last, 2, -30.0, ctypes.byref(index), ctypes.byref(value))
+    return [index.value, value.value]
+
+
+# Each search over INT_MIN .. INT_MAX against the same search over the
+# record's own samples (the newest frame's 16, or from frame -2 on the 48 of
+# the three newest frames): samples outside the record are masked, so both
+# give the same answer; the wide one must not walk the range.
+RANGE_CALLS = [
+    ("points, sums", lambda name, z, a, b: points_with_mask(name, b"TimeAmpl", z, a, b + 1, -2)),
+    ("points, extremes", lambda name, z, a, b: points_with_mask(name, b"TimeAmpl", z, a, b + 1, 1)),
+    ("peaks", lambda name, z, a, b: peaks(name, b"TimeAmpl", z, a, b)),
+    ("min and max", lambda name, z, a, b: min_max(name, b"TimeAmpl", z, a, b)),
+    ("edge", lambda name, z, a, b: edge(name, b"TimeN", z, a, b)),
+]
+
+
+@pytest.mark.parametrize("call", [c[1] for c in RANGE_CALLS], ids=[c[0] for c in RANGE_CALLS])
+@pytest.mark.parametrize("z,samples", [(0, 16), (-2, 48)])
+def test_ranges_beyond_the_record_answer_as_the_record(files, call, z, samples):
+    name = files[2][0]
+    wide, own = call(name, z, INT_MIN, INT_MAX - 1), call(name, z, 0, samples - 1)
+    assert wide == pytest.approx(own, rel=1e-12, abs=1e-9)
+
+
+def test_a_frame_number_without_a_negation_is_no_frame(files):
+    name = files[2][0]
+    ticks, text = ctypes.c_uint32(5), ctypes.create_string_buffer(b"x" * 255)
+    assert LIB.FilGetFrameHeader(2, name, INT_MIN, ctypes.byref(ticks), text) == 1
+    assert ticks.value == 0 and text.value == b""
+    status, got, _ = get_data(2, name, b"TimeAmpl", INT_MIN)
+    assert status == 1 and np.all(got[:16] == LEVEL + OFFSET - 200)
+
+
+@pytest.mark.parametrize("target", [b"C:\\..\\..\\..\\tmp\\x.iqt", b"C:/temp/../../x.iqt", b"Z:\\x.iqt", b"1:\\x.iqt"])
+def test_drive_paths_on_no_drive_are_refused(files, tmp_path, monkeypatch, target):
+    drives = tmp_path / "drives"
+    (drives / "C" / "temp").mkdir(parents=True)
+    monkeypatch.setenv("TAVIK_DRIVES", str(drives))
+    work = tmp_path / "work"
+    work.mkdir()
+    monkeypatch.chdir(work)
+    name = files[2][0]
+    assert LIB.FilSaveHeader(2, name, -1, 0, target) == -200
+    assert LIB.FilSaveFrame(2, name, -1, 0, target) == -200
+    assert LIB.FilSaveFlatness(2, name, target) == -200
+    assert LIB.FilSaveDateTime(2, name, 0, target) == -200
+    literal = [] if b"/" in target else [target.decode()]
+    # A file of that literal name in the current folder is not read either.
+    for kept in literal:
+        (work / kept).write_bytes(open(name, "rb").read())
+    status, _, _ = get_data(6, target, b"TimeN", 0)
+    assert status == 1
+    assert sorted(os.listdir(work)) == literal and not (tmp_path / "x.iqt").exists()
+    # The same file on drive C: is written below its root.
+    assert LIB.FilSaveFrame(2, name, -1, 0, b"C:\\temp\\..\\x.iqt") == 0
+    assert (drives / "C" / "x.iqt").stat().st_size == 2 * (24 + 4 * 16)

@@ -1,6 +1,7 @@
 #include "matlab/mat.h"
 
 #include "matlab/engine_text.h"
+#include "mat_layout.h"
 
 #include <matio.h>
 
@@ -8,7 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <new>
+#include <string>
 #include <vector>
 
 struct MATFile {
@@ -64,6 +68,14 @@ mxArray* CreateArray(std::size_t rows, std::size_t columns, mxClassID classId, m
   }
 }
 
+// Whether the file at path may be handed to matio: read whole and checked.
+bool LayoutFits(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return !in.bad() && matlab::Level5LayoutFits(bytes);
+}
+
 }  // namespace
 
 MATFile* matOpen(const char* path, const char* mode) {
@@ -74,6 +86,7 @@ MATFile* matOpen(const char* path, const char* mode) {
     mat = Mat_CreateVer(path, nullptr, MAT_FT_MAT5);
     writable = true;
   } else if (std::strcmp(mode, "r") == 0) {
+    if (!LayoutFits(path)) return nullptr;
     mat = Mat_Open(path, MAT_ACC_RDONLY);
   } else {
     return nullptr;

@@ -104,6 +104,11 @@ std::optional<std::string> MapDrivePath(const std::string& drivePath) {
   return host.string();
 }
 
+std::optional<std::string> HostFilePath(const std::string& name) {
+  if (name.size() >= 2 && name[1] == ':') return MapDrivePath(name);
+  return name;
+}
+
 std::optional<std::string> ToDrivePath(const std::string& hostPath) {
   std::error_code ec;
   fs::path path = fs::weakly_canonical(fs::absolute(hostPath, ec), ec);

@@ -62,6 +62,23 @@ TEST_F(DrivesTest, RefusesWhatIsNoPathOnAnExistingDrive) {
   }
 }
 
+// The one rule of the exports' file names: drive paths map or are refused,
+// other names are host paths as given.
+TEST_F(DrivesTest, FileNamesMapAsDrivePathsOrStayHostPaths) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"C:\\temp\\x.iqt", Host("C/Temp/x.iqt")},
+      {"c:/TEMP/../temp/x.iqt", Host("C/Temp/x.iqt")},
+      {"/srv/data/x.iqt", "/srv/data/x.iqt"},
+      {"x.iqt", "x.iqt"},
+      {"C:\\..\\..\\..\\tmp\\x.iqt", std::nullopt},
+      {"C:\\temp\\..\\..\\x.iqt", std::nullopt},
+      {"D:\\x.iqt", std::nullopt},
+      {"1:\\x.iqt", std::nullopt},
+      {"::x", std::nullopt},
+  };
+  for (const auto& [name, host] : cases) EXPECT_EQ(win::HostFilePath(name), host) << name;
+}
+
 TEST_F(DrivesTest, MapsHostPathsBackToDrivePaths) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {Host("C/Temp/debugbuf.txt"), "C:\\Temp\\debugbuf.txt"},

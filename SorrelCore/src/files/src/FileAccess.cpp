@@ -6,9 +6,7 @@ namespace Sorrel {
 
 std::string HostPath(const char* path) {
   if (path == nullptr) return "";
-  std::string text(path);
-  if (text.size() >= 2 && text[1] == ':') return win::MapDrivePath(text).value_or("");
-  return text;
+  return win::HostFilePath(path).value_or("");
 }
 
 FileStream::FileStream(const char* path, const char* mode) : m_file(nullptr) {

@@ -50,6 +50,13 @@ int ParseInt(const std::string& text) {
 
 [[noreturn]] void BadFormat() { SORREL_THROW(SORREL_FILE_READ_ERROR); }
 
+// Throws an invalid parameter unless frames startFrame .. + frameCount - 1
+// lie among the validFrames and headers are given for them.
+void CheckFrames(int validFrames, int startFrame, int frameCount, const FrameHeader* headers) {
+  if (startFrame < 0 || frameCount < 0 || startFrame > validFrames - frameCount || (frameCount > 0 && !headers))
+    SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
+}
+
 void CheckDistinct(const void* a, const void* b) {
   if (a == b) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
 }
@@ -116,7 +123,7 @@ void IQTReader::ParseHeader(const std::string& text) {
   if (m_fftPoints < 1 || m_fftPoints > kFrameWords || m_blockSize < 1 || m_validFrames < 0) BadFormat();
   if (m_validFrames > (m_fileSize - m_dataOffset) / kFrameBytes) BadFormat();
   m_scalingFactor = std::sqrt(0.1 * std::pow(10.0, (m_maxInputLevel + m_levelOffset + m_gainOffset) / 10.0));
-  m_nofBlocks = (m_validFrames + m_blockSize - 1) / m_blockSize;
+  m_nofBlocks = static_cast<int>((std::int64_t(m_validFrames) + m_blockSize - 1) / m_blockSize);
   m_firstBlockSize = m_validFrames - m_blockSize * (m_nofBlocks - 1);
 }
 
@@ -164,8 +171,7 @@ bool IQTReader::Compare(double value, const char* expected, const char* toleranc
 
 template <typename Use>
 void IQTReader::ReadFrames(int startFrame, int frameCount, FrameHeader* headers, Use use) const {
-  if (startFrame < 0 || frameCount < 0 || startFrame > m_validFrames - frameCount || (frameCount > 0 && !headers))
-    SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
+  CheckFrames(m_validFrames, startFrame, frameCount, headers);
   FileStream file(m_path.c_str(), "rb");
   if (!file.IsOpen() || !file.Seek(m_dataOffset + static_cast<long>(kFrameBytes) * startFrame))
     SORREL_THROW(SORREL_FILE_OPEN_ERROR);
@@ -178,6 +184,7 @@ void IQTReader::ReadFrames(int startFrame, int frameCount, FrameHeader* headers,
 }
 
 bool IQTReader::GetIQData(int startFrame, int frameCount, FrameHeader* headers, VecCplx32& out) const {
+  CheckFrames(m_validFrames, startFrame, frameCount, headers);  // before anything is sized by the count
   const int n = m_fftPoints;
   out.Resize(frameCount * n);
   ReadFrames(startFrame, frameCount, headers, [&](int i, const unsigned char* words) {
@@ -192,6 +199,7 @@ bool IQTReader::GetIQData(int startFrame, int frameCount, FrameHeader* headers, 
 }
 
 bool IQTReader::GetIQData2(int startFrame, int frameCount, FrameHeader* headers, VecCplx32& out) const {
+  CheckFrames(m_validFrames, startFrame, frameCount, headers);  // before anything is sized by the count
   const int n = m_fftPoints;
   out.Resize(frameCount * n);
   ReadFrames(startFrame, frameCount, headers, [&](int i, const unsigned char* words) {
@@ -223,6 +231,7 @@ int IQTReader::ReadBlock(int start, int count, V& out) const {
   if (start < 0 || count < 1 || start > INT_MAX - count) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
   const int f0 = start / m_fftPoints;
   const int f1 = (start + count - 1) / m_fftPoints;
+  if (f1 >= m_validFrames) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);  // before the headers are sized
   std::vector<FrameHeader> headers(static_cast<std::size_t>(f1 - f0 + 1));
   VecCplx32 frames;
   VecCplx32& target = [&]() -> VecCplx32& {
@@ -247,7 +256,7 @@ bool IQTReader::ReadIQData(int start, int count, VecCplx64& out) const { return 
 int IQTReader::ReadIQData(int, int start, int count, VecCplx32& out) const {
   if (start >= 0 && start / m_fftPoints >= m_validFrames) return 0;
   if (count > 0 && start >= 0 && start <= INT_MAX - count && (start + count - 1) / m_fftPoints >= m_blockSize)
-    count = m_blockSize * m_fftPoints - start;
+    count = static_cast<int>(std::min<std::int64_t>(std::int64_t(m_blockSize) * m_fftPoints - start, INT_MAX));
   try {
     return ReadBlock(start, count, out);
   } catch (const SorrelException&) {
@@ -269,6 +278,7 @@ bool IQTReader::GetRawIQAPData(int startFrame, int frameCount, FrameHeader* head
                                VecReal32& second) const {
   CheckDistinct(&first, &second);
   if (m_fftPoints != kFrameWords) SORREL_THROW(SORREL_INVALID_INPUT_PARAMETER);
+  CheckFrames(m_validFrames, startFrame, frameCount, headers);
   first.Resize(frameCount * kFrameWords);
   second.Resize(frameCount * kFrameWords);
   ReadFrames(startFrame, frameCount, headers, [&](int i, const unsigned char* words) {

@@ -8,10 +8,14 @@
 #include <QImage>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "shell/rle8_row.h"
@@ -97,6 +101,12 @@ class File {
   void ReadExactly(void* data, size_t size) {
     if (!Read(data, size)) throw BitmapIoError(path_ + " ends early", EIO);
   }
+  // The file's length; 0 for anything but a regular file.
+  off_t Length() const {
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    return status.st_size;
+  }
   void Rewind() {
     if (::lseek(fd_, 0, SEEK_SET) < 0) Fail("cannot seek");
   }
@@ -127,6 +137,92 @@ bool IsRegularFile(const std::string& path) {
 void RemoveRegularFile(const std::string& path) {
   if (IsRegularFile(path)) ::unlink(path.c_str());
 }
+
+bool PathExists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The parts of an uncompressed 8-bit bitmap the compressor reads, every size
+// checked against the file's length: the headers, the colour table right
+// after them, and the rows, bottom-up, from the pixel offset on.
+struct SourceLayout {
+  Headers headers{};
+  std::vector<uint8_t> table;
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t pixelOffset = 0;
+  size_t rowSize = 0;
+};
+
+// The layout of the open file, read up to the first row; none when the file
+// is no such bitmap or its sizes do not fit its length.
+std::optional<SourceLayout> ReadLayout(File& input) {
+  const off_t length = input.Length();
+  SourceLayout layout;
+  if (length < off_t(layout.headers.size()) || !input.Read(layout.headers.data(), layout.headers.size())) return {};
+  const Headers& h = layout.headers;
+  if (h[0] != 'B' || h[1] != 'M' || Read32(&h[kFileHeaderSize]) != kInfoHeaderSize) return {};
+  if (Read16(&h[kBitsAt]) != 8 || Read32(&h[kCompressionAt]) != kCompressionNone) return {};
+  const uint32_t coloursUsed = Read32(&h[kColoursUsedAt]);
+  const uint32_t colours = coloursUsed == 0 ? kMaxColours : coloursUsed;
+  if (colours > kMaxColours) return {};
+  layout.width = int32_t(Read32(&h[kWidthAt]));
+  layout.height = int32_t(Read32(&h[kHeightAt]));
+  // Top-down (negative height) and empty images are left uncompressed.
+  if (layout.width <= 0 || layout.height <= 0) return {};
+  layout.pixelOffset = Read32(&h[kPixelOffsetAt]);
+  if (layout.pixelOffset != kFileHeaderSize + kInfoHeaderSize + kColourEntrySize * colours) return {};
+  layout.rowSize = 4 * ((size_t(layout.width) + 3) / 4);
+  // The rows must all be in the file, which bounds the work and the memory
+  // by the input; a row's encoding must fit its counter.
+  if (layout.width > (INT32_MAX - 2) / 2 ||
+      uint64_t(layout.rowSize) * uint64_t(layout.height) > uint64_t(length) - layout.pixelOffset)
+    return {};
+  layout.table.resize(kColourEntrySize * colours);
+  if (!input.Read(layout.table.data(), layout.table.size())) return {};
+  return layout;
+}
+
+// A file written under a temporary name beside its destination and renamed
+// onto it by Commit; removed unless committed, so the destination is either
+// the whole new file or left as it was.
+class ReplacementFile {
+ public:
+  ReplacementFile(const std::string& destination, WriteCall write) : destination_(destination) {
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0;; ++attempt) {
+      temporary_ = destination + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+      try {
+        file_.emplace(temporary_, O_WRONLY | O_CREAT | O_EXCL, write);
+        return;
+      } catch (const BitmapIoError& fault) {
+        if (fault.ErrnoValue() != EEXIST || attempt == 100) throw;
+      }
+    }
+  }
+  ~ReplacementFile() {
+    if (committed_) return;
+    file_.reset();
+    ::unlink(temporary_.c_str());
+  }
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  File& Stream() { return *file_; }
+  void Commit() {
+    file_->Close();
+    if (::rename(temporary_.c_str(), destination_.c_str()) != 0)
+      throw BitmapIoError("cannot replace " + destination_ + ": " + std::strerror(errno), errno);
+    committed_ = true;
+  }
+
+ private:
+  std::string destination_;
+  std::string temporary_;
+  std::optional<File> file_;
+  bool committed_ = false;
+};
 
 std::string WithDefaultExtension(const std::string& path) {
   return std::filesystem::path(path).has_extension() ? path : path + ".BMP";
@@ -239,46 +335,39 @@ bool CompressBmpRle8(const std::string& sourcePath, const std::string& destinati
   const std::string destination = WithDefaultExtension(destinationPath);
   if (::strcasecmp(source.c_str(), destination.c_str()) == 0) return false;
 
-  File input(source, O_RDONLY, nullptr);
-  Headers headers{};
-  input.ReadExactly(headers.data(), headers.size());
-  if (Read16(&headers[kBitsAt]) != 8 || Read32(&headers[kCompressionAt]) != kCompressionNone) return false;
-  const uint32_t coloursUsed = Read32(&headers[kColoursUsedAt]);
-  const uint32_t colours = coloursUsed == 0 ? kMaxColours : coloursUsed;
-  if (colours > kMaxColours) return false;
-  std::vector<uint8_t> table(kColourEntrySize * colours);
-  input.ReadExactly(table.data(), table.size());
-  const int32_t width = int32_t(Read32(&headers[kWidthAt]));
-  const int32_t height = int32_t(Read32(&headers[kHeightAt]));
-  // Top-down (negative height) and empty images are left uncompressed.
-  if (width <= 0 || height <= 0) return false;
+  // Opened without waiting, so that a pipe or device under the name is
+  // declined instead of read from.
+  File input(source, O_RDONLY | O_NONBLOCK, nullptr);
+  const std::optional<SourceLayout> layout = ReadLayout(input);
+  if (!layout) return false;
+  if (!IsRegularFile(destination) && PathExists(destination)) return false;
 
+  ReplacementFile output(destination, write);
   try {
-    File output(destination, O_WRONLY | O_CREAT | O_TRUNC, write);
-    Headers written = headers;
+    Headers written = layout->headers;
     Put32(&written[kCompressionAt], kCompressionRle8);
-    output.Write(written.data(), written.size());
-    output.Write(table.data(), table.size());
-    std::vector<uint8_t> row(4 * ((size_t(width) + 3) / 4));
-    std::vector<uint8_t> packed(size_t(Rle8RowCapacity(width)));
-    uint32_t compressedSize = 0;
-    for (int32_t y = 0; y < height; ++y) {
+    output.Stream().Write(written.data(), written.size());
+    output.Stream().Write(layout->table.data(), layout->table.size());
+    std::vector<uint8_t> row(layout->rowSize);
+    std::vector<uint8_t> packed(size_t(Rle8RowCapacity(layout->width)));
+    uint64_t compressedSize = 0;
+    for (int32_t y = 0; y < layout->height; ++y) {
       input.ReadExactly(row.data(), row.size());
-      const int length = PackRle8Row(packed.data(), row.data(), width);
-      output.Write(packed.data(), size_t(length));
-      compressedSize += uint32_t(length);
+      const int length = PackRle8Row(packed.data(), row.data(), layout->width);
+      output.Stream().Write(packed.data(), size_t(length));
+      compressedSize += uint64_t(length);
     }
     const uint8_t endOfBitmap[2] = {0, 1};
-    output.Write(endOfBitmap, sizeof endOfBitmap);
+    output.Stream().Write(endOfBitmap, sizeof endOfBitmap);
     compressedSize += sizeof endOfBitmap;
-    Put32(&written[kFileSizeAt], Read32(&headers[kPixelOffsetAt]) + compressedSize);
-    Put32(&written[kImageSizeAt], compressedSize);
-    output.Rewind();
-    output.Write(written.data(), written.size());
-    output.Close();
-  } catch (const BitmapIoError&) {
-    RemoveRegularFile(destination);
-    throw;
+    if (compressedSize > UINT32_MAX - layout->pixelOffset) throw BitmapIoError(destination + " is too large", EFBIG);
+    Put32(&written[kFileSizeAt], layout->pixelOffset + uint32_t(compressedSize));
+    Put32(&written[kImageSizeAt], uint32_t(compressedSize));
+    output.Stream().Rewind();
+    output.Stream().Write(written.data(), written.size());
+    output.Commit();
+  } catch (const std::bad_alloc&) {
+    throw BitmapIoError("no memory to compress " + source, ENOMEM);
   }
   return true;
 }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,6 +55,45 @@ template <int Error>
 ssize_t FailingWrite(int, const void*, size_t) {
   errno = Error;
   return -1;
+}
+
+// An uncompressed 8-bit bitmap as the Windows format lays it out: the two
+// headers, `colours` table entries, rows bottom-up padded to 4 bytes.
+std::string UncompressedBitmap(int32_t width, int32_t height, uint32_t colours) {
+  const uint32_t rowSize = 4 * ((uint32_t(width) + 3) / 4);
+  const uint32_t pixelOffset = 54 + 4 * colours;
+  std::string bytes(pixelOffset + rowSize * uint32_t(height), '\0');
+  auto put32 = [&](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char(value >> (8 * i));
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put32(2, uint32_t(bytes.size()));
+  put32(10, pixelOffset);
+  put32(14, 40);
+  put32(18, uint32_t(width));
+  put32(22, uint32_t(height));
+  bytes[26] = 1;
+  bytes[28] = 8;
+  put32(34, rowSize * uint32_t(height));
+  put32(46, colours);
+  for (uint32_t i = 0; i < colours; ++i) bytes[54 + 4 * i] = char(i);
+  for (size_t i = pixelOffset; i < bytes.size(); ++i) bytes[i] = char((i / 7) % colours);
+  return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string WithField(std::string bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char(value >> (8 * i));
+  return bytes;
 }
 
 class BitmapFileTest : public ::testing::Test {
@@ -150,6 +191,63 @@ TEST_F(BitmapFileTest, ConversionDeclinesTheSameFileAndFilesItCannotCompress) {
   EXPECT_FALSE(CompressBmpRle8(PathOf("colour.bmp"), PathOf("out.bmp")));
   EXPECT_FALSE(Exists(PathOf("out.bmp")));
   EXPECT_THROW(CompressBmpRle8(PathOf("missing.bmp"), PathOf("out.bmp")), BitmapIoError);
+}
+
+// Sources whose headers or sizes do not fit the file are declined before
+// anything is allocated by their sizes, and the destination keeps what it
+// held.
+TEST_F(BitmapFileTest, MalformedSourcesAreDeclinedAndTheDestinationKept) {
+  const std::string good = UncompressedBitmap(13, 5, 16);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"width beyond the file", WithField(good, 18, 0x3FFFFFFF)},
+      {"width whose row code overflows", WithField(good, 18, 0x7FFFFFFF)},
+      {"height beyond the file", WithField(good, 22, 0x7FFFFFFF)},
+      {"pixel offset inside the table", WithField(good, 10, 20)},
+      {"pixel offset beyond the file", WithField(good, 10, 0xFFFFFFF0)},
+      {"info header of another size", WithField(good, 14, 12)},
+      {"no BM", "XY" + good.substr(2)},
+      {"header cut short", good.substr(0, 40)},
+      {"table cut short", good.substr(0, 54 + 30)},
+      {"last row cut short", good.substr(0, good.size() - 1)},
+  };
+  const std::string destination = PathOf("out.bmp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(PathOf("in.bmp"), c.bytes);
+    WriteBytes(destination, "kept");
+    EXPECT_FALSE(CompressBmpRle8(PathOf("in.bmp"), destination));
+    EXPECT_EQ(ReadBytes(destination), "kept");
+  }
+  WriteBytes(PathOf("in.bmp"), good);
+  EXPECT_TRUE(CompressBmpRle8(PathOf("in.bmp"), destination));
+  // The decoder's header line and one line a row.
+  EXPECT_EQ(Lines(RunDecoder("file " + destination)).size(), 6u);
+}
+
+// A pipe under either name is declined at once instead of waited on.
+TEST_F(BitmapFileTest, PipesAreDeclinedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(PathOf("pipe.bmp").c_str(), 0644), 0);
+  WriteBytes(PathOf("in.bmp"), UncompressedBitmap(8, 2, 4));
+  EXPECT_FALSE(CompressBmpRle8(PathOf("pipe.bmp"), PathOf("out.bmp")));
+  EXPECT_FALSE(CompressBmpRle8(PathOf("in.bmp"), PathOf("pipe.bmp")));
+  EXPECT_FALSE(Exists(PathOf("out.bmp")));
+}
+
+// A write that fails midway leaves the destination as it was and no
+// temporary file behind.
+TEST_F(BitmapFileTest, FailedConversionLeavesTheDestinationAsItWas) {
+  WriteBytes(PathOf("in.bmp"), UncompressedBitmap(40, 6, 16));
+  WriteBytes(PathOf("out.bmp"), "kept");
+  EXPECT_THROW(CompressBmpRle8(PathOf("in.bmp"), PathOf("out.bmp"), &FailingWrite<ENOSPC>), BitmapIoError);
+  EXPECT_EQ(ReadBytes(PathOf("out.bmp")), "kept");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path().toStdString()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"in.bmp", "out.bmp"}));
 }
 
 }  // namespace

@@ -42,14 +42,6 @@ int ResultOfSystemCode(int code) {
   }
 }
 
-// The host path of a script's path: drive paths ("C:\...") through the
-// drive mapping, none when their drive does not exist; others as given.
-std::optional<std::string> HostPath(const std::string& path) {
-  const bool drivePath = path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
-  if (!drivePath) return path;
-  return win::MapDrivePath(path);
-}
-
 PyObject* ClearScreenImage(PyObject* self, PyObject*) {
   TDataModulePython* dataModule = DataModuleOf(self);
   if (!dataModule) return nullptr;
@@ -69,7 +61,7 @@ PyObject* SaveScreenImage(PyObject* self, PyObject* args) {
   if (!PyArg_ParseTuple(args, "O&:SaveScreenImage", frame::Text::Convert, &path)) return nullptr;
   TDataModulePython* dataModule = DataModuleOf(self);
   if (!dataModule) return nullptr;
-  const std::optional<std::string> hostPath = HostPath(path.c_str());
+  const std::optional<std::string> hostPath = win::HostFilePath(path.c_str());
   if (!hostPath) return PyLong_FromLong(kMassStorageError);
   if (dataModule->Screen().Image().isNull()) dataModule->MakeScreenImage();
   try {

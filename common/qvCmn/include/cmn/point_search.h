@@ -26,14 +26,16 @@ tavik::TPeakSeekData BufferPairReader(int32_t n, const double* minBuffer, const 
 // valid values (and all masks). Points p0 .. p1 are computed (clipped to
 // 0 .. pointNum-1); p1 < p0 computes point p0 from its first index alone.
 // 1 when pointNum <= 0 (nothing done), else 0.
-// With bufferSize >= 0, data is a buffer reader above over bufferSize points:
-// the indexes outside 0 .. bufferSize-1 are not read but counted as the
-// reader answers them, so the result is the same and bounds far outside the
-// buffer cost nothing.
+// With bufferSize >= 0, data answers only the indexes 0 .. bufferSize-1 from
+// its data and every other index as outsideValue, masked (a pair reader
+// leaving the maximum as it was; a range reader's parts there as 0, masked):
+// those indexes are not read but counted as the reader answers them, so the
+// result is the same and bounds far outside the data cost nothing. The
+// buffer readers above answer 0 outside.
 int32_t SearchPointsWithMask(const tavik::TPeakSeekData& data, int32_t p0, int32_t p1,
                              int32_t minMax, int32_t pointNum, const int32_t* points,
                              double* dataMin, double* dataMax, int32_t* mask,
-                             int32_t bufferSize = -1);
+                             int64_t bufferSize = -1, double outsideValue = 0.0);
 
 // The first valid point from n0 towards n1 (either direction) at or above
 // the threshold (fall >= 0) or at or below it (fall < 0). With |fall| = c > 1
@@ -41,6 +43,6 @@ int32_t SearchPointsWithMask(const tavik::TPeakSeekData& data, int32_t p0, int32
 // after it in scan direction is back on the other side. edgeIndex -1 and
 // edge 0 when no point counts. bufferSize as for SearchPointsWithMask.
 void SearchEdge(const tavik::TPeakSeekData& data, int32_t n0, int32_t n1, int32_t fall,
-                double threshold, int32_t& edgeIndex, double& edge, int32_t bufferSize = -1);
+                double threshold, int32_t& edgeIndex, double& edge, int64_t bufferSize = -1);
 
 }  // namespace cmn

@@ -43,6 +43,12 @@ void SearchMinMax(const TPeakSeekData& data, int32_t start, int32_t end, int32_t
 void SearchPeaks(const TPeakSeekData& data, int32_t start, int32_t end, int32_t separation,
                  int32_t count, int32_t* indexes, double* values);
 
+// SearchPeaks over a reader whose indexes outside 0 .. size-1 all read as
+// masked: the same result, with a range reaching far beyond them shortened
+// to a masked margin first, so its cost follows size rather than the range.
+void SearchPeaksWithin(const TPeakSeekData& data, int64_t size, int32_t start, int32_t end,
+                       int32_t separation, int32_t count, int32_t* indexes, double* values);
+
 // count + 1 entries: entry i = start + floor(i * span / count) for i < count,
 // entry count = start + span; all 0 when count or span is 0 or the index
 // arithmetic overflows. count < 0 writes nothing.

@@ -8,6 +8,7 @@
 #include "driver/driver_interface.h"
 #include "driver/loaded_driver.h"
 #include "tavik/c_export.h"
+#include "driver/frame_records.h"
 
 namespace driver::frame_exports {
 
@@ -19,7 +20,8 @@ inline constexpr int32_t kNothing = 0;       // header size without a source
 
 // The 17 frame-data exports of a model driver: LOADED is an expression that
 // gives the loaded driver (null when there is none), whose Data() is its
-// frame data and HostPath() maps a caller's file name. Frame numbers Z are 0
+// frame data and HostPath() maps a caller's file name ("" when refused: saves
+// give -200, a header load loads nothing). Frame numbers Z are 0
 // for the newest frame and negative for older ones; the frame data works with
 // z = -Z. Header values and frame date-times are cut to the 256-byte buffers
 // their callers pass; the caller sized HeaderBuf with DrvGetHeaderSize + 1,
@@ -38,7 +40,7 @@ TAVIK_C_EXPORT void DrvGetHeader(const char* sourceName, const char* formatName,
 TAVIK_C_EXPORT void DrvGetTriggerPosition(const char* sourceName, int32_t z, int32_t* trigOutPos, int32_t* trigPos) { \
   driver::WithLoaded(LOADED, [&](auto& d) {                                                                          \
     int32_t out = 0, pos = 0;                                                                                        \
-    d.Data().GetTriggerPosition(tavik::TextArg(sourceName), -z, out, pos);                                          \
+    d.Data().GetTriggerPosition(tavik::TextArg(sourceName), driver::FrameOfNumber(z), out, pos);                                          \
     if (trigOutPos) *trigOutPos = out;                                                                               \
     if (trigPos) *trigPos = pos;                                                                                     \
   });                                                                                                                \
@@ -51,7 +53,7 @@ TAVIK_C_EXPORT int32_t DrvGetFrameHeader(const char* sourceName, int32_t z, uint
     if (!d) return ::driver::frame_exports::kNoFrame;                                                                \
     uint32_t t = 0;                                                                                                  \
     std::string text;                                                                                                \
-    const auto result = static_cast<int32_t>(d->Data().GetFrameHeader(tavik::TextArg(sourceName), -z, t, text));    \
+    const auto result = static_cast<int32_t>(d->Data().GetFrameHeader(tavik::TextArg(sourceName), driver::FrameOfNumber(z), t, text));    \
     if (ticks) *ticks = t;                                                                                           \
     tavik::CopyText(dateTime, text, driver::kShortTextBufferSize);                                                  \
     return result;                                                                                                   \
@@ -65,7 +67,7 @@ TAVIK_C_EXPORT int32_t DrvGetData(const char* sourceName, const char* formatName
     if (!d || !data) return ::driver::frame_exports::kNoFrame;                                                       \
     double stamp = 0;                                                                                                \
     const auto result = static_cast<int32_t>(                                                                        \
-        d->Data().GetData(tavik::TextArg(sourceName), tavik::TextArg(formatName), -z, data, stamp));               \
+        d->Data().GetData(tavik::TextArg(sourceName), tavik::TextArg(formatName), driver::FrameOfNumber(z), data, stamp));               \
     if (timeStamp) *timeStamp = stamp;                                                                               \
     return result;                                                                                                   \
   });                                                                                                                \
@@ -79,7 +81,7 @@ TAVIK_C_EXPORT int32_t DrvGetPointsWithMask(const char* sourceName, const char* 
     if (!d || !points || !dataMin || !dataMax || !mask) return ::driver::frame_exports::kNoFrame;                    \
     double stamp = 0;                                                                                                \
     const auto result = static_cast<int32_t>(                                                                        \
-        d->Data().GetPointsWithMask(tavik::TextArg(sourceName), tavik::TextArg(formatName), -z, p0, p1, minMax,    \
+        d->Data().GetPointsWithMask(tavik::TextArg(sourceName), tavik::TextArg(formatName), driver::FrameOfNumber(z), p0, p1, minMax,    \
                                     pointNum, points, dataMin, dataMax, mask, stamp));                               \
     if (timeStamp) *timeStamp = stamp;                                                                               \
     return result;                                                                                                   \
@@ -91,7 +93,7 @@ TAVIK_C_EXPORT void DrvGetMinMax(const char* sourceName, const char* formatName,
     int32_t indexes[2] = {-1, -1};                                                                                   \
     double values[2] = {0, 0};                                                                                       \
     if (auto* d = LOADED)                                                                                            \
-      d->Data().GetMinMax(tavik::TextArg(sourceName), tavik::TextArg(formatName), -z, n0, n1, indexes[0],          \
+      d->Data().GetMinMax(tavik::TextArg(sourceName), tavik::TextArg(formatName), driver::FrameOfNumber(z), n0, n1, indexes[0],          \
                           indexes[1], values[0], values[1]);                                                         \
     if (nMin) *nMin = indexes[0];                                                                                    \
     if (nMax) *nMax = indexes[1];                                                                                    \
@@ -105,7 +107,7 @@ TAVIK_C_EXPORT void DrvGetEdge(const char* sourceName, const char* formatName, i
     int32_t index = -1;                                                                                              \
     double value = 0;                                                                                                \
     if (auto* d = LOADED)                                                                                            \
-      d->Data().GetEdge(tavik::TextArg(sourceName), tavik::TextArg(formatName), -z, n0, n1, fall, threshold,       \
+      d->Data().GetEdge(tavik::TextArg(sourceName), tavik::TextArg(formatName), driver::FrameOfNumber(z), n0, n1, fall, threshold,       \
                         index, value);                                                                               \
     if (nEdge) *nEdge = index;                                                                                       \
     if (edge) *edge = value;                                                                                         \
@@ -115,7 +117,7 @@ TAVIK_C_EXPORT void DrvGetPeaks(const char* sourceName, const char* formatName, 
                                int32_t separation, int32_t peakNum, int32_t* nPeaks, double* peaks) {                \
   driver::WithLoaded(LOADED, [&](auto& d) {                                                                          \
     if (!nPeaks || !peaks) return;                                                                                   \
-    d.Data().GetPeaks(tavik::TextArg(sourceName), tavik::TextArg(formatName), -z, n0, n1, separation, peakNum,     \
+    d.Data().GetPeaks(tavik::TextArg(sourceName), tavik::TextArg(formatName), driver::FrameOfNumber(z), n0, n1, separation, peakNum,     \
                       nPeaks, peaks);                                                                                \
   });                                                                                                                \
 }                                                                                                                    \
@@ -163,10 +165,12 @@ TAVIK_C_EXPORT int32_t DrvSaveDateTime(const char* sourceName, int32_t endZ, con
 TAVIK_C_EXPORT void DrvLoadHeader(int32_t* beginFrame, int32_t* endFrame, const char* name) {                         \
   tavik::Guarded([&] {                                                                                              \
     int32_t begin = 0, end = 0;                                                                                      \
-    if (auto* d = LOADED) {                                                                                          \
+    auto* d = LOADED;                                                                                                \
+    const std::string host = d ? d->HostPath(tavik::TextArg(name)) : std::string();                                 \
+    if (!host.empty()) {                                                                                             \
       std::error_code error;                                                                                         \
-      const std::filesystem::path path = std::filesystem::absolute(d->HostPath(tavik::TextArg(name)), error);       \
-      d->Data().LoadHeader(begin, end, error ? tavik::TextArg(name) : path.lexically_normal().string());            \
+      const std::filesystem::path path = std::filesystem::absolute(host, error);                                     \
+      d->Data().LoadHeader(begin, end, error ? host : path.lexically_normal().string());                             \
     }                                                                                                                \
     if (beginFrame) *beginFrame = begin;                                                                             \
     if (endFrame) *endFrame = end;                                                                                   \

@@ -22,6 +22,7 @@ class FrameRecords {
   virtual double FramePeriod() const = 0;
   virtual double FrameLength() const = 0;
   virtual SampleScaling Scaling() const = 0;
+  // Whether frame n exists: the frames are 0 .. count - 1.
   virtual bool InRange(int32_t n) const = 0;
   // Makes frame n current; nothing is read when it is current already.
   virtual void Load(int32_t n) = 0;
@@ -38,6 +39,10 @@ class FrameRecords {
   virtual double TimeStamp() const = 0;
 };
 
+// The frame n = -Z of an interface frame number Z; Z = INT32_MIN, whose
+// negation does not fit, gives INT32_MAX, a frame beyond every record.
+constexpr int32_t FrameOfNumber(int32_t z) { return z == INT32_MIN ? INT32_MAX : -z; }
+
 // The status flags of a live frame's attributes: 0x02 end of block, 0x08
 // over-range, 0x10 after the trigger.
 uint32_t LiveFlags(const FrameAttr& attr);
@@ -49,7 +54,10 @@ uint32_t FrameHeaderFlags(const FrameAttr& attr, bool live);
 uint32_t ReadFrameData(FrameRecords& r, std::string_view formatName, int32_t n, double* data,
                        double& timeStamp);
 // Display points p0 .. p1 (Points gives each point's first sample) of the
-// record that starts at frame n and runs on into newer frames.
+// record that starts at frame n and runs on into newer frames. A record that
+// starts at a frame that does not exist has no valid sample; the searches
+// below read only the samples of the record's frames, so their cost follows
+// the frames, never the bounds asked for.
 uint32_t ReadPointsWithMask(FrameRecords& r, std::string_view formatName, int32_t n, int32_t p0, int32_t p1,
                             int32_t minMax, int32_t pointNum, const int32_t* points, double* dataMin,
                             double* dataMax, int32_t* mask, double& timeStamp);

@@ -19,6 +19,11 @@ class WinClock final : public Clock {
 // Drive paths through the Windows layer's drive mapping.
 DriveMap WinDriveMap();
 
+// The host path of a file name a caller hands to an export: drive paths
+// through the drive mapping, other names as given; "" for a drive path that
+// maps nowhere, which every file request refuses.
+std::string HostFileName(const std::string& name);
+
 // The host program's command-line arguments, the program first.
 std::vector<std::string> HostArguments();
 

@@ -61,8 +61,9 @@ class FileLibrary {
 // the frame's ticks from the newest frame; the header's own for n < 0.
 std::string FrameDateTime(const FrameFileData& file, int32_t n);
 
-// The host path of a file name: drive paths of existing drives through the
-// drive map, other names unchanged.
+// The host path of a file name: drive paths through the drive map, other
+// names unchanged; "" for a drive path that maps nowhere, so that reading
+// and writing it fail.
 std::string HostPath(const std::string& name);
 
 }  // namespace qvfil

@@ -19,7 +19,10 @@ enum mxClassID {
 enum mxComplexity { mxREAL, mxCOMPLEX };
 
 // Opens path for writing ("w": a new file, an existing one replaced) or
-// reading ("r"); null when it cannot be opened or the mode is neither.
+// reading ("r"); null when it cannot be opened or the mode is neither. A
+// file is opened for reading only when its layout fits its length: every
+// variable an uncompressed numeric, character or logical array whose sizes
+// lie inside the file (so a damaged file is refused, never trusted).
 MATFile* matOpen(const char* path, const char* mode);
 // Writes the array as variable name; 0 on success, 1 on failure (a file
 // opened for reading, a name that is empty or no identifier).

@@ -31,6 +31,13 @@ WIN_API std::string DriveRoot(char letter);
 // the drive.
 WIN_API std::optional<std::string> MapDrivePath(const std::string& drivePath);
 
+// The host path of a file name a caller hands over, the one rule of every
+// export that reads or writes a named file: a drive path (a letter and a
+// colon first) through MapDrivePath, any other name as given. None for a
+// drive path that maps nowhere (no such drive, ".." above its root): the
+// name is refused, never used as written.
+WIN_API std::optional<std::string> HostFilePath(const std::string& name);
+
 // The drive path ("C:\temp\x.txt") of a host path below one of the drive
 // roots; none for any other path.
 WIN_API std::optional<std::string> ToDrivePath(const std::string& hostPath);

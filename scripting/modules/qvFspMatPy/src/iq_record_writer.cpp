@@ -107,7 +107,7 @@ int32_t WriteIqRecord(const IqRecord& r, const char* path) {
   // Correction only, written back into the record; no filter, one phase.
   fspOverlapProcessBlocks(r.i, r.q, kFspApplyCorrection | kFspWriteBack, 0, nullptr, r.length, nullptr, nullptr);
   // Scripts name files by drive path ("C:\\data\\rec.csv"); other names are
-  // used as given.
-  const std::string hostPath = win::MapDrivePath(path).value_or(path);
+  // used as given, and a drive path that maps nowhere cannot be opened.
+  const std::string hostPath = win::HostFilePath(path).value_or(std::string());
   return kind == RecordFileKind::Csv ? WriteCsv(r, hostPath, path) : WriteMat(r, hostPath);
 }

@@ -128,6 +128,19 @@ def test_drive_paths_name_files_below_the_drive_root(tmp_path, monkeypatch, name
     assert [p.name for p in (tmp_path / "C" / "data").iterdir()] == ["rec" + name[-4:]]
 
 
+@pytest.mark.parametrize("name,result", [("C:\\..\\..\\..\\tmp\\rec.csv", -2), ("Z:\\rec.mat", -1),
+                                         ("C:/data/../../rec.mat", -1)])
+def test_drive_paths_on_no_drive_are_refused(tmp_path, monkeypatch, name, result):
+    monkeypatch.setenv("TAVIK_DRIVES", str(tmp_path / "drives"))
+    (tmp_path / "drives" / "C" / "data").mkdir(parents=True)
+    work = tmp_path / "work"
+    work.mkdir()
+    monkeypatch.chdir(work)
+    i, q = record(10)
+    assert write(name, i, q) == result
+    assert list(work.iterdir()) == [] and not (tmp_path / "rec.mat").exists()
+
+
 def test_missing_folder(tmp_path, capfd):
     i, q = record(2000)
     i0 = i.copy()

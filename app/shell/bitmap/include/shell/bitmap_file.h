@@ -46,9 +46,12 @@ int SaveBitmapFile(const QImage& image, const std::string& path, WriteCall write
 
 // Converts an uncompressed 8-bit bitmap file into an RLE8 bitmap file. A
 // path without an extension gets ".BMP". False when it declines (the same
-// file, not 8 bits per pixel, already compressed, more than 256 colours);
-// input/output faults are thrown as BitmapIoError, and a partly written
-// destination is removed.
+// file, no regular file, not 8 bits per pixel, already compressed, more than
+// 256 colours, headers or rows that do not fit the file's length, a
+// destination that is there but no regular file). The new file is written
+// under a temporary name beside the destination and renamed onto it when
+// complete; input/output faults are thrown as BitmapIoError, and the
+// destination is then left as it was.
 bool CompressBmpRle8(const std::string& sourcePath, const std::string& destinationPath, WriteCall write = nullptr);
 
 }  // namespace tavik::bitmap
