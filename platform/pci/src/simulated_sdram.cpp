@@ -78,6 +78,29 @@ void SimulatedCard::SetSdramSeed(uint64_t seed) {
   sdramSeed_ = seed;
 }
 
+void SimulatedCard::SetScene(SignalScene scene) {
+  std::lock_guard lock(mutex_);
+  scene_ = std::move(scene);
+}
+
+void SimulatedCard::SetTuning(const SceneTuning& tuning) {
+  std::lock_guard lock(mutex_);
+  tuning_ = tuning;
+}
+
+SceneTuning SimulatedCard::Tuning() const {
+  std::lock_guard lock(mutex_);
+  return tuning_;
+}
+
+void SimulatedCard::SceneFrame(uint64_t seed, uint32_t frame, std::span<uint32_t> out) const {
+  if (scene_.IsTestPattern()) {
+    for (uint32_t n = 0; n < out.size(); ++n) out[n] = SdramSample(seed, frame, n);
+    return;
+  }
+  scene_.Frame(tuning_, seed, frame, out);
+}
+
 void SimulatedCard::SetAcquisitionPolicy(AcquisitionPolicy policy) {
   std::lock_guard lock(mutex_);
   acquisitionPolicy_ = policy;
@@ -133,12 +156,12 @@ void SimulatedCard::CopyFramesToWindow(uint32_t first, uint32_t count, uint32_t 
     const bool calibrator = calibratorAmplitude_ > 0 && frame >= kCalibrationFirstFrame;
     const unsigned writtenBy = frame < frameWrittenBy_.size() ? frameWrittenBy_[frame] : 0;
     const uint64_t seed = FrameSeed(sdramSeed_, writtenBy);
-    for (uint32_t n = 0; n < kFrameSamples; ++n) {
-      if (frame >= kSdramFrames)
-        out[n] = 0;
-      else
-        out[n] = calibrator ? CalibratorSample(calibratorAmplitude_, n) : SdramSample(seed, frame, n);
-    }
+    if (frame >= kSdramFrames)
+      std::fill(out, out + kFrameSamples, 0u);
+    else if (calibrator)
+      for (uint32_t n = 0; n < kFrameSamples; ++n) out[n] = CalibratorSample(calibratorAmplitude_, n);
+    else
+      SceneFrame(seed, frame, {out, kFrameSamples});
   }
 }
 

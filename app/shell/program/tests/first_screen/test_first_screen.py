@@ -61,8 +61,12 @@ def run(tmp_path_factory):
     drives = folder / "drives"
     subprocess.run([SEED_DRIVES, str(drives)], check=True)
     results = folder / "probe.jsonl"
+    # The readout is checked against the card's fixed test pattern.
+    scene = folder / "test-pattern.scene"
+    scene.write_text("test-pattern\n")
     master, slave = os.openpty()
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", TAVIK_PCI_BACKEND="simulated", TAVIK_DRIVES=str(drives),
+               TAVIK_SIM_SCENE=str(scene),
                TAVIK_COM_PORTS="COM1=" + os.ttyname(slave), TAVIK_OBJECT_PREFIX="first_screen_%d_" % os.getpid(),
                TAVIK_FIRST_SCREEN_PROBE=str(results), TAVIK_FIRST_SCREEN_PANEL_FD=str(master))
     env.pop("DISPLAY", None)
