@@ -87,76 +87,96 @@ struct Samples {
   size_t size() const { return re.size(); }
 };
 
-// The complex oscillator at `cycles` per sample, started at sample n0 with
-// amplitude a: one sin/cos per frame, a recurrence per sample.
-struct Oscillator {
-  double re, im, stepRe, stepIm;
-  Oscillator(double a, double cycles, double n0) {
-    const double phase = cycles * n0;
-    const double angle = kTwoPi * (phase - std::floor(phase));
-    re = a * std::cos(angle);
-    im = a * std::sin(angle);
-    stepRe = std::cos(kTwoPi * cycles);
-    stepIm = std::sin(kTwoPi * cycles);
+// The phasor a·exp(2πi·cycles·(n0 + n)) for every sample n of the frame:
+// one sin/cos pair per lane, then a complex recurrence per sample in
+// kLanes independent chains (each lane steps kLanes samples at once), which
+// keeps the multiplications from waiting on each other.
+constexpr size_t kLanes = 8;
+
+void Phasor(double a, double cycles, double n0, std::vector<double>& re, std::vector<double>& im) {
+  const size_t size = re.size();
+  const double phase = cycles * n0;
+  double laneRe[kLanes], laneIm[kLanes];
+  for (size_t l = 0; l < kLanes; ++l) {
+    const double start = phase - std::floor(phase) + cycles * double(static_cast<int64_t>(l));
+    laneRe[l] = a * std::cos(kTwoPi * start);
+    laneIm[l] = a * std::sin(kTwoPi * start);
   }
-  void Advance() {
-    const double r = re * stepRe - im * stepIm;
-    im = re * stepIm + im * stepRe;
-    re = r;
+  const double stepRe = std::cos(kTwoPi * cycles * kLanes), stepIm = std::sin(kTwoPi * cycles * kLanes);
+  size_t n = 0;
+  for (; n + kLanes <= size; n += kLanes) {
+    for (size_t l = 0; l < kLanes; ++l) {
+      re[n + l] = laneRe[l];
+      im[n + l] = laneIm[l];
+      const double r = laneRe[l] * stepRe - laneIm[l] * stepIm;
+      laneIm[l] = laneRe[l] * stepIm + laneIm[l] * stepRe;
+      laneRe[l] = r;
+    }
   }
+  for (size_t l = 0; n < size; ++n, ++l) {
+    re[n] = laneRe[l];
+    im[n] = laneIm[l];
+  }
+}
+
+// The phasor of one source, reused from source to source.
+struct Carrier {
+  std::vector<double> re, im;
+  Carrier(size_t size, double a, double cycles, double n0) : re(size), im(size) { Phasor(a, cycles, n0, re, im); }
 };
 
 void AddCarrier(double a, double cycles, double n0, Samples& acc) {
-  Oscillator osc(a, cycles, n0);
+  const Carrier c(acc.size(), a, cycles, n0);
   for (size_t n = 0; n < acc.size(); ++n) {
-    acc.re[n] += osc.re;
-    acc.im[n] += osc.im;
-    osc.Advance();
+    acc.re[n] += c.re[n];
+    acc.im[n] += c.im[n];
   }
 }
 
 // On while the time within the period (in samples) is below the width.
 void AddPulse(const SceneSource& s, double a, double cycles, double n0, double fs, Samples& acc) {
-  Oscillator osc(a, cycles, n0);
+  const Carrier c(acc.size(), a, cycles, n0);
   const double period = s.periodS * fs, width = s.widthS * fs;
   double position = std::fmod(n0, period);
   for (size_t n = 0; n < acc.size(); ++n) {
     if (position < width) {
-      acc.re[n] += osc.re;
-      acc.im[n] += osc.im;
+      acc.re[n] += c.re[n];
+      acc.im[n] += c.im[n];
     }
-    osc.Advance();
     position += 1;
     if (position >= period) position -= period;
   }
 }
 
 void AddAm(const SceneSource& s, double a, double cycles, double n0, double fs, Samples& acc) {
-  Oscillator osc(a, cycles, n0);
-  Oscillator tone(s.depth, s.rateHz / fs, n0);
+  const Carrier c(acc.size(), a, cycles, n0);
+  const Carrier tone(acc.size(), s.depth, s.rateHz / fs, n0);
   for (size_t n = 0; n < acc.size(); ++n) {
-    const double envelope = 1 + tone.re;
-    acc.re[n] += osc.re * envelope;
-    acc.im[n] += osc.im * envelope;
-    osc.Advance();
-    tone.Advance();
+    const double envelope = 1 + tone.re[n];
+    acc.re[n] += c.re[n] * envelope;
+    acc.im[n] += c.im[n] * envelope;
   }
 }
 
 // Symbols shaped by the tabulated pulse (nearest of kPulseSteps points a
-// symbol), each sample the sum of the 2 × kPulseHalfSymbols nearest symbols.
+// symbol), each sample the sum of the 2 × kPulseHalfSymbols nearest symbols;
+// the table holds each point's taps side by side, oldest symbol's first.
 void AddPsk(const SceneSource& s, size_t index, double a, double cycles, double n0, double fs, uint64_t seed,
             Samples& acc) {
-  thread_local std::vector<double> table;
-  thread_local double tableBeta = -1;
-  if (tableBeta != s.rollOff) {
-    table = PulseTable(s.rollOff);
-    tableBeta = s.rollOff;
+  constexpr size_t kTaps = 2 * kPulseHalfSymbols;
+  static_assert(kTaps % 4 == 0, "the taps run in fours");
+  thread_local std::vector<double> taps;
+  thread_local double tapsBeta = -1;
+  if (tapsBeta != s.rollOff) {
+    const std::vector<double> table = PulseTable(s.rollOff);
+    taps.assign((kPulseSteps + 1) * kTaps, 0.0);
+    for (size_t i0 = 0; i0 <= size_t(kPulseSteps); ++i0)
+      for (size_t j = 0; j < kTaps; ++j) taps[i0 * kTaps + kTaps - 1 - j] = table[i0 + j * kPulseSteps];
+    tapsBeta = s.rollOff;
   }
   const double perSample = s.symbolRateHz / fs;  // symbols a sample
   const uint64_t symbolSeed = SplitMix64(seed ^ (0xA5A5000000000000ull + index));
-  const auto k0First = static_cast<int64_t>(std::floor(n0 * perSample));
-  const int64_t first = k0First - kPulseHalfSymbols;
+  const int64_t first = static_cast<int64_t>(std::floor(n0 * perSample)) - kPulseHalfSymbols;
   const int64_t last = static_cast<int64_t>(std::floor((n0 + double(acc.size())) * perSample)) + kPulseHalfSymbols + 1;
   thread_local std::vector<double> symRe, symIm;
   symRe.resize(static_cast<size_t>(last - first + 1));
@@ -166,41 +186,91 @@ void AddPsk(const SceneSource& s, size_t index, double a, double cycles, double 
     symRe[i] = c.real();
     symIm[i] = c.imag();
   }
-  Oscillator osc(a, cycles, n0);
+  // Plain pointers: the thread-local vectors' addresses are looked up once.
+  const double* tapData = taps.data();
+  const double* symReData = symRe.data();
+  const double* symImData = symIm.data();
+  const Carrier c(acc.size(), a, cycles, n0);
+  // The symbol time of sample n: whole symbols and the fraction, stepped.
+  const double u0 = n0 * perSample;
+  auto whole = static_cast<int64_t>(std::floor(u0));
+  double fraction = u0 - double(whole);
   for (size_t n = 0; n < acc.size(); ++n) {
-    const double u = (n0 + double(static_cast<int64_t>(n))) * perSample;
-    const double whole = std::floor(u);
-    const auto i0 = static_cast<size_t>((u - whole) * kPulseSteps + 0.5);
-    // Tap j weighs symbol k0 + L - j at the pulse's point (u - k0 + j) symbols.
-    const size_t top = static_cast<size_t>(static_cast<int64_t>(whole) + kPulseHalfSymbols - first);
-    double bRe = 0, bIm = 0;
-    for (int j = 0; j < 2 * kPulseHalfSymbols; ++j) {
-      const double g = table[i0 + size_t(j) * kPulseSteps];
-      bRe += symRe[top - size_t(j)] * g;
-      bIm += symIm[top - size_t(j)] * g;
+    const auto i0 = static_cast<size_t>(static_cast<int32_t>(fraction * kPulseSteps + 0.5));
+    // Tap j weighs symbol k0 - L + 1 + j at the pulse's point (u - k0 + L - 1 - j) symbols.
+    const double* g = tapData + i0 * kTaps;
+    const auto top = static_cast<size_t>(whole + kPulseHalfSymbols - first);
+    const double* sr = symReData + (top + 1 - kTaps);
+    const double* si = symImData + (top + 1 - kTaps);
+    // Four partial sums each, so that the products run side by side.
+    double r0 = 0, r1 = 0, r2 = 0, r3 = 0, q0 = 0, q1 = 0, q2 = 0, q3 = 0;
+    for (size_t j = 0; j < kTaps; j += 4) {
+      r0 += sr[j] * g[j];
+      r1 += sr[j + 1] * g[j + 1];
+      r2 += sr[j + 2] * g[j + 2];
+      r3 += sr[j + 3] * g[j + 3];
+      q0 += si[j] * g[j];
+      q1 += si[j + 1] * g[j + 1];
+      q2 += si[j + 2] * g[j + 2];
+      q3 += si[j + 3] * g[j + 3];
     }
-    acc.re[n] += bRe * osc.re - bIm * osc.im;
-    acc.im[n] += bRe * osc.im + bIm * osc.re;
-    osc.Advance();
+    const double bRe = (r0 + r1) + (r2 + r3);
+    const double bIm = (q0 + q1) + (q2 + q3);
+    fraction += perSample;
+    while (fraction >= 1) {
+      fraction -= 1;
+      ++whole;
+    }
+    acc.re[n] += bRe * c.re[n] - bIm * c.im[n];
+    acc.im[n] += bRe * c.im[n] + bIm * c.re[n];
   }
 }
 
-// Zero-mean noise of unit variance per part from one hash: each part the sum
-// of two 16-bit uniforms (a triangular density of variance 2/12), scaled.
+// Complex noise of unit variance per part: a fixed table of Gaussian pairs
+// (Box-Muller from a fixed seed, made once), read by each frame from a
+// start and an odd stride that the seed and the frame choose, so that a
+// frame's samples are distinct entries and frames differ.
+constexpr size_t kNoiseEntries = size_t{1} << 12;  // 64 kB: stays in the cache
+
+const std::vector<double>& NoiseTable() {
+  static const std::vector<double> table = [] {
+    std::vector<double> t(2 * kNoiseEntries);
+    for (size_t i = 0; i < kNoiseEntries; ++i) {
+      const uint64_t h = SplitMix64(0x6E6F697365ull + i);
+      const double u1 = (double(static_cast<int64_t>(h >> 11)) + 1) / 9007199254740993.0;  // (0, 1]
+      const double u2 = double(static_cast<int64_t>(SplitMix64(h) >> 11)) / 9007199254740992.0;
+      const double r = std::sqrt(-2 * std::log(u1));
+      t[2 * i] = r * std::cos(kTwoPi * u2);
+      t[2 * i + 1] = r * std::sin(kTwoPi * u2);
+    }
+    // Exactly zero mean and unit variance per part over the table.
+    for (size_t part = 0; part < 2; ++part) {
+      double mean = 0, power = 0;
+      for (size_t i = 0; i < kNoiseEntries; ++i) mean += t[2 * i + part] / kNoiseEntries;
+      for (size_t i = 0; i < kNoiseEntries; ++i) power += (t[2 * i + part] - mean) * (t[2 * i + part] - mean) / kNoiseEntries;
+      for (size_t i = 0; i < kNoiseEntries; ++i) t[2 * i + part] = (t[2 * i + part] - mean) / std::sqrt(power);
+    }
+    return t;
+  }();
+  return table;
+}
+
 void AddNoise(double sigma, uint64_t seed, uint32_t frame, Samples& acc) {
-  const double scale = sigma * std::sqrt(6.0) / 65536.0;
+  const std::vector<double>& table = NoiseTable();
+  const uint64_t h = SplitMix64(seed ^ (uint64_t{frame} * 0x9E3779B97F4A7C15ull));
+  size_t entry = h & (kNoiseEntries - 1);
+  const size_t stride = ((h >> 16) & (kNoiseEntries - 1)) | 1;
   for (size_t n = 0; n < acc.size(); ++n) {
-    const uint64_t h = SplitMix64(seed ^ ((uint64_t{frame} << 20) | n));
-    const auto u = [&](int i) { return double(static_cast<int32_t>((h >> (16 * i)) & 0xFFFF)); };
-    acc.re[n] += (u(0) + u(1) - 65535.0) * scale;
-    acc.im[n] += (u(2) + u(3) - 65535.0) * scale;
+    acc.re[n] += sigma * table[2 * entry];
+    acc.im[n] += sigma * table[2 * entry + 1];
+    entry = (entry + stride) & (kNoiseEntries - 1);
   }
 }
 
 // Rounded half away from zero, clipped to 16 bits.
 uint16_t Word16(double v) {
   v = std::clamp(v, -32768.0, 32767.0);
-  return static_cast<uint16_t>(static_cast<int32_t>(v + (v >= 0 ? 0.5 : -0.5)));
+  return static_cast<uint16_t>(static_cast<int32_t>(v + std::copysign(0.5, v)));  // no branch on the sign
 }
 
 // Parsing.

@@ -103,14 +103,14 @@ TEST(SceneAnalysis, DemodulatedPskCarrierHasTheEvmOfTheScenesNoise) {
     const double symbolRate = 1.6e6, rollOff = 0.35;
     const std::string scene = "noise " + std::to_string(c.noiseDbmPerHz) + "\npsk 1.5e9 -30 1.6e6 0.35 " +
                               std::to_string(c.points) + "\n";
-    Sorrel::VecCplx32 x = CaptureThroughCard(scene, tuning, 100, 8);
+    Sorrel::VecCplx32 x = CaptureThroughCard(scene, tuning, 100, 32);
     *g = Sorrel::GPDemodInterface();
     g->SetModulationType(c.type);
     g->SetSamplingInterval(1 / tuning.sampleRateHz);
     g->SetSymbolRate(symbolRate);
     g->SetMeasurementFilter(Sorrel::ROOT_NYQUIST, float(rollOff));
     g->SetReferenceFilter(Sorrel::NYQUIST, float(rollOff));
-    g->SetAnalysisWindow(256, 8 * int(kN) - 512);
+    g->SetAnalysisWindow(256, 32 * int(kN) - 512);
     Sorrel::GPDemodResults r;
     ASSERT_EQ(g->AnalyzeIQData(x, r), Sorrel::RETURN_STATE_FINISHED) << c.noiseDbmPerHz;
     ASSERT_GT(r.dataLength, 500);
