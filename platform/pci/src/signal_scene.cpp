@@ -12,6 +12,8 @@
 #include <numbers>
 #include <sstream>
 
+#include "split_mix.h"
+
 namespace pci {
 namespace {
 
@@ -36,13 +38,6 @@ psk      1.500e9   -30  2e6    0.35  4
 // symbol.
 constexpr int kPulseHalfSymbols = 6;
 constexpr int kPulseSteps = 256;
-
-uint64_t SplitMix64(uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
 
 // The root-raised-cosine pulse of unit energy per symbol at time u (symbols).
 double RootRaisedCosine(double u, double beta) {

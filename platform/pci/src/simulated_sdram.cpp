@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "pci/simulated_card.h"
+#include "split_mix.h"
 
 namespace pci {
 namespace {
@@ -32,13 +33,6 @@ constexpr uint32_t kToneStep = 100;   // phase steps a sample: the tone's bin
 constexpr uint32_t kFrameStep = 37;   // phase steps a frame
 constexpr int32_t kToneAmplitude = 8192;
 constexpr int32_t kNoiseSpan = 1024;
-
-uint64_t SplitMix64(uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
 
 // One period over 1024 phase steps, from -amplitude up to +amplitude and back.
 int32_t Triangle(uint32_t phase) {
