@@ -118,8 +118,10 @@ class PanelPeer:
 
 
 def run(code, drive_root, com1=None, backend="none", path=None):
-    """Runs code in a fresh interpreter; its last output line is JSON."""
-    env = dict(os.environ, TAVIK_DRIVES=str(drive_root), TAVIK_PCI_BACKEND=backend)
+    """Runs code in a fresh interpreter; its last output line is JSON. A
+    simulated card shows its fixed test pattern, which the tests expect."""
+    env = dict(os.environ, TAVIK_DRIVES=str(drive_root), TAVIK_PCI_BACKEND=backend,
+               TAVIK_SIM_SCENE=os.path.join(os.environ["TAVIK_TESTDATA_DIR"], "scenes", "test-pattern.scene"))
     env.pop("TAVIK_COM_PORTS", None)
     if com1:
         env["TAVIK_COM_PORTS"] = "COM1=" + com1

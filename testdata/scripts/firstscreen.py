@@ -31,7 +31,7 @@ PLACES = {
 POINTS = 1024
 ROWS = 60               # rows the spectrogram keeps
 LUX_COLUMNS, LUX_ROWS = 501, 201
-Y_START, Y_SCALE = -120.0, 100.0
+Y_START, Y_SCALE = -110.0, 100.0
 
 # The mode-event code the loop's timer posts for one acquisition cycle.
 CYCLE_EVENT = 1
@@ -268,15 +268,17 @@ class Screen:
 
     def number(self, name):
         v = self.value(name)
-        for suffix, factor in (("G", 1e9), ("M", 1e6), ("k", 1e3)):
+        for suffix, factor in (("G", 1e9), ("M", 1e6), ("k", 1e3), ("m", 1e-3), ("u", 1e-6)):
             if v.endswith(suffix):
                 return float(v[:-1]) * factor
         return float(v)
 
     def header(self, name):
-        span = self.number("Span")
+        # A frame's FFT covers the sampling rate (POINTS samples a frame
+        # length), a little wider than the span.
+        rate = POINTS / self.number("FrameLength")
         center = self.number("CenterFrequency")
-        return {"XNum": POINTS, "XScale": span, "XStart": center - span / 2, "XUnit": "Hz",
+        return {"XNum": POINTS, "XScale": rate, "XStart": center - rate / 2, "XUnit": "Hz",
                 "YScale": Y_SCALE, "YStart": Y_START, "YUnit": "dBm", "YMiddleUnit": "dB",
                 "ZNum": 1}.get(name, "")
 
@@ -322,8 +324,11 @@ class Screen:
         """One cycle: a run, its frame 0 as a spectrum on every view."""
         np = self.np
         i, q = self.acquire_frame()
-        power = np.abs(np.fft.fftshift(np.fft.fft((i + 1j * q) * np.hanning(POINTS)))) ** 2 / POINTS
-        self.spectrum = 10 * np.log10(power + 1e-20) - 30
+        # I and Q are volts with 10 log10(10 V²) in dBm; the window's sum
+        # scales a tone's bin to its amplitude.
+        window = np.hanning(POINTS)
+        power = np.abs(np.fft.fftshift(np.fft.fft((i + 1j * q) * window))) ** 2 / window.sum() ** 2
+        self.spectrum = 10 * np.log10(power + 1e-20) + 10
         self.rows = (self.rows + [self.spectrum.copy()])[-ROWS:]
         self.add_persistence()
         self.show()

@@ -38,6 +38,7 @@ def snapshot(screen, name):
         "span": screen.value("Span"),
         "span_items": screen.value("Span:_Items_"),
         "center": screen.value("CenterFrequency"),
+        "frame_length": screen.value("FrameLength"),
         "xscale": screen.wave.GetProperty(firstscreen.SPECTRUM)["XScale"],
         "draws": screen.spectrum_source.draws,
         "columns": list(screen.spectrum_source.columns),

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "driver/card_frame.h"
 #include "driver/instrument_info.h"
 #include "driver/setup.h"
 #include "driver/value_helpers.h"
@@ -230,7 +231,21 @@ bool THard::ApplySetup(bool force, TSetupRecord& setup) {
   if (forced && host_.a100) SetA100Modulation(false);
   if (calibration_) calibration_->ApplyLevelCalibration(forced, setup);
   hw = setup;
+  FeedSimulatedTuning(setup);
   return true;
+}
+
+// A frame of kFftPoints samples spans the frame length, so the rate after
+// decimation is their ratio; a count stands for the level the 'A' format
+// gives it, less the display's level offset (which the input does not see).
+void THard::FeedSimulatedTuning(const TSetupRecord& setup) {
+  if (!(setup.frameLength > 0)) return;
+  pci::SceneTuning tuning;
+  tuning.centerHz = setup.centerFrequency;
+  tuning.sampleRateHz = kFftPoints / setup.frameLength;
+  tuning.bandwidthHz = setup.span;
+  tuning.countsDb = setup.referenceLevel + setup.gainOffset;
+  host_.access.SimulateTuning(tuning);
 }
 
 int32_t THard::SyntheScan(int32_t mhz) {

@@ -2,6 +2,7 @@
 
 // What the board models sent to a simulated card, read from its records.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "pci/simulated_card.h"
@@ -9,6 +10,14 @@
 namespace driver::testing {
 
 inline constexpr uint16_t kSerialCommand = 19;
+
+// A simulated card whose frames hold its fixed test pattern
+// (SimulatedCard::SdramSample), which the frame tests compare with.
+inline std::shared_ptr<pci::SimulatedCard> TestPatternCard() {
+  auto card = std::make_shared<pci::SimulatedCard>();
+  card->SetScene(pci::SignalScene::TestPattern());
+  return card;
+}
 
 // The data words sent over the serial bus to one register, in order.
 inline std::vector<uint32_t> SerialWords(const pci::SimulatedCard& card, uint16_t select) {

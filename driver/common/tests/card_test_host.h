@@ -7,6 +7,7 @@
 
 #include "driver/access.h"
 #include "driver/debug_log.h"
+#include "card_records.h"
 #include "fake_host.h"
 #include "pci/simulated_backend.h"
 
@@ -39,7 +40,7 @@ struct CardTestHost {
   TempDrives drives;
   DebugLog log;
   std::string moduleFolder;
-  std::shared_ptr<pci::SimulatedCard> card = std::make_shared<pci::SimulatedCard>();
+  std::shared_ptr<pci::SimulatedCard> card = TestPatternCard();
   std::shared_ptr<pci::SimulatedBackend> backend = std::make_shared<pci::SimulatedBackend>(card);
 };
 

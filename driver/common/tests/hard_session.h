@@ -64,7 +64,7 @@ struct HardSession {
 
   FakeClock clock;
   TempDrives drives;
-  std::shared_ptr<pci::SimulatedCard> card = std::make_shared<pci::SimulatedCard>();
+  std::shared_ptr<pci::SimulatedCard> card = TestPatternCard();
   std::shared_ptr<pci::SimulatedBackend> backend = std::make_shared<pci::SimulatedBackend>(card);
   std::unique_ptr<TAccess> access;
   std::unique_ptr<TLux> lux;

@@ -314,6 +314,38 @@ TEST(Hard, ApplySetupRunsThePartsInOrder) {
   EXPECT_EQ(BoardOrder(s), (std::vector<std::string>{"Cal", "Rf", "A10", "A40", "A100", "Level"}));
 }
 
+// An applied setup tells a simulated card what the receiver now sees: the
+// centre, 1024 samples in a frame length, the span as the IF band, and a
+// count at the reference level plus the gain offset ('A' less the level
+// offset); a refused one leaves the card's tuning alone.
+TEST(Hard, AppliedSetupTellsTheSimulatedCardItsTuning) {
+  struct Case {
+    double center, span, frameLength;
+    int32_t level;
+  };
+  for (const Case& c : {Case{1.2e9, 10e6, 80e-6, -10}, Case{2.5e9, 36e6, 20e-6, 5}}) {
+    HardSession s;
+    TSetupRecord r = RfSetup();
+    r.centerFrequency = c.center;
+    r.dcCenterFrequency = c.center;
+    r.span = c.span;
+    r.frameLength = c.frameLength;
+    r.referenceLevel = c.level;
+    r.levelOffset = 3;
+    ASSERT_TRUE(s.hard->ApplySetup(true, r));
+    const pci::SceneTuning t = s.card->Tuning();
+    EXPECT_EQ(t.centerHz, c.center);
+    EXPECT_DOUBLE_EQ(t.sampleRateHz, 1024 / c.frameLength);
+    EXPECT_EQ(t.bandwidthHz, c.span);
+    EXPECT_DOUBLE_EQ(t.countsDb, c.level + s.records.hardware.gainOffset);
+    TSetupRecord refused = r;
+    refused.dcCenterFrequency = 3600e6;
+    refused.centerFrequency = 3600e6;
+    EXPECT_FALSE(s.hard->ApplySetup(true, refused));
+    EXPECT_EQ(s.card->Tuning(), t);
+  }
+}
+
 TEST(Hard, RefusedSetupWritesNothingAndWarns) {
   HardSession s;
   const TSetupRecord before = s.records.hardware;

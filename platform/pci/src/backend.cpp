@@ -69,6 +69,7 @@ bool ParseDecimal(const std::string& text, uint64_t& value) {
 
 std::shared_ptr<Backend> MakeSimulated(const std::vector<std::string>& options) {
   auto card = MakeCard(options);
+  card->SetScene(SignalScene::FromEnvironment());
   uint32_t faults = 0;
   bool withEngine = true;
   SimulatedEngine::Options engine;

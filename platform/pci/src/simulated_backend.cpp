@@ -182,4 +182,6 @@ void SimulatedBackend::FreeDirectDevice() {
   directHeld_ = false;
 }
 
+void SimulatedBackend::SimulateTuning(const SceneTuning& tuning) { card_->SetTuning(tuning); }
+
 }  // namespace pci

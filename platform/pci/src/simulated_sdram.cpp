@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "pci/simulated_card.h"
+#include "split_mix.h"
 
 namespace pci {
 namespace {
@@ -32,13 +33,6 @@ constexpr uint32_t kToneStep = 100;   // phase steps a sample: the tone's bin
 constexpr uint32_t kFrameStep = 37;   // phase steps a frame
 constexpr int32_t kToneAmplitude = 8192;
 constexpr int32_t kNoiseSpan = 1024;
-
-uint64_t SplitMix64(uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
 
 // One period over 1024 phase steps, from -amplitude up to +amplitude and back.
 int32_t Triangle(uint32_t phase) {
@@ -76,6 +70,29 @@ void SimulatedCard::SetCalibrator(double amplitude) {
 void SimulatedCard::SetSdramSeed(uint64_t seed) {
   std::lock_guard lock(mutex_);
   sdramSeed_ = seed;
+}
+
+void SimulatedCard::SetScene(SignalScene scene) {
+  std::lock_guard lock(mutex_);
+  scene_ = std::move(scene);
+}
+
+void SimulatedCard::SetTuning(const SceneTuning& tuning) {
+  std::lock_guard lock(mutex_);
+  tuning_ = tuning;
+}
+
+SceneTuning SimulatedCard::Tuning() const {
+  std::lock_guard lock(mutex_);
+  return tuning_;
+}
+
+void SimulatedCard::SceneFrame(uint64_t seed, uint32_t frame, std::span<uint32_t> out) const {
+  if (scene_.IsTestPattern()) {
+    for (uint32_t n = 0; n < out.size(); ++n) out[n] = SdramSample(seed, frame, n);
+    return;
+  }
+  scene_.Frame(tuning_, seed, frame, out);
 }
 
 void SimulatedCard::SetAcquisitionPolicy(AcquisitionPolicy policy) {
@@ -133,12 +150,12 @@ void SimulatedCard::CopyFramesToWindow(uint32_t first, uint32_t count, uint32_t 
     const bool calibrator = calibratorAmplitude_ > 0 && frame >= kCalibrationFirstFrame;
     const unsigned writtenBy = frame < frameWrittenBy_.size() ? frameWrittenBy_[frame] : 0;
     const uint64_t seed = FrameSeed(sdramSeed_, writtenBy);
-    for (uint32_t n = 0; n < kFrameSamples; ++n) {
-      if (frame >= kSdramFrames)
-        out[n] = 0;
-      else
-        out[n] = calibrator ? CalibratorSample(calibratorAmplitude_, n) : SdramSample(seed, frame, n);
-    }
+    if (frame >= kSdramFrames)
+      std::fill(out, out + kFrameSamples, 0u);
+    else if (calibrator)
+      for (uint32_t n = 0; n < kFrameSamples; ++n) out[n] = CalibratorSample(calibratorAmplitude_, n);
+    else
+      SceneFrame(seed, frame, {out, kFrameSamples});
   }
 }
 

@@ -31,6 +31,7 @@ void Block(SimulatedCard& card, uint16_t first, uint16_t last) {
 
 TEST(SimulatedSdram, CopyPutsTheFramesIntoTheWindow) {
   SimulatedCard card;
+  card.SetScene(SignalScene::TestPattern());
   card.SetSdramSeed(5);
   // The last calibration slots lie above 32767: unsigned frame numbers.
   constexpr uint32_t last = SimulatedCard::kSdramFrames - 1;  // 64015
@@ -84,6 +85,7 @@ TEST(SimulatedSdram, AcquisitionEndsByPolicy) {
 // frames it did not reach keep theirs.
 TEST(SimulatedSdram, AnAcquisitionWritesNewSamplesIntoItsFrames) {
   SimulatedCard card;
+  card.SetScene(SignalScene::TestPattern());
   card.SetSdramSeed(3);
   auto frameWord = [&](uint32_t frame, uint32_t sample) {
     Block(card, static_cast<uint16_t>(frame), static_cast<uint16_t>(frame));
@@ -137,6 +139,7 @@ TEST(SimulatedSdram, BackendOptionsChooseThePolicyAndTheSeed) {
   auto backend = std::dynamic_pointer_cast<SimulatedBackend>(MakeBackend("simulated,acq=polls:2,seed=9,engine=absent"));
   ASSERT_TRUE(backend);
   SimulatedCard& card = *backend->Card();
+  card.SetScene(SignalScene::TestPattern());
   Block(card, 0, 0);
   SlaveWrite(card, kSdramControl, 0xC000 | 0x1000);
   EXPECT_EQ(card.Read32(4), SimulatedCard::SdramSample(9, 0, 1));

@@ -60,6 +60,9 @@ class TAccess {
   const std::string& GetErrorText() const { return errorText_; }
   uint8_t ErrorLevel() const { return errorLevel_; }
   void SetWarning(uint8_t level, const std::string& text);
+  // Tells a simulated card what the receiver is now tuned to; a real card
+  // ignores it.
+  void SimulateTuning(const pci::SceneTuning& tuning) { host_.backend->SimulateTuning(tuning); }
   const std::string& GetWarningText() const { return warningText_; }
   bool TakeWarning(uint8_t& level);
 

@@ -186,6 +186,7 @@ class THard {
   const A40Rate& SetupRate(const TSetupRecord& setup) const;
   void InitA40Board();
   void ApplyA40Setup(bool forced, TSetupRecord& setup);
+  void FeedSimulatedTuning(const TSetupRecord& setup);
   bool A40Unchanged(bool forced, const TSetupRecord& setup);
   void ApplyIqTrigger(bool forced, const TSetupRecord& setup);
   void ApplyA40Path(bool forced, const TSetupRecord& setup);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pci/export.h"
+#include "pci/signal_scene.h"
 #include "pci/window.h"
 
 namespace pci {
@@ -82,6 +83,12 @@ class PCI_API Backend {
   virtual bool GetDirectConfiguration(DirectConfiguration& config, uint32_t& error) = 0;
   virtual std::shared_ptr<Window> MapPhysical(uint64_t address, uint64_t length, uint32_t& error) = 0;
   virtual void FreeDirectDevice() = 0;
+
+  // Simulation hook: what the driver just tuned the receiver to (centre,
+  // sampling rate after decimation, IF bandwidth, level of one count), so
+  // that a simulated card can show its signal scene as the hardware would
+  // see it. A real card or no card ignores it.
+  virtual void SimulateTuning(const SceneTuning&) {}
 };
 
 // The process-wide backend that drivers open their card through. At first use
@@ -102,7 +109,9 @@ PCI_API void SetCurrentBackend(std::shared_ptr<Backend> backend);
 // in the window, a memory of n frames, and the card has no persistence
 // engine; see SimulatedCard::SetWindowMemory).
 // The simulated card carries a persistence engine
-// unless told otherwise. Unknown options are ignored.
+// unless told otherwise, and shows the signal scene of the file that
+// TAVIK_SIM_SCENE names (see SignalScene), else the default scene. Unknown
+// options are ignored.
 PCI_API std::shared_ptr<Backend> MakeBackend(const std::string& setting);
 
 }  // namespace pci

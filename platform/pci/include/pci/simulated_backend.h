@@ -73,6 +73,7 @@ class PCI_API SimulatedBackend final : public Backend {
   bool GetDirectConfiguration(DirectConfiguration& config, uint32_t& error) override;
   std::shared_ptr<Window> MapPhysical(uint64_t address, uint64_t length, uint32_t& error) override;
   void FreeDirectDevice() override;
+  void SimulateTuning(const SceneTuning& tuning) override;
 
  private:
   bool Has(Fault f) const { return (faults_ & static_cast<uint32_t>(f)) != 0; }

@@ -12,6 +12,7 @@
 
 #include "pci/card_layout.h"
 #include "pci/record_log.h"
+#include "pci/signal_scene.h"
 #include "pci/window.h"
 
 namespace win {
@@ -181,6 +182,12 @@ class PCI_API SimulatedCard final : public Window {
   static uint32_t SdramSample(uint64_t seed, uint32_t frame, uint32_t sample);
   static uint64_t FrameSeed(uint64_t seed, unsigned acquisition);
   void SetSdramSeed(uint64_t seed);
+  // What the frames hold: the scene's sources under the tuning the driver
+  // last fed (SetTuning), from the frame's seed; the test-pattern scene gives
+  // the SdramSample pattern instead. The default scene until told otherwise.
+  void SetScene(SignalScene scene);
+  void SetTuning(const SceneTuning& tuning);
+  SceneTuning Tuning() const;
   // The calibrator: while its amplitude (counts) is above 0, the spare
   // frames behind the acquisition ring hold its tone instead: family A
   // measures it in frames 64000 to 64009, family B in 64006 to 64015.
@@ -247,6 +254,8 @@ class PCI_API SimulatedCard final : public Window {
   void StartAcquisition();
   void EndAcquisition();
   void MarkWritten(uint32_t first, uint32_t size, uint32_t written);
+  // One SDRAM frame's samples from a frame seed: the scene's or the pattern's.
+  void SceneFrame(uint64_t seed, uint32_t frame, std::span<uint32_t> out) const;
   // Family B's blocks: command 5, command 9, a read of the status word.
   void StartBlock();
   void EndBlockCommand();
@@ -277,6 +286,8 @@ class PCI_API SimulatedCard final : public Window {
   std::map<unsigned, std::string> a40Texts_;
   // The SDRAM and its real-time acquisition.
   uint64_t sdramSeed_ = 1;
+  SignalScene scene_ = SignalScene::Default();
+  SceneTuning tuning_;
   double calibratorAmplitude_ = 0;
   AcquisitionPolicy acquisitionPolicy_;
   bool acquiring_ = false;

@@ -20,11 +20,11 @@ STAGE = os.environ["TAVIK_STAGE_DIR"]
 PROGRAM = os.path.join(STAGE, "bin", "mzr400adbg")
 SEED_DRIVES = os.path.join(os.environ["TAVIK_SOURCE_DIR"], "tools", "seed-drives.sh")
 
-PREFIXES = {"G": 1e9, "M": 1e6, "k": 1e3}
+PREFIXES = {"G": 1e9, "M": 1e6, "k": 1e3, "m": 1e-3, "u": 1e-6}
 
 
 def eng(text):
-    """An engineering text of the driver ("36M", "500k", "1G") as a number."""
+    """An engineering text of the driver ("36M", "500k", "1G", "80u") as a number."""
     text = text.strip()
     if text and text[-1] in PREFIXES:
         return float(text[:-1]) * PREFIXES[text[-1]]
@@ -61,8 +61,12 @@ def run(tmp_path_factory):
     drives = folder / "drives"
     subprocess.run([SEED_DRIVES, str(drives)], check=True)
     results = folder / "probe.jsonl"
+    # The readout is checked against the card's fixed test pattern.
+    scene = folder / "test-pattern.scene"
+    scene.write_text("test-pattern\n")
     master, slave = os.openpty()
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", TAVIK_PCI_BACKEND="simulated", TAVIK_DRIVES=str(drives),
+               TAVIK_SIM_SCENE=str(scene),
                TAVIK_COM_PORTS="COM1=" + os.ttyname(slave), TAVIK_OBJECT_PREFIX="first_screen_%d_" % os.getpid(),
                TAVIK_FIRST_SCREEN_PROBE=str(results), TAVIK_FIRST_SCREEN_PANEL_FD=str(master))
     env.pop("DISPLAY", None)
@@ -101,7 +105,8 @@ def test_span_key_and_two_knob_steps_down_reach_the_driver_and_the_spectrum(run)
     # The knob walks the driver's span list from the largest to the smallest.
     expected = items[items.index(eng(before["span"])) + 2]
     assert eng(after["span"]) == expected
-    assert after["xscale"] == pytest.approx(expected)
+    # The spectrum spans the sampling rate: 1024 samples a frame length.
+    assert after["xscale"] == pytest.approx(1024 / eng(after["frame_length"]))
 
 
 def test_the_views_kept_drawing(run):
@@ -115,9 +120,10 @@ def test_the_views_kept_drawing(run):
 def test_the_readout_shows_the_frequency_of_the_simulated_tone(run):
     _, records, _ = run
     after = records[1]
-    # The card's tone lies 100 bins of 1024 below the centre.
-    span, center = eng(after["span"]), eng(after["center"])
-    assert after["readout"] == "%.6f MHz" % ((center - 100 * span / 1024) / 1e6)
+    # The card's tone lies 100 bins of 1024 below the centre; a bin is the
+    # sampling rate (1024 samples a frame length) over 1024.
+    bin_width, center = 1 / eng(after["frame_length"]), eng(after["center"])
+    assert after["readout"] == "%.6f MHz" % ((center - 100 * bin_width) / 1e6)
 
 
 # ---- pixels -----------------------------------------------------------------
