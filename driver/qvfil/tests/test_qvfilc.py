@@ -176,14 +176,6 @@ def test_buffers_outside_0_to_9_are_refused(files, buf):
 
 
 INT_MIN, INT_MAX = -2 ** 31, 2 ** 31 - 1
-LIB.FilGetPointsWithMask.restype = c_int32
-LIB.FilGetPointsWithMask.argtypes = [c_int32, c_char_p, c_char_p] + [c_int32] * 5 + [c_void_p] * 5
-LIB.FilGetPeaks.argtypes = [c_int32, c_char_p, c_char_p] + [c_int32] * 5 + [c_void_p] * 2
-LIB.FilGetEdge.argtypes = [c_int32, c_char_p, c_char_p] + [c_int32] * 4 + [c_double, c_void_p, c_void_p]
-LIB.FilSaveFlatness.restype = c_int32
-LIB.FilSaveFlatness.argtypes = [c_int32, c_char_p, c_char_p]
-LIB.FilSaveDateTime.restype = c_int32
-LIB.FilSaveDateTime.argtypes = [c_int32, c_char_p, c_int32, c_char_p]
 
 
 def points_with_mask(name, fmt, z, first, last, min_max):
