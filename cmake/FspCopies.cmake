@@ -18,6 +18,7 @@ function(fsp_add_sized_ffts name)
   target_compile_definitions(${name} PRIVATE
     FSP_SLOT_FFT_LARGEST=${ARG_SLOT_FFT_LARGEST}
     FSP_RADIX2_CAPACITY=${ARG_RADIX2_CAPACITY})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/fsp/framework/family_b/include)
   target_link_libraries(${name} PUBLIC fsp_radix2)
 endfunction()
 
