@@ -28,7 +28,7 @@ std::string BufferName(int bid) { return Numbered("Tavik_SharedMem", bid, ""); }
 constexpr const char* kCapacityTableName = tavik::kSharedCapacityTableName;
 constexpr const char* kStoredTableName = tavik::kSharedStoredTableName;
 // Copies take well under a second even for the largest buffer; a holder that
-// keeps the lock longer is stopped, and the caller is refused instead.
+// keeps the lock longer has been stopped, and the caller is refused instead.
 constexpr win::DWORD kCopyLockBoundMs = 10000;
 
 // A table of the sixteen entries; nullptr when it cannot be had, or when a

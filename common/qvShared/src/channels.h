@@ -2,7 +2,8 @@
 
 // The sixteen shared-memory channels as this process sees them: the two
 // events and the copy lock of each channel, the two shared tables and the
-// buffers this process has opened. Set up when the library is loaded, released when it is unloaded.
+// buffers this process has opened. Set up when the library is loaded,
+// released when it is unloaded.
 
 #include <cstddef>
 #include <cstdint>
