@@ -29,8 +29,9 @@ QueuedGpibDriver::QueuedGpibDriver(int value, win::NamedEvent* driverStop, Statu
       hiPriIn_(kQueueCapacity, driverStop, "HiPriIn"),
       output_(kQueueCapacity, driverStop, "Output"),
       mepe_(this, statusHandler),
-      clearRequest_(win::NamedEvent::Create("", true, false)) {
-  VOND_ASSERT(driverStop_ != nullptr && statusHandler_ != nullptr && clearRequest_);
+      clearRequest_(win::NamedEvent::Create("", true, false)),
+      clearEnded_(win::NamedEvent::Create("", true, true)) {
+  VOND_ASSERT(driverStop_ != nullptr && statusHandler_ != nullptr && clearRequest_ && clearEnded_);
 }
 
 void QueuedGpibDriver::SetThreadHooks(std::function<void()> readerStarted, std::function<void()> writerStarted) {
@@ -73,9 +74,11 @@ void QueuedGpibDriver::PostExchangeError(mepe::Action action, bool dropOutput, b
 void QueuedGpibDriver::SetClearing(bool on) {
   clearPending_ = on ? 1 : 0;
   if (on) {
+    clearEnded_->Reset();
     clearRequest_->Set();
   } else {
     clearRequest_->Reset();
+    clearEnded_->Set();
   }
 }
 

@@ -112,6 +112,8 @@ class QueuedGpibDriver : public vond::GpibDeviceDriver {
   // Set while output is being discarded after a device clear or an exchange
   // error, until the parser is done clearing.
   std::unique_ptr<win::NamedEvent> clearRequest_;
+  // Set whenever no clearing is under way, so a wait for its end needs no polling.
+  std::unique_ptr<win::NamedEvent> clearEnded_;
   std::atomic<int32_t> clearPending_{0};
   // The entries with response bytes in "Output"; changed under the discard lock.
   std::atomic<int32_t> outputData_{0};

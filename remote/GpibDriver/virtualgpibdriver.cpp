@@ -17,6 +17,9 @@ using vond::StatusHandler;
 namespace {
 
 constexpr win::DWORD kThreadEndLimitMs = 10000;
+// How long the reader waits for a clear to end before it looks at its
+// flags again.
+constexpr win::DWORD kClearPollMs = 10;
 
 std::unique_ptr<win::Pipefile> OpenChannel(const char* name) {
   auto channel = std::make_unique<win::Pipefile>(name);
@@ -54,6 +57,8 @@ VirtualGpibDriver::~VirtualGpibDriver() {
   commandPipe_->Abort();
   controlPipe_->Abort();
   resultsPipe_->Abort();
+  // A reader waiting for a clear that will not end now goes on and stops.
+  clearEnded_->Set();
   const win::DWORD start = win::timeGetTime();
   while ((readerRunning_ || writerRunning_) && win::timeGetTime() - start < kThreadEndLimitMs) win::Sleep(1);
   if (readerRunning_) std::fprintf(stderr, "VirtualGpibDriver: the read thread did not end\n");
@@ -109,7 +114,8 @@ VirtualGpibDriver::Loop VirtualGpibDriver::ReadStep() {
   if (aborted_) return Loop::kStop;
   if (clearPending_) {
     clearRequest_->Set();
-    win::Sleep(10);
+    // Back to reading as soon as the parser is done clearing.
+    clearEnded_->Wait(kClearPollMs);
     return Loop::kContinue;
   }
   WireRecord header;
@@ -193,7 +199,13 @@ void VirtualGpibDriver::DevClearDone() {
     std::lock_guard<std::mutex> response(responseLock_);
     responseComplete_ = true;
   }
-  resultsPipe_->Discard();
+  // The parser finished the message it was in before it took the clear:
+  // what that message wrote after the first discard goes now.
+  DiscardOutput();
+  // Response bytes still in the link get the settle time, so that the
+  // controller can finish a record it has begun, before they are dropped.
+  // With none waiting there is nothing to drop and nothing to wait for.
+  if (resultsPipe_->Waiting() > 0) resultsPipe_->Discard();
   SetClearing(false);
 }
 

@@ -5,10 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "tavik/shared_channel_table.h"
+
 namespace qvshared {
 namespace {
 
 constexpr size_t kTableBytes = kChannelCount * sizeof(int32_t);
+static_assert(kChannelCount == tavik::kSharedChannelCount);
 
 // The channel number in decimal between two texts.
 std::string Numbered(const char* before, int bid, const char* after) {
@@ -19,10 +22,14 @@ std::string Numbered(const char* before, int bid, const char* after) {
 
 std::string DataEventName(int bid) { return Numbered("Tavik_Shared", bid, ""); }
 std::string BreakEventName(int bid) { return Numbered("b", bid, "Tavik_Shared"); }
+std::string CopyLockName(int bid) { return Numbered("Tavik_SharedLock", bid, ""); }
 // OpenSharedBlock puts "Tavik_" before these once more.
 std::string BufferName(int bid) { return Numbered("Tavik_SharedMem", bid, ""); }
-constexpr const char* kCapacityTableName = "Tavik_SizeSharedMem";
-constexpr const char* kStoredTableName = "Tavik_SizeSharedData";
+constexpr const char* kCapacityTableName = tavik::kSharedCapacityTableName;
+constexpr const char* kStoredTableName = tavik::kSharedStoredTableName;
+// Copies take well under a second even for the largest buffer; a holder that
+// keeps the lock longer has been stopped, and the caller is refused instead.
+constexpr win::DWORD kCopyLockBoundMs = 10000;
 
 // A table of the sixteen entries; nullptr when it cannot be had, or when a
 // table under that name is too small to hold them.
@@ -42,6 +49,7 @@ Channels::Channels() {
   for (int bid = 0; bid < kChannelCount; ++bid) {
     data_[bid] = win::NamedEvent::Create(DataEventName(bid), false, false);
     break_[bid] = win::NamedEvent::Create(BreakEventName(bid), false, false);
+    copyLock_[bid] = win::NamedMutex::Create(CopyLockName(bid));
   }
   capacity_ = OpenTable(capacityMapping_, kCapacityTableName);
   stored_ = OpenTable(storedMapping_, kStoredTableName);
@@ -72,6 +80,16 @@ int32_t Channels::Stored(int bid) const {
 void Channels::SetStored(int bid, int32_t value) {
   if (stored_) std::atomic_ref<int32_t>(stored_[bid]).store(value);
 }
+
+bool Channels::LockCopy(int bid) {
+  if (!copyLock_[bid]) return false;
+  const win::DWORD result = copyLock_[bid]->Wait(kCopyLockBoundMs);
+  // An abandoned lock is whole again: a writer that died in its copy left
+  // the stored size at 0, so what it half wrote is never read.
+  return result == win::WAIT_OBJECT_0 || result == win::WAIT_ABANDONED;
+}
+
+void Channels::UnlockCopy(int bid) { copyLock_[bid]->Release(); }
 
 bool Channels::OpenBuffer(int bid, int32_t size) {
   Buffer& b = buffers_[bid];
@@ -143,9 +161,13 @@ int32_t Channels::Write(int bid, int32_t size, const void* buf) {
   {
     std::lock_guard lock(buffers_[bid].lock);
     const Buffer& b = buffers_[bid];
-    if (staged->size == 0 || (b.view && size <= Capacity(bid) && staged->size <= b.mapping->Size())) {
+    if ((staged->size == 0 || (b.view && size <= Capacity(bid) && staged->size <= b.mapping->Size())) &&
+        LockCopy(bid)) {
+      // No block while the bytes change: a kill in the copy leaves none.
+      SetStored(bid, 0);
       if (staged->size > 0) std::memcpy(b.view, staged->bytes.get(), staged->size);
       SetStored(bid, size);
+      UnlockCopy(bid);
       stored = true;
     }
   }
@@ -161,7 +183,11 @@ int32_t Channels::Wait(int bid, int32_t msTimeout) {
   win::NamedEvent* events[] = {break_[bid].get(), data_[bid].get()};
   win::DWORD timeout = msTimeout < 0 ? win::INFINITE : static_cast<win::DWORD>(msTimeout);
   if (win::WaitForEvents(events, timeout) != win::WAIT_OBJECT_0 + 1) return kFailed;
-  return Stored(bid);
+  // The size of a write that is still being copied is the one it ends with.
+  if (!LockCopy(bid)) return kFailed;
+  const int32_t stored = Stored(bid);
+  UnlockCopy(bid);
+  return stored;
 }
 
 int32_t Channels::SetBreak(int bid) {
@@ -190,10 +216,13 @@ int32_t Channels::Read(int bid, int32_t size, void* buf) {
     std::lock_guard lock(buffers_[bid].lock);
     Buffer& b = buffers_[bid];
     // A reader need not ask for the buffer itself: the writer's capacity will do.
-    if ((b.view || capacity <= 0 || OpenBuffer(bid, capacity)) && b.view && Stored(bid) >= size &&
-        staged->size <= b.mapping->Size()) {
-      std::memcpy(staged->bytes.get(), b.view, staged->size);
-      taken = true;
+    if ((b.view || capacity <= 0 || OpenBuffer(bid, capacity)) && b.view && staged->size <= b.mapping->Size() &&
+        LockCopy(bid)) {
+      if (Stored(bid) >= size) {
+        std::memcpy(staged->bytes.get(), b.view, staged->size);
+        taken = true;
+      }
+      UnlockCopy(bid);
     }
   }
   if (taken) std::memcpy(buf, staged->bytes.get(), staged->size);

@@ -1,8 +1,9 @@
 #pragma once
 
 // The sixteen shared-memory channels as this process sees them: the two
-// events of each channel, the two shared tables and the buffers this process
-// has opened. Set up when the library is loaded, released when it is unloaded.
+// events and the copy lock of each channel, the two shared tables and the
+// buffers this process has opened. Set up when the library is loaded,
+// released when it is unloaded.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "tavik/shared_block.h"
 #include "win/event.h"
+#include "win/mutex.h"
 
 namespace qvshared {
 
@@ -60,9 +62,16 @@ class Channels {
   void SetCapacity(int bid, int32_t value);
   int32_t Stored(int bid) const;
   void SetStored(int bid, int32_t value);
+  // Takes the channel's copy lock, shared by every process; false when it
+  // could not be had within a bound. A lock whose holder died is taken over.
+  bool LockCopy(int bid);
+  void UnlockCopy(int bid);
 
   std::unique_ptr<win::NamedEvent> data_[kChannelCount];
   std::unique_ptr<win::NamedEvent> break_[kChannelCount];
+  // Held by whoever copies into or out of the channel's buffer, so that a
+  // read never takes half of one write and half of the next.
+  std::unique_ptr<win::NamedMutex> copyLock_[kChannelCount];
   tavik::SharedBlockHandle capacityMapping_;
   tavik::SharedBlockHandle storedMapping_;
   int32_t* capacity_ = nullptr;  // the sixteen buffer sizes, shared by every process

@@ -191,6 +191,12 @@ void Pipefile::Discard() {
   writeEvent_->Reset();
 }
 
+size_t Pipefile::Waiting() {
+  size_t waiting = 0;
+  if (!IsOpen() || !io_->Waiting(readEnd_, waiting)) return 0;
+  return waiting;
+}
+
 bool Pipefile::Write(const void* data, size_t length, size_t& written) {
   written = 0;
   if (!IsOpen()) {

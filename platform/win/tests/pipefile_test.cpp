@@ -224,6 +224,25 @@ TEST_F(PipefileTest, DiscardDropsWaitingBytesAndResetsEvents) {
   EXPECT_EQ(std::string(buffer, 3), "new");
 }
 
+TEST_F(PipefileTest, WaitingCountsTheBytesNotYetReadWithoutAPause) {
+  const std::string channel = UniqueName("waiting");
+  Pipefile pipe(channel);
+  ASSERT_TRUE(pipe.IsOpen());
+  const uint64_t before = clock.now;
+  EXPECT_EQ(pipe.Waiting(), 0u);
+  size_t written = 0;
+  ASSERT_TRUE(pipe.Write("twelve bytes", 12, written));
+  EXPECT_EQ(pipe.Waiting(), 12u);
+  char buffer[5];
+  size_t got = 0;
+  ASSERT_EQ(pipe.Read(buffer, 5, got), win::PIPEFILE_DONE);
+  EXPECT_EQ(pipe.Waiting(), 7u);
+  pipe.Discard();
+  EXPECT_EQ(pipe.Waiting(), 0u);
+  // Only the discard let time pass.
+  EXPECT_EQ(clock.now - before, 100u);
+}
+
 // A peer that attaches the moment the record appears and writes at once,
 // as a controller does that has no other sign of the owner being ready.
 class PeerWritesOnPublication : public PipefileIo {

@@ -6,11 +6,13 @@ import threading
 import pytest
 
 import qvShared_signatures
+import torn_probe
 from conftest import PREFIX, Peer
 from qvshared_lib import read, write
 
 EVENT_NAMES = [f"Tavik_Shared{n}" for n in range(16)] + [f"b{n}Tavik_Shared" for n in range(16)]
 TABLE_NAMES = ["Tavik_Tavik_SizeSharedMem", "Tavik_Tavik_SizeSharedData"]
+LOCK_NAMES = [f"Tavik_SharedLock{n}" for n in range(16)]
 BOUND = 15.0  # seconds any wait for the other process may take at most
 
 
@@ -228,9 +230,17 @@ def test_unloading_releases_every_object_of_the_process(fresh_prefix):
     only = Peer(fresh_prefix)
     try:
         assert only.call("get 4 16") == "0"
-        names = EVENT_NAMES + TABLE_NAMES + [buffer_name(4)]
+        names = EVENT_NAMES + LOCK_NAMES + TABLE_NAMES + [buffer_name(4)]
         assert all(os.path.exists(host_path(n, fresh_prefix)) for n in names)
         assert only.call("unload") == "unloaded"
         assert [n for n in names if os.path.exists(host_path(n, fresh_prefix))] == []
     finally:
         only.close()
+
+
+def test_reads_never_see_a_torn_block_while_a_writer_is_killed_mid_stream(channels):
+    # A bounded version of torn_probe.py: each block checks itself, so a read
+    # that mixes two writes, or meets one a kill cut short, shows as torn.
+    reads, torn, stuck = torn_probe.run_rounds(channels, read, rounds=25, bid=11, size=1 << 18)
+    assert reads > 0
+    assert (torn, stuck) == (0, 0)

@@ -102,6 +102,10 @@ class WIN_API Pipefile {
   // the pipe and resets both events.
   void Discard();
 
+  // The bytes written to the pipe that no one has read yet; 0 when the
+  // channel is not open.
+  size_t Waiting();
+
   const std::string& RegistryPath() const { return registryPath_; }
   const std::string& ReadEventName() const { return readEventName_; }
   const std::string& WriteEventName() const { return writeEventName_; }

@@ -14,6 +14,7 @@
 #include "frame/fronted_call.h"
 #include "frame/module.h"
 #include "qvshared/qvshared_interface.h"
+#include "tavik/shared_channel_table.h"
 #include "tavik/shared_message.h"
 
 namespace {
@@ -241,6 +242,11 @@ PyObject* ItemObject(const tavik::SharedMessageReader& reader, const uint8_t* da
 PyObject* ReadSharedData(PyObject* module, PyObject* args) {
   int bid, size;
   if (!PyArg_ParseTuple(args, "ii:ReadSharedData", &bid, &size)) return nullptr;
+  // qvShared refuses a channel outside 0 to 15 and a size beyond the
+  // channel's buffer: refused here the same way, before any buffer is made.
+  if (bid < 0 || bid >= tavik::kSharedChannelCount || size > tavik::SharedChannelCapacity(bid)) {
+    return Py_BuildValue("iii()", -1, 0, 0);
+  }
   std::vector<uint8_t> buffer;
   try {
     buffer.assign(size > 0 ? static_cast<size_t>(size) : 0, 0);

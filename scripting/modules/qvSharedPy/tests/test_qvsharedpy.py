@@ -5,6 +5,8 @@ processes; malformed records refused."""
 
 import multiprocessing
 import struct
+import subprocess
+import sys
 import threading
 
 import numpy as np
@@ -133,6 +135,35 @@ def test_a_failed_read_gives_no_items(channel, raw):
     assert qvSharedPy.ReadSharedData(16, 16) == (-1, 0, 0, ())
     assert channel_peer.write(raw, channel, header(1, 2, 0)) == 0
     assert qvSharedPy.ReadSharedData(channel, 32) == (-1, 0, 0, ())
+
+
+# Runs in a child whose address space has little room beyond what it uses at
+# the start: a read that allocates its buffer before the channel refuses it
+# fails with MemoryError instead of -1.
+REFUSED_READS = """
+import resource, sys
+import qvSharedPy
+bid = int(sys.argv[1])
+assert qvSharedPy.GetSharedMem(bid, 4096) == 0
+with open("/proc/self/status") as status:
+    used = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+resource.setrlimit(resource.RLIMIT_AS, (used + (256 << 20), resource.RLIM_INFINITY))
+for channel, size in [(99, 2**31 - 1), (-1, 2**31 - 1), (16, 1 << 30), (bid, 2**31 - 1), (bid, 4097)]:
+    print(channel, size, qvSharedPy.ReadSharedData(channel, size), flush=True)
+assert qvSharedPy.WriteSharedData(bid, 4, 5, ()) == 0
+print(bid, 16, qvSharedPy.ReadSharedData(bid, 16), flush=True)
+"""
+
+
+def test_a_refused_read_allocates_nothing_first(channel):
+    # The channel (4096 bytes) is shared with the child through the same prefix.
+    run = subprocess.run([sys.executable, "-c", REFUSED_READS, str(channel)], capture_output=True, text=True,
+                         timeout=60)
+    assert run.returncode == 0, run.stderr
+    refused = "(-1, 0, 0, ())"
+    assert run.stdout.splitlines() == [
+        f"99 {2**31 - 1} {refused}", f"-1 {2**31 - 1} {refused}", f"16 {1 << 30} {refused}",
+        f"{channel} {2**31 - 1} {refused}", f"{channel} 4097 {refused}", f"{channel} 16 (0, 4, 5, ())"]
 
 
 @pytest.mark.parametrize("record", [
