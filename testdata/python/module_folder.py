@@ -14,12 +14,10 @@ import textwrap
 STAGE_MEASDLL = os.path.join(os.environ["TAVIK_STAGE_DIR"], "python", "mzr400a", "measdll")
 TEST_LIBS = os.environ["TAVIK_TEST_LIB_DIR"]
 
-# Script lines every scenario starts with: the folder first on the module
-# path, the fake's steering functions, and a helper that reports an
-# exception as [type, text].
-PRELUDE = """
-import ctypes, json, os, sys
-sys.path.insert(0, FOLDER)
+# Script lines for a recording fake (needs ctypes imported): steer(path)
+# loads the fake with its steering functions typed, record(lib) takes and
+# clears its record, one line a call.
+FAKE_STEERING = """
 def steer(path):
     lib = ctypes.CDLL(path)
     lib.FakeAnswer.argtypes = [ctypes.c_int64, ctypes.c_double, ctypes.c_char_p]
@@ -30,7 +28,15 @@ def record(lib):
     lib.FakeRecord(buf, len(buf))
     lib.FakeClear()
     return buf.value.decode("latin-1").splitlines()
-def attempt(call):
+"""
+
+# Script lines every scenario starts with: the folder first on the module
+# path, the fake's steering functions, and a helper that reports an
+# exception as [type, text].
+PRELUDE = """
+import ctypes, json, os, sys
+sys.path.insert(0, FOLDER)
+""" + FAKE_STEERING + """def attempt(call):
     try:
         return ["ok", call()]
     except Exception as e:

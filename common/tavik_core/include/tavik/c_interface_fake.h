@@ -70,10 +70,17 @@ void Append(std::string& line, T value) {
   line += std::to_string(value);
 }
 
+// A call's record line: its name and each argument.
 template <typename... Args>
-void Record(const char* name, Args... args) {
+std::string Line(const char* name, Args... args) {
   std::string line = name;
   (Append(line, args), ...);
+  return line;
+}
+
+template <typename... Args>
+void Record(const char* name, Args... args) {
+  const std::string line = Line(name, args...);
   std::lock_guard<std::mutex> lock(Fake().mutex);
   Fake().record += line + "\n";
 }
@@ -126,6 +133,13 @@ inline void FaultIfAsked() {
   int OutText(char* buffer) { return tavik::fake::OutText(buffer, textRoom); }          \
   }                                                                                     \
   LIST(TAVIK_C_FAKE_RECORDING)                                                          \
+  TAVIK_C_FAKE_STEERING                                                                 \
+  TAVIK_C_EXPORT void FakeFaultNext() { tavik::fake::Fake().faultNext = true; }
+
+// The steering exports every recording fake has: FakeRecord, FakeClear and
+// FakeAnswer on the shared State. A fake with a steering of its own (see the
+// module frame's fake kit) writes them once in one of its sources.
+#define TAVIK_C_FAKE_STEERING                                                           \
   TAVIK_C_EXPORT int32_t FakeRecord(char* buffer, int32_t size) {                       \
     std::lock_guard<std::mutex> lock(tavik::fake::Fake().mutex);                        \
     if (size > 0) tavik::CopyText(buffer, tavik::fake::Fake().record, size_t(size));    \
@@ -140,5 +154,4 @@ inline void FaultIfAsked() {
     tavik::fake::Fake().result = value;                                                 \
     tavik::fake::Fake().outValue = out;                                                 \
     tavik::fake::Fake().outText = text ? text : "";                                     \
-  }                                                                                     \
-  TAVIK_C_EXPORT void FakeFaultNext() { tavik::fake::Fake().faultNext = true; }
+  }

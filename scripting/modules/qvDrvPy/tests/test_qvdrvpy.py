@@ -11,22 +11,13 @@ import pytest
 
 sys.path.insert(0, os.path.join(os.environ["TAVIK_TESTDATA_DIR"], "driver_front"))
 import front_fixture as ff  # noqa: E402
+from module_folder import FAKE_STEERING  # noqa: E402
 
 PRELUDE = """
 import ctypes, gc, json, sys
 import numpy as np
 import qvDrvPy
-def fake(path):
-    lib = ctypes.CDLL(path)
-    lib.FakeAnswer.argtypes = [ctypes.c_int64, ctypes.c_double, ctypes.c_char_p]
-    lib.FakeRecord.argtypes = [ctypes.c_char_p, ctypes.c_int32]
-    return lib
-def record(lib):
-    buf = ctypes.create_string_buffer(1 << 16)
-    lib.FakeRecord(buf, len(buf))
-    lib.FakeClear()
-    return buf.value.decode("latin-1").splitlines()
-def addr(a):
+""" + FAKE_STEERING + """def addr(a):
     return "@%x" % a.ctypes.data
 def attempt(call):
     try:
@@ -45,7 +36,7 @@ def with_fake(tmp_path):
     drive_root = ff.drives(tmp_path, "drives_none")
 
     def run(code):
-        return ff.run(PRELUDE + "MODEL = %r\nmodel = fake(MODEL)\n" % model + code, drive_root, path=inst.measdll)
+        return ff.run(PRELUDE + "MODEL = %r\nmodel = steer(MODEL)\n" % model + code, drive_root, path=inst.measdll)
     return run
 
 

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -11,14 +10,10 @@ namespace {
 
 enum Action : int32_t { kNone = 0, kThrow = 1, kFault = 2, kBlock = 3, kBlockThenThrow = 4, kBlockThenFault = 5 };
 
-struct State {
-  std::mutex mutex;
+// What this kit adds to the recording fake's state; guarded by its mutex.
+struct Steering {
   std::condition_variable changed;
-  std::string record;
-  int64_t result = 0;
-  double value = 0;
   int32_t count = 0;
-  std::string text;
   int32_t next = kNone;
   bool released = false;
   int32_t blocked = 0;
@@ -26,27 +21,26 @@ struct State {
   int32_t mostInside = 0;
   int32_t calls = 0;
 };
-State state;
+Steering steering;
 
-// A real memory fault, as a broken library raises.
-int* volatile unmappedAddress = reinterpret_cast<int*>(uintptr_t{8});
+std::mutex& Mutex() { return tavik::fake::Fake().mutex; }
 
 }  // namespace
 
 Visit::Visit(const std::string& line) {
   int32_t action;
   {
-    std::unique_lock<std::mutex> lock(state.mutex);
-    state.record += line + "\n";
-    ++state.calls;
-    if (++state.inside > state.mostInside) state.mostInside = state.inside;
-    action = state.next;
-    state.next = kNone;
+    std::unique_lock<std::mutex> lock(Mutex());
+    tavik::fake::Fake().record += line + "\n";
+    ++steering.calls;
+    if (++steering.inside > steering.mostInside) steering.mostInside = steering.inside;
+    action = steering.next;
+    steering.next = kNone;
     if (action == kBlock || action == kBlockThenThrow || action == kBlockThenFault) {
-      ++state.blocked;
-      state.changed.notify_all();
-      state.changed.wait_for(lock, std::chrono::seconds(60), [] { return state.released; });
-      --state.blocked;
+      ++steering.blocked;
+      steering.changed.notify_all();
+      steering.changed.wait_for(lock, std::chrono::seconds(60), [] { return steering.released; });
+      --steering.blocked;
       action = action == kBlockThenThrow ? kThrow : action == kBlockThenFault ? kFault : kNone;
     }
   }
@@ -54,66 +48,49 @@ Visit::Visit(const std::string& line) {
   // faults never leaves and stays counted inside.
   if (action == kThrow) {
     {
-      std::lock_guard<std::mutex> lock(state.mutex);
-      --state.inside;
+      std::lock_guard<std::mutex> lock(Mutex());
+      --steering.inside;
     }
     throw std::runtime_error("thrown by the fake library");
   }
-  if (action == kFault) *unmappedAddress = 1;
+  if (action == kFault) *tavik::fake::unmappedAddress = 1;
 }
 
 Visit::~Visit() {
-  std::lock_guard<std::mutex> lock(state.mutex);
-  --state.inside;
+  std::lock_guard<std::mutex> lock(Mutex());
+  --steering.inside;
 }
 
-int64_t Result() { return state.result; }
-double Value() { return state.value; }
-int32_t ReportedCount() { return state.count; }
-const std::string& Text() { return state.text; }
+int32_t ReportedCount() { return steering.count; }
 
 }  // namespace frame::fake
 
-using frame::fake::state;
+TAVIK_C_FAKE_STEERING
 
-// Copies the record (cut to size - 1 bytes) and gives its full length.
-TAVIK_FAKE_EXPORT int32_t FakeRecord(char* buffer, int32_t size) {
-  std::lock_guard<std::mutex> lock(state.mutex);
-  if (buffer && size > 0) std::snprintf(buffer, size_t(size), "%s", state.record.c_str());
-  return static_cast<int32_t>(state.record.size());
-}
-TAVIK_FAKE_EXPORT void FakeClear() {
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.record.clear();
-}
-TAVIK_FAKE_EXPORT void FakeAnswer(int64_t result, double value, const char* text) {
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.result = result;
-  state.value = value;
-  state.text = text ? text : "";
-}
+using frame::fake::steering;
+
 TAVIK_FAKE_EXPORT void FakeReportCount(int32_t count) {
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.count = count;
+  std::lock_guard<std::mutex> lock(frame::fake::Mutex());
+  steering.count = count;
 }
 TAVIK_FAKE_EXPORT void FakeNext(int32_t action) {
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.next = action;
+  std::lock_guard<std::mutex> lock(frame::fake::Mutex());
+  steering.next = action;
 }
 TAVIK_FAKE_EXPORT void FakeRelease() {
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.released = true;
-  state.changed.notify_all();
+  std::lock_guard<std::mutex> lock(frame::fake::Mutex());
+  steering.released = true;
+  steering.changed.notify_all();
 }
 TAVIK_FAKE_EXPORT int32_t FakeBlocked() {
-  std::lock_guard<std::mutex> lock(state.mutex);
-  return state.blocked;
+  std::lock_guard<std::mutex> lock(frame::fake::Mutex());
+  return steering.blocked;
 }
 TAVIK_FAKE_EXPORT int32_t FakeMostInside() {
-  std::lock_guard<std::mutex> lock(state.mutex);
-  return state.mostInside;
+  std::lock_guard<std::mutex> lock(frame::fake::Mutex());
+  return steering.mostInside;
 }
 TAVIK_FAKE_EXPORT int32_t FakeCalls() {
-  std::lock_guard<std::mutex> lock(state.mutex);
-  return state.calls;
+  std::lock_guard<std::mutex> lock(frame::fake::Mutex());
+  return steering.calls;
 }

@@ -25,13 +25,17 @@
 //   FakeCalls()                       calls so far
 //
 //   TAVIK_FAKE_LIBRARY(MY_LIBRARY_INTERFACE)   in the fake's one source file
-#include <cinttypes>
+//
+// Built on the recording fake of tavik/c_interface_fake.h: the record lines,
+// the answer (FakeRecord, FakeClear, FakeAnswer) and the filled outputs are
+// that fake's; this kit adds the reported count, throwing, faulting and
+// blocking on a call, and the counts of calls inside.
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <type_traits>
 
-#define TAVIK_FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+#include "tavik/c_interface_fake.h"
+
+#define TAVIK_FAKE_EXPORT TAVIK_C_EXPORT
 
 namespace frame::fake {
 
@@ -45,78 +49,27 @@ class Visit {
   Visit& operator=(const Visit&) = delete;
 };
 
-int64_t Result();
-double Value();
 int32_t ReportedCount();
-const std::string& Text();
 
-inline void Append(std::string& line, const char* text) {
-  line += " \"";
-  line += text ? text : "(null)";
-  line += '"';
-}
-inline void Append(std::string& line, char* buffer) { line += buffer ? " buffer" : " (null)"; }
-inline void Append(std::string& line, double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, " %.17g", value);
-  line += text;
-}
-template <typename T>
-void Append(std::string& line, T* address) {
-  char text[40];
-  std::snprintf(text, sizeof text, " @%" PRIxPTR, reinterpret_cast<uintptr_t>(address));
-  line += text;
-}
-template <typename T>
-  requires std::is_integral_v<T>
-void Append(std::string& line, T value) {
-  line += ' ';
-  line += std::to_string(value);
-}
+using tavik::fake::Fill;
+using tavik::fake::Line;
+using tavik::fake::OutArray;
+using tavik::fake::OutVar;
 
-template <typename... Args>
-std::string Line(const char* name, Args... args) {
-  std::string line = name;
-  (Append(line, args), ...);
-  return line;
-}
-
-template <typename T>
-int OutVar(T* variable) {
-  if (variable) *variable = static_cast<T>(Value());
-  return 0;
-}
 template <typename T>
 int OutCount(T* variable) {
   if (variable) *variable = static_cast<T>(ReportedCount());
   return 0;
 }
-inline int OutText(char* buffer) {
-  if (buffer) std::snprintf(buffer, 1024, "%s", Text().c_str());
-  return 0;
-}
-template <typename T>
-int OutArray(T* array, int32_t n) {
-  for (int32_t i = 0; array && i < n; ++i) array[i] = static_cast<T>(Value() + i);
-  return 0;
-}
-template <typename... Outputs>
-void Fill(Outputs...) {}
-
-template <typename R>
-R Returned() {
-  if constexpr (!std::is_void_v<R>) return static_cast<R>(Result());
-}
+inline int OutText(char* buffer) { return tavik::fake::OutText(buffer, 1024); }
 
 }  // namespace frame::fake
 
-#define TAVIK_FAKE_WITH_NAME(Name, ...) (Name __VA_OPT__(, ) __VA_ARGS__)
-#define TAVIK_FAKE_UNPACK(...) __VA_ARGS__
 #define TAVIK_FAKE_ROW(R, Name, Params, Args, Outputs)                                         \
   TAVIK_FAKE_EXPORT R Name Params {                                                            \
     using namespace frame::fake;                                                               \
-    const Visit visit(Line TAVIK_FAKE_WITH_NAME(#Name, TAVIK_FAKE_UNPACK Args));               \
+    const Visit visit(Line TAVIK_C_FAKE_WITH_NAME(#Name, TAVIK_C_FAKE_UNPACK Args));           \
     Fill Outputs;                                                                              \
-    return Returned<R>();                                                                      \
+    return tavik::fake::Result<R>();                                                           \
   }
 #define TAVIK_FAKE_LIBRARY(LIST) LIST(TAVIK_FAKE_ROW)
