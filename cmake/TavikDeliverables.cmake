@@ -175,14 +175,20 @@ function(tavik_add_ctypes_probe name)
   endif()
 endfunction()
 
-# tavik_add_bench(<name> SOURCES <file>... [LINK <library>...] [MAIN])
+# tavik_add_bench(<name> SOURCES <file>... [LINK <library>...] [MAIN]
+#                 [RPATH <folder>])
 # A Google Benchmark program, built on every machine (so that it does not
-# rot) and never run by CTest. MAIN links the library's own main().
+# rot) and never run by CTest. MAIN links the library's own main(). RPATH
+# makes it find its shared libraries in <folder> (measdll/ for a benchmark
+# of a staged deliverable).
 function(tavik_add_bench name)
-  cmake_parse_arguments(ARG "MAIN" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "MAIN" "RPATH" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} benchmark::benchmark)
   if(ARG_MAIN)
     target_link_libraries(${name} PRIVATE benchmark::benchmark_main)
+  endif()
+  if(ARG_RPATH)
+    set_target_properties(${name} PROPERTIES BUILD_RPATH "${ARG_RPATH}")
   endif()
 endfunction()
