@@ -136,14 +136,21 @@ endfunction()
 
 # tavik_add_ctypes_probe(<name> SOURCES <file>... [LINK <library>...]
 #                        [FOLDER <subfolder>] [OUTPUT_NAME <file name>]
-#                        [EXPORTS <list file>])
+#                        [EXPORTS <list file>] [RPATH <folder>] [MODULE])
 # A library only tests load (through ctypes, or as a stand-in beside a
 # staged library): <name>.so (or OUTPUT_NAME.so) in the test-library folder,
 # or a FOLDER below it, finding its neighbours in its own folder. EXPORTS
 # keeps exactly the names of a list file global and tests that it does.
+# RPATH makes it find its libraries in <folder> instead (an oracle over a
+# deliverable of measdll/). MODULE makes it a Python extension module of the
+# tests (PyInit_<name>, linked as tavik_stage_module links one).
 function(tavik_add_ctypes_probe name)
-  cmake_parse_arguments(ARG "" "FOLDER;OUTPUT_NAME;EXPORTS" "SOURCES;LINK" ${ARGN})
-  add_library(${name} SHARED ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "MODULE" "FOLDER;OUTPUT_NAME;EXPORTS;RPATH" "SOURCES;LINK" ${ARGN})
+  set(kind SHARED)
+  if(ARG_MODULE)
+    set(kind MODULE)
+  endif()
+  add_library(${name} ${kind} ${ARG_SOURCES})
   if(ARG_LINK)
     target_link_libraries(${name} PRIVATE ${ARG_LINK})
   endif()
@@ -151,7 +158,14 @@ function(tavik_add_ctypes_probe name)
   if(ARG_FOLDER)
     set(destination ${TAVIK_TEST_LIB_DIR}/${ARG_FOLDER})
   endif()
-  tavik_stage_library(${name} DESTINATION ${destination})
+  if(ARG_MODULE)
+    tavik_stage_module(${name} DESTINATION ${destination})
+  else()
+    tavik_stage_library(${name} DESTINATION ${destination})
+  endif()
+  if(ARG_RPATH)
+    set_target_properties(${name} PROPERTIES BUILD_RPATH "${ARG_RPATH}")
+  endif()
   if(ARG_OUTPUT_NAME)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
   endif()
@@ -161,14 +175,20 @@ function(tavik_add_ctypes_probe name)
   endif()
 endfunction()
 
-# tavik_add_bench(<name> SOURCES <file>... [LINK <library>...] [MAIN])
+# tavik_add_bench(<name> SOURCES <file>... [LINK <library>...] [MAIN]
+#                 [RPATH <folder>])
 # A Google Benchmark program, built on every machine (so that it does not
-# rot) and never run by CTest. MAIN links the library's own main().
+# rot) and never run by CTest. MAIN links the library's own main(). RPATH
+# makes it find its shared libraries in <folder> (measdll/ for a benchmark
+# of a staged deliverable).
 function(tavik_add_bench name)
-  cmake_parse_arguments(ARG "MAIN" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "MAIN" "RPATH" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} benchmark::benchmark)
   if(ARG_MAIN)
     target_link_libraries(${name} PRIVATE benchmark::benchmark_main)
+  endif()
+  if(ARG_RPATH)
+    set_target_properties(${name} PROPERTIES BUILD_RPATH "${ARG_RPATH}")
   endif()
 endfunction()
