@@ -24,10 +24,14 @@ function(tavik_add_fuzz_replay name)
   get_filename_component(folder ${F_SOURCE} DIRECTORY)
   file(GLOB inputs CONFIGURE_DEPENDS ${folder}/corpus/* ${folder}/regressions/*)
   add_test(NAME ${name}_corpus COMMAND ${name}_replay ${inputs})
-  add_test(NAME ${name}_corpus_instrumented COMMAND ${TAVIK_FUZZ_CLANG_DIR}/${name}_fuzzer ${inputs})
-  # It carries clang's sanitizer run-time; the one a sanitizer build of this
-  # tree preloads into every test must stay out of it.
-  set_tests_properties(${name}_corpus_instrumented PROPERTIES ENVIRONMENT "LD_PRELOAD=")
+  # In a sanitizer build the replay above already runs under the same checks,
+  # and the clang targets, which link this tree's libraries, would meet gcc's
+  # sanitizer run-time in them.
+  if(NOT TAVIK_SANITIZE)
+    add_test(NAME ${name}_corpus_instrumented COMMAND ${TAVIK_FUZZ_CLANG_DIR}/${name}_fuzzer ${inputs})
+    # It carries clang's sanitizer run-time; nothing preloaded may reach it.
+    set_tests_properties(${name}_corpus_instrumented PROPERTIES ENVIRONMENT "LD_PRELOAD=")
+  endif()
 endfunction()
 
 # tavik_add_clang_tree(<name> <source folder> <binary folder> [DEPENDS <targets...>] [ARGS <cmake options...>])
@@ -60,6 +64,9 @@ endfunction()
 # The clang tree of the file readers' instrumented targets; called once every
 # library it links is defined.
 function(tavik_add_fuzz_tree)
+  if(TAVIK_SANITIZE)
+    return()
+  endif()
   tavik_add_clang_tree(file_fuzzers_tree ${CMAKE_SOURCE_DIR}/tools/fuzz/clang ${TAVIK_FUZZ_CLANG_DIR}
     DEPENDS tavikwin VectorCore
     ARGS
