@@ -145,9 +145,12 @@ int32_t rfidDecodeFm0(int32_t n, int32_t hint, const int32_t* levels, int32_t* b
       start = b[0] <= b[1] ? 1 : 0;
     }
   }
+  return rfidDecodeFm0After(n - start, -1, levels + start, bits);
+}
+
+int32_t rfidDecodeFm0After(int32_t n, int32_t lastOne, const int32_t* levels, int32_t* bits) {
   int32_t count = 0;
-  int32_t lastOne = -1;  // level of the previous 1, none yet
-  for (int32_t p = start; p < n; p += 2) {
+  for (int32_t p = 0; p < n; p += 2) {
     int32_t bit = -1;
     if (p + 1 < n) {
       const int32_t x = levels[p], y = levels[p + 1];

@@ -13,6 +13,10 @@ namespace fsp::rfid {
 
 int32_t rfidDecodeManchester(int32_t n, int32_t hint, const int32_t* levels, int32_t* bits);
 int32_t rfidDecodeFm0(int32_t n, int32_t hint, const int32_t* levels, int32_t* bits);
+// FM0 pairs from entry 0 of a frame's continuation: a data-1 must differ
+// from the level of the data-1 before it, here at first from lastOne (the
+// level the frame's previous symbol ended on; -1 accepts any first data-1).
+int32_t rfidDecodeFm0After(int32_t n, int32_t lastOne, const int32_t* levels, int32_t* bits);
 int32_t rfidDecodeModifiedMiller(int32_t n, int32_t hint, const int32_t* levels, int32_t* bits);
 
 // One Miller cell of 2 M entries: 0 with the last entry of each half and

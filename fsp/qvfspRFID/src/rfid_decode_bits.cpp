@@ -57,6 +57,21 @@ void DecodePieC(const RfidSettings& s, int32_t hint, int32_t n, const int32_t* d
   b.decodedBitCount = count;
 }
 
+// FM0 frames that open with a found preamble (ISO 18000-6 B and 18000-4
+// tag replies): the preamble holds a deliberate coding violation, so the
+// data after it are decoded on their own, continuing from the level the
+// preamble ended on.
+void DecodeFm0(int32_t hint, int32_t n, const int32_t* d, RfidBurstResult& b) {
+  const int32_t preamble = 2 * b.preambleLength;
+  if (hint != 0 || b.preambleStart != 0 || preamble < 2 || preamble > n) {
+    rfidDecodeFm0(n, hint, d, b.decodedBits);
+  } else {
+    const int32_t p = rfidDecodeFm0(preamble, hint, d, b.decodedBits);
+    rfidDecodeFm0After(n - preamble, d[preamble - 1], d + preamble, b.decodedBits + p);
+  }
+  b.decodedBitCount = n / 2;
+}
+
 }  // namespace
 
 int32_t rfidDecodeBits(const RfidSettings& s, int32_t phaseMode, const int32_t* positions, RfidBurstResult& b) {
@@ -92,8 +107,7 @@ int32_t rfidDecodeBits(const RfidSettings& s, int32_t phaseMode, const int32_t* 
       b.decodedBitCount = n / 4;
       return 0;
     case kFmtFm0:
-      rfidDecodeFm0(n, hint, d, b.decodedBits);
-      b.decodedBitCount = n / 2;
+      DecodeFm0(hint, n, d, b);
       return 0;
     case kFmtPieA: {
       static int32_t bitPositions[kMaxSymbols];

@@ -2,7 +2,7 @@
 qvfspRFID's analysis: interrogator frames decode from their preamble (nine
 Manchester zeros, then the start delimiter as the Manchester decoder reads
 it, then the data), and a tag reply's preamble window is found where the
-generator put it."""
+generator put it and its FM0 payload decodes from its first bit."""
 
 import numpy as np
 import pytest
@@ -52,3 +52,19 @@ def test_tag_reply_preamble_window(rfid, standard, off_level):
     i, q = keyed_record(levels, sps, off_level, fs)
     _, window = analyze(rfid, standard, b"Tag", b"FM0", i, q, fs, sps)
     assert window == (0, preamble_bits)
+
+
+# Payloads opening with a data-1 (the FM0 symbol whose level is checked
+# against the previous data-1) and with a data-0.
+REPLY_PAYLOADS = [PAYLOAD, [1 - b for b in PAYLOAD], [1, 1] + PAYLOAD[:30], [0, 1] + PAYLOAD[:30]]
+
+
+@pytest.mark.parametrize("standard", [b"18000-6-B", b"18000-4-1"])
+@pytest.mark.parametrize("payload", REPLY_PAYLOADS)
+def test_tag_reply_payload_from_its_first_bit(rfid, standard, payload):
+    levels, preamble_bits = tag_reply_levels(payload)
+    fs, sps = 1e6, 10
+    i, q = keyed_record(levels, sps, 0.3, fs)
+    bits, window = analyze(rfid, standard, b"Tag", b"FM0", i, q, fs, sps)
+    assert window == (0, preamble_bits)
+    assert bits[preamble_bits:preamble_bits + len(payload)] == payload
