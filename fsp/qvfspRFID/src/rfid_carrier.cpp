@@ -113,12 +113,15 @@ int32_t rfidCorrectCoarseFrequency(const RfidSettings& s, int32_t n, double* i, 
 int32_t rfidPhaseStepsAboveLevel(int32_t m, const double* magnitude, double level, const double* i, const double* q,
                                  double* steps) {
   double previous = 0.0;
+  int32_t previousIndex = -1;
   int32_t count = 0;
   for (int32_t k = 0; k < m; ++k) {
     if (!(magnitude[k] > level)) continue;
     const double p = Fold(safeAtan2(q[k], i[k]));
-    steps[count++] = Fold(p - previous);
+    const int32_t symbols = previousIndex < 0 ? 1 : k - previousIndex;
+    steps[count++] = Fold(p - previous) / symbols;
     previous = p;
+    previousIndex = k;
   }
   return count;
 }

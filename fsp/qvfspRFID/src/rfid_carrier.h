@@ -26,8 +26,9 @@ int32_t rfidEstimateCoarseFrequency(const RfidSettings& s, const double* i, cons
 // error setting is 0): 0, or -1 when the estimate fails.
 int32_t rfidCorrectCoarseFrequency(const RfidSettings& s, int32_t n, double* i, double* q, RfidBurstResult& burst);
 
-// Phase steps between successive samples whose magnitude exceeds the level:
-// the count of steps written.
+// Phase steps between successive samples whose magnitude exceeds the level,
+// each per symbol (divided by the symbols it spans, so a step across left-out
+// samples weighs like the others): the count of steps written.
 int32_t rfidPhaseStepsAboveLevel(int32_t m, const double* magnitude, double level, const double* i, const double* q,
                                  double* steps);
 // Removes jumps of whole multiples of pi from a phase track in place.

@@ -103,16 +103,20 @@ def decoded(lib, index):
     return bits[:n].tolist()
 
 
-@pytest.mark.parametrize("fs,noise,offset", [(20e6, 0.002, 0.0), (10e6, 0.005, 3000.0)])
+@pytest.mark.parametrize("fs,noise,offset", [(20e6, 0.002, 0.0), (10e6, 0.005, 3000.0), (20e6, 0.002, -2000.0)])
 def test_class0_interrogator_frame(rfid, fs, noise, offset):
     """The calibration gives the three symbol lengths; the periods up to the
     data are the preamble (-2 each), then one value per symbol: 0, 1 or -4
-    for the null symbol."""
+    for the null symbol. The carrier offset within 1 % (within 10 Hz of a
+    carrier without offset: the phase noise of the symbol samples); the
+    carrier is keyed 90 % deep, so the symbols in the pulses are left out
+    of the phase track."""
     i, q, truth = class0_frame(CLASS0_SYMBOLS, fs, offset_hz=offset, noise=noise)
-    bits, window, _, _ = analyze(rfid, i, q, b"Interrogator", b"Bit Cell", CLASS0_RATE, fs, b"C0G1")
+    bits, window, _, error = analyze(rfid, i, q, b"Interrogator", b"Bit Cell", CLASS0_RATE, fs, b"C0G1")
     p = window[1]
     assert window[0] == 0 and p >= 1
     assert bits == [-2] * p + truth["symbols"]
+    assert error == pytest.approx(offset, rel=0.01, abs=10.0)
 
 
 @pytest.mark.parametrize("fs", [20e6, 16e6])

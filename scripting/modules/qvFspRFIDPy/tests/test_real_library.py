@@ -227,17 +227,20 @@ def test_epc_class1_road(link):
 @pytest.mark.parametrize("link", ["Interrogator", "Tag"])
 def test_epc_class0_road(link):
     """The interrogator's symbols, or the tag's bits (the last symbol's
-    carrier is not closed by a crossing)."""
-    fs = 20e6
+    carrier is not closed by a crossing); the carrier offset."""
+    fs, offset_hz = 20e6, 2500.0
     if link == "Tag":
         reply = PAYLOAD[:16]
-        i, q, truth = class0_frame([0] * len(reply), fs, reply=reply, noise=0.002)
+        i, q, truth = class0_frame([0] * len(reply), fs, reply=reply, noise=0.002, offset_hz=offset_hz)
         expected = reply[:-1]
     else:
-        i, q, truth = class0_frame([0, 1, None, 1, 0, 0, 1, 1, 0, 1, None, 0], fs, noise=0.002)
+        i, q, truth = class0_frame([0, 1, None, 1, 0, 0, 1, 1, 0, 1, None, 0], fs, noise=0.002,
+                                   offset_hz=offset_hz)
         expected = truth["symbols"]
     settings("C0G1", link, "DSB-ASK", "Bit Cell", fs, symbol_rate=1 / 8e-6)
     analyze(i, q)
     status, start, length = m.fspGetPreambleWindow(0)
     assert status == 0 and start == 0 and length >= 1
     assert decoded_bits() == [-2] * length + expected
+    status, hz = m.fspGetFrequencyError(0)
+    assert status == 0 and hz == pytest.approx(offset_hz, rel=0.01)
