@@ -124,7 +124,10 @@ class CrossingWalk {
       ClearPreamble(c_.scratch);
       preambleOpen_ = false;
     }
-    const bool delimiter = Seconds(d) >= kDelimiterShortest && Seconds(d) <= kDelimiterLongest &&
+    // The delimiter opens a frame: a low run of its width only counts while
+    // no frame is open, since a data pulse (up to 0.525 Tari, 13.1 us at a
+    // Tari of 25 us) can be as long as the delimiter.
+    const bool delimiter = !preambleOpen_ && Seconds(d) >= kDelimiterShortest && Seconds(d) <= kDelimiterLongest &&
                            x_[previousChange + d / 2] < level_;
     if (!collecting_ && delimiter) {
       collecting_ = true;

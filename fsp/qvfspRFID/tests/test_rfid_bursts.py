@@ -174,18 +174,17 @@ def test_two_keyed_frames_apart_by_a_long_carrier_run_are_two_envelopes(probe):
         assert frame_start + 21 * sps <= b <= frame_start + 26 * sps
 
 
-@pytest.mark.parametrize("tari", [6.25e-6, 12.5e-6, 25e-6])
-def test_iso18000_6c_frames_are_cut_at_their_preambles(probe, tari):
+@pytest.mark.parametrize("tari,pw", [(6.25e-6, 0.5), (12.5e-6, 0.5), (25e-6, 0.3), (25e-6, 0.5)])
+def test_iso18000_6c_frames_are_cut_at_their_preambles(probe, tari, pw):
     """Three interrogator frames in one carrier burst: each envelope starts
     W = 3 M / 2 samples (M = data-0 in samples) before the end of the
     delimiter, but at least M / 2 before its start (at a tari of 6.25 us the
-    delimiter is longer than W), and ends W after the frame's last pulse."""
+    delimiter is longer than W), and ends W after the frame's last pulse.
+    At a Tari of 25 us a pulse of 0.5 Tari is as long as the delimiter: only
+    the frame's first pulse is one."""
     fs = 4e6
     configure(probe, b"18000-6-C", b"Interrogator", b"DSB-ASK", tari / 2 * fs, fs)
     rng = np.random.default_rng(int(tari * 1e8))
-    # Pulses shorter than 10 us (0.3 Tari at Tari 25 us): a pulse as long as
-    # a delimiter would be taken for one.
-    pw = 0.5 if tari < 25e-6 else 0.3
     frames = [PieFrame(tari, list(rng.integers(0, 2, 32)), pw_factor=pw, trcal_factor=1.6, lead=300e-6,
                        tail=300e-6) for _ in range(3)]
     record, expected, offset = [], [], 0

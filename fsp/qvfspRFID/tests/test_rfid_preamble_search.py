@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 from conftest import int_ptr, ptr
+from rfid_records import analyze_record
 from rfid_signals import (PieFrame, gen2_tag_reply_levels, iso18092_frame_bits, keyed_record,
                           manchester_levels,                           modified_miller_levels)
 
@@ -254,14 +255,20 @@ def preamble_window(lib):
     return start.value, length.value
 
 
-@pytest.mark.parametrize("tari,fs", [(6.25e-6, 8e6), (12.5e-6, 4e6), (25e-6, 8e6)])
+# (Tari, fs, PW / Tari): at a Tari of 25 us a pulse of 0.5 Tari is as long
+# as the delimiter.
+GEN2_COMMANDS = [(6.25e-6, 8e6, 0.5), (12.5e-6, 4e6, 0.5), (25e-6, 8e6, 0.3), (25e-6, 8e6, 0.5), (25e-6, 4e6, 0.525)]
+
+
+@pytest.mark.parametrize("tari,fs,pw", GEN2_COMMANDS)
 @pytest.mark.parametrize("trcal,mark", [(1.6, -2), (None, -3)])
-def test_gen2_command_preamble_marks_then_payload(rfid, tari, fs, trcal, mark):
+def test_gen2_command_preamble_marks_then_payload(rfid, tari, fs, pw, trcal, mark):
+    """One frame from the delimiter (the frame's first pulse) to its last
+    pulse: the preamble marks, then every payload bit."""
     # The payload opens with a data-0: a data-1 right after RTcal would pass
     # the calibration check as a TRcal.
     payload = [0] + PAYLOAD
-    frame = PieFrame(tari, payload, pw_factor=0.5 if tari < 25e-6 else 0.3, trcal_factor=trcal, lead=300e-6,
-                     tail=300e-6)
+    frame = PieFrame(tari, payload, pw_factor=pw, trcal_factor=trcal, lead=300e-6, tail=300e-6)
     env = frame.envelope(fs, depth=0.9, edge=0.4e-6, shape="cosine")
     assert rfid.fspSetStandardLink(b"18000-6-C", b"Interrogator") == 0
     assert rfid.fspSetModulationType(b"DSB-ASK") == 0
@@ -269,8 +276,8 @@ def test_gen2_command_preamble_marks_then_payload(rfid, tari, fs, trcal, mark):
     assert rfid.fspSetTariTime(tari) == 0
     assert rfid.fspSetSamplingInterval(1 / fs) == 0
     assert rfid.fspSetEnvelopeRiseFallThresh(10.0, 50.0, 90.0) == 0
-    bits = analyze(rfid, env * np.cos(0.2), env * np.sin(0.2))
-    start, length = preamble_window(rfid)
+    count, bits, (start, length) = analyze_record(rfid, env * np.cos(0.2), env * np.sin(0.2))
+    assert count == 1
     assert start == 0 and length >= 1
     assert bits[:length] == [mark] * length
     assert bits[length:length + len(payload)] == payload
