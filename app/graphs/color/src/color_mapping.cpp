@@ -4,6 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "tavik/peak_search.h"
 #include "tavik/rounding.h"
 
@@ -42,6 +46,81 @@ inline int DegreeStep(double value) {
   return step < 20 ? step + 80 : step;
 }
 
+// The steps of a row with the quotient (value - start) / scale * 100 of
+// DataToC itself. One plain loop over the row, the mask chosen in it, which
+// the compiler vectorises (with the full cost model, see CMakeLists.txt).
+void MapByDivision(double start, double scale, const double* values, const int32_t* mask, int count,
+                   uint8_t* out) {
+  if (mask) {
+    for (int i = 0; i < count; ++i) {
+      const uint8_t step = uint8_t(kFirstStepIndex + StepOf((values[i] - start) / scale * kColorSteps));
+      out[i] = mask[i] != 0 ? uint8_t(kBackgroundIndex) : step;
+    }
+  } else {
+    for (int i = 0; i < count; ++i)
+      out[i] = uint8_t(kFirstStepIndex + StepOf((values[i] - start) / scale * kColorSteps));
+  }
+}
+
+// The largest distance between the quotient y = (value - start) / scale *
+// 100 of DataToC and the product y' = (value - start) * (100 / scale), for
+// |y'| up to 128 (beyond, both lie in step 0 or step 99): each is the true
+// value rounded twice, so they differ by less than 1e-13 while the factor
+// 100 / scale is a normal number.
+constexpr double kProductError = 1e-9;
+
+// The steps of a row with one multiplication instead of the division, which
+// costs several times more. Where y' - kProductError and y' + kProductError
+// fall into one step, the quotient, which lies between them, falls into that
+// step too, and that step is written. Returns true when some value lies so
+// close to a step boundary that they do not: then the row must be mapped
+// again with the division.
+bool MapByFactor(double start, double factor, const double* values, const int32_t* mask, int count,
+                 uint8_t* out) {
+  int i = 0;
+  int close = 0;
+#if defined(__SSE2__)
+  // Eight values a round, two in each vector register. Max before min
+  // limits as StepOf does (maxpd gives its second operand, 0, for not a
+  // number); steps 0 .. 99 pack to bytes without saturating.
+  const __m128d start2 = _mm_set1_pd(start), factor2 = _mm_set1_pd(factor);
+  const __m128d error2 = _mm_set1_pd(kProductError), zero2 = _mm_setzero_pd();
+  const __m128d top2 = _mm_set1_pd(kColorSteps - 1);
+  const __m128i first16 = _mm_set1_epi8(char(kFirstStepIndex)), background16 = _mm_set1_epi8(char(kBackgroundIndex));
+  auto steps = [&](__m128d y) { return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(y, zero2), top2)); };
+  __m128i differ = _mm_setzero_si128();
+  // The steps of four values as four 32-bit lanes.
+  auto four = [&](const double* v) {
+    const __m128d y0 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(v), start2), factor2);
+    const __m128d y1 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(v + 2), start2), factor2);
+    const __m128i below = _mm_unpacklo_epi64(steps(_mm_sub_pd(y0, error2)), steps(_mm_sub_pd(y1, error2)));
+    const __m128i above = _mm_unpacklo_epi64(steps(_mm_add_pd(y0, error2)), steps(_mm_add_pd(y1, error2)));
+    differ = _mm_or_si128(differ, _mm_xor_si128(below, above));
+    return below;
+  };
+  for (; i + 8 <= count; i += 8) {
+    const __m128i below03 = four(values + i), below47 = four(values + i + 4);
+    __m128i bytes = _mm_add_epi8(_mm_packus_epi16(_mm_packs_epi32(below03, below47), _mm_setzero_si128()), first16);
+    if (mask) {
+      const __m128i* m = reinterpret_cast<const __m128i*>(mask + i);
+      const __m128i shown = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(m), _mm_setzero_si128()),
+                                            _mm_cmpeq_epi32(_mm_loadu_si128(m + 1), _mm_setzero_si128()));
+      const __m128i shown8 = _mm_packs_epi16(shown, shown);
+      bytes = _mm_or_si128(_mm_and_si128(shown8, bytes), _mm_andnot_si128(shown8, background16));
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), bytes);
+  }
+  close = _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xffff;
+#endif
+  for (; i < count; ++i) {
+    const double y = (values[i] - start) * factor;
+    const int below = StepOf(y - kProductError);
+    close |= below ^ StepOf(y + kProductError);
+    out[i] = mask && mask[i] != 0 ? uint8_t(kBackgroundIndex) : uint8_t(kFirstStepIndex + below);
+  }
+  return close != 0;
+}
+
 }  // namespace
 
 const ColorRamp& SpectrogramColorRamp() {
@@ -73,18 +152,11 @@ void MapValues(const ValueRange& range, const double* values, const int32_t* mas
         if (mask[i] != 0) out[i] = kBackgroundIndex;
     return;
   }
-  // One plain loop over the row, the mask chosen in it, which the compiler
-  // vectorises (with the full cost model, see CMakeLists.txt).
-  const double start = range.yStart, scale = range.yScale;
-  if (mask) {
-    for (int i = 0; i < count; ++i) {
-      const uint8_t step = uint8_t(kFirstStepIndex + StepOf((values[i] - start) / scale * kColorSteps));
-      out[i] = mask[i] != 0 ? uint8_t(kBackgroundIndex) : step;
-    }
-  } else {
-    for (int i = 0; i < count; ++i)
-      out[i] = uint8_t(kFirstStepIndex + StepOf((values[i] - start) / scale * kColorSteps));
+  const double factor = kColorSteps / range.yScale;
+  if (std::isnormal(factor)) {
+    if (!MapByFactor(range.yStart, factor, values, mask, count, out)) return;
   }
+  MapByDivision(range.yStart, range.yScale, values, mask, count, out);
 }
 
 ColorPalette BuildPalette(const PaletteView& view) {
