@@ -5,7 +5,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "tavik/peak_search.h"
@@ -69,6 +69,79 @@ void MapByDivision(double start, double scale, const double* values, const int32
 // 100 / scale is a normal number.
 constexpr double kProductError = 1e-9;
 
+#if defined(__SSE2__)
+// The vector forms below take eight values a round. Max before min limits
+// as StepOf does (maxpd gives its second operand, 0, for not a number); the
+// steps 0 .. 99 pack to bytes without saturating.
+
+// Writes the steps of eight values, given as two vectors of four 32-bit
+// lanes, as palette indexes: the background where mask is not 0.
+[[gnu::always_inline]] inline void StoreEight(__m128i steps03, __m128i steps47, const int32_t* mask, uint8_t* out) {
+  __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(steps03, steps47), _mm_setzero_si128());
+  bytes = _mm_add_epi8(bytes, _mm_set1_epi8(char(kFirstStepIndex)));
+  if (mask) {
+    const __m128i* m = reinterpret_cast<const __m128i*>(mask);
+    const __m128i shown = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(m), _mm_setzero_si128()),
+                                          _mm_cmpeq_epi32(_mm_loadu_si128(m + 1), _mm_setzero_si128()));
+    const __m128i shown8 = _mm_packs_epi16(shown, shown);
+    bytes = _mm_or_si128(_mm_and_si128(shown8, bytes),
+                         _mm_andnot_si128(shown8, _mm_set1_epi8(char(kBackgroundIndex))));
+  }
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+}
+
+[[gnu::always_inline]] inline __m128i StepsOfTwo(__m128d y) {
+  return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(y, _mm_setzero_pd()), _mm_set1_pd(kColorSteps - 1)));
+}
+
+// The steps of four values as four 32-bit lanes; differ collects the lanes
+// where they are not sure (see MapByFactor).
+[[gnu::always_inline]] inline __m128i GuardedStepsSse2(const double* v, __m128d start2, __m128d factor2,
+                                                      __m128d error2, __m128i& differ) {
+  const __m128d y01 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(v), start2), factor2);
+  const __m128d y23 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(v + 2), start2), factor2);
+  const __m128i below = _mm_unpacklo_epi64(StepsOfTwo(_mm_sub_pd(y01, error2)), StepsOfTwo(_mm_sub_pd(y23, error2)));
+  const __m128i above = _mm_unpacklo_epi64(StepsOfTwo(_mm_add_pd(y01, error2)), StepsOfTwo(_mm_add_pd(y23, error2)));
+  differ = _mm_or_si128(differ, _mm_xor_si128(below, above));
+  return below;
+}
+
+// The first count / 8 * 8 values, two in a register; true when some value
+// is close to a step boundary.
+bool MapEightsSse2(double start, double factor, const double* values, const int32_t* mask, int count,
+                   uint8_t* out) {
+  const __m128d start2 = _mm_set1_pd(start), factor2 = _mm_set1_pd(factor), error2 = _mm_set1_pd(kProductError);
+  __m128i differ = _mm_setzero_si128();
+  for (int i = 0; i + 8 <= count; i += 8) {
+    const __m128i below03 = GuardedStepsSse2(values + i, start2, factor2, error2, differ);
+    const __m128i below47 = GuardedStepsSse2(values + i + 4, start2, factor2, error2, differ);
+    StoreEight(below03, below47, mask ? mask + i : nullptr, out + i);
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xffff;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m128i StepsOfFour(__m256d y) {
+  return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(y, _mm256_setzero_pd()), _mm256_set1_pd(kColorSteps - 1)));
+}
+
+// The same with four values in a register.
+__attribute__((target("avx2"))) bool MapEightsAvx2(double start, double factor, const double* values,
+                                                   const int32_t* mask, int count, uint8_t* out) {
+  const __m256d start4 = _mm256_set1_pd(start), factor4 = _mm256_set1_pd(factor);
+  const __m256d error4 = _mm256_set1_pd(kProductError);
+  __m128i differ = _mm_setzero_si128();
+  for (int i = 0; i + 8 <= count; i += 8) {
+    const __m256d y03 = _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(values + i), start4), factor4);
+    const __m256d y47 = _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(values + i + 4), start4), factor4);
+    const __m128i below03 = StepsOfFour(_mm256_sub_pd(y03, error4)), below47 = StepsOfFour(_mm256_sub_pd(y47, error4));
+    differ = _mm_or_si128(differ, _mm_xor_si128(below03, StepsOfFour(_mm256_add_pd(y03, error4))));
+    differ = _mm_or_si128(differ, _mm_xor_si128(below47, StepsOfFour(_mm256_add_pd(y47, error4))));
+    StoreEight(below03, below47, mask ? mask + i : nullptr, out + i);
+  }
+  return !_mm_testz_si128(differ, differ);
+}
+#endif
+
 // The steps of a row with one multiplication instead of the division, which
 // costs several times more. Where y' - kProductError and y' + kProductError
 // fall into one step, the quotient, which lies between them, falls into that
@@ -78,47 +151,20 @@ constexpr double kProductError = 1e-9;
 bool MapByFactor(double start, double factor, const double* values, const int32_t* mask, int count,
                  uint8_t* out) {
   int i = 0;
-  int close = 0;
+  bool close = false;
 #if defined(__SSE2__)
-  // Eight values a round, two in each vector register. Max before min
-  // limits as StepOf does (maxpd gives its second operand, 0, for not a
-  // number); steps 0 .. 99 pack to bytes without saturating.
-  const __m128d start2 = _mm_set1_pd(start), factor2 = _mm_set1_pd(factor);
-  const __m128d error2 = _mm_set1_pd(kProductError), zero2 = _mm_setzero_pd();
-  const __m128d top2 = _mm_set1_pd(kColorSteps - 1);
-  const __m128i first16 = _mm_set1_epi8(char(kFirstStepIndex)), background16 = _mm_set1_epi8(char(kBackgroundIndex));
-  auto steps = [&](__m128d y) { return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(y, zero2), top2)); };
-  __m128i differ = _mm_setzero_si128();
-  // The steps of four values as four 32-bit lanes.
-  auto four = [&](const double* v) {
-    const __m128d y0 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(v), start2), factor2);
-    const __m128d y1 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(v + 2), start2), factor2);
-    const __m128i below = _mm_unpacklo_epi64(steps(_mm_sub_pd(y0, error2)), steps(_mm_sub_pd(y1, error2)));
-    const __m128i above = _mm_unpacklo_epi64(steps(_mm_add_pd(y0, error2)), steps(_mm_add_pd(y1, error2)));
-    differ = _mm_or_si128(differ, _mm_xor_si128(below, above));
-    return below;
-  };
-  for (; i + 8 <= count; i += 8) {
-    const __m128i below03 = four(values + i), below47 = four(values + i + 4);
-    __m128i bytes = _mm_add_epi8(_mm_packus_epi16(_mm_packs_epi32(below03, below47), _mm_setzero_si128()), first16);
-    if (mask) {
-      const __m128i* m = reinterpret_cast<const __m128i*>(mask + i);
-      const __m128i shown = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(m), _mm_setzero_si128()),
-                                            _mm_cmpeq_epi32(_mm_loadu_si128(m + 1), _mm_setzero_si128()));
-      const __m128i shown8 = _mm_packs_epi16(shown, shown);
-      bytes = _mm_or_si128(_mm_and_si128(shown8, bytes), _mm_andnot_si128(shown8, background16));
-    }
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), bytes);
-  }
-  close = _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xffff;
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  close = avx2 ? MapEightsAvx2(start, factor, values, mask, count, out)
+               : MapEightsSse2(start, factor, values, mask, count, out);
+  i = count / 8 * 8;
 #endif
   for (; i < count; ++i) {
     const double y = (values[i] - start) * factor;
     const int below = StepOf(y - kProductError);
-    close |= below ^ StepOf(y + kProductError);
+    close |= below != StepOf(y + kProductError);
     out[i] = mask && mask[i] != 0 ? uint8_t(kBackgroundIndex) : uint8_t(kFirstStepIndex + below);
   }
-  return close != 0;
+  return close;
 }
 
 }  // namespace
