@@ -167,20 +167,23 @@ void TTavikColor::ShowRect(const QRect& rect) {
   const qsizetype fromLine = imageBitmap_.bytesPerLine(), toLine = showBitmap_.bytesPerLine();
   const uchar* indexBits = imageBitmap_.constBits();
   uchar* shownBits = showBitmap_.bits();
+  QImage* shown = paintBoxGraph_->Canvas().Image();
   for (const QRect& area : areas.Rects()) {
+    // Each line goes on to the screen's picture while it is still in the
+    // cache, rather than in a second pass over the whole area.
+    const QRect copied = shown ? area.intersected(shown->rect()).intersected(showBitmap_.rect()) : QRect();
     const int left = area.left(), width = area.width();
     for (int y = area.top(); y <= area.bottom(); ++y) {
       const uchar* from = indexBits + y * fromLine + left;
       QRgb* to = reinterpret_cast<QRgb*>(shownBits + y * toLine) + left;
       for (int x = 0; x < width; ++x) to[x] = palette[from[x]];
+      if (y >= copied.top() && y <= copied.bottom())
+        std::memcpy(shown->scanLine(y) + qsizetype(copied.left()) * 4, to + (copied.left() - left),
+                    size_t(copied.width()) * 4);
     }
   }
-  QImage* shown = paintBoxGraph_->Canvas().Image();
   if (!shown) return;
-  for (const QRect& area : areas.Rects()) {
-    CopyPixels(*shown, showBitmap_, area);
-    paintBoxGraph_->Refresh(area);
-  }
+  for (const QRect& area : areas.Rects()) paintBoxGraph_->Refresh(area);
 }
 
 void TTavikColor::FireDrawEvent() {

@@ -84,3 +84,45 @@ def test_ramp_landmarks():
     colour, grey = ramps()
     assert tuple(colour[44]) == (8, 200, 96)
     assert tuple(grey[99]) == (198, 198, 198)
+
+
+ROW = 61  # rows of a length that leaves a remainder to every vector width
+
+
+def boundary_values(y_start, y_scale, ulps):
+    """Every step boundary YStart + k * YScale / 100 and its neighbours a few
+    floating-point steps either side, where (value - YStart) * (100 / YScale)
+    may fall into another step than the quotient of the definition."""
+    values = []
+    for boundary in y_start + np.arange(101) * y_scale / 100.0:
+        below = above = boundary
+        for _ in range(ulps):
+            below, above = np.nextafter(below, -np.inf), np.nextafter(above, np.inf)
+            values += [below, above]
+        values.append(boundary)
+    return np.array(values)
+
+
+@pytest.mark.parametrize("y_start,y_scale,masked", [
+    (-100, 100, 0), (-100, 100, 1), (-37.3, 0.7, 1), (5, -20, 0), (0, 1e-3, 1), (-120.5, 97.3, 0),
+    (0, 1e-307, 1), (-100, 0, 1)])
+def test_row_mapping_matches_numpy(tmp_path, y_start, y_scale, masked):
+    rng = np.random.default_rng(11)
+    span = abs(y_scale) if y_scale else 1.0
+    near = y_start + (np.arange(1, 100) + rng.choice([-1, 1], 99) * 1e-8 * rng.uniform(1, 9, 99)) * y_scale / 100
+    # Rows of plain data, rows of values just outside the rounding of the
+    # step boundaries, rows of boundary values and rows of the odd values.
+    values = np.concatenate([
+        rng.uniform(y_start - span, y_start + 2 * span, 40 * ROW), near,
+        boundary_values(y_start, y_scale, 4),
+        np.array([np.nan, np.inf, -np.inf, 1e300, -1e300, 0.0, -0.0, y_start, 5e-324, -5e-324])])
+    mask = np.where(rng.uniform(size=len(values)) < 0.2, rng.choice([-1, 1, 7], len(values)), 0).astype("<i4")
+    source, target, mask_file = tmp_path / "in.f64", tmp_path / "out.u8", tmp_path / "mask.i32"
+    values.astype("<f8").tofile(source)
+    mask.tofile(mask_file)
+    run(tmp_path, "rows", y_start, y_scale, ROW, source, mask_file if masked else "-", target)
+    got = np.fromfile(target, np.uint8).astype(np.int64)
+    expected = data_to_c(values, y_start, y_scale, 0)
+    if masked:
+        expected = np.where(mask != 0, 10, expected)
+    np.testing.assert_array_equal(got, expected)
