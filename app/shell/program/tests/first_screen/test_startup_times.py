@@ -11,21 +11,15 @@ import time
 
 import pytest
 
-STAGE = os.environ["TAVIK_STAGE_DIR"]
-PROGRAM = os.path.join(STAGE, "bin", "mzr400adbg")
-SEED_DRIVES = os.path.join(os.environ["TAVIK_SOURCE_DIR"], "tools", "seed-drives.sh")
+PROGRAM = os.path.join(os.environ["TAVIK_STAGE_DIR"], "bin", "mzr400adbg")
 
 
 @pytest.fixture(scope="module")
-def startup_run(tmp_path_factory):
+def startup_run(tmp_path_factory, program_env):
     folder = tmp_path_factory.mktemp("startup_times")
-    drives = folder / "drives"
-    subprocess.run([SEED_DRIVES, str(drives)], check=True)
     times = folder / "times.json"
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", TAVIK_PCI_BACKEND="simulated", TAVIK_DRIVES=str(drives),
-               TAVIK_COM_PORTS="", TAVIK_OBJECT_PREFIX="startup_times_%d_" % os.getpid(),
-               TAVIK_FIRST_SCREEN_STARTUP="1", TAVIK_FIRST_SCREEN_TIMES=str(times))
-    env.pop("DISPLAY", None)
+    env = program_env(folder, "startup_times", TAVIK_COM_PORTS="", TAVIK_FIRST_SCREEN_STARTUP="1",
+                      TAVIK_FIRST_SCREEN_TIMES=str(times))
     launched = time.time()
     done = subprocess.run([PROGRAM], env=env, capture_output=True, text=True, timeout=300)
     ended = time.time()
