@@ -152,16 +152,28 @@ def startup(build, table, wisdom):
         drives = os.path.join(work, "drives")
         subprocess.run([os.path.join(ROOT, "tools", "seed-drives.sh"), drives], check=True,
                        stdout=subprocess.DEVNULL)
+        times_file = os.path.join(work, "times.json")
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", TAVIK_PCI_BACKEND="simulated", TAVIK_DRIVES=drives,
                    TAVIK_COM_PORTS="", TAVIK_OBJECT_PREFIX="perf_ratios_%d_" % os.getpid(),
-                   TAVIK_FIRST_SCREEN_STARTUP="1", TAVIK_FFTW_WISDOM_DIR=wisdom)
+                   TAVIK_FIRST_SCREEN_STARTUP="1", TAVIK_FIRST_SCREEN_TIMES=times_file,
+                   TAVIK_FFTW_WISDOM_DIR=wisdom)
+        launched = time.time()
         ours, ours_rss, code = timed_run([program], env)
         if code not in (0, -signal.SIGTERM, 128 + signal.SIGTERM):
             raise RuntimeError("mzr400adbg ended with %d" % code)
+        with open(times_file) as f:
+            times = json.load(f)
         base, base_rss, code = timed_run([anchor], dict(os.environ, QT_QPA_PLATFORM="offscreen"))
         if code != 0:
             raise RuntimeError("first_paint_anchor ended with %d" % code)
     table.add("start-up to first screen / bare first paint", ours, base, "<= 2")
+    # Its parts: the program's own start (libraries, Qt, interpreter and
+    # NumPy, windows, modules) to the scripts' StartUp(); StartUp() (the
+    # driver's load, the views built); the first cycle (a run, its frame
+    # drawn), each beside the whole bare first paint.
+    table.add("  to StartUp(): shell, Python, forms / bare", times["startup"] - launched, base, "-")
+    table.add("  StartUp(): driver load, views / bare", times["built"] - times["startup"], base, "-")
+    table.add("  to first cycle: run, draw / bare", times["first_cycle"] - times["built"], base, "-")
     table.add("start-up peak memory / bare first paint", ours_rss, base_rss, "-",
               unit=lambda kib: "%.0f MiB" % (kib / 1024))
 

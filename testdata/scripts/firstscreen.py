@@ -413,6 +413,21 @@ def save_image_and_close(path):
     return listen
 
 
+def record_startup_times(path, began, built):
+    """A listener that writes, when the first cycle has drawn the screen, the
+    wall-clock times (seconds since the epoch) at which StartUp() began, the
+    screen was built and the first cycle ended, as JSON (the start-up
+    benchmark splits the program's start-up at these points)."""
+    def listen(screen, event):
+        if event != "cycle" or screen.cycles != 1:
+            return
+        screen.listeners.remove(listen)
+        import json
+        with open(path, "w") as f:
+            json.dump({"startup": began, "built": built, "first_cycle": time.time(), "cycles": screen.cycles}, f)
+    return listen
+
+
 def close_after_first_cycle(screen, event):
     """A listener that asks the program to close once the first cycle has
     drawn the screen (the start-up benchmark times the program to here)."""
@@ -447,8 +462,10 @@ def benchmark_and_close(path, cycles=200):
 
 def StartUp():
     global screen
+    began = time.time()
     screen = Screen()
     screen.build()
+    built = time.time()
     if os.environ.get("TAVIK_FIRST_SCREEN_PROBE"):
         import probe
         probe.attach(screen)
@@ -456,6 +473,8 @@ def StartUp():
         screen.listeners.append(benchmark_and_close(os.environ["TAVIK_FIRST_SCREEN_BENCH"]))
     if os.environ.get("TAVIK_FIRST_SCREEN_IMAGE"):
         screen.listeners.append(save_image_and_close(os.environ["TAVIK_FIRST_SCREEN_IMAGE"]))
+    if os.environ.get("TAVIK_FIRST_SCREEN_TIMES"):
+        screen.listeners.append(record_startup_times(os.environ["TAVIK_FIRST_SCREEN_TIMES"], began, built))
     if os.environ.get("TAVIK_FIRST_SCREEN_STARTUP"):
         screen.listeners.append(close_after_first_cycle)
 

@@ -16,9 +16,7 @@ import threading
 import pytest
 from PIL import Image
 
-STAGE = os.environ["TAVIK_STAGE_DIR"]
-PROGRAM = os.path.join(STAGE, "bin", "mzr400adbg")
-SEED_DRIVES = os.path.join(os.environ["TAVIK_SOURCE_DIR"], "tools", "seed-drives.sh")
+PROGRAM = os.path.join(os.environ["TAVIK_STAGE_DIR"], "bin", "mzr400adbg")
 
 PREFIXES = {"G": 1e9, "M": 1e6, "k": 1e3, "m": 1e-3, "u": 1e-6}
 
@@ -56,20 +54,15 @@ def play_panel_identity(master, received):
 
 
 @pytest.fixture(scope="module")
-def run(tmp_path_factory):
+def run(tmp_path_factory, program_env):
     folder = tmp_path_factory.mktemp("first_screen")
-    drives = folder / "drives"
-    subprocess.run([SEED_DRIVES, str(drives)], check=True)
     results = folder / "probe.jsonl"
     # The readout is checked against the card's fixed test pattern.
     scene = folder / "test-pattern.scene"
     scene.write_text("test-pattern\n")
     master, slave = os.openpty()
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", TAVIK_PCI_BACKEND="simulated", TAVIK_DRIVES=str(drives),
-               TAVIK_SIM_SCENE=str(scene),
-               TAVIK_COM_PORTS="COM1=" + os.ttyname(slave), TAVIK_OBJECT_PREFIX="first_screen_%d_" % os.getpid(),
-               TAVIK_FIRST_SCREEN_PROBE=str(results), TAVIK_FIRST_SCREEN_PANEL_FD=str(master))
-    env.pop("DISPLAY", None)
+    env = program_env(folder, "first_screen", TAVIK_SIM_SCENE=str(scene), TAVIK_COM_PORTS="COM1=" + os.ttyname(slave),
+                      TAVIK_FIRST_SCREEN_PROBE=str(results), TAVIK_FIRST_SCREEN_PANEL_FD=str(master))
     received = bytearray()
     panel = threading.Thread(target=play_panel_identity, args=(master, received), daemon=True)
     panel.start()
