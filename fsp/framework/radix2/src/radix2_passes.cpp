@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <initializer_list>
 #include <memory>
 
 namespace fsp::radix2 {
@@ -103,14 +103,22 @@ template <typename V, bool Inverse, bool Scale>
 
 // Passes 1 and 2 (half = 1) over [begin, end), a multiple of 16 points: four
 // quartets at a time, transposed so that each register holds the same
-// point of four quartets, then the butterflies of TwoPassesOf.
-template <bool Inverse, bool Scale>
-[[gnu::always_inline]] inline void FirstTwoPasses(const Arrays& x, int32_t begin, int32_t end, const Roots& w,
-                                                  double scale) {
-  const Quad w1c = {w.cosine[0], w.cosine[0], w.cosine[0], w.cosine[0]};
-  const Quad w1s = {w.sine[0], w.sine[0], w.sine[0], w.sine[0]};
-  const Quad w3c = {w.cosine[1], w.cosine[1], w.cosine[1], w.cosine[1]};
-  const Quad w3s = {w.sine[1], w.sine[1], w.sine[1], w.sine[1]};
+// point of four quartets, then the butterflies of TwoPassesOf. With Four,
+// passes 3 and 4 follow on the 16 points while they are in registers
+// (transposed back, each register holds four neighbours: TwoPassesOf of
+// half 4). `w4` and `w16` hold the twiddles of spans 4 and 16.
+template <bool Four, bool Inverse, bool Scale>
+[[gnu::always_inline]] inline void FirstPasses(const Arrays& x, int32_t begin, int32_t end, const Roots& w4,
+                                               const Roots& w16, double scale) {
+  const Quad w1c = {w4.cosine[0], w4.cosine[0], w4.cosine[0], w4.cosine[0]};
+  const Quad w1s = {w4.sine[0], w4.sine[0], w4.sine[0], w4.sine[0]};
+  const Quad w3c = {w4.cosine[1], w4.cosine[1], w4.cosine[1], w4.cosine[1]};
+  const Quad w3s = {w4.sine[1], w4.sine[1], w4.sine[1], w4.sine[1]};
+  Quad v1c, v1s, v2c, v2s, v3c, v3s;
+  if (Four) {
+    LoadEven(v1c, w16.cosine), LoadEven(v1s, w16.sine);
+    LoadQuad(v2c, w16.cosine), LoadQuad(v2s, w16.sine), LoadQuad(v3c, w16.cosine + 4), LoadQuad(v3s, w16.sine + 4);
+  }
   for (int32_t g = begin; g < end; g += 16) {
     Quad ra, rb, rc, rd, ia, ib, ic, id;
     LoadQuad(ra, x.inRe + g), LoadQuad(rb, x.inRe + g + 4), LoadQuad(rc, x.inRe + g + 8), LoadQuad(rd, x.inRe + g + 12);
@@ -121,9 +129,15 @@ template <bool Inverse, bool Scale>
     Butterfly<Inverse>(rc, ic, rd, id, w1c, w1s);
     Butterfly<Inverse>(ra, ia, rc, ic, w1c, w1s);
     Butterfly<Inverse>(rb, ib, rd, id, w3c, w3s);
-    if (Scale) ra *= scale, rb *= scale, rc *= scale, rd *= scale, ia *= scale, ib *= scale, ic *= scale, id *= scale;
     Transpose(ra, rb, rc, rd);
     Transpose(ia, ib, ic, id);
+    if (Four) {
+      Butterfly<Inverse>(ra, ia, rb, ib, v1c, v1s);
+      Butterfly<Inverse>(rc, ic, rd, id, v1c, v1s);
+      Butterfly<Inverse>(ra, ia, rc, ic, v2c, v2s);
+      Butterfly<Inverse>(rb, ib, rd, id, v3c, v3s);
+    }
+    if (Scale) ra *= scale, rb *= scale, rc *= scale, rd *= scale, ia *= scale, ib *= scale, ic *= scale, id *= scale;
     StoreQuad(x.outRe + g, ra), StoreQuad(x.outRe + g + 4, rb), StoreQuad(x.outRe + g + 8, rc);
     StoreQuad(x.outRe + g + 12, rd);
     StoreQuad(x.outIm + g, ia), StoreQuad(x.outIm + g + 4, ib), StoreQuad(x.outIm + g + 8, ic);
@@ -151,37 +165,43 @@ template <typename V, bool Inverse, bool Scale>
   }
 }
 
-// One sweep: two passes (`two`) or one from `half` over [begin, end).
+// The sweeps of the passes from `half` up to (not including) `last`: four
+// passes at once from the first while four remain, then two at a time
+// while two remain, then one.
+struct Sweeps {
+  int count = 0;
+  int32_t half[kMaxSweeps];
+  int passes[kMaxSweeps];
+  Sweeps(int32_t from, int32_t last) {
+    for (int32_t h = from; h < last; h <<= passes[count - 1]) {
+      half[count] = h;
+      passes[count] = h == 1 && 16 <= last ? 4 : 4 * h <= last ? 2 : 1;
+      ++count;
+    }
+  }
+  // The span of the sweep's last pass.
+  int32_t Span(int k) const { return half[k] << passes[k]; }
+};
+
+// One sweep `k` over [begin, end); `w` holds the twiddles of its last pass's
+// span, `w4` those of span 4.
 template <bool Inverse, bool Scale>
-[[gnu::always_inline]] inline void Sweep(const Arrays& x, int32_t begin, int32_t end, int32_t half, bool two,
-                                         const Roots& w, double scale) {
-  if (two && half >= 4)
+[[gnu::always_inline]] inline void Sweep(const Arrays& x, int32_t begin, int32_t end, const Sweeps& sweeps, int k,
+                                         const Roots& w, const Roots& w4, double scale) {
+  const int32_t half = sweeps.half[k];
+  if (sweeps.passes[k] == 4)
+    FirstPasses<true, Inverse, Scale>(x, begin, end, w4, w, scale);
+  else if (sweeps.passes[k] == 2 && half >= 4)
     TwoPassesOf<Quad, Inverse, Scale>(x, begin, end, half, w, scale);
-  else if (two && half == 1 && (end - begin) % 16 == 0)
-    FirstTwoPasses<Inverse, Scale>(x, begin, end, w, scale);
-  else if (two)
+  else if (sweeps.passes[k] == 2 && half == 1 && (end - begin) % 16 == 0)
+    FirstPasses<false, Inverse, Scale>(x, begin, end, w, w, scale);
+  else if (sweeps.passes[k] == 2)
     TwoPassesOf<double, Inverse, Scale>(x, begin, end, half, w, scale);
   else if (half >= 4)
     OnePassOf<Quad, Inverse, Scale>(x, begin, end, half, w, scale);
   else
     OnePassOf<double, Inverse, Scale>(x, begin, end, half, w, scale);
 }
-
-// The sweeps of the passes from `half` up to (not including) `last`: two
-// passes at a time while two remain, then one.
-struct Sweeps {
-  int count = 0;
-  int32_t half[kMaxSweeps];
-  bool two[kMaxSweeps];
-  Sweeps(int32_t from, int32_t last) {
-    for (int32_t h = from; h < last; h *= two[count - 1] ? 4 : 2) {
-      half[count] = h;
-      two[count] = 4 * h <= last;
-      ++count;
-    }
-  }
-  int32_t Span(int k) const { return (two[k] ? 4 : 2) * half[k]; }
-};
 
 int Log2(int32_t n) { return __builtin_ctz(static_cast<uint32_t>(n)); }
 
@@ -196,12 +216,20 @@ class Twiddles {
       : largest_(size << shift), table_(table) {
     std::size_t entries = 0;
     for (const Sweeps* sweeps : {&first, &rest})
-      for (int k = 0; k < sweeps->count; ++k)
+      for (int k = 0; k < sweeps->count; ++k) {
         if (!Direct(sweeps->Span(k))) entries += static_cast<std::size_t>(sweeps->Span(k));
-    storage_.reset(new double[entries]);
-    double* next = storage_.get();
+        if (sweeps->passes[k] == 4 && !Direct(4)) entries += 4;
+      }
+    double* next = local_;
+    if (entries > kLocal) {
+      storage_.reset(new double[entries]);
+      next = storage_.get();
+    }
     for (const Sweeps* sweeps : {&first, &rest})
-      for (int k = 0; k < sweeps->count; ++k) next = Fill(sweeps->Span(k), next);
+      for (int k = 0; k < sweeps->count; ++k) {
+        next = Fill(sweeps->Span(k), next);
+        if (sweeps->passes[k] == 4) next = Fill(4, next);
+      }
   }
   const Roots& Of(int32_t span) const { return roots_[Log2(span)]; }
 
@@ -232,8 +260,11 @@ class Twiddles {
 
   int32_t largest_;
   const double* table_;
+  // The twiddles of transforms up to 4096 points fit in the object itself.
+  static constexpr std::size_t kLocal = 1536;
+  double local_[kLocal];
   std::unique_ptr<double[]> storage_;
-  Roots roots_[32] = {};
+  Roots roots_[32];
 };
 
 // Every pass over disjoint arrays: the first passes block by block (a block
@@ -245,10 +276,11 @@ template <bool Inverse>
 [[gnu::always_inline]] inline void RunSweep(const Sweeps& sweeps, int k, const Twiddles& tw, const Arrays& x,
                                             int32_t begin, int32_t end, bool scaled, double scale) {
   const Roots& w = tw.Of(sweeps.Span(k));
+  const Roots& w4 = tw.Of(4);
   if (scaled)
-    Sweep<Inverse, true>(x, begin, end, sweeps.half[k], sweeps.two[k], w, scale);
+    Sweep<Inverse, true>(x, begin, end, sweeps, k, w, w4, scale);
   else
-    Sweep<Inverse, false>(x, begin, end, sweeps.half[k], sweeps.two[k], w, scale);
+    Sweep<Inverse, false>(x, begin, end, sweeps, k, w, w4, scale);
 }
 
 template <bool Inverse>

@@ -4,6 +4,7 @@
 #include "radix2_vectors.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 namespace fsp::radix2 {
@@ -21,18 +22,23 @@ int Log2(int32_t size) { return __builtin_ctz(static_cast<uint32_t>(size)); }
 // one by one; every later entry i must then be the reversal of i / 8 shifted
 // down by three bits plus the reversal of i % 8, which by induction makes it
 // the reversal of i.
-bool IsBitReverse(int32_t size, const int32_t* table) {
+[[gnu::always_inline]] inline bool IsBitReverse(int32_t size, const int32_t* table) {
+  typedef int32_t Eight __attribute__((vector_size(32)));
   const int bits = Log2(size);
   for (int32_t c = 0; c < 8; ++c) {
     const int32_t reversed = ((c & 1) << 2) | (c & 2) | (c >> 2);
     if (table[c] != reversed << (bits - 3)) return false;
   }
-  int32_t differ = 0;
+  Eight low, differ = {};
+  __builtin_memcpy(&low, table, sizeof low);
   for (int32_t i = 8; i < size; i += 8) {
-    const int32_t high = table[i >> 3] >> 3;
-    for (int32_t c = 0; c < 8; ++c) differ |= table[i + c] ^ (high + table[c]);
+    Eight entries;
+    __builtin_memcpy(&entries, table + i, sizeof entries);
+    differ |= entries ^ (low + (table[i >> 3] >> 3));
   }
-  return differ == 0;
+  for (int32_t c = 0; c < 8; ++c)
+    if (differ[c] != 0) return false;
+  return true;
 }
 
 // The bit-reverse permutation of one array by tiles. An index is (a, m, c)
@@ -65,7 +71,7 @@ bool IsBitReverse(int32_t size, const int32_t* table) {
 [[gnu::always_inline]] inline void ReverseByTiles(int32_t size, double* x, const int32_t* bitReverse) {
   const int32_t row = size / 4;
   const int32_t middles = size / 16;
-  auto reversed = [bitReverse](int32_t m) { return bitReverse[4 * m] / 4; };
+  auto reversed = [bitReverse](int32_t m) { return bitReverse[4 * m] >> 2; };
   if (middles < 4) {
     for (int32_t m = 0; m < middles; ++m)
       if (reversed(m) >= m) TradeTiles(row, x, m, reversed(m));
@@ -82,12 +88,22 @@ bool IsBitReverse(int32_t size, const int32_t* table) {
   }
 }
 
-void ReverseByTilesBaseline(int32_t size, double* x, const int32_t* bitReverse) {
-  ReverseByTiles(size, x, bitReverse);
+// When the table is the bit reversal: both arrays reordered by tiles, true.
+[[gnu::always_inline]] inline bool ReverseBothByTiles(int32_t size, double* re, double* im,
+                                                      const int32_t* bitReverse) {
+  if (!IsBitReverse(size, bitReverse)) return false;
+  ReverseByTiles(size, re, bitReverse);
+  ReverseByTiles(size, im, bitReverse);
+  return true;
 }
 
-__attribute__((target("avx2"))) void ReverseByTilesAvx2(int32_t size, double* x, const int32_t* bitReverse) {
-  ReverseByTiles(size, x, bitReverse);
+bool ReverseBothByTilesBaseline(int32_t size, double* re, double* im, const int32_t* bitReverse) {
+  return ReverseBothByTiles(size, re, im, bitReverse);
+}
+
+__attribute__((target("avx2"))) bool ReverseBothByTilesAvx2(int32_t size, double* re, double* im,
+                                                            const int32_t* bitReverse) {
+  return ReverseBothByTiles(size, re, im, bitReverse);
 }
 
 // The swaps one by one, as the table gives them, for one array.
@@ -102,14 +118,11 @@ void SwapOne(int32_t size, double* x, const int32_t* bitReverse) {
 
 void BitReverseSwap(int32_t size, double* re, double* im, const int32_t* bitReverse) {
   const bool overlap = Overlap(size, re, im);
-  if (size >= kMinTiledSize && (size & (size - 1)) == 0 && !overlap && IsBitReverse(size, bitReverse)) {
-    // The table is the bit reversal, whose swaps commute: the permutation
-    // is the same whatever order they run in.
-    void (*reverse)(int32_t, double*, const int32_t*) = HasAvx2() ? ReverseByTilesAvx2 : ReverseByTilesBaseline;
-    reverse(size, re, bitReverse);
-    reverse(size, im, bitReverse);
+  // A table that is the bit reversal has swaps that commute: the
+  // permutation is the same whatever order they run in.
+  if (size >= kMinTiledSize && (size & (size - 1)) == 0 && !overlap &&
+      (HasAvx2() ? ReverseBothByTilesAvx2 : ReverseBothByTilesBaseline)(size, re, im, bitReverse))
     return;
-  }
   if (size >= kMinSplitSize && !overlap && Aliased4K(re, im)) {
     SwapOne(size, re, bitReverse);
     SwapOne(size, im, bitReverse);
