@@ -28,7 +28,7 @@ constexpr int kMaxSweeps = 32;
 // the decimation in time defines it: t = b (c - j s), b = a - t, a = a + t.
 // The inverse's twiddle has its sine negated; x * -s is exactly -(x * s),
 // so the inverse subtracts the product that the forward adds and the other
-// way round. T is double or Quad.
+// way round. T is double, Pair or Quad.
 template <bool Inverse, typename T>
 [[gnu::always_inline]] inline void Butterfly(T& ra, T& ia, T& rb, T& ib, const T& c, const T& s) {
   const T tr = Inverse ? rb * c - ib * s : rb * c + ib * s;
@@ -39,17 +39,28 @@ template <bool Inverse, typename T>
   ia = ia + ti;
 }
 
-// Loads of a double or a Quad from consecutive doubles, and from every
+// Two doubles in one register: the widest vector of the baseline processor.
+typedef double Pair __attribute__((vector_size(16)));
+typedef long long PairMask __attribute__((vector_size(16)));
+
+// Loads of a double, Pair or Quad from consecutive doubles, and from every
 // second double.
 [[gnu::always_inline]] inline void Load(double& v, const double* p) { v = *p; }
+[[gnu::always_inline]] inline void Load(Pair& v, const double* p) { __builtin_memcpy(&v, p, sizeof v); }
 [[gnu::always_inline]] inline void Load(Quad& v, const double* p) { LoadQuad(v, p); }
 [[gnu::always_inline]] inline void LoadEven(double& v, const double* p) { v = *p; }
+[[gnu::always_inline]] inline void LoadEven(Pair& v, const double* p) {
+  Pair low, high;
+  Load(low, p), Load(high, p + 2);
+  v = __builtin_shuffle(low, high, PairMask{0, 2});
+}
 [[gnu::always_inline]] inline void LoadEven(Quad& v, const double* p) {
   Quad low, high;
   LoadQuad(low, p), LoadQuad(high, p + 4);
   v = __builtin_shuffle(low, high, QuadMask{0, 2, 4, 6});
 }
 [[gnu::always_inline]] inline void Store(double* p, const double& v) { *p = v; }
+[[gnu::always_inline]] inline void Store(double* p, const Pair& v) { __builtin_memcpy(p, &v, sizeof v); }
 [[gnu::always_inline]] inline void Store(double* p, const Quad& v) { StoreQuad(p, v); }
 
 // The twiddles of one span: cosine[k] + j sine[k] = e^(j 2 pi k / span)
@@ -183,24 +194,34 @@ struct Sweeps {
   int32_t Span(int k) const { return half[k] << passes[k]; }
 };
 
-// One sweep `k` over [begin, end); `w` holds the twiddles of its last pass's
-// span, `w4` those of span 4.
-template <bool Inverse, bool Scale>
+// One sweep `k` over [begin, end) in vectors V (Quad or Pair); `w` holds
+// the twiddles of its last pass's span, `w4` those of span 4. The first
+// passes go on transposed quartets with Quad; with Pair one at a time.
+template <typename V, bool Inverse, bool Scale>
 [[gnu::always_inline]] inline void Sweep(const Arrays& x, int32_t begin, int32_t end, const Sweeps& sweeps, int k,
                                          const Roots& w, const Roots& w4, double scale) {
+  constexpr bool kQuad = sizeof(V) == sizeof(Quad);
+  constexpr int32_t kLanes = sizeof(V) / sizeof(double);
   const int32_t half = sweeps.half[k];
-  if (sweeps.passes[k] == 4)
-    FirstPasses<true, Inverse, Scale>(x, begin, end, w4, w, scale);
-  else if (sweeps.passes[k] == 2 && half >= 4)
-    TwoPassesOf<Quad, Inverse, Scale>(x, begin, end, half, w, scale);
-  else if (sweeps.passes[k] == 2 && half == 1 && (end - begin) % 16 == 0)
-    FirstPasses<false, Inverse, Scale>(x, begin, end, w, w, scale);
-  else if (sweeps.passes[k] == 2)
-    TwoPassesOf<double, Inverse, Scale>(x, begin, end, half, w, scale);
-  else if (half >= 4)
-    OnePassOf<Quad, Inverse, Scale>(x, begin, end, half, w, scale);
-  else
+  if constexpr (kQuad) {
+    if (sweeps.passes[k] == 4) return FirstPasses<true, Inverse, Scale>(x, begin, end, w4, w, scale);
+    if (sweeps.passes[k] == 2 && half == 1 && (end - begin) % 16 == 0)
+      return FirstPasses<false, Inverse, Scale>(x, begin, end, w, w, scale);
+  }
+  if (sweeps.passes[k] == 4) {
+    TwoPassesOf<double, Inverse, false>(x, begin, end, 1, w4, scale);
+    const Arrays out{x.outRe, x.outIm, x.outRe, x.outIm};
+    TwoPassesOf<V, Inverse, Scale>(out, begin, end, 4, w, scale);
+  } else if (sweeps.passes[k] == 2) {
+    if (half >= kLanes)
+      TwoPassesOf<V, Inverse, Scale>(x, begin, end, half, w, scale);
+    else
+      TwoPassesOf<double, Inverse, Scale>(x, begin, end, half, w, scale);
+  } else if (half >= kLanes) {
+    OnePassOf<V, Inverse, Scale>(x, begin, end, half, w, scale);
+  } else {
     OnePassOf<double, Inverse, Scale>(x, begin, end, half, w, scale);
+  }
 }
 
 int Log2(int32_t n) { return __builtin_ctz(static_cast<uint32_t>(n)); }
@@ -262,7 +283,7 @@ class Twiddles {
   const double* table_;
   // The twiddles of transforms up to 4096 points fit in the object itself.
   static constexpr std::size_t kLocal = 1536;
-  double local_[kLocal];
+  alignas(64) double local_[kLocal];
   std::unique_ptr<double[]> storage_;
   Roots roots_[32];
 };
@@ -272,18 +293,18 @@ class Twiddles {
 // `caller` is where the data are and the result goes; `work` where the
 // sweeps between the first and the last run (the same arrays, or a working
 // buffer). The forward scaling by 1/size rides on the last sweep.
-template <bool Inverse>
+template <typename V, bool Inverse>
 [[gnu::always_inline]] inline void RunSweep(const Sweeps& sweeps, int k, const Twiddles& tw, const Arrays& x,
                                             int32_t begin, int32_t end, bool scaled, double scale) {
   const Roots& w = tw.Of(sweeps.Span(k));
   const Roots& w4 = tw.Of(4);
   if (scaled)
-    Sweep<Inverse, true>(x, begin, end, sweeps, k, w, w4, scale);
+    Sweep<V, Inverse, true>(x, begin, end, sweeps, k, w, w4, scale);
   else
-    Sweep<Inverse, false>(x, begin, end, sweeps, k, w, w4, scale);
+    Sweep<V, Inverse, false>(x, begin, end, sweeps, k, w, w4, scale);
 }
 
-template <bool Inverse>
+template <typename V, bool Inverse>
 [[gnu::always_inline]] inline void AllPassesOf(int32_t size, double* re, double* im, double* workRe, double* workIm,
                                                const double* sine, int32_t shift) {
   const int32_t block = size < kBlock ? size : kBlock;
@@ -300,29 +321,29 @@ template <bool Inverse>
     for (int k = 0; k < first.count; ++k) {
       const bool last = rest.count == 0 && k == first.count - 1;
       const Arrays& x = k == 0 ? (last ? onlyCaller : fromCaller) : (last ? toCaller : inWork);
-      RunSweep<Inverse>(first, k, tw, x, begin, begin + block, last && !Inverse, scale);
+      RunSweep<V, Inverse>(first, k, tw, x, begin, begin + block, last && !Inverse, scale);
     }
   }
   for (int k = 0; k < rest.count; ++k) {
     const bool last = k == rest.count - 1;
-    RunSweep<Inverse>(rest, k, tw, last ? toCaller : inWork, 0, size, last && !Inverse, scale);
+    RunSweep<V, Inverse>(rest, k, tw, last ? toCaller : inWork, 0, size, last && !Inverse, scale);
   }
 }
 
 void AllPassesBaseline(int32_t size, double* re, double* im, double* workRe, double* workIm, bool inverse,
                        const double* sine, int32_t shift) {
   if (inverse)
-    AllPassesOf<true>(size, re, im, workRe, workIm, sine, shift);
+    AllPassesOf<Pair, true>(size, re, im, workRe, workIm, sine, shift);
   else
-    AllPassesOf<false>(size, re, im, workRe, workIm, sine, shift);
+    AllPassesOf<Pair, false>(size, re, im, workRe, workIm, sine, shift);
 }
 
 __attribute__((target("avx2"))) void AllPassesAvx2(int32_t size, double* re, double* im, double* workRe,
                                                    double* workIm, bool inverse, const double* sine, int32_t shift) {
   if (inverse)
-    AllPassesOf<true>(size, re, im, workRe, workIm, sine, shift);
+    AllPassesOf<Quad, true>(size, re, im, workRe, workIm, sine, shift);
   else
-    AllPassesOf<false>(size, re, im, workRe, workIm, sine, shift);
+    AllPassesOf<Quad, false>(size, re, im, workRe, workIm, sine, shift);
 }
 
 void AllPasses(int32_t size, double* re, double* im, double* workRe, double* workIm, bool inverse,

@@ -97,10 +97,6 @@ int Log2(int32_t size) { return __builtin_ctz(static_cast<uint32_t>(size)); }
   return true;
 }
 
-bool ReverseBothByTilesBaseline(int32_t size, double* re, double* im, const int32_t* bitReverse) {
-  return ReverseBothByTiles(size, re, im, bitReverse);
-}
-
 __attribute__((target("avx2"))) bool ReverseBothByTilesAvx2(int32_t size, double* re, double* im,
                                                             const int32_t* bitReverse) {
   return ReverseBothByTiles(size, re, im, bitReverse);
@@ -120,8 +116,8 @@ void BitReverseSwap(int32_t size, double* re, double* im, const int32_t* bitReve
   const bool overlap = Overlap(size, re, im);
   // A table that is the bit reversal has swaps that commute: the
   // permutation is the same whatever order they run in.
-  if (size >= kMinTiledSize && (size & (size - 1)) == 0 && !overlap &&
-      (HasAvx2() ? ReverseBothByTilesAvx2 : ReverseBothByTilesBaseline)(size, re, im, bitReverse))
+  if (size >= kMinTiledSize && (size & (size - 1)) == 0 && !overlap && HasAvx2() &&
+      ReverseBothByTilesAvx2(size, re, im, bitReverse))
     return;
   if (size >= kMinSplitSize && !overlap && Aliased4K(re, im)) {
     SwapOne(size, re, bitReverse);
