@@ -16,8 +16,10 @@ namespace {
 // (re and im of 4096 points are 64 KiB); an even number of passes per block
 // lets them all go two at a time.
 constexpr int32_t kBlock = 4096;
-// Below this size a working buffer costs more than the aliasing it avoids.
-constexpr int32_t kMinCopySize = 256;
+// Up to one block a working buffer costs more than the aliasing it avoids:
+// the sweeps load each quartet before they store it, and a block stays in
+// the cache.
+constexpr int32_t kMinCopySize = 2 * kBlock;
 // Gap between the real and imaginary parts in the working buffer, in
 // doubles, so that they are not a multiple of 4 KiB apart.
 constexpr int32_t kGap = 40;
