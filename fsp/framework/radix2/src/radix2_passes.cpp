@@ -290,11 +290,7 @@ class Twiddles {
   Roots roots_[32];
 };
 
-// Every pass over disjoint arrays: the first passes block by block (a block
-// stays in the cache through all of them), the others over the whole array.
-// `caller` is where the data are and the result goes; `work` where the
-// sweeps between the first and the last run (the same arrays, or a working
-// buffer). The forward scaling by 1/size rides on the last sweep.
+// Sweep k of `sweeps` over [begin, end), scaled or not.
 template <typename V, bool Inverse>
 [[gnu::always_inline]] inline void RunSweep(const Sweeps& sweeps, int k, const Twiddles& tw, const Arrays& x,
                                             int32_t begin, int32_t end, bool scaled, double scale) {
@@ -306,6 +302,11 @@ template <typename V, bool Inverse>
     Sweep<V, Inverse, false>(x, begin, end, sweeps, k, w, w4, scale);
 }
 
+// Every pass over disjoint arrays: the first passes block by block (a block
+// stays in the cache through all of them), the others over the whole array.
+// (re, im) is where the data are and the result goes; (workRe, workIm)
+// where the sweeps between the first and the last run (the same arrays, or
+// a working buffer). The forward scaling by 1/size rides on the last sweep.
 template <typename V, bool Inverse>
 [[gnu::always_inline]] inline void AllPassesOf(int32_t size, double* re, double* im, double* workRe, double* workIm,
                                                const double* sine, int32_t shift) {

@@ -6,14 +6,15 @@
 // Each butterfly is computed as the passes define it, with the twiddles of
 // the sine table; only the order in which the butterflies run differs: the
 // first passes run block by block (a block stays in the cache through all
-// of them), two passes at a time go through the data once (the first two
-// on four quartets transposed into registers), and the scaling rides on the
-// last sweep. Each sweep reads its twiddles one after the other: those of
+// of them), two passes at a time go through the data once (the first four
+// at once, the first two of them on quartets transposed in registers), and
+// the scaling rides on the last sweep. Each sweep reads its twiddles one after the other: those of
 // the largest span straight from the sine table, the others copied out of
 // it once per transform. Real and imaginary parts a multiple of 4 KiB apart
-// go through one working buffer: the first sweep reads them and the last
-// writes them back. Overlapping real and imaginary parts keep the defining
-// order.
+// and larger than one block go through one working buffer: the first sweep
+// reads them and the last writes them back. Processors without AVX2 sweep
+// in pairs of doubles. Overlapping real and imaginary parts keep the
+// defining order.
 
 #include <cstdint>
 

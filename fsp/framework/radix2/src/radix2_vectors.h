@@ -1,10 +1,10 @@
 #pragma once
 
 // Four doubles in one register and the few operations the radix-2 pieces
-// need on them. Every arithmetic operation works on each lane alone, so a
-// lane computes exactly what scalar code computes. The code is written once
-// in GCC's vector extension and compiled twice, for the baseline processor
-// and for AVX2, chosen at run time (HasAvx2).
+// need on them, in GCC's vector extension, for code compiled for AVX2 and
+// chosen at run time (HasAvx2): without AVX the compiler takes such vectors
+// apart through memory. Every arithmetic operation works on each lane
+// alone, so a lane computes exactly what scalar code computes.
 
 #include <cstdint>
 
