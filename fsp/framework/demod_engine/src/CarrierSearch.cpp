@@ -103,32 +103,36 @@ double GPDemodEngine::EvaluateCarrierCriterion(int ed, DemodState& state, const 
     m_searchFailed = true;
     return kWorst;
   }
-  double* g = m_arena.AllocateDoubles(2LL * std::max(c, 1));
+  if (ed == 2) {  // phase clusters on the constellation's grid
+    const double spread = PhaseGridSpread(state, phases, c, frequency, 1);
+    if (spread < 0.0) m_searchFailed = true;
+    return spread < 0.0 ? kWorst : spread;
+  }
+  // The reduced phases go straight into whole steps of the cluster spread.
+  auto* g = static_cast<long long*>(m_arena.Allocate(2LL * std::max(c, 1) * static_cast<long long>(sizeof(long long))));
   if (g == nullptr) {
     m_searchFailed = true;
     return kWorst;
   }
-  double* members = g + std::max(c, 1);
-  const double step = kTwoPi / state.modulation->order;
+  long long* members = g + std::max(c, 1);
   double result = kWorst;
-  if (ed == 2) {  // phase clusters on the constellation's grid
-    if ((state.flags & MOD_ROTATING) != 0) {
-      for (int k = 0; k < c; ++k) g[k] = ReducedPhase(phases[k] - k * frequency + (k % 2 != 0 ? step : 0.0), 2.0 * step);
-      result = ClusterSpread(g, c, 2.0 * step);
-    } else {
-      for (int k = 0; k < c; ++k) g[k] = ReducedPhase(phases[k] - k * frequency + step / 2.0, step) - step / 2.0;
-      result = ClusterSpread(g, c, step);
-    }
-  } else if (ed == 0) {  // phase clusters per amplitude ring
-    for (int k = 0; k < c; ++k) g[k] = ReducedPhase(phases[k] - k * frequency, kPi / 2.0);
+  long long lowest = 0, highest = 0;
+  auto store = [&](long long* to, int k, long long v) {
+    to[k] = v;
+    lowest = k == 0 ? v : std::min(lowest, v);
+    highest = k == 0 ? v : std::max(highest, v);
+  };
+  if (ed == 0) {  // phase clusters per amplitude ring
+    const double inverse = 1.0 / (kPi / 2.0);
+    for (int k = 0; k < c; ++k) g[k] = SpreadStep(ReducedPhase(phases[k] - k * frequency, kPi / 2.0, inverse));
     double weighted = 0.0, weights = 0.0;
     for (int ring = 0; ring < rings; ++ring) {
       int m = 0;
       for (int k = 0; k < c; ++k)
-        if (ringOf[k] == ring) members[m++] = g[k];
+        if (ringOf[k] == ring) store(members, m++, g[k]);
       if (m == 0) continue;
       const double weight = static_cast<double>(m) * (2 * ring + 1);
-      weighted += ClusterSpread(members, m, kPi / 2.0) * weight;
+      weighted += SpreadOfSteps(members, m, lowest, highest, kPi / 2.0) * weight;
       weights += weight;
     }
     result = weights > 0.0 ? weighted / weights : kWorst;
@@ -158,6 +162,31 @@ double GPDemodEngine::EvaluateCarrierCriterion(int ed, DemodState& state, const 
   return result;
 }
 
+double GPDemodEngine::PhaseGridSpread(const DemodState& state, const double* phases, int c, double frequency,
+                                      int stride) {
+  const int count = c > 0 ? (c - 1) / stride + 1 : 0;
+  if (count <= 0) return 0.0;
+  auto* steps = static_cast<long long*>(m_arena.Allocate(static_cast<long long>(count) * sizeof(long long)));
+  if (steps == nullptr) return -1.0;
+  const double step = kTwoPi / state.modulation->order;
+  const bool rotating = (state.flags & MOD_ROTATING) != 0;
+  // Rotating rows: odd symbols turned by one step, period two steps; other
+  // rows: the values centred on 0.
+  const double period = rotating ? 2.0 * step : step, inverse = 1.0 / period;
+  long long lowest = 0, highest = 0;
+  for (int j = 0, k = 0; j < count; ++j, k += stride) {
+    const long long v =
+        rotating ? SpreadStep(ReducedPhase(phases[k] - k * frequency + (k % 2 != 0 ? step : 0.0), period, inverse))
+                 : SpreadStep(ReducedPhase(phases[k] - k * frequency + step / 2.0, step, inverse) - step / 2.0);
+    steps[j] = v;
+    lowest = j == 0 ? v : std::min(lowest, v);
+    highest = j == 0 ? v : std::max(highest, v);
+  }
+  const double spread = SpreadOfSteps(steps, count, lowest, highest, period);
+  m_arena.Release(1);
+  return spread;
+}
+
 double GPDemodEngine::SearchFrequency(DemodState& state, CarrierSearch& search, double t, int ed, int c) {
   if (t < 0.0) t += state.samplesPerSymbol;
   void* block = m_arena.Allocate(static_cast<long long>(std::max(c, 1)) * (sizeof(double) + sizeof(int) * 2));
@@ -175,8 +204,28 @@ double GPDemodEngine::SearchFrequency(DemodState& state, CarrierSearch& search, 
   const double f0 = search.frequency;
   double best = EvaluateCarrierCriterion(ed, state, phases, ringOf, rings, n, f0);
   double bestFrequency = f0;
+  // Criterion 2 weighs the sorted circular gaps between the phase values,
+  // the smallest most: with S_m the sum of the m smallest of the n gaps,
+  // n times the criterion is the sum of S_1 .. S_n (in steps). Every gap of
+  // the whole set lies inside one gap of a subset of s values, so its j
+  // largest gaps sum to at most the subset's j largest; hence S_m is at
+  // least the subset's S_(m-n+s), and the sum of S_1 .. S_n at least the
+  // subset's own sum. The spread of every 64th (then every 8th) symbol,
+  // times s / n, is thus a lower bound of the criterion; a candidate whose
+  // bound is above the best cannot replace it and needs no full sort.
+  auto surelyWorse = [&](double f) {
+    if (ed != 2) return false;
+    for (const int stride : {64, 8}) {
+      const int subset = n > 0 ? (n - 1) / stride + 1 : 0;
+      if (subset < 16) continue;
+      const double spread = PhaseGridSpread(state, phases, n, f, stride);
+      if (spread * subset / n > best * (1.0 + 1e-9)) return true;
+    }
+    return false;
+  };
   for (int k = 1; k <= half && !m_searchFailed; ++k) {
     for (const double f : {f0 - k * step, f0 + k * step}) {
+      if (surelyWorse(f)) continue;
       const double v = EvaluateCarrierCriterion(ed, state, phases, ringOf, rings, n, f);
       if (v < best) {
         best = v;
@@ -215,20 +264,27 @@ double GPDemodEngine::CoarsePskFrequency(DemodState& state, double t, int c) {
     return best;
   };
   double f = 0.0, width = halfGrid;
+  // Candidates in fours: four independent running sums over the steps (each
+  // in step order) instead of one long chain of additions.
+  constexpr int kLanes = 4;
   for (int round = 0; round < 3; ++round) {
     const double centre = f;
     double bestCost = kWorst;
-    for (int k = 0; k < kCoarseCandidates; ++k) {
-      const double candidate = centre - width + k * width / 32.0;
-      double cost = 0.0;
+    for (int first = 0; first < kCoarseCandidates; first += kLanes) {
+      double candidate[kLanes], cost[kLanes] = {};
+      for (int lane = 0; lane < kLanes; ++lane) candidate[lane] = centre - width + (first + lane) * width / 32.0;
       for (int j = 0; j < n; ++j) {
-        const double e = distance(std::fabs(steps[j] - candidate));
-        cost += e * e;
+        for (int lane = 0; lane < kLanes; ++lane) {
+          const double e = distance(std::fabs(steps[j] - candidate[lane]));
+          cost[lane] += e * e;
+        }
       }
-      cost *= 1.0 + 0.1 * std::fabs(candidate) / scale;
-      if (cost < bestCost) {
-        bestCost = cost;
-        f = candidate;
+      for (int lane = 0; lane < kLanes && first + lane < kCoarseCandidates; ++lane) {
+        cost[lane] *= 1.0 + 0.1 * std::fabs(candidate[lane]) / scale;
+        if (cost[lane] < bestCost) {
+          bestCost = cost[lane];
+          f = candidate[lane];
+        }
       }
     }
     width /= 32.0;

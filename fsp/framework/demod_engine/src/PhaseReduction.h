@@ -10,4 +10,18 @@ inline double ReducedPhase(double v, double period) {
   return r >= period || r < 0.0 ? 0.0 : r;
 }
 
+// The same value, with the quotient v / period taken as v × inverse
+// (inverse = 1 / period) where that cannot change its floor: the two
+// quotients differ by far less than 1e-7 while |v / period| stays below
+// 1e6, so a fraction of the product at least 1e-7 away from a whole number
+// has the same floor; other values take the division.
+inline double ReducedPhase(double v, double period, double inverse) {
+  const double x = v * inverse;
+  const double whole = std::floor(x);
+  const double part = x - whole;
+  if (!(std::fabs(x) < 1e6 && part > 1e-7 && part < 1.0 - 1e-7)) return ReducedPhase(v, period);
+  const double r = v - period * whole;
+  return r >= period || r < 0.0 ? 0.0 : r;
+}
+
 }  // namespace Sorrel

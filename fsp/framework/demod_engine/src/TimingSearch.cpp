@@ -31,17 +31,37 @@ double Variance(const double* v, int n) {
 
 int GPDemodEngine::SampleTrackAtSymbols(const DemodState& state, const double* track,
                                         const double* spline, double t, double* out, int c) const {
+  int count = 0;
+  SampleTrackAtInstants(state, track, spline, &t, 1, out, &count, c);
+  return count;
+}
+
+void GPDemodEngine::SampleTrackAtInstants(const DemodState& state, const double* track, const double* spline,
+                                          const double* instants, int candidates, double* out, int* counts,
+                                          int c) const {
   const int factor = std::max(state.upsampleFactor, 1);
   const int limit = (state.rangeEnd - state.rangeStart) * factor;
   const int first = state.rangeStart * factor;
   const int points = limit + 1;
-  int count = 0;
-  for (int k = 0; k < c; ++k) {
-    const double x = std::max(factor * t + k * factor * state.samplesPerSymbol, 0.0);
-    if (x >= limit) break;
-    out[count++] = SplineValue(track + first, spline + first, x, points);
+  std::fill(counts, counts + candidates, 0);
+  // Symbol by symbol block, all candidates: the track around a block stays
+  // in cache while every candidate reads it.
+  constexpr int kBlock = 64;
+  for (int from = 0; from < c; from += kBlock) {
+    const int to = std::min(c, from + kBlock);
+    for (int j = 0; j < candidates; ++j) {
+      if (counts[j] < from) continue;  // its symbols ended in an earlier block
+      const double t = instants[j];
+      double* row = out + static_cast<long long>(j) * c;
+      int k = from;
+      for (; k < to; ++k) {
+        const double x = std::max(factor * t + k * factor * state.samplesPerSymbol, 0.0);
+        if (x >= limit) break;
+        row[k] = SplineValue(track + first, spline + first, x, points);
+      }
+      counts[j] = k;
+    }
   }
-  return count;
 }
 
 int GPDemodEngine::SamplePhaseAtSymbols(const DemodState& state, double t, double* out, int c) const {
@@ -60,37 +80,65 @@ int GPDemodEngine::PhaseStepsAtSymbols(const DemodState& state, double t, double
   return std::max(count - 1, 0);
 }
 
-double GPDemodEngine::EvaluateTimingCriterion(int sd, DemodState& state, double t, int c) {
-  if (sd < 100 || sd > 104) {
-    WriteError("ERROR, wrong sd_type");
-    m_searchFailed = true;
-    return kWorst;
+void GPDemodEngine::SampleTimingCandidates(int sd, const DemodState& state, const double* instants, int candidates,
+                                           int c, double* values, double* later, int* counts, int* laterCounts) const {
+  std::fill(counts, counts + candidates, 0);
+  std::fill(laterCounts, laterCounts + candidates, 0);
+  if (sd == 102 || sd == 103) {
+    SampleTrackAtInstants(state, m_phaseTrack, m_phaseSpline, instants, candidates, values, counts, c);
+    if (sd == 102) {
+      // The same instants one working sample later (each sum as the single
+      // instant's t + 1.0 gives it).
+      for (int j = 0; j < candidates; ++j) {
+        const double next = instants[j] + 1.0;
+        SampleTrackAtInstants(state, m_phaseTrack, m_phaseSpline, &next, 1, later + static_cast<long long>(j) * c,
+                              laterCounts + j, c);
+      }
+    }
+  } else if (sd >= 100 && sd <= 104) {
+    SampleTrackAtInstants(state, m_amplitudeTrack, m_amplitudeSpline, instants, candidates, values, counts, c);
+    for (int j = 0; j < candidates; ++j) {
+      double* row = values + static_cast<long long>(j) * c;
+      for (int k = 0; k < counts[j]; ++k) row[k] = std::max(row[k], 0.0);
+    }
   }
+}
+
+double GPDemodEngine::EvaluateTimingCriterion(int sd, DemodState& state, double t, int c) {
   double* values = m_arena.AllocateDoubles(2LL * std::max(c, 1));
   if (values == nullptr) {
     m_searchFailed = true;
     return kWorst;
   }
-  double* more = values + std::max(c, 1);
+  int count = 0, laterCount = 0;
+  SampleTimingCandidates(sd, state, &t, 1, c, values, values + std::max(c, 1), &count, &laterCount);
+  const double result = TimingCriterionOfSamples(sd, state, values, count, values + std::max(c, 1), laterCount);
+  m_arena.Release(1);
+  return result;
+}
+
+double GPDemodEngine::TimingCriterionOfSamples(int sd, DemodState& state, double* values, int count, double* more,
+                                               int moreCount) {
+  if (sd < 100 || sd > 104) {
+    WriteError("ERROR, wrong sd_type");
+    m_searchFailed = true;
+    return kWorst;
+  }
   const ModulationTableRow& row = *state.modulation;
   double result = kWorst;
   switch (sd) {
     case 100: {  // two amplitude levels far apart
-      const int n = SampleAmplitudeAtSymbols(state, t, values, c);
       double lower = 0.0, upper = 0.0;
-      TwoLevelMeans(values, n, &lower, &upper);
+      TwoLevelMeans(values, count, &lower, &upper);
       result = upper > lower ? 1.0 / (upper - lower) : kWorst;
       break;
     }
-    case 101: {  // amplitudes on their levels
-      const int n = SampleAmplitudeAtSymbols(state, t, values, c);
-      result = (state.flags & MOD_QAM) != 0 ? ClusterSpread(values, n, state.peakAmplitude)
-                                            : Variance(values, n);
+    case 101:  // amplitudes on their levels
+      result = (state.flags & MOD_QAM) != 0 ? ClusterSpread(values, count, state.peakAmplitude)
+                                            : Variance(values, count);
       break;
-    }
     case 102: {  // the opening between the two frequency groups
-      const int n = SamplePhaseAtSymbols(state, t, values, c);
-      const int m = std::min(n, SamplePhaseAtSymbols(state, t + 1.0, more, c));
+      const int m = std::min(count, moreCount);
       if (m <= 0) break;
       for (int k = 0; k < m; ++k) values[k] = more[k] - values[k];
       const auto [low, high] = std::minmax_element(values, values + m);
@@ -107,27 +155,27 @@ double GPDemodEngine::EvaluateTimingCriterion(int sd, DemodState& state, double 
       break;
     }
     case 103: {  // phase steps on the constellation's grid
-      const int n = PhaseStepsAtSymbols(state, t, values, c);
+      for (int k = 0; k + 1 < count; ++k) values[k] = values[k + 1] - values[k];
+      const int n = std::max(count - 1, 0);
       const bool gaussian = (state.flags & MOD_GMSK) != 0;
       const double drift = gaussian ? EstimateDriftFromPhase(state, values, n) : 0.0;
       const double grid = kTwoPi / row.order * ((state.flags & MOD_ROTATING) != 0 ? 2.0 : 1.0);
-      for (int k = 0; k < n; ++k) values[k] = ReducedPhase(values[k] - drift, grid);
+      const double inverse = 1.0 / grid;
+      for (int k = 0; k < n; ++k) values[k] = ReducedPhase(values[k] - drift, grid, inverse);
       if (!gaussian) {
         const double peak = PhaseHistogramPeak(values, n, grid);
-        for (int k = 0; k < n; ++k) values[k] = ReducedPhase(values[k] - (peak - grid / 2.0), grid);
+        for (int k = 0; k < n; ++k) values[k] = ReducedPhase(values[k] - (peak - grid / 2.0), grid, inverse);
       }
       result = Variance(values, n);
       break;
     }
     default: {  // 104: the envelope at the symbols against its peak
-      const int n = SampleAmplitudeAtSymbols(state, t, values, c);
       double sum = 0.0;
-      for (int k = 0; k < n; ++k) sum += values[k];
-      result = n > 0 ? state.peakAmplitude - sum / n : kWorst;
+      for (int k = 0; k < count; ++k) sum += values[k];
+      result = count > 0 ? state.peakAmplitude - sum / count : kWorst;
       break;
     }
   }
-  m_arena.Release(1);
   return result;
 }
 
@@ -145,16 +193,34 @@ double GPDemodEngine::SearchTiming(DemodState& state, TimingSearch& search, int 
     if (s < 0.0) s += sps;
     n += w;
   }
-  double* values = m_arena.AllocateDoubles(n + 1);
-  if (values == nullptr) {
+  // All instants first, then their criteria, sampled in groups of
+  // candidates (about kBatchValues symbol values per group).
+  constexpr long long kBatchValues = 131072;
+  const int width = std::max(c, 1);
+  const int group = static_cast<int>(std::clamp<long long>(kBatchValues / width, 1, n + 1));
+  double* values = m_arena.AllocateDoubles(2LL * (n + 1) + 2LL * group * width);
+  int* counts = static_cast<int*>(m_arena.Allocate(2LL * group * static_cast<long long>(sizeof(int))));
+  if (values == nullptr || counts == nullptr) {
+    if (values != nullptr) m_arena.Release(1);
     m_searchFailed = true;
     return kWorst;
   }
+  double* instants = values + n + 1;
+  double* rows = instants + n + 1;
+  double* laterRows = rows + static_cast<long long>(group) * width;
   for (int k = 0; k <= n; ++k) {
-    values[k] = EvaluateTimingCriterion(sd, state, s, c);
+    instants[k] = s;
     s += step;
     if (s >= sps) s -= sps;
-    CheckAbort();
+  }
+  for (int from = 0; from <= n; from += group) {
+    const int size = std::min(group, n + 1 - from);
+    SampleTimingCandidates(sd, state, instants + from, size, c, rows, laterRows, counts, counts + group);
+    for (int j = 0; j < size; ++j) {
+      values[from + j] = TimingCriterionOfSamples(sd, state, rows + static_cast<long long>(j) * width, counts[j],
+                                                  laterRows + static_cast<long long>(j) * width, counts[group + j]);
+      CheckAbort();
+    }
   }
   if (w > 1) {
     // Each candidate's value is the sum of the w around it.
@@ -167,7 +233,7 @@ double GPDemodEngine::SearchTiming(DemodState& state, TimingSearch& search, int 
   }
   const int best = static_cast<int>(std::min_element(values, values + n + 1) - values);
   const double value = values[best];
-  m_arena.Release(1);
+  m_arena.Release(2);
   search.centre = first + best * step;
   search.step = step;
   return value;
