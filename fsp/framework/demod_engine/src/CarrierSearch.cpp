@@ -258,29 +258,48 @@ double GPDemodEngine::CoarsePskFrequency(DemodState& state, double t, int c) {
   int allowedCount = 0;
   for (int j = rotating ? 1 : 0; j <= most && allowedCount < kMostAllowedSteps; j += rotating ? 2 : 1)
     allowed[allowedCount++] = j * d;
-  auto distance = [&](double x) {
-    double best = kWorst;
-    for (int a = 0; a < allowedCount; ++a) best = std::min(best, std::fabs(x - allowed[a]));
-    return best;
-  };
   double f = 0.0, width = halfGrid;
   // Candidates in fours: four independent running sums over the steps (each
-  // in step order) instead of one long chain of additions.
-  constexpr int kLanes = 4;
+  // in step order, as one candidate alone would add them) instead of one
+  // long chain of additions.
   for (int round = 0; round < 3; ++round) {
     const double centre = f;
     double bestCost = kWorst;
-    for (int first = 0; first < kCoarseCandidates; first += kLanes) {
-      double candidate[kLanes], cost[kLanes] = {};
-      for (int lane = 0; lane < kLanes; ++lane) candidate[lane] = centre - width + (first + lane) * width / 32.0;
-      for (int j = 0; j < n; ++j) {
-        for (int lane = 0; lane < kLanes; ++lane) {
-          const double e = distance(std::fabs(steps[j] - candidate[lane]));
-          cost[lane] += e * e;
+    for (int first = 0; first < kCoarseCandidates; first += 4) {
+      double candidate[4];
+      for (int lane = 0; lane < 4; ++lane) candidate[lane] = centre - width + (first + lane) * width / 32.0;
+      double factor[4];
+      for (int lane = 0; lane < 4; ++lane) factor[lane] = 1.0 + 0.1 * std::fabs(candidate[lane]) / scale;
+      double cost0 = 0.0, cost1 = 0.0, cost2 = 0.0, cost3 = 0.0;
+      // The sums only grow (so do their rounded values), and so does their
+      // product with a factor: once all four partial costs reach the best
+      // cost so far, none of the candidates can win and the rest of the
+      // steps is passed over.
+      constexpr int kStretch = 256;
+      for (int from = 0; from < n; from += kStretch) {
+        const int to = std::min(n, from + kStretch);
+        for (int j = from; j < to; ++j) {
+          const double x0 = std::fabs(steps[j] - candidate[0]), x1 = std::fabs(steps[j] - candidate[1]);
+          const double x2 = std::fabs(steps[j] - candidate[2]), x3 = std::fabs(steps[j] - candidate[3]);
+          double e0 = kWorst, e1 = kWorst, e2 = kWorst, e3 = kWorst;
+          for (int a = 0; a < allowedCount; ++a) {
+            e0 = std::min(e0, std::fabs(x0 - allowed[a]));
+            e1 = std::min(e1, std::fabs(x1 - allowed[a]));
+            e2 = std::min(e2, std::fabs(x2 - allowed[a]));
+            e3 = std::min(e3, std::fabs(x3 - allowed[a]));
+          }
+          cost0 += e0 * e0;
+          cost1 += e1 * e1;
+          cost2 += e2 * e2;
+          cost3 += e3 * e3;
         }
+        if (cost0 * factor[0] >= bestCost && cost1 * factor[1] >= bestCost && cost2 * factor[2] >= bestCost &&
+            cost3 * factor[3] >= bestCost)
+          break;
       }
-      for (int lane = 0; lane < kLanes && first + lane < kCoarseCandidates; ++lane) {
-        cost[lane] *= 1.0 + 0.1 * std::fabs(candidate[lane]) / scale;
+      double cost[4] = {cost0, cost1, cost2, cost3};
+      for (int lane = 0; lane < 4 && first + lane < kCoarseCandidates; ++lane) {
+        cost[lane] *= factor[lane];
         if (cost[lane] < bestCost) {
           bestCost = cost[lane];
           f = candidate[lane];

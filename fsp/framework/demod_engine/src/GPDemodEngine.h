@@ -179,6 +179,8 @@ class GPDemodEngine {
   // Natural-spline coefficients of y[0 .. m-1] into c (false when the arena
   // has no room for the work array).
   bool SplineCoefficients(const double* y, int m, double* c);
+  // Both at once for two sets of values (the amplitude and phase tracks).
+  bool SplineCoefficients(const double* y1, const double* y2, int m, double* c1, double* c2);
   static double SplineValue(const double* y, const double* c, double x, int m) {
     return NaturalSplineValue(y, c, x, m);
   }

@@ -24,4 +24,15 @@ inline double ReducedPhase(double v, double period, double inverse) {
   return r >= period || r < 0.0 ? 0.0 : r;
 }
 
+// The same value for a v that mostly lies in (0, 2 × period) (a reduced
+// value moved up by less than a period): below period × (1 - 2^-50) the
+// quotient rounds below 1, from period up to twice that it rounds into
+// [1, 2), and period is subtracted exactly; other values take the division.
+inline double ReducedPhaseBelowTwoPeriods(double v, double period) {
+  constexpr double kBelowOne = 1.0 - 0x1p-50;
+  if (v > 0.0 && v < period * kBelowOne) return v;
+  if (v >= period && v < 2.0 * period * kBelowOne) return v - period;
+  return ReducedPhase(v, period);
+}
+
 }  // namespace Sorrel

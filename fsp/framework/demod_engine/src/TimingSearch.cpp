@@ -164,7 +164,8 @@ double GPDemodEngine::TimingCriterionOfSamples(int sd, DemodState& state, double
       for (int k = 0; k < n; ++k) values[k] = ReducedPhase(values[k] - drift, grid, inverse);
       if (!gaussian) {
         const double peak = PhaseHistogramPeak(values, n, grid);
-        for (int k = 0; k < n; ++k) values[k] = ReducedPhase(values[k] - (peak - grid / 2.0), grid, inverse);
+        // The reduced values move up by less than a grid step.
+        for (int k = 0; k < n; ++k) values[k] = ReducedPhaseBelowTwoPeriods(values[k] - (peak - grid / 2.0), grid);
       }
       result = Variance(values, n);
       break;

@@ -432,10 +432,11 @@ TEST_F(EstimationStagesTest, SortIntegersMatchesStdSort) {
   EXPECT_EQ(engine_->Arena().BlockCount(), 0);
 }
 
-// The reduction through the inverse period gives the division's value for
-// every input: ordinary values, values a rounding away from multiples of
-// the period, and values too large for the product.
-TEST(ReducedPhaseTest, InversePeriodGivesTheDivisionsValue) {
+// The reductions through the inverse period and by comparison give the
+// division's value for every input: ordinary values, values a rounding away
+// from multiples of the period (one and two periods too), negative zero,
+// and values too large for the product.
+TEST(ReducedPhaseTest, ShortcutsGiveTheDivisionsValue) {
   std::mt19937 random(5);
   std::uniform_real_distribution<double> uniform(-3000.0, 3000.0);
   for (const double period : {kPi / 2.0, kPi / 4.0, 2.0 * kPi / 3.0, kPi}) {
@@ -447,10 +448,18 @@ TEST(ReducedPhaseTest, InversePeriodGivesTheDivisionsValue) {
       for (int j = 0; j < 3; ++j) v = std::nextafter(v, -1e300);
       for (int j = 0; j < 7; ++j, v = std::nextafter(v, 1e300)) values.push_back(v);
     }
+    for (double v = 0.0; v < 2.0 * period; v += period / 1000.0) values.push_back(v);
     for (const double v : {0.0, -0.0, 1e6 * period, -3e7 * period, 1e300})
       values.push_back(v);
-    for (const double v : values)
+    for (const double v : {period, 2.0 * period, -period})
+      for (int j = -3; j <= 3; ++j) values.push_back(v + j * std::nextafter(period, 1e300) * 0x1p-52);
+    for (const double v : values) {
       ASSERT_EQ(ReducedPhase(v, period, inverse), ReducedPhase(v, period)) << v << " " << period;
+      // Bit for bit, also the sign of a zero.
+      const double once = ReducedPhaseBelowTwoPeriods(v, period), divided = ReducedPhase(v, period);
+      ASSERT_EQ(std::signbit(once), std::signbit(divided)) << v << " " << period;
+      ASSERT_EQ(once, divided) << v << " " << period;
+    }
   }
 }
 
