@@ -127,13 +127,17 @@ bool fspDistributionSortAscending(Sorrel::ScratchArena& arena, double* values, i
 double fspCircularMode(const double* values, int n, double period) {
   // A plain count per bin first, then the triangle kernel once over the
   // 64 bins (circularly): the same sums as adding the kernel per value.
-  int counts[kHistogramBins] = {};
+  // Neighbouring values count into four separate rows (values that share a
+  // bin do not wait for each other's count), added up afterwards.
+  int rows[4][kHistogramBins] = {};
   const double width = period / kHistogramBins;
   for (int k = 0; k < n; ++k) {
     int centre = static_cast<int>(values[k] / width + 0.5) % kHistogramBins;
     if (centre < 0) centre += kHistogramBins;
-    ++counts[centre];
+    ++rows[k & 3][centre];
   }
+  int counts[kHistogramBins];
+  for (int b = 0; b < kHistogramBins; ++b) counts[b] = rows[0][b] + rows[1][b] + rows[2][b] + rows[3][b];
   int bins[kHistogramBins] = {};
   for (int b = 0; b < kHistogramBins; ++b) {
     int sum = (kKernelHalfWidth + 1) * counts[b];

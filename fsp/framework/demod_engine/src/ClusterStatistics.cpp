@@ -75,16 +75,20 @@ bool GPDemodEngine::SortIntegers(long long* values, int n) {
 bool GPDemodEngine::SortIntegersWithin(long long* values, int n, long long lowest, long long highest) {
   if (n <= 1 || lowest == highest) return true;
   // Counting by digits of the distance from the smallest value, the lowest
-  // digit first (each pass keeps the order of the one before): one digit
-  // for a range of up to 11 bits, two equal ones up to 22 bits (both counted
-  // in one pass), else 11-bit digits.
-  constexpr int kDigitBits = 11;
+  // digit first (each pass keeps the order of the one before): digits of
+  // 11 bits (6 for fewer than 128 values); one digit for a range that fits
+  // one, two equal ones for up to twice the width (both counted in one
+  // pass), else as many as the range needs.
+  constexpr int kDigitBits = 11, kFewValues = 128, kFewValuesDigitBits = 6;
   const unsigned long long range = static_cast<unsigned long long>(highest) - static_cast<unsigned long long>(lowest);
   const int bits = std::bit_width(range);
   const auto offset = [lowest](long long v) {
     return static_cast<unsigned long long>(v) - static_cast<unsigned long long>(lowest);
   };
-  if (bits <= kDigitBits) {
+  // Few values: narrower digits, so that clearing and summing the counts
+  // does not outweigh the values.
+  const int digitBits = n < kFewValues ? kFewValuesDigitBits : kDigitBits;
+  if (bits <= digitBits) {
     // The values are their own keys: count them, then write them out.
     const int size = static_cast<int>(range) + 1;
     int* count = static_cast<int*>(m_arena.Allocate(static_cast<long long>(size) * static_cast<long long>(sizeof(int))));
@@ -96,9 +100,10 @@ bool GPDemodEngine::SortIntegersWithin(long long* values, int n, long long lowes
     m_arena.Release(1);
     return true;
   }
-  const int lowBits = bits <= 2 * kDigitBits ? (bits + 1) / 2 : kDigitBits;
+  const bool twoDigits = bits <= 2 * digitBits;
+  const int lowBits = twoDigits ? (bits + 1) / 2 : digitBits;
   const int lowSize = 1 << lowBits;
-  const int highSize = bits <= 2 * kDigitBits ? 1 << (bits - lowBits) : 0;
+  const int highSize = twoDigits ? 1 << (bits - lowBits) : 0;
   auto* other = static_cast<long long*>(
       m_arena.Allocate(static_cast<long long>(n) * static_cast<long long>(sizeof(long long)) +
                        static_cast<long long>(std::max(lowSize + highSize, 1 << kDigitBits)) *
@@ -129,14 +134,14 @@ bool GPDemodEngine::SortIntegersWithin(long long* values, int n, long long lowes
     for (int k = 0; k < n; ++k) other[lowCount[offset(values[k]) & mask]++] = values[k];
     for (int k = 0; k < n; ++k) values[highCount[offset(other[k]) >> lowBits]++] = other[k];
   } else {
-    constexpr int kBuckets = 1 << kDigitBits;
+    const int buckets = 1 << digitBits;
     long long* from = values;
     long long* to = other;
-    for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += kDigitBits) {
-      auto digit = [&](long long v) { return static_cast<int>((offset(v) >> shift) & (kBuckets - 1)); };
-      std::fill(count, count + kBuckets, 0);
+    for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += digitBits) {
+      auto digit = [&](long long v) { return static_cast<int>((offset(v) >> shift) & (buckets - 1)); };
+      std::fill(count, count + buckets, 0);
       for (int k = 0; k < n; ++k) ++count[digit(from[k])];
-      positions(count, kBuckets);
+      positions(count, buckets);
       for (int k = 0; k < n; ++k) to[count[digit(from[k])]++] = from[k];
       std::swap(from, to);
     }

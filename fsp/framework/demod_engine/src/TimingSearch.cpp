@@ -16,6 +16,10 @@ namespace {
 constexpr double kWorst = 1e30;
 constexpr int kMostTimingCandidates = 520;
 
+// Two doubles and two ints, element by element (GCC/Clang vectors).
+typedef double DoublePair __attribute__((vector_size(16)));
+typedef int IntPair __attribute__((vector_size(8)));
+
 double Variance(const double* v, int n) {
   if (n <= 0) return 0.0;
   double sum = 0.0, squares = 0.0;
@@ -42,10 +46,14 @@ void GPDemodEngine::SampleTrackAtInstants(const DemodState& state, const double*
   const int factor = std::max(state.upsampleFactor, 1);
   const int limit = (state.rangeEnd - state.rangeStart) * factor;
   const int first = state.rangeStart * factor;
-  const int points = limit + 1;
+  const double sps = state.samplesPerSymbol;
+  const double* y = track + first;
+  const double* sigma = spline + first;
   std::fill(counts, counts + candidates, 0);
   // Symbol by symbol block, all candidates: the track around a block stays
-  // in cache while every candidate reads it.
+  // in cache while every candidate reads it. Positions lie in [0, limit)
+  // and the spline has limit + 1 points, so a position's interval is its
+  // integer part as it stands (SplineValue's limits apply to none).
   constexpr int kBlock = 64;
   for (int from = 0; from < c; from += kBlock) {
     const int to = std::min(c, from + kBlock);
@@ -54,10 +62,29 @@ void GPDemodEngine::SampleTrackAtInstants(const DemodState& state, const double*
       const double t = instants[j];
       double* row = out + static_cast<long long>(j) * c;
       int k = from;
+      // Positions grow with k: when the block's last one lies inside the
+      // range, all do, and they go two at a time (each element computed as
+      // alone).
+      if (std::max(factor * t + (to - 1) * factor * sps, 0.0) < limit) {
+        for (; k + 1 < to; k += 2) {
+          const DoublePair steps = {static_cast<double>(k * factor), static_cast<double>((k + 1) * factor)};
+          DoublePair x = factor * t + steps * sps;
+          x = x < 0.0 ? DoublePair{} : x;
+          const IntPair interval = __builtin_convertvector(x, IntPair);
+          const int i0 = interval[0], i1 = interval[1];
+          const DoublePair value =
+              fspSplinePieceAt(DoublePair{y[i0], y[i1]}, DoublePair{y[i0 + 1], y[i1 + 1]},
+                               DoublePair{sigma[i0], sigma[i1]}, DoublePair{sigma[i0 + 1], sigma[i1 + 1]}, 1.0,
+                               x - __builtin_convertvector(interval, DoublePair));
+          row[k] = value[0];
+          row[k + 1] = value[1];
+        }
+      }
       for (; k < to; ++k) {
-        const double x = std::max(factor * t + k * factor * state.samplesPerSymbol, 0.0);
+        const double x = std::max(factor * t + k * factor * sps, 0.0);
         if (x >= limit) break;
-        row[k] = SplineValue(track + first, spline + first, x, points);
+        // (Not a number: the first interval, as SplineValue takes it.)
+        row[k] = fspSplinePiece(FspUniformGrid{}, y, sigma, x < limit ? static_cast<int>(x) : 0, x);
       }
       counts[j] = k;
     }

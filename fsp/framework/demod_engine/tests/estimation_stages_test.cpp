@@ -398,7 +398,8 @@ namespace {
 
 // The integer sort gives std::sort's order for every range it takes in
 // another way: empty and single inputs, all equal, ties, one digit, two
-// digits (negative values too) and wide ranges up to the whole type.
+// digits (negative values too) and wide ranges up to the whole type, for
+// many and for few values.
 TEST_F(EstimationStagesTest, SortIntegersMatchesStdSort) {
   std::mt19937_64 random(8);
   auto uniform = [&](long long low, long long high) {
@@ -417,6 +418,10 @@ TEST_F(EstimationStagesTest, SortIntegersMatchesStdSort) {
       {"two digits, centred", 4000, [&](int) { return uniform(-205887, 205887); }},
       {"two digits, clusters", 4000, [&](int k) { return (k % 4) * 100000 + uniform(0, 50); }},
       {"wide", 3000, [&](int) { return uniform(-(1LL << 40), 1LL << 40); }},
+      {"few, one narrow digit", 100, [&](int) { return uniform(-30, 30); }},
+      {"few, two narrow digits", 63, [&](int) { return uniform(-2000, 2000); }},
+      {"few, many narrow digits", 127, [&](int) { return uniform(-205887, 205887); }},
+      {"few, whole type", 90, [&](int k) { return k % 2 == 0 ? uniform(LLONG_MIN, LLONG_MAX) : -7LL; }},
       {"whole type", 500, [&](int k) {
          return k % 3 == 0 ? LLONG_MIN : k % 3 == 1 ? LLONG_MAX : uniform(LLONG_MIN, LLONG_MAX);
        }},

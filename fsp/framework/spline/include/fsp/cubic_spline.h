@@ -122,13 +122,18 @@ void fspSplineSetUp(const Grid& g, const double* y, int32_t n, double* sigma, do
   fspSplineSetUpTogether<1>(g, ys, n, sigmas, work, ends, reduction);
 }
 
+// The value of a piece from its knot values y0, y1 and sigmas s0, s1 over
+// width w, at u from its start; V is double or a vector of doubles (the
+// same operations on each element).
+template <class V>
+inline V fspSplinePieceAt(V y0, V y1, V s0, V s1, double w, V u) {
+  return y0 + u * ((y1 - y0) / w - w * (2.0 * s0 + s1) + u * (3.0 * s0 + u * (s1 - s0) / w));
+}
+
 // The value of the piece on interval i at t.
 template <class Grid>
 inline double fspSplinePiece(const Grid& g, const double* y, const double* sigma, int32_t i, double t) {
-  const double w = g.width(i);
-  const double u = t - g.at(i);
-  return y[i] + u * ((y[i + 1] - y[i]) / w - w * (2.0 * sigma[i] + sigma[i + 1]) +
-                     u * (3.0 * sigma[i] + u * (sigma[i + 1] - sigma[i]) / w));
+  return fspSplinePieceAt(y[i], y[i + 1], sigma[i], sigma[i + 1], g.width(i), t - g.at(i));
 }
 
 // Unit grid: the interval of t is its integer part (truncated toward zero),
