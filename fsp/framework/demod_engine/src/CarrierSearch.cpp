@@ -22,6 +22,9 @@ constexpr double kWorst = 1e30;
 constexpr int kCoarseCandidates = 63;
 constexpr int kMostAllowedSteps = 129;  // j = 0 .. order / 2 for orders up to 256
 
+// Two doubles, element by element (GCC/Clang vectors).
+typedef double CostPair __attribute__((vector_size(16)));
+
 }  // namespace
 
 double GPDemodEngine::EstimateCoarseFrequency(DemodState& state, const double* i, const double* q, int n) {
@@ -261,7 +264,8 @@ double GPDemodEngine::CoarsePskFrequency(DemodState& state, double t, int c) {
   double f = 0.0, width = halfGrid;
   // Candidates in fours: four independent running sums over the steps (each
   // in step order, as one candidate alone would add them) instead of one
-  // long chain of additions.
+  // long chain of additions. The magnitudes go by sign (a zero may keep
+  // its sign, which no sum or minimum here sees).
   for (int round = 0; round < 3; ++round) {
     const double centre = f;
     double bestCost = kWorst;
@@ -270,7 +274,10 @@ double GPDemodEngine::CoarsePskFrequency(DemodState& state, double t, int c) {
       for (int lane = 0; lane < 4; ++lane) candidate[lane] = centre - width + (first + lane) * width / 32.0;
       double factor[4];
       for (int lane = 0; lane < 4; ++lane) factor[lane] = 1.0 + 0.1 * std::fabs(candidate[lane]) / scale;
-      double cost0 = 0.0, cost1 = 0.0, cost2 = 0.0, cost3 = 0.0;
+      // Two pairs of candidates (each element as the candidate alone).
+      const CostPair low = {candidate[0], candidate[1]}, high = {candidate[2], candidate[3]};
+      CostPair lowCost{}, highCost{};
+      auto magnitude = [](CostPair v) { return v < 0.0 ? -v : v; };
       // The sums only grow (so do their rounded values), and so does their
       // product with a factor: once all four partial costs reach the best
       // cost so far, none of the candidates can win and the rest of the
@@ -279,25 +286,21 @@ double GPDemodEngine::CoarsePskFrequency(DemodState& state, double t, int c) {
       for (int from = 0; from < n; from += kStretch) {
         const int to = std::min(n, from + kStretch);
         for (int j = from; j < to; ++j) {
-          const double x0 = std::fabs(steps[j] - candidate[0]), x1 = std::fabs(steps[j] - candidate[1]);
-          const double x2 = std::fabs(steps[j] - candidate[2]), x3 = std::fabs(steps[j] - candidate[3]);
-          double e0 = kWorst, e1 = kWorst, e2 = kWorst, e3 = kWorst;
+          const CostPair xLow = magnitude(steps[j] - low), xHigh = magnitude(steps[j] - high);
+          CostPair eLow = {kWorst, kWorst}, eHigh = {kWorst, kWorst};
           for (int a = 0; a < allowedCount; ++a) {
-            e0 = std::min(e0, std::fabs(x0 - allowed[a]));
-            e1 = std::min(e1, std::fabs(x1 - allowed[a]));
-            e2 = std::min(e2, std::fabs(x2 - allowed[a]));
-            e3 = std::min(e3, std::fabs(x3 - allowed[a]));
+            const CostPair dLow = magnitude(xLow - allowed[a]), dHigh = magnitude(xHigh - allowed[a]);
+            eLow = dLow < eLow ? dLow : eLow;
+            eHigh = dHigh < eHigh ? dHigh : eHigh;
           }
-          cost0 += e0 * e0;
-          cost1 += e1 * e1;
-          cost2 += e2 * e2;
-          cost3 += e3 * e3;
+          lowCost += eLow * eLow;
+          highCost += eHigh * eHigh;
         }
-        if (cost0 * factor[0] >= bestCost && cost1 * factor[1] >= bestCost && cost2 * factor[2] >= bestCost &&
-            cost3 * factor[3] >= bestCost)
+        if (lowCost[0] * factor[0] >= bestCost && lowCost[1] * factor[1] >= bestCost &&
+            highCost[0] * factor[2] >= bestCost && highCost[1] * factor[3] >= bestCost)
           break;
       }
-      double cost[4] = {cost0, cost1, cost2, cost3};
+      double cost[4] = {lowCost[0], lowCost[1], highCost[0], highCost[1]};
       for (int lane = 0; lane < 4 && first + lane < kCoarseCandidates; ++lane) {
         cost[lane] *= factor[lane];
         if (cost[lane] < bestCost) {

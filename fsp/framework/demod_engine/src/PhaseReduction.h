@@ -24,6 +24,27 @@ inline double ReducedPhase(double v, double period, double inverse) {
   return r >= period || r < 0.0 ? 0.0 : r;
 }
 
+// Two doubles, element by element (GCC/Clang vectors).
+typedef double PhasePair __attribute__((vector_size(16)));
+
+// ReducedPhase(v, period, inverse) of both elements: the floor of the
+// product by truncation (the fraction test keeps to products below 1e6 in
+// size, where that is exact); a pair with an element outside the test
+// takes the single form for each.
+inline PhasePair ReducedPhase(PhasePair v, double period, double inverse) {
+  typedef int IntPair __attribute__((vector_size(8)));
+  const PhasePair x = v * inverse;
+  const PhasePair size = x < 0.0 ? -x : x;
+  const PhasePair inside = size < 1e6 ? x : PhasePair{};
+  const PhasePair truncated = __builtin_convertvector(__builtin_convertvector(inside, IntPair), PhasePair);
+  const PhasePair whole = truncated > inside ? truncated - 1.0 : truncated;
+  const PhasePair part = x - whole;
+  const auto usable = (size < 1e6) & (part > 1e-7) & (part < 1.0 - 1e-7);
+  if (!usable[0] || !usable[1]) return PhasePair{ReducedPhase(v[0], period, inverse), ReducedPhase(v[1], period, inverse)};
+  const PhasePair r = v - period * whole;
+  return (r >= period) | (r < 0.0) ? PhasePair{} : r;
+}
+
 // The same value for a v that mostly lies in (0, 2 × period) (a reduced
 // value moved up by less than a period): below period × (1 - 2^-50) the
 // quotient rounds below 1, from period up to twice that it rounds into

@@ -17,18 +17,28 @@ constexpr double kWorst = 1e30;
 constexpr int kMostTimingCandidates = 520;
 
 // Two doubles and two ints, element by element (GCC/Clang vectors).
-typedef double DoublePair __attribute__((vector_size(16)));
+typedef PhasePair DoublePair;
 typedef int IntPair __attribute__((vector_size(8)));
+
+// The variance (at least 0) of n > 0 values value(0) .. value(n - 1): V is
+// double, or a pair for two sets of values side by side (each element as
+// alone).
+template <class V, class Value>
+V VarianceOf(Value value, int n) {
+  V sum{}, squares{};
+  for (int k = 0; k < n; ++k) {
+    const V v = value(k);
+    sum += v;
+    squares += v * v;
+  }
+  const V mean = sum / static_cast<double>(n);
+  const V spread = squares / static_cast<double>(n) - mean * mean;
+  return spread < 0.0 ? V{} : spread;
+}
 
 double Variance(const double* v, int n) {
   if (n <= 0) return 0.0;
-  double sum = 0.0, squares = 0.0;
-  for (int k = 0; k < n; ++k) {
-    sum += v[k];
-    squares += v[k] * v[k];
-  }
-  const double mean = sum / n;
-  return std::max(squares / n - mean * mean, 0.0);
+  return VarianceOf<double>([v](int k) { return v[k]; }, n);
 }
 
 }  // namespace
@@ -188,7 +198,13 @@ double GPDemodEngine::TimingCriterionOfSamples(int sd, DemodState& state, double
       const double drift = gaussian ? EstimateDriftFromPhase(state, values, n) : 0.0;
       const double grid = kTwoPi / row.order * ((state.flags & MOD_ROTATING) != 0 ? 2.0 : 1.0);
       const double inverse = 1.0 / grid;
-      for (int k = 0; k < n; ++k) values[k] = ReducedPhase(values[k] - drift, grid, inverse);
+      int k = 0;
+      for (; k + 1 < n; k += 2) {
+        const PhasePair reduced = ReducedPhase(PhasePair{values[k] - drift, values[k + 1] - drift}, grid, inverse);
+        values[k] = reduced[0];
+        values[k + 1] = reduced[1];
+      }
+      for (; k < n; ++k) values[k] = ReducedPhase(values[k] - drift, grid, inverse);
       if (!gaussian) {
         const double peak = PhaseHistogramPeak(values, n, grid);
         // The reduced values move up by less than a grid step.
@@ -245,6 +261,19 @@ double GPDemodEngine::SearchTiming(DemodState& state, TimingSearch& search, int 
     const int size = std::min(group, n + 1 - from);
     SampleTimingCandidates(sd, state, instants + from, size, c, rows, laterRows, counts, counts + group);
     for (int j = 0; j < size; ++j) {
+      const double* row = rows + static_cast<long long>(j) * width;
+      if (sd == 101 && (state.flags & MOD_QAM) == 0 && j + 1 < size && counts[j] > 0 && counts[j + 1] == counts[j]) {
+        // The amplitude variances of two candidates side by side.
+        const double* next = row + width;
+        const DoublePair both = VarianceOf<DoublePair>([row, next](int k) { return DoublePair{row[k], next[k]}; },
+                                                       counts[j]);
+        values[from + j] = both[0];
+        values[from + j + 1] = both[1];
+        CheckAbort();
+        CheckAbort();
+        ++j;
+        continue;
+      }
       values[from + j] = TimingCriterionOfSamples(sd, state, rows + static_cast<long long>(j) * width, counts[j],
                                                   laterRows + static_cast<long long>(j) * width, counts[group + j]);
       CheckAbort();

@@ -437,8 +437,8 @@ TEST_F(EstimationStagesTest, SortIntegersMatchesStdSort) {
   EXPECT_EQ(engine_->Arena().BlockCount(), 0);
 }
 
-// The reductions through the inverse period and by comparison give the
-// division's value for every input: ordinary values, values a rounding away
+// The reductions through the inverse period (alone and in pairs) and by
+// comparison give the division's value for every input: ordinary values, values a rounding away
 // from multiples of the period (one and two periods too), negative zero,
 // and values too large for the product.
 TEST(ReducedPhaseTest, ShortcutsGiveTheDivisionsValue) {
@@ -458,6 +458,12 @@ TEST(ReducedPhaseTest, ShortcutsGiveTheDivisionsValue) {
       values.push_back(v);
     for (const double v : {period, 2.0 * period, -period})
       for (int j = -3; j <= 3; ++j) values.push_back(v + j * std::nextafter(period, 1e300) * 0x1p-52);
+    for (size_t k = 0; k + 1 < values.size(); ++k) {
+      // In pairs: each element as alone.
+      const PhasePair pair = ReducedPhase(PhasePair{values[k], values[k + 1]}, period, inverse);
+      ASSERT_EQ(pair[0], ReducedPhase(values[k], period)) << values[k] << " " << period;
+      ASSERT_EQ(pair[1], ReducedPhase(values[k + 1], period)) << values[k + 1] << " " << period;
+    }
     for (const double v : values) {
       ASSERT_EQ(ReducedPhase(v, period, inverse), ReducedPhase(v, period)) << v << " " << period;
       // Bit for bit, also the sign of a zero.
