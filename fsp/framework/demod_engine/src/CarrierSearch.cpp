@@ -24,6 +24,7 @@ constexpr int kMostAllowedSteps = 129;  // j = 0 .. order / 2 for orders up to 2
 
 // Two doubles, element by element (GCC/Clang vectors).
 typedef double CostPair __attribute__((vector_size(16)));
+constexpr long long kNoSign = 0x7fffffffffffffffLL;
 
 }  // namespace
 
@@ -264,8 +265,7 @@ double GPDemodEngine::CoarsePskFrequency(DemodState& state, double t, int c) {
   double f = 0.0, width = halfGrid;
   // Candidates in fours: four independent running sums over the steps (each
   // in step order, as one candidate alone would add them) instead of one
-  // long chain of additions. The magnitudes go by sign (a zero may keep
-  // its sign, which no sum or minimum here sees).
+  // long chain of additions.
   for (int round = 0; round < 3; ++round) {
     const double centre = f;
     double bestCost = kWorst;
@@ -277,7 +277,10 @@ double GPDemodEngine::CoarsePskFrequency(DemodState& state, double t, int c) {
       // Two pairs of candidates (each element as the candidate alone).
       const CostPair low = {candidate[0], candidate[1]}, high = {candidate[2], candidate[3]};
       CostPair lowCost{}, highCost{};
-      auto magnitude = [](CostPair v) { return v < 0.0 ? -v : v; };
+      auto magnitude = [](CostPair v) {  // std::fabs of each element: the sign bit cleared
+        typedef long long Bits __attribute__((vector_size(16)));
+        return reinterpret_cast<CostPair>(reinterpret_cast<Bits>(v) & Bits{kNoSign, kNoSign});
+      };
       // The sums only grow (so do their rounded values), and so does their
       // product with a factor: once all four partial costs reach the best
       // cost so far, none of the candidates can win and the rest of the

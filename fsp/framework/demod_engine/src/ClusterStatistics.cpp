@@ -202,13 +202,15 @@ double GPDemodEngine::SpreadOfSteps(long long* steps, int n, long long lowest, l
   // The sum over k of the k smallest gaps: small when most neighbours sit
   // close together. Every partial sum is a whole number; while they all
   // stay below 2^53 in size, whole-number arithmetic gives exactly what
-  // running sums in double give, and most gaps need no sort.
+  // running sums in double give, and most gaps need no sort (a few values
+  // sort their gaps: their table of counts would outweigh them).
   const unsigned long long bound = static_cast<unsigned long long>(steps[n - 1] - steps[0]) +
                                    static_cast<unsigned long long>(std::llabs(span)) +
                                    static_cast<unsigned long long>(std::llabs(std::min(gaps[n - 1], 0LL))) + 1;
   long long exact = 0;
   double total = 0.0;
-  if (bound < (1ULL << 53) / static_cast<unsigned long long>(n) && GapWeightedSum(gaps, n, outside, bins, &exact)) {
+  if (n >= kGapBins / 16 && bound < (1ULL << 53) / static_cast<unsigned long long>(n) &&
+      GapWeightedSum(gaps, n, outside, bins, &exact)) {
     total = static_cast<double>(exact);
   } else {
     SortIntegers(gaps, n);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -272,6 +273,12 @@ class GPDemodEngine {
   // later; counts and laterCounts receive their counts.
   void SampleTimingCandidates(int sd, const DemodState& state, const double* instants, int candidates, int c,
                               double* values, double* later, int* counts, int* laterCounts) const;
+  // Timing criterion 103 of the phases of Lanes candidates (1, or 2 side by
+  // side with each as alone), count values per row; the rows are
+  // overwritten.
+  template <int Lanes>
+  std::array<double, Lanes> PhaseStepSpreads(DemodState& state, double* const (&rows)[Lanes], int count, double grid,
+                                             bool gaussian);
   // Timing criterion sd of one candidate's samples (values are overwritten).
   double TimingCriterionOfSamples(int sd, DemodState& state, double* values, int count, double* more,
                                   int moreCount);

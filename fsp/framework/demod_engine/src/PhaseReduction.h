@@ -56,4 +56,15 @@ inline double ReducedPhaseBelowTwoPeriods(double v, double period) {
   return ReducedPhase(v, period);
 }
 
+// The same for both elements of a pair.
+inline PhasePair ReducedPhaseBelowTwoPeriods(PhasePair v, double period) {
+  constexpr double kBelowOne = 1.0 - 0x1p-50;
+  const auto first = (v > 0.0) & (v < period * kBelowOne);
+  const auto second = (v >= period) & (v < 2.0 * period * kBelowOne);
+  const auto either = first | second;
+  if (!either[0] || !either[1])
+    return PhasePair{ReducedPhaseBelowTwoPeriods(v[0], period), ReducedPhaseBelowTwoPeriods(v[1], period)};
+  return first ? v : v - period;
+}
+
 }  // namespace Sorrel

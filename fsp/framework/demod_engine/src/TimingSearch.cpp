@@ -3,6 +3,8 @@
 // tracks, then the carrier frequency and (second pass) phase.
 
 #include <algorithm>
+#include <array>
+#include <type_traits>
 #include <cmath>
 
 #include "DemodConstants.h"
@@ -154,6 +156,72 @@ double GPDemodEngine::EvaluateTimingCriterion(int sd, DemodState& state, double 
   return result;
 }
 
+template <int Lanes>
+std::array<double, Lanes> GPDemodEngine::PhaseStepSpreads(DemodState& state, double* const (&rows)[Lanes], int count,
+                                                          double grid, bool gaussian) {
+  // One lane per row: a double, or a pair of doubles for two rows side by
+  // side (each element as its row alone).
+  using Lane = std::conditional_t<Lanes == 1, double, DoublePair>;
+  auto gather = [&rows](int k) {
+    if constexpr (Lanes == 1)
+      return rows[0][k];
+    else
+      return DoublePair{rows[0][k], rows[1][k]};
+  };
+  auto scatter = [&rows](int k, Lane v) {
+    if constexpr (Lanes == 1) {
+      rows[0][k] = v;
+    } else {
+      rows[0][k] = v[0];
+      rows[1][k] = v[1];
+    }
+  };
+  for (int r = 0; r < Lanes; ++r)
+    for (int k = 0; k + 1 < count; ++k) rows[r][k] = rows[r][k + 1] - rows[r][k];
+  const int n = std::max(count - 1, 0);
+  Lane drift{};
+  for (int r = 0; r < Lanes; ++r) {
+    const double d = gaussian ? EstimateDriftFromPhase(state, rows[r], n) : 0.0;
+    if constexpr (Lanes == 1)
+      drift = d;
+    else
+      drift[r] = d;
+  }
+  const double inverse = 1.0 / grid;
+  int k = 0;
+  if constexpr (Lanes == 1) {
+    for (; k + 1 < n; k += 2) {
+      const DoublePair reduced = ReducedPhase(DoublePair{rows[0][k] - drift, rows[0][k + 1] - drift}, grid, inverse);
+      rows[0][k] = reduced[0];
+      rows[0][k + 1] = reduced[1];
+    }
+  }
+  for (; k < n; ++k) scatter(k, ReducedPhase(gather(k) - drift, grid, inverse));
+  if (!gaussian) {
+    // The reduced values move up by less than a grid step.
+    Lane shift{};
+    for (int r = 0; r < Lanes; ++r) {
+      const double s = PhaseHistogramPeak(rows[r], n, grid) - grid / 2.0;
+      if constexpr (Lanes == 1)
+        shift = s;
+      else
+        shift[r] = s;
+    }
+    for (k = 0; k < n; ++k) scatter(k, ReducedPhaseBelowTwoPeriods(gather(k) - shift, grid));
+  }
+  std::array<double, Lanes> spreads{};
+  if (n > 0) {
+    const Lane variance = VarianceOf<Lane>(gather, n);
+    for (int r = 0; r < Lanes; ++r) {
+      if constexpr (Lanes == 1)
+        spreads[r] = variance;
+      else
+        spreads[r] = variance[r];
+    }
+  }
+  return spreads;
+}
+
 double GPDemodEngine::TimingCriterionOfSamples(int sd, DemodState& state, double* values, int count, double* more,
                                                int moreCount) {
   if (sd < 100 || sd > 104) {
@@ -192,25 +260,10 @@ double GPDemodEngine::TimingCriterionOfSamples(int sd, DemodState& state, double
       break;
     }
     case 103: {  // phase steps on the constellation's grid
-      for (int k = 0; k + 1 < count; ++k) values[k] = values[k + 1] - values[k];
-      const int n = std::max(count - 1, 0);
       const bool gaussian = (state.flags & MOD_GMSK) != 0;
-      const double drift = gaussian ? EstimateDriftFromPhase(state, values, n) : 0.0;
       const double grid = kTwoPi / row.order * ((state.flags & MOD_ROTATING) != 0 ? 2.0 : 1.0);
-      const double inverse = 1.0 / grid;
-      int k = 0;
-      for (; k + 1 < n; k += 2) {
-        const PhasePair reduced = ReducedPhase(PhasePair{values[k] - drift, values[k + 1] - drift}, grid, inverse);
-        values[k] = reduced[0];
-        values[k + 1] = reduced[1];
-      }
-      for (; k < n; ++k) values[k] = ReducedPhase(values[k] - drift, grid, inverse);
-      if (!gaussian) {
-        const double peak = PhaseHistogramPeak(values, n, grid);
-        // The reduced values move up by less than a grid step.
-        for (int k = 0; k < n; ++k) values[k] = ReducedPhaseBelowTwoPeriods(values[k] - (peak - grid / 2.0), grid);
-      }
-      result = Variance(values, n);
+      double* const rows[1] = {values};
+      result = PhaseStepSpreads<1>(state, rows, count, grid, gaussian)[0];
       break;
     }
     default: {  // 104: the envelope at the symbols against its peak
@@ -262,6 +315,18 @@ double GPDemodEngine::SearchTiming(DemodState& state, TimingSearch& search, int 
     SampleTimingCandidates(sd, state, instants + from, size, c, rows, laterRows, counts, counts + group);
     for (int j = 0; j < size; ++j) {
       const double* row = rows + static_cast<long long>(j) * width;
+      if (sd == 103 && j + 1 < size && counts[j + 1] == counts[j]) {
+        // The phase-step spreads of two candidates side by side.
+        double* const pair[2] = {rows + static_cast<long long>(j) * width, rows + static_cast<long long>(j + 1) * width};
+        const double grid = kTwoPi / state.modulation->order * ((state.flags & MOD_ROTATING) != 0 ? 2.0 : 1.0);
+        const std::array<double, 2> both = PhaseStepSpreads<2>(state, pair, counts[j], grid, (state.flags & MOD_GMSK) != 0);
+        values[from + j] = both[0];
+        values[from + j + 1] = both[1];
+        CheckAbort();
+        CheckAbort();
+        ++j;
+        continue;
+      }
       if (sd == 101 && (state.flags & MOD_QAM) == 0 && j + 1 < size && counts[j] > 0 && counts[j + 1] == counts[j]) {
         // The amplitude variances of two candidates side by side.
         const double* next = row + width;

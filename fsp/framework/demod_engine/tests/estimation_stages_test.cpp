@@ -463,6 +463,11 @@ TEST(ReducedPhaseTest, ShortcutsGiveTheDivisionsValue) {
       const PhasePair pair = ReducedPhase(PhasePair{values[k], values[k + 1]}, period, inverse);
       ASSERT_EQ(pair[0], ReducedPhase(values[k], period)) << values[k] << " " << period;
       ASSERT_EQ(pair[1], ReducedPhase(values[k + 1], period)) << values[k + 1] << " " << period;
+      const PhasePair once = ReducedPhaseBelowTwoPeriods(PhasePair{values[k], values[k + 1]}, period);
+      for (int j = 0; j < 2; ++j) {
+        ASSERT_EQ(std::signbit(once[j]), std::signbit(ReducedPhase(values[k + j], period))) << values[k + j];
+        ASSERT_EQ(once[j], ReducedPhase(values[k + j], period)) << values[k + j] << " " << period;
+      }
     }
     for (const double v : values) {
       ASSERT_EQ(ReducedPhase(v, period, inverse), ReducedPhase(v, period)) << v << " " << period;
@@ -540,8 +545,12 @@ TEST_F(EstimationStagesTest, TimingSearchChoosesAsEachCandidateEvaluated) {
   for (int k = 0; k < 400 * 16; ++k)
     for (int j = std::max(0, k / 16 - 10); j < std::min(400, k / 16 + 10); ++j)
       signal[k] += symbols[j] * RaisedCosine((k - 5.0) / 16.0 - j);
-  for (const int sd : {101, 103, 104}) {
-    const int count = engine_->PrepareSignal("QPSK", signal, 800, 5000);
+  const struct {
+    const char* modulation;
+    int sd;
+  } cases[] = {{"QPSK", 101}, {"QPSK", 103}, {"QPSK", 104}, {"GMSK", 103}, {"1/4PI_QPSK", 103}};
+  for (const auto& [modulation, sd] : cases) {
+    const int count = engine_->PrepareSignal(modulation, signal, 800, 5000);
     ASSERT_GT(count, 200);
     DemodState& s = engine_->MutableState();
     // One symbol more than the range holds: late instants take one fewer.
@@ -566,8 +575,8 @@ TEST_F(EstimationStagesTest, TimingSearchChoosesAsEachCandidateEvaluated) {
       }
       const int best = static_cast<int>(std::min_element(values.begin(), values.begin() + n + 1) - values.begin());
       engine_->MarkBusy();
-      EXPECT_EQ(engine_->SearchTiming(s, search, sd, c, smoothing), values[best]) << sd << " " << smoothing;
-      EXPECT_EQ(search.centre, first + best * step) << sd << " " << smoothing;
+      EXPECT_EQ(engine_->SearchTiming(s, search, sd, c, smoothing), values[best]) << modulation << sd << " " << smoothing;
+      EXPECT_EQ(search.centre, first + best * step) << modulation << sd << " " << smoothing;
     }
   }
   EXPECT_EQ(engine_->Arena().BlockCount(), 0);
