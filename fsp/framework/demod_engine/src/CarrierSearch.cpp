@@ -214,12 +214,12 @@ double GPDemodEngine::SearchFrequency(DemodState& state, CarrierSearch& search, 
   // the whole set lies inside one gap of a subset of s values, so its j
   // largest gaps sum to at most the subset's j largest; hence S_m is at
   // least the subset's S_(m-n+s), and the sum of S_1 .. S_n at least the
-  // subset's own sum. The spread of every 64th (then every 8th) symbol,
+  // subset's own sum. The spread of every 256th (then every 8th) symbol,
   // times s / n, is thus a lower bound of the criterion; a candidate whose
   // bound is above the best cannot replace it and needs no full sort.
   auto surelyWorse = [&](double f) {
     if (ed != 2) return false;
-    for (const int stride : {64, 8}) {
+    for (const int stride : {256, 8}) {
       const int subset = n > 0 ? (n - 1) / stride + 1 : 0;
       if (subset < 16) continue;
       const double spread = PhaseGridSpread(state, phases, n, f, stride);

@@ -313,13 +313,27 @@ double GPDemodEngine::SearchTiming(DemodState& state, TimingSearch& search, int 
   for (int from = 0; from <= n; from += group) {
     const int size = std::min(group, n + 1 - from);
     SampleTimingCandidates(sd, state, instants + from, size, c, rows, laterRows, counts, counts + group);
+    // Phase-step spreads (103) and plain amplitude variances (101) of two
+    // candidates with as many symbols go side by side.
+    const bool pairs = sd == 103 || (sd == 101 && (state.flags & MOD_QAM) == 0);
     for (int j = 0; j < size; ++j) {
-      const double* row = rows + static_cast<long long>(j) * width;
-      if (sd == 103 && j + 1 < size && counts[j + 1] == counts[j]) {
-        // The phase-step spreads of two candidates side by side.
-        double* const pair[2] = {rows + static_cast<long long>(j) * width, rows + static_cast<long long>(j + 1) * width};
-        const double grid = kTwoPi / state.modulation->order * ((state.flags & MOD_ROTATING) != 0 ? 2.0 : 1.0);
-        const std::array<double, 2> both = PhaseStepSpreads<2>(state, pair, counts[j], grid, (state.flags & MOD_GMSK) != 0);
+      double* row = rows + static_cast<long long>(j) * width;
+      if (pairs && j + 1 < size && counts[j + 1] == counts[j] && (sd == 103 || counts[j] > 0)) {
+        double* next = row + width;
+        double both[2];
+        if (sd == 103) {
+          double* const pair[2] = {row, next};
+          const double grid = kTwoPi / state.modulation->order * ((state.flags & MOD_ROTATING) != 0 ? 2.0 : 1.0);
+          const std::array<double, 2> spreads =
+              PhaseStepSpreads<2>(state, pair, counts[j], grid, (state.flags & MOD_GMSK) != 0);
+          both[0] = spreads[0];
+          both[1] = spreads[1];
+        } else {
+          const DoublePair variances =
+              VarianceOf<DoublePair>([row, next](int k) { return DoublePair{row[k], next[k]}; }, counts[j]);
+          both[0] = variances[0];
+          both[1] = variances[1];
+        }
         values[from + j] = both[0];
         values[from + j + 1] = both[1];
         CheckAbort();
@@ -327,20 +341,8 @@ double GPDemodEngine::SearchTiming(DemodState& state, TimingSearch& search, int 
         ++j;
         continue;
       }
-      if (sd == 101 && (state.flags & MOD_QAM) == 0 && j + 1 < size && counts[j] > 0 && counts[j + 1] == counts[j]) {
-        // The amplitude variances of two candidates side by side.
-        const double* next = row + width;
-        const DoublePair both = VarianceOf<DoublePair>([row, next](int k) { return DoublePair{row[k], next[k]}; },
-                                                       counts[j]);
-        values[from + j] = both[0];
-        values[from + j + 1] = both[1];
-        CheckAbort();
-        CheckAbort();
-        ++j;
-        continue;
-      }
-      values[from + j] = TimingCriterionOfSamples(sd, state, rows + static_cast<long long>(j) * width, counts[j],
-                                                  laterRows + static_cast<long long>(j) * width, counts[group + j]);
+      values[from + j] = TimingCriterionOfSamples(sd, state, row, counts[j], laterRows + static_cast<long long>(j) * width,
+                                                  counts[group + j]);
       CheckAbort();
     }
   }
