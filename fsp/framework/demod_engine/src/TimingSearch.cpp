@@ -138,7 +138,14 @@ void GPDemodEngine::SampleTimingCandidates(int sd, const DemodState& state, cons
     SampleTrackAtInstants(state, m_amplitudeTrack, m_amplitudeSpline, instants, candidates, values, counts, c);
     for (int j = 0; j < candidates; ++j) {
       double* row = values + static_cast<long long>(j) * c;
-      for (int k = 0; k < counts[j]; ++k) row[k] = std::max(row[k], 0.0);
+      int k = 0;
+      for (; k + 1 < counts[j]; k += 2) {  // std::max(value, 0.0), two at a time
+        const DoublePair v = {row[k], row[k + 1]};
+        const DoublePair clamped = v < 0.0 ? DoublePair{} : v;
+        row[k] = clamped[0];
+        row[k + 1] = clamped[1];
+      }
+      for (; k < counts[j]; ++k) row[k] = std::max(row[k], 0.0);
     }
   }
 }
