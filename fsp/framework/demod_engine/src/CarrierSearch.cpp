@@ -177,15 +177,22 @@ double GPDemodEngine::PhaseGridSpread(const DemodState& state, const double* pha
   // Rotating rows: odd symbols turned by one step, period two steps; other
   // rows: the values centred on 0.
   const double period = rotating ? 2.0 * step : step, inverse = 1.0 / period;
+  const double after = rotating ? 0.0 : step / 2.0;  // taken off the reduced value
+  auto turned = [&](int k) { return phases[k] - k * frequency + (rotating ? (k % 2 != 0 ? step : 0.0) : step / 2.0); };
   long long lowest = 0, highest = 0;
-  for (int j = 0, k = 0; j < count; ++j, k += stride) {
-    const long long v =
-        rotating ? SpreadStep(ReducedPhase(phases[k] - k * frequency + (k % 2 != 0 ? step : 0.0), period, inverse))
-                 : SpreadStep(ReducedPhase(phases[k] - k * frequency + step / 2.0, step, inverse) - step / 2.0);
+  auto keep = [&](int j, double value) {
+    const long long v = SpreadStep(value);
     steps[j] = v;
     lowest = j == 0 ? v : std::min(lowest, v);
     highest = j == 0 ? v : std::max(highest, v);
+  };
+  int j = 0, k = 0;
+  for (; j + 1 < count; j += 2, k += 2 * stride) {  // reductions two at a time
+    const PhasePair reduced = ReducedPhase(PhasePair{turned(k), turned(k + stride)}, period, inverse);
+    keep(j, reduced[0] - after);
+    keep(j + 1, reduced[1] - after);
   }
+  for (; j < count; ++j, k += stride) keep(j, ReducedPhase(turned(k), period, inverse) - after);
   const double spread = SpreadOfSteps(steps, count, lowest, highest, period);
   m_arena.Release(1);
   return spread;
