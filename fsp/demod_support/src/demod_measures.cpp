@@ -127,13 +127,27 @@ bool fspDistributionSortAscending(Sorrel::ScratchArena& arena, double* values, i
 double fspCircularMode(const double* values, int n, double period) {
   // A plain count per bin first, then the triangle kernel once over the
   // 64 bins (circularly): the same sums as adding the kernel per value.
-  int counts[kHistogramBins] = {};
+  // Neighbouring values count into four separate rows (values that share a
+  // bin do not wait for each other's count), added up afterwards.
+  int rows[4][kHistogramBins] = {};
   const double width = period / kHistogramBins;
-  for (int k = 0; k < n; ++k) {
-    int centre = static_cast<int>(values[k] / width + 0.5) % kHistogramBins;
+  auto count = [&rows](int k, double position) {
+    int centre = static_cast<int>(position) % kHistogramBins;
     if (centre < 0) centre += kHistogramBins;
-    ++counts[centre];
+    ++rows[k & 3][centre];
+  };
+  // The positions two at a time (each as alone) while both convert.
+  typedef double Pair __attribute__((vector_size(16)));
+  int k = 0;
+  for (; k + 1 < n; k += 2) {
+    const Pair position = Pair{values[k], values[k + 1]} / width + 0.5;
+    if (!(std::fabs(position[0]) < 2e9 && std::fabs(position[1]) < 2e9)) break;
+    count(k, position[0]);
+    count(k + 1, position[1]);
   }
+  for (; k < n; ++k) count(k, values[k] / width + 0.5);
+  int counts[kHistogramBins];
+  for (int b = 0; b < kHistogramBins; ++b) counts[b] = rows[0][b] + rows[1][b] + rows[2][b] + rows[3][b];
   int bins[kHistogramBins] = {};
   for (int b = 0; b < kHistogramBins; ++b) {
     int sum = (kKernelHalfWidth + 1) * counts[b];

@@ -2,12 +2,17 @@
 // engine's Analyze, also with a correction table (the block loop of the
 // signal-conditioning framework then runs over the input), beside
 // liquid-dsp's polyphase symbol synchroniser and QPSK demodulator on the
-// same samples; and the largest block Analyze takes.
+// same samples; and the largest block Analyze takes. The engine's rows
+// report the EVM (percent, measured symbols against the reference), the
+// frequency error (Hz) and the symbol offset (symbols) of the last run; one
+// more row analyses the block with white noise 30 dB below the signal.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <complex>
 #include <memory>
+#include <random>
 #include <vector>
 
 // liquid.h uses std::complex when <complex> comes first.
@@ -26,8 +31,29 @@ std::vector<std::complex<double>> QpskBlock(int symbols) {
   return Sorrel::ShapeRaisedCosine(Sorrel::RandomQpskSymbols(symbols, 17), kSamplesPerSymbol);
 }
 
-void AnalyzeBlock(benchmark::State& state, int symbols, bool corrected = false) {
-  const std::vector<std::complex<double>> block = QpskBlock(symbols);
+// The block with complex white noise of snrDb below its mean power (a fixed seed).
+std::vector<std::complex<double>> WithNoise(std::vector<std::complex<double>> block, double snrDb) {
+  double power = 0.0;
+  for (const auto& x : block) power += std::norm(x);
+  const double sigma = std::sqrt(power / block.size() * std::pow(10.0, -snrDb / 10.0) / 2.0);
+  std::mt19937 random(23);
+  std::normal_distribution<double> gauss;
+  for (auto& x : block) x += std::complex<double>(gauss(random), gauss(random)) * sigma;
+  return block;
+}
+
+double EvmPercent(const Sorrel::DemodState& s) {
+  double error = 0.0, power = 0.0;
+  for (int k = 0; k < s.symbolCount; ++k) {
+    error += std::norm(std::complex<double>(s.measuredI[k] - s.referenceI[k], s.measuredQ[k] - s.referenceQ[k]));
+    power += std::norm(std::complex<double>(s.referenceI[k], s.referenceQ[k]));
+  }
+  return power > 0.0 ? 100.0 * std::sqrt(error / power) : 0.0;
+}
+
+void AnalyzeBlock(benchmark::State& state, int symbols, bool corrected = false, double snrDb = 0.0) {
+  const std::vector<std::complex<double>> block =
+      snrDb > 0.0 ? WithNoise(QpskBlock(symbols), snrDb) : QpskBlock(symbols);
   const int n = static_cast<int>(block.size());
   auto engine = std::make_unique<GPDemodEngine>();
   if (corrected) {
@@ -57,9 +83,16 @@ void AnalyzeBlock(benchmark::State& state, int symbols, bool corrected = false) 
     benchmark::DoNotOptimize(result);
   }
   state.counters["symbols"] = engine->GetDataLength();
+  double hz = 0.0, offset = 0.0;
+  engine->GetFrequencyError(&hz);
+  engine->GetSymbolOffset(&offset);
+  state.counters["evm_pct"] = EvmPercent(engine->State());
+  state.counters["freq_hz"] = hz;
+  state.counters["offset_sym"] = offset;
 }
 
 void BM_AnalyzeQpsk4096(benchmark::State& state) { AnalyzeBlock(state, 4096); }
+void BM_AnalyzeQpsk4096At30dB(benchmark::State& state) { AnalyzeBlock(state, 4096, false, 30.0); }
 void BM_AnalyzeQpsk4096Corrected(benchmark::State& state) { AnalyzeBlock(state, 4096, true); }
 
 // The largest input block: 81920 samples.
@@ -88,6 +121,7 @@ void BM_LiquidSymsyncModemQpsk4096(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AnalyzeQpsk4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeQpsk4096At30dB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyzeQpsk4096Corrected)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiquidSymsyncModemQpsk4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyzeQpskLargestBlock)->Unit(benchmark::kMillisecond)->Iterations(3);

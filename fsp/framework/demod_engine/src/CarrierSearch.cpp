@@ -22,6 +22,10 @@ constexpr double kWorst = 1e30;
 constexpr int kCoarseCandidates = 63;
 constexpr int kMostAllowedSteps = 129;  // j = 0 .. order / 2 for orders up to 256
 
+// Two doubles, element by element (GCC/Clang vectors).
+typedef double CostPair __attribute__((vector_size(16)));
+constexpr long long kNoSign = 0x7fffffffffffffffLL;
+
 }  // namespace
 
 double GPDemodEngine::EstimateCoarseFrequency(DemodState& state, const double* i, const double* q, int n) {
@@ -103,32 +107,36 @@ double GPDemodEngine::EvaluateCarrierCriterion(int ed, DemodState& state, const 
     m_searchFailed = true;
     return kWorst;
   }
-  double* g = m_arena.AllocateDoubles(2LL * std::max(c, 1));
+  if (ed == 2) {  // phase clusters on the constellation's grid
+    const double spread = PhaseGridSpread(state, phases, c, frequency, 1);
+    if (spread < 0.0) m_searchFailed = true;
+    return spread < 0.0 ? kWorst : spread;
+  }
+  // The reduced phases go straight into whole steps of the cluster spread.
+  auto* g = static_cast<long long*>(m_arena.Allocate(2LL * std::max(c, 1) * static_cast<long long>(sizeof(long long))));
   if (g == nullptr) {
     m_searchFailed = true;
     return kWorst;
   }
-  double* members = g + std::max(c, 1);
-  const double step = kTwoPi / state.modulation->order;
+  long long* members = g + std::max(c, 1);
   double result = kWorst;
-  if (ed == 2) {  // phase clusters on the constellation's grid
-    if ((state.flags & MOD_ROTATING) != 0) {
-      for (int k = 0; k < c; ++k) g[k] = ReducedPhase(phases[k] - k * frequency + (k % 2 != 0 ? step : 0.0), 2.0 * step);
-      result = ClusterSpread(g, c, 2.0 * step);
-    } else {
-      for (int k = 0; k < c; ++k) g[k] = ReducedPhase(phases[k] - k * frequency + step / 2.0, step) - step / 2.0;
-      result = ClusterSpread(g, c, step);
-    }
-  } else if (ed == 0) {  // phase clusters per amplitude ring
-    for (int k = 0; k < c; ++k) g[k] = ReducedPhase(phases[k] - k * frequency, kPi / 2.0);
+  long long lowest = 0, highest = 0;
+  auto store = [&](long long* to, int k, long long v) {
+    to[k] = v;
+    lowest = k == 0 ? v : std::min(lowest, v);
+    highest = k == 0 ? v : std::max(highest, v);
+  };
+  if (ed == 0) {  // phase clusters per amplitude ring
+    const double inverse = 1.0 / (kPi / 2.0);
+    for (int k = 0; k < c; ++k) g[k] = SpreadStep(ReducedPhase(phases[k] - k * frequency, kPi / 2.0, inverse));
     double weighted = 0.0, weights = 0.0;
     for (int ring = 0; ring < rings; ++ring) {
       int m = 0;
       for (int k = 0; k < c; ++k)
-        if (ringOf[k] == ring) members[m++] = g[k];
+        if (ringOf[k] == ring) store(members, m++, g[k]);
       if (m == 0) continue;
       const double weight = static_cast<double>(m) * (2 * ring + 1);
-      weighted += ClusterSpread(members, m, kPi / 2.0) * weight;
+      weighted += SpreadOfSteps(members, m, lowest, highest, kPi / 2.0) * weight;
       weights += weight;
     }
     result = weights > 0.0 ? weighted / weights : kWorst;
@@ -158,6 +166,38 @@ double GPDemodEngine::EvaluateCarrierCriterion(int ed, DemodState& state, const 
   return result;
 }
 
+double GPDemodEngine::PhaseGridSpread(const DemodState& state, const double* phases, int c, double frequency,
+                                      int stride) {
+  const int count = c > 0 ? (c - 1) / stride + 1 : 0;
+  if (count <= 0) return 0.0;
+  auto* steps = static_cast<long long*>(m_arena.Allocate(static_cast<long long>(count) * sizeof(long long)));
+  if (steps == nullptr) return -1.0;
+  const double step = kTwoPi / state.modulation->order;
+  const bool rotating = (state.flags & MOD_ROTATING) != 0;
+  // Rotating rows: odd symbols turned by one step, period two steps; other
+  // rows: the values centred on 0.
+  const double period = rotating ? 2.0 * step : step, inverse = 1.0 / period;
+  const double after = rotating ? 0.0 : step / 2.0;  // taken off the reduced value
+  auto turned = [&](int k) { return phases[k] - k * frequency + (rotating ? (k % 2 != 0 ? step : 0.0) : step / 2.0); };
+  long long lowest = 0, highest = 0;
+  auto keep = [&](int j, double value) {
+    const long long v = SpreadStep(value);
+    steps[j] = v;
+    lowest = j == 0 ? v : std::min(lowest, v);
+    highest = j == 0 ? v : std::max(highest, v);
+  };
+  int j = 0, k = 0;
+  for (; j + 1 < count; j += 2, k += 2 * stride) {  // reductions two at a time
+    const PhasePair reduced = ReducedPhase(PhasePair{turned(k), turned(k + stride)}, period, inverse);
+    keep(j, reduced[0] - after);
+    keep(j + 1, reduced[1] - after);
+  }
+  for (; j < count; ++j, k += stride) keep(j, ReducedPhase(turned(k), period, inverse) - after);
+  const double spread = SpreadOfSteps(steps, count, lowest, highest, period);
+  m_arena.Release(1);
+  return spread;
+}
+
 double GPDemodEngine::SearchFrequency(DemodState& state, CarrierSearch& search, double t, int ed, int c) {
   if (t < 0.0) t += state.samplesPerSymbol;
   void* block = m_arena.Allocate(static_cast<long long>(std::max(c, 1)) * (sizeof(double) + sizeof(int) * 2));
@@ -175,8 +215,28 @@ double GPDemodEngine::SearchFrequency(DemodState& state, CarrierSearch& search, 
   const double f0 = search.frequency;
   double best = EvaluateCarrierCriterion(ed, state, phases, ringOf, rings, n, f0);
   double bestFrequency = f0;
+  // Criterion 2 weighs the sorted circular gaps between the phase values,
+  // the smallest most: with S_m the sum of the m smallest of the n gaps,
+  // n times the criterion is the sum of S_1 .. S_n (in steps). Every gap of
+  // the whole set lies inside one gap of a subset of s values, so its j
+  // largest gaps sum to at most the subset's j largest; hence S_m is at
+  // least the subset's S_(m-n+s), and the sum of S_1 .. S_n at least the
+  // subset's own sum. The spread of every 256th (then every 8th) symbol,
+  // times s / n, is thus a lower bound of the criterion; a candidate whose
+  // bound is above the best cannot replace it and needs no full sort.
+  auto surelyWorse = [&](double f) {
+    if (ed != 2) return false;
+    for (const int stride : {256, 8}) {
+      const int subset = n > 0 ? (n - 1) / stride + 1 : 0;
+      if (subset < 16) continue;
+      const double spread = PhaseGridSpread(state, phases, n, f, stride);
+      if (spread * subset / n > best * (1.0 + 1e-9)) return true;
+    }
+    return false;
+  };
   for (int k = 1; k <= half && !m_searchFailed; ++k) {
     for (const double f : {f0 - k * step, f0 + k * step}) {
+      if (surelyWorse(f)) continue;
       const double v = EvaluateCarrierCriterion(ed, state, phases, ringOf, rings, n, f);
       if (v < best) {
         best = v;
@@ -209,26 +269,54 @@ double GPDemodEngine::CoarsePskFrequency(DemodState& state, double t, int c) {
   int allowedCount = 0;
   for (int j = rotating ? 1 : 0; j <= most && allowedCount < kMostAllowedSteps; j += rotating ? 2 : 1)
     allowed[allowedCount++] = j * d;
-  auto distance = [&](double x) {
-    double best = kWorst;
-    for (int a = 0; a < allowedCount; ++a) best = std::min(best, std::fabs(x - allowed[a]));
-    return best;
-  };
   double f = 0.0, width = halfGrid;
+  // Candidates in fours: four independent running sums over the steps (each
+  // in step order, as one candidate alone would add them) instead of one
+  // long chain of additions.
   for (int round = 0; round < 3; ++round) {
     const double centre = f;
     double bestCost = kWorst;
-    for (int k = 0; k < kCoarseCandidates; ++k) {
-      const double candidate = centre - width + k * width / 32.0;
-      double cost = 0.0;
-      for (int j = 0; j < n; ++j) {
-        const double e = distance(std::fabs(steps[j] - candidate));
-        cost += e * e;
+    for (int first = 0; first < kCoarseCandidates; first += 4) {
+      double candidate[4];
+      for (int lane = 0; lane < 4; ++lane) candidate[lane] = centre - width + (first + lane) * width / 32.0;
+      double factor[4];
+      for (int lane = 0; lane < 4; ++lane) factor[lane] = 1.0 + 0.1 * std::fabs(candidate[lane]) / scale;
+      // Two pairs of candidates (each element as the candidate alone).
+      const CostPair low = {candidate[0], candidate[1]}, high = {candidate[2], candidate[3]};
+      CostPair lowCost{}, highCost{};
+      auto magnitude = [](CostPair v) {  // std::fabs of each element: the sign bit cleared
+        typedef long long Bits __attribute__((vector_size(16)));
+        return reinterpret_cast<CostPair>(reinterpret_cast<Bits>(v) & Bits{kNoSign, kNoSign});
+      };
+      // The sums only grow (so do their rounded values), and so does their
+      // product with a factor: once all four partial costs reach the best
+      // cost so far, none of the candidates can win and the rest of the
+      // steps is passed over.
+      constexpr int kStretch = 256;
+      for (int from = 0; from < n; from += kStretch) {
+        const int to = std::min(n, from + kStretch);
+        for (int j = from; j < to; ++j) {
+          const CostPair xLow = magnitude(steps[j] - low), xHigh = magnitude(steps[j] - high);
+          CostPair eLow = {kWorst, kWorst}, eHigh = {kWorst, kWorst};
+          for (int a = 0; a < allowedCount; ++a) {
+            const CostPair dLow = magnitude(xLow - allowed[a]), dHigh = magnitude(xHigh - allowed[a]);
+            eLow = dLow < eLow ? dLow : eLow;
+            eHigh = dHigh < eHigh ? dHigh : eHigh;
+          }
+          lowCost += eLow * eLow;
+          highCost += eHigh * eHigh;
+        }
+        if (lowCost[0] * factor[0] >= bestCost && lowCost[1] * factor[1] >= bestCost &&
+            highCost[0] * factor[2] >= bestCost && highCost[1] * factor[3] >= bestCost)
+          break;
       }
-      cost *= 1.0 + 0.1 * std::fabs(candidate) / scale;
-      if (cost < bestCost) {
-        bestCost = cost;
-        f = candidate;
+      double cost[4] = {lowCost[0], lowCost[1], highCost[0], highCost[1]};
+      for (int lane = 0; lane < 4 && first + lane < kCoarseCandidates; ++lane) {
+        cost[lane] *= factor[lane];
+        if (cost[lane] < bestCost) {
+          bestCost = cost[lane];
+          f = candidate[lane];
+        }
       }
     }
     width /= 32.0;

@@ -158,6 +158,14 @@ bool GPDemodEngine::SplineCoefficients(const double* y, int m, double* c) {
   return true;
 }
 
+bool GPDemodEngine::SplineCoefficients(const double* y1, const double* y2, int m, double* c1, double* c2) {
+  double* work = m_arena.AllocateDoubles(std::max(m, 1));
+  if (work == nullptr) return false;
+  NaturalSplineCoefficients(y1, y2, m, c1, c2, work);
+  m_arena.Release(1);
+  return true;
+}
+
 int GPDemodEngine::PrepareTracks(DemodState& state, int n) {
   const int factor = std::max(state.upsampleFactor, 1);
   const int samples = std::min(n * factor, kDemodUpsampledCapacity);
@@ -165,8 +173,8 @@ int GPDemodEngine::PrepareTracks(DemodState& state, int n) {
   const int first = state.rangeStart * factor;
   const int points = std::min((state.rangeEnd - state.rangeStart) * factor + 1, samples - first);
   if (first < 0 || points < 1) return -1;
-  if (!SplineCoefficients(m_amplitudeTrack + first, points, m_amplitudeSpline + first) ||
-      !SplineCoefficients(m_phaseTrack + first, points, m_phaseSpline + first))
+  if (!SplineCoefficients(m_amplitudeTrack + first, m_phaseTrack + first, points, m_amplitudeSpline + first,
+                          m_phaseSpline + first))
     return -1;
   int symbols = std::min(static_cast<int>((state.rangeEnd - state.rangeStart) / state.samplesPerSymbol),
                          kDemodInputLimit);

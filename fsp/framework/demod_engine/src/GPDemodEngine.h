@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -179,6 +180,8 @@ class GPDemodEngine {
   // Natural-spline coefficients of y[0 .. m-1] into c (false when the arena
   // has no room for the work array).
   bool SplineCoefficients(const double* y, int m, double* c);
+  // Both at once for two sets of values (the amplitude and phase tracks).
+  bool SplineCoefficients(const double* y1, const double* y2, int m, double* c1, double* c2);
   static double SplineValue(const double* y, const double* c, double x, int m) {
     return NaturalSplineValue(y, c, x, m);
   }
@@ -254,17 +257,39 @@ class GPDemodEngine {
   int SampleTrackAtSymbols(const DemodState& state, const double* track, const double* spline,
                            double t, double* out, int c) const;
   int SamplePhaseAtSymbols(const DemodState& state, double t, double* out, int c) const;
+  // The same for several instants: row j of out (c values from j × c)
+  // takes the track at instants[j], counts[j] its count.
+  void SampleTrackAtInstants(const DemodState& state, const double* track, const double* spline,
+                             const double* instants, int candidates, double* out, int* counts, int c) const;
   int SampleAmplitudeAtSymbols(const DemodState& state, double t, double* out, int c) const;
   // The c - 1 steps between the phases of c symbols (out holds c values).
   int PhaseStepsAtSymbols(const DemodState& state, double t, double* out, int c) const;
   // Timing criteria 100 .. 104 and carrier criteria 0 .. 2 (smaller is
   // better); another type logs its line and fails the pass.
   double EvaluateTimingCriterion(int sd, DemodState& state, double t, int c);
+  // The symbol values timing criterion sd reads at each candidate instant,
+  // in rows of c values: amplitudes (100, 101, 104) or phases (102, 103)
+  // into values, for 102 also the phases one working sample later into
+  // later; counts and laterCounts receive their counts.
+  void SampleTimingCandidates(int sd, const DemodState& state, const double* instants, int candidates, int c,
+                              double* values, double* later, int* counts, int* laterCounts) const;
+  // Timing criterion 103 of the phases of Lanes candidates (1, or 2 side by
+  // side with each as alone), count values per row; the rows are
+  // overwritten.
+  template <int Lanes>
+  std::array<double, Lanes> PhaseStepSpreads(DemodState& state, double* const (&rows)[Lanes], int count, double grid,
+                                             bool gaussian);
+  // Timing criterion sd of one candidate's samples (values are overwritten).
+  double TimingCriterionOfSamples(int sd, DemodState& state, double* values, int count, double* more,
+                                  int moreCount);
   double EvaluateCarrierCriterion(int ed, DemodState& state, const double* phases, const int* ringOf,
                                   int rings, int c, double frequency);
   // Centre of the smallest criterion (summed over `smoothing` neighbours).
   double SearchTiming(DemodState& state, TimingSearch& search, int sd, int c, int smoothing);
   double SearchFrequency(DemodState& state, CarrierSearch& search, double t, int ed, int c);
+  // Carrier criterion 2 of the symbols 0, stride, 2 × stride, ... of the c
+  // phases at `frequency`; -1 when the arena has no room.
+  double PhaseGridSpread(const DemodState& state, const double* phases, int c, double frequency, int stride);
   // The carrier schedule of a pass: a coarse search, then finer ones.
   double SearchCarrier(DemodState& state, int symbols);
   bool HasPhaseSteps(DemodState& state, double t, int c);
@@ -285,6 +310,8 @@ class GPDemodEngine {
   bool SortAscending(double* values, int* index, int n, double lower, double upper);
   bool SortDescending(double* values, int* index, int n, double lower, double upper);
   bool SortIntegers(long long* values, int n);
+  // The same for values known to lie in [lowest, highest].
+  bool SortIntegersWithin(long long* values, int n, long long lowest, long long highest);
   // Means of the values at or above and below the middle of their range.
   static void TwoLevelMeans(const double* values, int n, double* lower, double* upper);
   // The peak of a circular, triangle-smoothed 64-bin histogram over
@@ -292,6 +319,13 @@ class GPDemodEngine {
   static double PhaseHistogramPeak(const double* values, int n, double period);
   // Small when the values sit in tight clusters on the circle of `period`.
   double ClusterSpread(const double* values, int n, double period);
+  // A value of the cluster spread as a whole number of steps (2^18 per unit,
+  // truncated toward zero).
+  static constexpr double kSpreadScale = 262144.0;
+  static long long SpreadStep(double value) { return static_cast<long long>(value * kSpreadScale); }
+  // ClusterSpread of values already in steps (lowest and highest among
+  // them); sorts the steps in place.
+  double SpreadOfSteps(long long* steps, int n, long long lowest, long long highest, double period);
 
   // The MSK-family reference (CpmReference.cpp).
   struct CpmReferenceRequest {

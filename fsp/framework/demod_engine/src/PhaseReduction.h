@@ -10,4 +10,61 @@ inline double ReducedPhase(double v, double period) {
   return r >= period || r < 0.0 ? 0.0 : r;
 }
 
+// The same value, with the quotient v / period taken as v × inverse
+// (inverse = 1 / period) where that cannot change its floor: the two
+// quotients differ by far less than 1e-7 while |v / period| stays below
+// 1e6, so a fraction of the product at least 1e-7 away from a whole number
+// has the same floor; other values take the division.
+inline double ReducedPhase(double v, double period, double inverse) {
+  const double x = v * inverse;
+  const double whole = std::floor(x);
+  const double part = x - whole;
+  if (!(std::fabs(x) < 1e6 && part > 1e-7 && part < 1.0 - 1e-7)) return ReducedPhase(v, period);
+  const double r = v - period * whole;
+  return r >= period || r < 0.0 ? 0.0 : r;
+}
+
+// Two doubles, element by element (GCC/Clang vectors).
+typedef double PhasePair __attribute__((vector_size(16)));
+
+// ReducedPhase(v, period, inverse) of both elements: the floor of the
+// product by truncation (the fraction test keeps to products below 1e6 in
+// size, where that is exact); a pair with an element outside the test
+// takes the single form for each.
+inline PhasePair ReducedPhase(PhasePair v, double period, double inverse) {
+  typedef int IntPair __attribute__((vector_size(8)));
+  const PhasePair x = v * inverse;
+  const PhasePair size = x < 0.0 ? -x : x;
+  const PhasePair inside = size < 1e6 ? x : PhasePair{};
+  const PhasePair truncated = __builtin_convertvector(__builtin_convertvector(inside, IntPair), PhasePair);
+  const PhasePair whole = truncated > inside ? truncated - 1.0 : truncated;
+  const PhasePair part = x - whole;
+  const auto usable = (size < 1e6) & (part > 1e-7) & (part < 1.0 - 1e-7);
+  if (!usable[0] || !usable[1]) return PhasePair{ReducedPhase(v[0], period, inverse), ReducedPhase(v[1], period, inverse)};
+  const PhasePair r = v - period * whole;
+  return (r >= period) | (r < 0.0) ? PhasePair{} : r;
+}
+
+// The same value for a v that mostly lies in (0, 2 × period) (a reduced
+// value moved up by less than a period): below period × (1 - 2^-50) the
+// quotient rounds below 1, from period up to twice that it rounds into
+// [1, 2), and period is subtracted exactly; other values take the division.
+inline double ReducedPhaseBelowTwoPeriods(double v, double period) {
+  constexpr double kBelowOne = 1.0 - 0x1p-50;
+  if (v > 0.0 && v < period * kBelowOne) return v;
+  if (v >= period && v < 2.0 * period * kBelowOne) return v - period;
+  return ReducedPhase(v, period);
+}
+
+// The same for both elements of a pair.
+inline PhasePair ReducedPhaseBelowTwoPeriods(PhasePair v, double period) {
+  constexpr double kBelowOne = 1.0 - 0x1p-50;
+  const auto first = (v > 0.0) & (v < period * kBelowOne);
+  const auto second = (v >= period) & (v < 2.0 * period * kBelowOne);
+  const auto either = first | second;
+  if (!either[0] || !either[1])
+    return PhasePair{ReducedPhaseBelowTwoPeriods(v[0], period), ReducedPhaseBelowTwoPeriods(v[1], period)};
+  return first ? v : v - period;
+}
+
 }  // namespace Sorrel

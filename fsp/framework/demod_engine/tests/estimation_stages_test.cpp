@@ -1,13 +1,17 @@
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <complex>
 #include <memory>
+#include <numeric>
+#include <string>
 #include <numbers>
 #include <random>
 #include <vector>
 
 #include "demod_test_support.h"
+#include "PhaseReduction.h"
 #include "sorrel/SorrelException.h"
 
 namespace Sorrel::estimation_stages_test {
@@ -35,6 +39,9 @@ class EstimationProbe : public GPDemodEngine {
   using GPDemodEngine::SortAscending;
   using GPDemodEngine::SortDescending;
   using GPDemodEngine::SortIntegers;
+  using GPDemodEngine::SamplePhaseAtSymbols;
+  using GPDemodEngine::SearchTiming;
+  using GPDemodEngine::TimingSearch;
   using GPDemodEngine::TwoLevelMeans;
   bool SearchFailed() const { return m_searchFailed; }
   // The searches check for an abort, which outside Analyze is any time.
@@ -381,6 +388,198 @@ TEST_F(EstimationStagesTest, CoarsePreSearchFindsALargeCarrierOffset) {
   EXPECT_EQ(engine_->EstimateCoarseFrequency(s, noiseI.data(), noiseQ.data(), n), 0.0) << "no band above the noise";
   engine_->SetMaximumFrequencyError(0.0);
   EXPECT_EQ(engine_->EstimateCoarseFrequency(s, i.data(), q.data(), n), 0.0) << "no frequency search";
+}
+
+}  // namespace
+}  // namespace Sorrel::estimation_stages_test
+
+namespace Sorrel::estimation_stages_test {
+namespace {
+
+// The integer sort gives std::sort's order for every range it takes in
+// another way: empty and single inputs, all equal, ties, one digit, two
+// digits (negative values too) and wide ranges up to the whole type, for
+// many and for few values.
+TEST_F(EstimationStagesTest, SortIntegersMatchesStdSort) {
+  std::mt19937_64 random(8);
+  auto uniform = [&](long long low, long long high) {
+    return std::uniform_int_distribution<long long>(low, high)(random);
+  };
+  const struct {
+    const char* name;
+    int n;
+    std::function<long long(int)> value;
+  } cases[] = {
+      {"empty", 0, [&](int) { return 0LL; }},
+      {"one", 1, [&](int) { return -5LL; }},
+      {"all equal", 300, [&](int) { return 123456789LL; }},
+      {"ties in a narrow range", 4000, [&](int) { return uniform(-20, 20); }},
+      {"one digit", 4000, [&](int) { return uniform(1000, 3047); }},
+      {"two digits, centred", 4000, [&](int) { return uniform(-205887, 205887); }},
+      {"two digits, clusters", 4000, [&](int k) { return (k % 4) * 100000 + uniform(0, 50); }},
+      {"wide", 3000, [&](int) { return uniform(-(1LL << 40), 1LL << 40); }},
+      {"few, one narrow digit", 100, [&](int) { return uniform(-30, 30); }},
+      {"few, two narrow digits", 63, [&](int) { return uniform(-2000, 2000); }},
+      {"few, many narrow digits", 127, [&](int) { return uniform(-205887, 205887); }},
+      {"few, whole type", 90, [&](int k) { return k % 2 == 0 ? uniform(LLONG_MIN, LLONG_MAX) : -7LL; }},
+      {"whole type", 500, [&](int k) {
+         return k % 3 == 0 ? LLONG_MIN : k % 3 == 1 ? LLONG_MAX : uniform(LLONG_MIN, LLONG_MAX);
+       }},
+  };
+  for (const auto& c : cases) {
+    std::vector<long long> values(c.n);
+    for (int k = 0; k < c.n; ++k) values[k] = c.value(k);
+    std::vector<long long> expected = values;
+    std::sort(expected.begin(), expected.end());
+    ASSERT_TRUE(engine_->SortIntegers(values.data(), c.n)) << c.name;
+    EXPECT_EQ(values, expected) << c.name;
+  }
+  EXPECT_EQ(engine_->Arena().BlockCount(), 0);
+}
+
+// The reductions through the inverse period (alone and in pairs) and by
+// comparison give the division's value for every input: ordinary values, values a rounding away
+// from multiples of the period (one and two periods too), negative zero,
+// and values too large for the product.
+TEST(ReducedPhaseTest, ShortcutsGiveTheDivisionsValue) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> uniform(-3000.0, 3000.0);
+  for (const double period : {kPi / 2.0, kPi / 4.0, 2.0 * kPi / 3.0, kPi}) {
+    const double inverse = 1.0 / period;
+    std::vector<double> values;
+    for (int k = 0; k < 20000; ++k) values.push_back(uniform(random));
+    for (int m = -2000; m <= 2000; m += 7) {
+      double v = m * period;
+      for (int j = 0; j < 3; ++j) v = std::nextafter(v, -1e300);
+      for (int j = 0; j < 7; ++j, v = std::nextafter(v, 1e300)) values.push_back(v);
+    }
+    for (double v = 0.0; v < 2.0 * period; v += period / 1000.0) values.push_back(v);
+    for (const double v : {0.0, -0.0, 1e6 * period, -3e7 * period, 1e300})
+      values.push_back(v);
+    for (const double v : {period, 2.0 * period, -period})
+      for (int j = -3; j <= 3; ++j) values.push_back(v + j * std::nextafter(period, 1e300) * 0x1p-52);
+    for (size_t k = 0; k + 1 < values.size(); ++k) {
+      // In pairs: each element as alone.
+      const PhasePair pair = ReducedPhase(PhasePair{values[k], values[k + 1]}, period, inverse);
+      ASSERT_EQ(pair[0], ReducedPhase(values[k], period)) << values[k] << " " << period;
+      ASSERT_EQ(pair[1], ReducedPhase(values[k + 1], period)) << values[k + 1] << " " << period;
+      const PhasePair once = ReducedPhaseBelowTwoPeriods(PhasePair{values[k], values[k + 1]}, period);
+      for (int j = 0; j < 2; ++j) {
+        ASSERT_EQ(std::signbit(once[j]), std::signbit(ReducedPhase(values[k + j], period))) << values[k + j];
+        ASSERT_EQ(once[j], ReducedPhase(values[k + j], period)) << values[k + j] << " " << period;
+      }
+    }
+    for (const double v : values) {
+      ASSERT_EQ(ReducedPhase(v, period, inverse), ReducedPhase(v, period)) << v << " " << period;
+      // Bit for bit, also the sign of a zero.
+      const double once = ReducedPhaseBelowTwoPeriods(v, period), divided = ReducedPhase(v, period);
+      ASSERT_EQ(std::signbit(once), std::signbit(divided)) << v << " " << period;
+      ASSERT_EQ(once, divided) << v << " " << period;
+    }
+  }
+}
+
+// The carrier search passes over candidates whose lower bound is above the
+// best; its choice stays that of every candidate evaluated in its order
+// (the first strictly smallest), on clean and noisy, ordinary and rotating
+// rows, with coarse and fine spans.
+TEST_F(EstimationStagesTest, CarrierSearchChoosesAsEveryCandidateEvaluated) {
+  std::mt19937 random(21);
+  std::normal_distribution<double> gauss;
+  const struct {
+    const char* modulation;
+    double noise;
+    double span;  // total drift over the symbols
+    int steps;
+  } cases[] = {{"QPSK", 0.0, 100 * kPi / 4, 400}, {"QPSK", 0.05, 100 * kPi / 4, 400},
+               {"QPSK", 0.05, kPi / 8, 50},        {"8PSK", 0.02, 50 * kPi / 8, 200},
+               {"1/4PI_QPSK", 0.03, 50 * kPi / 4, 200}, {"BPSK", 0.2, kPi / 4, 32}};
+  for (const auto& c : cases) {
+    const bool rotating = std::string(c.modulation) == "1/4PI_QPSK";
+    const int order = std::string(c.modulation) == "8PSK" ? 8 : std::string(c.modulation) == "BPSK" ? 2 : 4;
+    const double carrier = 0.0123;  // radians per symbol
+    std::vector<Complex> signal(1500 * 16);
+    double turn = 0.0;
+    for (size_t k = 0; k < signal.size(); ++k) {
+      if (k % 16 == 0) turn += (rotating ? kPi / 4 : 0.0) + 2 * kPi / order * static_cast<int>(random() % order);
+      signal[k] = std::polar(1.0, turn + carrier * k / 16.0) + Complex(gauss(random), gauss(random)) * c.noise;
+    }
+    const int count = engine_->PrepareSignal(c.modulation, signal, 800, 22400);
+    ASSERT_GT(count, 1000) << c.modulation;
+    DemodState& s = engine_->MutableState();
+    std::vector<double> phases(count);
+    const int n = engine_->SamplePhaseAtSymbols(s, 8.0, phases.data(), count);
+    std::vector<int> rings(n, 0);
+    const int half = c.steps / 2;
+    const double step = c.span / half / (n - 1);
+    // The carrier is a candidate some way from the start.
+    const double f0 = carrier + (half / 5) * step;
+    double expected = f0;
+    double least = engine_->EvaluateCarrierCriterion(2, s, phases.data(), rings.data(), 1, n, f0);
+    for (int k = 1; k <= half; ++k)
+      for (const double f : {f0 - k * step, f0 + k * step}) {
+        const double v = engine_->EvaluateCarrierCriterion(2, s, phases.data(), rings.data(), 1, n, f);
+        if (v < least) {
+          least = v;
+          expected = f;
+        }
+      }
+    EstimationProbe::CarrierSearch search;
+    search.frequency = f0;
+    search.span = c.span;
+    search.steps = c.steps;
+    engine_->MarkBusy();
+    EXPECT_EQ(engine_->SearchFrequency(s, search, 8.0, 2, count), least) << c.modulation << " " << c.noise;
+    EXPECT_EQ(search.frequency, expected) << c.modulation << " " << c.noise;
+    EXPECT_NEAR(search.frequency, carrier, step / 2) << c.modulation << " " << c.noise;
+  }
+  EXPECT_EQ(engine_->Arena().BlockCount(), 0);
+}
+
+// The timing search samples its candidates in groups; its choice and value
+// stay those of each candidate's criterion taken on its own, also where
+// the later candidates run out of symbols before the range end.
+TEST_F(EstimationStagesTest, TimingSearchChoosesAsEachCandidateEvaluated) {
+  const std::vector<Complex> symbols = RandomQpskSymbols(400, 13);
+  std::vector<Complex> signal(400 * 16);
+  for (int k = 0; k < 400 * 16; ++k)
+    for (int j = std::max(0, k / 16 - 10); j < std::min(400, k / 16 + 10); ++j)
+      signal[k] += symbols[j] * RaisedCosine((k - 5.0) / 16.0 - j);
+  const struct {
+    const char* modulation;
+    int sd;
+  } cases[] = {{"QPSK", 101}, {"QPSK", 103}, {"QPSK", 104}, {"GMSK", 103}, {"1/4PI_QPSK", 103}};
+  for (const auto& [modulation, sd] : cases) {
+    const int count = engine_->PrepareSignal(modulation, signal, 800, 5000);
+    ASSERT_GT(count, 200);
+    DemodState& s = engine_->MutableState();
+    // One symbol more than the range holds: late instants take one fewer.
+    const int c = count + 1;
+    for (const int smoothing : {0, 3, 5}) {
+      EstimationProbe::TimingSearch search{8.0, 16.0, 37, 0.0};
+      int n = search.steps;
+      const double first = search.centre - search.span / 2.0, step = search.span / n;
+      double t = first;
+      if (smoothing >= 2) {
+        t = first - (smoothing / 2) * step;
+        if (t < 0.0) t += 16.0;
+        n += smoothing;
+      }
+      std::vector<double> values;
+      for (int k = 0; k <= n; ++k, t = t + step >= 16.0 ? t + step - 16.0 : t + step)
+        values.push_back(engine_->EvaluateTimingCriterion(sd, s, t, c));
+      if (smoothing > 1) {
+        for (int k = 0; k <= n - smoothing; ++k)
+          values[k] = std::accumulate(values.begin() + k, values.begin() + k + smoothing, 0.0);
+        n -= smoothing;
+      }
+      const int best = static_cast<int>(std::min_element(values.begin(), values.begin() + n + 1) - values.begin());
+      engine_->MarkBusy();
+      EXPECT_EQ(engine_->SearchTiming(s, search, sd, c, smoothing), values[best]) << modulation << sd << " " << smoothing;
+      EXPECT_EQ(search.centre, first + best * step) << modulation << sd << " " << smoothing;
+    }
+  }
+  EXPECT_EQ(engine_->Arena().BlockCount(), 0);
 }
 
 }  // namespace

@@ -67,22 +67,28 @@ inline double FmmEndTerm(const Grid& g, const double* y, int32_t k0, double h) {
 
 }  // namespace fsp_spline_detail
 
-// sigma[0 .. n-1] of the spline through y on the grid g; work holds n values
-// (the diagonal). sigma may not alias y or work.
-template <class Grid>
-void fspSplineSetUp(const Grid& g, const double* y, int32_t n, double* sigma, double* work, FspSplineEnds ends,
-                    FspSplineReduction reduction) {
+// sigmas[r][0 .. n-1] of the splines through ys[r] (r < Count) on one grid
+// g, solved together: one diagonal in work (n values), the operations of
+// the systems interleaved, each sigma exactly as the system alone gives it
+// (its chains of divisions run side by side). No sigma may alias a y,
+// another sigma or work.
+template <int Count, class Grid>
+void fspSplineSetUpTogether(const Grid& g, const double* const (&ys)[Count], int32_t n, double* const (&sigmas)[Count],
+                            double* work, FspSplineEnds ends, FspSplineReduction reduction) {
   using namespace fsp_spline_detail;
-  for (int32_t k = 0; k < n; ++k) sigma[k] = 0.0;
+  for (int r = 0; r < Count; ++r)
+    for (int32_t k = 0; k < n; ++k) sigmas[r][k] = 0.0;
   if (n < 3) return;
   // Rows first .. last are solved; outside them sigma stays 0. An FMM end
   // row is -h s[end] + h s[next] = its end term.
   const bool fmm = ends == FspSplineEnds::kFmm;
   const int32_t first = fmm ? 0 : 1, last = fmm ? n - 1 : n - 2;
-  for (int32_t k = 1; k <= n - 2; ++k) sigma[k] = SlopeJump(g, y, k);
-  if (fmm && n >= 4) {
-    sigma[0] = FmmEndTerm(g, y, 0, g.width(0));
-    sigma[n - 1] = -FmmEndTerm(g, y, n - 4, g.width(n - 2));
+  for (int r = 0; r < Count; ++r) {
+    for (int32_t k = 1; k <= n - 2; ++k) sigmas[r][k] = SlopeJump(g, ys[r], k);
+    if (fmm && n >= 4) {
+      sigmas[r][0] = FmmEndTerm(g, ys[r], 0, g.width(0));
+      sigmas[r][n - 1] = -FmmEndTerm(g, ys[r], n - 4, g.width(n - 2));
+    }
   }
   auto diagonalOf = [&](int32_t k) {
     if (k == 0) return -g.width(0);
@@ -93,25 +99,41 @@ void fspSplineSetUp(const Grid& g, const double* y, int32_t n, double* sigma, do
   for (int32_t k = first + 1; k <= last; ++k) {
     const double h = g.width(k - 1);
     if (reduction == FspSplineReduction::kRatio) {
-      const double r = h / work[k - 1];
-      sigma[k] -= sigma[k - 1] * r;
-      work[k] = diagonalOf(k) - h * r;
+      const double ratio = h / work[k - 1];
+      for (int r = 0; r < Count; ++r) sigmas[r][k] -= sigmas[r][k - 1] * ratio;
+      work[k] = diagonalOf(k) - h * ratio;
     } else {
-      sigma[k] -= h * sigma[k - 1] / work[k - 1];
+      for (int r = 0; r < Count; ++r) sigmas[r][k] -= h * sigmas[r][k - 1] / work[k - 1];
       work[k] = diagonalOf(k) - h * h / work[k - 1];
     }
   }
-  sigma[last] /= work[last];
-  for (int32_t k = last - 1; k >= first; --k) sigma[k] = (sigma[k] - g.width(k) * sigma[k + 1]) / work[k];
+  for (int r = 0; r < Count; ++r) sigmas[r][last] /= work[last];
+  for (int32_t k = last - 1; k >= first; --k)
+    for (int r = 0; r < Count; ++r) sigmas[r][k] = (sigmas[r][k] - g.width(k) * sigmas[r][k + 1]) / work[k];
+}
+
+// sigma[0 .. n-1] of the spline through y on the grid g; work holds n values
+// (the diagonal). sigma may not alias y or work.
+template <class Grid>
+void fspSplineSetUp(const Grid& g, const double* y, int32_t n, double* sigma, double* work, FspSplineEnds ends,
+                    FspSplineReduction reduction) {
+  const double* const ys[1] = {y};
+  double* const sigmas[1] = {sigma};
+  fspSplineSetUpTogether<1>(g, ys, n, sigmas, work, ends, reduction);
+}
+
+// The value of a piece from its knot values y0, y1 and sigmas s0, s1 over
+// width w, at u from its start; V is double or a vector of doubles (the
+// same operations on each element).
+template <class V>
+inline V fspSplinePieceAt(V y0, V y1, V s0, V s1, double w, V u) {
+  return y0 + u * ((y1 - y0) / w - w * (2.0 * s0 + s1) + u * (3.0 * s0 + u * (s1 - s0) / w));
 }
 
 // The value of the piece on interval i at t.
 template <class Grid>
 inline double fspSplinePiece(const Grid& g, const double* y, const double* sigma, int32_t i, double t) {
-  const double w = g.width(i);
-  const double u = t - g.at(i);
-  return y[i] + u * ((y[i + 1] - y[i]) / w - w * (2.0 * sigma[i] + sigma[i + 1]) +
-                     u * (3.0 * sigma[i] + u * (sigma[i + 1] - sigma[i]) / w));
+  return fspSplinePieceAt(y[i], y[i + 1], sigma[i], sigma[i + 1], g.width(i), t - g.at(i));
 }
 
 // Unit grid: the interval of t is its integer part (truncated toward zero),
