@@ -82,14 +82,41 @@ int32_t ClassifyRings(const FspDemodState& state, double t, int32_t m, std::vect
   return rings;
 }
 
-double PskMetric(const FspDemodState& state, const SearchSymbols& s, double f, double* x) {
+// The PSK metric of every stride-th symbol at frequency f (x holds their
+// reduced phases): stride 1 gives the metric of the search.
+double PskMetric(const FspDemodState& state, const SearchSymbols& s, double f, double* x, int32_t stride = 1) {
   const double u = 2.0 * kPi / state.modulation->states;
+  int32_t n = 0;
   if (Rotated(state)) {
-    for (int32_t k = 0; k < s.count; ++k) x[k] = Reduce(s.phases[k] - k * f + (k % 2 != 0 ? u : 0.0), 2.0 * u);
-    return fspCircularClusterMetric(x, s.count, 2.0 * u);
+    for (int32_t k = 0; k < s.count; k += stride) x[n++] = Reduce(s.phases[k] - k * f + (k % 2 != 0 ? u : 0.0), 2.0 * u);
+    return fspCircularClusterMetric(x, n, 2.0 * u);
   }
-  for (int32_t k = 0; k < s.count; ++k) x[k] = Reduce(s.phases[k] - k * f + u / 2.0, u) - u / 2.0;
-  return fspCircularClusterMetric(x, s.count, u);
+  for (int32_t k = 0; k < s.count; k += stride) x[n++] = Reduce(s.phases[k] - k * f + u / 2.0, u) - u / 2.0;
+  return fspCircularClusterMetric(x, n, u);
+}
+
+// Whether the PSK metric at f is surely above best, told from subsets of
+// the symbols without sorting them all. n times the metric is S_1 + .. +
+// S_n, S_j the sum of the j smallest of the n circular gaps between the
+// reduced phases. The gaps of all values split those of any s of them and
+// both sets of gaps add up to the period, so the s values' j largest gaps
+// hold at least the whole set's j largest, and each S_j of the whole set is
+// at least the subset's S_(j - n + s): the subset's metric times s / n is a
+// lower bound of the metric. Every 256th, then every 8th symbol is tried. A
+// candidate whose bound lies above the best value so far cannot replace it
+// (values are compared with <); the margin covers the rounding of the sums
+// of positive values (relative errors of order n times the epsilon).
+bool PskSurelyAbove(const FspDemodState& state, const SearchSymbols& s, double f, double* x, double best) {
+  constexpr int32_t kLeastSubset = 16;
+  constexpr double kMargin = 1e-9;
+  for (const int32_t stride : {256, 8}) {
+    const int32_t subset = (s.count - 1) / stride + 1;
+    if (subset < kLeastSubset) continue;
+    const double metric = PskMetric(state, s, f, x, stride);
+    if (metric >= kFspNoMetric) return false;  // the arena refused: nothing known
+    if (metric * subset / s.count > best * (1.0 + kMargin)) return true;
+  }
+  return false;
 }
 
 double GmskMetric(const SearchSymbols& s, double f) {
@@ -183,10 +210,15 @@ int32_t SampleAtSymbolOffset(const FspDemodState& state, FspArenaDoubles& phases
 
 }  // namespace
 
-double fspFrequencySearch(FspDemodState& state, FspSearchWindow& window, double t, FspFrequencyMetric metric,
-                          int32_t symbols) {
+namespace {
+
+// Samples the symbols of a frequency search at t and calls search(s,
+// metricAt, surelyAbove) with them: metricAt(f) the metric of candidate f,
+// surelyAbove(f, best) true when that metric is known to lie above best
+// without computing it. kFspNoMetric without symbols or scratch.
+template <class Search>
+double WithSearchSymbols(FspDemodState& state, double t, FspFrequencyMetric metric, int32_t symbols, Search search) {
   if (t < 0.0) t += state.samplesPerSymbol;
-  const int32_t H = std::max(window.count >> 1, 1);
   FspArenaDoubles phases(symbols), scratch(symbols);
   if (phases.data == nullptr || scratch.data == nullptr) return kFspNoMetric;
   const int32_t m = fspSampleSymbolPhases(state, t, phases.data, symbols);
@@ -195,7 +227,7 @@ double fspFrequencySearch(FspDemodState& state, FspSearchWindow& window, double 
   int32_t rings = 1;
   if (metric == FspFrequencyMetric::kQam) rings = ClassifyRings(state, t, m, order, ringEnd);
   const SearchSymbols s{phases.data, m, order.data(), ringEnd.data(), rings};
-  auto evaluate = [&](double f) {
+  auto metricAt = [&](double f) {
     switch (metric) {
       case FspFrequencyMetric::kPsk: return PskMetric(state, s, f, scratch.data);
       case FspFrequencyMetric::kGmsk: return GmskMetric(s, f);
@@ -203,22 +235,46 @@ double fspFrequencySearch(FspDemodState& state, FspSearchWindow& window, double 
     }
     return kFspNoMetric;
   };
+  auto surelyAbove = [&](double f, double best) {
+    return metric == FspFrequencyMetric::kPsk && PskSurelyAbove(state, s, f, scratch.data, best);
+  };
+  return search(s, metricAt, surelyAbove);
+}
 
-  const double f0 = window.centre;
-  const double step = window.width / H / (m - 1);
-  double bestFrequency = f0, best = evaluate(f0);
-  for (int32_t i = 1; i <= H; ++i) {
-    for (const double f : {f0 - i * step, f0 + i * step}) {
-      const double value = evaluate(f);
-      if (value < best) {
-        best = value;
-        bestFrequency = f;
+}  // namespace
+
+double fspFrequencySearch(FspDemodState& state, FspSearchWindow& window, double t, FspFrequencyMetric metric,
+                          int32_t symbols) {
+  return WithSearchSymbols(state, t, metric, symbols, [&](const SearchSymbols& s, auto metricAt, auto surelyAbove) {
+    const int32_t H = std::max(window.count >> 1, 1);
+    const double f0 = window.centre;
+    const double step = window.width / H / (s.count - 1);
+    double bestFrequency = f0, best = metricAt(f0);
+    for (int32_t i = 1; i <= H; ++i) {
+      for (const double f : {f0 - i * step, f0 + i * step}) {
+        if (surelyAbove(f, best)) continue;
+        const double value = metricAt(f);
+        if (value < best) {
+          best = value;
+          bestFrequency = f;
+        }
       }
+      fspCheckInterrupt();
     }
-    fspCheckInterrupt();
-  }
-  window.centre = bestFrequency;
-  return best;
+    window.centre = bestFrequency;
+    return best;
+  });
+}
+
+int32_t fspFrequencyMetrics(FspDemodState& state, double t, FspFrequencyMetric metric, int32_t symbols,
+                            const double* frequencies, int32_t count, double* metrics) {
+  int32_t sampled = 0;
+  WithSearchSymbols(state, t, metric, symbols, [&](const SearchSymbols& s, auto metricAt, auto) {
+    sampled = s.count;
+    for (int32_t k = 0; k < count; ++k) metrics[k] = metricAt(frequencies[k]);
+    return 0.0;
+  });
+  return sampled;
 }
 
 double fspPskInitialFrequency(FspDemodState& state, double t, int32_t symbols) {

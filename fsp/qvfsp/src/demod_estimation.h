@@ -67,6 +67,11 @@ enum class FspFrequencyMetric { kPsk, kGmsk, kQam };
 // drift: the best metric; centre = its frequency (radians per symbol).
 double fspFrequencySearch(FspDemodState& state, FspSearchWindow& window, double t, FspFrequencyMetric metric,
                           int32_t symbols);
+// The metrics of count candidate frequencies over the symbols the search
+// at t would sample, each computed in full: the number of those symbols
+// (below 2: none, and metrics untouched).
+int32_t fspFrequencyMetrics(FspDemodState& state, double t, FspFrequencyMetric metric, int32_t symbols,
+                            const double* frequencies, int32_t count, double* metrics);
 // Initial estimates, radians per symbol.
 double fspPskInitialFrequency(FspDemodState& state, double t, int32_t symbols);
 double fspGmskInitialFrequency(FspDemodState& state, double t, int32_t symbols);

@@ -41,6 +41,8 @@ PROBE_SIGNATURES.update({
     "probeCountSymbols": (I32, [I32, I32, I32, VP]),
     "probeSampleSplines": (I32, [D, D, I32, VP, VP]),
     "probeTimingSearch": (I32, [D, D, I32, I32, VP, I32, I32, VP, VP, VP]),
+    "probeFrequencySearch": (D, [D, D, D, I32, I32, I32, VP]),
+    "probeFrequencyMetrics": (I32, [D, I32, I32, VP, I32, VP]),
     "probeDecidePsk": (None, [VP, VP, I32, I32, I32, D, VP, VP]),
     "probeDecideQam": (None, [VP, VP, I32, I32, D, VP, VP]),
     "probeFitPhaseFrequency": (D, [VP, VP, VP, VP, I32, D, VP, VP]),

@@ -113,6 +113,24 @@ PROBE_EXPORT int32_t probeTimingSearch(double centre, double width, int32_t coun
   return result;
 }
 
+// The carrier frequency search at t over a window with the metric of kind
+// 0 (PSK), 1 (GMSK) or 2 (QAM): the best metric; its frequency out.
+PROBE_EXPORT double probeFrequencySearch(double t, double centre, double width, int32_t count, int32_t kind,
+                                         int32_t symbols, double* outCentre) {
+  fsp::FspSearchWindow window{centre, width, count};
+  const double best = fsp::fspFrequencySearch(fsp::fspDemodState(), window, t, fsp::FspFrequencyMetric(kind), symbols);
+  *outCentre = window.centre;
+  return best;
+}
+
+// The same metric of count candidates, each computed in full: the number of
+// symbols sampled.
+PROBE_EXPORT int32_t probeFrequencyMetrics(double t, int32_t kind, int32_t symbols, const double* frequencies,
+                                           int32_t count, double* metrics) {
+  return fsp::fspFrequencyMetrics(fsp::fspDemodState(), t, fsp::FspFrequencyMetric(kind), symbols, frequencies, count,
+                                  metrics);
+}
+
 PROBE_EXPORT void probeDecidePsk(const double* i, const double* q, int32_t n, int32_t states, int32_t axesRotated,
                                  double amplitude, double* outI, double* outQ) {
   fsp::fspDecidePsk(i, q, n, states, axesRotated != 0, amplitude, outI, outQ);

@@ -185,3 +185,52 @@ def test_the_refinement_keeps_its_start_without_eight_non_zero_symbols(probe, si
         assert out[1] == pytest.approx(0.3, abs=1e-9)
         assert out[2] == pytest.approx(0.0, abs=1e-9)
         assert factor == pytest.approx(1.0, abs=1e-9)
+
+
+def psk_record(modulation_states, rotated, symbols, sps, offset, sigma, seed):
+    """Rectangular PSK symbols (a quarter turn of the grid on odd symbols of
+    the rotated rows) turning by offset radians per symbol, with noise."""
+    rng = np.random.default_rng(seed)
+    k = np.arange(symbols)
+    phase = 2 * np.pi * rng.integers(0, modulation_states, symbols) / modulation_states
+    if rotated:
+        phase += (k % 2) * np.pi / modulation_states
+    x = np.repeat(np.exp(1j * phase), sps) * np.exp(1j * offset * np.arange(symbols * sps) / sps)
+    return x + sigma * (rng.standard_normal(x.size) + 1j * rng.standard_normal(x.size)) / np.sqrt(2)
+
+
+@pytest.mark.parametrize("modulation,states,rotated,sigma,error", [
+    (b"QPSK", 4, False, 0.0, 0.0012),
+    (b"QPSK", 4, False, 0.05, -0.0015),
+    (b"QPSK", 4, False, 0.4, 0.0005),
+    (b"8PSK", 8, False, 0.03, 0.0017),
+    (b"BPSK", 2, False, 0.2, -0.001),
+    (b"1/4PI_QPSK", 4, True, 0.05, 0.0011),
+])
+def test_the_psk_frequency_search_finds_the_best_of_its_candidates(probe, modulation, states, rotated, sigma, error):
+    # The search passes over candidates it can rule out from subsets of the
+    # symbols; its result must be the first smallest of every candidate's
+    # full metric, taken in the search's order.
+    symbols, sps, offset, t = 3000, 4, 0.01, 1.5
+    x = psk_record(states, rotated, symbols, sps, offset, sigma, seed=7)
+    i, q = x.real.copy(), x.imag.copy()
+    assert probe.probeSetUpState(modulation, float(sps), 1, 0, 0, ptr(i), ptr(q)) == 0
+    status = ctypes.c_int32()
+    assert probe.probeCountSymbols(0, x.size - 1, x.size, ctypes.byref(status)) > 0
+    none = np.zeros(1)
+    m = probe.probeFrequencyMetrics(t, 0, symbols, ptr(none), 0, ptr(none))
+    assert m > 2000
+    f0, width, count = offset + error, 2 * np.pi, 64  # candidates up to width / (m - 1) away
+    H = count >> 1
+    step = width / H / (m - 1)
+    candidates = np.array([f0] + [f for j in range(1, H + 1) for f in (f0 - j * step, f0 + j * step)])
+    metrics = np.zeros(candidates.size)
+    assert probe.probeFrequencyMetrics(t, 0, symbols, ptr(candidates), candidates.size, ptr(metrics)) == m
+    best, chosen = metrics[0], candidates[0]
+    for f, v in zip(candidates[1:], metrics[1:]):
+        if v < best:
+            best, chosen = v, f
+    centre = ctypes.c_double()
+    got = probe.probeFrequencySearch(t, f0, width, count, 0, symbols, ctypes.byref(centre))
+    assert (got, centre.value) == (best, chosen)
+    assert abs(chosen - offset) <= 2 * step + 1e-12 or sigma >= 0.4
