@@ -169,13 +169,21 @@ TEST(IppWisdom, AFreshProcessReadsTheSavedWisdom) {
   EXPECT_EQ(RunProbe("reload", 2048), 0);
 }
 
+// A wisdom folder whose file holds the measured plan of 1024 points.
+class IppWisdomSaved : public testing::Test {
+ protected:
+  void SetUp() override {
+    Measure(1024);
+    before = Contents(folder.File());
+    ASSERT_FALSE(before.empty());
+  }
+  WisdomFolder folder{"tavik_wisdom_saved"};
+  std::string before;
+};
+
 // A save that cannot be written (here: a folder stands where the new
 // file is written first) leaves the previous file as it was.
-TEST(IppWisdom, AFailedSaveLeavesThePreviousFileWhole) {
-  WisdomFolder folder("tavik_wisdom_failed_save");
-  Measure(1024);
-  const std::string before = Contents(folder.File());
-  ASSERT_FALSE(before.empty());
+TEST_F(IppWisdomSaved, AFailedSaveLeavesThePreviousFileWhole) {
   fs::create_directory(folder.File().string() + ".tmp" + std::to_string(getpid()));
   Measure(2048);
   EXPECT_EQ(Contents(folder.File()), before);
@@ -185,11 +193,7 @@ TEST(IppWisdom, AFailedSaveLeavesThePreviousFileWhole) {
 
 // A process that ends while a large size is measured ends normally, stops
 // the measurement and leaves the wisdom file it started with, whole.
-TEST(IppWisdom, ExitWhileMeasuringLeavesTheWisdomFileWhole) {
-  WisdomFolder folder("tavik_wisdom_exit");
-  Measure(1024);
-  const std::string before = Contents(folder.File());
-  ASSERT_FALSE(before.empty());
+TEST_F(IppWisdomSaved, ExitWhileMeasuringLeavesTheWisdomFileWhole) {
   EXPECT_EQ(RunProbe("exit-while-measuring", 1 << 20), 0);
   EXPECT_EQ(Contents(folder.File()), before);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"fftw3.wisdom"});
