@@ -10,7 +10,6 @@
 
 #include <cerrno>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -59,11 +58,12 @@ constexpr std::size_t kQueuedMeasurements = 16;
 // a bound.
 constexpr double kMeasureSeconds = 1.0;
 std::atomic<double> g_measureSeconds{kMeasureSeconds};
-// The rigor of a child's first candidate. The patient planner tries more
-// algorithms than FFTW_MEASURE (the second candidate); it takes minutes at
-// a million points, which a child spends once per size and machine (the
-// wisdom keeps the plan). Plans are looked up in the wisdom as
-// FFTW_MEASURE, which a patient entry answers too.
+// The rigor of a child's measurement. The patient planner tries more
+// algorithms than FFTW_MEASURE and, timing each of them, is less often
+// misled by a busy machine; it takes minutes at a million points, which a
+// child spends once per size and machine (the wisdom keeps its plan).
+// Plans are looked up in the wisdom as FFTW_MEASURE, which a patient
+// entry answers too.
 constexpr unsigned kChildRigor = FFTW_PATIENT;
 
 // The per-user folder of the wisdom files; empty when none can be named.
@@ -74,80 +74,6 @@ std::filesystem::path WisdomFolder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
     return std::filesystem::path(home) / ".cache" / "tavik";
   return {};
-}
-
-// Zeroed arrays of a key's shape and placement, aligned as FFTW allocates
-// them (the source and destination are one array in place); null parts
-// when memory ran out.
-template <typename R>
-class PlanArrays {
- public:
-  using C = typename Fftw<R>::Complex;
-  explicit PlanArrays(const PlanKey& key)
-      : m_count(key.shape == Shape::kReal ? static_cast<std::size_t>(key.n) / 2 + 1 : static_cast<std::size_t>(key.n)) {
-    m_in = static_cast<C*>(Fftw<R>::Malloc(sizeof(C) * m_count));
-    m_out = key.placement == Placement::kInPlace ? m_in : static_cast<C*>(Fftw<R>::Malloc(sizeof(C) * m_count));
-    if (m_in != nullptr) std::memset(static_cast<void*>(m_in), 0, sizeof(C) * m_count);
-    if (m_out != nullptr) std::memset(static_cast<void*>(m_out), 0, sizeof(C) * m_count);
-  }
-  PlanArrays(const PlanArrays&) = delete;
-  PlanArrays& operator=(const PlanArrays&) = delete;
-  ~PlanArrays() {
-    if (m_out != m_in) Fftw<R>::Free(m_out);
-    Fftw<R>::Free(m_in);
-  }
-  bool Ok() const { return m_in != nullptr && m_out != nullptr; }
-  C* In() const { return m_in; }
-  C* Out() const { return m_out; }
-
- private:
-  std::size_t m_count;
-  C* m_in = nullptr;
-  C* m_out = nullptr;
-};
-
-// Runs a plan of the key on the arrays.
-template <typename R>
-void RunOn(const PlanKey& key, typename Fftw<R>::Plan plan, const PlanArrays<R>& arrays) {
-  if (key.shape == Shape::kSplit) {
-    auto* ri = reinterpret_cast<R*>(arrays.In());
-    auto* ro = reinterpret_cast<R*>(arrays.Out());
-    Fftw<R>::Run(plan, ri, ri + key.n, ro, ro + key.n);
-  } else if (key.shape == Shape::kComplex) {
-    Fftw<R>::Run(plan, arrays.In(), arrays.Out());
-  } else if (key.dir == Direction::kForward) {
-    Fftw<R>::Run(plan, reinterpret_cast<R*>(arrays.In()), arrays.Out());
-  } else {
-    Fftw<R>::Run(plan, arrays.In(), reinterpret_cast<R*>(arrays.Out()));
-  }
-}
-
-// True when plan a of the key runs faster than plan b: the median times of
-// batches of runs (about a millisecond each), taken in turns, so that a
-// busy moment of the machine weighs on both alike.
-template <typename R>
-bool RunsFaster(const PlanKey& key, typename Fftw<R>::Plan a, typename Fftw<R>::Plan b) {
-  using Clock = std::chrono::steady_clock;
-  const PlanArrays<R> arrays(key);
-  if (!arrays.Ok()) return true;
-  const auto once = Clock::now();
-  RunOn<R>(key, a, arrays);
-  const double single = std::chrono::duration<double>(Clock::now() - once).count();
-  const int runs = single >= 1e-3 ? 1 : static_cast<int>(1e-3 / std::max(single, 1e-8)) + 1;
-  auto batch = [&](typename Fftw<R>::Plan plan) {
-    const auto start = Clock::now();
-    for (int i = 0; i < runs; ++i) RunOn<R>(key, plan, arrays);
-    return std::chrono::duration<double>(Clock::now() - start).count();
-  };
-  constexpr int kRounds = 15;
-  std::vector<double> timesA, timesB;
-  for (int round = 0; round < kRounds; ++round) {
-    timesA.push_back(batch(a));
-    timesB.push_back(batch(b));
-  }
-  std::nth_element(timesA.begin(), timesA.begin() + kRounds / 2, timesA.end());
-  std::nth_element(timesB.begin(), timesB.begin() + kRounds / 2, timesB.end());
-  return timesA[kRounds / 2] <= timesB[kRounds / 2];
 }
 
 template <typename R>
@@ -356,24 +282,32 @@ class PlanCache {
 
   // Under the planner lock.
   Plan Make(const PlanKey& key, unsigned rigor) const {
+    using C = typename Fftw<R>::Complex;
     unsigned flags = rigor | (key.alignment == Alignment::kAny ? FFTW_UNALIGNED : 0u);
     if (key.placement == Placement::kPreserveInput) flags |= FFTW_PRESERVE_INPUT;
     if (key.placement == Placement::kOutOfPlace && key.shape == Shape::kReal && key.dir == Direction::kInverse)
       flags |= FFTW_DESTROY_INPUT;
-    const PlanArrays<R> arrays(key);
-    if (!arrays.Ok()) return nullptr;
-    auto* in = arrays.In();
-    auto* out = arrays.Out();
-    if (key.shape == Shape::kSplit) {
-      // The real parts in the first half of the block, the imaginary in the second.
-      auto* ri = reinterpret_cast<R*>(in);
-      auto* ro = reinterpret_cast<R*>(out);
-      return Fftw<R>::Split(key.n, ri, ri + key.n, ro, ro + key.n, flags);
+    const std::size_t count = key.shape == Shape::kReal ? static_cast<std::size_t>(key.n) / 2 + 1
+                                                        : static_cast<std::size_t>(key.n);
+    auto* in = static_cast<C*>(Fftw<R>::Malloc(sizeof(C) * count));
+    auto* out = key.placement == Placement::kInPlace ? in : static_cast<C*>(Fftw<R>::Malloc(sizeof(C) * count));
+    Plan plan = nullptr;
+    if (in != nullptr && out != nullptr) {
+      if (key.shape == Shape::kSplit) {
+        // The real parts in the first half of the block, the imaginary in the second.
+        auto* ri = reinterpret_cast<R*>(in);
+        auto* ro = reinterpret_cast<R*>(out);
+        plan = Fftw<R>::Split(key.n, ri, ri + key.n, ro, ro + key.n, flags);
+      } else if (key.shape == Shape::kComplex)
+        plan = Fftw<R>::C2C(key.n, in, out, key.dir == Direction::kForward ? FFTW_FORWARD : FFTW_BACKWARD, flags);
+      else if (key.dir == Direction::kForward)
+        plan = Fftw<R>::R2C(key.n, reinterpret_cast<R*>(in), out, flags);
+      else
+        plan = Fftw<R>::C2R(key.n, in, reinterpret_cast<R*>(out), flags);
     }
-    if (key.shape == Shape::kComplex)
-      return Fftw<R>::C2C(key.n, in, out, key.dir == Direction::kForward ? FFTW_FORWARD : FFTW_BACKWARD, flags);
-    if (key.dir == Direction::kForward) return Fftw<R>::R2C(key.n, reinterpret_cast<R*>(in), out, flags);
-    return Fftw<R>::C2R(key.n, in, reinterpret_cast<R*>(out), flags);
+    if (out != in) Fftw<R>::Free(out);
+    Fftw<R>::Free(in);
+    return plan;
   }
 
   // Under the planner lock: once per process (again after Forget).
@@ -498,18 +432,8 @@ class PlanCache {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(1);
     Fftw<R>::SetTimeLimit(FFTW_NO_TIMELIMIT);
-    // Two candidates, each planned afresh: the patient planner's and the
-    // measuring planner's. Each planner times its algorithms once, and a
-    // busy moment can mislead either; the one that then runs faster in
-    // turns with the other is sent.
-    Fftw<R>::Forget();
-    Plan patient = Make(key, kChildRigor);
-    char* patientText = patient != nullptr ? Fftw<R>::ExportText() : nullptr;
-    Fftw<R>::Forget();
-    Plan measured = Make(key, FFTW_MEASURE);
-    char* measuredText = measured != nullptr ? Fftw<R>::ExportText() : nullptr;
-    char* text = patientText;
-    if (text == nullptr || (measuredText != nullptr && RunsFaster<R>(key, measured, patient))) text = measuredText;
+    Plan plan = Make(key, kChildRigor);
+    char* text = plan != nullptr ? Fftw<R>::ExportText() : nullptr;
     if (text == nullptr) _exit(1);
     const std::size_t length = std::strlen(text);
     for (std::size_t sent = 0; sent < length;) {

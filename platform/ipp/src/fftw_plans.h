@@ -15,9 +15,8 @@
 // A request for a measured plan is answered at once: from FFTW wisdom when
 // the size was measured before on this machine, else with an estimated plan.
 // Once an estimated plan has run a few transforms, a background thread
-// has its size measured in a child process by FFTW's patient and measuring
-// planners (the plan of the two that runs faster is kept), without a time
-// limit (FFTW's planner in this process stays free for other
+// has its size measured in a child process by FFTW's patient planner,
+// without a time limit (FFTW's planner in this process stays free for other
 // requests meanwhile, and every caller runs the estimated plan), reads
 // the child's wisdom back and makes the measured plan from it; the measured
 // plan replaces the estimated one for every holder as soon as it exists, and
