@@ -58,6 +58,13 @@ constexpr std::size_t kQueuedMeasurements = 16;
 // a bound.
 constexpr double kMeasureSeconds = 1.0;
 std::atomic<double> g_measureSeconds{kMeasureSeconds};
+// The rigor of a child's measurement. The patient planner tries more
+// algorithms than FFTW_MEASURE and, timing each of them, is less often
+// misled by a busy machine; it takes minutes at a million points, which a
+// child spends once per size and machine (the wisdom keeps its plan).
+// Plans are looked up in the wisdom as FFTW_MEASURE, which a patient
+// entry answers too.
+constexpr unsigned kChildRigor = FFTW_PATIENT;
 
 // The per-user folder of the wisdom files; empty when none can be named.
 std::filesystem::path WisdomFolder() {
@@ -191,6 +198,16 @@ class PlanCache {
       while (!m_idle.empty()) Evict(m_idle.front(), victims);
     }
     DestroyLocked(victims);
+  }
+
+  // Measured plans wait (true) before they replace the estimated ones, or
+  // go on (false).
+  void HoldMeasured(bool hold) {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_holdMeasured = hold;
+    }
+    m_wake.notify_all();
   }
 
   void StopMeasuring() {
@@ -344,6 +361,7 @@ class PlanCache {
       }
       std::vector<Plan> victims;
       guard.lock();
+      m_wake.wait(guard, [this] { return !m_holdMeasured || m_stop; });
       if (plan != nullptr) e->measured.store(plan, std::memory_order_release);
       DropHold(e, victims);
       m_measuring = false;
@@ -414,7 +432,7 @@ class PlanCache {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(1);
     Fftw<R>::SetTimeLimit(FFTW_NO_TIMELIMIT);
-    Plan plan = Make(key, FFTW_MEASURE);
+    Plan plan = Make(key, kChildRigor);
     char* text = plan != nullptr ? Fftw<R>::ExportText() : nullptr;
     if (text == nullptr) _exit(1);
     const std::size_t length = std::strlen(text);
@@ -438,6 +456,7 @@ class PlanCache {
   bool m_measuring = false;
   bool m_stop = false;
   bool m_closed = false;  // at exit: no unheld plan is kept
+  bool m_holdMeasured = false;
   bool m_wisdomLoaded = false;  // guarded by m_planner
   pid_t m_child = -1;           // the measuring child process, while one runs
   std::thread m_thread;
@@ -496,6 +515,11 @@ void ClosePlans() {
 
 void LiftMeasureTimeLimit(bool lift) {
   ipp_fft::g_measureSeconds.store(lift ? FFTW_NO_TIMELIMIT : ipp_fft::kMeasureSeconds);
+}
+
+void HoldMeasuredPlans(bool hold) {
+  ipp_fft::PlanCache<double>::Instance().HoldMeasured(hold);
+  ipp_fft::PlanCache<float>::Instance().HoldMeasured(hold);
 }
 
 void ForgetPlans() {

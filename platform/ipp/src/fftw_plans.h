@@ -15,12 +15,16 @@
 // A request for a measured plan is answered at once: from FFTW wisdom when
 // the size was measured before on this machine, else with an estimated plan.
 // Once an estimated plan has run a few transforms, a background thread
-// has its size measured in a child process, without a time limit (FFTW's
-// planner in this process stays free for other requests meanwhile), reads
+// has its size measured in a child process by FFTW's patient planner,
+// without a time limit (FFTW's planner in this process stays free for other
+// requests meanwhile, and every caller runs the estimated plan), reads
 // the child's wisdom back and makes the measured plan from it; the measured
 // plan replaces the estimated one for every holder as soon as it exists, and
-// the wisdom is saved. Where no child process can be started, the thread
-// measures in this process within a time limit. Wisdom lives per user in "$TAVIK_FFTW_WISDOM_DIR", else
+// the wisdom is saved (written beside the file and renamed over it, so that
+// a process that ends meanwhile leaves the previous file whole). A process
+// that ends while a child measures stops the child. Where no child process
+// can be started, the thread measures in this process within a time limit.
+// Wisdom lives per user in "$TAVIK_FFTW_WISDOM_DIR", else
 // "$XDG_CACHE_HOME/tavik", else "$HOME/.cache/tavik", as "fftw3.wisdom"
 // (double precision) and "fftw3f.wisdom" (single precision).
 

@@ -39,6 +39,10 @@ inline float Log10OfPositive(float x) {
   return (static_cast<float>(e) + log2M) * kLog10Of2;
 }
 
+// log10 of any float: the library's for those that are not positive and
+// finite.
+inline float Log10(float x) { return x > 0.0f && x <= FLT_MAX ? Log10OfPositive(x) : std::log10(x); }
+
 // values[i] += kLogFloor (in place, the values are changed), then
 // out[i] = factor * log10(values[i]). out may be values itself.
 inline void ToDecibels(VecReal32& out, VecReal32& values, float factor) {
@@ -56,8 +60,7 @@ inline void ToDecibels(VecReal32& out, VecReal32& values, float factor) {
     for (int i = 0; i < n; ++i) o[i] = factor * Log10OfPositive(v[i]);
     return;
   }
-  for (int i = 0; i < n; ++i)
-    o[i] = factor * (v[i] > 0.0f && v[i] <= FLT_MAX ? Log10OfPositive(v[i]) : std::log10(v[i]));
+  for (int i = 0; i < n; ++i) o[i] = factor * Log10(v[i]);
 }
 
 }  // namespace Sorrel

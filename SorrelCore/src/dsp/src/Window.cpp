@@ -7,7 +7,10 @@
 #include "InPlace.h"
 #include "sorrel/VectorData.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace Sorrel {
 
@@ -41,9 +44,23 @@ float Window::GetNBScaleFactor() const {
   return static_cast<float>(sum * 0.5);
 }
 
+// One pass: the weighted copy (the complex elements past the window's size
+// copied as they are).
 void Window::Apply(VecCplx32& out, const VecCplx32& in) const {
-  CopyView(out, in);
-  Apply(out);
+  if (SameObject(out, in)) {
+    SettleView(out);
+    Apply(out);
+    return;
+  }
+  const int n = in.GetSize();
+  out.Resize(n);
+  if (n == 0) return;
+  const float* src = reinterpret_cast<const float*>(&const_cast<VecCplx32&>(in)[0]);
+  float* dst = reinterpret_cast<float*>(&out[0]);
+  const float* w = ConstData(m_table);
+  const int weighted = 2 * std::min(m_size, n);
+  for (int i = 0; i < weighted; ++i) dst[i] = src[i] * w[i];
+  std::memcpy(dst + weighted, src + weighted, sizeof(float) * static_cast<std::size_t>(2 * n - weighted));
 }
 
 void Window::Apply(VecCplx32& block) const {

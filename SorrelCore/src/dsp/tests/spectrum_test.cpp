@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace Sorrel {
@@ -62,6 +64,44 @@ TEST(SpectrumTest, ZerosReadMinus800AndUnitChangesOnlyTheLastStep) {
 
   spectrum.Apply(real, real);  // in place
   for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(real[i], linear[i]);
+}
+
+// An impulse of height h at sample 0 under the rectangular window (1/n per
+// sample) has the flat spectrum h/n, which a transform forms exactly. Its
+// decibels over the whole float range, subnormal magnitudes and the floor
+// included, against the library's logarithm of the same magnitude plus the
+// floor: within the logarithm's stated error, 2.5e-7 relative for results
+// beyond 1 in size, 2.5e-7 absolute below, in 20 log10.
+TEST(SpectrumTest, DecibelsOverTheWholeFloatRange) {
+  const int n = 64;
+  Spectrum spectrum(n, WINDOW_RECTANGULAR, 0);
+  VecCplx32 impulse(n);
+  VecReal32 out;
+  int checked = 0;
+  for (double magnitude = std::ldexp(1.0, -149); magnitude < 3e38; magnitude *= 1.37) {
+    impulse.SetZero();
+    impulse[0] = Cplx32{static_cast<float>(magnitude * n), 0.0f};
+    if (!std::isfinite(impulse[0].re)) break;
+    spectrum.Apply(out, impulse);
+    ASSERT_EQ(out.GetSize(), n);
+    const float formed = impulse[0].re * (1.0f / n);  // the window's product, in single precision
+    const double log = std::log10(static_cast<double>(formed + 1e-40f));
+    const double tolerance = 20 * 2.5e-7 * std::max(1.0, std::fabs(log));
+    for (int i = 0; i < n; ++i) ASSERT_NEAR(out[i], 20 * log, tolerance) << "magnitude " << magnitude << " bin " << i;
+    ++checked;
+  }
+  EXPECT_GT(checked, 250);
+
+  // A bin whose square overflows, and one with a component beyond it:
+  // the magnitude is still taken right, and an infinite one reads +inf.
+  impulse.SetZero();
+  impulse[0] = Cplx32{3e38f, -3e38f};
+  spectrum.Apply(out, impulse);
+  const double big = std::hypot(3e38 * (1.0f / n), 3e38 * (1.0f / n));
+  EXPECT_NEAR(out[5], 20 * std::log10(big), 20 * 2.5e-7 * std::log10(big));
+  impulse[0] = Cplx32{std::numeric_limits<float>::infinity(), 0.0f};
+  spectrum.Apply(out, impulse);
+  for (int i = 0; i < n; ++i) EXPECT_TRUE(std::isnan(out[i]) || out[i] == std::numeric_limits<float>::infinity()) << i;
 }
 
 TEST(SpectrumTest, UnknownWindowTypeAndEmptySizeAreRefused) {

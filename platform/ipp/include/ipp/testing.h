@@ -21,6 +21,9 @@ bool WaitForPlanner(int milliseconds);
 // Lets background measurements take as long as they need (true) or bounds
 // them again (false); a slow machine otherwise cuts them short.
 void LiftMeasureTimeLimit(bool lift);
+// Keeps finished background measurements from replacing the estimated
+// plans (true; they count as pending meanwhile) or lets them go on (false).
+void HoldMeasuredPlans(bool hold);
 // Destroys every plan no transform set-up holds and forgets the loaded wisdom, so that
 // the next plan reads the wisdom file again.
 void ForgetPlans();
