@@ -95,28 +95,13 @@ double PskMetric(const FspDemodState& state, const SearchSymbols& s, double f, d
   return fspCircularClusterMetric(x, n, u);
 }
 
-// Whether the PSK metric at f is surely above best, told from subsets of
-// the symbols without sorting them all. n times the metric is S_1 + .. +
-// S_n, S_j the sum of the j smallest of the n circular gaps between the
-// reduced phases. The gaps of all values split those of any s of them and
-// both sets of gaps add up to the period, so the s values' j largest gaps
-// hold at least the whole set's j largest, and each S_j of the whole set is
-// at least the subset's S_(j - n + s): the subset's metric times s / n is a
-// lower bound of the metric. Every 256th, then every 8th symbol is tried. A
-// candidate whose bound lies above the best value so far cannot replace it
-// (values are compared with <); the margin covers the rounding of the sums
-// of positive values (relative errors of order n times the epsilon).
+// Whether the PSK metric at f is surely above best, from subsets of the
+// symbols (the metric is a circular cluster metric).
 bool PskSurelyAbove(const FspDemodState& state, const SearchSymbols& s, double f, double* x, double best) {
-  constexpr int32_t kLeastSubset = 16;
-  constexpr double kMargin = 1e-9;
-  for (const int32_t stride : {256, 8}) {
-    const int32_t subset = (s.count - 1) / stride + 1;
-    if (subset < kLeastSubset) continue;
+  return fspClusterMetricSurelyAbove(s.count, best, [&](int stride) {
     const double metric = PskMetric(state, s, f, x, stride);
-    if (metric >= kFspNoMetric) return false;  // the arena refused: nothing known
-    if (metric * subset / s.count > best * (1.0 + kMargin)) return true;
-  }
-  return false;
+    return metric >= kFspNoMetric ? -1.0 : metric;  // the arena refused: nothing known
+  });
 }
 
 double GmskMetric(const SearchSymbols& s, double f) {

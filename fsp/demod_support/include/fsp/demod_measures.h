@@ -2,8 +2,9 @@
 
 // Measures of symbol values that the demodulation engine and the general
 // demodulation library share: the bucket sort their searches sort with,
-// the circular mode of values on a circle, and the error of measured
-// symbols turned onto their reference.
+// the circular mode of values on a circle, the error of measured
+// symbols turned onto their reference, and the subset bound of the
+// circular cluster metric their carrier searches minimise.
 
 #include "ScratchArena.h"
 
@@ -40,5 +41,31 @@ double fspCircularMode(const double* values, int n, double period);
 // and reference symbols, the rotation advanced by angle addition.
 double fspRotatedSquaredError(const double* mI, const double* mQ, const double* rI, const double* rQ, int n,
                               double phase, double step);
+
+// Whether a circular cluster metric of n values surely lies above best,
+// told from subsets without sorting all values. The metric is the mean of
+// S_1 .. S_n, S_j the sum of the j smallest circular gaps between the
+// values. The gaps of all values split those of any s of them and both sets
+// of gaps add up to the period, so the subset's j largest gaps hold at
+// least the whole set's j largest, and each S_j of the whole set is at
+// least the subset's S_(j - n + s): the subset's metric times s / n is a
+// lower bound of the metric. metricOfEvery(stride) gives the metric of
+// every stride-th value (every 256th, then every 8th is tried), negative
+// when it cannot be computed. A search that keeps the first smallest value
+// (compared with <) passes over candidates for which this is true without
+// changing its result; the margin covers the rounding of sums of positive
+// values (relative errors of order n times the epsilon).
+template <class MetricOfEvery>
+bool fspClusterMetricSurelyAbove(int n, double best, MetricOfEvery metricOfEvery) {
+  constexpr int kLeastSubset = 16;
+  constexpr double kMargin = 1e-9;
+  for (const int stride : {256, 8}) {
+    const int subset = n > 0 ? (n - 1) / stride + 1 : 0;
+    if (subset < kLeastSubset) continue;
+    const double metric = metricOfEvery(stride);
+    if (metric >= 0.0 && metric * subset / n > best * (1.0 + kMargin)) return true;
+  }
+  return false;
+}
 
 }  // namespace fsp

@@ -8,6 +8,7 @@
 #include "DemodConstants.h"
 #include "GPDemodEngine.h"
 #include "PhaseReduction.h"
+#include "fsp/demod_measures.h"
 #include "fsp/fft_radix2.h"
 
 using fsp::fspFftSlotInPlace;
@@ -215,24 +216,12 @@ double GPDemodEngine::SearchFrequency(DemodState& state, CarrierSearch& search, 
   const double f0 = search.frequency;
   double best = EvaluateCarrierCriterion(ed, state, phases, ringOf, rings, n, f0);
   double bestFrequency = f0;
-  // Criterion 2 weighs the sorted circular gaps between the phase values,
-  // the smallest most: with S_m the sum of the m smallest of the n gaps,
-  // n times the criterion is the sum of S_1 .. S_n (in steps). Every gap of
-  // the whole set lies inside one gap of a subset of s values, so its j
-  // largest gaps sum to at most the subset's j largest; hence S_m is at
-  // least the subset's S_(m-n+s), and the sum of S_1 .. S_n at least the
-  // subset's own sum. The spread of every 256th (then every 8th) symbol,
-  // times s / n, is thus a lower bound of the criterion; a candidate whose
-  // bound is above the best cannot replace it and needs no full sort.
+  // Criterion 2 is the circular cluster metric of the phases (in steps):
+  // candidates that its subsets rule out need no full sort.
   auto surelyWorse = [&](double f) {
-    if (ed != 2) return false;
-    for (const int stride : {256, 8}) {
-      const int subset = n > 0 ? (n - 1) / stride + 1 : 0;
-      if (subset < 16) continue;
-      const double spread = PhaseGridSpread(state, phases, n, f, stride);
-      if (spread * subset / n > best * (1.0 + 1e-9)) return true;
-    }
-    return false;
+    return ed == 2 && fsp::fspClusterMetricSurelyAbove(n, best, [&](int stride) {
+             return PhaseGridSpread(state, phases, n, f, stride);
+           });
   };
   for (int k = 1; k <= half && !m_searchFailed; ++k) {
     for (const double f : {f0 - k * step, f0 + k * step}) {
