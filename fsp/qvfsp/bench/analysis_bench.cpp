@@ -10,6 +10,7 @@
 #include <complex>
 #include <vector>
 
+#include "analysis_loop.h"
 #include "demod_signals.h"
 #include "qvfsp/qvfsp_interface.h"
 
@@ -26,16 +27,7 @@ void AnalyzeBlock(benchmark::State& state, int symbols, int samplesPerSymbol) {
   fspSetSymbolRate(1e6 / samplesPerSymbol);
   fspSetReferenceFilter("nyquist", 0.35);
   fspSetAnalysisWindow(200, n - 400);
-  std::vector<double> i(n), q(n), refI(n), refQ(n);
-  for (auto _ : state) {
-    for (int k = 0; k < n; ++k) {
-      i[k] = block[k].real();
-      q[k] = block[k].imag();
-    }
-    const int result = fspAnalyzeIQData(i.data(), q.data(), refI.data(), refQ.data(), n);
-    if (result != 0) state.SkipWithError("fspAnalyzeIQData failed");
-    benchmark::DoNotOptimize(result);
-  }
+  qvfsp_bench::AnalyzeEveryIteration(state, block, block.size(), fspAnalyzeIQData);
   state.counters["symbols"] = fspGetDataLength();
 }
 

@@ -11,6 +11,7 @@
 
 #include <liquid/liquid.h>
 
+#include "analysis_loop.h"
 #include "qvfsp/qvfsp_interface.h"
 
 TAVIK_DECLARE_C_EXPORTS(QVFSP_INTERFACE)
@@ -34,22 +35,12 @@ std::vector<std::complex<float>> FskRecord() {
 
 void BM_QvfspAnalyze4Fsk4096(benchmark::State& state) {
   const std::vector<std::complex<float>> record = FskRecord();
-  const int n = static_cast<int>(record.size());
   fspSetModulationType("4FSK");
   fspSetSamplingInterval(1e-6);
   fspSetSymbolRate(1e6 / kSamplesPerSymbol);
   fspSetMeasurementFilter("None", 0.0);
   fspSetReferenceFilter("None", 0.0);
-  std::vector<double> i(n), q(n), refI(n), refQ(n);
-  for (auto _ : state) {
-    for (int k = 0; k < n; ++k) {
-      i[k] = record[k].real();
-      q[k] = record[k].imag();
-    }
-    const int result = fspAnalyzeIQData(i.data(), q.data(), refI.data(), refQ.data(), n);
-    if (result != 0) state.SkipWithError("fspAnalyzeIQData failed");
-    benchmark::DoNotOptimize(result);
-  }
+  qvfsp_bench::AnalyzeEveryIteration(state, record, record.size(), fspAnalyzeIQData);
   state.counters["symbols"] = fspGetDataLength();
 }
 

@@ -18,6 +18,7 @@
 #include <liquid/liquid.h>
 
 #include "GPDemodEngine.h"
+#include "analysis_loop.h"
 #include "demod_signals.h"
 
 namespace {
@@ -83,20 +84,10 @@ struct Qvfsp {
   Count dataLength = nullptr;
 };
 
+// Room for the engine's working rate.
 template <typename Analyze>
 void Run(benchmark::State& state, const std::vector<std::complex<double>>& block, Analyze analyze) {
-  const int n = static_cast<int>(block.size());
-  // Room for the engine's working rate.
-  std::vector<double> i(2 * n), q(2 * n), refI(2 * n), refQ(2 * n);
-  for (auto _ : state) {
-    for (int k = 0; k < n; ++k) {
-      i[k] = block[k].real();
-      q[k] = block[k].imag();
-    }
-    const int result = analyze(i.data(), q.data(), refI.data(), refQ.data(), n);
-    if (result != 0) state.SkipWithError("the analysis failed");
-    benchmark::DoNotOptimize(result);
-  }
+  qvfsp_bench::AnalyzeEveryIteration(state, block, 2 * block.size(), analyze);
 }
 
 void BM_QvfspAnalyzeOqpsk4096(benchmark::State& state) {
