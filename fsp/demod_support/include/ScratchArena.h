@@ -16,8 +16,8 @@ class ScratchArena {
 
   ScratchArena();
 
-  // A block of at least `bytes` bytes (rounded up to a multiple of 4),
-  // uninitialised; null, with "Stack buffer overflow" or "Too many stack
+  // A block of at least `bytes` bytes (rounded up to a multiple of 8, so
+  // that every block is aligned for doubles), uninitialised; null, with "Stack buffer overflow" or "Too many stack
   // buffers" in the error log, when it does not fit. A negative request is
   // refused as an overflow.
   void* Allocate(long long bytes);

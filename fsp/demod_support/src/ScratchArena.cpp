@@ -7,7 +7,10 @@ namespace Sorrel {
 ScratchArena::ScratchArena() : m_memory(new unsigned char[kBytes]) {}
 
 void* ScratchArena::Allocate(long long bytes) {
-  const long long size = (bytes + 3) / 4 * 4;
+  // Whole doubles, so that every block starts aligned for the doubles that
+  // most stages keep in it (the memory itself is aligned for any type).
+  constexpr long long kGrain = alignof(double);
+  const long long size = (bytes + kGrain - 1) / kGrain * kGrain;
   if (bytes < 0 || m_used + size > kBytes) {
     WriteDemodError("Stack buffer overflow");
     return nullptr;

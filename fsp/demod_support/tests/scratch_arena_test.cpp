@@ -1,5 +1,6 @@
 #include "ScratchArena.h"
 
+#include <cstdint>
 #include <filesystem>
 
 #include "demod_log_fixture.h"
@@ -25,6 +26,18 @@ TEST_F(ScratchArenaTest, BlocksAreRoundedStackedAndReleasedNewestFirst) {
   EXPECT_EQ(arena.Used(), 0);
   EXPECT_EQ(arena.BlockCount(), 0);
   EXPECT_EQ(arena.HighWater(), 8 + 655360);
+}
+
+// Stages keep doubles in blocks that follow blocks of ints; a block after one
+// of any size must start where a double may be stored.
+TEST_F(ScratchArenaTest, EveryBlockIsAlignedForDoubles) {
+  for (long long first : {1LL, 4LL, 12LL, 8LL * 7 + 4 * 9}) {
+    ScratchArena arena;
+    ASSERT_NE(arena.Allocate(first), nullptr);
+    const auto* next = arena.AllocateDoubles(3);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(next) % alignof(double), 0u) << "after a block of " << first;
+  }
 }
 
 TEST_F(ScratchArenaTest, TheHundredAndFirstBlockFailsWithItsLogLine) {

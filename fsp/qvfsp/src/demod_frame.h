@@ -19,7 +19,7 @@ void fspCheckInterrupt();
 // inside an analysis whose run flag was cleared.
 bool fspDemodBlockCheck(void* context, int32_t block);
 
-// The work arena: a block of at least `bytes` (rounded up to 4), or null
+// The work arena: a block of at least `bytes` (rounded up to 8), or null
 // with "Stack buffer overflow" or "Too many stack buffers" in the error log.
 void* fspArenaAlloc(long long bytes);
 double* fspArenaAllocDoubles(long long count);

@@ -117,13 +117,14 @@ def test_interrupt_during_an_analysis(probe, drives, modulation):
     assert probe.probeInterruptResult() == 0  # the restored check interrupted nothing more
 
 
-def test_arena_rounds_to_four_bytes_and_releases_newest_first(probe):
+def test_arena_rounds_to_whole_doubles_and_releases_newest_first(probe):
+    # Every block starts on a multiple of 8 bytes, where a double may be stored.
     assert probe.probeArenaAlloc(5) == 0
     assert probe.probeArenaAlloc(1) == 8
-    assert probe.probeArenaAlloc(12) == 12
-    assert probe.probeArenaUsed() == 24
+    assert probe.probeArenaAlloc(12) == 16
+    assert probe.probeArenaUsed() == 32
     probe.probeArenaRelease(1)
-    assert probe.probeArenaUsed() == 12
+    assert probe.probeArenaUsed() == 16
     probe.probeArenaRelease(0)  # releases nothing
     probe.probeArenaRelease(-3)
     assert probe.probeArenaBlocks() == 2
@@ -133,12 +134,12 @@ def test_arena_rounds_to_four_bytes_and_releases_newest_first(probe):
 
 def test_arena_overflow_and_block_limit(probe, drives):
     assert probe.probeArenaAlloc(ARENA_BYTES - 8) == 0
-    assert probe.probeArenaAlloc(9) == -1  # rounds to 12, past the end
+    assert probe.probeArenaAlloc(9) == -1  # rounds to 16, past the end
     assert log_text(drives) == "ERROR: Stack buffer overflow\n"
     assert probe.probeArenaAlloc(8) == ARENA_BYTES - 8  # exactly full fits
     probe.probeArenaReset()
     for k in range(ARENA_BLOCKS):
-        assert probe.probeArenaAlloc(4) == 4 * k
+        assert probe.probeArenaAlloc(4) == 8 * k
     drives.unlink()
     assert probe.probeArenaAlloc(4) == -1
     assert log_text(drives) == "ERROR: Too many stack buffers\n"

@@ -57,6 +57,10 @@ struct PlanCache {
     return true;
   }
 
+  // The library may be unloaded and loaded again (a module released and
+  // imported anew): the plan and its buffers go with it.
+  ~PlanCache() { Release(); }
+
   void Forget() {
     order = 0;
     spec = nullptr;

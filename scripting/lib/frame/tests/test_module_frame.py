@@ -28,7 +28,9 @@ def test_a_fault_in_a_locked_call_is_the_modules_runtime_error(method):
 
 def test_a_call_waiting_for_the_module_lock_holds_no_interpreter():
     # A hang here would be the failure: end it with a report, not a stall.
-    faulthandler.dump_traceback_later(60, exit=True)
+    # The report goes to the process's own standard error, which a capture of
+    # sys.stderr (pytest's --capture=sys) cannot take away.
+    faulthandler.dump_traceback_later(60, exit=True, file=sys.__stderr__)
     try:
         results = {}
         holder = threading.Thread(target=lambda: results.update(holder=probe.lockedWait()))
