@@ -172,6 +172,14 @@ def wlan_packet_seconds(library):
     import numpy
     x, start, tones = wlan_packet_record()
     n_data = len(tones)
+    # Blocks freed at the top of the heap stay with the process, for both
+    # sides alike: else glibc hands the NumPy receiver's arrays back to the
+    # system after every call once the library's buffers sit below them,
+    # and the anchor's time becomes one of page faults.
+    libc = ctypes.CDLL("libc.so.6")
+    m_trim_threshold, m_mmap_threshold = -1, -3
+    libc.mallopt(m_trim_threshold, 1 << 30)
+    libc.mallopt(m_mmap_threshold, 1 << 25)
     lib = ctypes.CDLL(library)
     lib.fspSetSamplingInterval.argtypes = [ctypes.c_double]
     lib.s11Analyze.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32]
