@@ -226,21 +226,68 @@ int32_t Ofdm20Receiver::Collect(const WlanSegment& s, const Complex* X, int32_t 
   return n;
 }
 
+void Ofdm20Receiver::ResetGridSpectra(double centre, int32_t N) {
+  // Both passes of a grid search stay within 31 steps of two working
+  // samples / 32 of the centre: 2 positions per working sample and the
+  // two around each time.
+  const int32_t reach = int32_t(std::ceil(2 * resampler_.PositionStep(s20_))) + 2;
+  const double u = resampler_.Position(0, centre);
+  gridBase_ = std::isfinite(u) && std::abs(u) < 1e15 ? int64_t(std::floor(u)) - reach : 0;
+  gridSpectra_.resize(size_t(2 * reach + 1) * size_t(N));
+  gridFilled_.assign(size_t(2 * reach + 1), 0);
+}
+
+void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, Complex* X) {
+  // With a whole number D of positions per working sample, the samples
+  // from t (between positions i and i + 1, fraction a) are those from i and
+  // from i + 1 (positions i + kD and i + 1 + kD) mixed as Resample
+  // interpolates, (1 - a) and a; the frequency removal and the transform
+  // being linear, so is the spectrum: one transform per whole position.
+  const double D = resampler_.PositionStep(s20_);
+  const double u = resampler_.Position(0, t);
+  const size_t slots = gridFilled_.size();
+  const double i = std::floor(u);
+  const double slot = i - double(gridBase_);
+  if (!(D == std::floor(D) && D >= 1 && D < 1e6 && slot >= 0 && slot + 1 < double(slots))) {
+    Complex x[128];
+    Resample(t, N, x);
+    RemoveFrequency(x, N, f);
+    Transform(x, N, X);
+    return;
+  }
+  const double a = u - i;
+  const Complex* at[2];
+  for (int32_t e = 0; e < 2; ++e) {
+    const size_t k = size_t(slot) + size_t(e);
+    Complex* spectrum = gridSpectra_.data() + k * size_t(N);
+    if (gridFilled_[k] == 0) {
+      double re[128], im[128];
+      resampler_.ReadPositions(0, gridBase_ + int64_t(k), int64_t(D), re, im, N);
+      Complex x[128];
+      for (int32_t n = 0; n < N; ++n) x[n] = Complex(re[n], im[n]);
+      RemoveFrequency(x, N, f);
+      Transform(x, N, spectrum);
+      gridFilled_[k] = 1;
+    }
+    at[e] = spectrum;
+  }
+  for (int32_t k = 0; k < N; ++k) X[k] = a * at[1][k] + (1 - a) * at[0][k];
+}
+
 void Ofdm20Receiver::GridSearch(WlanSegment& s, const Record& r, int32_t repetition) {
   const int32_t N = r.N;
   double step = 2 * s20_ / (32.0 * double(1 << repetition));
   double c = s.start + r.G * s20_;
   double best = 1e30;
-  Complex x[128], X[128], v[64];
+  Complex X[128], v[64];
   const bool flat = FlatnessActive(s);
+  ResetGridSpectra(c, N);
   for (int32_t pass = 0; pass < 2; ++pass) {
     const double c0 = c;
     for (int32_t o = -31; o <= 31; ++o) {
       if (pass == 1 && o == 0) continue;
       const double t = c0 + o * step;
-      Resample(t, N, x);
-      RemoveFrequency(x, N, s.phaseIncrement);
-      Transform(x, N, X);
+      GridSpectrum(t, N, s.phaseIncrement, X);
       if (flat) ApplyFlatness(X, N);
       const double spread = Spread(v, Collect(s, X, N, v));
       if (spread < best) {

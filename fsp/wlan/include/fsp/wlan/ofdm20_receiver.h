@@ -121,6 +121,11 @@ class Ofdm20Receiver {
  private:
   // count working samples from t.
   void Resample(double t, int32_t count, Complex* out) const;
+  // The N-point spectrum of N working samples from t with the frequency f
+  // removed, for the grid search (its spectra at whole positions kept
+  // from ResetGridSpectra on).
+  void GridSpectrum(double t, int32_t N, double f, Complex* X);
+  void ResetGridSpectra(double centre, int32_t N);
   static void RemoveFrequency(Complex* x, int32_t n, double f);
   // Sample k times exp(-j (phase + f k)).
   static void Turn(Complex* x, int32_t n, double phase, double f);
@@ -155,6 +160,11 @@ class Ofdm20Receiver {
   std::array<Complex, 64> equaliser_{}, normalisedChannel_{};
   std::array<std::array<Complex, 128>, 6> stepTable_{};
   std::unique_ptr<ConvDecoder> decoder_;
+  // The grid search's spectra at whole positions of the working arrays:
+  // slot k holds position gridBase_ + k when gridFilled_[k].
+  int64_t gridBase_ = 0;
+  std::vector<Complex> gridSpectra_;
+  std::vector<uint8_t> gridFilled_;
   std::vector<Complex> work_, span_;
   std::vector<double> metric_, spanI_, spanQ_;
   mutable std::vector<double> workI_, workQ_;
