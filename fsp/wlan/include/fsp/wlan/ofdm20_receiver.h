@@ -131,8 +131,14 @@ class Ofdm20Receiver {
   static void Turn(Complex* x, int32_t n, double phase, double f);
   // Known values of a spectrum by signal type (natural order).
   int32_t Collect(const WlanSegment& s, const Complex* X, int32_t N, Complex* out) const;
-  // Energy where the signal should have none.
+  // Energy where the signal should have none, and the bins it sums.
   static double EmptyEnergy(const Complex* X, const Record& r);
+  static int32_t EmptyBins(const Record& r, int32_t* bins);
+  // One stage of the fine frequency search from its first frequency (x
+  // with it removed) through the Taylor terms of the rotation: the best
+  // step + 16, or 0 when the stage's steps are too wide for that.
+  static constexpr int32_t kMaxMoments = 16;
+  int32_t FineStageByMoments(const Complex* x, int32_t N, double step, const Record& r) const;
   void ApplyFlatness(Complex* X, int32_t N) const;
   bool FlatnessActive(const WlanSegment& s) const;
   double Decide(WlanSegment& s, int32_t type);
