@@ -210,18 +210,23 @@ int32_t Ofdm20Receiver::FineStageByMoments(const Complex* x, int32_t N, double s
   double best = 1e30;
   int32_t kBest = 0;
   for (int32_t k = -15; k <= 15; ++k) {
-    // Horner in -j d: (-j t)(vr + j vi) = t vi - j t vr, t = d / m.
-    double e = 0;
-    for (int32_t b = 0; b < nb; ++b) {
-      double vr = ar[terms - 1][b], vi = ai[terms - 1][b];
-      for (int32_t m = terms - 1; m > 0; --m) {
-        const double t = k * step / m;
-        const double nr = ar[m - 1][b] + t * vi;
-        vi = ai[m - 1][b] - t * vr;
-        vr = nr;
+    // Horner in -j d over all bins at once: (-j t)(vr + j vi) = t vi - j t
+    // vr, t = d / m.
+    double vr[128], vi[128];
+    std::copy(ar[terms - 1], ar[terms - 1] + nb, vr);
+    std::copy(ai[terms - 1], ai[terms - 1] + nb, vi);
+    for (int32_t m = terms - 1; m > 0; --m) {
+      const double t = k * step / m;
+      const double* pr = ar[m - 1];
+      const double* pi = ai[m - 1];
+      for (int32_t b = 0; b < nb; ++b) {
+        const double nr = pr[b] + t * vi[b];
+        vi[b] = pi[b] - t * vr[b];
+        vr[b] = nr;
       }
-      e += vr * vr + vi * vi;
     }
+    double e = 0;
+    for (int32_t b = 0; b < nb; ++b) e += vr[b] * vr[b] + vi[b] * vi[b];
     if (e < best) {
       best = e;
       kBest = k;
@@ -245,14 +250,24 @@ void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r) {
       double best = 1e30;
       sBest = 0;
       const auto& table = stepTable_[size_t(g)];
+      // In the first stage sixteen steps turn the samples by one whole
+      // bin: the spectrum of k > 0 is that of k - 16 moved down by one bin.
+      const bool binSteps = g == 0;
+      fineSpectra_.resize(size_t(15 * 128));
       for (int32_t k = -15; k <= 15; ++k) {
-        Transform(x, N, X);
+        if (binSteps && k > 0) {
+          const Complex* earlier = fineSpectra_.data() + size_t(k - 1) * 128;
+          for (int32_t b = 0; b < N; ++b) X[b] = earlier[(b + 1) % N];
+        } else {
+          Transform(x, N, X);
+          if (binSteps && k < 0) std::copy(X, X + N, fineSpectra_.data() + size_t(k + 15) * 128);
+        }
         const double e = EmptyEnergy(X, r);
         if (e < best) {
           best = e;
           sBest = k;
         }
-        if (k < 15) {
+        if (k < (binSteps ? 0 : 15)) {
           for (int32_t j = 0; j < N; ++j) x[j] *= std::conj(table[size_t(j * stride)]);
           removed += step;
         }
@@ -319,12 +334,13 @@ void Ofdm20Receiver::ResetGridSpectra(double centre, int32_t N) {
   gridFilled_.assign(size_t(2 * reach + 1), 0);
 }
 
-void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, Complex* X) {
+void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* bins, int32_t nb, Complex* X) {
   // With a whole number D of positions per working sample, the samples
   // from t (between positions i and i + 1, fraction a) are those from i and
   // from i + 1 (positions i + kD and i + 1 + kD) mixed as Resample
   // interpolates, (1 - a) and a; the frequency removal and the transform
-  // being linear, so is the spectrum: one transform per whole position.
+  // being linear, so is the spectrum: one transform per whole position,
+  // and only the bins asked for mixed.
   const double D = resampler_.PositionStep(s20_);
   const double u = resampler_.Position(0, t);
   const size_t slots = gridFilled_.size();
@@ -360,8 +376,23 @@ void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, Complex* X) {
     }
     at[e] = spectrum;
   }
-  for (int32_t k = 0; k < N; ++k)
+  auto mix = [&](int32_t k) {
     X[k] = Complex(a * at[1][k].real() + b * at[0][k].real(), a * at[1][k].imag() + b * at[0][k].imag());
+  };
+  if (nb > 0) {
+    for (int32_t j = 0; j < nb; ++j) mix(bins[j]);
+  } else {
+    for (int32_t k = 0; k < N; ++k) mix(k);
+  }
+}
+
+int32_t Ofdm20Receiver::CollectedBins(const WlanSegment& s, int32_t N, int32_t* bins) const {
+  if (s.signalType == kOfdmLongTraining || s.signalType == kOfdmShortTraining) return 0;
+  int32_t n = 0;
+  for (int32_t k : kPilots) bins[n++] = Bin(k, N);
+  if (s.signalType == kOfdmData6M || s.signalType == kOfdmData6M + 1)
+    for (int32_t k : {-18, 10}) bins[n++] = Bin(k, N);
+  return n;
 }
 
 void Ofdm20Receiver::GridSearch(WlanSegment& s, const Record& r, int32_t repetition) {
@@ -371,14 +402,20 @@ void Ofdm20Receiver::GridSearch(WlanSegment& s, const Record& r, int32_t repetit
   double best = 1e30;
   Complex X[128], v[64];
   const bool flat = FlatnessActive(s);
+  int32_t bins[8];
+  const int32_t nb = CollectedBins(s, N, bins);
   ResetGridSpectra(c, N);
   for (int32_t pass = 0; pass < 2; ++pass) {
     const double c0 = c;
     for (int32_t o = -31; o <= 31; ++o) {
       if (pass == 1 && o == 0) continue;
       const double t = c0 + o * step;
-      GridSpectrum(t, N, s.phaseIncrement, X);
-      if (flat) ApplyFlatness(X, N);
+      GridSpectrum(t, N, s.phaseIncrement, bins, nb, X);
+      if (flat && nb > 0 && N == 64) {
+        for (int32_t j = 0; j < nb; ++j) X[bins[j]] *= equaliser_[size_t(bins[j])];
+      } else if (flat) {
+        ApplyFlatness(X, N);
+      }
       const double spread = Spread(v, Collect(s, X, N, v));
       if (spread < best) {
         best = spread;

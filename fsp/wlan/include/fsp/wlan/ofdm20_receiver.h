@@ -122,15 +122,18 @@ class Ofdm20Receiver {
   // count working samples from t.
   void Resample(double t, int32_t count, Complex* out) const;
   // The N-point spectrum of N working samples from t with the frequency f
-  // removed, for the grid search (its spectra at whole positions kept
-  // from ResetGridSpectra on).
-  void GridSpectrum(double t, int32_t N, double f, Complex* X);
+  // removed, for the grid search: the nb bins listed, or all of them when
+  // nb is 0 (its spectra at whole positions kept from ResetGridSpectra on).
+  void GridSpectrum(double t, int32_t N, double f, const int32_t* bins, int32_t nb, Complex* X);
   void ResetGridSpectra(double centre, int32_t N);
   static void RemoveFrequency(Complex* x, int32_t n, double f);
   // Sample k times exp(-j (phase + f k)).
   static void Turn(Complex* x, int32_t n, double phase, double f);
   // Known values of a spectrum by signal type (natural order).
   int32_t Collect(const WlanSegment& s, const Complex* X, int32_t N, Complex* out) const;
+  // The bins Collect reads for a symbol (at most 6), or 0 for the
+  // trainings, which read most of the spectrum.
+  int32_t CollectedBins(const WlanSegment& s, int32_t N, int32_t* bins) const;
   // Energy where the signal should have none, and the bins it sums.
   static double EmptyEnergy(const Complex* X, const Record& r);
   static int32_t EmptyBins(const Record& r, int32_t* bins);
@@ -171,6 +174,8 @@ class Ofdm20Receiver {
   int64_t gridBase_ = 0;
   std::vector<Complex> gridSpectra_;
   std::vector<uint8_t> gridFilled_;
+  // The first fine-search stage's spectra of k = -15 .. -1 (128 each).
+  std::vector<Complex> fineSpectra_;
   std::vector<Complex> work_, span_;
   std::vector<double> metric_, spanI_, spanQ_;
   mutable std::vector<double> workI_, workQ_;
