@@ -119,14 +119,7 @@ def wlan_packet_record():
     import numpy
     sys.path.insert(0, os.path.join(ROOT, "testdata", "gen"))
     import wlan_ofdm
-    length = 4095
-    rng = numpy.random.default_rng(3)
-    n_data = -(-(22 + 8 * length) // 216)
-    tones, _ = wlan_ofdm.legacy_data_symbols(n_data, 6, rng)
-    packet = wlan_ofdm.legacy_frame20(54, length, tones)
-    x = numpy.zeros(20000 + 512, complex)
-    x[400:400 + len(packet)] = packet
-    x += 1e-4 * (rng.normal(size=len(x)) + 1j * rng.normal(size=len(x)))
+    x, tones = wlan_ofdm.legacy_record20(54, 4095, numpy.random.default_rng(3), at=400)
     return x, 400, tones
 
 
