@@ -112,6 +112,116 @@ def welch_seconds():
     return statistics.median(times)
 
 
+def wlan_packet_record():
+    """1 ms at 20 MHz holding one 54 Mbit/s packet of LENGTH 4095 (152 data
+    symbols) from 400 samples on, with a little noise (the record of
+    fsp/qvfsps11g/bench): (record, packet start, data tones per symbol)."""
+    import numpy
+    sys.path.insert(0, os.path.join(ROOT, "testdata", "gen"))
+    import wlan_ofdm
+    x, tones = wlan_ofdm.legacy_record20(54, 4095, numpy.random.default_rng(3), at=400)
+    return x, 400, tones
+
+
+def numpy_wlan_receiver(x, start, n_data):
+    """A plain 802.11a receiver of a packet whose start is known: frequency
+    and channel from the long training, one FFT per symbol, the pilots'
+    common phase removed, 64QAM decisions; the EVM (percent) of the data
+    symbols over their 52 tones."""
+    import numpy
+    import wlan_ofdm
+    tones = numpy.array([k for k in range(-26, 27) if k != 0]) % 64
+    ltf = numpy.zeros(64)
+    ltf[tones] = [v for k, v in zip(range(-26, 27), wlan_ofdm.L_LTF) if k != 0]
+    pilots = numpy.array(sorted(wlan_ofdm.LEGACY_PILOTS)) % 64
+    pilot_values = numpy.array([wlan_ofdm.LEGACY_PILOTS[k] for k in sorted(wlan_ofdm.LEGACY_PILOTS)], float)
+    polarity = numpy.array(wlan_ofdm.polarity(), float)
+    data = numpy.setdiff1d(tones, pilots)
+    first, second = x[start + 192:start + 256], x[start + 256:start + 320]
+    f = numpy.angle(numpy.vdot(first, second)) / 64
+    y = x[start:start + 400 + 80 * n_data] * numpy.exp(-1j * f * numpy.arange(400 + 80 * n_data))
+    h = numpy.ones(64, complex)
+    h[tones] = (numpy.fft.fft(y[192:256]) + numpy.fft.fft(y[256:320]))[tones] / (2 * ltf[tones])
+    symbols = y[400:].reshape(n_data, 80)[:, 16:]
+    Y = numpy.fft.fft(symbols, axis=1) / h
+    ideal_pilots = pilot_values * polarity[(numpy.arange(n_data) + 1) % 127][:, None]
+    common = numpy.sum(Y[:, pilots] * ideal_pilots, axis=1)
+    Y *= numpy.exp(-1j * numpy.angle(common))[:, None]
+    ideal = numpy.zeros_like(Y)
+    ideal[:, pilots] = ideal_pilots
+    unit = 1 / numpy.sqrt(42)  # the nearest of the levels -7 .. 7 (odd) x unit on either axis
+    nearest = lambda v: numpy.clip(2 * numpy.floor(v / (2 * unit)) + 1, -7, 7) * unit
+    ideal[:, data] = nearest(Y[:, data].real) + 1j * nearest(Y[:, data].imag)
+    error = Y[:, tones] - ideal[:, tones]
+    return 100 * numpy.sqrt(numpy.mean(numpy.abs(error) ** 2) / numpy.mean(numpy.abs(ideal[:, tones]) ** 2))
+
+
+def wlan_packet_seconds(library):
+    """s11Analyze of the staged qvfsps11g on the packet record, called as a
+    user calls the export, beside the NumPy receiver of the same packet,
+    interleaved in this process: medians of three runs each and both EVMs
+    (percent; the library's is the RMS over its 54 Mbit/s segments)."""
+    import ctypes
+    import numpy
+    x, start, tones = wlan_packet_record()
+    n_data = len(tones)
+    # Blocks freed at the top of the heap stay with the process, for both
+    # sides alike: else glibc hands the NumPy receiver's arrays back to the
+    # system after every call once the library's buffers sit below them,
+    # and the anchor's time becomes one of page faults.
+    libc = ctypes.CDLL("libc.so.6")
+    m_trim_threshold, m_mmap_threshold = -1, -3
+    libc.mallopt(m_trim_threshold, 1 << 30)
+    libc.mallopt(m_mmap_threshold, 1 << 25)
+    lib = ctypes.CDLL(library)
+    lib.fspSetSamplingInterval.argtypes = [ctypes.c_double]
+    lib.s11Analyze.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32]
+    lib.s11GetEVM.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int32]
+    lib.s11GetSignalType.argtypes = [ctypes.c_int32]
+    if lib.fspSetSamplingInterval(1 / 20e6) != 0:
+        raise RuntimeError("qvfsps11g refused the sampling interval")
+
+    def ours():
+        i, q = numpy.ascontiguousarray(x.real), numpy.ascontiguousarray(x.imag)  # conditioned in place: copies
+        t0 = time.perf_counter()
+        if lib.s11Analyze(i.ctypes.data, q.ctypes.data, len(x), 0) != 1:
+            raise RuntimeError("s11Analyze failed")
+        return time.perf_counter() - t0
+
+    def anchor():
+        t0 = time.perf_counter()
+        evm = numpy_wlan_receiver(x, start, n_data)
+        return time.perf_counter() - t0, evm
+
+    ours()
+    _, anchor_evm = anchor()
+    times = {"ours": [], "anchor": []}
+    for _ in range(3):
+        times["ours"].append(ours())
+        times["anchor"].append(anchor()[0])
+    count = lib.s11GetMeasurementSegmentCount()
+    t, v, m = numpy.zeros(count), numpy.zeros(count), numpy.zeros(count, numpy.int32)
+    n = lib.s11GetEVM(t.ctypes.data, v.ctypes.data, m.ctypes.data, 32)  # one value per segment
+    types = numpy.array([lib.s11GetSignalType(k) for k in range(n)])
+    evm = v[:n][types == 23]
+    if len(evm) != n_data:
+        raise RuntimeError("qvfsps11g found %d of the %d data symbols" % (len(evm), n_data))
+    return {"ours": statistics.median(times["ours"]), "anchor": statistics.median(times["anchor"]),
+            "ours_evm": float(numpy.sqrt(numpy.mean(evm ** 2))), "anchor_evm": float(anchor_evm)}
+
+
+def wlan_packet(build, table, wisdom):
+    library = os.path.join(build, "stage", "python", "mzr400a", "measdll", "qvfsps11g.so")
+    r = json.loads(subprocess.run(["/usr/bin/python3", __file__, "--wlan-packet", library], check=True,
+                                  capture_output=True, text=True).stdout)
+    # Both receivers must do the same job: their EVMs (noise at about
+    # 58 dB SNR) agree within a tenth.
+    if abs(r["ours_evm"] - r["anchor_evm"]) > 0.1 * r["anchor_evm"]:
+        raise RuntimeError("EVM of qvfsps11g %.4f %% against %.4f %% of the NumPy receiver"
+                           % (r["ours_evm"], r["anchor_evm"]))
+    table.add("802.11g 54 Mbit/s packet, 152 symbols / NumPy", r["ours"], r["anchor"], "<= 5")
+
+
 def spectra(build, table, wisdom):
     binary = os.path.join(build, "SorrelCore", "src", "dsp", "bench", "sorrel_spectrum_bench")
     ours = bench_times(binary, "SpectrumOfRecord")["BM_SpectrumOfRecord"]
@@ -178,12 +288,15 @@ def startup(build, table, wisdom):
               unit=lambda kib: "%.0f MiB" % (kib / 1024))
 
 
-CASES = [fourier, radix2, spectra, spectrogram, demodulation, startup]
+CASES = [fourier, radix2, spectra, spectrogram, demodulation, wlan_packet, startup]
 
 
 def main():
     if "--welch" in sys.argv:
         print(welch_seconds())
+        return 0
+    if "--wlan-packet" in sys.argv:
+        print(json.dumps(wlan_packet_seconds(sys.argv[-1])))
         return 0
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=3)

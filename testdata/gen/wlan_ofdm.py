@@ -505,3 +505,18 @@ def legacy_data_symbols(n, nbpsc, rng):
         tones.append(t)
         numbers.append(b)
     return tones, numbers
+
+
+def legacy_record20(rate, length, rng, samples=20512, at=400, noise=1e-4):
+    """A 20 MHz record of samples holding one legacy packet of rate (Mbit/s)
+    and LENGTH length from sample at, with random data tones from rng and
+    complex noise of RMS noise per component (after the tones, from the same
+    rng). Returns the record and the data tones per symbol."""
+    nbpsc = {6: 1, 9: 1, 12: 2, 18: 2, 24: 4, 36: 4, 48: 6, 54: 6}[rate]
+    n_data = -(-(22 + 8 * length) // (4 * rate))  # 4 rate data bits per symbol
+    tones, _ = legacy_data_symbols(n_data, nbpsc, rng)
+    packet = legacy_frame20(rate, length, tones)
+    x = np.zeros(samples, complex)
+    x[at:at + len(packet)] = packet
+    x += noise * (rng.normal(size=samples) + 1j * rng.normal(size=samples))
+    return x, tones

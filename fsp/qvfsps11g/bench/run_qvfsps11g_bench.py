@@ -20,14 +20,8 @@ build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 sys.path.insert(0, os.path.join(here, "..", "..", "..", "testdata", "gen"))
 import wlan_ofdm  # noqa: E402
 
-LENGTH = 4095
-rng = np.random.default_rng(3)
-n_data = -(-(22 + 8 * LENGTH) // 216)
-tones, _ = wlan_ofdm.legacy_data_symbols(n_data, 6, rng)
-packet = wlan_ofdm.legacy_frame20(54, LENGTH, tones)
-x20 = np.zeros(20000 + 512, complex)
-x20[400:400 + len(packet)] = packet
-x20 += 1e-4 * (rng.normal(size=len(x20)) + 1j * rng.normal(size=len(x20)))
+x20, tones = wlan_ofdm.legacy_record20(54, 4095, np.random.default_rng(3))
+n_data = len(tones)
 x40 = wlan_ofdm.to_40mhz(x20)
 folder = tempfile.mkdtemp()
 paths = {}

@@ -31,14 +31,26 @@ void WlanChannelResampler::SetAlignment(int32_t channel, double delay, std::comp
   gain_[size_t(channel)] = gain;
 }
 
+double WlanChannelResampler::Position(int32_t channel, double t) const {
+  const double u = t - origin_ + delay_[size_t(channel)];
+  return interpolation_ > 1 ? u * interpolation_ : u;
+}
+
+void WlanChannelResampler::ReadPositions(int32_t channel, int64_t index, int64_t stride, double* outI, double* outQ,
+                                         int32_t count) const {
+  const double* xi = i_[size_t(channel)];
+  const double* xq = q_[size_t(channel)];
+  for (int32_t k = 0; k < count; ++k, index += stride) {
+    const bool inside = index >= first_ && index < end_;
+    outI[k] = inside ? xi[index] : 0.0;
+    outQ[k] = inside ? xq[index] : 0.0;
+  }
+}
+
 void WlanChannelResampler::Interpolate(int32_t channel, double t, double step, double* outI, double* outQ,
                                        int32_t count) const {
-  double u = t - origin_ + delay_[size_t(channel)];
-  double s = step;
-  if (interpolation_ > 1) {
-    u *= interpolation_;
-    s *= interpolation_;
-  }
+  double u = Position(channel, t);
+  const double s = PositionStep(step);
   const double* xi = i_[size_t(channel)];
   const double* xq = q_[size_t(channel)];
   for (int32_t k = 0; k < count; ++k, u += s) {

@@ -21,6 +21,8 @@ constexpr int32_t kPilots[4] = {-21, -7, 7, 21};
 constexpr double kPilotSigns[4] = {1, 1, 1, -1};
 constexpr int32_t kMaxFit = 160;
 
+Complex Product(Complex a, Complex b);
+
 double Wrap(double d, double about) {
   while (d - about > kPi) d -= 2 * kPi;
   while (d - about <= -kPi) d += 2 * kPi;
@@ -46,12 +48,18 @@ void Ofdm20Receiver::Turn(Complex* x, int32_t n, double phase, double f) {
   const Complex step = std::polar(1.0, -f);
   Complex r = std::polar(1.0, -phase);
   for (int32_t k = 0; k < n; ++k) {
-    x[k] *= r;
-    r *= step;
+    x[k] = Product(x[k], r);
+    r = Product(r, step);
   }
 }
 
 namespace {
+
+// a b as written out: the product the library's complex multiply gives for
+// finite values, without its checks for infinities.
+Complex Product(Complex a, Complex b) {
+  return Complex(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+}
 
 // Forward N-point transform (scaled by 1/N) of x into X.
 void Transform(const Complex* x, int32_t N, Complex* X) {
@@ -151,6 +159,82 @@ void Ofdm20Receiver::CoarseFrequency(WlanSegment& s, const Record& r) {
   }
 }
 
+int32_t Ofdm20Receiver::EmptyBins(const Record& r, int32_t* bins) {
+  const int32_t N = r.N, h = r.U / 2;
+  int32_t n = 0;
+  for (int32_t k = h + 1; k <= N / 2 - 1; ++k) bins[n++] = k, bins[n++] = N - k;
+  if (r.S >= 2) {
+    bins[n++] = 0;
+    for (int32_t k = 1; k <= h - 1; ++k)
+      if (k % r.S != 0) bins[n++] = k, bins[n++] = N - k;
+  }
+  return n;
+}
+
+int32_t Ofdm20Receiver::FineStageByMoments(const Complex* x, int32_t N, double step, const Record& r) const {
+  // The stage's spectra are those of x_n exp(-j d n), d = k step, k = -15
+  // .. 15, with x at the stage's middle frequency. About the middle c of
+  // the window, exp(-j d (n - c)) = sum over m of (-j d)^m / m! (n - c)^m:
+  // with A_m the spectrum of (n - c)^m x_n, the spectrum at d is
+  // exp(-j d c) times sum over m of (-j d)^m / m! A_m, and the common
+  // factor leaves the bin powers alone. The terms fall below 1e-17 of the
+  // first within a few m once the stage's step is small, and then a few
+  // transforms take the place of 31. 0 when more terms than kMaxMoments
+  // would be needed, else the best k + 16.
+  const double c = (N - 1) / 2.0;
+  const double reach = 15 * step * c;
+  int32_t terms = 1;
+  for (double term = 1; term > 1e-17 && terms < kMaxMoments; ++terms) term *= reach / terms;
+  if (terms >= kMaxMoments) return 0;
+  int32_t bins[128];
+  const int32_t nb = EmptyBins(r, bins);
+  // The weighted samples (x at the middle frequency, times (n - c)^m) and
+  // the empty bins of their spectra, per m.
+  double wr[128], wi[128], re[128], im[128];
+  double ar[kMaxMoments][128], ai[kMaxMoments][128];
+  const Complex middle = std::polar(1.0, -15 * step);
+  Complex turn = 1;
+  for (int32_t n = 0; n < N; ++n, turn *= middle) {
+    const Complex y = x[n] * turn;
+    wr[n] = y.real();
+    wi[n] = y.imag();
+  }
+  for (int32_t m = 0; m < terms; ++m) {
+    if (m > 0)
+      for (int32_t n = 0; n < N; ++n) wr[n] *= n - c, wi[n] *= n - c;
+    std::copy(wr, wr + N, re);
+    std::copy(wi, wi + N, im);
+    fspFftSlotInPlace(N, re, im);
+    for (int32_t b = 0; b < nb; ++b) ar[m][b] = re[bins[b]], ai[m][b] = im[bins[b]];
+  }
+  double best = 1e30;
+  int32_t kBest = 0;
+  for (int32_t k = -15; k <= 15; ++k) {
+    // Horner in -j d over all bins at once: (-j t)(vr + j vi) = t vi - j t
+    // vr, t = d / m.
+    double vr[128], vi[128];
+    std::copy(ar[terms - 1], ar[terms - 1] + nb, vr);
+    std::copy(ai[terms - 1], ai[terms - 1] + nb, vi);
+    for (int32_t m = terms - 1; m > 0; --m) {
+      const double t = k * step / m;
+      const double* pr = ar[m - 1];
+      const double* pi = ai[m - 1];
+      for (int32_t b = 0; b < nb; ++b) {
+        const double nr = pr[b] + t * vi[b];
+        vi[b] = pi[b] - t * vr[b];
+        vr[b] = nr;
+      }
+    }
+    double e = 0;
+    for (int32_t b = 0; b < nb; ++b) e += vr[b] * vr[b] + vi[b] * vi[b];
+    if (e < best) {
+      best = e;
+      kBest = k;
+    }
+  }
+  return kBest + 16;
+}
+
 void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r) {
   const int32_t N = r.N;
   const int32_t stride = 128 / N;
@@ -161,19 +245,32 @@ void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r) {
   double removed = f0 - 15 * step;
   RemoveFrequency(x, N, removed);
   for (int32_t g = 0; g < 6; ++g) {
-    double best = 1e30;
-    int32_t sBest = 0;
-    const auto& table = stepTable_[size_t(g)];
-    for (int32_t k = -15; k <= 15; ++k) {
-      Transform(x, N, X);
-      const double e = EmptyEnergy(X, r);
-      if (e < best) {
-        best = e;
-        sBest = k;
-      }
-      if (k < 15) {
-        for (int32_t j = 0; j < N; ++j) x[j] *= std::conj(table[size_t(j * stride)]);
-        removed += step;
+    int32_t sBest = FineStageByMoments(x, N, step, r) - 16;
+    if (sBest < -15) {
+      double best = 1e30;
+      sBest = 0;
+      const auto& table = stepTable_[size_t(g)];
+      // In the first stage sixteen steps turn the samples by one whole
+      // bin: the spectrum of k > 0 is that of k - 16 moved down by one bin.
+      const bool binSteps = g == 0;
+      fineSpectra_.resize(size_t(15 * 128));
+      for (int32_t k = -15; k <= 15; ++k) {
+        if (binSteps && k > 0) {
+          const Complex* earlier = fineSpectra_.data() + size_t(k - 1) * 128;
+          for (int32_t b = 0; b < N; ++b) X[b] = earlier[(b + 1) % N];
+        } else {
+          Transform(x, N, X);
+          if (binSteps && k < 0) std::copy(X, X + N, fineSpectra_.data() + size_t(k + 15) * 128);
+        }
+        const double e = EmptyEnergy(X, r);
+        if (e < best) {
+          best = e;
+          sBest = k;
+        }
+        if (k < (binSteps ? 0 : 15)) {
+          for (int32_t j = 0; j < N; ++j) x[j] *= std::conj(table[size_t(j * stride)]);
+          removed += step;
+        }
       }
     }
     f0 += sBest * step;
@@ -226,22 +323,99 @@ int32_t Ofdm20Receiver::Collect(const WlanSegment& s, const Complex* X, int32_t 
   return n;
 }
 
+void Ofdm20Receiver::ResetGridSpectra(double centre, int32_t N) {
+  // Both passes of a grid search stay within 31 steps of two working
+  // samples / 32 of the centre: 2 positions per working sample and the
+  // two around each time.
+  const int32_t reach = int32_t(std::ceil(2 * resampler_.PositionStep(s20_))) + 2;
+  const double u = resampler_.Position(0, centre);
+  gridBase_ = std::isfinite(u) && std::abs(u) < 1e15 ? int64_t(std::floor(u)) - reach : 0;
+  gridSpectra_.resize(size_t(2 * reach + 1) * size_t(N));
+  gridFilled_.assign(size_t(2 * reach + 1), 0);
+}
+
+void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* bins, int32_t nb, Complex* X) {
+  // With a whole number D of positions per working sample, the samples
+  // from t (between positions i and i + 1, fraction a) are those from i and
+  // from i + 1 (positions i + kD and i + 1 + kD) mixed as Resample
+  // interpolates, (1 - a) and a; the frequency removal and the transform
+  // being linear, so is the spectrum: one transform per whole position,
+  // and only the bins asked for mixed.
+  const double D = resampler_.PositionStep(s20_);
+  const double u = resampler_.Position(0, t);
+  const size_t slots = gridFilled_.size();
+  const double i = std::floor(u);
+  const double slot = i - double(gridBase_);
+  if (!(D == std::floor(D) && D >= 1 && D < 1e6 && slot >= 0 && slot + 1 < double(slots))) {
+    Complex x[128];
+    Resample(t, N, x);
+    RemoveFrequency(x, N, f);
+    Transform(x, N, X);
+    return;
+  }
+  const double a = u - i, b = 1 - a;
+  const Complex* at[2];
+  for (int32_t e = 0; e < 2; ++e) {
+    const size_t k = size_t(slot) + size_t(e);
+    Complex* spectrum = gridSpectra_.data() + k * size_t(N);
+    if (gridFilled_[k] == 0) {
+      double re[128], im[128];
+      resampler_.ReadPositions(0, gridBase_ + int64_t(k), int64_t(D), re, im, N);
+      if (f != 0) {
+        const Complex step = std::polar(1.0, -f);
+        Complex r = 1;
+        for (int32_t n = 0; n < N; ++n, r = Product(r, step)) {
+          const Complex y = Product(Complex(re[n], im[n]), r);
+          re[n] = y.real();
+          im[n] = y.imag();
+        }
+      }
+      fspFftSlotInPlace(N, re, im);
+      for (int32_t n = 0; n < N; ++n) spectrum[n] = Complex(re[n], im[n]);
+      gridFilled_[k] = 1;
+    }
+    at[e] = spectrum;
+  }
+  auto mix = [&](int32_t k) {
+    X[k] = Complex(a * at[1][k].real() + b * at[0][k].real(), a * at[1][k].imag() + b * at[0][k].imag());
+  };
+  if (nb > 0) {
+    for (int32_t j = 0; j < nb; ++j) mix(bins[j]);
+  } else {
+    for (int32_t k = 0; k < N; ++k) mix(k);
+  }
+}
+
+int32_t Ofdm20Receiver::CollectedBins(const WlanSegment& s, int32_t N, int32_t* bins) const {
+  if (s.signalType == kOfdmLongTraining || s.signalType == kOfdmShortTraining) return 0;
+  int32_t n = 0;
+  for (int32_t k : kPilots) bins[n++] = Bin(k, N);
+  if (s.signalType == kOfdmData6M || s.signalType == kOfdmData6M + 1)
+    for (int32_t k : {-18, 10}) bins[n++] = Bin(k, N);
+  return n;
+}
+
 void Ofdm20Receiver::GridSearch(WlanSegment& s, const Record& r, int32_t repetition) {
   const int32_t N = r.N;
   double step = 2 * s20_ / (32.0 * double(1 << repetition));
   double c = s.start + r.G * s20_;
   double best = 1e30;
-  Complex x[128], X[128], v[64];
+  Complex X[128], v[64];
   const bool flat = FlatnessActive(s);
+  int32_t bins[8];
+  const int32_t nb = CollectedBins(s, N, bins);
+  ResetGridSpectra(c, N);
   for (int32_t pass = 0; pass < 2; ++pass) {
     const double c0 = c;
     for (int32_t o = -31; o <= 31; ++o) {
       if (pass == 1 && o == 0) continue;
       const double t = c0 + o * step;
-      Resample(t, N, x);
-      RemoveFrequency(x, N, s.phaseIncrement);
-      Transform(x, N, X);
-      if (flat) ApplyFlatness(X, N);
+      GridSpectrum(t, N, s.phaseIncrement, bins, nb, X);
+      if (flat && nb > 0 && N == 64) {
+        for (int32_t j = 0; j < nb; ++j) X[bins[j]] *= equaliser_[size_t(bins[j])];
+      } else if (flat) {
+        ApplyFlatness(X, N);
+      }
       const double spread = Spread(v, Collect(s, X, N, v));
       if (spread < best) {
         best = spread;

@@ -40,6 +40,14 @@ class WlanChannelResampler {
   int32_t ResampleChannel0(double t, double step, double* outI, double* outQ, int32_t count) const {
     return Resample(0, t, step, outI, outQ, count);
   }
+  // The working arrays of a channel at whole positions: the position of time
+  // t (fractional; Resample interpolates between the two whole positions
+  // around it), the positions a step of input samples spans, and count
+  // values at index, index + stride, ... (zero outside the arrays).
+  double Position(int32_t channel, double t) const;
+  double PositionStep(double step) const { return interpolation_ > 1 ? step * interpolation_ : step; }
+  void ReadPositions(int32_t channel, int64_t index, int64_t stride, double* outI, double* outQ,
+                     int32_t count) const;
   // Channel 0, plus every further channel times the conjugate of its gain.
   int32_t ResampleCombined(double t, double step, double* outI, double* outQ, int32_t count) const;
 

@@ -121,13 +121,27 @@ class Ofdm20Receiver {
  private:
   // count working samples from t.
   void Resample(double t, int32_t count, Complex* out) const;
+  // The N-point spectrum of N working samples from t with the frequency f
+  // removed, for the grid search: the nb bins listed, or all of them when
+  // nb is 0 (its spectra at whole positions kept from ResetGridSpectra on).
+  void GridSpectrum(double t, int32_t N, double f, const int32_t* bins, int32_t nb, Complex* X);
+  void ResetGridSpectra(double centre, int32_t N);
   static void RemoveFrequency(Complex* x, int32_t n, double f);
   // Sample k times exp(-j (phase + f k)).
   static void Turn(Complex* x, int32_t n, double phase, double f);
   // Known values of a spectrum by signal type (natural order).
   int32_t Collect(const WlanSegment& s, const Complex* X, int32_t N, Complex* out) const;
-  // Energy where the signal should have none.
+  // The bins Collect reads for a symbol (at most 6), or 0 for the
+  // trainings, which read most of the spectrum.
+  int32_t CollectedBins(const WlanSegment& s, int32_t N, int32_t* bins) const;
+  // Energy where the signal should have none, and the bins it sums.
   static double EmptyEnergy(const Complex* X, const Record& r);
+  static int32_t EmptyBins(const Record& r, int32_t* bins);
+  // One stage of the fine frequency search from its first frequency (x
+  // with it removed) through the Taylor terms of the rotation: the best
+  // step + 16, or 0 when the stage's steps are too wide for that.
+  static constexpr int32_t kMaxMoments = 16;
+  int32_t FineStageByMoments(const Complex* x, int32_t N, double step, const Record& r) const;
   void ApplyFlatness(Complex* X, int32_t N) const;
   bool FlatnessActive(const WlanSegment& s) const;
   double Decide(WlanSegment& s, int32_t type);
@@ -155,6 +169,13 @@ class Ofdm20Receiver {
   std::array<Complex, 64> equaliser_{}, normalisedChannel_{};
   std::array<std::array<Complex, 128>, 6> stepTable_{};
   std::unique_ptr<ConvDecoder> decoder_;
+  // The grid search's spectra at whole positions of the working arrays:
+  // slot k holds position gridBase_ + k when gridFilled_[k].
+  int64_t gridBase_ = 0;
+  std::vector<Complex> gridSpectra_;
+  std::vector<uint8_t> gridFilled_;
+  // The first fine-search stage's spectra of k = -15 .. -1 (128 each).
+  std::vector<Complex> fineSpectra_;
   std::vector<Complex> work_, span_;
   std::vector<double> metric_, spanI_, spanQ_;
   mutable std::vector<double> workI_, workQ_;
