@@ -222,6 +222,44 @@ def wlan_packet(build, table, wisdom):
     table.add("802.11g 54 Mbit/s packet, 152 symbols / NumPy", r["ours"], r["anchor"], "<= 5")
 
 
+FIR_TAPS = 101
+FIR_SAMPLES = 1 << 20
+
+
+def oaconvolve_seconds():
+    """{"real": s, "complex": s}: scipy.signal.oaconvolve of the records of
+    SorrelCore's fir_bench.cpp (1M samples, 101 taps), median of 5 calls in
+    processor time (this thread's: SciPy filters on one thread)."""
+    import numpy
+    import scipy.signal
+    k = numpy.arange(FIR_TAPS, dtype=numpy.float32)
+    h = (numpy.float32(0.01) * numpy.cos(numpy.float32(0.05) * (k - FIR_TAPS // 2))).astype(numpy.float32)
+    x = numpy.sin(numpy.float32(0.001) * numpy.arange(FIR_SAMPLES, dtype=numpy.float32)).astype(numpy.float32)
+    z = (x + 0.5j * x).astype(numpy.complex64)
+    result = {}
+    for name, data in (("real", x), ("complex", z)):
+        times = []
+        for _ in range(5):
+            t0 = time.thread_time()
+            scipy.signal.oaconvolve(data, h)
+            times.append(time.thread_time() - t0)
+        result[name] = statistics.median(times)
+    return result
+
+
+def fir(build, table, wisdom):
+    """Processor time on both sides: on a shared machine, wall times taken
+    moments apart differ by more than the ratio itself."""
+    binary = os.path.join(build, "SorrelCore", "src", "dsp", "bench", "sorrel_fir_bench")
+    ours = bench_times(binary, "FIRFilter", field="cpu_time")
+    anchor = json.loads(subprocess.run(["/usr/bin/python3", __file__, "--oaconvolve"], check=True,
+                                       capture_output=True, text=True).stdout)
+    for kind in ("complex", "real"):
+        name = kind.capitalize()
+        table.add("FIR 1M %s 101 taps / scipy oaconvolve" % kind, ours["FIRFilter" + name], anchor[kind], "<= 1.0")
+        table.add("  streaming (SFIRFilter) %s / oaconvolve" % kind, ours["SFIRFilter" + name], anchor[kind], "-")
+
+
 def spectra(build, table, wisdom):
     binary = os.path.join(build, "SorrelCore", "src", "dsp", "bench", "sorrel_spectrum_bench")
     ours = bench_times(binary, "SpectrumOfRecord")["BM_SpectrumOfRecord"]
@@ -244,6 +282,34 @@ def demodulation(build, table, wisdom):
     times = bench_times(binary, "Qpsk4096$", field="cpu_time")
     table.add("demodulation 4096 QPSK / liquid-dsp (CPU)", times["BM_AnalyzeQpsk4096"],
               times["BM_LiquidSymsyncModemQpsk4096"], "<= 20")
+
+
+SCPI_STATUS_MESSAGE = "*ESE 32;*ESE?;:STAT:QUES:ENAB 5;:SYST:ERR?"
+
+
+def scpi(build, table, wisdom):
+    """Commands through the command processor in memory (processor time per
+    command): forwarded ones beside the 1 microsecond that 1 M commands/s
+    allow, and locally answered ones with the whole command table beside the
+    processor with only the local commands registered."""
+    binary = os.path.join(build, "remote", "commands", "bench", "commandtable_bench")
+    rows = bench_rows(binary, "^SimpleCommands/")
+
+    def per_command(name):
+        row = rows["SimpleCommands/" + name]
+        return 1.0 / row["items_per_second"]
+
+    def rate(s):
+        return "%.2f M/s" % (1e-6 / s)
+
+    for kind in ("setting", "query"):
+        table.add("SCPI forwarded %s / 1 M commands/s" % kind, per_command("WholeTable_forwarded_" + kind), 1e-6,
+                  "<= 1.0", unit=rate)
+    for kind, name in (("*ESE 1", "set"), ("*ESE?", "query")):
+        table.add("SCPI %s whole table / local commands only" % kind, per_command("WholeTable_ESE_" + name),
+                  per_command("LocalOnly_ESE_" + name), "-", unit=rate)
+    table.add("SCPI status message, 4 commands / 1 M/s", per_command("WholeTable_status_message"), 1e-6,
+              "-", unit=rate)
 
 
 def timed_run(argv, env):
@@ -288,7 +354,7 @@ def startup(build, table, wisdom):
               unit=lambda kib: "%.0f MiB" % (kib / 1024))
 
 
-CASES = [fourier, radix2, spectra, spectrogram, demodulation, wlan_packet, startup]
+CASES = [fourier, radix2, fir, spectra, spectrogram, demodulation, wlan_packet, scpi, startup]
 
 
 def main():
@@ -297,6 +363,10 @@ def main():
         return 0
     if "--wlan-packet" in sys.argv:
         print(json.dumps(wlan_packet_seconds(sys.argv[-1])))
+
+
+    if "--oaconvolve" in sys.argv:
+        print(json.dumps(oaconvolve_seconds()))
         return 0
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=3)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -49,6 +51,23 @@ double ScpiFinite(double value) {
   if (std::isnan(value)) return kScpiNan;
   if (std::isinf(value)) return value > 0 ? kScpiInfinity : -kScpiInfinity;
   return value;
+}
+
+// The most common parameter, a plain whole number ("1", "-32") of at most
+// 15 digits, needs no general conversion: every such number is a double
+// exactly, the value from_chars would give. Anything else is left to it.
+bool ConvertWholeNumber(const char* begin, const char* end, double& value) {
+  constexpr std::ptrdiff_t kExactDigits = 15;
+  const bool negative = begin != end && *begin == '-';
+  const char* digit = negative ? begin + 1 : begin;
+  if (digit == end || end - digit > kExactDigits) return false;
+  int64_t whole = 0;
+  for (; digit != end; ++digit) {
+    if (!IsDecimal(*digit)) return false;
+    whole = whole * 10 + (*digit - '0');
+  }
+  value = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+  return true;
 }
 
 }  // namespace
@@ -120,6 +139,7 @@ bool ConvertNrfText(const char* text, int length, double& value) {
   const char* end = text + length;
   // from_chars takes no plus sign.
   if (begin != end && *begin == '+') ++begin;
+  if (ConvertWholeNumber(begin, end, value)) return true;
   double converted = 0.0;
   const auto [stop, error] = std::from_chars(begin, end, converted, std::chars_format::general);
   if (stop != end || stop == begin) return false;

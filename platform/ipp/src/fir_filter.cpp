@@ -28,12 +28,11 @@ void FilterChunk(IppsFIRState_32f& s, const Ipp32f* src, Ipp32f* dst, int n) {
   std::copy(s.history.begin(), s.history.end(), w);
   std::copy(src, src + n, w + past);
   // Each output sums its taps in ascending order from zero; blocks of
-  // neighbouring outputs in lanes (four sums in flight), the rest one at a
-  // time. dst never overlaps the state's own buffers.
+  // neighbouring outputs in lanes (four sums in flight, in the widest lanes
+  // the processor has), the rest one at a time. dst never overlaps the
+  // state's own buffers.
   const Ipp32f* h = s.taps.data();
-  constexpr int kBlock = ipp_lanes::kBlockOfSums<Ipp32f>;
-  int i = 0;
-  for (; i + kBlock <= n; i += kBlock) ipp_lanes::BlockOfSums<1>(h, len, w + i, dst + i);
+  int i = ipp_lanes::RunOfBlocks<1>(h, len, w, dst, n);
   for (; i < n; ++i) {
     Ipp32f sum = 0.0f;
     for (int k = 0; k < len; ++k) sum += h[k] * w[i + k];

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -83,6 +85,20 @@ TEST(NrfDto, ParsesNumberTexts) {
         EXPECT_FALSE(std::signbit(value)) << c.text << ": zero is stored as +0.0";
       }
     }
+  }
+}
+
+// Whole numbers, short and at the length where a double stops holding every
+// integer, convert as the C library reads them, sign of zero included.
+TEST(NrfText, WholeNumbersConvertAsStrtodReadsThem) {
+  const char* const texts[] = {"0",  "-0", "+0", "7", "-32", "+65535", "999999999999999", "-999999999999999",
+                               "1234567890123456", "9007199254740993", "00000000000000000001", "12345678901234567890"};
+  for (const char* text : texts) {
+    double value = -1;
+    ASSERT_TRUE(vond::ConvertNrfText(text, static_cast<int>(std::strlen(text)), value)) << text;
+    const double want = std::strtod(text, nullptr);
+    EXPECT_EQ(value, want) << text;
+    EXPECT_EQ(std::signbit(value), std::signbit(want)) << text;
   }
 }
 

@@ -7,6 +7,8 @@
 // lookup through the parse tree's form index and by the scan of every child.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "commandtable.h"
@@ -55,19 +57,23 @@ void ChildLookup(benchmark::State& state, bool indexed) {
 BENCHMARK_CAPTURE(ChildLookup, FREQ_indexed, true);
 BENCHMARK_CAPTURE(ChildLookup, FREQ_scan, false);
 
+// Items are commands: a program message of several counts each.
 void SimpleCommands(benchmark::State& state, Table table, const char* message) {
   InstantScripts scripts;
   Session session(table);
   std::string text;
   for (int i = 0; i < kMessagesPerRun; ++i) text += message;
   for (auto _ : state) session.Send(text);
-  state.SetItemsProcessed(state.iterations() * kMessagesPerRun);
+  const auto commands = 1 + std::count(message, message + std::strlen(message), ';');
+  state.SetItemsProcessed(state.iterations() * kMessagesPerRun * commands);
 }
 
 BENCHMARK_CAPTURE(SimpleCommands, WholeTable_ESE_set, Table::kWhole, "*ESE 1\n");
 BENCHMARK_CAPTURE(SimpleCommands, WholeTable_ESE_query, Table::kWhole, "*ESE?\n");
 BENCHMARK_CAPTURE(SimpleCommands, WholeTable_forwarded_setting, Table::kWhole, ":FREQ:CENT 1E9\n");
 BENCHMARK_CAPTURE(SimpleCommands, WholeTable_forwarded_query, Table::kWhole, ":FREQ:CENT?\n");
+BENCHMARK_CAPTURE(SimpleCommands, WholeTable_status_message, Table::kWhole,
+                  "*ESE 32;*ESE?;:STAT:QUES:ENAB 5;:SYST:ERR?\n");
 BENCHMARK_CAPTURE(SimpleCommands, LocalOnly_ESE_set, Table::kLocalOnly, "*ESE 1\n");
 BENCHMARK_CAPTURE(SimpleCommands, LocalOnly_ESE_query, Table::kLocalOnly, "*ESE?\n");
 

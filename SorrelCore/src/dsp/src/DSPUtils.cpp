@@ -7,6 +7,7 @@
 #include "ipp/lanes.h"
 
 #include "CrossCorrelation.h"
+#include "DirectConvolution.h"
 #include "InPlace.h"
 #include "ToneGenerator.h"
 #include "sorrel/VectorData.h"
@@ -250,26 +251,6 @@ void CrossCorrImpl(V& out, const V& first, const V& second) {
   for (int i = 0; i < 2 * m - 1; ++i) out[i] = Conj(out[i]);
 }
 
-// out[n] = sum of a[i] b[n - i] over i ascending, from zero: the order of a
-// plain loop over a outside b, so every output is the same to the bit.
-// Where all of a meets b, blocks of consecutive outputs are summed in lanes
-// (four sums in flight); the edges, and all of it when a is the longer, one
-// output at a time.
-template <typename T>
-void ConvolveDirect(const T* a, int la, const T* b, int lb, T* out) {
-  constexpr int kBlock = ipp_lanes::kBlockOfSums<T>;
-  const auto one = [&](int n) {
-    T sum = 0;
-    for (int i = std::max(0, n - lb + 1); i <= std::min(la - 1, n); ++i) sum += a[i] * b[n - i];
-    out[n] = sum;
-  };
-  const int total = la + lb - 1;
-  int n = 0;
-  for (; n < std::min(la - 1, total); ++n) one(n);
-  for (; n + kBlock <= lb; n += kBlock) ipp_lanes::BlockOfSums<-1>(a, la, b + n, out + n);
-  for (; n < total; ++n) one(n);
-}
-
 template <typename V>
 void ConvImpl(V& out, const V& first, const V& second) {
   const StableSource<V> stableA(out, first), stableB(out, second);
@@ -281,7 +262,7 @@ void ConvImpl(V& out, const V& first, const V& second) {
     return;
   }
   out.Resize(la + lb - 1);
-  ConvolveDirect(ConstData(a), la, ConstData(b), lb, Data(out));
+  ConvolveWindow<1>(ConstData(a), la, ConstData(b), lb, Data(out), 0, la + lb - 1);
 }
 
 template <typename V>

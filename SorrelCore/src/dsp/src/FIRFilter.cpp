@@ -1,10 +1,13 @@
 #include "sorrel/FIRFilter.h"
 
+#include "DirectConvolution.h"
 #include "InPlace.h"
 #include "sorrel/DSPUtils.h"
 #include "sorrel/UnitTestRecorder.h"
+#include "sorrel/VectorData.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace Sorrel {
 
@@ -39,16 +42,31 @@ void Split(R& re, R& im, const C& in) {
   }
 }
 
-// Real taps on complex data through the parts (single or double precision).
+// The source as it stands before out is written: in, or its copy in
+// scratch when in is out.
+template <typename C>
+const C& StableInput(const C& out, const C& in, C& scratch) {
+  if (!SameObject(out, in)) return in;
+  CopyView(scratch, in);
+  return scratch;
+}
+
+// Both parts of complex data convolved with real taps where they lie, side
+// by side, into out (single or double precision): out shows the input's
+// length from start. out must not be in.
 template <typename C, typename R>
-void FilterParts(C& out, const R& taps, const C& in, bool align, R& re, R& im, R& first, R& second) {
-  Split(re, im, in);  // in is only read before out is written
-  const int start = Start(taps.GetSize(), align);
-  ConvolveView(first, taps, re, start);
-  ConvolveView(second, taps, im, start);
-  const int n = re.GetSize();
-  out.Resize(n);
-  for (int i = 0; i < n; ++i) out[i] = {first[i], second[i]};
+void ConvolveParts(C& out, const R& taps, const C& in, int start) {
+  using Part = std::remove_cv_t<std::remove_reference_t<decltype(taps[0])>>;
+  static_assert(sizeof(in[0]) == 2 * sizeof(Part), "a complex sample is its two parts side by side");
+  const int len = in.GetSize();
+  out.Resize(len);
+  if (len == 0) return;
+  if (taps.GetSize() == 0) {
+    out.SetZero();
+    return;
+  }
+  ConvolveWindow<2>(ConstData(taps), taps.GetSize(), reinterpret_cast<const Part*>(ConstData(in)), len,
+                    reinterpret_cast<Part*>(Data(out)), start, len);
 }
 
 }  // namespace
@@ -68,25 +86,23 @@ void FIRFilter::Apply(VecReal32& out, const VecReal32& taps, const VecReal32& in
 }
 
 void FIRFilter::Apply(VecCplx32& out, const VecReal32& taps, const VecCplx32& in, bool align) {
-  FilterParts(out, taps, in, align, m_re, m_im, m_first, m_second);
+  ConvolveParts(out, taps, StableInput(out, in, m_source), Start(taps.GetSize(), align));
 }
 
 void FIRFilter::Apply(VecCplx64& out, const VecReal64& taps, const VecCplx64& in, bool align) {
-  FilterParts(out, taps, in, align, m_re64, m_im64, m_first64, m_second64);
+  ConvolveParts(out, taps, StableInput(out, in, m_source64), Start(taps.GetSize(), align));
 }
 
 void FIRFilter::Apply(VecCplx32& out, const VecCplx32& taps, const VecCplx32& in, bool align) {
-  Split(m_tapsRe, m_tapsIm, taps);
-  Split(m_re, m_im, in);
-  const int n = m_re.GetSize();
+  Split(m_tapsRe, m_tapsIm, taps);  // taps are only read before out is written
+  const VecCplx32& source = StableInput(out, in, m_source);
   const int start = Start(m_tapsRe.GetSize(), align);
+  // hr * (xr, xi) and hi * (xr, xi): re = hr*xr - hi*xi, im = hr*xi + hi*xr.
+  ConvolveParts(m_byRe, m_tapsRe, source, start);
+  ConvolveParts(m_byIm, m_tapsIm, source, start);
+  const int n = source.GetSize();
   out.Resize(n);
-  ConvolveView(m_first, m_tapsRe, m_re, start);
-  ConvolveView(m_second, m_tapsIm, m_im, start);
-  for (int i = 0; i < n; ++i) out[i].re = m_first[i] - m_second[i];
-  ConvolveView(m_first, m_tapsRe, m_im, start);
-  ConvolveView(m_second, m_tapsIm, m_re, start);
-  for (int i = 0; i < n; ++i) out[i].im = m_first[i] + m_second[i];
+  for (int i = 0; i < n; ++i) out[i] = {m_byRe[i].re - m_byIm[i].im, m_byRe[i].im + m_byIm[i].re};
 }
 
 bool FIRFilter::UnitTest(UnitTestRecorder& recorder) {

@@ -25,7 +25,8 @@ class SORREL_API FIRFilter {
   FIRFilter() = default;
 
   void Apply(VecReal32& out, const VecReal32& taps, const VecReal32& in, bool align);
-  // Real taps on complex data: real and imaginary parts filtered apart.
+  // Real taps on complex data: real and imaginary parts filtered apart, each
+  // where it lies in the samples.
   void Apply(VecCplx32& out, const VecReal32& taps, const VecCplx32& in, bool align);
   // Complex taps hr + j hi: re = hr*xr - hi*xi, im = hr*xi + hi*xr.
   void Apply(VecCplx32& out, const VecCplx32& taps, const VecCplx32& in, bool align);
@@ -35,9 +36,10 @@ class SORREL_API FIRFilter {
   static bool UnitTest(UnitTestRecorder& recorder);
 
  private:
-  VecReal32 m_re, m_im, m_first, m_second;  // input parts, partial results
-  VecReal32 m_tapsRe, m_tapsIm;             // parts of complex taps
-  VecReal64 m_re64, m_im64, m_first64, m_second64;
+  VecReal32 m_re, m_first;             // copies of a real input or taps that are also the output
+  VecReal32 m_tapsRe, m_tapsIm;        // parts of complex taps
+  VecCplx32 m_source, m_byRe, m_byIm;  // copy of a complex input that is the output; partial results
+  VecCplx64 m_source64;
 };
 
 }  // namespace Sorrel

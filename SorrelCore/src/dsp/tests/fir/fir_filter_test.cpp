@@ -13,6 +13,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Sorrel {
@@ -86,6 +87,54 @@ TEST(FIRFilter, AlignedOutputStartsAtHalfTheTapCountAndMayOverwriteItsInput) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(separate[i], want[i]);
   engine.Apply(x, h, x, true);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(x[i], want[i]);
+}
+
+// Each part of complex data is the convolution summed over the taps in
+// ascending order, as a plain loop does: the same values to the bit inside
+// the blocks of outputs and at both edges, with real and with complex taps
+// (re = hr*xr - hi*xi, im = hr*xi + hi*xr), aligned or not, in place or not.
+TEST(FIRFilter, ComplexFormsEqualThePlainLoopToTheBit) {
+  const std::pair<int, int> sizes[] = {{1, 1}, {3, 40}, {101, 1000}, {40, 3}, {17, 49}, {8, 33}};
+  for (const auto& [taps, len] : sizes) {
+    VecReal32 hr(taps), hi(taps);
+    VecCplx32 hz(taps), x(len);
+    for (int k = 0; k < taps; ++k) {
+      hr[k] = std::sin(0.37f * static_cast<float>(k) + 0.1f);
+      hi[k] = std::cos(0.21f * static_cast<float>(k * k % 53));
+      hz[k] = {hr[k], hi[k]};
+    }
+    for (int j = 0; j < len; ++j)
+      x[j] = {std::cos(0.013f * static_cast<float>(j * j % 977)), std::sin(0.7f * static_cast<float>(j) - 0.3f)};
+    // The full convolution of h with the parts, one output at a time.
+    const auto full = [&](const VecReal32& h, bool imag) {
+      std::vector<float> y(static_cast<size_t>(taps + len - 1), 0.0f);
+      for (int n = 0; n < taps + len - 1; ++n)
+        for (int k = 0; k < taps; ++k)
+          if (n - k >= 0 && n - k < len) y[static_cast<size_t>(n)] += h[k] * (imag ? x[n - k].im : x[n - k].re);
+      return y;
+    };
+    const std::vector<float> rr = full(hr, false), ri = full(hr, true), ir = full(hi, false), ii = full(hi, true);
+    for (bool align : {false, true}) {
+      const int start = align ? taps / 2 : 0;
+      FIRFilter engine;
+      VecCplx32 byReal, byComplex, inPlace = x;
+      engine.Apply(byReal, hr, x, align);
+      engine.Apply(byComplex, hz, x, align);
+      engine.Apply(inPlace, hr, inPlace, align);
+      ASSERT_EQ(byReal.GetSize(), len);
+      ASSERT_EQ(byComplex.GetSize(), len);
+      ASSERT_EQ(inPlace.GetSize(), len);
+      for (int i = 0; i < len; ++i) {
+        const size_t n = static_cast<size_t>(start + i);
+        EXPECT_EQ(byReal[i].re, rr[n]) << taps << " " << len << " " << align << " at " << i;
+        EXPECT_EQ(byReal[i].im, ri[n]) << taps << " " << len << " " << align << " at " << i;
+        EXPECT_EQ(inPlace[i].re, rr[n]) << taps << " " << len << " " << align << " at " << i;
+        EXPECT_EQ(inPlace[i].im, ri[n]) << taps << " " << len << " " << align << " at " << i;
+        EXPECT_EQ(byComplex[i].re, rr[n] - ii[n]) << taps << " " << len << " " << align << " at " << i;
+        EXPECT_EQ(byComplex[i].im, ri[n] + ir[n]) << taps << " " << len << " " << align << " at " << i;
+      }
+    }
+  }
 }
 
 TEST(FIRFilter, DoubleFormMatchesTheSingleForm) {
