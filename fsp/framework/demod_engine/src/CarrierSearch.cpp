@@ -8,7 +8,7 @@
 #include "DemodConstants.h"
 #include "GPDemodEngine.h"
 #include "PhaseReduction.h"
-#include "fsp/band_search.h"
+#include "fsp/coarse_carrier.h"
 #include "fsp/demod_measures.h"
 #include "fsp/fft_radix2.h"
 
@@ -18,8 +18,6 @@ namespace Sorrel {
 
 namespace {
 
-// The largest transform of the coarse pre-search (the slot transform's largest size).
-constexpr int kCoarseSpectrumLargest = 8192;
 constexpr double kWorst = 1e30;
 constexpr int kCoarseCandidates = 63;
 constexpr int kMostAllowedSteps = 129;  // j = 0 .. order / 2 for orders up to 256
@@ -31,34 +29,16 @@ constexpr long long kNoSign = 0x7fffffffffffffffLL;
 }  // namespace
 
 double GPDemodEngine::EstimateCoarseFrequency(DemodState& state, const double* i, const double* q, int n) {
-  if (!(m_maximumFrequencyError > 0.0) || (state.flags & (MOD_PSK | MOD_GMSK)) == 0 || n <= 255) return 0.0;
-  int size = kCoarseSpectrumLargest;
-  while (size > n) size /= 2;
-  const int band = static_cast<int>(size / state.samplesPerSymbol) | 1;
-  if (band >= size / 2 || band < 3) return 0.0;
-  const int noise = (size - band) / 2;
-  if (noise <= 1) return 0.0;
+  if (!(m_maximumFrequencyError > 0.0) || (state.flags & (MOD_PSK | MOD_GMSK)) == 0) return 0.0;
+  const int size = fsp::fspCoarseSpectrumSize(n);
+  if (size == 0) return 0.0;
   double* re = m_arena.AllocateDoubles(2LL * size);
   if (re == nullptr) return 0.0;
-  double* im = re + size;
-  for (int k = 0; k < size; ++k) {
-    const double w = 0.54 - 0.46 * std::cos(kTwoPi * k / size);
-    re[k] = i[k] * w;
-    im[k] = q[k] * w;
-  }
-  fspFftSlotInPlace(size, re, im);
-  for (int k = 0; k < size; ++k) re[k] = re[k] * re[k] + im[k] * im[k];
-  // Windows slide circularly, all the way round, from the most negative
-  // frequency (bin size/2).
-  const fsp::BandSum strongest = fsp::fspSlideBand(re, size, size / 2, band, size, fsp::BandExtreme::Largest);
-  const double inBand = strongest.sum;
-  const int bandStart = strongest.position;
-  const double floor = fsp::fspSlideBand(re, size, size / 2, noise, size, fsp::BandExtreme::Smallest).sum;
+  const double frequency = fsp::fspCoarseCarrierFrequency(i, q, size, state.samplesPerSymbol,
+                                                          fsp::CoarseBandSlide::AllTheWayRound, re, re + size,
+                                                          fspFftSlotInPlace);
   m_arena.Release(1);
-  if (floor * 10.0 / noise > inBand / band) return 0.0;
-  // The band's centre bin, as radians per input sample.
-  const double centre = (bandStart - size / 2 + (band - 1) / 2) * kTwoPi / size;
-  return centre * state.samplesPerSymbol;
+  return frequency;
 }
 
 int GPDemodEngine::ClusterByAmplitude(DemodState& state, double t, int* ringOf, int c) {
@@ -66,7 +46,7 @@ int GPDemodEngine::ClusterByAmplitude(DemodState& state, double t, int* ringOf, 
   if (amplitudes == nullptr) return 0;
   const int n = SampleAmplitudeAtSymbols(state, t, amplitudes, c);
   int rings = 1;
-  switch (state.modulation->levels) {
+  switch (state.modulation->levelsPerAxis) {
     case 2: rings = 3; break;
     case 3: rings = 5; break;
     case 4: rings = 9; break;
@@ -162,7 +142,7 @@ double GPDemodEngine::PhaseGridSpread(const DemodState& state, const double* pha
   if (count <= 0) return 0.0;
   auto* steps = static_cast<long long*>(m_arena.Allocate(static_cast<long long>(count) * sizeof(long long)));
   if (steps == nullptr) return -1.0;
-  const double step = kTwoPi / state.modulation->order;
+  const double step = kTwoPi / state.modulation->states;
   const bool rotating = (state.flags & MOD_ROTATING) != 0;
   // Rotating rows: odd symbols turned by one step, period two steps; other
   // rows: the values centred on 0.
@@ -232,7 +212,7 @@ double GPDemodEngine::CoarsePskFrequency(DemodState& state, double t, int c) {
   double* steps = m_arena.AllocateDoubles(std::max(c + 1, 1));
   if (steps == nullptr) return 0.0;
   const int n = PhaseStepsAtSymbols(state, t, steps, c);
-  const int order = state.modulation->order;
+  const int order = state.modulation->states;
   const bool rotating = (state.flags & MOD_ROTATING) != 0;
   const double d = kTwoPi / order;
   const double grid = rotating ? 2.0 * d : d;
