@@ -1,3 +1,4 @@
+// Unlike qvfsp's carrier_search.cpp: PSK and QAM criteria are cluster spreads of phases quantised to 2^-18 steps, the coarse PSK grid measures steps against multiples of 2 pi / M (qvfsp rounds them on a grid of pi / M), 128QAM keeps one amplitude ring (qvfsp: 15).
 // Carrier frequency estimation: the coarse spectral pre-search of the input
 // block, the coarse PSK, GMSK and FSK estimators, and the search that
 // minimises a carrier criterion over candidate frequencies.
@@ -10,6 +11,7 @@
 #include "PhaseReduction.h"
 #include "fsp/coarse_carrier.h"
 #include "fsp/demod_measures.h"
+#include "fsp/gmsk_step_grid.h"
 #include "fsp/fft_radix2.h"
 
 using fsp::fspFftSlotInPlace;
@@ -294,31 +296,7 @@ double GPDemodEngine::CoarseGmskFrequency(DemodState& state, double t, int c) {
   double* steps = m_arena.AllocateDoubles(std::max(c + 1, 1));
   if (steps == nullptr) return 0.0;
   const int n = PhaseStepsAtSymbols(state, t, steps, c);
-  double f = EstimateDriftFromPhase(state, steps, n);
-  double level = 3.0 * kPi / 8.0;
-  double width = kPi / 2.0;
-  for (int round = 0; round < 3; ++round) {
-    const double centreF = f, centreLevel = level;
-    double bestCost = kWorst;
-    for (int a = 0; a < kCoarseCandidates; ++a) {
-      const double candidate = centreF - width + a * width / 32.0;
-      for (int b = 0; b < kCoarseCandidates; ++b) {
-        const double m = centreLevel - 31.0 * (width / 128.0) + b * (width / 128.0);
-        double cost = 0.0;
-        for (int j = 0; j < n; ++j) {
-          const double x = std::fabs(steps[j] - candidate);
-          const double e1 = x - kPi / 2.0, e2 = x - m, e3 = x - 2.0 * (m - kPi / 4.0);
-          cost += std::min({e1 * e1, e2 * e2, e3 * e3});
-        }
-        if (cost < bestCost) {
-          bestCost = cost;
-          f = candidate;
-          level = m;
-        }
-      }
-    }
-    width /= 32.0;
-  }
+  const double f = fsp::fspGmskStepGridFrequency(steps, n, EstimateDriftFromPhase(state, steps, n), [] {});
   m_arena.Release(1);
   return f;
 }

@@ -1,3 +1,4 @@
+// Unlike qvfsp's timing_search.cpp: the same smoothed search over candidate instants on the spline tracks, but with the engine's criteria 100-104 and their whole-number cluster spreads.
 // The timing and carrier pass after its entry: symbol timing by minimising a
 // timing criterion over candidate instants on the spline-interpolated
 // tracks, then the carrier frequency and (second pass) phase.
