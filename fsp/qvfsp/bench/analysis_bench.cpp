@@ -15,6 +15,7 @@
 #include <complex>
 #include <vector>
 
+#include "analysis_loop.h"
 #include "demod_signals.h"
 #include "qpsk_records.h"
 #include "qvfsp/qvfsp_interface.h"
@@ -42,38 +43,22 @@ double LastEvmPercent() {
   return demod_bench::EvmPercent(mI.data(), mQ.data(), rI.data(), rQ.data(), copied);
 }
 
-// One analysis of a record, the library set up afresh: 0 or its error.
-int AnalyzeRecord(const demod_bench::QpskRecord& record, std::vector<double>& i, std::vector<double>& q,
-                  std::vector<double>& refI, std::vector<double>& refQ) {
-  const int n = static_cast<int>(record.samples.size());
-  SetUp(n, kSamplesPerSymbol, true);
-  for (int k = 0; k < n; ++k) {
-    i[k] = record.samples[k].real();
-    q[k] = record.samples[k].imag();
-  }
-  return fspAnalyzeIQData(i.data(), q.data(), refI.data(), refQ.data(), n);
-}
-
+// Every analysis sets the library up afresh (timed: a user's settings
+// calls belong to the analysis).
 void AnalyzeRecords(benchmark::State& state, const std::vector<demod_bench::QpskRecord>& records) {
   const int n = static_cast<int>(records.front().samples.size());
   std::vector<double> i(n), q(n), refI(n), refQ(n);
-  size_t next = 0;
-  for (auto _ : state) {
-    const int result = AnalyzeRecord(records[next++ % records.size()], i, q, refI, refQ);
-    if (result != 0) {
-      state.SkipWithError("the analysis failed");
-      return;
-    }
-    benchmark::DoNotOptimize(result);
-  }
-  // The EVM over the whole set, each record once, whatever the iterations.
-  double evmSum = 0.0;
-  for (const auto& record : records) {
-    if (AnalyzeRecord(record, i, q, refI, refQ) != 0) state.SkipWithError("the analysis failed");
-    evmSum += LastEvmPercent();
-  }
-  state.counters["symbols"] = fspGetDataLength();
-  state.counters["evm_pct"] = evmSum / records.size();
+  demod_bench::AnalyzeEachRecord(
+      state, records, [] {},
+      [&](const demod_bench::QpskRecord& record) {
+        SetUp(n, kSamplesPerSymbol, true);
+        for (int k = 0; k < n; ++k) {
+          i[k] = record.samples[k].real();
+          q[k] = record.samples[k].imag();
+        }
+        return fspAnalyzeIQData(i.data(), q.data(), refI.data(), refQ.data(), n);
+      },
+      LastEvmPercent, fspGetDataLength);
 }
 
 void BM_QvfspAnalyzeQpsk4096(benchmark::State& state) {
@@ -89,18 +74,8 @@ void BM_QvfspAnalyzeQpsk4096At30dB(benchmark::State& state) {
 void BM_QvfspAnalyzeWorstCase(benchmark::State& state) {
   const std::vector<std::complex<double>> block =
       Sorrel::ShapeRaisedCosine(Sorrel::RandomQpskSymbols(81920, 17), 1);
-  const int n = static_cast<int>(block.size());
-  std::vector<double> i(n), q(n), refI(n), refQ(n);
-  for (auto _ : state) {
-    SetUp(n, 1, false);
-    for (int k = 0; k < n; ++k) {
-      i[k] = block[k].real();
-      q[k] = block[k].imag();
-    }
-    const int result = fspAnalyzeIQData(i.data(), q.data(), refI.data(), refQ.data(), n);
-    if (result != 0) state.SkipWithError("the analysis failed");
-    benchmark::DoNotOptimize(result);
-  }
+  SetUp(static_cast<int>(block.size()), 1, false);
+  qvfsp_bench::AnalyzeEveryIteration(state, block, block.size(), fspAnalyzeIQData);
   state.counters["symbols"] = fspGetDataLength();
   state.counters["evm_pct"] = LastEvmPercent();
 }

@@ -57,49 +57,26 @@ double EngineEvmPercent(const GPDemodEngine& engine) {
   return demod_bench::EvmPercent(s.measuredI, s.measuredQ, s.referenceI, s.referenceQ, s.symbolCount);
 }
 
-// One analysis of a record of n samples by a fresh engine; the arrays hold
-// 4 n values. 0 or the engine's error.
-int AnalyzeRecord(GPDemodEngine& engine, const demod_bench::QpskRecord& record, std::vector<double>& i,
-                  std::vector<double>& q, std::vector<double>& refI, std::vector<double>& refQ) {
-  const int n = static_cast<int>(record.samples.size());
-  for (int k = 0; k < n; ++k) {
-    i[k] = record.samples[k].real();
-    q[k] = record.samples[k].imag();
-  }
-  return engine.Analyze(i.data(), q.data(), refI.data(), refQ.data(), n);
-}
-
 void AnalyzeRecords(benchmark::State& state, const std::vector<demod_bench::QpskRecord>& records,
                     bool corrected = false) {
   const int n = static_cast<int>(records.front().samples.size());
   std::vector<double> i(4 * n), q(4 * n), refI(4 * n), refQ(4 * n);
   std::unique_ptr<GPDemodEngine> engine;
-  size_t next = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    engine.reset();
-    engine = MakeEngine(corrected, n);
-    state.ResumeTiming();
-    if (engine == nullptr) {
-      state.SkipWithError("table refused");
-      return;
-    }
-    const int result = AnalyzeRecord(*engine, records[next++ % records.size()], i, q, refI, refQ);
-    if (result != 0) {
-      state.SkipWithError("Analyze failed");
-      return;
-    }
-    benchmark::DoNotOptimize(result);
-  }
-  // The EVM over the whole set, each record once, whatever the iterations.
-  double evmSum = 0.0;
-  for (const auto& record : records) {
-    engine = MakeEngine(corrected, n);
-    if (AnalyzeRecord(*engine, record, i, q, refI, refQ) != 0) state.SkipWithError("Analyze failed");
-    evmSum += EngineEvmPercent(*engine);
-  }
-  state.counters["symbols"] = engine->GetDataLength();
-  state.counters["evm_pct"] = evmSum / records.size();
+  demod_bench::AnalyzeEachRecord(
+      state, records,
+      [&] {
+        engine.reset();
+        engine = MakeEngine(corrected, n);
+      },
+      [&](const demod_bench::QpskRecord& record) {
+        if (engine == nullptr) return -1;
+        for (int k = 0; k < n; ++k) {
+          i[k] = record.samples[k].real();
+          q[k] = record.samples[k].imag();
+        }
+        return engine->Analyze(i.data(), q.data(), refI.data(), refQ.data(), n);
+      },
+      [&] { return EngineEvmPercent(*engine); }, [&] { return engine->GetDataLength(); });
 }
 
 void BM_AnalyzeQpsk4096(benchmark::State& state) {
@@ -171,28 +148,21 @@ void LiquidReceiveRecords(benchmark::State& state, const std::vector<demod_bench
   for (const auto& record : records) samples.emplace_back(record.samples.begin(), record.samples.end());
   std::vector<std::complex<float>> symbols(samples.front().size());
   symtrack_cccf receiver = nullptr;
-  size_t next = 0;
   unsigned count = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    if (receiver != nullptr) symtrack_cccf_destroy(receiver);
-    receiver = MakeReceiver();
-    state.ResumeTiming();
-    auto& record = samples[next++ % samples.size()];
-    symtrack_cccf_execute_block(receiver, record.data(), static_cast<unsigned>(record.size()), symbols.data(), &count);
-    benchmark::DoNotOptimize(symbols.data());
-  }
+  demod_bench::AnalyzeEachRecord(
+      state, records,
+      [&] {
+        if (receiver != nullptr) symtrack_cccf_destroy(receiver);
+        receiver = MakeReceiver();
+      },
+      [&](const demod_bench::QpskRecord& record) {
+        auto& input = samples[&record - records.data()];
+        symtrack_cccf_execute_block(receiver, input.data(), static_cast<unsigned>(input.size()), symbols.data(), &count);
+        benchmark::DoNotOptimize(symbols.data());
+        return 0;
+      },
+      [&] { return DecisionEvmPercent(symbols.data(), count, 512); }, [&] { return count; });
   if (receiver != nullptr) symtrack_cccf_destroy(receiver);
-  // The EVM over the whole set, each record once.
-  double evmSum = 0.0;
-  for (auto& record : samples) {
-    receiver = MakeReceiver();
-    symtrack_cccf_execute_block(receiver, record.data(), static_cast<unsigned>(record.size()), symbols.data(), &count);
-    symtrack_cccf_destroy(receiver);
-    evmSum += DecisionEvmPercent(symbols.data(), count, 512);
-  }
-  state.counters["symbols"] = count;
-  state.counters["evm_pct"] = evmSum / samples.size();
 }
 
 void BM_LiquidReceiverQpsk4096(benchmark::State& state) {

@@ -9,6 +9,8 @@
 // of a row is the mean over the whole set, each record analysed once more
 // after the timed loop.
 
+#include <benchmark/benchmark.h>
+
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -90,6 +92,35 @@ inline double EvmPercent(const double* mI, const double* mQ, const double* rI, c
     power += std::norm(std::complex<double>(rI[k], rQ[k]));
   }
   return power > 0.0 ? 100.0 * std::sqrt(error / power) : 0.0;
+}
+
+// The loop of a row: each iteration analyses the next record of the set
+// (cycling) by analyze(record), 0 or an error, after prepare() with the
+// clock stopped (a fresh analyser). Then every record once more for the
+// counter "evm_pct", the mean of evm() after each; "symbols" from symbols().
+template <class Prepare, class Analyze, class Evm, class Symbols>
+void AnalyzeEachRecord(benchmark::State& state, const std::vector<QpskRecord>& records, Prepare prepare,
+                       Analyze analyze, Evm evm, Symbols symbols) {
+  size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    prepare();
+    state.ResumeTiming();
+    const int result = analyze(records[next++ % records.size()]);
+    if (result != 0) {
+      state.SkipWithError("the analysis failed");
+      return;
+    }
+    benchmark::DoNotOptimize(result);
+  }
+  double evmSum = 0.0;
+  for (const auto& record : records) {
+    prepare();
+    if (analyze(record) != 0) state.SkipWithError("the analysis failed");
+    evmSum += evm();
+  }
+  state.counters["symbols"] = symbols();
+  state.counters["evm_pct"] = evmSum / records.size();
 }
 
 }  // namespace demod_bench
