@@ -11,6 +11,7 @@
 #include "demod_estimation.h"
 #include "demod_frame.h"
 #include "fsp/gmsk_step_grid.h"
+#include "fsp/symmetric_search.h"
 
 namespace fsp {
 
@@ -234,22 +235,11 @@ double fspFrequencySearch(FspDemodState& state, FspSearchWindow& window, double 
                           int32_t symbols) {
   return WithSearchSymbols(state, t, metric, symbols, [&](const SearchSymbols& s, auto metricAt, auto surelyAbove) {
     const int32_t H = std::max(window.count >> 1, 1);
-    const double f0 = window.centre;
-    const double step = window.width / H / (s.count - 1);
-    double bestFrequency = f0, best = metricAt(f0);
-    for (int32_t i = 1; i <= H; ++i) {
-      for (const double f : {f0 - i * step, f0 + i * step}) {
-        if (surelyAbove(f, best)) continue;
-        const double value = metricAt(f);
-        if (value < best) {
-          best = value;
-          bestFrequency = f;
-        }
-      }
-      fspCheckInterrupt();
-    }
-    window.centre = bestFrequency;
-    return best;
+    const SymmetricSearchResult found = fspSymmetricSearch(
+        window.centre, H, window.width / H / (s.count - 1), metricAt, surelyAbove, [] { return true; },
+        fspCheckInterrupt);
+    window.centre = found.position;
+    return found.best;
   });
 }
 

@@ -12,6 +12,7 @@
 #include "fsp/coarse_carrier.h"
 #include "fsp/demod_measures.h"
 #include "fsp/gmsk_step_grid.h"
+#include "fsp/symmetric_search.h"
 #include "fsp/fft_radix2.h"
 
 using fsp::fspFftSlotInPlace;
@@ -184,30 +185,20 @@ double GPDemodEngine::SearchFrequency(DemodState& state, CarrierSearch& search, 
   if ((state.flags & MOD_QAM) == 0) std::fill(ringOf, ringOf + n, 0);
   const int half = std::max(search.steps / 2, 1);
   const double step = n > 1 ? search.span / half / (n - 1) : 0.0;
-  const double f0 = search.frequency;
-  double best = EvaluateCarrierCriterion(ed, state, phases, ringOf, rings, n, f0);
-  double bestFrequency = f0;
   // Criterion 2 is the circular cluster metric of the phases (in steps):
   // candidates that its subsets rule out need no full sort.
-  auto surelyWorse = [&](double f) {
+  auto surelyWorse = [&](double f, double best) {
     return ed == 2 && fsp::fspClusterMetricSurelyAbove(n, best, [&](int stride) {
              return PhaseGridSpread(state, phases, n, f, stride);
            });
   };
-  for (int k = 1; k <= half && !m_searchFailed; ++k) {
-    for (const double f : {f0 - k * step, f0 + k * step}) {
-      if (surelyWorse(f)) continue;
-      const double v = EvaluateCarrierCriterion(ed, state, phases, ringOf, rings, n, f);
-      if (v < best) {
-        best = v;
-        bestFrequency = f;
-      }
-    }
-    CheckAbort();
-  }
+  const fsp::SymmetricSearchResult found = fsp::fspSymmetricSearch(
+      search.frequency, half, step,
+      [&](double f) { return EvaluateCarrierCriterion(ed, state, phases, ringOf, rings, n, f); }, surelyWorse,
+      [&] { return !m_searchFailed; }, [&] { CheckAbort(); });
   m_arena.Release(1);
-  search.frequency = bestFrequency;
-  return best;
+  search.frequency = found.position;
+  return found.best;
 }
 
 double GPDemodEngine::CoarsePskFrequency(DemodState& state, double t, int c) {
