@@ -48,13 +48,14 @@ class Table:
     def __init__(self):
         self.rows = {}  # label -> {"ours": [...], "anchor": [...], "target": str, "note": [...]}
 
-    def add(self, label, ours, anchor, target, note=None, unit=None):
+    def add(self, label, ours, anchor, target, note=None, unit=None, note_format="%.0f redraws/s"):
+        """note: a number or a tuple of numbers, printed by note_format (medians over the rounds)."""
         row = self.rows.setdefault(label, {"ours": [], "anchor": [], "target": target, "note": [],
-                                           "unit": unit or seconds})
+                                           "unit": unit or seconds, "note_format": note_format})
         row["ours"].append(ours)
         row["anchor"].append(anchor)
         if note is not None:
-            row["note"].append(note)
+            row["note"].append(note if isinstance(note, tuple) else (note,))
 
     def print(self):
         print("%-44s %12s %12s %8s  %-8s %s" % ("case", "ours", "anchor", "ratio", "target", "note"))
@@ -63,7 +64,7 @@ class Table:
             anchor = statistics.median(row["anchor"])
             note = ""
             if row["note"]:
-                note = "%.0f redraws/s" % statistics.median(row["note"])
+                note = row["note_format"] % tuple(statistics.median(values) for values in zip(*row["note"]))
             unit = row["unit"]
             print("%-44s %12s %12s %8.2f  %-8s %s" % (label, unit(ours), unit(anchor), ours / anchor,
                                                       row["target"], note))
@@ -278,10 +279,24 @@ def spectrogram(build, table, wisdom):
 
 
 def demodulation(build, table, wisdom):
-    binary = os.path.join(build, "fsp", "framework", "demod_engine", "bench", "demod_bench")
-    times = bench_times(binary, "Qpsk4096$", field="cpu_time")
-    table.add("demodulation 4096 QPSK / liquid-dsp (CPU)", times["BM_AnalyzeQpsk4096"],
-              times["BM_LiquidSymsyncModemQpsk4096"], "<= 20")
+    """The engine's Analyze and qvfsp's fspAnalyzeIQData on 4096 QPSK symbols (root-raised-cosine 0.35, 4 samples a
+    symbol, a carrier offset and phase of each record's own, a fresh analysis set-up each time), clean and at 30 dB,
+    against liquid-dsp's full receiver of the same records; the note gives the mean EVM of both sides. And qvfsp's
+    worst case (81920 samples at 1 sample a symbol, interpolated 16 times) against its 2 s bound."""
+    engine = bench_rows(os.path.join(build, "fsp", "framework", "demod_engine", "bench", "demod_bench"),
+                        "Qpsk4096(At30dB)?$")
+    qvfsp_bench = os.path.join(build, "fsp", "qvfsp", "bench", "qvfsp_analysis_bench")
+    qvfsp = bench_rows(qvfsp_bench, "Qpsk4096")
+    for noise, label in (("", "clean"), ("At30dB", "30 dB")):
+        liquid = engine["BM_LiquidReceiverQpsk4096" + noise]
+        for name, row in (("engine", engine["BM_AnalyzeQpsk4096" + noise]),
+                          ("qvfsp", qvfsp["BM_QvfspAnalyzeQpsk4096" + noise])):
+            table.add("demod %s 4096 QPSK %s / liquid-dsp (CPU)" % (name, label), seconds_of(row, "cpu_time"),
+                      seconds_of(liquid, "cpu_time"), "<= 20", (row["evm_pct"], liquid["evm_pct"]),
+                      note_format="EVM %.3f %% / %.2f %%")
+    worst = next(iter(bench_rows(qvfsp_bench, "WorstCase").values()))
+    table.add("demod qvfsp 81920 samples, P = 16 / 2 s (CPU)", seconds_of(worst, "cpu_time"), 2.0, "< 1",
+              worst["evm_pct"], note_format="EVM %.3f %%")
 
 
 SCPI_STATUS_MESSAGE = "*ESE 32;*ESE?;:STAT:QUES:ENAB 5;:SYST:ERR?"

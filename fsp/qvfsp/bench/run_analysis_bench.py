@@ -1,14 +1,14 @@
 #!/usr/bin/python3
 """Runs qvfsp's analysis benchmark and the demodulation engine's benchmark
-(the engine's Analyze and liquid-dsp's symbol synchroniser and QPSK
-demodulator on the same 4096-symbol block) in turn, several rounds, and
-prints the median CPU times and the ratios.
+(the engine's Analyze and liquid-dsp's receiver on the same 4096-symbol
+records, clean and at 30 dB) in turn, several rounds, and prints the median
+CPU times and the ratios.
 
 Usage: fsp/qvfsp/bench/run_analysis_bench.py [--rounds N] <build folder>"""
 
 import os
 
-from bench_medians import arguments, median_cpu_ms, named
+from bench_medians import arguments, median_cpu_ms
 
 build, rounds = arguments()
 ours = os.path.join(build, "fsp", "qvfsp", "bench", "qvfsp_analysis_bench")
@@ -17,10 +17,11 @@ engine = os.path.join(build, "fsp", "framework", "demod_engine", "bench", "demod
 cpu = median_cpu_ms([(ours, "."), (engine, "4096|Largest")], rounds)
 for name, value in cpu.items():
     print(f"{name:40s} CPU {value:9.2f} ms")
-typical = named(cpu, "BM_QvfspAnalyzeQpsk4096")
-worst = named(cpu, "BM_QvfspAnalyzeWorstCase")
-liquid = named(cpu, "BM_LiquidSymsyncModemQpsk4096")
-analyze = named(cpu, "BM_AnalyzeQpsk4096", excluding="Corrected")
-print(f"qvfsp / liquid-dsp (4096 symbols):     {typical / liquid:.1f}")
-print(f"qvfsp / engine Analyze (4096 symbols): {typical / analyze:.2f}")
-print(f"worst case (81920 samples, P = 16):    {worst:.0f} ms")
+for noise in ("", "At30dB"):
+    typical = cpu["BM_QvfspAnalyzeQpsk4096" + noise]
+    liquid = cpu["BM_LiquidReceiverQpsk4096" + noise]
+    analyze = cpu["BM_AnalyzeQpsk4096" + noise]
+    label = noise or "clean"
+    print(f"qvfsp / liquid-dsp (4096 symbols, {label}):     {typical / liquid:.1f}")
+    print(f"qvfsp / engine Analyze (4096 symbols, {label}): {typical / analyze:.2f}")
+print(f"worst case (81920 samples, P = 16):    {cpu['BM_QvfspAnalyzeWorstCase']:.0f} ms")

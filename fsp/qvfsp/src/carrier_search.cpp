@@ -1,3 +1,4 @@
+// Unlike the engine's CarrierSearch.cpp: PSK and QAM metrics are cluster metrics of the phases as doubles, the PSK phase-step grid rounds on pi / M, 128QAM has 15 amplitude rings; the GMSK grid is shared (fsp/gmsk_step_grid.h).
 // The carrier frequency search with its initial estimates, ring
 // classification and metrics, and the two carrier phase estimators.
 
@@ -9,6 +10,8 @@
 
 #include "demod_estimation.h"
 #include "demod_frame.h"
+#include "fsp/gmsk_step_grid.h"
+#include "fsp/symmetric_search.h"
 
 namespace fsp {
 
@@ -232,22 +235,11 @@ double fspFrequencySearch(FspDemodState& state, FspSearchWindow& window, double 
                           int32_t symbols) {
   return WithSearchSymbols(state, t, metric, symbols, [&](const SearchSymbols& s, auto metricAt, auto surelyAbove) {
     const int32_t H = std::max(window.count >> 1, 1);
-    const double f0 = window.centre;
-    const double step = window.width / H / (s.count - 1);
-    double bestFrequency = f0, best = metricAt(f0);
-    for (int32_t i = 1; i <= H; ++i) {
-      for (const double f : {f0 - i * step, f0 + i * step}) {
-        if (surelyAbove(f, best)) continue;
-        const double value = metricAt(f);
-        if (value < best) {
-          best = value;
-          bestFrequency = f;
-        }
-      }
-      fspCheckInterrupt();
-    }
-    window.centre = bestFrequency;
-    return best;
+    const SymmetricSearchResult found = fspSymmetricSearch(
+        window.centre, H, window.width / H / (s.count - 1), metricAt, surelyAbove, [] { return true; },
+        fspCheckInterrupt);
+    window.centre = found.position;
+    return found.best;
   });
 }
 
@@ -299,32 +291,7 @@ double fspGmskInitialFrequency(FspDemodState& state, double t, int32_t symbols) 
   const int32_t n = PhaseSteps(state, t, symbols, steps.data);
   if (n < 1) return 0.0;
   std::copy(steps.data, steps.data + n, sorted.data);
-  double f = fspPhaseStepCentre(sorted.data, n);
-  double a = 3.0 * kPi / 8.0;
-  for (const double span : {kPi / 2.0, kPi / 64.0, kPi / 2048.0}) {
-    double best = kFspNoMetric, bestF = f, bestA = a;
-    for (int32_t i = 0; i < kGridCandidates; ++i) {
-      const double c = f - span + i * span / kGridDivisions;
-      for (int32_t j = 0; j < kGridCandidates; ++j) {
-        const double level = a - 31.0 * span / 128.0 + j * span / 128.0;
-        const double outer = 2.0 * (level - kPi / 4.0);
-        double cost = 0.0;
-        for (int32_t k = 0; k < n; ++k) {
-          const double x = std::fabs(steps.data[k] - c);
-          cost += std::min({(x - kPi / 2.0) * (x - kPi / 2.0), (x - level) * (x - level), (x - outer) * (x - outer)});
-        }
-        if (cost < best) {
-          best = cost;
-          bestF = c;
-          bestA = level;
-        }
-      }
-      fspCheckInterrupt();
-    }
-    f = bestF;
-    a = bestA;
-  }
-  return f;
+  return fspGmskStepGridFrequency(steps.data, n, fspPhaseStepCentre(sorted.data, n), fspCheckInterrupt);
 }
 
 double fspPhaseOffsetPsk(FspDemodState& state) {

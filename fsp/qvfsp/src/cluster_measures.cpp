@@ -1,3 +1,4 @@
+// Unlike the engine's ClusterStatistics.cpp: the circular cluster metric sums the sorted gaps of the doubles themselves (the engine: of values quantised to 2^-18 steps).
 // Measures the timing and frequency metrics share: sorting, variance, the
 // circular cluster metric and the phase-step centre (the circular mode is
 // fsp/demod_measures.h).

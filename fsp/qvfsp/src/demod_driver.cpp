@@ -28,7 +28,7 @@ int32_t fspRunDriver(FspDemodState& state, double* i, double* q, double* referen
     fspLogError("Parameter setting error.");
     return -1;
   }
-  if (row->classFlags == 0 && row->analysis == nullptr) {
+  if (row->classFlags == 0 && row->ownAnalysis == nullptr) {
     // "NONE": the record is only corrected.
     return fspBlockFilter(i, q, kFspModeCorrectInPlace, 0, n, nullptr, nullptr);
   }
@@ -63,13 +63,13 @@ int32_t fspRunDriver(FspDemodState& state, double* i, double* q, double* referen
   state.measuredSymbolPeriod = state.symbolPeriod;
   state.amplitudeRange = state.symbolAmplitude = state.symbolOffset = 0.0;
 
-  if (row->analysis != nullptr) {
+  if (row->ownAnalysis != nullptr) {
     // The row's own analysis works on the record without the preset; the
     // result adds the frequency error it stored (none stored: 0).
     const double preset = state.frequencyError;
     if (preset != 0.0) fspDerotateBy(state, i, q, n, preset);
     state.frequencyError = 0.0;
-    const int32_t result = row->analysis(i, q, referenceI, referenceQ, n);
+    const int32_t result = row->ownAnalysis(i, q, referenceI, referenceQ, n);
     state.frequencyError += preset;
     return result;
   }

@@ -251,7 +251,7 @@ TAVIK_C_EXPORT int32_t fspGetSymbolIQ(double* i, double* q, double* referenceI, 
     const FspDemodState& state = State();
     int32_t count = n;
     // A row analysis stores its own symbols; otherwise only counted ones.
-    if (state.modulation == nullptr || state.modulation->analysis == nullptr)
+    if (state.modulation == nullptr || state.modulation->ownAnalysis == nullptr)
       count = std::min(count, std::max(state.symbolCount, 0));
     count = std::min(count, kFspMaxSymbols);
     if (i != nullptr) std::copy_n(state.measuredI, count, i);

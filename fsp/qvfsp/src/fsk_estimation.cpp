@@ -1,3 +1,4 @@
+// Unlike the engine's LevelAndFrequencyPaths.cpp: searches the symbol rate and estimates 2 to 16 FSK levels (the engine: two levels at the set rate).
 // The FSK estimates of the estimation pass: the symbol-rate search and the
 // frequency and deviation estimate (two levels by neighbour classes, more
 // levels by a histogram of Gaussian bumps and a grid through its peaks).

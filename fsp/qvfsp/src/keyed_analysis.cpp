@@ -1,3 +1,4 @@
+// Unlike the engine's LevelAndFrequencyPaths.cpp: FSK of 2 to 16 levels, ASK levels refined on a dense sampling of the envelope (the engine: two levels at the symbol instants).
 // The FSK and ASK analyses that end an analysis of those rows: FSK on the
 // instantaneous frequency (symbols, decisions, reference, the record turned
 // into its frequency), ASK on the envelope (levels refined on a dense

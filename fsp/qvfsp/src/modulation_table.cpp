@@ -1,6 +1,8 @@
+// The library's rows: the demodulation engine's and "1/2PI_BPSK", the
+// multi-level FSK rows and "NONE"; offset QPSK calls its analysis here.
+
 #include "modulation_table.h"
 
-#include <cstring>
 #include <numbers>
 
 #include "demod_handover.h"
@@ -40,12 +42,5 @@ const FspModulationEntry kFspModulationTable[] = {
     {"NONE", 0, 0, 0, 0.0, 0.0, nullptr, 0},
     {nullptr, 0, 0, 0, 0.0, 0.0, nullptr, 0},
 };
-
-const FspModulationEntry* fspFindModulation(const char* name) {
-  if (name == nullptr) return nullptr;
-  for (const FspModulationEntry* row = kFspModulationTable; row->name != nullptr; ++row)
-    if (std::strcmp(row->name, name) == 0) return row;
-  return nullptr;
-}
 
 }  // namespace fsp

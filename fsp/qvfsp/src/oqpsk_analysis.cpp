@@ -1,3 +1,4 @@
+// Unlike the engine's OqpskAnalyzer.cpp: the record stays at its own rate and is read through splines (the engine resamples to 8 samples per symbol); failures are -1 and 10.
 // The analysis of row "OQPSK": burst, carrier acquisition, measurement
 // filter, symbol timing and decisions, reference, fine search, the record
 // corrected and filtered, the half-symbol series clipped to the window and

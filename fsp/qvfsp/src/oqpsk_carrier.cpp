@@ -1,3 +1,4 @@
+// Unlike the engine's OqpskEstimation.cpp: burst and carrier on the record at its own rate, with the side lines of half-sine chips (the engine: on its 8-samples-per-symbol block).
 // The offset-QPSK analyzer's burst detection and carrier acquisition:
 // smoothed power against a threshold, the spectrum band of most power for
 // the coarse frequency, and the fourth-power line (with the side lines of

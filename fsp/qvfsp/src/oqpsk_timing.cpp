@@ -1,3 +1,4 @@
+// Unlike the engine's OqpskEstimation.cpp: the timing read through splines of the record at its own rate (the engine: on its 2-samples-per-symbol block).
 // The offset-QPSK analyzer's symbol timing and component order.
 
 #include "oqpsk_timing.h"

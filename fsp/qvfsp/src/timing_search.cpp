@@ -1,3 +1,4 @@
+// Unlike the engine's TimingSearch.cpp: the same smoothed search over candidate instants on the spline tracks, but with qvfsp's own metrics (FSK flatness and levels, ASK transitions, clusters of the doubles).
 // The symbol samplers, the timing metrics and the coarse-to-fine timing
 // search.
 

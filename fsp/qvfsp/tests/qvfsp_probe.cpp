@@ -100,7 +100,7 @@ PROBE_EXPORT int32_t probeModulationRow(int32_t index, char* name, int32_t room,
   *levels = row.levelsPerAxis;
   *phaseStep = row.phaseStep;
   *threshold = row.burstThreshold;
-  *ownAnalysis = row.analysis != nullptr ? 1 : 0;
+  *ownAnalysis = row.ownAnalysis != nullptr ? 1 : 0;
   *spare = row.spare;
   return 0;
 }

@@ -1,18 +1,20 @@
-// 4096 QPSK symbols (raised-cosine shaped, 4 samples per symbol) through the
-// engine's Analyze, also with a correction table (the block loop of the
-// signal-conditioning framework then runs over the input), beside
-// liquid-dsp's polyphase symbol synchroniser and QPSK demodulator on the
-// same samples; and the largest block Analyze takes. The engine's rows
-// report the EVM (percent, measured symbols against the reference), the
-// frequency error (Hz) and the symbol offset (symbols) of the last run; one
-// more row analyses the block with white noise 30 dB below the signal.
+// The demodulation engine's Analyze on 4096 QPSK symbols (root-raised-cosine
+// 0.35 at 4 samples per symbol, a carrier offset and phase of each record's
+// own; qpsk_records.h), clean and with white noise 30 dB below the signal,
+// beside liquid-dsp's full receiver (symtrack: AGC, matched filter and
+// symbol synchroniser, equaliser, carrier loop, QPSK decisions) on the same
+// records. Every iteration analyses the next record of a set with an engine
+// made for it (made while the clock is stopped: an owner makes one once),
+// so no estimate of one analysis seeds the next. The rows report the mean
+// EVM (percent) over the whole set. Also: the engine with a
+// correction table (the block loop of the signal-conditioning framework then
+// runs over the input), and the largest block Analyze takes.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <complex>
 #include <memory>
-#include <random>
 #include <vector>
 
 // liquid.h uses std::complex when <complex> comes first.
@@ -20,41 +22,14 @@
 
 #include "GPDemodEngine.h"
 #include "demod_signals.h"
+#include "qpsk_records.h"
 
 namespace {
 
+using demod_bench::kSamplesPerSymbol;
 using Sorrel::GPDemodEngine;
 
-constexpr int kSamplesPerSymbol = 4;
-
-std::vector<std::complex<double>> QpskBlock(int symbols) {
-  return Sorrel::ShapeRaisedCosine(Sorrel::RandomQpskSymbols(symbols, 17), kSamplesPerSymbol);
-}
-
-// The block with complex white noise of snrDb below its mean power (a fixed seed).
-std::vector<std::complex<double>> WithNoise(std::vector<std::complex<double>> block, double snrDb) {
-  double power = 0.0;
-  for (const auto& x : block) power += std::norm(x);
-  const double sigma = std::sqrt(power / block.size() * std::pow(10.0, -snrDb / 10.0) / 2.0);
-  std::mt19937 random(23);
-  std::normal_distribution<double> gauss;
-  for (auto& x : block) x += std::complex<double>(gauss(random), gauss(random)) * sigma;
-  return block;
-}
-
-double EvmPercent(const Sorrel::DemodState& s) {
-  double error = 0.0, power = 0.0;
-  for (int k = 0; k < s.symbolCount; ++k) {
-    error += std::norm(std::complex<double>(s.measuredI[k] - s.referenceI[k], s.measuredQ[k] - s.referenceQ[k]));
-    power += std::norm(std::complex<double>(s.referenceI[k], s.referenceQ[k]));
-  }
-  return power > 0.0 ? 100.0 * std::sqrt(error / power) : 0.0;
-}
-
-void AnalyzeBlock(benchmark::State& state, int symbols, bool corrected = false, double snrDb = 0.0) {
-  const std::vector<std::complex<double>> block =
-      snrDb > 0.0 ? WithNoise(QpskBlock(symbols), snrDb) : QpskBlock(symbols);
-  const int n = static_cast<int>(block.size());
+std::unique_ptr<GPDemodEngine> MakeEngine(bool corrected, int n) {
   auto engine = std::make_unique<GPDemodEngine>();
   if (corrected) {
     // A gentle tilt of 1 dB and 5 degrees across the band.
@@ -64,8 +39,66 @@ void AnalyzeBlock(benchmark::State& state, int symbols, bool corrected = false, 
       gainDb[k] = f;
       phaseDeg[k] = 5.0 * f;
     }
-    if (engine->SetCorrectionTable(gainDb.data(), phaseDeg.data(), 256) != 0) state.SkipWithError("table refused");
+    if (engine->SetCorrectionTable(gainDb.data(), phaseDeg.data(), 256) != 0) return nullptr;
   }
+  engine->SetModulationType("QPSK");
+  engine->SetSamplingInterval(demod_bench::kSamplingInterval);
+  engine->SetSymbolRate(1.0 / (kSamplesPerSymbol * demod_bench::kSamplingInterval));
+  engine->internalSamplesPerSymbol = 16;
+  engine->outputSamplesPerSymbol = kSamplesPerSymbol;
+  engine->SetMeasurementFilter(Sorrel::ROOT_NYQUIST, static_cast<float>(demod_bench::kRollOff));
+  engine->SetReferenceFilter(Sorrel::NYQUIST, static_cast<float>(demod_bench::kRollOff));
+  engine->SetAnalysisWindow(200, n - 400);
+  return engine;
+}
+
+double EngineEvmPercent(const GPDemodEngine& engine) {
+  const Sorrel::DemodState& s = engine.State();
+  return demod_bench::EvmPercent(s.measuredI, s.measuredQ, s.referenceI, s.referenceQ, s.symbolCount);
+}
+
+void AnalyzeRecords(benchmark::State& state, const std::vector<demod_bench::QpskRecord>& records,
+                    bool corrected = false) {
+  const int n = static_cast<int>(records.front().samples.size());
+  std::vector<double> i(4 * n), q(4 * n), refI(4 * n), refQ(4 * n);
+  std::unique_ptr<GPDemodEngine> engine;
+  demod_bench::AnalyzeEachRecord(
+      state, records,
+      [&] {
+        engine.reset();
+        engine = MakeEngine(corrected, n);
+      },
+      [&](const demod_bench::QpskRecord& record) {
+        if (engine == nullptr) return -1;
+        for (int k = 0; k < n; ++k) {
+          i[k] = record.samples[k].real();
+          q[k] = record.samples[k].imag();
+        }
+        return engine->Analyze(i.data(), q.data(), refI.data(), refQ.data(), n);
+      },
+      [&] { return EngineEvmPercent(*engine); }, [&] { return engine->GetDataLength(); });
+}
+
+void BM_AnalyzeQpsk4096(benchmark::State& state) {
+  static const auto records = demod_bench::MakeQpskRecords(0.0);
+  AnalyzeRecords(state, records);
+}
+void BM_AnalyzeQpsk4096At30dB(benchmark::State& state) {
+  static const auto records = demod_bench::MakeQpskRecords(30.0);
+  AnalyzeRecords(state, records);
+}
+void BM_AnalyzeQpsk4096Corrected(benchmark::State& state) {
+  static const auto records = demod_bench::MakeQpskRecords(0.0);
+  AnalyzeRecords(state, records, true);
+}
+
+// The largest input block, 81920 samples: 20480 raised-cosine shaped
+// symbols, one engine analysing it again and again.
+void BM_AnalyzeQpskLargestBlock(benchmark::State& state) {
+  const std::vector<std::complex<double>> block =
+      Sorrel::ShapeRaisedCosine(Sorrel::RandomQpskSymbols(81920 / kSamplesPerSymbol, 17), kSamplesPerSymbol);
+  const int n = static_cast<int>(block.size());
+  auto engine = std::make_unique<GPDemodEngine>();
   engine->SetModulationType("QPSK");
   engine->SetSamplingInterval(1e-6);
   engine->SetSymbolRate(1e6 / kSamplesPerSymbol);
@@ -83,47 +116,69 @@ void AnalyzeBlock(benchmark::State& state, int symbols, bool corrected = false, 
     benchmark::DoNotOptimize(result);
   }
   state.counters["symbols"] = engine->GetDataLength();
-  double hz = 0.0, offset = 0.0;
-  engine->GetFrequencyError(&hz);
-  engine->GetSymbolOffset(&offset);
-  state.counters["evm_pct"] = EvmPercent(engine->State());
-  state.counters["freq_hz"] = hz;
-  state.counters["offset_sym"] = offset;
+  state.counters["evm_pct"] = EngineEvmPercent(*engine);
 }
 
-void BM_AnalyzeQpsk4096(benchmark::State& state) { AnalyzeBlock(state, 4096); }
-void BM_AnalyzeQpsk4096At30dB(benchmark::State& state) { AnalyzeBlock(state, 4096, false, 30.0); }
-void BM_AnalyzeQpsk4096Corrected(benchmark::State& state) { AnalyzeBlock(state, 4096, true); }
-
-// The largest input block: 81920 samples.
-void BM_AnalyzeQpskLargestBlock(benchmark::State& state) { AnalyzeBlock(state, 81920 / kSamplesPerSymbol); }
-
-void BM_LiquidSymsyncModemQpsk4096(benchmark::State& state) {
-  const std::vector<std::complex<double>> block = QpskBlock(4096);
-  std::vector<std::complex<float>> samples(block.begin(), block.end());
-  std::vector<std::complex<float>> symbols(samples.size());
-  unsigned decided = 0;
-  for (auto _ : state) {
-    symsync_crcf sync = symsync_crcf_create_rnyquist(LIQUID_FIRFILT_RRC, kSamplesPerSymbol, 7, 0.35f, 32);
-    modemcf demodulator = modemcf_create(LIQUID_MODEM_QPSK);
-    unsigned count = 0;
-    symsync_crcf_execute(sync, samples.data(), static_cast<unsigned>(samples.size()), symbols.data(), &count);
-    decided = 0;
-    for (unsigned k = 0; k < count; ++k) {
-      unsigned symbol = 0;
-      modemcf_demodulate(demodulator, symbols[k], &symbol);
-      decided += symbol;
-    }
-    benchmark::DoNotOptimize(decided);
-    modemcf_destroy(demodulator);
-    symsync_crcf_destroy(sync);
+// EVM of receiver output symbols against the nearest QPSK point on the
+// circle of their RMS, leaving out the first `settle` symbols (the loops'
+// acquisition).
+double DecisionEvmPercent(const std::complex<float>* symbols, unsigned count, unsigned settle) {
+  if (count <= settle) return 0.0;
+  double power = 0.0;
+  for (unsigned k = settle; k < count; ++k) power += std::norm(std::complex<double>(symbols[k]));
+  const double side = std::sqrt(power / (count - settle) / 2.0);
+  double error = 0.0;
+  for (unsigned k = settle; k < count; ++k) {
+    const std::complex<double> y(symbols[k]);
+    const std::complex<double> ideal(y.real() >= 0 ? side : -side, y.imag() >= 0 ? side : -side);
+    error += std::norm(y - ideal);
   }
+  return 100.0 * std::sqrt(error / power);
+}
+
+// liquid-dsp's receiver, made for each record like the engine: the symbols
+// it puts out, count receives their number.
+symtrack_cccf MakeReceiver() {
+  return symtrack_cccf_create(LIQUID_FIRFILT_RRC, kSamplesPerSymbol, 7, static_cast<float>(demod_bench::kRollOff),
+                              LIQUID_MODEM_QPSK);
+}
+
+void LiquidReceiveRecords(benchmark::State& state, const std::vector<demod_bench::QpskRecord>& records) {
+  std::vector<std::vector<std::complex<float>>> samples;
+  for (const auto& record : records) samples.emplace_back(record.samples.begin(), record.samples.end());
+  std::vector<std::complex<float>> symbols(samples.front().size());
+  symtrack_cccf receiver = nullptr;
+  unsigned count = 0;
+  demod_bench::AnalyzeEachRecord(
+      state, records,
+      [&] {
+        if (receiver != nullptr) symtrack_cccf_destroy(receiver);
+        receiver = MakeReceiver();
+      },
+      [&](const demod_bench::QpskRecord& record) {
+        auto& input = samples[&record - records.data()];
+        symtrack_cccf_execute_block(receiver, input.data(), static_cast<unsigned>(input.size()), symbols.data(), &count);
+        benchmark::DoNotOptimize(symbols.data());
+        return 0;
+      },
+      [&] { return DecisionEvmPercent(symbols.data(), count, 512); }, [&] { return count; });
+  if (receiver != nullptr) symtrack_cccf_destroy(receiver);
+}
+
+void BM_LiquidReceiverQpsk4096(benchmark::State& state) {
+  static const auto records = demod_bench::MakeQpskRecords(0.0);
+  LiquidReceiveRecords(state, records);
+}
+void BM_LiquidReceiverQpsk4096At30dB(benchmark::State& state) {
+  static const auto records = demod_bench::MakeQpskRecords(30.0);
+  LiquidReceiveRecords(state, records);
 }
 
 BENCHMARK(BM_AnalyzeQpsk4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyzeQpsk4096At30dB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyzeQpsk4096Corrected)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LiquidSymsyncModemQpsk4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiquidReceiverQpsk4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiquidReceiverQpsk4096At30dB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyzeQpskLargestBlock)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

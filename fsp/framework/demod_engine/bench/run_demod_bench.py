@@ -3,7 +3,7 @@
 rounds (interleaved, so that a change of machine load touches every build
 alike), and prints the median wall-clock and CPU time of each benchmark per
 build and the ratio of the CPU times to liquid-dsp's receiver on the same
-record.
+clean records.
 
 Usage: fsp/framework/demod_engine/bench/run_demod_bench.py [--rounds N] <demod_bench> [<demod_bench> ...]
 (the first one usually build/fsp/framework/demod_engine/bench/demod_bench; more
@@ -14,7 +14,7 @@ import json
 import statistics
 import subprocess
 
-REFERENCE = "BM_LiquidSymsyncModemQpsk4096"
+REFERENCE = "BM_LiquidReceiverQpsk4096"
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--rounds", type=int, default=9)

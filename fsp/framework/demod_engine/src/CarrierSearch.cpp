@@ -1,3 +1,4 @@
+// Unlike qvfsp's carrier_search.cpp: PSK and QAM criteria are cluster spreads of phases quantised to 2^-18 steps, the coarse PSK grid measures steps against multiples of 2 pi / M (qvfsp rounds them on a grid of pi / M), 128QAM keeps one amplitude ring (qvfsp: 15).
 // Carrier frequency estimation: the coarse spectral pre-search of the input
 // block, the coarse PSK, GMSK and FSK estimators, and the search that
 // minimises a carrier criterion over candidate frequencies.
@@ -8,8 +9,10 @@
 #include "DemodConstants.h"
 #include "GPDemodEngine.h"
 #include "PhaseReduction.h"
-#include "fsp/band_search.h"
+#include "fsp/coarse_carrier.h"
 #include "fsp/demod_measures.h"
+#include "fsp/gmsk_step_grid.h"
+#include "fsp/symmetric_search.h"
 #include "fsp/fft_radix2.h"
 
 using fsp::fspFftSlotInPlace;
@@ -18,8 +21,6 @@ namespace Sorrel {
 
 namespace {
 
-// The largest transform of the coarse pre-search (the slot transform's largest size).
-constexpr int kCoarseSpectrumLargest = 8192;
 constexpr double kWorst = 1e30;
 constexpr int kCoarseCandidates = 63;
 constexpr int kMostAllowedSteps = 129;  // j = 0 .. order / 2 for orders up to 256
@@ -31,34 +32,16 @@ constexpr long long kNoSign = 0x7fffffffffffffffLL;
 }  // namespace
 
 double GPDemodEngine::EstimateCoarseFrequency(DemodState& state, const double* i, const double* q, int n) {
-  if (!(m_maximumFrequencyError > 0.0) || (state.flags & (MOD_PSK | MOD_GMSK)) == 0 || n <= 255) return 0.0;
-  int size = kCoarseSpectrumLargest;
-  while (size > n) size /= 2;
-  const int band = static_cast<int>(size / state.samplesPerSymbol) | 1;
-  if (band >= size / 2 || band < 3) return 0.0;
-  const int noise = (size - band) / 2;
-  if (noise <= 1) return 0.0;
+  if (!(m_maximumFrequencyError > 0.0) || (state.flags & (MOD_PSK | MOD_GMSK)) == 0) return 0.0;
+  const int size = fsp::fspCoarseSpectrumSize(n);
+  if (size == 0) return 0.0;
   double* re = m_arena.AllocateDoubles(2LL * size);
   if (re == nullptr) return 0.0;
-  double* im = re + size;
-  for (int k = 0; k < size; ++k) {
-    const double w = 0.54 - 0.46 * std::cos(kTwoPi * k / size);
-    re[k] = i[k] * w;
-    im[k] = q[k] * w;
-  }
-  fspFftSlotInPlace(size, re, im);
-  for (int k = 0; k < size; ++k) re[k] = re[k] * re[k] + im[k] * im[k];
-  // Windows slide circularly, all the way round, from the most negative
-  // frequency (bin size/2).
-  const fsp::BandSum strongest = fsp::fspSlideBand(re, size, size / 2, band, size, fsp::BandExtreme::Largest);
-  const double inBand = strongest.sum;
-  const int bandStart = strongest.position;
-  const double floor = fsp::fspSlideBand(re, size, size / 2, noise, size, fsp::BandExtreme::Smallest).sum;
+  const double frequency = fsp::fspCoarseCarrierFrequency(i, q, size, state.samplesPerSymbol,
+                                                          fsp::CoarseBandSlide::AllTheWayRound, re, re + size,
+                                                          fspFftSlotInPlace);
   m_arena.Release(1);
-  if (floor * 10.0 / noise > inBand / band) return 0.0;
-  // The band's centre bin, as radians per input sample.
-  const double centre = (bandStart - size / 2 + (band - 1) / 2) * kTwoPi / size;
-  return centre * state.samplesPerSymbol;
+  return frequency;
 }
 
 int GPDemodEngine::ClusterByAmplitude(DemodState& state, double t, int* ringOf, int c) {
@@ -66,7 +49,7 @@ int GPDemodEngine::ClusterByAmplitude(DemodState& state, double t, int* ringOf, 
   if (amplitudes == nullptr) return 0;
   const int n = SampleAmplitudeAtSymbols(state, t, amplitudes, c);
   int rings = 1;
-  switch (state.modulation->levels) {
+  switch (state.modulation->levelsPerAxis) {
     case 2: rings = 3; break;
     case 3: rings = 5; break;
     case 4: rings = 9; break;
@@ -162,7 +145,7 @@ double GPDemodEngine::PhaseGridSpread(const DemodState& state, const double* pha
   if (count <= 0) return 0.0;
   auto* steps = static_cast<long long*>(m_arena.Allocate(static_cast<long long>(count) * sizeof(long long)));
   if (steps == nullptr) return -1.0;
-  const double step = kTwoPi / state.modulation->order;
+  const double step = kTwoPi / state.modulation->states;
   const bool rotating = (state.flags & MOD_ROTATING) != 0;
   // Rotating rows: odd symbols turned by one step, period two steps; other
   // rows: the values centred on 0.
@@ -202,37 +185,27 @@ double GPDemodEngine::SearchFrequency(DemodState& state, CarrierSearch& search, 
   if ((state.flags & MOD_QAM) == 0) std::fill(ringOf, ringOf + n, 0);
   const int half = std::max(search.steps / 2, 1);
   const double step = n > 1 ? search.span / half / (n - 1) : 0.0;
-  const double f0 = search.frequency;
-  double best = EvaluateCarrierCriterion(ed, state, phases, ringOf, rings, n, f0);
-  double bestFrequency = f0;
   // Criterion 2 is the circular cluster metric of the phases (in steps):
   // candidates that its subsets rule out need no full sort.
-  auto surelyWorse = [&](double f) {
+  auto surelyWorse = [&](double f, double best) {
     return ed == 2 && fsp::fspClusterMetricSurelyAbove(n, best, [&](int stride) {
              return PhaseGridSpread(state, phases, n, f, stride);
            });
   };
-  for (int k = 1; k <= half && !m_searchFailed; ++k) {
-    for (const double f : {f0 - k * step, f0 + k * step}) {
-      if (surelyWorse(f)) continue;
-      const double v = EvaluateCarrierCriterion(ed, state, phases, ringOf, rings, n, f);
-      if (v < best) {
-        best = v;
-        bestFrequency = f;
-      }
-    }
-    CheckAbort();
-  }
+  const fsp::SymmetricSearchResult found = fsp::fspSymmetricSearch(
+      search.frequency, half, step,
+      [&](double f) { return EvaluateCarrierCriterion(ed, state, phases, ringOf, rings, n, f); }, surelyWorse,
+      [&] { return !m_searchFailed; }, [&] { CheckAbort(); });
   m_arena.Release(1);
-  search.frequency = bestFrequency;
-  return best;
+  search.frequency = found.position;
+  return found.best;
 }
 
 double GPDemodEngine::CoarsePskFrequency(DemodState& state, double t, int c) {
   double* steps = m_arena.AllocateDoubles(std::max(c + 1, 1));
   if (steps == nullptr) return 0.0;
   const int n = PhaseStepsAtSymbols(state, t, steps, c);
-  const int order = state.modulation->order;
+  const int order = state.modulation->states;
   const bool rotating = (state.flags & MOD_ROTATING) != 0;
   const double d = kTwoPi / order;
   const double grid = rotating ? 2.0 * d : d;
@@ -314,31 +287,7 @@ double GPDemodEngine::CoarseGmskFrequency(DemodState& state, double t, int c) {
   double* steps = m_arena.AllocateDoubles(std::max(c + 1, 1));
   if (steps == nullptr) return 0.0;
   const int n = PhaseStepsAtSymbols(state, t, steps, c);
-  double f = EstimateDriftFromPhase(state, steps, n);
-  double level = 3.0 * kPi / 8.0;
-  double width = kPi / 2.0;
-  for (int round = 0; round < 3; ++round) {
-    const double centreF = f, centreLevel = level;
-    double bestCost = kWorst;
-    for (int a = 0; a < kCoarseCandidates; ++a) {
-      const double candidate = centreF - width + a * width / 32.0;
-      for (int b = 0; b < kCoarseCandidates; ++b) {
-        const double m = centreLevel - 31.0 * (width / 128.0) + b * (width / 128.0);
-        double cost = 0.0;
-        for (int j = 0; j < n; ++j) {
-          const double x = std::fabs(steps[j] - candidate);
-          const double e1 = x - kPi / 2.0, e2 = x - m, e3 = x - 2.0 * (m - kPi / 4.0);
-          cost += std::min({e1 * e1, e2 * e2, e3 * e3});
-        }
-        if (cost < bestCost) {
-          bestCost = cost;
-          f = candidate;
-          level = m;
-        }
-      }
-    }
-    width /= 32.0;
-  }
+  const double f = fsp::fspGmskStepGridFrequency(steps, n, EstimateDriftFromPhase(state, steps, n), [] {});
   m_arena.Release(1);
   return f;
 }

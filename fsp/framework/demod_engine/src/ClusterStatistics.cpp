@@ -1,3 +1,4 @@
+// Unlike qvfsp's cluster_measures.cpp: the circular cluster spread works on values quantised to 2^-18 steps in whole numbers (qvfsp: on the doubles), sorted by bucket and digit sorts.
 // Statistics of symbol values the timing and carrier searches minimise:
 // two-level means, the phase histogram peak, the circular cluster spread,
 // and the bucket sorts they rest on.

@@ -38,7 +38,7 @@ int GPDemodEngine::Demodulate(DemodState& state, double* i, double* q, double* r
   state.upsampleFactor = std::clamp(static_cast<int>(16.0 / state.samplesPerSymbol), 1, 16);
   state.symbolCount = -1;
   state.burstStart = state.burstEnd = state.rangeStart = state.rangeEnd = 0;
-  state.flags = state.modulation->flags;
+  state.flags = state.modulation->classFlags;
 
   CheckAbort();
   if (m_correctionActive && n > 0)
@@ -64,7 +64,7 @@ int GPDemodEngine::DemodulatePrepared(DemodState& state, double* i, double* q, d
   // The carrier frequency removed so far, radians per symbol.
   double removed = state.frequency;
   state.frequency = 0.0;
-  if (state.modulation->offsetFlag == 1) {
+  if (state.modulation->ownAnalysis == 1) {
     if (removed != 0.0) RotateSignal(i, q, n, 0.0, removed / state.samplesPerSymbol);
     const int result = AnalyzeOqpsk(i, q, refI, refQ, n);
     state.frequency += removed;

@@ -49,7 +49,7 @@ void GPDemodEngine::DetectBurst(DemodState& state, int n) { FindRange(state, n, 
 void GPDemodEngine::FindRange(DemodState& state, int n, bool searchBurst) {
   state.sampleCount = n;
   const SearchWindow window = WindowOf(state, n);
-  if (state.modulation->threshold == 0.0) {
+  if (state.modulation->burstThreshold == 0.0) {
     // No burst search for this class: the whole block.
     state.burstStart = 0;
     state.burstEnd = n - 1;
@@ -93,7 +93,7 @@ bool GPDemodEngine::SearchBurst(DemodState& state, int n, int windowStart, int w
   if (PeakPower(state, n, power) < kSilence) return false;
   const SearchWindow window{windowStart, windowEnd};
   const double peak = state.peakAmplitude * state.peakAmplitude;
-  const double t = detectionThreshold != 0.0f ? detectionThreshold : state.modulation->threshold;
+  const double t = detectionThreshold != 0.0f ? detectionThreshold : state.modulation->burstThreshold;
   const double threshold = peak * t * t;
   // A run of samples above the threshold closes after a symbol's worth of
   // samples at or below it; the run overlapping the window most wins.

@@ -120,7 +120,7 @@ void GPDemodEngine::WriteError(const char* message) { WriteDemodError(message); 
 
 int GPDemodEngine::GetSymbolOffset(double* out) const {
   if (!(m_state.samplesPerSymbol > 0.0)) return -1;
-  const bool offsetQpsk = m_state.modulation != nullptr && m_state.modulation->offsetFlag == 1;
+  const bool offsetQpsk = m_state.modulation != nullptr && m_state.modulation->ownAnalysis == 1;
   if (offsetQpsk) {
     *out = m_state.timing / m_state.samplesPerSymbol;
   } else {

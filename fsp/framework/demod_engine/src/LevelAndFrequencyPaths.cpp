@@ -1,3 +1,4 @@
+// Unlike qvfsp's fsk_estimation.cpp and keyed_analysis.cpp: two-level FSK and ASK only, at the set symbol rate on the working signal's symbol instants (qvfsp also searches the rate and knows 4, 8 and 16 FSK levels).
 // The FSK and ASK paths: symbol frequencies and the frequency waveform from
 // the phase track, symbol levels and the envelope from the amplitude track.
 // The working signal comes shifted by the fractional part of the timing, so

@@ -1,3 +1,4 @@
+// Unlike qvfsp's oqpsk_*.cpp: the block is resampled to 8 samples per symbol and read at 2 per symbol (qvfsp reads splines of the record at its own rate), failures are -101 .. -113 (qvfsp: -1, 10).
 // The offset-QPSK analyzer: the Q channel changes half a symbol after the I
 // channel, so the block is demodulated at 8 samples per symbol on
 // half-symbol values instead of by the generic timing and carrier passes.

@@ -1,3 +1,4 @@
+// Unlike qvfsp's oqpsk_carrier.cpp and oqpsk_timing.cpp: stages on the 8-samples-per-symbol block (qvfsp: on splines of the record at its own rate, with the half-sine side lines).
 // The estimation stages of the offset-QPSK analyzer: the burst from the
 // envelope, the carrier from a fourth-power spectral line, the symbol timing
 // from the I channel's envelope and the straight-line phase fit.

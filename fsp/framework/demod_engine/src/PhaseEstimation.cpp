@@ -43,15 +43,15 @@ double GPDemodEngine::EstimateDriftFromPhase(DemodState& state, const double* st
   const auto [lowest, highest] = std::minmax_element(steps, steps + n);
   const double e = *lowest, f = *highest;
   const ModulationTableRow& row = *state.modulation;
-  if (row.order == 2 && (state.flags & MOD_PSK) == 0) return (e + f) / 2.0;
+  if (row.states == 2 && (state.flags & MOD_PSK) == 0) return (e + f) / 2.0;
   double* sorted = m_arena.AllocateDoubles(2LL * n);
   if (sorted == nullptr) return 0.0;
   double* reduced = sorted + n;
   std::copy(steps, steps + n, sorted);
   SortAscending(sorted, nullptr, n, e, f);
   const bool rotating = (state.flags & MOD_ROTATING) != 0;
-  const double o = kTwoPi / row.order * (rotating ? 2.0 : 1.0);
-  const int order = rotating ? row.order / 2 : row.order;
+  const double o = kTwoPi / row.states * (rotating ? 2.0 : 1.0);
+  const int order = rotating ? row.states / 2 : row.states;
   const int t = std::clamp(n / (4 * std::max(order, 1)), 3, 15) | 1;
   const double u = (f - e) / n * t / 2.0;
   double b = DenseRunMean(sorted, n, t, u, 1, e);
@@ -91,7 +91,7 @@ double GPDemodEngine::EstimatePhaseOffset(DemodState& state, int) {
   int* index = reinterpret_cast<int*>(r + capacity);
   const int c = std::min(SamplePhaseAtSymbols(state, state.timing, phases, capacity),
                          SampleAmplitudeAtSymbols(state, state.timing, amplitudes, capacity));
-  const double d = kTwoPi / state.modulation->order;
+  const double d = kTwoPi / state.modulation->states;
   const double f = state.frequency;
   for (int k = 0; k < c; ++k) {
     r[k] = ReducedPhase(phases[k] - k * f, d);
@@ -128,7 +128,7 @@ double GPDemodEngine::EstimatePhaseOffset(DemodState& state, int) {
   const double turns = (p0 - mean) / d;
   const double k = std::trunc(turns + (turns >= 0.0 ? 0.5 : -0.5));
   double result = mean + k * d - f * (state.rangeStart + state.timing) / state.samplesPerSymbol;
-  if (state.modulation->order == 4) result += p1 - p0 - f >= 0.0 ? d / 2.0 : -d / 2.0;
+  if (state.modulation->states == 4) result += p1 - p0 - f >= 0.0 ? d / 2.0 : -d / 2.0;
   return result;
 }
 

@@ -15,7 +15,7 @@ double GPDemodEngine::RmsAmplitude(const double* i, const double* q, int n) {
 }
 
 double GPDemodEngine::QamPeakAmplitude(const DemodState& state, const double* i, const double* q, int n) {
-  return fsp::fspQamOuterAmplitude(i, q, n, state.modulation->levels);
+  return fsp::fspQamOuterAmplitude(i, q, n, state.modulation->levelsPerAxis);
 }
 
 void GPDemodEngine::EstimateAmplitude(DemodState& state, const double* i, const double* q, int n) {
@@ -33,20 +33,20 @@ double GPDemodEngine::PskOriginOffset(const double* x, const double* y, int n, i
 void GPDemodEngine::EstimateOriginOffset(DemodState& state, const double* i, const double* q, int n) {
   const ModulationTableRow& row = *state.modulation;
   if ((state.flags & MOD_QAM) != 0) {
-    fsp::fspQamOriginOffsets(i, q, n, row.levels, &state.originI, &state.originQ);
+    fsp::fspQamOriginOffsets(i, q, n, row.levelsPerAxis, &state.originI, &state.originQ);
   } else if ((state.flags & MOD_PSK) != 0) {
-    fsp::fspPskOriginOffsets(i, q, n, row.order, &state.originI, &state.originQ);
+    fsp::fspPskOriginOffsets(i, q, n, row.states, &state.originI, &state.originQ);
   }
 }
 
 void GPDemodEngine::DecidePsk(const DemodState& state, const double* i, const double* q,
                               double* outI, double* outQ, int n) {
-  fsp::fspDecidePsk(i, q, n, state.modulation->order, false, state.amplitude, outI, outQ);
+  fsp::fspDecidePsk(i, q, n, state.modulation->states, false, state.amplitude, outI, outQ);
 }
 
 void GPDemodEngine::DecideQam(const DemodState& state, const double* i, const double* q,
                               double* outI, double* outQ, int n) {
-  fsp::fspDecideQam(i, q, n, state.modulation->levels, state.amplitude, outI, outQ);
+  fsp::fspDecideQam(i, q, n, state.modulation->levelsPerAxis, state.amplitude, outI, outQ);
 }
 
 }  // namespace Sorrel

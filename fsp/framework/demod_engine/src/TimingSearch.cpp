@@ -1,3 +1,4 @@
+// Unlike qvfsp's timing_search.cpp: the same smoothed search over candidate instants on the spline tracks, but with the engine's criteria 100-104 and their whole-number cluster spreads.
 // The timing and carrier pass after its entry: symbol timing by minimising a
 // timing criterion over candidate instants on the spline-interpolated
 // tracks, then the carrier frequency and (second pass) phase.
@@ -268,7 +269,7 @@ double GPDemodEngine::TimingCriterionOfSamples(int sd, DemodState& state, double
     }
     case 103: {  // phase steps on the constellation's grid
       const bool gaussian = (state.flags & MOD_GMSK) != 0;
-      const double grid = kTwoPi / row.order * ((state.flags & MOD_ROTATING) != 0 ? 2.0 : 1.0);
+      const double grid = kTwoPi / row.states * ((state.flags & MOD_ROTATING) != 0 ? 2.0 : 1.0);
       double* const rows[1] = {values};
       result = PhaseStepSpreads<1>(state, rows, count, grid, gaussian)[0];
       break;
@@ -330,7 +331,7 @@ double GPDemodEngine::SearchTiming(DemodState& state, TimingSearch& search, int 
         double both[2];
         if (sd == 103) {
           double* const pair[2] = {row, next};
-          const double grid = kTwoPi / state.modulation->order * ((state.flags & MOD_ROTATING) != 0 ? 2.0 : 1.0);
+          const double grid = kTwoPi / state.modulation->states * ((state.flags & MOD_ROTATING) != 0 ? 2.0 : 1.0);
           const std::array<double, 2> spreads =
               PhaseStepSpreads<2>(state, pair, counts[j], grid, (state.flags & MOD_GMSK) != 0);
           both[0] = spreads[0];
@@ -377,7 +378,7 @@ bool GPDemodEngine::HasPhaseSteps(DemodState& state, double t, int c) {
   bool transitions = true;
   if (n > 0) {
     const auto [low, high] = std::minmax_element(steps, steps + n);
-    const int order = state.modulation->order;
+    const int order = state.modulation->states;
     const double least = (state.flags & MOD_ROTATING) != 0 ? kTwoPi / order : kPi / order;
     transitions = *high - *low >= least;
   }
@@ -401,7 +402,7 @@ int GPDemodEngine::SearchTimingAndCarrier(DemodState& state, int symbols, int pa
   SearchTiming(state, search, sd, symbols, 5);
   if (m_searchFailed) return -1;
 
-  if ((flags & MOD_QAM) != 0 || ((flags & MOD_PSK) != 0 && row.order == 2))
+  if ((flags & MOD_QAM) != 0 || ((flags & MOD_PSK) != 0 && row.states == 2))
     sd = 101;
   else if ((flags & (MOD_FSK | MOD_ASK)) == 0)
     sd = 103;
@@ -436,7 +437,7 @@ int GPDemodEngine::SearchTimingAndCarrier(DemodState& state, int symbols, int pa
 
 double GPDemodEngine::SearchCarrier(DemodState& state, int symbols) {
   const ModulationTableRow& row = *state.modulation;
-  double h = kTwoPi / row.order;
+  double h = kTwoPi / row.states;
   CarrierSearch search;
   int ed = 2;
   double next = 0.0;

@@ -33,15 +33,15 @@ TEST(ModulationTableTest, RowsAndCrossQamDescriptors) {
   const ModulationTableRow* qam16 = FindModulation("16QAM");
   ASSERT_NE(qam, nullptr);
   EXPECT_NE(qam, qam16);
-  EXPECT_EQ(std::memcmp(&qam->flags, &qam16->flags, sizeof(*qam) - sizeof(qam->name)), 0);
+  EXPECT_EQ(std::memcmp(&qam->classFlags, &qam16->classFlags, sizeof(*qam) - sizeof(qam->name)), 0);
   const ModulationTableRow* qam128 = FindModulation("128QAM");
-  EXPECT_EQ(qam128->order, 108);
-  EXPECT_EQ(qam128->levels, 6);
+  EXPECT_EQ(qam128->states, 108);
+  EXPECT_EQ(qam128->levelsPerAxis, 6);
   EXPECT_DOUBLE_EQ(qam128->phaseStep, std::numbers::pi / 1600);
-  EXPECT_DOUBLE_EQ(qam128->threshold, 0.02);
-  EXPECT_EQ(FindModulation("OQPSK")->offsetFlag, 1);
-  EXPECT_EQ(FindModulation("1/4PI_QPSK")->flags, 0x201);
-  EXPECT_EQ(FindModulation("ASK")->levels, 2);
+  EXPECT_DOUBLE_EQ(qam128->burstThreshold, 0.02);
+  EXPECT_EQ(FindModulation("OQPSK")->ownAnalysis, 1);
+  EXPECT_EQ(FindModulation("1/4PI_QPSK")->classFlags, 0x201);
+  EXPECT_EQ(FindModulation("ASK")->levelsPerAxis, 2);
 
   // The missing points of every corner are not constellation points and
   // their candidates are: each candidate is a grid neighbour of the corner

@@ -69,7 +69,7 @@ class PreparationTest : public DemodLogTest {
     DemodState& state = engine_->MutableState();
     state.samplesPerSymbol = 16.0;
     state.upsampleFactor = 1;
-    state.flags = state.modulation->flags;
+    state.flags = state.modulation->classFlags;
   }
   // Sets the working signal and the analysis window.
   void UseSignal(Block& b, int windowStart, int windowEnd) {
@@ -270,7 +270,7 @@ TEST_F(PreparationTest, PassEntryCountsTheSymbols) {
     engine_->SetModulationType(c.modulation);
     engine_->SetAnalyzeLength(c.analyzeLength);
     DemodState& s = engine_->MutableState();
-    s.flags = s.modulation->flags;
+    s.flags = s.modulation->classFlags;
     UseSignal(b, 1000, 1000 + 16 * c.windowSymbols);
     std::filesystem::remove(drives_ + "/C/TEMP/FSP.TXT");
     engine_->SetRangeFromWindow(s, 8000);
@@ -283,7 +283,7 @@ TEST_F(PreparationTest, PassEntryCountsTheSymbols) {
 TEST_F(PreparationTest, QamSkipsTheFirstPass) {
   engine_->SetModulationType("16QAM");
   DemodState& s = engine_->MutableState();
-  s.flags = s.modulation->flags;
+  s.flags = s.modulation->classFlags;
   s.frequency = 1.0;
   Block silent(4000);
   UseSignal(silent, 0, 0);

@@ -59,7 +59,7 @@ class EstimationProbe : public GPDemodEngine {
   int PrepareSignal(const char* modulation, const std::vector<Complex>& signal, int start, int end) {
     SetModulationType(modulation);
     DemodState& s = MutableState();
-    s.flags = s.modulation->flags;
+    s.flags = s.modulation->classFlags;
     s.samplesPerSymbol = 16.0;
     s.upsampleFactor = 1;
     s.windowStart = start;
@@ -293,7 +293,7 @@ TEST_F(EstimationStagesTest, DriftOfThePhaseSteps) {
   for (const auto& c : cases) {
     engine_->SetModulationType(c.modulation);
     DemodState& s = engine_->MutableState();
-    s.flags = s.modulation->flags;
+    s.flags = s.modulation->classFlags;
     std::vector<double> steps(400);
     for (double& v : steps) {
       // GMSK: +-pi/2 per symbol.
@@ -307,7 +307,7 @@ TEST_F(EstimationStagesTest, DriftOfThePhaseSteps) {
   // Two-level rows that are not PSK: the middle of the range.
   engine_->SetModulationType("FSK");
   DemodState& s = engine_->MutableState();
-  s.flags = s.modulation->flags;
+  s.flags = s.modulation->classFlags;
   const double fsk[] = {-0.5, 0.7, 0.1};
   EXPECT_DOUBLE_EQ(engine_->EstimateDriftFromPhase(s, fsk, 3), 0.1);
   EXPECT_EQ(engine_->Arena().BlockCount(), 0);
@@ -365,7 +365,7 @@ TEST_F(EstimationStagesTest, MskCarrierFromThePhaseTrellis) {
 TEST_F(EstimationStagesTest, CoarsePreSearchFindsALargeCarrierOffset) {
   DemodState& s = engine_->MutableState();
   engine_->SetModulationType("QPSK");
-  s.flags = s.modulation->flags;
+  s.flags = s.modulation->classFlags;
   s.samplesPerSymbol = 4.0;
   // Raised-cosine QPSK at 4 samples per symbol, 0.3 radians per symbol off.
   const int n = 4096;

@@ -29,7 +29,7 @@ class SymbolProbe : public GPDemodEngine {
   DemodState& Use(const char* modulation, double amplitude = 1.0) {
     SetModulationType(modulation);
     DemodState& s = MutableState();
-    s.flags = s.modulation->flags;
+    s.flags = s.modulation->classFlags;
     s.amplitude = amplitude;
     return s;
   }
@@ -147,8 +147,8 @@ TEST_F(SymbolStagesTest, AmplitudeAndOriginOffset) {
   for (const char* modulation : {"QPSK", "8PSK", "BPSK"}) {
     DemodState& p = engine_->Use(modulation);
     std::vector<Complex> points;
-    for (int k = 0; k < p.modulation->order; ++k)
-      points.push_back(std::polar(2.0, 2.0 * kPi * k / p.modulation->order + (p.modulation->order == 4 ? kPi / 4 : 0.0)));
+    for (int k = 0; k < p.modulation->states; ++k)
+      points.push_back(std::polar(2.0, 2.0 * kPi * k / p.modulation->states + (p.modulation->states == 4 ? kPi / 4 : 0.0)));
     fill(points, 3);
     engine_->EstimateOriginOffset(p, i.data(), q.data(), static_cast<int>(i.size()));
     EXPECT_NEAR(p.originI, origin.real(), 1e-12) << modulation;
