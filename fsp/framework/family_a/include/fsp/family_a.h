@@ -38,7 +38,8 @@
 //   fspBuildCorrectionTable(gainDb, phaseDeg, 1024);     // optional
 //   fspBuildFilterTable(&shapeRow, 0.35, ts, period);     // optional
 //   fspFilterBlocks(i, q, kFspACorrection | kFspAFilter | kFspAWriteBack, 1, n, nullptr, nullptr);
-// The state is not locked: calls into one copy must not overlap. The
+// The state is not locked: whoever carries a copy serialises every call
+// into it, as for the family-B framework (fsp/conditioning.h). The
 // interface is C++ (namespace fsp): a library exports its own names, each
 // through its guarded entry, never the framework's. Tests read a copy's
 // tables through fsp/testing.h (copies built with TESTING only).

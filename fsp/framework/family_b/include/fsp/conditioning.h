@@ -22,8 +22,12 @@
 //   fspBuildFlatnessTable(dB, degrees, n);        // optional correction
 //   fspSelectFilter("root nyquist", 0.22);        // optional filter
 //   fspOverlapProcessCore(i, q, 3, 1, n, outI, outQ);
-// Calls into one library must not overlap, except fspInterruptRun, which
-// may come from any thread.
+// The state takes no lock of its own: whoever carries a copy serialises
+// every call into it, the table builders (fspBuildFlatnessTable) included.
+// A module calls its own copy under its module lock (frame::ModuleCall); a
+// library's exports are called under the lock its fronting module takes
+// around every call into that library. Only fspInterruptRun may come from
+// any thread.
 
 #include <cstdint>
 
