@@ -29,7 +29,7 @@ function(fsp_add_wcdma_downlink_core name)
   # The fsp settings and conditioning shared with the uplink (shared/).
   target_sources(${name} PRIVATE ${FSP_WCDMA_FSP_SOURCES})
   target_include_directories(${name} PUBLIC ${FSP_WCDMA_FSP_INCLUDE})
-  target_include_directories(${name} PUBLIC ${folder}/src ${CMAKE_SOURCE_DIR}/fsp/framework/family_a/include)
+  target_include_directories(${name} PUBLIC ${folder}/src ${CMAKE_SOURCE_DIR}/conditioning/family_a/include)
   target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
   target_link_libraries(${name} PUBLIC tavik_core tavikwin fsp_iq_routines fsp_spectra)
   if(ARG_CARRIER)

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "conditioning_state.h"
-#include "fsp/family_a.h"
+#include "conditioning/family_a.h"
 
 namespace fsp::cdma {
 

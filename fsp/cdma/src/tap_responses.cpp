@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "conditioning_state.h"
-#include "fsp/fft_radix2.h"
+#include "conditioning/fft_radix2.h"
 
 namespace fsp::cdma {
 

@@ -5,7 +5,7 @@
 #include "fsp/cdma/conditioning.h"
 #include "fsp/cdma/spreading_codes.h"
 #include "fsp/cdma/testing.h"
-#include "fsp/testing.h"
+#include "conditioning/testing.h"
 
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -12,7 +12,7 @@
 #include <numbers>
 
 #include "fsp/band_search.h"
-#include "fsp/fft_radix2.h"
+#include "conditioning/fft_radix2.h"
 #include "fsp/iq_routines.h"
 
 namespace fsp {

@@ -32,7 +32,7 @@ function(fsp_add_wcdma_core name)
   add_library(${name} OBJECT ${ARG_SOURCES} ${FSP_WCDMA_FSP_SOURCES})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_include_directories(${name} PUBLIC ${ARG_INCLUDE} ${FSP_WCDMA_FSP_INCLUDE}
-    ${CMAKE_SOURCE_DIR}/fsp/framework/family_a/include)
+    ${CMAKE_SOURCE_DIR}/conditioning/family_a/include)
   target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
   target_link_libraries(${name} PUBLIC tavik_core fsp_iq_routines fsp_spectra)
   if(ARG_CARRIER)

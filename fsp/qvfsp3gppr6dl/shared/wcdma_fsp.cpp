@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "fsp/filter_shapes.h"
+#include "conditioning/filter_shapes.h"
 
 namespace fsp::wcdma {
 

@@ -2,7 +2,7 @@
 
 // The fsp settings and the signal conditioning that the W-CDMA libraries
 // (downlink and uplink) carry in the same form, on the carrier's own
-// family-A copy (fsp/family_a.h): sampling interval and chip rate,
+// family-A copy (conditioning/family_a.h): sampling interval and chip rate,
 // correction table, measurement filter ("root nyquist"), reference-filter
 // and modulation-type names, frequency error and its search range, the
 // constant result getters, the block filter with the filter kept up to date
@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "fsp/family_a.h"
+#include "conditioning/family_a.h"
 
 namespace fsp::wcdma {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "fsp/family_a.h"
+#include "conditioning/family_a.h"
 #include "fsp/gsm_training.h"
 
 namespace fsp::edge {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fsp/family_a.h"
+#include "conditioning/family_a.h"
 #include "fsp/gsm_training.h"
 #include "fsp/iq_routines.h"
 #include "gmsk_analysis.h"

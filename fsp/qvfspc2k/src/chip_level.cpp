@@ -15,7 +15,7 @@
 
 #include "fsp/band_search.h"
 #include "fsp/cdma/conditioning.h"
-#include "fsp/family_a.h"
+#include "conditioning/family_a.h"
 #include "fsp/iq_routines.h"
 #include "spreading_tables.h"
 

@@ -10,7 +10,7 @@
 #include "PhaseReduction.h"
 #include "fsp/band_search.h"
 #include "fsp/demod_measures.h"
-#include "fsp/fft_radix2.h"
+#include "conditioning/fft_radix2.h"
 
 using fsp::fspFftSlotInPlace;
 

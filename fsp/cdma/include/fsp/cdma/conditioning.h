@@ -7,7 +7,7 @@
 // block filter with optional P-fold interpolation, and a linear resampler
 // that reads chips out of the interpolated signal.
 //
-// The block loop is family A's (fsp/family_a.h): the correction table is
+// The block loop is family A's (conditioning/family_a.h): the correction table is
 // family A's, and the product of the enabled slots (each conjugated where
 // its row says) is installed as family A's filter table whenever a slot or
 // the grid changes. Each CDMA library links its own copy of this layer
@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "fsp/filter_shapes.h"  // FspShapeFunction
+#include "conditioning/filter_shapes.h"  // FspShapeFunction
 
 namespace fsp::cdma {
 
@@ -113,7 +113,7 @@ int32_t RestoreMeasurementFilter();
 
 // --- Filtering ---
 
-// Filters n samples of re/im through family A's block loop (fsp/family_a.h)
+// Filters n samples of re/im through family A's block loop (conditioning/family_a.h)
 // with the correction and the filter slots the flags select, P-fold
 // interpolated into outRe/outIm (n P samples; P = 0: write-back only).
 // -1 for P above 16 or n below the grid; with no grid yet the unit
