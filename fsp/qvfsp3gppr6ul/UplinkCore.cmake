@@ -3,11 +3,11 @@
 # codewords, analysis state, input conditioning, DPCH slot search, fine
 # alignment, pattern decoding), compiled with the DEFINITIONS of one uplink
 # build, together with the fsp settings and conditioning the W-CDMA
-# libraries share (fsp/qvfsp3gppr6dl/shared). CARRIER is the library that
+# libraries share (fsp/shared/wcdma). CARRIER is the library that
 # carries the core: the core uses its family-A copy and sized transforms,
 # and the library links the core's objects.
 set(_fsp_wcdma_uplink_folder ${CMAKE_CURRENT_LIST_DIR})
-include(${CMAKE_SOURCE_DIR}/fsp/qvfsp3gppr6dl/shared/WcdmaFsp.cmake)
+include(${CMAKE_SOURCE_DIR}/fsp/shared/wcdma/WcdmaFsp.cmake)
 function(fsp_add_wcdma_uplink_core name)
   cmake_parse_arguments(ARG "" "CARRIER" "DEFINITIONS" ${ARGN})
   set(folder ${_fsp_wcdma_uplink_folder})

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "conditioning/family_a.h"
-#include "fsp/gsm_training.h"
+#include "fsp/shared/gsm_training.h"
 
 namespace fsp::edge {
 

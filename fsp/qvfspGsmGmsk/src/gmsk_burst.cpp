@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "conditioning/family_a.h"
-#include "fsp/gsm_training.h"
+#include "fsp/shared/gsm_training.h"
 #include "fsp/iq_routines.h"
 #include "gmsk_analysis.h"
 #include "gmsk_demod.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fsp/band_search.h"
-#include "fsp/cdma/conditioning.h"
+#include "fsp/shared/cdma/conditioning.h"
 #include "conditioning/family_a.h"
 #include "fsp/iq_routines.h"
 #include "spreading_tables.h"
