@@ -17,13 +17,13 @@ function(fsp_add_sized_ffts name)
     message(FATAL_ERROR "fsp_add_sized_ffts(${name}): SLOT_FFT_LARGEST and RADIX2_CAPACITY are needed")
   endif()
   add_library(${name} OBJECT
-    ${CMAKE_SOURCE_DIR}/fsp/framework/family_b/src/fft_slots.cpp
-    ${CMAKE_SOURCE_DIR}/fsp/framework/family_b/src/fft_radix2.cpp)
+    ${CMAKE_SOURCE_DIR}/conditioning/family_b/src/fft_slots.cpp
+    ${CMAKE_SOURCE_DIR}/conditioning/family_b/src/fft_radix2.cpp)
   target_compile_definitions(${name} PRIVATE
     FSP_SLOT_FFT_LARGEST=${ARG_SLOT_FFT_LARGEST}
     FSP_SLOT_FFT_COUNT=${ARG_SLOT_COUNT}
     FSP_RADIX2_CAPACITY=${ARG_RADIX2_CAPACITY})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/fsp/framework/family_b/include)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/conditioning/family_b/include)
   target_link_libraries(${name} PUBLIC fsp_radix2)
 endfunction()
 
@@ -31,13 +31,13 @@ endfunction()
 #                  [GRID_LARGEST <1024|4096>] [DEFAULT_SETUP <FLAT_CORRECTION|LARGEST_GRID>])
 # An object library <name> with one copy of the family-A framework (state,
 # correction and filter tables, block filter, blocked FFT) built with these
-# options of the library or module that links it; see fsp/family_a.h.
+# options of the library or module that links it; see conditioning/family_a.h.
 # GRID_LARGEST (1024 when absent) sizes the tables and work area and is the
 # grid of a filter built first; DEFAULT_SETUP (FLAT_CORRECTION when absent)
 # is what a block filtering with no grid sets up. The carrier also
 # links its sized transforms (fsp_add_sized_ffts), whose fspFftRadix2 the
 # block filter runs on. <name>_testing holds the copy's readers of
-# fsp/testing.h, for tests to link beside the copy; a deliverable never does.
+# conditioning/testing.h, for tests to link beside the copy; a deliverable never does.
 function(fsp_add_family_a name)
   cmake_parse_arguments(ARG "" "MAX_PHASES;SHORT_RECORD_FAILS;GRID_LARGEST;DEFAULT_SETUP" "" ${ARGN})
   if(NOT ARG_MAX_PHASES OR NOT DEFINED ARG_SHORT_RECORD_FAILS)
@@ -64,18 +64,18 @@ function(fsp_add_family_a name)
     set(short_record_fails 0)
   endif()
   add_library(${name} OBJECT
-    ${CMAKE_SOURCE_DIR}/fsp/framework/family_a/src/family_a_state.cpp
-    ${CMAKE_SOURCE_DIR}/fsp/framework/family_a/src/filter_blocks.cpp
-    ${CMAKE_SOURCE_DIR}/fsp/framework/family_a/src/fft_blocked.cpp
-    ${CMAKE_SOURCE_DIR}/fsp/framework/family_a/src/shapes_a.cpp)
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/fsp/framework/family_a/include)
+    ${CMAKE_SOURCE_DIR}/conditioning/family_a/src/family_a_state.cpp
+    ${CMAKE_SOURCE_DIR}/conditioning/family_a/src/filter_blocks.cpp
+    ${CMAKE_SOURCE_DIR}/conditioning/family_a/src/fft_blocked.cpp
+    ${CMAKE_SOURCE_DIR}/conditioning/family_a/src/shapes_a.cpp)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/conditioning/family_a/include)
   target_compile_definitions(${name} PRIVATE
     FSP_A_MAX_PHASES=${ARG_MAX_PHASES}
     FSP_A_SHORT_RECORD_FAILS=${short_record_fails}
     FSP_A_GRID_LARGEST=${ARG_GRID_LARGEST}
     FSP_A_DEFAULT_LARGEST_GRID=${default_largest_grid})
   target_link_libraries(${name} PUBLIC fsp_radix2 fsp_spectra fsp_block_engine)
-  add_library(${name}_testing OBJECT ${CMAKE_SOURCE_DIR}/fsp/framework/family_a/src/family_a_testing.cpp)
+  add_library(${name}_testing OBJECT ${CMAKE_SOURCE_DIR}/conditioning/family_a/src/family_a_testing.cpp)
   target_link_libraries(${name}_testing PUBLIC ${name})
   target_compile_definitions(${name}_testing PRIVATE
     FSP_A_MAX_PHASES=${ARG_MAX_PHASES}
@@ -87,7 +87,7 @@ endfunction()
 # fsp_add_filter_layer(<name> SHAPES <LIBRARY|FRAMEWORK> REFERENCE_MIN_SAMPLES <n>
 #                      MAX_PHASES <P> BACK_OFF <ON|OFF>)
 # An object library <name> with one copy of the filter layer
-# (fsp/framework/filter_layer: measurement, reference and user filters,
+# (conditioning/filter_layer: measurement, reference and user filters,
 # fspSymbolsToWaveform, fspShapeSymbols) built with these settings of its
 # carrier: SHAPES the table (LIBRARY: the nine shapes of the general
 # demodulation library; FRAMEWORK: the framework's "root nyquist", "nyquist"
@@ -101,7 +101,7 @@ function(fsp_add_filter_layer name)
   if(NOT ARG_SHAPES OR NOT ARG_REFERENCE_MIN_SAMPLES OR NOT ARG_MAX_PHASES OR NOT DEFINED ARG_BACK_OFF)
     message(FATAL_ERROR "fsp_add_filter_layer(${name}): SHAPES, REFERENCE_MIN_SAMPLES, MAX_PHASES and BACK_OFF are needed")
   endif()
-  set(folder ${CMAKE_SOURCE_DIR}/fsp/framework/filter_layer)
+  set(folder ${CMAKE_SOURCE_DIR}/conditioning/filter_layer)
   if(ARG_SHAPES STREQUAL "LIBRARY")
     set(table ${folder}/src/filter_shape_table.cpp)
   elseif(ARG_SHAPES STREQUAL "FRAMEWORK")

@@ -90,7 +90,7 @@ def fourier(build, table, wisdom):
 
 
 def radix2(build, table, wisdom):
-    binary = os.path.join(build, "fsp", "framework", "radix2", "bench", "radix2_bench")
+    binary = os.path.join(build, "conditioning", "radix2", "bench", "radix2_bench")
     ours = bench_times(binary, "^radix2")
     anchor = bench_times(binary, "^fftw/",
                          env=dict(os.environ, TAVIK_BENCH_FFTW_WISDOM=os.path.join(wisdom, "radix2-")))

@@ -7,7 +7,7 @@
 # (<library>_conditioning, <library>_ffts), and the library links the core's
 # objects.
 set(_fsp_wcdma_downlink_folder ${CMAKE_CURRENT_LIST_DIR})
-include(${CMAKE_CURRENT_LIST_DIR}/shared/WcdmaFsp.cmake)
+include(${CMAKE_SOURCE_DIR}/fsp/shared/wcdma/WcdmaFsp.cmake)
 function(fsp_add_wcdma_downlink_core name)
   cmake_parse_arguments(ARG "" "CARRIER" "DEFINITIONS" ${ARGN})
   set(folder ${_fsp_wcdma_downlink_folder})
@@ -26,10 +26,10 @@ function(fsp_add_wcdma_downlink_core name)
     ${folder}/src/slot_metrics.cpp
     ${folder}/src/ssc_allocation.cpp)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  # The fsp settings and conditioning shared with the uplink (shared/).
+  # The fsp settings and conditioning shared with the uplink (fsp/shared/wcdma).
   target_sources(${name} PRIVATE ${FSP_WCDMA_FSP_SOURCES})
   target_include_directories(${name} PUBLIC ${FSP_WCDMA_FSP_INCLUDE})
-  target_include_directories(${name} PUBLIC ${folder}/src ${CMAKE_SOURCE_DIR}/fsp/framework/family_a/include)
+  target_include_directories(${name} PUBLIC ${folder}/src ${CMAKE_SOURCE_DIR}/conditioning/family_a/include)
   target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
   target_link_libraries(${name} PUBLIC tavik_core tavikwin fsp_iq_routines fsp_spectra)
   if(ARG_CARRIER)

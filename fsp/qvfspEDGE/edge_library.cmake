@@ -25,7 +25,7 @@ function(edge_add_library name)
       ${dir}/src/exports.cpp
     INTERFACE ${dir}/include/qvfspEDGE/edge_interface.h
     LISTS ${list}
-    INTERFACE_INCLUDES ${CMAKE_SOURCE_DIR}/fsp/framework/family_a/include
+    INTERFACE_INCLUDES ${CMAKE_SOURCE_DIR}/conditioning/family_a/include
     LINK fsp_iq_routines fsp_spline fsp_gsm_training
     FRAMEWORK family_a MAX_PHASES 16 SHORT_RECORD_FAILS OFF
     SIZED_FFTS SLOT_FFT_LARGEST 8192 RADIX2_CAPACITY 1024)

@@ -29,7 +29,7 @@ function(gmsk_add_library name)
       ${dir}/src/exports.cpp
     INTERFACE ${dir}/include/qvfspGsmGmsk/gmsk_interface.h
     LISTS ${list}
-    INTERFACE_INCLUDES ${CMAKE_SOURCE_DIR}/fsp/framework/family_a/include
+    INTERFACE_INCLUDES ${CMAKE_SOURCE_DIR}/conditioning/family_a/include
     LINK fsp_iq_routines fsp_gsm_training
     FRAMEWORK family_a MAX_PHASES ${phases} SHORT_RECORD_FAILS ALWAYS GRID_LARGEST 4096 DEFAULT_SETUP ${setup}
     SIZED_FFTS SLOT_FFT_LARGEST 8192 RADIX2_CAPACITY 4096)

@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "fsp/radix2.h"
+#include "conditioning/radix2.h"
 #include "qvmath_exports.h"
 
 using fsp::fspBitReverseSwap;

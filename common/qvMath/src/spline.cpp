@@ -1,6 +1,6 @@
 // Natural cubic spline of the library: maketable solves for the second
 // derivatives (divided by 6), spline evaluates the piece around t; both are
-// the general-grid spline of fsp/cubic_spline.h with the elimination by
+// the general-grid spline of conditioning/cubic_spline.h with the elimination by
 // ratios. The library remembers only the point count of the last table,
 // which spline checks; the work array belongs to each maketable call.
 
@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "fsp/cubic_spline.h"
+#include "conditioning/cubic_spline.h"
 #include "qvmath_exports.h"
 
 namespace {

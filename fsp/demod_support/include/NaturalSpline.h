@@ -1,13 +1,13 @@
 #pragma once
 
-#include "fsp/cubic_spline.h"
+#include "conditioning/cubic_spline.h"
 
 namespace Sorrel {
 
 // Natural cubic spline of unit spacing through y[0 .. m-1]: c[0 .. m-1] are
 // its second derivatives divided by 6 (c[0] = c[m-1] = 0); work holds m
 // values. m below 3 gives all zeros. The engine's names for the unit-grid
-// spline of fsp/cubic_spline.h (its elimination divides by the diagonal).
+// spline of conditioning/cubic_spline.h (its elimination divides by the diagonal).
 void NaturalSplineCoefficients(const double* y, int m, double* c, double* work);
 // The same for two sets of values on one grid, solved together (each c as
 // NaturalSplineCoefficients gives it, in about the time of one).

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "fsp/cubic_spline.h"
+#include "conditioning/cubic_spline.h"
 
 namespace fsp {
 

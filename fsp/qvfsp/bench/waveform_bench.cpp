@@ -2,7 +2,7 @@
 // from 5120 symbols at 16 samples per symbol. The symbols and the set-up are
 // those of waveform_scipy.py.
 
-#include "fsp/filter_layer.h"
+#include "conditioning/filter_layer.h"
 
 #include <benchmark/benchmark.h>
 

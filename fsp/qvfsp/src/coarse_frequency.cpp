@@ -6,7 +6,7 @@
 #include "demod_frame.h"
 #include "demod_handover.h"
 #include "fsp/coarse_carrier.h"
-#include "fsp/fft_radix2.h"
+#include "conditioning/fft_radix2.h"
 
 namespace fsp {
 

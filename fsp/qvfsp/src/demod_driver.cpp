@@ -5,8 +5,8 @@
 
 #include "demod_frame.h"
 #include "demod_handover.h"
-#include "fsp/filter_layer.h"
-#include "fsp/conditioning.h"
+#include "conditioning/filter_layer.h"
+#include "conditioning/conditioning.h"
 #include "fsp/iq_routines.h"
 
 namespace fsp {

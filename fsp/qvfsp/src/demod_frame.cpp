@@ -5,7 +5,7 @@
 #include "DemodErrorLog.h"
 #include "demod_driver.h"
 #include "demod_state.h"
-#include "fsp/conditioning.h"
+#include "conditioning/conditioning.h"
 
 namespace fsp {
 

@@ -11,8 +11,8 @@
 #include "demod_driver.h"
 #include "demod_frame.h"
 #include "demod_handover.h"
-#include "fsp/conditioning.h"
-#include "fsp/cubic_spline.h"
+#include "conditioning/conditioning.h"
+#include "conditioning/cubic_spline.h"
 #include "fsp/iq_routines.h"
 
 namespace fsp {

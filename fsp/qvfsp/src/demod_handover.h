@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "demod_state.h"
-#include "fsp/filter_layer.h"
+#include "conditioning/filter_layer.h"
 
 namespace fsp {
 
@@ -77,6 +77,6 @@ int32_t fspAnalyzeOffsetQpsk(double* i, double* q, double* referenceI, double* r
 
 // --- Measurement and reference filters ---
 // fspSelectReferenceFilter, fspReferenceFilterName, fspMeasurementFilterName
-// and fspSetUserFilter: the library's filter layer (fsp/filter_layer.h).
+// and fspSetUserFilter: the library's filter layer (conditioning/filter_layer.h).
 
 }  // namespace fsp

@@ -9,8 +9,8 @@
 #include "demod_frame.h"
 #include "demod_handover.h"
 #include "demod_state.h"
-#include "fsp/filter_layer.h"
-#include "fsp/conditioning.h"
+#include "conditioning/filter_layer.h"
+#include "conditioning/conditioning.h"
 #include "qvfsp/qvfsp_interface.h"
 #include "tavik/c_export.h"
 

@@ -10,7 +10,7 @@
 
 #include "demod_estimation.h"
 #include "demod_handover.h"
-#include "fsp/filter_layer.h"
+#include "conditioning/filter_layer.h"
 #include "fsp/iq_routines.h"
 
 namespace fsp {

@@ -17,7 +17,7 @@
 #include "demod_frame.h"
 #include "demod_handover.h"
 #include "demod_services.h"
-#include "fsp/filter_layer.h"
+#include "conditioning/filter_layer.h"
 #include "fsp/iq_routines.h"
 #include "oqpsk_carrier.h"
 #include "oqpsk_fine_search.h"

@@ -13,7 +13,7 @@
 #include <numbers>
 
 #include "fsp/band_search.h"
-#include "fsp/fft_radix2.h"
+#include "conditioning/fft_radix2.h"
 #include "fsp/iq_routines.h"
 
 namespace fsp {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "fsp/filter_layer.h"
+#include "conditioning/filter_layer.h"
 #include "oqpsk_spline.h"
 #include "oqpsk_symbols.h"
 

@@ -9,7 +9,7 @@
 #include "demod_driver.h"
 #include "demod_estimation.h"
 #include "demod_handover.h"
-#include "fsp/filter_layer.h"
+#include "conditioning/filter_layer.h"
 #include "fsp/iq_routines.h"
 #include "fsp/symbol_decisions.h"
 

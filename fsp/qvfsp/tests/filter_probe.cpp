@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fsp/filter_layer.h"
+#include "conditioning/filter_layer.h"
 
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -10,7 +10,7 @@
 #include "demod_frame.h"
 #include "demod_services.h"
 #include "demod_state.h"
-#include "fsp/conditioning.h"
+#include "conditioning/conditioning.h"
 #include "modulation_table.h"
 #include "qvfsp/qvfsp_interface.h"
 

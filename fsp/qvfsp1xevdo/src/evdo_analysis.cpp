@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "forward_pn_table.h"
-#include "fsp/cdma/conditioning.h"
+#include "fsp/shared/cdma/conditioning.h"
 #include "links.h"
 #include "record_access.h"
 #include "reverse_pilot_to_code.h"

@@ -12,7 +12,7 @@
 #include "channel_types.h"
 #include "forward_pilot_to_code.h"
 #include "forward_pn_table.h"
-#include "fsp/cdma/trace_log.h"
+#include "fsp/shared/cdma/trace_log.h"
 #include "half_slot.h"
 
 namespace qvfsp1xevdo {

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "evdo_analysis.h"
-#include "fsp/cdma/conditioning.h"
-#include "fsp/cdma/trace_log.h"
+#include "fsp/shared/cdma/conditioning.h"
+#include "fsp/shared/cdma/trace_log.h"
 #include "links.h"
 #include "qvfsp1xevdo/evdo_interface.h"
 #include "tavik/c_export.h"

@@ -9,7 +9,7 @@
 
 #include "forward_burst.h"
 #include "forward_reference.h"
-#include "fsp/cdma/spreading_codes.h"
+#include "fsp/shared/cdma/spreading_codes.h"
 
 namespace qvfsp1xevdo {
 

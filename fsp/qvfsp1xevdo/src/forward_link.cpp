@@ -13,7 +13,7 @@
 #include "forward_pn_table.h"
 #include "forward_reference.h"
 #include "forward_tuning.h"
-#include "fsp/cdma/conditioning.h"
+#include "fsp/shared/cdma/conditioning.h"
 #include "fsp/iq_routines.h"
 #include "links.h"
 #include "record_access.h"

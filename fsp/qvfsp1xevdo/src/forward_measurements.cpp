@@ -7,7 +7,7 @@
 
 #include "forward_burst.h"
 #include "forward_tuning.h"
-#include "fsp/cdma/spreading_codes.h"
+#include "fsp/shared/cdma/spreading_codes.h"
 
 namespace qvfsp1xevdo {
 

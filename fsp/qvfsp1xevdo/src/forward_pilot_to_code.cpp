@@ -8,7 +8,7 @@
 
 #include "forward_burst.h"
 #include "forward_fine_tuning.h"
-#include "fsp/cdma/spreading_codes.h"
+#include "fsp/shared/cdma/spreading_codes.h"
 #include "fsp/iq_routines.h"
 
 namespace qvfsp1xevdo {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "forward_burst.h"
-#include "fsp/cdma/spreading_codes.h"
+#include "fsp/shared/cdma/spreading_codes.h"
 
 namespace qvfsp1xevdo {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "fsp/cdma/conditioning.h"
+#include "fsp/shared/cdma/conditioning.h"
 
 namespace qvfsp1xevdo {
 

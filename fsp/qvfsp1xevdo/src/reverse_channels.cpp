@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "fsp/cdma/spreading_codes.h"
+#include "fsp/shared/cdma/spreading_codes.h"
 
 namespace qvfsp1xevdo {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "forward_tuning.h"
-#include "fsp/cdma/spreading_codes.h"
+#include "fsp/shared/cdma/spreading_codes.h"
 #include "fsp/iq_routines.h"
 #include "links.h"
 #include "record_access.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "fsp/cdma/spreading_codes.h"
+#include "fsp/shared/cdma/spreading_codes.h"
 #include "fsp/iq_routines.h"
 
 namespace qvfsp1xevdo {

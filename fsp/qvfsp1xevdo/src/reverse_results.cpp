@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "fsp/cdma/spreading_codes.h"
+#include "fsp/shared/cdma/spreading_codes.h"
 #include "result_values.h"
 #include "reverse_channels.h"
 #include "symbol_estimation.h"

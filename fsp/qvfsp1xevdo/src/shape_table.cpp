@@ -3,7 +3,7 @@
 // names: the measurement filter is refused and switched off), and no kept
 // measurement filter (the analysis never switches filters).
 
-#include "fsp/cdma/conditioning.h"
+#include "fsp/shared/cdma/conditioning.h"
 
 namespace fsp::cdma {
 

@@ -9,8 +9,8 @@
 #include "analysis_limits.h"
 #include "channel_types.h"
 #include "evdo_analysis.h"
-#include "fsp/cdma/conditioning.h"
-#include "fsp/cdma/trace_log.h"
+#include "fsp/shared/cdma/conditioning.h"
+#include "fsp/shared/cdma/trace_log.h"
 
 namespace qvfsp1xevdo {
 

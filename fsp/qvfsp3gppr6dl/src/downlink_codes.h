@@ -15,7 +15,7 @@
 #include <complex>
 #include <cstdint>
 
-#include "wcdma_chips.h"
+#include "fsp/shared/wcdma/wcdma_chips.h"
 
 namespace fsp::wcdma {
 

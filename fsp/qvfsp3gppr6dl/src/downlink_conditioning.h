@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "downlink_build.h"
-#include "wcdma_fsp.h"
+#include "fsp/shared/wcdma/wcdma_fsp.h"
 
 namespace fsp::wcdma {
 

@@ -11,7 +11,7 @@
 
 #include "downlink_build.h"
 #include "downlink_codes.h"
-#include "wcdma_fsp.h"
+#include "fsp/shared/wcdma/wcdma_fsp.h"
 
 namespace fsp::wcdma {
 

@@ -7,7 +7,7 @@
 
 #include "analysis_work.h"
 #include "downlink_codes.h"
-#include "fsp/family_a.h"
+#include "conditioning/family_a.h"
 
 namespace fsp::wcdma {
 

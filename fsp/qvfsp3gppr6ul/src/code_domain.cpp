@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "channel_form.h"
-#include "wcdma_chips.h"
+#include "fsp/shared/wcdma/wcdma_chips.h"
 #include "uplink_build.h"
 #include "uplink_codewords.h"
 

@@ -1,5 +1,9 @@
-// The exports of the uplink library: each runs through the guarded entry
-// and works on the library's one analysis state.
+// The exports of the uplink library builds. Every entry is written once
+// below (namespace entry); a build exports the entries its interface list
+// names (the uplink analysis rows and FSP_WCDMA_UPLINK_BUILD_ROWS), each
+// through the guarded entry, and its row of the build table (uplink_build.h)
+// decides how the shared code behaves. The fsp rows come from the shared
+// W-CDMA fsp exports.
 
 #include <algorithm>
 #include <cmath>
@@ -12,27 +16,16 @@
 #include "dpch_search.h"
 #include "pattern_search.h"
 #include "random_access.h"
-#include "timeslot_quality.h"
 #include "tavik/c_export.h"
+#include "timeslot_quality.h"
 #include "uplink_build.h"
 #include "uplink_codes.h"
 #include "uplink_conditioning.h"
 #include "uplink_state.h"
-
-// An older build names its interface header and list
-// (fsp_add_wcdma_uplink_build).
-#ifdef FSP_WCDMA_UPLINK_INTERFACE_HEADER
 #include FSP_WCDMA_UPLINK_INTERFACE_HEADER
-TAVIK_DECLARE_C_EXPORTS(FSP_WCDMA_UPLINK_INTERFACE_LIST)
-#else
-#include "qvfsp3gppr6ul/qvfsp3gppr6ul_interface.h"
-TAVIK_DECLARE_C_EXPORTS(QVFSP3GPPR6UL_INTERFACE)
-#endif
 
-using namespace fsp::uplink;
-
+namespace fsp::uplink {
 namespace {
-
 
 UplinkSettings& Settings() { return uplinkState().settings; }
 Fsp3gppUlState& Record() { return uplinkState().record; }
@@ -40,27 +33,21 @@ Fsp3gppUlState& Record() { return uplinkState().record; }
 // Runs a slot getter's body on the record of slot t (0 .. 11); -1 outside.
 template <typename Body>
 int32_t OnSlot(int32_t t, Body&& body) {
-  return tavik::GuardedStatus([&] {
-    const Fsp3gppUlSlot* slot = slotRecord(t);
-    return slot != nullptr ? body(*slot) : -1;
-  });
+  const Fsp3gppUlSlot* slot = slotRecord(t);
+  return slot != nullptr ? body(*slot) : -1;
 }
 
 // Runs a quality getter's body on the record of slot t, which the lazy
 // quality computation may update; -1 outside 0 .. 11.
 template <typename Body>
 int32_t OnQualitySlot(int32_t t, Body&& body) {
-  return tavik::GuardedStatus([&] {
-    Fsp3gppUlSlot* slot = slotRecord(t);
-    return slot != nullptr ? body(*slot) : -1;
-  });
+  Fsp3gppUlSlot* slot = slotRecord(t);
+  return slot != nullptr ? body(*slot) : -1;
 }
 
-#if FSP_WCDMA_UPLINK_RELEASE >= 6
 bool IsCodeClass(int32_t codeClass) { return codeClass >= 1 && codeClass <= kCodeClasses; }
 bool IsChannel(int32_t channel) { return channel >= 0 && channel < kChannels; }
 bool IsCode(int32_t codeClass, int32_t code) { return IsCodeClass(codeClass) && code >= 0 && code < (1 << codeClass); }
-#endif
 
 // The code's origin offset becomes the pair fspGetOriginOffset delivers.
 void StoreOriginOffset(const Fsp3gppUlSlot& slot, int32_t node) {
@@ -70,7 +57,6 @@ void StoreOriginOffset(const Fsp3gppUlSlot& slot, int32_t node) {
 }
 bool IsPreamble(const Fsp3gppUlSlot& slot) { return (slot.kind & kKindPreamble) != 0; }
 
-#if !FSP_WCDMA_UPLINK_RELEASE99_OF_2004
 int32_t SetMode(int32_t bit, int32_t on) {
   if (on != 0)
     Record().modeFlags |= bit;
@@ -79,94 +65,185 @@ int32_t SetMode(int32_t bit, int32_t on) {
   resetQualityBlocks();
   return 0;
 }
-#endif
+
+// --- The channel getters of the builds that read a fixed channel list:
+// channel chan (channel 1 at class cls) of channel_form.h ---
+
+int32_t FormCodePower(const Fsp3gppUlSlot& s, int32_t channel, int32_t codeClass, double* power) {
+  if (power == nullptr) return -1;
+  if (IsPreamble(s) && channel == kChannelDpcch) {
+    *power = std::hypot(s.codeRmsI[0], s.codeRmsQ[0]);
+    return 0;
+  }
+  ChannelForm at;
+  if (!channelForm(s, channel, codeClass, at)) {
+    *power = 0.0;
+    return -1;
+  }
+  const double i = (at.branch & kBranchI) != 0 ? s.codeRmsI[at.node] : 0.0;
+  const double q = (at.branch & kBranchQ) != 0 ? s.codeRmsQ[at.node] : 0.0;
+  *power = std::hypot(i, q);
+  return 0;
+}
+
+// The magnitudes of the channel's symbols: the I branch for odd channels,
+// the Q branch for even ones; the HS-DPCCH on I only at code 1.
+int32_t FormSymbolPower(const Fsp3gppUlSlot& s, int32_t channel, int32_t codeClass, double* power) {
+  ChannelForm at;
+  if (power == nullptr || !channelForm(s, channel, codeClass, at)) return -1;
+  const bool fromI = channel == kChannelHsDpcch ? s.hsDpcchCode == 1 : channel % 2 == 1;
+  const int32_t n = symbolsPerCode(at.codeClass);
+  const double* x = (fromI ? s.symbolI : s.symbolQ)[at.codeClass - 1] + at.code * n;
+  for (int32_t k = 0; k < n; ++k) power[k] = std::fabs(x[k]);
+  return 0;
+}
+
+int32_t FormSymbolIQ(const Fsp3gppUlSlot& s, int32_t channel, int32_t codeClass, double* i, double* q,
+                     double* referenceI, double* referenceQ) {
+  ChannelForm at;
+  if (i == nullptr || q == nullptr || !channelForm(s, channel, codeClass, at)) return -1;
+  const int32_t n = symbolsPerCode(at.codeClass);
+  const int32_t first = at.code * n;
+  const auto deliver = [&](const double (*table)[kSlotChips], int32_t branch, double* out) {
+    if ((at.branch & branch) != 0)
+      std::copy_n(table[at.codeClass - 1] + first, n, out);
+    else
+      std::fill_n(out, n, 0.0);
+  };
+  deliver(s.symbolI, kBranchI, i);
+  deliver(s.symbolQ, kBranchQ, q);
+  if (referenceI != nullptr && referenceQ != nullptr) {
+    deliver(s.idealI, kBranchI, referenceI);
+    deliver(s.idealQ, kBranchQ, referenceQ);
+  }
+  StoreOriginOffset(s, at.node);
+  return 0;
+}
+
+int32_t FormHsDpcchCodeNumber(const Fsp3gppUlSlot& s) { return (s.kind & kKindDpch) != 0 ? s.hsDpcchCode : -1; }
+
+// --- The channel getters of the build that detects configurations ---
+
+int32_t ClassCodePower(const Fsp3gppUlSlot& s, int32_t channel, int32_t codeClass, double* power) {
+  if (!IsChannel(channel) || !IsCodeClass(codeClass) || power == nullptr) return -1;
+  if (IsPreamble(s)) {
+    *power = std::hypot(s.codeRmsI[0], s.codeRmsQ[0]);
+    return 0;
+  }
+  ChannelAtClass at;
+  if (!channelAtClass(s, channel, codeClass, at)) return -1;
+  *power = std::hypot(s.codeRmsI[at.node], s.codeRmsQ[at.node]);
+  return 0;
+}
+
+int32_t ClassSymbolPower(const Fsp3gppUlSlot& s, int32_t channel, int32_t codeClass, double* power) {
+  if (!IsChannel(channel) || !IsCodeClass(codeClass) || power == nullptr) return -1;
+  if (IsPreamble(s)) {
+    *power = std::hypot(s.codeRmsI[0], s.codeRmsQ[0]);
+    return 1;
+  }
+  ChannelAtClass at;
+  if (!channelAtClass(s, channel, codeClass, at)) return -1;
+  const int32_t n = symbolsPerCode(codeClass);
+  const double* x = (at.entryBranch == kBranchI ? s.symbolI : s.symbolQ)[codeClass - 1] + at.code * n;
+  for (int32_t k = 0; k < n; ++k) power[k] = std::fabs(x[k]);
+  return 0;
+}
+
+int32_t ClassSymbolIQ(const Fsp3gppUlSlot& s, int32_t channel, int32_t codeClass, double* i, double* q,
+                      double* referenceI, double* referenceQ) {
+  if (!IsChannel(channel) || !IsCodeClass(codeClass) || i == nullptr || q == nullptr || IsPreamble(s)) return -1;
+  ChannelAtClass at;
+  if (!channelAtClass(s, channel, codeClass, at)) return -1;
+  const int32_t n = symbolsPerCode(codeClass);
+  const int32_t first = at.code * n;
+  const auto deliver = [&](const double (*table)[kSlotChips], int32_t branch, double* out) {
+    if (out == nullptr) return;
+    if ((at.branch & branch) != 0)
+      std::copy_n(table[codeClass - 1] + first, n, out);
+    else
+      std::fill_n(out, n, 0.0);
+  };
+  deliver(s.symbolI, kBranchI, i);
+  deliver(s.symbolQ, kBranchQ, q);
+  deliver(s.idealI, kBranchI, referenceI);
+  deliver(s.idealQ, kBranchQ, referenceQ);
+  StoreOriginOffset(s, at.node);
+  return 0;
+}
+
+int32_t ClassHsDpcchCodeNumber(const Fsp3gppUlSlot& s) {
+  constexpr int32_t kHsDpcch = 7;
+  for (int32_t c = 0; c < kConfigurations; ++c) {
+    if ((s.configurations & (1 << c)) == 0) continue;
+    const Fsp3gppUlChannel& entry = s.configs[c].channels[kHsDpcch];
+    if (!IsCodeClass(entry.codeClass)) return -1;
+    return entry.code << (kCodeClasses - entry.codeClass);
+  }
+  return -1;
+}
 
 }  // namespace
 
+// Every entry any build exports, under its export's name.
+namespace entry {
+
 // --- Uplink settings ---
 
-TAVIK_C_EXPORT int32_t fsp3gppULSetScramblingCode(int32_t num, int32_t shortCode) {
-  return tavik::GuardedStatus([&] {
-    if (num < 0 || num > kLargestCodeNumber) return -1;
-    Settings().shortCodeInUse = shortCode != 0 ? 1 : 0;
-    if (shortCode != 0)
-      selectShortCode(num);
-    else
-      selectLongCode(num);
-    return 0;
-  });
+int32_t fsp3gppULSetScramblingCode(int32_t num, int32_t shortCode) {
+  if (num < 0 || num > kLargestCodeNumber) return -1;
+  Settings().shortCodeInUse = shortCode != 0 ? 1 : 0;
+  if (shortCode != 0)
+    selectShortCode(num);
+  else
+    selectLongCode(num);
+  return 0;
 }
 
-TAVIK_C_EXPORT int32_t fsp3gppULSetCodeDomainThreshold(double threshold) {
-  return tavik::GuardedStatus([&] {
-    if (!(threshold >= 0.0 && threshold <= 1.0)) return -1;
-    Settings().codeDomainThreshold = threshold;
-    if constexpr (!kRelease99) resetQualityBlocks();
-    return 0;
-  });
+int32_t fsp3gppULSetCodeDomainThreshold(double threshold) {
+  if (!(threshold >= 0.0 && threshold <= 1.0)) return -1;
+  Settings().codeDomainThreshold = threshold;
+  if constexpr (!kRelease99) resetQualityBlocks();
+  return 0;
 }
 
-#if FSP_WCDMA_UPLINK_RELEASE >= 6
-TAVIK_C_EXPORT int32_t fsp3gppULSetDTXThreshold(double thresholdDb) {
-  return tavik::GuardedStatus([&] {
-    if (!(thresholdDb < 0.0)) return -1;
-    Settings().dtxFactor = std::pow(10.0, thresholdDb * 0.1);
-    return 0;
-  });
+int32_t fsp3gppULSetDTXThreshold(double thresholdDb) {
+  if (!(thresholdDb < 0.0)) return -1;
+  Settings().dtxFactor = std::pow(10.0, thresholdDb * 0.1);
+  return 0;
 }
-#endif
 
-#if FSP_WCDMA_UPLINK_RELEASE >= 6
-TAVIK_C_EXPORT int32_t fsp3gppULSetPCDEClass(int32_t codeClass) {
-  return tavik::GuardedStatus([&] {
-    if (!IsCodeClass(codeClass)) return -1;
-    if (codeClass != Settings().pcdeClass) {
-      Settings().pcdeClass = codeClass;
-      resetQualityBlocks();
-    }
-    return 0;
-  });
+int32_t fsp3gppULSetPCDEClass(int32_t codeClass) {
+  if (!IsCodeClass(codeClass)) return -1;
+  if (codeClass != Settings().pcdeClass) {
+    Settings().pcdeClass = codeClass;
+    resetQualityBlocks();
+  }
+  return 0;
 }
-#endif
 
-#if !FSP_WCDMA_UPLINK_RELEASE99_OF_2004
-TAVIK_C_EXPORT int32_t fsp3gppULSetOriginOffsetCorrection(int32_t on) {
-  return tavik::GuardedStatus([&] { return SetMode(kModeOriginOffsetCorrection, on); });
-}
-#endif
+int32_t fsp3gppULSetOriginOffsetCorrection(int32_t on) { return SetMode(kModeOriginOffsetCorrection, on); }
 
-#if FSP_WCDMA_UPLINK_RELEASE >= 6
-TAVIK_C_EXPORT int32_t fsp3gppULSetIgnore25usecMode(int32_t on) {
-  return tavik::GuardedStatus([&] { return SetMode(kModeIgnore25us, on); });
-}
-#endif
+int32_t fsp3gppULSetIgnore25usecMode(int32_t on) { return SetMode(kModeIgnore25us, on); }
 
-TAVIK_C_EXPORT int32_t fsp3gppULSetActiveClass(int32_t codeClass) {
-  return tavik::GuardedStatus([&] {
-    Settings().activeClass = codeClass;
-    // The older builds' reference chips hold the data channel at this class.
-    if constexpr (kChannelForm) resetQualityBlocks();
-    return 0;
-  });
+int32_t fsp3gppULSetActiveClass(int32_t codeClass) {
+  Settings().activeClass = codeClass;
+  // The older builds' reference chips hold the data channel at this class.
+  if constexpr (kChannelForm) resetQualityBlocks();
+  return 0;
 }
 
 // --- Analyses ---
 
-TAVIK_C_EXPORT int32_t fsp3gppULAnalyzeDPCH(double* i, double* q, int32_t n) {
-  return tavik::GuardedStatus([&] { return analyzeDpch(i, q, n); });
-}
+int32_t fsp3gppULAnalyzeDPCH(double* i, double* q, int32_t n) { return analyzeDpch(i, q, n); }
 
-TAVIK_C_EXPORT int32_t fsp3gppULAnalyzePRACH(double* i, double* q, int32_t n) {
-  return tavik::GuardedStatus([&] { return analyzePrach(i, q, n); });
-}
+int32_t fsp3gppULAnalyzePRACH(double* i, double* q, int32_t n) { return analyzePrach(i, q, n); }
 
-TAVIK_C_EXPORT int32_t fsp3gppULAnalyzePCPCH(double* i, double* q, int32_t n) {
-  return tavik::GuardedStatus([&] { return analyzePcpch(i, q, n); });
-}
+int32_t fsp3gppULAnalyzePCPCH(double* i, double* q, int32_t n) { return analyzePcpch(i, q, n); }
 
 // --- Slot getters ---
 
-TAVIK_C_EXPORT int32_t fsp3gppULGetChipOffset(int32_t slot, double* offset) {
+int32_t fsp3gppULGetChipOffset(int32_t slot, double* offset) {
   return OnSlot(slot, [&](const Fsp3gppUlSlot& s) {
     if (offset == nullptr || !(Record().chipPeriod > 0.0)) return -1;
     *offset = s.start * Record().samplingInterval / Record().chipPeriod;
@@ -174,7 +251,7 @@ TAVIK_C_EXPORT int32_t fsp3gppULGetChipOffset(int32_t slot, double* offset) {
   });
 }
 
-TAVIK_C_EXPORT int32_t fsp3gppULGetFrequencyError(int32_t slot, double* error) {
+int32_t fsp3gppULGetFrequencyError(int32_t slot, double* error) {
   return OnSlot(slot, [&](const Fsp3gppUlSlot& s) {
     if (error == nullptr || !(Record().samplingInterval > 0.0)) return -1;
     *error = s.frequencyError / Record().samplingInterval / (2.0 * std::numbers::pi);
@@ -182,7 +259,7 @@ TAVIK_C_EXPORT int32_t fsp3gppULGetFrequencyError(int32_t slot, double* error) {
   });
 }
 
-TAVIK_C_EXPORT int32_t fsp3gppULGetPhaseOffset(int32_t slot, double* phase) {
+int32_t fsp3gppULGetPhaseOffset(int32_t slot, double* phase) {
   return OnSlot(slot, [&](const Fsp3gppUlSlot& s) {
     if (phase == nullptr) return -1;
     *phase = s.phaseOffset;
@@ -190,7 +267,7 @@ TAVIK_C_EXPORT int32_t fsp3gppULGetPhaseOffset(int32_t slot, double* phase) {
   });
 }
 
-TAVIK_C_EXPORT int32_t fsp3gppULGetChipAmplitude(int32_t slot, double* amplitude) {
+int32_t fsp3gppULGetChipAmplitude(int32_t slot, double* amplitude) {
   return OnSlot(slot, [&](const Fsp3gppUlSlot& s) {
     if (amplitude == nullptr) return -1;
     *amplitude = s.chipAmplitude;
@@ -198,43 +275,27 @@ TAVIK_C_EXPORT int32_t fsp3gppULGetChipAmplitude(int32_t slot, double* amplitude
   });
 }
 
-TAVIK_C_EXPORT int32_t fsp3gppULGetTimeSlotNumber(int32_t slot) {
+int32_t fsp3gppULGetTimeSlotNumber(int32_t slot) {
   return OnSlot(slot, [](const Fsp3gppUlSlot& s) { return s.slotNumber; });
 }
 
-TAVIK_C_EXPORT int32_t fsp3gppULGetSignature(int32_t slot) {
+int32_t fsp3gppULGetSignature(int32_t slot) {
   return OnSlot(slot, [](const Fsp3gppUlSlot& s) { return s.signature; });
 }
 
-TAVIK_C_EXPORT int32_t fsp3gppULGetPreambleLength(int32_t slot) {
+int32_t fsp3gppULGetPreambleLength(int32_t slot) {
   return OnSlot(slot, [](const Fsp3gppUlSlot& s) { return IsPreamble(s) ? s.length : -1; });
 }
 
-#if FSP_WCDMA_UPLINK_RELEASE < 6
-#if FSP_WCDMA_UPLINK_HS_DPCCH
-TAVIK_C_EXPORT int32_t fsp3gppULGetHS_DPCCHCodeNumber(int32_t slot) {
-  return OnSlot(slot, [](const Fsp3gppUlSlot& s) { return (s.kind & kKindDpch) != 0 ? s.hsDpcchCode : -1; });
-}
-#endif
-#else
-TAVIK_C_EXPORT int32_t fsp3gppULGetHS_DPCCHCodeNumber(int32_t slot) {
+int32_t fsp3gppULGetHS_DPCCHCodeNumber(int32_t slot) {
   return OnSlot(slot, [](const Fsp3gppUlSlot& s) {
-    constexpr int32_t kHsDpcch = 7;
-    for (int32_t c = 0; c < kConfigurations; ++c) {
-      if ((s.configurations & (1 << c)) == 0) continue;
-      const Fsp3gppUlChannel& entry = s.configs[c].channels[kHsDpcch];
-      if (!IsCodeClass(entry.codeClass)) return -1;
-      return entry.code << (kCodeClasses - entry.codeClass);
-    }
-    return -1;
+    return kChannelForm ? FormHsDpcchCodeNumber(s) : ClassHsDpcchCodeNumber(s);
   });
 }
-#endif
 
 // --- Code-domain getters ---
 
-#if FSP_WCDMA_UPLINK_RELEASE >= 6
-TAVIK_C_EXPORT int32_t fsp3gppULGetCodeRMS(int32_t slot, int32_t codeClass, double* i, double* q) {
+int32_t fsp3gppULGetCodeRMS(int32_t slot, int32_t codeClass, double* i, double* q) {
   return OnSlot(slot, [&](const Fsp3gppUlSlot& s) {
     if (!IsCodeClass(codeClass) || i == nullptr || q == nullptr) return -1;
     if (IsPreamble(s)) {
@@ -248,10 +309,8 @@ TAVIK_C_EXPORT int32_t fsp3gppULGetCodeRMS(int32_t slot, int32_t codeClass, doub
     return codes;
   });
 }
-#endif
 
-#if FSP_WCDMA_UPLINK_RELEASE >= 6
-TAVIK_C_EXPORT int32_t fsp3gppULCheckActiveChannel(int32_t slot, int32_t codeClass, char* flags) {
+int32_t fsp3gppULCheckActiveChannel(int32_t slot, int32_t codeClass, char* flags) {
   return OnSlot(slot, [&](const Fsp3gppUlSlot& s) {
     if (!IsCodeClass(codeClass) || flags == nullptr || IsPreamble(s)) return -1;
     const int32_t codes = 1 << codeClass;
@@ -259,11 +318,8 @@ TAVIK_C_EXPORT int32_t fsp3gppULCheckActiveChannel(int32_t slot, int32_t codeCla
     return codes;
   });
 }
-#endif
 
-#if FSP_WCDMA_UPLINK_RELEASE >= 6
-TAVIK_C_EXPORT int32_t fsp3gppULGetSymbolAmplitude(int32_t slot, int32_t codeClass, int32_t symbol, double* i,
-                                                   double* q) {
+int32_t fsp3gppULGetSymbolAmplitude(int32_t slot, int32_t codeClass, int32_t symbol, double* i, double* q) {
   return OnSlot(slot, [&](const Fsp3gppUlSlot& s) {
     if (!IsCodeClass(codeClass) || symbol < 0 || i == nullptr || q == nullptr) return -1;
     if (IsPreamble(s)) {
@@ -282,11 +338,9 @@ TAVIK_C_EXPORT int32_t fsp3gppULGetSymbolAmplitude(int32_t slot, int32_t codeCla
     return codes;
   });
 }
-#endif
 
-#if FSP_WCDMA_UPLINK_RELEASE >= 6
-TAVIK_C_EXPORT int32_t fsp3gppULGetSymbolIQData(int32_t slot, int32_t codeClass, int32_t code, double* i, double* q,
-                                                double* referenceI, double* referenceQ) {
+int32_t fsp3gppULGetSymbolIQData(int32_t slot, int32_t codeClass, int32_t code, double* i, double* q,
+                                 double* referenceI, double* referenceQ) {
   return OnSlot(slot, [&](const Fsp3gppUlSlot& s) {
     if (!IsCode(codeClass, code) || i == nullptr || q == nullptr || IsPreamble(s)) return -1;
     const int32_t n = symbolsPerCode(codeClass);
@@ -301,11 +355,8 @@ TAVIK_C_EXPORT int32_t fsp3gppULGetSymbolIQData(int32_t slot, int32_t codeClass,
     return n;
   });
 }
-#endif
 
-#if FSP_WCDMA_UPLINK_RELEASE >= 6
-TAVIK_C_EXPORT int32_t fsp3gppULGetOriginOffset(int32_t slot, int32_t codeClass, int32_t code, double* i,
-                                                double* q) {
+int32_t fsp3gppULGetOriginOffset(int32_t slot, int32_t codeClass, int32_t code, double* i, double* q) {
   return OnSlot(slot, [&](const Fsp3gppUlSlot& s) {
     if (!IsCode(codeClass, code) || i == nullptr || q == nullptr || IsPreamble(s)) return -1;
     *i = s.originOffsetI[codeNode(codeClass, code)];
@@ -313,135 +364,39 @@ TAVIK_C_EXPORT int32_t fsp3gppULGetOriginOffset(int32_t slot, int32_t codeClass,
     return 0;
   });
 }
-#endif
 
-#if FSP_WCDMA_UPLINK_RELEASE >= 6
-TAVIK_C_EXPORT int32_t fsp3gppULGetChannelCodeNumber(int32_t slot, int32_t config, int32_t channel,
-                                                     int32_t* codeClass, int32_t* code, int32_t* branch) {
+int32_t fsp3gppULGetChannelCodeNumber(int32_t slot, int32_t config, int32_t channel, int32_t* codeClass,
+                                      int32_t* code, int32_t* branch) {
   return OnSlot(slot, [&](const Fsp3gppUlSlot& s) {
     if (!IsChannel(channel) || codeClass == nullptr || code == nullptr || branch == nullptr) return -1;
     return channelCodeNumber(s, config, channel, codeClass, code, branch);
   });
 }
-#endif
 
-#if FSP_WCDMA_UPLINK_RELEASE < 6
-// Channel form: channel chan (channel 1 at class cls) of channel_form.h.
-TAVIK_C_EXPORT int32_t fsp3gppULGetCodePower(int32_t slot, int32_t channel, int32_t codeClass, double* power) {
+int32_t fsp3gppULGetCodePower(int32_t slot, int32_t channel, int32_t codeClass, double* power) {
   return OnSlot(slot, [&](const Fsp3gppUlSlot& s) {
-    if (power == nullptr) return -1;
-    if (IsPreamble(s) && channel == kChannelDpcch) {
-      *power = std::hypot(s.codeRmsI[0], s.codeRmsQ[0]);
-      return 0;
-    }
-    ChannelForm at;
-    if (!channelForm(s, channel, codeClass, at)) {
-      *power = 0.0;
-      return -1;
-    }
-    const double i = (at.branch & kBranchI) != 0 ? s.codeRmsI[at.node] : 0.0;
-    const double q = (at.branch & kBranchQ) != 0 ? s.codeRmsQ[at.node] : 0.0;
-    *power = std::hypot(i, q);
-    return 0;
+    return kChannelForm ? FormCodePower(s, channel, codeClass, power) : ClassCodePower(s, channel, codeClass, power);
   });
 }
 
-// The magnitudes of the channel's symbols: the I branch for odd channels,
-// the Q branch for even ones; the HS-DPCCH on I only at code 1.
-TAVIK_C_EXPORT int32_t fsp3gppULGetSymbolPower(int32_t slot, int32_t channel, int32_t codeClass, double* power) {
+int32_t fsp3gppULGetSymbolPower(int32_t slot, int32_t channel, int32_t codeClass, double* power) {
   return OnSlot(slot, [&](const Fsp3gppUlSlot& s) {
-    ChannelForm at;
-    if (power == nullptr || !channelForm(s, channel, codeClass, at)) return -1;
-    const bool fromI = channel == kChannelHsDpcch ? s.hsDpcchCode == 1 : channel % 2 == 1;
-    const int32_t n = symbolsPerCode(at.codeClass);
-    const double* x = (fromI ? s.symbolI : s.symbolQ)[at.codeClass - 1] + at.code * n;
-    for (int32_t k = 0; k < n; ++k) power[k] = std::fabs(x[k]);
-    return 0;
+    return kChannelForm ? FormSymbolPower(s, channel, codeClass, power)
+                        : ClassSymbolPower(s, channel, codeClass, power);
   });
 }
 
-TAVIK_C_EXPORT int32_t fsp3gppULGetSymbolIQ(int32_t slot, int32_t channel, int32_t codeClass, double* i, double* q,
-                                            double* referenceI, double* referenceQ) {
+int32_t fsp3gppULGetSymbolIQ(int32_t slot, int32_t channel, int32_t codeClass, double* i, double* q,
+                             double* referenceI, double* referenceQ) {
   return OnSlot(slot, [&](const Fsp3gppUlSlot& s) {
-    ChannelForm at;
-    if (i == nullptr || q == nullptr || !channelForm(s, channel, codeClass, at)) return -1;
-    const int32_t n = symbolsPerCode(at.codeClass);
-    const int32_t first = at.code * n;
-    const auto deliver = [&](const double (*table)[kSlotChips], int32_t branch, double* out) {
-      if ((at.branch & branch) != 0)
-        std::copy_n(table[at.codeClass - 1] + first, n, out);
-      else
-        std::fill_n(out, n, 0.0);
-    };
-    deliver(s.symbolI, kBranchI, i);
-    deliver(s.symbolQ, kBranchQ, q);
-    if (referenceI != nullptr && referenceQ != nullptr) {
-      deliver(s.idealI, kBranchI, referenceI);
-      deliver(s.idealQ, kBranchQ, referenceQ);
-    }
-    StoreOriginOffset(s, at.node);
-    return 0;
+    return kChannelForm ? FormSymbolIQ(s, channel, codeClass, i, q, referenceI, referenceQ)
+                        : ClassSymbolIQ(s, channel, codeClass, i, q, referenceI, referenceQ);
   });
 }
-#else
-TAVIK_C_EXPORT int32_t fsp3gppULGetCodePower(int32_t slot, int32_t channel, int32_t codeClass, double* power) {
-  return OnSlot(slot, [&](const Fsp3gppUlSlot& s) {
-    if (!IsChannel(channel) || !IsCodeClass(codeClass) || power == nullptr) return -1;
-    if (IsPreamble(s)) {
-      *power = std::hypot(s.codeRmsI[0], s.codeRmsQ[0]);
-      return 0;
-    }
-    ChannelAtClass at;
-    if (!channelAtClass(s, channel, codeClass, at)) return -1;
-    *power = std::hypot(s.codeRmsI[at.node], s.codeRmsQ[at.node]);
-    return 0;
-  });
-}
-
-TAVIK_C_EXPORT int32_t fsp3gppULGetSymbolPower(int32_t slot, int32_t channel, int32_t codeClass, double* power) {
-  return OnSlot(slot, [&](const Fsp3gppUlSlot& s) {
-    if (!IsChannel(channel) || !IsCodeClass(codeClass) || power == nullptr) return -1;
-    if (IsPreamble(s)) {
-      *power = std::hypot(s.codeRmsI[0], s.codeRmsQ[0]);
-      return 1;
-    }
-    ChannelAtClass at;
-    if (!channelAtClass(s, channel, codeClass, at)) return -1;
-    const int32_t n = symbolsPerCode(codeClass);
-    const double* x = (at.entryBranch == kBranchI ? s.symbolI : s.symbolQ)[codeClass - 1] + at.code * n;
-    for (int32_t k = 0; k < n; ++k) power[k] = std::fabs(x[k]);
-    return 0;
-  });
-}
-
-TAVIK_C_EXPORT int32_t fsp3gppULGetSymbolIQ(int32_t slot, int32_t channel, int32_t codeClass, double* i, double* q,
-                                            double* referenceI, double* referenceQ) {
-  return OnSlot(slot, [&](const Fsp3gppUlSlot& s) {
-    if (!IsChannel(channel) || !IsCodeClass(codeClass) || i == nullptr || q == nullptr || IsPreamble(s)) return -1;
-    ChannelAtClass at;
-    if (!channelAtClass(s, channel, codeClass, at)) return -1;
-    const int32_t n = symbolsPerCode(codeClass);
-    const int32_t first = at.code * n;
-    const auto deliver = [&](const double (*table)[kSlotChips], int32_t branch, double* out) {
-      if (out == nullptr) return;
-      if ((at.branch & branch) != 0)
-        std::copy_n(table[codeClass - 1] + first, n, out);
-      else
-        std::fill_n(out, n, 0.0);
-    };
-    deliver(s.symbolI, kBranchI, i);
-    deliver(s.symbolQ, kBranchQ, q);
-    deliver(s.idealI, kBranchI, referenceI);
-    deliver(s.idealQ, kBranchQ, referenceQ);
-    StoreOriginOffset(s, at.node);
-    return 0;
-  });
-}
-#endif
 
 // --- Quality getters: the quality block is computed on first use ---
 
-TAVIK_C_EXPORT int32_t fsp3gppULGetTimeslotEVM(int32_t slot, double* rms, double* peak) {
+int32_t fsp3gppULGetTimeslotEVM(int32_t slot, double* rms, double* peak) {
   return OnQualitySlot(slot, [&](Fsp3gppUlSlot& s) {
     if (rms == nullptr || peak == nullptr || !ensureQuality(s)) return -1;
     *rms = s.quality.evmRms;
@@ -450,7 +405,7 @@ TAVIK_C_EXPORT int32_t fsp3gppULGetTimeslotEVM(int32_t slot, double* rms, double
   });
 }
 
-TAVIK_C_EXPORT int32_t fsp3gppULGetTimeslotMagError(int32_t slot, double* rms, double* peak) {
+int32_t fsp3gppULGetTimeslotMagError(int32_t slot, double* rms, double* peak) {
   return OnQualitySlot(slot, [&](Fsp3gppUlSlot& s) {
     if (rms == nullptr || peak == nullptr || !ensureQuality(s)) return -1;
     *rms = s.quality.magnitudeErrorRms;
@@ -459,7 +414,7 @@ TAVIK_C_EXPORT int32_t fsp3gppULGetTimeslotMagError(int32_t slot, double* rms, d
   });
 }
 
-TAVIK_C_EXPORT int32_t fsp3gppULGetTimeslotPhaseError(int32_t slot, double* mean, double* peak) {
+int32_t fsp3gppULGetTimeslotPhaseError(int32_t slot, double* mean, double* peak) {
   return OnQualitySlot(slot, [&](Fsp3gppUlSlot& s) {
     if (mean == nullptr || peak == nullptr || !ensureQuality(s)) return -1;
     *mean = s.quality.phaseErrorMean;
@@ -468,7 +423,7 @@ TAVIK_C_EXPORT int32_t fsp3gppULGetTimeslotPhaseError(int32_t slot, double* mean
   });
 }
 
-TAVIK_C_EXPORT int32_t fsp3gppULGetTimeslotRho(int32_t slot, double* rho) {
+int32_t fsp3gppULGetTimeslotRho(int32_t slot, double* rho) {
   return OnQualitySlot(slot, [&](Fsp3gppUlSlot& s) {
     if (rho == nullptr || !ensureQuality(s)) return -1;
     *rho = s.quality.rho;
@@ -476,7 +431,7 @@ TAVIK_C_EXPORT int32_t fsp3gppULGetTimeslotRho(int32_t slot, double* rho) {
   });
 }
 
-TAVIK_C_EXPORT int32_t fsp3gppULGetTimeslotOriginOffset(int32_t slot, double* i, double* q) {
+int32_t fsp3gppULGetTimeslotOriginOffset(int32_t slot, double* i, double* q) {
   return OnQualitySlot(slot, [&](Fsp3gppUlSlot& s) {
     if (i == nullptr || q == nullptr || !ensureQuality(s)) return -1;
     *i = s.originOffsetI[0];
@@ -485,18 +440,15 @@ TAVIK_C_EXPORT int32_t fsp3gppULGetTimeslotOriginOffset(int32_t slot, double* i,
   });
 }
 
-#if FSP_WCDMA_UPLINK_RELEASE >= 6
-TAVIK_C_EXPORT int32_t fsp3gppULGetTimeslotPhase(int32_t slot, double* start, double* end) {
+int32_t fsp3gppULGetTimeslotPhase(int32_t slot, double* start, double* end) {
   return OnQualitySlot(slot, [&](Fsp3gppUlSlot& s) {
     if (start == nullptr || end == nullptr || !ensureQuality(s)) return -1;
     timeslotPhase(s, *start, *end);
     return 0;
   });
 }
-#endif
 
-TAVIK_C_EXPORT int32_t fsp3gppULGetTimeslotIQ(int32_t slot, double* i, double* q, double* referenceI,
-                                              double* referenceQ) {
+int32_t fsp3gppULGetTimeslotIQ(int32_t slot, double* i, double* q, double* referenceI, double* referenceQ) {
   return OnQualitySlot(slot, [&](Fsp3gppUlSlot& s) {
     // A null measured or reference pair selects internal buffers.
     static double internalI[kLongestSlotChips], internalQ[kLongestSlotChips];
@@ -507,9 +459,8 @@ TAVIK_C_EXPORT int32_t fsp3gppULGetTimeslotIQ(int32_t slot, double* i, double* q
   });
 }
 
-#if FSP_WCDMA_UPLINK_RELEASE >= 6
-TAVIK_C_EXPORT int32_t fsp3gppULGetPCDE(int32_t slot, int32_t active, int32_t* codeClass, int32_t* code,
-                                        int32_t* branch, double* error) {
+int32_t fsp3gppULGetPCDE(int32_t slot, int32_t active, int32_t* codeClass, int32_t* code, int32_t* branch,
+                         double* error) {
   return OnQualitySlot(slot, [&](Fsp3gppUlSlot& s) {
     if (codeClass == nullptr || code == nullptr || branch == nullptr || error == nullptr) return -1;
     if (IsPreamble(s)) {
@@ -526,10 +477,8 @@ TAVIK_C_EXPORT int32_t fsp3gppULGetPCDE(int32_t slot, int32_t active, int32_t* c
     return 0;
   });
 }
-#endif
 
-TAVIK_C_EXPORT int32_t fsp3gppULGetPeakCodeDomainError(int32_t slot, int32_t* codeClass, int32_t* code,
-                                                       double* error) {
+int32_t fsp3gppULGetPeakCodeDomainError(int32_t slot, int32_t* codeClass, int32_t* code, double* error) {
   return OnQualitySlot(slot, [&](Fsp3gppUlSlot& s) {
     if (codeClass == nullptr || code == nullptr || error == nullptr) return -1;
     if (IsPreamble(s)) {
@@ -547,45 +496,46 @@ TAVIK_C_EXPORT int32_t fsp3gppULGetPeakCodeDomainError(int32_t slot, int32_t* co
 
 // --- Pattern decoding ---
 
-#if FSP_WCDMA_UPLINK_RELEASE >= 6
-TAVIK_C_EXPORT int32_t fsp3gppULSearchHS_DPCCH(const char* pattern, int32_t n, int32_t tolerance, int32_t* ack,
-                                               int32_t* offset, int32_t* cqi) {
-  return tavik::GuardedStatus([&] {
-    if (pattern == nullptr || ack == nullptr || offset == nullptr || cqi == nullptr) return -1;
-    return searchHsDpcch(reinterpret_cast<const uint8_t*>(pattern), n, tolerance, ack, offset, cqi);
-  });
+int32_t fsp3gppULSearchHS_DPCCH(const char* pattern, int32_t n, int32_t tolerance, int32_t* ack, int32_t* offset,
+                                int32_t* cqi) {
+  if (pattern == nullptr || ack == nullptr || offset == nullptr || cqi == nullptr) return -1;
+  return searchHsDpcch(reinterpret_cast<const uint8_t*>(pattern), n, tolerance, ack, offset, cqi);
 }
-#endif
 
-#if FSP_WCDMA_UPLINK_RELEASE99_OF_2004
+int32_t fsp3gppULSearchHS_DPCCHSubframe(const char* pattern, int32_t n, int32_t offset, int32_t* ack,
+                                        int32_t* offsets, int32_t* cqi) {
+  if (pattern == nullptr || ack == nullptr || offsets == nullptr || cqi == nullptr) return -1;
+  return searchHsDpcchSubframe(reinterpret_cast<const uint8_t*>(pattern), n, offset, ack, offsets, cqi);
+}
+
 // The earlier Release-99 build searches the whole stream (no offset).
-TAVIK_C_EXPORT int32_t fsp3gppULSearchHS_DPCCHSubframe(const char* pattern, int32_t n, int32_t* ack, int32_t* offsets,
-                                                       int32_t* cqi) {
-  return tavik::GuardedStatus([&] {
-    if (pattern == nullptr || ack == nullptr || offsets == nullptr || cqi == nullptr) return -1;
-    return searchHsDpcchSubframe(reinterpret_cast<const uint8_t*>(pattern), n, -1, ack, offsets, cqi);
-  });
+int32_t fsp3gppULSearchHS_DPCCHSubframe(const char* pattern, int32_t n, int32_t* ack, int32_t* offsets,
+                                        int32_t* cqi) {
+  return fsp3gppULSearchHS_DPCCHSubframe(pattern, n, -1, ack, offsets, cqi);
 }
-#elif FSP_WCDMA_UPLINK_HS_DPCCH
-TAVIK_C_EXPORT int32_t fsp3gppULSearchHS_DPCCHSubframe(const char* pattern, int32_t n, int32_t offset, int32_t* ack,
-                                                       int32_t* offsets, int32_t* cqi) {
-  return tavik::GuardedStatus([&] {
-    if (pattern == nullptr || ack == nullptr || offsets == nullptr || cqi == nullptr) return -1;
-    return searchHsDpcchSubframe(reinterpret_cast<const uint8_t*>(pattern), n, offset, ack, offsets, cqi);
-  });
-}
-#endif
 
-#if FSP_WCDMA_UPLINK_RELEASE >= 6
-TAVIK_C_EXPORT int32_t fsp3gppULDecodeE_DPCCH(const char* pattern, int32_t tolerance, int32_t* values) {
-  return tavik::GuardedStatus([&] {
-    if (pattern == nullptr || values == nullptr) return -1;
-    return decodeEdpcch(reinterpret_cast<const uint8_t*>(pattern), tolerance, values);
-  });
+int32_t fsp3gppULDecodeE_DPCCH(const char* pattern, int32_t tolerance, int32_t* values) {
+  if (pattern == nullptr || values == nullptr) return -1;
+  return decodeEdpcch(reinterpret_cast<const uint8_t*>(pattern), tolerance, values);
 }
-#endif
 
-TAVIK_C_EXPORT int32_t fsp3gppULGetConstellation(double* i, double* q, double offset, double phase, double error,
-                                                 int32_t length, int32_t n) {
-  return tavik::GuardedStatus([&] { return getConstellation(i, q, offset, phase, error, length, n); });
+int32_t fsp3gppULGetConstellation(double* i, double* q, double offset, double phase, double error, int32_t length,
+                                  int32_t n) {
+  return getConstellation(i, q, offset, phase, error, length, n);
 }
+
+}  // namespace entry
+}  // namespace fsp::uplink
+
+// The build's exports, one per row of its list: each runs its entry through
+// the guarded entry. A row's pattern argument is passed as the byte pointer
+// it is.
+#define InBytes(bytes, n) bytes
+#define FSP_WCDMA_UPLINK_EXPORT(R, Name, Params, Arguments, ...) \
+  TAVIK_C_EXPORT R Name Params {                                 \
+    return tavik::GuardedStatus([&] { return fsp::uplink::entry::Name Arguments; }); \
+  }
+WCDMA_UPLINK_ANALYSIS_ROWS(FSP_WCDMA_UPLINK_EXPORT)
+FSP_WCDMA_UPLINK_BUILD_ROWS(FSP_WCDMA_UPLINK_EXPORT)
+#undef FSP_WCDMA_UPLINK_EXPORT
+#undef InBytes

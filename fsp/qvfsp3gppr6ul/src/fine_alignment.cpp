@@ -7,7 +7,7 @@
 #include <limits>
 #include <numbers>
 
-#include "wcdma_chips.h"
+#include "fsp/shared/wcdma/wcdma_chips.h"
 #include "uplink_build.h"
 #include "fsp/iq_routines.h"
 #include "uplink_codes.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "wcdma_chips.h"
+#include "fsp/shared/wcdma/wcdma_chips.h"
 #include "win/drives.h"
 
 namespace fsp::uplink {

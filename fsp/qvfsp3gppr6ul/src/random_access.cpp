@@ -7,7 +7,7 @@
 #include <complex>
 
 #include "code_domain.h"
-#include "wcdma_chips.h"
+#include "fsp/shared/wcdma/wcdma_chips.h"
 #include "dpch_search.h"
 #include "fine_alignment.h"
 #include "preamble_dump.h"

@@ -10,7 +10,7 @@
 #include "channel_form.h"
 #include "code_domain.h"
 #include "uplink_build.h"
-#include "wcdma_chips.h"
+#include "fsp/shared/wcdma/wcdma_chips.h"
 
 namespace fsp::uplink {
 

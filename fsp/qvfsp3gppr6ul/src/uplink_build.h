@@ -1,13 +1,14 @@
 #pragma once
 
-// The build an uplink library implements: Release 6 (qvfsp3gppr6ul) unless
-// the build defines FSP_WCDMA_UPLINK_RELEASE (5 for qvfsp3gppr5ul, 3 for the
-// Release-99 builds of qvfsp3gppul3: numbered so that comparisons follow the
-// release order) and, for Release 99, FSP_WCDMA_UPLINK_YEAR (2005, the build
-// its module loads, or 2004, the earlier build). The core and the exports
-// are compiled once per build with them.
+// The build an uplink library implements, chosen once from the table of
+// builds below by FSP_WCDMA_UPLINK_RELEASE and FSP_WCDMA_UPLINK_YEAR, which
+// fsp_add_wcdma_uplink_build defines for the core and the exports of each
+// build (Release 6 of 2005 when a source is compiled without them). Which
+// exports a build carries is its interface list (<BUILD>_BUILD_ROWS); how
+// the shared code behaves in it is its row here.
 
 #include <cstdint>
+#include <iterator>
 
 #ifndef FSP_WCDMA_UPLINK_RELEASE
 #define FSP_WCDMA_UPLINK_RELEASE 6
@@ -16,25 +17,47 @@
 #define FSP_WCDMA_UPLINK_YEAR 2005
 #endif
 
-// The build's export choices for the preprocessor: the earlier Release-99
-// build, and the builds with an HS-DPCCH (all but the Release-99 build of
-// 2005).
-#define FSP_WCDMA_UPLINK_RELEASE99_OF_2004 (FSP_WCDMA_UPLINK_RELEASE == 3 && FSP_WCDMA_UPLINK_YEAR == 2004)
-#define FSP_WCDMA_UPLINK_HS_DPCCH (FSP_WCDMA_UPLINK_RELEASE != 3 || FSP_WCDMA_UPLINK_YEAR == 2004)
-
 namespace fsp::uplink {
 
-constexpr int32_t kRelease = FSP_WCDMA_UPLINK_RELEASE;
-static_assert(kRelease == 3 || kRelease == 5 || kRelease == 6, "an uplink build is Release 99 (3), 5 or 6");
+struct UplinkBuild {
+  // 3 for Release 99, else 5 or 6: numbered so that comparisons follow the
+  // release order.
+  int32_t release;
+  // 2005, or 2004 for the earlier Release-99 build.
+  int32_t year;
+  // Reads a fixed list of channels from the code tree (channel_form.h)
+  // instead of detecting configurations.
+  bool channelForm;
+  // Has an HS-DPCCH and the DTX decision.
+  bool hsDpcch;
+};
+
+inline constexpr UplinkBuild kUplinkBuilds[] = {
+    {6, 2005, false, true},  // qvfsp3gppr6ul
+    {5, 2005, true, true},   // qvfsp3gppr5ul
+    {3, 2005, true, false},  // qvfsp3gppul3_2005, staged as qvfsp3gppul.so
+    {3, 2004, true, true},   // qvfsp3gppul3_2004, staged as qvfsp3gppul3.so
+};
+
+// The row of the build with that release and year; -1 for a build the
+// table does not hold.
+constexpr int32_t UplinkBuildRow(int32_t release, int32_t year) {
+  for (int32_t row = 0; row < int32_t(std::size(kUplinkBuilds)); ++row) {
+    if (kUplinkBuilds[row].release == release && kUplinkBuilds[row].year == year) return row;
+  }
+  return -1;
+}
+
+constexpr int32_t kBuildRow = UplinkBuildRow(FSP_WCDMA_UPLINK_RELEASE, FSP_WCDMA_UPLINK_YEAR);
+static_assert(kBuildRow >= 0, "an uplink build is one of the table's rows");
+inline constexpr UplinkBuild kBuild = kUplinkBuilds[kBuildRow];
+
+constexpr int32_t kRelease = kBuild.release;
 constexpr bool kRelease99 = kRelease == 3;
-static_assert(FSP_WCDMA_UPLINK_YEAR == 2004 || FSP_WCDMA_UPLINK_YEAR == 2005, "a build is of 2004 or 2005");
 // The earlier Release-99 build (2004).
-constexpr bool kRelease99Of2004 = FSP_WCDMA_UPLINK_RELEASE99_OF_2004;
-// The older builds read a fixed list of channels from the code tree
-// (channel_form.h) instead of detecting configurations.
-constexpr bool kChannelForm = kRelease < 6;
-// The Release-99 build of 2005 has no HS-DPCCH and no DTX decision.
-constexpr bool kHsDpcch = FSP_WCDMA_UPLINK_HS_DPCCH;
+constexpr bool kRelease99Of2004 = kRelease99 && kBuild.year == 2004;
+constexpr bool kChannelForm = kBuild.channelForm;
+constexpr bool kHsDpcch = kBuild.hsDpcch;
 constexpr bool kDtxDecision = kHsDpcch;
 
 }  // namespace fsp::uplink

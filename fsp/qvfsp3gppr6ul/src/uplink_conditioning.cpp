@@ -11,7 +11,7 @@
 #include "uplink_codes.h"
 #include "uplink_codewords.h"
 #include "uplink_state.h"
-#include "wcdma_fsp.h"
+#include "fsp/shared/wcdma/wcdma_fsp.h"
 
 namespace fsp::uplink {
 

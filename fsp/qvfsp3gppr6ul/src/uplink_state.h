@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "wcdma_fsp.h"
+#include "fsp/shared/wcdma/wcdma_fsp.h"
 
 namespace fsp::uplink {
 

@@ -9,7 +9,7 @@
 #include "fine_alignment.h"
 #include "uplink_conditioning.h"
 #include "uplink_state.h"
-#include "wcdma_fsp.h"
+#include "fsp/shared/wcdma/wcdma_fsp.h"
 #include "uplink_codes.h"
 #include "uplink_codewords.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fsp/fft_ipp.h"
+#include "conditioning/fft_ipp.h"
 #include "fsp/iq_routines.h"
 
 namespace fsp::audio {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "fsp/cubic_spline.h"
+#include "conditioning/cubic_spline.h"
 
 namespace fsp::audio {
 

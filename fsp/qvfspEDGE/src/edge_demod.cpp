@@ -11,7 +11,7 @@
 
 #include "edge_chain.h"
 #include "edge_symbols.h"
-#include "fsp/family_a.h"
+#include "conditioning/family_a.h"
 #include "fsp/iq_routines.h"
 
 namespace fsp::edge {

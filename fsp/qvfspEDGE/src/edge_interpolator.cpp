@@ -2,7 +2,7 @@
 
 #include "edge_interpolator.h"
 
-#include "fsp/cubic_spline.h"
+#include "conditioning/cubic_spline.h"
 
 namespace fsp::edge {
 

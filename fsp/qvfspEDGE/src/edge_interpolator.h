@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "fsp/cubic_spline.h"
+#include "conditioning/cubic_spline.h"
 
 namespace fsp::edge {
 

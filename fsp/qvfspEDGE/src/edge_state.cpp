@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "fsp/family_a.h"
-#include "fsp/gsm_training.h"
+#include "conditioning/family_a.h"
+#include "fsp/shared/gsm_training.h"
 
 namespace fsp::edge {
 

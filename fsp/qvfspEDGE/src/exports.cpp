@@ -10,7 +10,7 @@
 
 #include "edge_analysis.h"
 #include "edge_state.h"
-#include "fsp/family_a.h"
+#include "conditioning/family_a.h"
 #include "qvfspEDGE/edge_interface.h"
 #include "tavik/c_export.h"
 

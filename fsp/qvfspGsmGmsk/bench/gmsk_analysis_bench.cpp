@@ -16,7 +16,7 @@
 // liquid.h uses std::complex when <complex> comes first.
 #include <liquid/liquid.h>
 
-#include "fsp/gsm_training.h"
+#include "fsp/shared/gsm_training.h"
 
 namespace {
 

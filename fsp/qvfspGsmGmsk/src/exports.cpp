@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "fsp/family_a.h"
+#include "conditioning/family_a.h"
 #include "gmsk_analysis.h"
 #include "gmsk_state.h"
 #include "qvfspGsmGmsk/gmsk_interface.h"

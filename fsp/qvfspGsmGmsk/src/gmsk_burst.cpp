@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fsp/family_a.h"
-#include "fsp/gsm_training.h"
+#include "conditioning/family_a.h"
+#include "fsp/shared/gsm_training.h"
 #include "fsp/iq_routines.h"
 #include "gmsk_analysis.h"
 #include "gmsk_demod.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fsp/family_a.h"
+#include "conditioning/family_a.h"
 #include "fsp/iq_routines.h"
 #include "gmsk_analysis.h"
 #include "gmsk_demod.h"

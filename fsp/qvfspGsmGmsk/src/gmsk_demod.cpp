@@ -6,8 +6,8 @@
 #include <cmath>
 #include <complex>
 
-#include "fsp/family_a.h"
-#include "fsp/fft_radix2.h"
+#include "conditioning/family_a.h"
+#include "conditioning/fft_radix2.h"
 #include "fsp/iq_routines.h"
 namespace fsp::gmsk {
 

@@ -2,7 +2,7 @@
 
 #include "gmsk_state.h"
 
-#include "fsp/family_a.h"
+#include "conditioning/family_a.h"
 #include "tavik/c_export.h"
 
 namespace fsp::gmsk {

@@ -2,7 +2,7 @@
 // correction-table builder fspSetCorrectionTable runs: a shape table of its
 // own with the framework's three shapes, and no kept measurement filter.
 
-#include "fsp/cdma/conditioning.h"
+#include "fsp/shared/cdma/conditioning.h"
 
 namespace fsp::cdma {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "calibration_waveforms.h"
-#include "fsp/cdma/conditioning.h"
+#include "fsp/shared/cdma/conditioning.h"
 #include "if_analysis.h"
 #include "ifcorr_state.h"
 #include "impairment_estimation.h"

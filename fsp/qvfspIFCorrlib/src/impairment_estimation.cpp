@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "calibration_waveforms.h"
-#include "fsp/conditioning.h"
+#include "conditioning/conditioning.h"
 #include "library_transform.h"
 
 namespace fsp::ifcorr {

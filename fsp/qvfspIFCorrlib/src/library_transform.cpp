@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "fsp/conditioning.h"
-#include "fsp/fft_radix2.h"
+#include "conditioning/conditioning.h"
+#include "conditioning/fft_radix2.h"
 
 namespace fsp::ifcorr {
 

@@ -1,7 +1,7 @@
 #include "qpsk_reference.h"
 
-#include "fsp/conditioning.h"
-#include "fsp/filter_layer.h"
+#include "conditioning/conditioning.h"
+#include "conditioning/filter_layer.h"
 #include "impairment_estimation.h"
 #include "library_transform.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <numbers>
 
-#include "fsp/conditioning.h"
+#include "conditioning/conditioning.h"
 #include "qvfspRFID/rfid_interface.h"
 #include "rfid_driver.h"
 #include "rfid_primitives.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "fsp/fft_ipp.h"
+#include "conditioning/fft_ipp.h"
 #include "fsp/iq_routines.h"
 #include "rfid_primitives.h"
 

@@ -1,14 +1,14 @@
 #pragma once
 
 // The RFID library's filter front over its copy of the family-B framework
-// (fsp/conditioning.h): the stored rates, the correction table and the
+// (conditioning/conditioning.h): the stored rates, the correction table and the
 // measurement filter live in the framework; this adds the reference filter,
 // built at N >= 16 samples per symbol and scaled by N, and the oversampling
 // of symbol-spaced values through it.
 
 #include <cstdint>
 
-#include "fsp/conditioning.h"
+#include "conditioning/conditioning.h"
 
 namespace fsp::rfid {
 

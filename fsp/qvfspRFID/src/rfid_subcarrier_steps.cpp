@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fsp/conditioning.h"
+#include "conditioning/conditioning.h"
 #include "fsp/iq_routines.h"
 #include "rfid_ask_pipeline.h"
 #include "rfid_filter_front.h"

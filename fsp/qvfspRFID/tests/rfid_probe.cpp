@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "fsp/conditioning.h"
+#include "conditioning/conditioning.h"
 #include "qvfspRFID/rfid_interface.h"
 #include "rfid_cancel.h"
 #include "rfid_filter_front.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "command_table.h"
-#include "fsp/family_a.h"
+#include "conditioning/family_a.h"
 #include "tds_interface.h"
 
 namespace fsp::tdscdma {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "fsp/cdma/conditioning.h"
+#include "fsp/shared/cdma/conditioning.h"
 #include "links.h"
 #include "spreading_tables.h"
 

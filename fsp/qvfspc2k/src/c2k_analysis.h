@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "c2k_settings.h"
-#include "fsp/cdma/trace_log.h"
+#include "fsp/shared/cdma/trace_log.h"
 #include "pcg_record.h"
 
 namespace qvfspc2k {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "fsp/cdma/spreading_codes.h"
+#include "fsp/shared/cdma/spreading_codes.h"
 #include "fsp/iq_routines.h"
 #include "spreading_tables.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fsp/band_search.h"
-#include "fsp/cdma/conditioning.h"
-#include "fsp/family_a.h"
+#include "fsp/shared/cdma/conditioning.h"
+#include "conditioning/family_a.h"
 #include "fsp/iq_routines.h"
 #include "spreading_tables.h"
 

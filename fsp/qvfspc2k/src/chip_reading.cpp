@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fsp/cdma/conditioning.h"
+#include "fsp/shared/cdma/conditioning.h"
 
 namespace qvfspc2k {
 

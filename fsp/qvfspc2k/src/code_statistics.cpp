@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "fsp/cdma/spreading_codes.h"
+#include "fsp/shared/cdma/spreading_codes.h"
 
 namespace qvfspc2k {
 

@@ -8,8 +8,8 @@
 #include "c2k_analysis.h"
 #include "channel_results.h"
 #include "pilot_to_code.h"
-#include "fsp/cdma/conditioning.h"
-#include "fsp/cdma/trace_log.h"
+#include "fsp/shared/cdma/conditioning.h"
+#include "fsp/shared/cdma/trace_log.h"
 #include "qvfspc2k/c2k_interface.h"
 #include "tavik/c_export.h"
 

@@ -15,7 +15,7 @@
 #include "chip_reading.h"
 #include "pilot_to_code.h"
 #include "code_statistics.h"
-#include "fsp/cdma/conditioning.h"
+#include "fsp/shared/cdma/conditioning.h"
 #include "fsp/iq_routines.h"
 #include "spreading_tables.h"
 

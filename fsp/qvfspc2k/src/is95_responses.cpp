@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "fsp/family_a.h"
+#include "conditioning/family_a.h"
 
 namespace qvfspc2k {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "fsp/cdma/conditioning.h"
+#include "fsp/shared/cdma/conditioning.h"
 
 namespace qvfspc2k {
 

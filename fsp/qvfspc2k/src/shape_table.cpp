@@ -3,7 +3,7 @@
 // and the kept measurement filter, which the analysis can set again after
 // switching to another.
 
-#include "fsp/cdma/conditioning.h"
+#include "fsp/shared/cdma/conditioning.h"
 #include "is95_responses.h"
 
 namespace fsp::cdma {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "c2k_analysis.h"
-#include "fsp/cdma/conditioning.h"
+#include "fsp/shared/cdma/conditioning.h"
 #include "spreading_tables.h"
 
 namespace qvfspc2k {

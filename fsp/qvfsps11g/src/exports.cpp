@@ -5,7 +5,7 @@
 
 #include "g_library.h"
 #include "qvfsps11g/qvfsps11g_interface.h"
-#include "fsp/conditioning.h"
+#include "conditioning/conditioning.h"
 #include "tavik/c_export.h"
 
 namespace {

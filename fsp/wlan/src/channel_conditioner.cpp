@@ -2,7 +2,7 @@
 
 #include "fsp/wlan/channel_conditioner.h"
 
-#include "fsp/fft_radix2.h"
+#include "conditioning/fft_radix2.h"
 
 namespace fsp::wlan {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "fsp/fft_radix2.h"
+#include "conditioning/fft_radix2.h"
 #include "fsp/wlan/channel_conditioner.h"
 
 namespace fsp::wlan {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fsp/fft_radix2.h"
+#include "conditioning/fft_radix2.h"
 #include "fsp/wlan/block_search.h"
 #include "fsp/wlan/ofdm_receiver.h"
 

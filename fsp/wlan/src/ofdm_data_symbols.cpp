@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fsp/fft_radix2.h"
+#include "conditioning/fft_radix2.h"
 #include "fsp/wlan/ofdm_packet_receiver.h"
 #include "fsp/wlan/segment_list.h"
 

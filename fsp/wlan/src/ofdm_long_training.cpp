@@ -8,7 +8,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "fsp/fft_radix2.h"
+#include "conditioning/fft_radix2.h"
 #include "fsp/wlan/ofdm_packet_receiver.h"
 #include "fsp/wlan/segment_list.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <complex>
 
-#include "fsp/fft_radix2.h"
+#include "conditioning/fft_radix2.h"
 #include "fsp/wlan/ofdm_receiver.h"
 
 namespace fsp::wlan {

@@ -8,7 +8,7 @@
 #include <complex>
 #include <vector>
 
-#include "fsp/fft_radix2.h"
+#include "conditioning/fft_radix2.h"
 #include "fsp/wlan/ofdm_receiver.h"
 
 namespace fsp::wlan {

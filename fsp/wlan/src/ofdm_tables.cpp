@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "fsp/fft_radix2.h"
+#include "conditioning/fft_radix2.h"
 
 namespace fsp::wlan {
 

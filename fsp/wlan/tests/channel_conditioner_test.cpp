@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "fsp/fft_radix2.h"
+#include "conditioning/fft_radix2.h"
 
 namespace channel_conditioner_test {
 

@@ -16,6 +16,6 @@ function(edge_add_module name)
     SOURCES ${dir}/src/qvFspGsmEdgePy.cpp ${dir}/src/measure_methods.cpp ${dir}/src/edge_measures.cpp
     FRONTS ${library})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fsp/qvfspEDGE/include
-    ${CMAKE_SOURCE_DIR}/fsp/framework/family_a/include)
+    ${CMAKE_SOURCE_DIR}/conditioning/family_a/include)
   target_compile_definitions(${name} PRIVATE QVFSPGSMEDGE_CONTINUOUS=${continuous})
 endfunction()

@@ -20,6 +20,6 @@ function(gmsk_add_module name)
   tavik_add_module(${name} SOURCES ${CMAKE_SOURCE_DIR}/scripting/modules/qvFspGsmGmskPy/src/qvFspGsmGmskPy.cpp
     ${fronts})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fsp/qvfspGsmGmsk/include
-    ${CMAKE_SOURCE_DIR}/fsp/framework/family_a/include)
+    ${CMAKE_SOURCE_DIR}/conditioning/family_a/include)
   target_compile_definitions(${name} PRIVATE QVFSPGSMGMSK_CONTINUOUS=${continuous})
 endfunction()

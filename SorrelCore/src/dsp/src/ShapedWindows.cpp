@@ -1,6 +1,6 @@
 #include "sorrel/ShapedWindows.h"
 
-#include "fsp/window_table.h"
+#include "conditioning/window_table.h"
 #include "ipp/ipps.h"
 #include "sorrel/VectorData.h"
 

@@ -13,7 +13,7 @@
 #include "fsp/demod_measures.h"
 #include "fsp/gmsk_step_grid.h"
 #include "fsp/symmetric_search.h"
-#include "fsp/fft_radix2.h"
+#include "conditioning/fft_radix2.h"
 
 using fsp::fspFftSlotInPlace;
 

@@ -3,7 +3,7 @@
 
 #include "DemodConstants.h"
 #include "GPDemodEngine.h"
-#include "fsp/conditioning.h"
+#include "conditioning/conditioning.h"
 #include "fsp/iq_routines.h"
 #include "sorrel/VecCplx32.h"
 

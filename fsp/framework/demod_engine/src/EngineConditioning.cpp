@@ -5,8 +5,8 @@
 // the table it was given.
 
 #include "GPDemodEngine.h"
-#include "fsp/conditioning.h"
-#include "fsp/fft_radix2.h"
+#include "conditioning/conditioning.h"
+#include "conditioning/fft_radix2.h"
 
 using fsp::fspFftSlotCopy;
 using fsp::fspFftSlotInPlace;

@@ -6,7 +6,7 @@
 
 #include "DemodConstants.h"
 #include "DemodErrorLog.h"
-#include "fsp/conditioning.h"
+#include "conditioning/conditioning.h"
 #include "sorrel/ArbRateResampler.h"
 #include "sorrel/PhaseResampler.h"
 

@@ -8,7 +8,7 @@
 #include "NaturalSpline.h"
 #include "OqpskBuffers.h"
 #include "ScratchArena.h"
-#include "fsp/conditioning.h"
+#include "conditioning/conditioning.h"
 #include "sorrel/FIRBaseFilter.h"
 #include "sorrel/FIRFilterFactory.h"
 #include "sorrel/GPModulationType.h"

@@ -11,7 +11,7 @@
 #include "DemodConstants.h"
 #include "GPDemodEngine.h"
 #include "fsp/band_search.h"
-#include "fsp/fft_radix2.h"
+#include "conditioning/fft_radix2.h"
 
 using fsp::fspFftRadix2;
 

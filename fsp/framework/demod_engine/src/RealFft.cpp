@@ -4,7 +4,7 @@
 
 #include "DemodConstants.h"
 #include "GPDemodEngine.h"
-#include "fsp/fft_radix2.h"
+#include "conditioning/fft_radix2.h"
 
 using fsp::fspFftRadix2;
 

@@ -10,9 +10,9 @@
 
 #include "qvfsp3gppr6ul/wcdma_uplink_rows.h"
 
-#define QVFSP3GPPR5UL_INTERFACE(X)                                                                        \
-  WCDMA_UPLINK_COMMON_ROWS(X) WCDMA_UPLINK_ORIGIN_CORRECTION_ROWS(X) WCDMA_UPLINK_HS_DPCCH_CODE_ROWS(X)            \
-  WCDMA_UPLINK_SUBFRAME_OFFSET_ROWS(X)
+#define QVFSP3GPPR5UL_BUILD_ROWS(X)                                                                       \
+  WCDMA_UPLINK_ORIGIN_CORRECTION_ROWS(X) WCDMA_UPLINK_HS_DPCCH_CODE_ROWS(X) WCDMA_UPLINK_SUBFRAME_OFFSET_ROWS(X)
+#define QVFSP3GPPR5UL_INTERFACE(X) WCDMA_UPLINK_COMMON_ROWS(X) QVFSP3GPPR5UL_BUILD_ROWS(X)
 
 namespace qvfsp3gppr5ul {
 TAVIK_C_INTERFACE(QVFSP3GPPR5UL_INTERFACE)

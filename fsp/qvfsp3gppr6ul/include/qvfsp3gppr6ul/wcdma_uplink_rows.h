@@ -1,11 +1,14 @@
 #pragma once
 
 // The export rows of the W-CDMA uplink library builds
-// (tavik/c_interface.h), in groups: those every build carries, the
+// (tavik/c_interface.h), in groups: those every build carries (the uplink
+// analysis rows, which the uplink exports source defines, then the fsp
+// rows, which the shared W-CDMA fsp exports define), the
 // origin-offset correction switch, the HS-DPCCH code number, the subframe
 // search with a start offset or without one (the earlier Release-99 build),
 // and those only the Release-6 build carries.
-// Each build's interface header lists its groups. A pattern of bits is a
+// Each build's interface header lists its groups: the common rows, then
+// the groups of its own (<BUILD>_BUILD_ROWS). A pattern of bits is a
 // byte array: the HS-DPCCH searches read n bytes of it, the E-DPCCH decoder
 // 30 (its codeword length).
 
@@ -13,7 +16,7 @@
 
 #include "tavik/c_interface.h"
 
-#define WCDMA_UPLINK_COMMON_ROWS(X)\
+#define WCDMA_UPLINK_ANALYSIS_ROWS(X)\
   X(int32_t, fsp3gppULSetScramblingCode, (int32_t num, int32_t shortCode), (num, shortCode), ())\
   X(int32_t, fsp3gppULSetCodeDomainThreshold, (double threshold), (threshold), ())\
   X(int32_t, fsp3gppULSetActiveClass, (int32_t codeClass), (codeClass), ())\
@@ -37,7 +40,9 @@
   X(int32_t, fsp3gppULGetTimeslotOriginOffset, (int32_t slot, double* i, double* q), (slot, i, q), (OutVar(i), OutVar(q)))\
   X(int32_t, fsp3gppULGetTimeslotIQ, (int32_t slot, double* i, double* q, double* referenceI, double* referenceQ), (slot, i, q, referenceI, referenceQ), ())\
   X(int32_t, fsp3gppULGetPeakCodeDomainError, (int32_t slot, int32_t* codeClass, int32_t* code, double* error), (slot, codeClass, code, error), (OutVar(codeClass), OutVar(code), OutVar(error)))\
-  X(int32_t, fsp3gppULGetConstellation, (double* i, double* q, double offset, double phase, double error, int32_t length, int32_t n), (i, q, offset, phase, error, length, n), (OutArray(i, n), OutArray(q, n)))\
+  X(int32_t, fsp3gppULGetConstellation, (double* i, double* q, double offset, double phase, double error, int32_t length, int32_t n), (i, q, offset, phase, error, length, n), (OutArray(i, n), OutArray(q, n)))
+
+#define WCDMA_UPLINK_FSP_ROWS(X)\
   X(int32_t, fspSetModulationType, (const char* name), (name), ())\
   X(int32_t, fspSetSamplingInterval, (double interval), (interval), ())\
   X(int32_t, fspSetSymbolRate, (double rate), (rate), ())\
@@ -51,6 +56,8 @@
   X(int32_t, fspGetPhaseOffset, (double* phase), (phase), (OutVar(phase)))\
   X(int32_t, fspGetOriginOffset, (double* offsetI, double* offsetQ), (offsetI, offsetQ), (OutVar(offsetI), OutVar(offsetQ)))\
   X(int32_t, fspGetSymbolAmplitude, (double* amplitude), (amplitude), (OutVar(amplitude)))
+
+#define WCDMA_UPLINK_COMMON_ROWS(X) WCDMA_UPLINK_ANALYSIS_ROWS(X) WCDMA_UPLINK_FSP_ROWS(X)
 
 #define WCDMA_UPLINK_ORIGIN_CORRECTION_ROWS(X)\
   X(int32_t, fsp3gppULSetOriginOffsetCorrection, (int32_t on), (on), ())

@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "fsp/gsm_settings_interface.h"
+#include "conditioning/gsm_settings_interface.h"
 #include "tavik/c_interface.h"
 
 #define QVFSPEDGE_ANALYSIS_ROWS(X)                                                                                \

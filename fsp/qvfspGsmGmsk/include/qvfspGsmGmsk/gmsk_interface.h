@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "fsp/gsm_settings_interface.h"
+#include "conditioning/gsm_settings_interface.h"
 #include "tavik/c_interface.h"
 
 #define QVFSPGSMGMSK_SELECTION_ROWS(X)                                                                             \

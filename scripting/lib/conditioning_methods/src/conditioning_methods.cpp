@@ -7,7 +7,7 @@
 #include "frame/array_args.h"
 #include "frame/arrays.h"
 #include "frame/library_call.h"
-#include "fsp/conditioning.h"
+#include "conditioning/conditioning.h"
 
 using namespace fsp;
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <numbers>
 
-#include "fsp/fft_window.h"
-#include "fsp/window_table.h"
+#include "conditioning/fft_window.h"
+#include "conditioning/window_table.h"
 
 namespace {
 

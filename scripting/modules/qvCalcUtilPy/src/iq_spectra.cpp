@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "fsp/fft_ipp.h"
+#include "conditioning/fft_ipp.h"
 
 using fsp::fspFftIppInPlace;
 

@@ -18,7 +18,7 @@
 #include "frame/arrays.h"
 #include "frame/library_call.h"
 #include "frame/module.h"
-#include "fsp/fft_ipp.h"
+#include "conditioning/fft_ipp.h"
 #include "iq_spectra.h"
 #include "rbw_filters.h"
 #include "least_squares_fit.h"

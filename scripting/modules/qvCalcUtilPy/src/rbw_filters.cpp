@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "fft_windows.h"
-#include "fsp/fft_ipp.h"
+#include "conditioning/fft_ipp.h"
 
 using fsp::fspFftIpp;
 

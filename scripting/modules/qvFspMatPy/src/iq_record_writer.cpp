@@ -6,8 +6,8 @@
 #include <string>
 #include <sys/time.h>
 
-#include "fsp/conditioning.h"
-#include "fsp/fft_radix2.h"
+#include "conditioning/conditioning.h"
+#include "conditioning/fft_radix2.h"
 #include "matlab/mat.h"
 #include "win/drives.h"
 

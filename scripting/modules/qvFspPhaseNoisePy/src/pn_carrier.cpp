@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "fsp/carrier_steps.h"
-#include "fsp/fft_window.h"
+#include "conditioning/carrier_steps.h"
+#include "conditioning/fft_window.h"
 #include "pn_engine.h"
 
 namespace phase_noise {

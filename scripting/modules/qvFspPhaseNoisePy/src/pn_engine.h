@@ -12,11 +12,11 @@
 // Everything is module-wide and unlocked (settings, zone table, carrier
 // filter, window cache and work buffers): the module runs every call under
 // its lock. The conditioning is the module's own copy of the family-B
-// framework (fsp/conditioning.h), whose sampling interval is the module's Ts.
+// framework (conditioning/conditioning.h), whose sampling interval is the module's Ts.
 
 #include <cstdint>
 
-#include "fsp/conditioning.h"
+#include "conditioning/conditioning.h"
 
 // Sizes and limits.
 constexpr int32_t kPnZoneRecords = 10;          // zones 0 .. 8 and the end of zone 8

@@ -7,7 +7,7 @@
 
 #include "pn_engine.h"
 #include "conditioning_state.h"
-#include "fsp/testing.h"
+#include "conditioning/testing.h"
 
 using namespace fsp;
 using namespace phase_noise;

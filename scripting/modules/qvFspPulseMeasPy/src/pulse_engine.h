@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "fsp/carrier_steps.h"  // fspUnwrapPhase, shared with the other computing modules
+#include "conditioning/carrier_steps.h"  // fspUnwrapPhase, shared with the other computing modules
 
 // Limits of one analysis.
 constexpr int32_t kPulseMaxSamples = 262144;  // samples used of a record (and phase values)

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "fsp/family_a.h"
+#include "conditioning/family_a.h"
 #include "pulse_engine.h"
 #include "pulse_settings.h"
 

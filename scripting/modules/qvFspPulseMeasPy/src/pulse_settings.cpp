@@ -2,7 +2,7 @@
 
 #include "pulse_settings.h"
 
-#include "fsp/family_a.h"
+#include "conditioning/family_a.h"
 
 using namespace fsp;
 

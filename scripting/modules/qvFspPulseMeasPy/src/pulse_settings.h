@@ -2,15 +2,15 @@
 
 // The pulse module's signal-conditioning settings: sampling interval, symbol
 // period, display bins, the correction table and measurement filter of its
-// family-A framework (fsp/family_a.h), and the FFT window of the per-pulse
+// family-A framework (conditioning/family_a.h), and the FFT window of the per-pulse
 // spectra with its cache. Module-wide, set to their initial values when the
 // module is loaded; the operations below are the bodies of the module's
 // fsp* setter methods. Not locked: the module runs them under its lock.
 
 #include <cstdint>
 
-#include "fsp/fft_window.h"
-#include "fsp/filter_shapes.h"
+#include "conditioning/fft_window.h"
+#include "conditioning/filter_shapes.h"
 
 // The largest window (and transform) of the per-pulse spectra.
 constexpr int32_t kPulseWindowLargest = 16384;

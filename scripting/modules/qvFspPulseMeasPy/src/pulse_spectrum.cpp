@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "fsp/carrier_steps.h"
-#include "fsp/fft_radix2.h"
+#include "conditioning/carrier_steps.h"
+#include "conditioning/fft_radix2.h"
 #include "pulse_engine.h"
 #include "pulse_settings.h"
 

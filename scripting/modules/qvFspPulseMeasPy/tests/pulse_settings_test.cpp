@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fsp/family_a.h"
-#include "fsp/testing.h"
+#include "conditioning/family_a.h"
+#include "conditioning/testing.h"
 
 using namespace fsp;
 using namespace pulse_meas;

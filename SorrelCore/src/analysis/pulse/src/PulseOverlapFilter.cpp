@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "fsp/overlap_save.h"
+#include "conditioning/overlap_save.h"
 
 namespace Sorrel {
 

@@ -4,7 +4,7 @@
 // channel (four, so that each channel of a MIMO record has its own
 // correction table): the correction table, an optional filter and the
 // interpolation by an integer factor, all run by the framework's block loop
-// (fsp/conditioning.h) with the conditioner's own correction spectrum. The
+// (conditioning/conditioning.h) with the conditioner's own correction spectrum. The
 // transforms are the library's multi-size double-precision slots (4096 down
 // to 8 points).
 //
@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "fsp/conditioning.h"
+#include "conditioning/conditioning.h"
 
 namespace fsp::wlan {
 

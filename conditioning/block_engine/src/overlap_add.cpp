@@ -1,0 +1,101 @@
+// The overlap-add block engine.
+
+#include "conditioning/overlap_add.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "conditioning/spectrum_ops.h"
+
+using fsp::fspMultiplyBins;
+
+namespace {
+
+// The write-back of one block's phase-0 frame into the input array. `c` is
+// the record position of frame index 0 (later blocks) and `margin` the M of
+// the setup; results on input the next block has not read yet (the last
+// `hold` of them) go to the tail, and the previous block's tail (`held`
+// values) goes back to this block's input place, which its frame has read.
+void WriteBack(const double* output, double* tail, double* in, bool first, int32_t c, int32_t margin,
+               int32_t addCount, int32_t copyCount, int32_t held, int32_t hold) {
+  const int32_t write = std::max(copyCount - hold, 0);
+  if (first) {
+    std::memcpy(in, output + margin, sizeof(double) * write);
+    std::memcpy(tail, output + margin + write, sizeof(double) * hold);
+    return;
+  }
+  std::memcpy(in + c + margin, tail, sizeof(double) * held);
+  for (int32_t i = 0; i < addCount; ++i) in[c + i] += output[i];
+  std::memcpy(in + c + addCount, output + addCount, sizeof(double) * write);
+  std::memcpy(tail, output + addCount + write, sizeof(double) * hold);
+}
+
+}  // namespace
+
+void fspOverlapAccumulate(const double* src, double* dst, int32_t stride, int32_t addCount, int32_t copyCount,
+                          bool skipLead) {
+  const int32_t add = std::max(addCount, 0);
+  int64_t at = 0;
+  if (!skipLead) {
+    for (int32_t i = 0; i < add; ++i, at += stride) dst[at] += src[i];
+  }
+  for (int32_t i = 0; i < copyCount; ++i, at += stride) dst[at] = src[add + i];
+}
+
+int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ, int32_t n, double* outI,
+                      double* outQ) {
+  const int32_t G = setup.grid, M = setup.margin, B = G - 2 * M, P = setup.phases;
+  const FspOverlapAddWork& w = setup.work;
+  const FspBlockTransform& fft = setup.transform;
+  int32_t c = 0, s = 0, remaining = n, held = 0;
+  for (int32_t block = 0; remaining > 0; ++block) {
+    const int32_t b = std::min(remaining, B);
+    std::fill(w.spectrumRe, w.spectrumRe + G, 0.0);
+    std::fill(w.spectrumIm, w.spectrumIm + G, 0.0);
+    std::memcpy(w.spectrumRe + M, inI + s, sizeof(double) * b);
+    if (inQ != nullptr) std::memcpy(w.spectrumIm + M, inQ + s, sizeof(double) * b);
+
+    if (fft.run(fft.context, G, w.spectrumRe, w.spectrumIm) < 0) return -1;
+    for (int t = 0; t < 2; ++t) {
+      if (setup.tableRe[t] != nullptr)
+        fspMultiplyBins(G, w.spectrumRe, w.spectrumIm, w.spectrumRe, w.spectrumIm, setup.tableRe[t], setup.tableIm[t]);
+    }
+    if (setup.spectrumHook != nullptr) setup.spectrumHook(setup.spectrumContext, w.spectrumRe, w.spectrumIm);
+    std::memcpy(w.outputRe, w.spectrumRe, sizeof(double) * G);
+    std::memcpy(w.outputIm, w.spectrumIm, sizeof(double) * G);
+    if (fft.run(fft.context, -G, w.outputRe, w.outputIm) < 0) return -1;
+    remaining -= b;
+
+    // The frame spans the record times s - M .. s + b + M - 1. The first
+    // block skips the M values before time 0; later ones add their first 2M
+    // values onto the previous frame's end. Nothing beyond the record end.
+    const bool first = block == 0;
+    const int32_t toEnd = b + remaining;  // record samples from this block's start on
+    const int32_t addCount = first ? M : std::min(toEnd + M, 2 * M);
+    const int32_t copyCount = first ? std::min(toEnd, G - M) : std::min(toEnd + M - addCount, B);
+    if (P >= 1) {
+      const int64_t at = int64_t(c) * P;
+      fspOverlapAccumulate(w.outputRe, outI + at, P, addCount, copyCount, first);
+      if (outQ != nullptr) fspOverlapAccumulate(w.outputIm, outQ + at, P, addCount, copyCount, first);
+      for (int32_t k = 1; k < P; ++k) {
+        // Phase k carries the ramp k times: the signal advanced by k/P sample.
+        fspMultiplyBins(G, w.spectrumRe, w.spectrumIm, w.spectrumRe, w.spectrumIm, setup.rampCos, setup.rampSin);
+        std::memcpy(w.phaseRe, w.spectrumRe, sizeof(double) * G);
+        std::memcpy(w.phaseIm, w.spectrumIm, sizeof(double) * G);
+        if (fft.run(fft.context, -G, w.phaseRe, w.phaseIm) < 0) return -1;
+        fspOverlapAccumulate(w.phaseRe, outI + at + k, P, addCount, copyCount, first);
+        if (outQ != nullptr) fspOverlapAccumulate(w.phaseIm, outQ + at + k, P, addCount, copyCount, first);
+      }
+    }
+    if (setup.writeBack) {
+      const int32_t hold = std::min(remaining, M);
+      WriteBack(w.outputRe, w.tailRe, inI, first, c, M, addCount, copyCount, held, hold);
+      if (inQ != nullptr) WriteBack(w.outputIm, w.tailIm, inQ, first, c, M, addCount, copyCount, held, hold);
+      held = hold;
+    }
+    s += b;
+    c = s - M;
+    if (setup.check.afterBlock != nullptr && !setup.check.afterBlock(setup.check.context, block)) return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,112 @@
+// fspFftIpp over the platform's split-complex single-precision FFT, with
+// one cached plan of the last size.
+
+#include "conditioning/fft_ipp.h"
+
+#include "ipp/ipps.h"
+
+#include <mutex>
+
+namespace fsp {
+
+namespace {
+
+constexpr int kLargestOrder = 24;
+
+// Invariant: with a plan, every buffer belongs to its 2^order points.
+struct PlanCache {
+  std::mutex lock;
+  int order = 0;  // 0 = no plan
+  IppsFFTSpec_C_32f* spec = nullptr;
+  Ipp8u* work = nullptr;
+  Ipp32f* inRe = nullptr;
+  Ipp32f* inIm = nullptr;
+  Ipp32f* outRe = nullptr;
+  Ipp32f* outIm = nullptr;
+
+  // Releases the plan and its buffers and forgets them, so that nothing is
+  // released twice; false when the platform refused to release the plan.
+  bool Release() {
+    bool ok = true;
+    if (spec != nullptr) ok = ippsFFTFree_C_32f(spec) == ippStsNoErr;
+    for (void* block : {static_cast<void*>(work), static_cast<void*>(inRe), static_cast<void*>(inIm),
+                        static_cast<void*>(outRe), static_cast<void*>(outIm)})
+      ippsFree(block);
+    Forget();
+    return ok;
+  }
+
+  bool Make(int newOrder) {
+    const int n = 1 << newOrder;
+    int workBytes = 0;
+    if (ippsFFTInitAlloc_C_32f(&spec, newOrder, IPP_FFT_DIV_INV_BY_N, ippAlgHintAccurate) != ippStsNoErr ||
+        ippsFFTGetBufSize_C_32f(spec, &workBytes) != ippStsNoErr) {
+      Release();
+      return false;
+    }
+    work = ippsMalloc_8u(workBytes > 0 ? workBytes : 1);
+    inRe = ippsMalloc_32f(n);
+    inIm = ippsMalloc_32f(n);
+    outRe = ippsMalloc_32f(n);
+    outIm = ippsMalloc_32f(n);
+    if (work == nullptr || inRe == nullptr || inIm == nullptr || outRe == nullptr || outIm == nullptr) {
+      Release();
+      return false;
+    }
+    order = newOrder;
+    return true;
+  }
+
+  // The library may be unloaded and loaded again (a module released and
+  // imported anew): the plan and its buffers go with it.
+  ~PlanCache() { Release(); }
+
+  void Forget() {
+    order = 0;
+    spec = nullptr;
+    work = nullptr;
+    inRe = inIm = outRe = outIm = nullptr;
+  }
+};
+
+PlanCache cache;
+
+// The order of a power of two from 2 to 2^24, else 0.
+int OrderOf(long long n) {
+  if (n < 2 || n > (1LL << kLargestOrder) || (n & (n - 1)) != 0) return 0;
+  int order = 0;
+  while ((1LL << order) < n) ++order;
+  return order;
+}
+
+}  // namespace
+
+int32_t fspFftIpp(int32_t n, const double* inRe, const double* inIm, double* outRe, double* outIm) {
+  if (inRe == nullptr || inIm == nullptr || outRe == nullptr || outIm == nullptr) return -1;
+  const long long size = n < 0 ? -static_cast<long long>(n) : n;
+  const bool inverse = n < 0;
+  std::lock_guard<std::mutex> guard(cache.lock);
+  if (cache.order == 0 || size != (1LL << cache.order)) {
+    if (!cache.Release()) return -1;
+    const int order = OrderOf(size);
+    if (order == 0 || !cache.Make(order)) return -1;
+  }
+  const int count = static_cast<int>(size);
+  ippsConvert_64f32f(inRe, cache.inRe, count);
+  ippsConvert_64f32f(inIm, cache.inIm, count);
+  const IppStatus status =
+      inverse ? ippsFFTInv_CToC_32f(cache.inRe, cache.inIm, cache.outRe, cache.outIm, cache.spec, cache.work)
+              : ippsFFTFwd_CToC_32f(cache.inRe, cache.inIm, cache.outRe, cache.outIm, cache.spec, cache.work);
+  if (status != ippStsNoErr) return -1;
+  // The plan divides the inverse by N; the framework's inverse is unscaled.
+  const Ipp32f factor = inverse ? static_cast<Ipp32f>(count) : 1.0f / static_cast<Ipp32f>(count);
+  ippsMulC_32f_I(factor, cache.outRe, count);
+  ippsMulC_32f_I(factor, cache.outIm, count);
+  ippsConvert_32f64f(cache.outRe, outRe, count);
+  ippsConvert_32f64f(cache.outIm, outIm, count);
+  return 0;
+}
+
+int32_t fspFftIppInPlace(int32_t n, double* re, double* im) { return fspFftIpp(n, re, im, re, im); }
+
+}  // namespace fsp

@@ -1,0 +1,97 @@
+// The multi-size radix-2 transform: one sine table for the largest size and
+// one bit-reverse table per size, built together on first use.
+
+#include "conditioning/fft_radix2.h"
+#include "conditioning/radix2.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+#ifndef FSP_SLOT_FFT_LARGEST
+#error "FSP_SLOT_FFT_LARGEST must be set by the library that carries the transform"
+#endif
+
+namespace fsp {
+
+namespace {
+
+#ifndef FSP_SLOT_FFT_COUNT
+#define FSP_SLOT_FFT_COUNT 8
+#endif
+
+constexpr int32_t kLargest = FSP_SLOT_FFT_LARGEST;
+constexpr int kSlotCount = FSP_SLOT_FFT_COUNT;
+static_assert(kSlotCount >= 1 && kSlotCount <= 30 && (kLargest & (kLargest - 1)) == 0 &&
+                  (kLargest >> (kSlotCount - 1)) >= 8,
+              "the largest size is a power of two whose last size is 8 or more");
+
+// The bit-reverse tables one after the other: largest + largest/2 + ... for every size.
+constexpr int32_t BitReverseEntries() {
+  int32_t total = 0;
+  for (int i = 0; i < kSlotCount; ++i) total += kLargest >> i;
+  return total;
+}
+
+struct SlotTables {
+  double sine[kLargest + kLargest / 4];
+  int32_t bitReverse[BitReverseEntries()];
+  FspFftSlot slots[kSlotCount];
+};
+
+SlotTables tables;
+std::once_flag built;
+std::atomic<const FspFftSlot*> current{nullptr};
+
+void Build() {
+  fspMakeSinTable(kLargest, tables.sine);
+  int32_t* next = tables.bitReverse;
+  for (int i = 0; i < kSlotCount; ++i) {
+    const int32_t size = kLargest >> i;
+    fspMakeBitRevTable(size, next);
+    tables.slots[i] = FspFftSlot{size, next, i};
+    next += size;
+  }
+  current.store(&tables.slots[0], std::memory_order_release);
+}
+
+// |n| without overflow; 0 for the one value that has no absolute value.
+int32_t SizeOf(int32_t n) { return n == INT32_MIN ? 0 : std::abs(n); }
+
+}  // namespace
+
+const FspFftSlot* fspFftSlotFind(int32_t size) {
+  std::call_once(built, Build);
+  const FspFftSlot* last = current.load(std::memory_order_acquire);
+  if (last != nullptr && last->size == size) return last;
+  for (const FspFftSlot& slot : tables.slots) {
+    if (slot.size == size) {
+      current.store(&slot, std::memory_order_release);
+      return &slot;
+    }
+  }
+  return nullptr;
+}
+
+int32_t fspFftSlotInPlace(int32_t n, double* re, double* im) {
+  const FspFftSlot* slot = fspFftSlotFind(SizeOf(n));
+  if (slot == nullptr || re == nullptr || im == nullptr) return -1;
+  fspBitReverseSwap(slot->size, re, im, slot->bitReverse);
+  fspFftSlotButterflies(slot->size, re, im, n < 0, tables.sine, slot->shift);
+  return 0;
+}
+
+int32_t fspFftSlotCopy(int32_t n, const double* reIn, const double* imIn, double* reOut, double* imOut) {
+  const FspFftSlot* slot = fspFftSlotFind(SizeOf(n));
+  if (slot == nullptr || reIn == nullptr || imIn == nullptr || reOut == nullptr || imOut == nullptr) return -1;
+  if (reOut == reIn && imOut == imIn) return fspFftSlotInPlace(n, reOut, imOut);
+  const int32_t size = slot->size;
+  for (const double* in : {reIn, imIn})
+    for (const double* out : {reOut, imOut})
+      if (in < out + size && out < in + size) return -1;  // overlapping otherwise: refused
+  fspBitReverseCopy(slot->size, reIn, imIn, reOut, imOut, slot->bitReverse);
+  fspFftSlotButterflies(slot->size, reOut, imOut, n < 0, tables.sine, slot->shift);
+  return 0;
+}
+
+}  // namespace fsp

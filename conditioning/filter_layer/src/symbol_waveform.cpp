@@ -1,0 +1,208 @@
+// Reference waveforms from symbol values: the symbols are laid on the
+// reference filter's grid of L samples per symbol (L - 1 zeros after each),
+// filtered in 2048-sample buffers by the block loop with P-fold
+// interpolation, and read out at the wanted positions.
+//
+// A buffer is filtered on its own (nothing carries from one call of the
+// block loop to the next), so a buffer position sees every symbol within
+// the filter's reach (512 samples each side) only between 512 and 1536.
+// Buffers therefore advance by 1024 samples and each gives the outputs up
+// to position 1536; the first gives those from 0 when nothing lies before
+// it, and the last those up to 2048 when no symbol lies after it.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+
+#include "conditioning/filter_layer.h"
+
+namespace fsp {
+
+namespace {
+
+// The copy's settings (fsp_add_filter_layer).
+constexpr int32_t kMaxPhases = FSP_LAYER_MAX_PHASES;
+// The fine grid of fspSymbolsToWaveform: 2P grid points per reference
+// sample, limited to kFineLeast .. kMaxPhases.
+constexpr int32_t kFineLeast = 8;
+// Whether fspSymbolsToWaveform starts 1024 samples' worth of symbols early,
+// so that its first outputs see the symbols before them.
+constexpr bool kBackOff = FSP_LAYER_BACK_OFF != 0;
+
+constexpr int32_t kBuffer = kFspGridSize;        // reference samples filtered at once
+constexpr int32_t kHop = kFspGridSize / 2;       // advance from one buffer to the next
+constexpr int32_t kComplete = kHop + kFspBlockMargin;  // end of the complete positions
+
+static_assert(kMaxPhases >= 1 && kMaxPhases >= kFineLeast, "the fine grid holds every interpolation factor");
+
+// A buffer of symbols on the reference grid and its filtered fine grid.
+struct SymbolBuffer {
+  double symbolI[kBuffer];
+  double symbolQ[kBuffer];
+  double fineI[kBuffer * kMaxPhases + 1];  // + one repeated point at the end
+  double fineQ[kBuffer * kMaxPhases + 1];
+};
+SymbolBuffer buffer;
+
+// Symbol j lies at reference sample j L. Fills the buffer that starts at
+// reference sample `base` from the count symbols (zero outside them) and,
+// when it holds any, filters it with `phases` fine points per reference
+// sample: 1 filtered, 0 empty (fine grid not written), -1 when the block
+// loop stopped.
+int32_t FilterBuffer(const double* symbolI, const double* symbolQ, int32_t count, int64_t L, int64_t base,
+                     int32_t phases, const FspFilterState& record) {
+  std::fill(std::begin(buffer.symbolI), std::end(buffer.symbolI), 0.0);
+  std::fill(std::begin(buffer.symbolQ), std::end(buffer.symbolQ), 0.0);
+  // The first symbol at or after base, and the first after the buffer.
+  const int64_t first = std::max<int64_t>(0, base >= 0 ? (base + L - 1) / L : -((-base) / L));
+  const int64_t end = std::min<int64_t>(count, (base + kBuffer + L - 1 >= 0) ? (base + kBuffer + L - 1) / L : 0);
+  if (first >= end) return 0;
+  for (int64_t j = first; j < end; ++j) {
+    buffer.symbolI[j * L - base] = symbolI[j];
+    if (symbolQ != nullptr) buffer.symbolQ[j * L - base] = symbolQ[j];
+  }
+  const int32_t result = fspOverlapProcessBlocks(buffer.symbolI, buffer.symbolQ, 0, phases, &record, kBuffer,
+                                                 buffer.fineI, buffer.fineQ);
+  return result == 0 ? 1 : -1;
+}
+
+// Whether a symbol lies at or after reference sample `from`.
+bool SymbolsFrom(int32_t count, int64_t L, int64_t from) { return count > 0 && (count - 1) * L >= from; }
+
+// The record reference waveforms are built with, brought up to date.
+const FspFilterState& UpToDateRecord() {
+  fspUpdateReferenceFilter(nullptr, 0.0);
+  return fspWaveformRecord();
+}
+
+bool RatesSet() { return fspSamplingInterval() > 0 && fspSymbolPeriod() > 0; }
+
+// Reference samples per symbol of a built record.
+int64_t SamplesPerSymbolOf(const FspFilterState& record) {
+  return std::max<int64_t>(1, static_cast<int64_t>(record.samplesPerSymbol + 0.1));
+}
+
+}  // namespace
+
+int32_t fspSymbolsToWaveform(const double* symbolI, const double* symbolQ, double start, int32_t phases,
+                             int32_t count, double* outI, double* outQ, int32_t m) {
+  if (!RatesSet() || phases > kMaxPhases || !std::isfinite(start) || m < 0) return -1;
+  if (m > 0 && outI == nullptr) return -1;
+  if (count > 0 && symbolI == nullptr) return -1;
+  const int32_t P = std::max(phases, 1);
+  count = std::max(count, 0);
+  const double s = fspSymbolPeriod() / fspSamplingInterval();
+  const FspFilterState& record = UpToDateRecord();
+
+  if (record.shape == nullptr) {
+    // The nearest symbol of each output position.
+    for (int32_t k = 0; k < m; ++k) {
+      const double position = start / s + k / (P * s);
+      const double nearest = std::floor(position + 0.5);
+      const bool inside = nearest >= 0 && nearest < count;
+      const int64_t j = inside ? static_cast<int64_t>(nearest) : 0;
+      outI[k] = inside ? symbolI[j] : 0.0;
+      if (outQ != nullptr) outQ[k] = inside && symbolQ != nullptr ? symbolQ[j] : 0.0;
+    }
+    return m;
+  }
+
+  const int64_t L = SamplesPerSymbolOf(record);
+  const int32_t fine = std::clamp(2 * P, kFineLeast, kMaxPhases);
+  // The symbol the first buffer starts at, and the first output's position
+  // in reference samples from there.
+  const double firstSymbol = std::floor(start / s) - (kBackOff ? std::trunc(kHop / s) : 0.0);
+  if (!(std::fabs(firstSymbol) * L < 4e18)) return -1;
+  const double x0 = L * (start / s - firstSymbol);
+  const double step = L / (P * s);
+  // Whole hops before the first output.
+  const int64_t skipped = x0 >= kComplete ? static_cast<int64_t>((x0 - kComplete) / kHop) + 1 : 0;
+  int64_t base = static_cast<int64_t>(firstSymbol) * L + skipped * kHop;
+  double offset = x0 - skipped * kHop;  // position of output 0 in the current buffer
+
+  int32_t k = 0;
+  while (k < m) {
+    const bool last = !SymbolsFrom(count, L, base + kBuffer);
+    const double limit = last ? kBuffer : kComplete;
+    const int32_t filtered = FilterBuffer(symbolI, symbolQ, count, L, base, fine, record);
+    if (filtered < 0) return -1;
+    if (filtered > 0 && last) {
+      // The right neighbour of the last fine point.
+      buffer.fineI[kBuffer * fine] = buffer.fineI[kBuffer * fine - 1];
+      buffer.fineQ[kBuffer * fine] = buffer.fineQ[kBuffer * fine - 1];
+    }
+    for (double x = offset + k * step; k < m && x < limit; ++k, x = offset + k * step) {
+      double valueI = 0.0, valueQ = 0.0;
+      if (filtered > 0 && x >= 0) {
+        const double position = x * fine;
+        const int32_t left = static_cast<int32_t>(position);
+        const double u = position - left;
+        valueI = (1.0 - u) * buffer.fineI[left] + u * buffer.fineI[left + 1];
+        valueQ = (1.0 - u) * buffer.fineQ[left] + u * buffer.fineQ[left + 1];
+      }
+      outI[k] = valueI;
+      if (outQ != nullptr) outQ[k] = valueQ;
+    }
+    base += kHop;
+    offset -= kHop;
+  }
+  return m;
+}
+
+int32_t fspShapeSymbols(const double* symbolI, const double* symbolQ, int32_t phases, int32_t n, double* outI,
+                        double* outQ) {
+  if (!RatesSet() || phases > kMaxPhases || n < 0) return -1;
+  const int32_t P = std::max(phases, 1);
+  if (static_cast<int64_t>(P) * n > INT32_MAX) return -1;
+  const int32_t total = P * n;
+  if (n > 0 && (symbolI == nullptr || outI == nullptr)) return -1;
+  if (n == 0) return 0;
+  const bool withQ = symbolQ != nullptr && outQ != nullptr;
+  const FspFilterState& record = UpToDateRecord();
+
+  if (record.shape == nullptr) {
+    // A hold of each symbol centred on its instant k P.
+    auto put = [&](int32_t at, double valueI, double valueQ) {
+      outI[at] = valueI;
+      if (withQ) outQ[at] = valueQ;
+    };
+    auto symbolQAt = [&](int32_t j) { return withQ ? symbolQ[j] : 0.0; };
+    int32_t at = 0;
+    if (P % 2 == 1) {
+      for (int32_t c = 0; c < (P + 1) / 2; ++c) put(at++, symbolI[0], symbolQAt(0));
+      for (int32_t j = 1; j < n; ++j)
+        for (int32_t c = 0; c < P; ++c) put(at++, symbolI[j], symbolQAt(j));
+    } else {
+      for (int32_t c = 0; c < P / 2; ++c) put(at++, symbolI[0], symbolQAt(0));
+      for (int32_t j = 1; j < n; ++j) {
+        put(at++, 0.5 * (symbolI[j - 1] + symbolI[j]), 0.5 * (symbolQAt(j - 1) + symbolQAt(j)));
+        for (int32_t c = 1; c < P; ++c) put(at++, symbolI[j], symbolQAt(j));
+      }
+      put(at++, 0.5 * symbolI[n - 1], 0.5 * symbolQAt(n - 1));
+    }
+    while (at < total) put(at++, 0.0, 0.0);
+    return total;
+  }
+
+  // Output j lies at fine point j L of the symbol grid (P fine points per
+  // reference sample).
+  const int64_t L = SamplesPerSymbolOf(record);
+  int64_t base = 0;
+  int32_t j = 0;
+  while (j < total) {
+    const bool last = !SymbolsFrom(n, L, base + kBuffer);
+    const int64_t limit = (base + (last ? kBuffer : kComplete)) * P;  // fine points before this
+    const int32_t filtered = FilterBuffer(symbolI, withQ ? symbolQ : nullptr, n, L, base, P, record);
+    if (filtered < 0) return -1;
+    for (; j < total && j * L < limit; ++j) {
+      const int64_t at = j * L - base * P;
+      outI[j] = filtered > 0 ? buffer.fineI[at] : 0.0;
+      if (withQ) outQ[j] = filtered > 0 ? buffer.fineQ[at] : 0.0;
+    }
+    base += kHop;
+  }
+  return total;
+}
+
+}  // namespace fsp
