@@ -283,7 +283,7 @@ def demodulation(build, table, wisdom):
     symbol, a carrier offset and phase of each record's own, a fresh analysis set-up each time), clean and at 30 dB,
     against liquid-dsp's full receiver of the same records; the note gives the mean EVM of both sides. And qvfsp's
     worst case (81920 samples at 1 sample a symbol, interpolated 16 times) against its 2 s bound."""
-    engine = bench_rows(os.path.join(build, "fsp", "framework", "demod_engine", "bench", "demod_bench"),
+    engine = bench_rows(os.path.join(build, "SorrelCore", "src", "analysis", "demod_engine", "bench", "demod_bench"),
                         "Qpsk4096(At30dB)?$")
     qvfsp_bench = os.path.join(build, "fsp", "qvfsp", "bench", "qvfsp_analysis_bench")
     qvfsp = bench_rows(qvfsp_bench, "Qpsk4096")

@@ -5,7 +5,7 @@
 // n < 0 selects the inverse of |n| points).
 //
 // Both have a size limit that is a build constant of the library that
-// carries them (fsp_add_sized_ffts in fsp/framework/CMakeLists.txt):
+// carries them (fsp_add_sized_ffts in cmake/FspCopies.cmake):
 //   FSP_SLOT_FFT_LARGEST  the largest size of the multi-size transform
 //                         (8192, 4096 or 32768);
 //   FSP_SLOT_FFT_COUNT    its number of sizes, halving from the largest (8

@@ -5,8 +5,8 @@ alike), and prints the median wall-clock and CPU time of each benchmark per
 build and the ratio of the CPU times to liquid-dsp's receiver on the same
 clean records.
 
-Usage: fsp/framework/demod_engine/bench/run_demod_bench.py [--rounds N] <demod_bench> [<demod_bench> ...]
-(the first one usually build/fsp/framework/demod_engine/bench/demod_bench; more
+Usage: SorrelCore/src/analysis/demod_engine/bench/run_demod_bench.py [--rounds N] <demod_bench> [<demod_bench> ...]
+(the first one usually build/SorrelCore/src/analysis/demod_engine/bench/demod_bench; more
 builds, such as one of an earlier commit, for a before/after comparison)."""
 
 import argparse
