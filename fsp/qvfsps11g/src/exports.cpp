@@ -20,7 +20,7 @@ GLibrary& Library() {
 
 }  // namespace
 
-#include "fsp/wlan/s11_common_exports.inc"
+#include "fsp/shared/wlan/s11_common_exports.inc"
 
 // --- Settings of the analysis ---
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "fsp/wlan/channel_conditioner.h"
-#include "fsp/wlan/iq_conditioning.h"
-#include "fsp/wlan/wlan_settings_rules.h"
+#include "fsp/shared/wlan/channel_conditioner.h"
+#include "fsp/shared/wlan/iq_conditioning.h"
+#include "fsp/shared/wlan/wlan_settings_rules.h"
 
 namespace fsp::s11g {
 

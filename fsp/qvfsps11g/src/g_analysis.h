@@ -5,20 +5,20 @@
 // input filter), the rate quantities of the record, the burst mask and the
 // block loop that interpolates each block into the static work buffers and
 // hands it to the block search: the DSSS/CCK/PBCC receiver and the 20 MHz
-// OFDM receiver (fsp/wlan). A record runs in one call, or in several
+// OFDM receiver (fsp/shared/wlan). A record runs in one call, or in several
 // ("partial"), one block per call.
 
 #include <cstdint>
 #include <vector>
 
-#include "fsp/wlan/block_search.h"
-#include "fsp/wlan/burst_mask.h"
-#include "fsp/wlan/channel_resampler.h"
-#include "fsp/wlan/dsss_receiver.h"
-#include "fsp/wlan/dsss_tables.h"
-#include "fsp/wlan/measurement_list.h"
-#include "fsp/wlan/ofdm20_receiver.h"
-#include "fsp/wlan/segment_list.h"
+#include "fsp/shared/wlan/block_search.h"
+#include "fsp/shared/wlan/burst_mask.h"
+#include "fsp/shared/wlan/channel_resampler.h"
+#include "fsp/shared/wlan/dsss_receiver.h"
+#include "fsp/shared/wlan/dsss_tables.h"
+#include "fsp/shared/wlan/measurement_list.h"
+#include "fsp/shared/wlan/ofdm20_receiver.h"
+#include "fsp/shared/wlan/segment_list.h"
 #include "g_state.h"
 
 namespace fsp::s11g {

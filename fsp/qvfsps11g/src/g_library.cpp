@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "fsp/wlan/channel_conditioner.h"
-#include "fsp/wlan/wlan_settings_rules.h"
+#include "fsp/shared/wlan/channel_conditioner.h"
+#include "fsp/shared/wlan/wlan_settings_rules.h"
 
 namespace fsp::s11g {
 

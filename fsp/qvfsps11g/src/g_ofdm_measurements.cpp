@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fsp/wlan/ofdm_measurements.h"
+#include "fsp/shared/wlan/ofdm_measurements.h"
 #include "g_library.h"
 
 namespace fsp::s11g {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "fsp/wlan/result_file.h"
+#include "fsp/shared/wlan/result_file.h"
 #include "g_library.h"
 #include "win/drives.h"
 

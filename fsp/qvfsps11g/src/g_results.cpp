@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "fsp/wlan/constellation.h"
+#include "fsp/shared/wlan/constellation.h"
 #include "g_library.h"
 
 namespace fsp::s11g {

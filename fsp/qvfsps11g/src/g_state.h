@@ -1,12 +1,12 @@
 #pragma once
 
 // What the 802.11a/b/g library keeps between calls, apart from the
-// conditioner (fsp/wlan) and the run state of the analysis.
+// conditioner (fsp/shared/wlan) and the run state of the analysis.
 
 #include <cstdint>
 
 #include "analysis_arena.h"
-#include "fsp/wlan/constellation.h"
+#include "fsp/shared/wlan/constellation.h"
 #include "g_records.h"
 #include "message_buffer.h"
 

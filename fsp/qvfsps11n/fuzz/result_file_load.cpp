@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "fsp/wlan/measurement_list.h"
+#include "fsp/shared/wlan/measurement_list.h"
 #include "input_file.h"
 #include "wlan_library.h"
 

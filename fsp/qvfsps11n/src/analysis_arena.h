@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fsp/wlan/linear_memory.h"
+#include "fsp/shared/wlan/linear_memory.h"
 
 namespace fsp::s11n {
 

@@ -11,8 +11,8 @@
 #include <limits>
 #include <string>
 
-#include "fsp/wlan/iq_conditioning.h"
-#include "fsp/wlan/wlan_settings_rules.h"
+#include "fsp/shared/wlan/iq_conditioning.h"
+#include "fsp/shared/wlan/wlan_settings_rules.h"
 #include "win/drives.h"
 
 namespace fsp::s11n {

@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-#include "fsp/wlan/channel_conditioner.h"
+#include "fsp/shared/wlan/channel_conditioner.h"
 #include "search_stages.h"
 #include "wlan_state.h"
 

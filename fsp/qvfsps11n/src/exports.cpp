@@ -18,7 +18,7 @@ WlanLibrary& Library() {
 
 }  // namespace
 
-#include "fsp/wlan/s11_common_exports.inc"
+#include "fsp/shared/wlan/s11_common_exports.inc"
 
 // --- Settings of the analysis ---
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "fsp/wlan/wlan_settings_rules.h"
+#include "fsp/shared/wlan/wlan_settings_rules.h"
 
 namespace fsp::s11n {
 

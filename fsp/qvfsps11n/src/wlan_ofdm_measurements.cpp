@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "fsp/wlan/ofdm_measurements.h"
+#include "fsp/shared/wlan/ofdm_measurements.h"
 #include "wlan_library.h"
 
 namespace fsp::s11n {

@@ -1,13 +1,13 @@
 // The result file of the 802.11n library: "W11N.3", the effective
 // settings, the measurement selection and the carrier selection, then one
-// entry per segment (fsp/wlan/result_file.h). Loading leaves the state of a
+// entry per segment (fsp/shared/wlan/result_file.h). Loading leaves the state of a
 // finished analysis.
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
-#include "fsp/wlan/result_file.h"
+#include "fsp/shared/wlan/result_file.h"
 #include "wlan_library.h"
 #include "win/drives.h"
 

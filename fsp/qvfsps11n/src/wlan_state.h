@@ -1,12 +1,12 @@
 #pragma once
 
 // What the 802.11n library keeps between calls, apart from the channel
-// conditioners (fsp/wlan) and the run state of the analysis driver.
+// conditioners (fsp/shared/wlan) and the run state of the analysis driver.
 
 #include <cstdint>
 
 #include "analysis_arena.h"
-#include "fsp/wlan/constellation.h"
+#include "fsp/shared/wlan/constellation.h"
 #include "message_buffer.h"
 #include "wlan_records.h"
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 
-#include "fsp/wlan/ofdm_channel.h"
-#include "fsp/wlan/ofdm_transfer_function.h"
+#include "fsp/shared/wlan/ofdm_channel.h"
+#include "fsp/shared/wlan/ofdm_transfer_function.h"
 #include "wlan_library.h"
 
 namespace fsp::s11n {

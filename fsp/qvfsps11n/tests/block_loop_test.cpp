@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "fsp/wlan/block_search.h"
+#include "fsp/shared/wlan/block_search.h"
 #include "wlan_library.h"
 
 namespace block_loop_test {

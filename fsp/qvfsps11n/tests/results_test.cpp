@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fsp/wlan/measurement_list.h"
+#include "fsp/shared/wlan/measurement_list.h"
 #include "wlan_library.h"
 
 namespace results_test {

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "fsp/wlan/s11_interface_rows.h"
+#include "fsp/shared/wlan/s11_interface_rows.h"
 #include "tavik/c_interface.h"
 
 #define QVFSPS11N_SETTINGS(X)                                                                                        \

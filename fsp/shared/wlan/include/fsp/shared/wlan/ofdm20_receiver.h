@@ -1,0 +1,184 @@
+#pragma once
+
+// The 20 MHz OFDM receiver of the 802.11a/b/g build: one receive channel,
+// legacy preambles and rates (6 .. 54 Mbit/s), a 64-point FFT at a working
+// rate of 20 MHz. It finds short and long trainings by a repetition metric,
+// settles the start, phase and frequency of every training field and symbol
+// with its own estimators (coarse and fine frequency searches, the
+// frequency of a repeating stretch, a grid search on the known tones and a
+// timing refinement by a phase-line fit against the ideal time signal),
+// makes the segments (short-training periods, long training, SIGNAL and
+// data symbols with their decisions) and decodes the SIGNAL field.
+//
+// Times are in input samples; s20 input samples make one working sample. A
+// segment's phaseIncrement is its frequency in radians per working sample.
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "fsp/shared/wlan/channel_resampler.h"
+#include "fsp/shared/wlan/conv_decoder.h"
+#include "fsp/shared/wlan/segment.h"
+#include "fsp/shared/wlan/segment_list.h"
+
+namespace fsp::wlan {
+
+class WlanBlockSearch;
+
+class Ofdm20Receiver {
+ public:
+  using Complex = std::complex<double>;
+
+  // How a kind of segment is processed: the FFT window starts G working
+  // samples after the segment start, N-point FFT, M samples, U used bins
+  // (U / 2 on either side of DC), known tones every S bins.
+  struct Record {
+    int32_t G, N, M, U, S;
+  };
+  static constexpr Record kShortSearch{16, 64, 80, 53, 4};
+  static constexpr Record kShortSegment{0, 16, 16, 13, 1};
+  static constexpr Record kLongTraining{32, 128, 160, 105, 2};
+  static constexpr Record kSymbols{16, 64, 80, 53, 1};
+
+  static constexpr double kMetricThreshold = 0.5;
+  static constexpr double kFailedFit = 1e30;
+
+  Ofdm20Receiver(WlanSegmentList& list, const WlanChannelResampler& resampler) : list_(list), resampler_(resampler) {}
+
+  // The reference tables (once).
+  void Init();
+  // --- Settings at each analysis start ---
+  void SetRate(double s20) {
+    s20_ = s20;
+    packet_ = nullptr;
+  }
+  void SetFlatness(bool on) { flatness_ = on; }
+  void SetSync(bool on) { sync_ = on; }
+  // 0, or -1 (nothing changed) for p outside 0..16.
+  int32_t SetFftPosition(int32_t p);
+  // The packet reference: a long-training segment (restarts the pilot
+  // polarity; builds the flatness equaliser when the switch is on), or
+  // none (the equaliser keeps its values).
+  void SetPacket(const WlanSegment* longTraining);
+  const WlanSegment* Packet() const { return packet_; }
+
+  // --- Preamble searches and the segment chain ---
+  // The candidates of the spans of the search range: how many were
+  // processed, or -1 when a segment could not be made.
+  int32_t ShortTrainingSearch(WlanBlockSearch& search) { return PreambleSearch(search, kOfdmShortTraining, 32, 48); }
+  int32_t LongTrainingSearch(WlanBlockSearch& search) { return PreambleSearch(search, kOfdmLongTraining, 32, 128); }
+  int32_t PreambleSearch(WlanBlockSearch& search, int32_t type, int32_t W, int32_t D);
+  // The candidate at time t of a span: the advance of the span start, or -1.
+  int32_t Candidate(double spanStart, double spanEnd, int32_t type, double t);
+  // The symbols of [spanStart, spanEnd) after a long training: the new
+  // position, or -1.
+  int32_t Chain(int32_t spanStart, int32_t spanEnd, WlanPacketState& state);
+  // One symbol of the expected type at t, or null when it cannot be made.
+  WlanSegment* Symbol(double spanStart, double spanEnd, int32_t type, double t);
+  // The data signal type of a SIGNAL segment (16..23) with the symbol
+  // count into the state, or 0 for a RATE outside the table (count -1).
+  int32_t DecodeSignal(const WlanSegment& s, WlanPacketState& state);
+
+  // --- Estimators ---
+  // r(k) of the positions k with k + W + D <= n: the normalised error of
+  // the stretch W against the one D later after the best common phase, or
+  // -1 where it is not below the threshold; the positions below it.
+  static int32_t RepetitionMetric(const double* I, const double* Q, double* out, int32_t W, int32_t D,
+                                  double threshold, int32_t n);
+  void CoarseFrequency(WlanSegment& s, const Record& r);
+  void FineFrequency(WlanSegment& s, const Record& r);
+  void RepetitionFrequency(WlanSegment& s, const Record& r);
+  void GridSearch(WlanSegment& s, const Record& r, int32_t repetition);
+  // Error of K = M - 2E samples from t + E s20 against the ideal samples
+  // E .. E + K - 1 scaled to their RMS, after the phase line; phase and
+  // frequency (when given) are removed first and then receive the fit's
+  // corrections.
+  double FitError(double t, int32_t E, const double* idealI, const double* idealQ, int32_t M, double* phase,
+                  double* frequency);
+  // The phase line of measured against ideal samples: the weighted error,
+  // or kFailedFit (nothing written) with fewer than 8 samples after the
+  // leading exact zeros.
+  static double PhaseLineFit(const Complex* measured, const Complex* ideal, int32_t count, double* phase,
+                             double* frequency);
+  double RefineTiming(WlanSegment& s, double tLo, double tHi, int32_t E, const double* idealI, const double* idealQ);
+  void CommonPhase(WlanSegment& s, const Record& r);
+  void Spectrum(WlanSegment& s, const Record& r);
+  void ScaleSegment(WlanSegment& s);
+  // The flatness equaliser from a long-training segment (64 bins, shifted order).
+  void BuildFlatness(const WlanSegment& longTraining);
+
+  // The tables (natural order).
+  const std::array<Complex, 64>& LongSequence() const { return longSequence_; }
+  const std::array<Complex, 160>& LongTimeSignal() const { return longTime_; }
+  const std::array<Complex, 16>& ShortSequence() const { return shortSequence_; }
+  const std::array<Complex, 160>& ShortTimeSignal() const { return shortTime_; }
+  int32_t Polarity(int32_t index) const { return polarity_[size_t(index % 127)]; }
+  double SamplesPer20MHz() const { return s20_; }
+
+ private:
+  // count working samples from t.
+  void Resample(double t, int32_t count, Complex* out) const;
+  // The N-point spectrum of N working samples from t with the frequency f
+  // removed, for the grid search: the nb bins listed, or all of them when
+  // nb is 0 (its spectra at whole positions kept from ResetGridSpectra on).
+  void GridSpectrum(double t, int32_t N, double f, const int32_t* bins, int32_t nb, Complex* X);
+  void ResetGridSpectra(double centre, int32_t N);
+  static void RemoveFrequency(Complex* x, int32_t n, double f);
+  // Sample k times exp(-j (phase + f k)).
+  static void Turn(Complex* x, int32_t n, double phase, double f);
+  // Known values of a spectrum by signal type (natural order).
+  int32_t Collect(const WlanSegment& s, const Complex* X, int32_t N, Complex* out) const;
+  // The bins Collect reads for a symbol (at most 6), or 0 for the
+  // trainings, which read most of the spectrum.
+  int32_t CollectedBins(const WlanSegment& s, int32_t N, int32_t* bins) const;
+  // Energy where the signal should have none, and the bins it sums.
+  static double EmptyEnergy(const Complex* X, const Record& r);
+  static int32_t EmptyBins(const Record& r, int32_t* bins);
+  // One stage of the fine frequency search from its first frequency (x
+  // with it removed) through the Taylor terms of the rotation: the best
+  // step + 16, or 0 when the stage's steps are too wide for that.
+  static constexpr int32_t kMaxMoments = 16;
+  int32_t FineStageByMoments(const Complex* x, int32_t N, double step, const Record& r) const;
+  void ApplyFlatness(Complex* X, int32_t N) const;
+  bool FlatnessActive(const WlanSegment& s) const;
+  double Decide(WlanSegment& s, int32_t type);
+  int32_t SymbolPolarity(const WlanSegment& s) const;
+  int32_t ShortTraining(double spanStart, double spanEnd, double t);
+  int32_t LongTraining(double spanStart, double spanEnd, double t);
+  void BuildStepTables();
+
+  WlanSegmentList& list_;
+  const WlanChannelResampler& resampler_;
+  double s20_ = 1.0;
+  bool flatness_ = false, sync_ = false;
+  int32_t fftPosition_ = 0;
+  const WlanSegment* packet_ = nullptr;
+  int32_t polarityIndex_ = 0;
+  double symbolPolarity_ = 1;  // the pilot polarity of the symbol being made
+  std::array<Complex, 64> longSequence_{};
+  std::array<Complex, 128> longSpectrum_{};
+  std::array<Complex, 160> longTime_{};
+  std::array<Complex, 16> shortSequence_{};
+  std::array<Complex, 160> shortTime_{};
+  std::array<double, 160> longTimeI_{}, longTimeQ_{}, shortTimeI_{}, shortTimeQ_{};
+  std::array<int8_t, 127> polarity_{};
+  std::array<Complex, 128> fftRamp_{};
+  std::array<Complex, 64> equaliser_{}, normalisedChannel_{};
+  std::array<std::array<Complex, 128>, 6> stepTable_{};
+  std::unique_ptr<ConvDecoder> decoder_;
+  // The grid search's spectra at whole positions of the working arrays:
+  // slot k holds position gridBase_ + k when gridFilled_[k].
+  int64_t gridBase_ = 0;
+  std::vector<Complex> gridSpectra_;
+  std::vector<uint8_t> gridFilled_;
+  // The first fine-search stage's spectra of k = -15 .. -1 (128 each).
+  std::vector<Complex> fineSpectra_;
+  std::vector<Complex> work_, span_;
+  std::vector<double> metric_, spanI_, spanQ_;
+  mutable std::vector<double> workI_, workQ_;
+};
+
+}  // namespace fsp::wlan

@@ -1,0 +1,132 @@
+// The long and short preamble searches and the PLCP header fields.
+
+#include <algorithm>
+#include <cmath>
+
+#include "fsp/shared/wlan/block_search.h"
+#include "fsp/shared/wlan/dsss_receiver.h"
+
+namespace fsp::wlan {
+
+int32_t DsssReceiver::LongPreambleSearch(WlanBlockSearch& search) {
+  return PreambleSearch(search, tables_.longPattern.data(), kDsssLongPreamble, DsssTables::kLongPatternBits, 48);
+}
+
+int32_t DsssReceiver::ShortPreambleSearch(WlanBlockSearch& search) {
+  return PreambleSearch(search, tables_.shortPattern.data(), kDsssShortPreamble, DsssTables::kShortPatternBits, 24);
+}
+
+int32_t DsssReceiver::PreambleSearch(WlanBlockSearch& search, const uint8_t* pattern, int32_t type, int32_t S,
+                                     int32_t H) {
+  if (spc_ < 1) return 0;
+  const double h = spc_ / 2;
+  const int32_t minimumSpan = 1 + int32_t(11 * spc_ * (S + H));
+  const int32_t threshold = 80 * (S - 1) / 100;
+  const int32_t allowedMisses = (S - 1) - threshold - 1;  // more misses: not above the threshold
+  int32_t found = 0;
+  int32_t start = 0, end = 0;
+  while (search.NextSpan(start, end, false, nullptr) == 0) {
+    if (end - start < minimumSpan) continue;
+    const int32_t m = int32_t((end - start) / h);
+    const int32_t candidates = m - 22 * (S - 1 + H);
+    if (candidates < 1) continue;
+    // The points start half a chip before the span (not before the record).
+    const double t0 = std::max(0.0, start - h);
+    // Own buffers: emitting a preamble resamples into the work buffers.
+    if (searchI_.size() < size_t(m)) {
+      searchI_.resize(size_t(m));
+      searchQ_.resize(size_t(m));
+      bits_.resize(size_t(m));
+    }
+    double* xi = searchI_.data();
+    double* xq = searchQ_.data();
+    resampler_.ResampleChannel0(t0, h, xi, xq, m);
+    // Barker correlation at two points per chip, in place.
+    const int32_t nc = m - 22;
+    for (int32_t k = 0; k < nc; ++k) {
+      double ci = 0, cq = 0;
+      for (int32_t j = 0; j < 11; ++j) {
+        ci += tables_.barker[size_t(j)] * xi[k + 2 * j];
+        cq += tables_.barker[size_t(j)] * xq[k + 2 * j];
+      }
+      xi[k] = ci;
+      xq[k] = cq;
+    }
+    // Differential bits one symbol (22 points) apart.
+    uint8_t* d = bits_.data();
+    for (int32_t k = 0; k + 22 < nc; ++k) d[k] = (xi[k + 22] * xi[k] + xq[k + 22] * xq[k]) < 0 ? 1 : 0;
+
+    bool haveBest = false;
+    double bestTime = 0, bestQuality = 0;
+    auto emit = [&]() -> bool {
+      WlanSegment* p = MakeDsssSegment(bestTime, type, S);
+      if (p == nullptr || HeaderAfter(*p) == nullptr) return false;
+      ++found;
+      return true;
+    };
+    for (int32_t k = 0; k < candidates; ++k) {
+      int32_t misses = 0;
+      for (int32_t i = 1; i < S && misses <= allowedMisses; ++i)
+        if (pattern[i] != d[k + 22 * (i - 1)]) ++misses;
+      if (misses > allowedMisses) continue;
+      double sum = 0;
+      for (int32_t i = 1; i <= S - 2; ++i) {
+        const int32_t a = k + 22 * i, b = a - 22;
+        const double mag = std::hypot(xi[b], xq[b]);
+        if (mag > 0) sum += std::abs(xi[a] * xi[b] + xq[a] * xq[b]) / mag;
+      }
+      const double q = sum * sum;
+      const double t = t0 + k * h;
+      if (haveBest && t > bestTime + minimumSpan) {
+        if (!emit()) return -1;
+        haveBest = false;
+      }
+      if (!haveBest || q > bestQuality) {
+        haveBest = true;
+        bestQuality = q;
+        bestTime = t;
+      }
+    }
+    if (haveBest && !emit()) return -1;
+  }
+  return found;
+}
+
+WlanSegment* DsssReceiver::HeaderAfter(const WlanSegment& preamble) {
+  const bool isLong = preamble.signalType == kDsssLongPreamble;
+  return MakeDsssSegment(preamble.start + preamble.length, isLong ? kDsssLongHeader : kDsssShortHeader,
+                         isLong ? 48 : 24);
+}
+
+void DsssReceiver::DecodeHeader(const WlanSegment& header, WlanPacketState& state) const {
+  uint8_t bits[48] = {};
+  uint8_t s = 0;
+  if (header.signalType == kDsssShortHeader) {
+    for (int32_t i = 0; i < 24 && i < header.codeCount; ++i) {
+      bits[2 * i] = uint8_t((header.codes[i] >> 1) & 1);
+      bits[2 * i + 1] = uint8_t(header.codes[i] & 1);
+    }
+    s = tables_.shortHeaderState;
+  } else {
+    for (int32_t i = 0; i < 48 && i < header.codeCount; ++i) bits[i] = uint8_t(header.codes[i] & 1);
+    s = tables_.longHeaderState;
+  }
+  for (uint8_t& b : bits) b = DsssDescramble(s, b);
+  auto field = [&](int32_t from, int32_t n) {
+    int32_t v = 0;
+    for (int32_t i = 0; i < n; ++i) v |= int32_t(bits[from + i]) << i;
+    return v;
+  };
+  state.signalField = field(0, 8);
+  state.serviceField = field(8, 8);
+  state.lengthField = field(16, 16);
+  state.crcField = field(32, 16);
+}
+
+void DsssReceiver::SetCurrentHeader(const WlanSegment* header) {
+  header_ = header;
+  if (header != nullptr && header->firstCount > 0)
+    reference_ = {header->measuredI[header->firstCount - 1], header->measuredQ[header->firstCount - 1]};
+}
+
+}  // namespace fsp::wlan

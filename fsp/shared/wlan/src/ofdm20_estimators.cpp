@@ -1,0 +1,662 @@
+// The estimators of the 20 MHz OFDM receiver: the repetition metric, the
+// frequency searches, the grid search on the known tones, the phase-line
+// fit with the timing refinement built on it, the common phase, the
+// spectrum and the scaling of a segment.
+
+#include <algorithm>
+#include <cmath>
+
+#include "conditioning/fft_radix2.h"
+#include "fsp/shared/wlan/ofdm20_receiver.h"
+
+namespace fsp::wlan {
+
+namespace {
+
+using Complex = Ofdm20Receiver::Complex;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kFirstStep = kPi / 1024;  // stage 0 of the fine search at N = 128
+constexpr int32_t kPilots[4] = {-21, -7, 7, 21};
+constexpr double kPilotSigns[4] = {1, 1, 1, -1};
+constexpr int32_t kMaxFit = 160;
+
+Complex Product(Complex a, Complex b);
+
+double Wrap(double d, double about) {
+  while (d - about > kPi) d -= 2 * kPi;
+  while (d - about <= -kPi) d += 2 * kPi;
+  return d;
+}
+
+}  // namespace
+
+void Ofdm20Receiver::Resample(double t, int32_t count, Complex* out) const {
+  workI_.resize(size_t(std::max(count, 1)));
+  workQ_.resize(size_t(std::max(count, 1)));
+  resampler_.ResampleChannel0(t, s20_, workI_.data(), workQ_.data(), count);
+  for (int32_t k = 0; k < count; ++k) out[k] = Complex(workI_[size_t(k)], workQ_[size_t(k)]);
+}
+
+void Ofdm20Receiver::RemoveFrequency(Complex* x, int32_t n, double f) {
+  if (f == 0) return;
+  Turn(x, n, 0.0, f);
+}
+
+void Ofdm20Receiver::Turn(Complex* x, int32_t n, double phase, double f) {
+  // The rotation carried from sample to sample (n is at most a few hundred).
+  const Complex step = std::polar(1.0, -f);
+  Complex r = std::polar(1.0, -phase);
+  for (int32_t k = 0; k < n; ++k) {
+    x[k] = Product(x[k], r);
+    r = Product(r, step);
+  }
+}
+
+namespace {
+
+// a b as written out: the product the library's complex multiply gives for
+// finite values, without its checks for infinities.
+Complex Product(Complex a, Complex b) {
+  return Complex(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+}
+
+// Forward N-point transform (scaled by 1/N) of x into X.
+void Transform(const Complex* x, int32_t N, Complex* X) {
+  double re[128], im[128];
+  for (int32_t k = 0; k < N; ++k) {
+    re[k] = x[k].real();
+    im[k] = x[k].imag();
+  }
+  fspFftSlotInPlace(N, re, im);
+  for (int32_t k = 0; k < N; ++k) X[k] = Complex(re[k], im[k]);
+}
+
+// The squared deviations of the values from their mean.
+double Spread(const Complex* v, int32_t n) {
+  if (n < 1) return 0;
+  Complex mean = 0;
+  for (int32_t j = 0; j < n; ++j) mean += v[j];
+  mean /= double(n);
+  double s = 0;
+  for (int32_t j = 0; j < n; ++j) s += std::norm(v[j] - mean);
+  return s;
+}
+
+int32_t Bin(int32_t subcarrier, int32_t N) { return ((subcarrier * N / 64) % N + N) % N; }
+
+}  // namespace
+
+int32_t Ofdm20Receiver::RepetitionMetric(const double* I, const double* Q, double* out, int32_t W, int32_t D,
+                                         double threshold, int32_t n) {
+  const int32_t positions = n - W - D + 1;
+  if (positions < 1) return 0;
+  auto x = [&](int32_t k) { return Complex(I[k], Q[k]); };
+  Complex C = 0, P = 0;
+  double E = 0, Y = 0;
+  auto add = [&](int32_t k, double sign) {
+    const Complex a = x(k), b = x(k + D);
+    const double p = std::max(std::norm(a), 1e-30);
+    C += sign * b * std::conj(a) / std::sqrt(p);
+    P += sign * b * std::conj(a);
+    E += sign * std::norm(a);
+    Y += sign * std::norm(b);
+  };
+  for (int32_t i = 0; i < W; ++i) add(i, 1);
+  int32_t below = 0;
+  for (int32_t k = 0; k < positions; ++k) {
+    if (k > 0) {
+      add(k - 1, -1);
+      add(k + W - 1, 1);
+    }
+    double r = -1;
+    if (E > 0) {
+      const double c = std::abs(C);
+      const Complex u = c > 0 ? C / c : Complex(1, 0);
+      r = std::max(Y + E - 2 * (std::conj(u) * P).real(), 0.0) / E;
+    }
+    out[k] = r >= 0 && r < threshold ? r : -1;
+    if (out[k] >= 0) ++below;
+  }
+  return below;
+}
+
+double Ofdm20Receiver::EmptyEnergy(const Complex* X, const Record& r) {
+  const int32_t N = r.N, h = r.U / 2;
+  double e = 0;
+  for (int32_t k = h + 1; k <= N / 2 - 1; ++k) e += std::norm(X[k]) + std::norm(X[N - k]);
+  if (r.S >= 2) {
+    e += std::norm(X[0]);
+    for (int32_t k = 1; k <= h - 1; ++k)
+      if (k % r.S != 0) e += std::norm(X[k]) + std::norm(X[N - k]);
+  }
+  return e;
+}
+
+void Ofdm20Receiver::CoarseFrequency(WlanSegment& s, const Record& r) {
+  const int32_t N = r.N;
+  Complex x[128], X[128];
+  Resample(s.start + (r.G / 2) * s20_, N, x);
+  const int32_t b = (r.U - 1) / 2;
+  const int32_t first = b + 1, last = N - b - 1;
+  double best = 1e30;
+  const double fraction = 2 * kPi / (32.0 * N);
+  for (int32_t q = 0; q < 32; ++q) {
+    if (q > 0) RemoveFrequency(x, N, fraction);
+    Transform(x, N, X);
+    double P[128];
+    for (int32_t k = 0; k < N; ++k) P[k] = std::norm(X[k]);
+    double e = 0;
+    for (int32_t k = first; k <= last; ++k) e += P[k % N];
+    for (int32_t i = 0; i < N; ++i) {
+      if (i > 0) e += P[(last + i) % N] - P[(first + i - 1) % N];
+      if (e < best) {
+        best = e;
+        const int32_t signedBin = i < N / 2 ? i : i - N;
+        s.phaseIncrement = signedBin * 2 * kPi / N + q * fraction;
+      }
+    }
+  }
+}
+
+int32_t Ofdm20Receiver::EmptyBins(const Record& r, int32_t* bins) {
+  const int32_t N = r.N, h = r.U / 2;
+  int32_t n = 0;
+  for (int32_t k = h + 1; k <= N / 2 - 1; ++k) bins[n++] = k, bins[n++] = N - k;
+  if (r.S >= 2) {
+    bins[n++] = 0;
+    for (int32_t k = 1; k <= h - 1; ++k)
+      if (k % r.S != 0) bins[n++] = k, bins[n++] = N - k;
+  }
+  return n;
+}
+
+int32_t Ofdm20Receiver::FineStageByMoments(const Complex* x, int32_t N, double step, const Record& r) const {
+  // The stage's spectra are those of x_n exp(-j d n), d = k step, k = -15
+  // .. 15, with x at the stage's middle frequency. About the middle c of
+  // the window, exp(-j d (n - c)) = sum over m of (-j d)^m / m! (n - c)^m:
+  // with A_m the spectrum of (n - c)^m x_n, the spectrum at d is
+  // exp(-j d c) times sum over m of (-j d)^m / m! A_m, and the common
+  // factor leaves the bin powers alone. The terms fall below 1e-17 of the
+  // first within a few m once the stage's step is small, and then a few
+  // transforms take the place of 31. 0 when more terms than kMaxMoments
+  // would be needed, else the best k + 16.
+  const double c = (N - 1) / 2.0;
+  const double reach = 15 * step * c;
+  int32_t terms = 1;
+  for (double term = 1; term > 1e-17 && terms < kMaxMoments; ++terms) term *= reach / terms;
+  if (terms >= kMaxMoments) return 0;
+  int32_t bins[128];
+  const int32_t nb = EmptyBins(r, bins);
+  // The weighted samples (x at the middle frequency, times (n - c)^m) and
+  // the empty bins of their spectra, per m.
+  double wr[128], wi[128], re[128], im[128];
+  double ar[kMaxMoments][128], ai[kMaxMoments][128];
+  const Complex middle = std::polar(1.0, -15 * step);
+  Complex turn = 1;
+  for (int32_t n = 0; n < N; ++n, turn *= middle) {
+    const Complex y = x[n] * turn;
+    wr[n] = y.real();
+    wi[n] = y.imag();
+  }
+  for (int32_t m = 0; m < terms; ++m) {
+    if (m > 0)
+      for (int32_t n = 0; n < N; ++n) wr[n] *= n - c, wi[n] *= n - c;
+    std::copy(wr, wr + N, re);
+    std::copy(wi, wi + N, im);
+    fspFftSlotInPlace(N, re, im);
+    for (int32_t b = 0; b < nb; ++b) ar[m][b] = re[bins[b]], ai[m][b] = im[bins[b]];
+  }
+  double best = 1e30;
+  int32_t kBest = 0;
+  for (int32_t k = -15; k <= 15; ++k) {
+    // Horner in -j d over all bins at once: (-j t)(vr + j vi) = t vi - j t
+    // vr, t = d / m.
+    double vr[128], vi[128];
+    std::copy(ar[terms - 1], ar[terms - 1] + nb, vr);
+    std::copy(ai[terms - 1], ai[terms - 1] + nb, vi);
+    for (int32_t m = terms - 1; m > 0; --m) {
+      const double t = k * step / m;
+      const double* pr = ar[m - 1];
+      const double* pi = ai[m - 1];
+      for (int32_t b = 0; b < nb; ++b) {
+        const double nr = pr[b] + t * vi[b];
+        vi[b] = pi[b] - t * vr[b];
+        vr[b] = nr;
+      }
+    }
+    double e = 0;
+    for (int32_t b = 0; b < nb; ++b) e += vr[b] * vr[b] + vi[b] * vi[b];
+    if (e < best) {
+      best = e;
+      kBest = k;
+    }
+  }
+  return kBest + 16;
+}
+
+void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r) {
+  const int32_t N = r.N;
+  const int32_t stride = 128 / N;
+  Complex x[128], X[128];
+  Resample(s.start + (r.G / 2) * s20_, N, x);
+  double step = kPi / (8.0 * N);
+  double f0 = s.phaseIncrement;
+  double removed = f0 - 15 * step;
+  RemoveFrequency(x, N, removed);
+  for (int32_t g = 0; g < 6; ++g) {
+    int32_t sBest = FineStageByMoments(x, N, step, r) - 16;
+    if (sBest < -15) {
+      double best = 1e30;
+      sBest = 0;
+      const auto& table = stepTable_[size_t(g)];
+      // In the first stage sixteen steps turn the samples by one whole
+      // bin: the spectrum of k > 0 is that of k - 16 moved down by one bin.
+      const bool binSteps = g == 0;
+      fineSpectra_.resize(size_t(15 * 128));
+      for (int32_t k = -15; k <= 15; ++k) {
+        if (binSteps && k > 0) {
+          const Complex* earlier = fineSpectra_.data() + size_t(k - 1) * 128;
+          for (int32_t b = 0; b < N; ++b) X[b] = earlier[(b + 1) % N];
+        } else {
+          Transform(x, N, X);
+          if (binSteps && k < 0) std::copy(X, X + N, fineSpectra_.data() + size_t(k + 15) * 128);
+        }
+        const double e = EmptyEnergy(X, r);
+        if (e < best) {
+          best = e;
+          sBest = k;
+        }
+        if (k < (binSteps ? 0 : 15)) {
+          for (int32_t j = 0; j < N; ++j) x[j] *= std::conj(table[size_t(j * stride)]);
+          removed += step;
+        }
+      }
+    }
+    f0 += sBest * step;
+    const double next = f0 - 15 * (step / 16);
+    RemoveFrequency(x, N, next - removed);
+    removed = next;
+    step /= 16;
+  }
+  s.phaseIncrement = f0;
+}
+
+void Ofdm20Receiver::RepetitionFrequency(WlanSegment& s, const Record& r) {
+  if (r.G < 3) return;
+  std::vector<Complex>& x = work_;
+  x.resize(size_t(r.M));
+  Resample(s.start, r.M, x.data());
+  RemoveFrequency(x.data(), r.M, s.phaseIncrement);
+  Complex C = 0;
+  for (int32_t n = 1; n <= r.G - 2 && n + r.N < r.M; ++n) {
+    const double m = std::max(std::norm(x[size_t(n)]), std::norm(x[size_t(n + r.N)]));
+    if (m > 0) C += x[size_t(n + r.N)] * std::conj(x[size_t(n)]) / m;
+  }
+  if (C != 0.0) s.phaseIncrement += std::arg(C) / r.N;
+}
+
+int32_t Ofdm20Receiver::Collect(const WlanSegment& s, const Complex* X, int32_t N, Complex* out) const {
+  int32_t n = 0;
+  if (s.signalType == kOfdmLongTraining) {
+    for (int32_t k = -26; k <= 26; ++k)
+      if (k != 0) out[n++] = X[Bin(k, N)] * (longSequence_[size_t((k + 64) % 64)].real() > 0 ? 1.0 : -1.0);
+    return n;
+  }
+  if (s.signalType == kOfdmShortTraining) {
+    for (int32_t e = -6; e <= 6; ++e)
+      if (e != 0) out[n++] = X[Bin(4 * e, N)] * (shortSequence_[size_t((e + 16) % 16)].real() > 0 ? 1.0 : -1.0);
+    return n;
+  }
+  Complex sum = 0;
+  for (int32_t j = 0; j < 4; ++j) {
+    out[n] = X[Bin(kPilots[j], N)] * kPilotSigns[j];
+    sum += out[n++];
+  }
+  if (s.signalType == kOfdmData6M || s.signalType == kOfdmData6M + 1) {
+    for (int32_t k : {-18, 10}) {
+      Complex v = X[Bin(k, N)];
+      if ((v * std::conj(sum)).real() < 0) v = -v;
+      out[n++] = v;
+    }
+  }
+  return n;
+}
+
+void Ofdm20Receiver::ResetGridSpectra(double centre, int32_t N) {
+  // Both passes of a grid search stay within 31 steps of two working
+  // samples / 32 of the centre: 2 positions per working sample and the
+  // two around each time.
+  const int32_t reach = int32_t(std::ceil(2 * resampler_.PositionStep(s20_))) + 2;
+  const double u = resampler_.Position(0, centre);
+  gridBase_ = std::isfinite(u) && std::abs(u) < 1e15 ? int64_t(std::floor(u)) - reach : 0;
+  gridSpectra_.resize(size_t(2 * reach + 1) * size_t(N));
+  gridFilled_.assign(size_t(2 * reach + 1), 0);
+}
+
+void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* bins, int32_t nb, Complex* X) {
+  // With a whole number D of positions per working sample, the samples
+  // from t (between positions i and i + 1, fraction a) are those from i and
+  // from i + 1 (positions i + kD and i + 1 + kD) mixed as Resample
+  // interpolates, (1 - a) and a; the frequency removal and the transform
+  // being linear, so is the spectrum: one transform per whole position,
+  // and only the bins asked for mixed.
+  const double D = resampler_.PositionStep(s20_);
+  const double u = resampler_.Position(0, t);
+  const size_t slots = gridFilled_.size();
+  const double i = std::floor(u);
+  const double slot = i - double(gridBase_);
+  if (!(D == std::floor(D) && D >= 1 && D < 1e6 && slot >= 0 && slot + 1 < double(slots))) {
+    Complex x[128];
+    Resample(t, N, x);
+    RemoveFrequency(x, N, f);
+    Transform(x, N, X);
+    return;
+  }
+  const double a = u - i, b = 1 - a;
+  const Complex* at[2];
+  for (int32_t e = 0; e < 2; ++e) {
+    const size_t k = size_t(slot) + size_t(e);
+    Complex* spectrum = gridSpectra_.data() + k * size_t(N);
+    if (gridFilled_[k] == 0) {
+      double re[128], im[128];
+      resampler_.ReadPositions(0, gridBase_ + int64_t(k), int64_t(D), re, im, N);
+      if (f != 0) {
+        const Complex step = std::polar(1.0, -f);
+        Complex r = 1;
+        for (int32_t n = 0; n < N; ++n, r = Product(r, step)) {
+          const Complex y = Product(Complex(re[n], im[n]), r);
+          re[n] = y.real();
+          im[n] = y.imag();
+        }
+      }
+      fspFftSlotInPlace(N, re, im);
+      for (int32_t n = 0; n < N; ++n) spectrum[n] = Complex(re[n], im[n]);
+      gridFilled_[k] = 1;
+    }
+    at[e] = spectrum;
+  }
+  auto mix = [&](int32_t k) {
+    X[k] = Complex(a * at[1][k].real() + b * at[0][k].real(), a * at[1][k].imag() + b * at[0][k].imag());
+  };
+  if (nb > 0) {
+    for (int32_t j = 0; j < nb; ++j) mix(bins[j]);
+  } else {
+    for (int32_t k = 0; k < N; ++k) mix(k);
+  }
+}
+
+int32_t Ofdm20Receiver::CollectedBins(const WlanSegment& s, int32_t N, int32_t* bins) const {
+  if (s.signalType == kOfdmLongTraining || s.signalType == kOfdmShortTraining) return 0;
+  int32_t n = 0;
+  for (int32_t k : kPilots) bins[n++] = Bin(k, N);
+  if (s.signalType == kOfdmData6M || s.signalType == kOfdmData6M + 1)
+    for (int32_t k : {-18, 10}) bins[n++] = Bin(k, N);
+  return n;
+}
+
+void Ofdm20Receiver::GridSearch(WlanSegment& s, const Record& r, int32_t repetition) {
+  const int32_t N = r.N;
+  double step = 2 * s20_ / (32.0 * double(1 << repetition));
+  double c = s.start + r.G * s20_;
+  double best = 1e30;
+  Complex X[128], v[64];
+  const bool flat = FlatnessActive(s);
+  int32_t bins[8];
+  const int32_t nb = CollectedBins(s, N, bins);
+  ResetGridSpectra(c, N);
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    const double c0 = c;
+    for (int32_t o = -31; o <= 31; ++o) {
+      if (pass == 1 && o == 0) continue;
+      const double t = c0 + o * step;
+      GridSpectrum(t, N, s.phaseIncrement, bins, nb, X);
+      if (flat && nb > 0 && N == 64) {
+        for (int32_t j = 0; j < nb; ++j) X[bins[j]] *= equaliser_[size_t(bins[j])];
+      } else if (flat) {
+        ApplyFlatness(X, N);
+      }
+      const double spread = Spread(v, Collect(s, X, N, v));
+      if (spread < best) {
+        best = spread;
+        c = t;
+      }
+    }
+    step /= 32;
+  }
+  s.start = c - r.G * s20_;
+}
+
+double Ofdm20Receiver::PhaseLineFit(const Complex* m, const Complex* ideal, int32_t count, double* phase,
+                                    double* frequency) {
+  int32_t k0 = 0;
+  while (k0 < count && m[k0] == 0.0) ++k0;
+  if (count - k0 < 8) return kFailedFit;
+  const int32_t n = std::min(count - k0, kMaxFit);
+  double d[kMaxFit], w[kMaxFit];
+  d[0] = std::arg(m[k0]) - std::arg(ideal[k0]);
+  w[0] = std::norm(m[k0]);
+  for (int32_t j = 1; j < n; ++j) {
+    const int32_t k = k0 + j;
+    const double a = std::arg(ideal[k] * std::conj(ideal[k - 1]));
+    const Complex p = m[k] * std::conj(m[k - 1]);
+    double b = a;
+    w[j] = 0;
+    if (p != 0.0) {
+      b = std::arg(p);
+      w[j] = std::norm(m[k]);
+    }
+    d[j] = Wrap(d[j - 1] + b - a, d[j - 1]);
+  }
+  const double c = (n - 1) / 2.0;
+  double W = 0, wd = 0, num = 0, den = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    W += w[j];
+    wd += w[j] * d[j];
+    num += w[j] * (j - c) * d[j];
+    den += w[j] * (j - c) * (j - c);
+  }
+  if (!(W > 0) || !(den > 0)) return kFailedFit;
+  const double slope = num / den;
+  const double p0 = wd / W - slope * (c + k0);
+  double e = 0;
+  const Complex step = std::polar(1.0, -slope);
+  Complex r = std::polar(1.0, -p0);
+  for (int32_t k = 0; k < count; ++k, r *= step) e += std::norm(m[k] * r - ideal[k]);
+  if (phase != nullptr) *phase = p0;
+  if (frequency != nullptr) *frequency = slope;
+  return e / (count * W);
+}
+
+double Ofdm20Receiver::FitError(double t, int32_t E, const double* idealI, const double* idealQ, int32_t M,
+                                double* phase, double* frequency) {
+  const int32_t K = M - 2 * E;
+  if (K < 1) return kFailedFit;
+  std::vector<Complex>& x = work_;
+  x.resize(size_t(2 * K));
+  Complex* m = x.data();
+  Complex* ideal = x.data() + K;
+  double ri = 0;
+  for (int32_t k = 0; k < K; ++k) {
+    ideal[k] = Complex(idealI[E + k], idealQ[E + k]);
+    ri += std::norm(ideal[k]);
+  }
+  Resample(t + E * s20_, K, m);
+  if (phase != nullptr && frequency != nullptr) Turn(m, K, *phase, *frequency);
+  double rm = 0;
+  for (int32_t k = 0; k < K; ++k) rm += std::norm(m[k]);
+  if (ri > 0) {
+    const double scale = std::sqrt(rm / ri);
+    for (int32_t k = 0; k < K; ++k) ideal[k] *= scale;
+  }
+  double dp = 0, df = 0;
+  const double e = PhaseLineFit(m, ideal, K, &dp, &df);
+  if (e < kFailedFit && phase != nullptr && frequency != nullptr) {
+    *phase += dp;
+    *frequency += df;
+  }
+  return e;
+}
+
+double Ofdm20Receiver::RefineTiming(WlanSegment& s, double tLo, double tHi, int32_t E, const double* idealI,
+                                    const double* idealQ) {
+  const int32_t M = s.secondCount;
+  double best = 0, bestPhase = s.phase, bestFrequency = s.phaseIncrement;
+  bool found = false;
+  for (double t = tLo; t <= tHi; t += s20_ / 8) {
+    double p = s.phase, f = s.phaseIncrement;
+    const double e = FitError(t, E, idealI, idealQ, M, &p, &f);
+    if (!found || e < best) {
+      found = true;
+      best = e;
+      s.start = t;
+      bestPhase = p;
+      bestFrequency = f;
+    }
+  }
+  s.phase = bestPhase;
+  s.phaseIncrement = bestFrequency;
+  if (!(tLo < tHi)) return best;
+  double step = s20_ / 8;
+  bool better = false;
+  for (int32_t stage = 0; stage < 5; ++stage) {
+    step /= 4;
+    const double centre = s.start;
+    for (int32_t o = -15; o <= 15; ++o) {
+      const double t = centre + o * step;
+      if (t < tLo) continue;
+      if (t > tHi) break;
+      double p = s.phase, f = s.phaseIncrement;
+      const double e = FitError(t, E, idealI, idealQ, M, &p, &f);
+      if (e < best) {
+        best = e;
+        s.start = t;
+        bestPhase = p;
+        bestFrequency = f;
+        better = true;
+      }
+    }
+  }
+  if (better) {
+    s.phase = bestPhase;
+    s.phaseIncrement = bestFrequency;
+  }
+  return best;
+}
+
+void Ofdm20Receiver::CommonPhase(WlanSegment& s, const Record& r) {
+  const int32_t N = r.N;
+  Complex x[128], X[128], v[64];
+  Resample(s.start + r.G * s20_, N, x);
+  RemoveFrequency(x, N, s.phaseIncrement);
+  Transform(x, N, X);
+  int32_t n = 0;
+  if (s.signalType == kOfdmLongTraining || s.signalType == kOfdmShortTraining) {
+    n = Collect(s, X, N, v);
+  } else {
+    if (FlatnessActive(s)) ApplyFlatness(X, N);
+    const double polarity = symbolPolarity_;
+    for (int32_t j = 0; j < 4; ++j) v[n++] = X[Bin(kPilots[j], N)] * kPilotSigns[j] * polarity;
+  }
+  Complex sum = 0;
+  for (int32_t j = 0; j < n; ++j) sum += v[j];
+  double phase = n > 0 && sum != 0.0 ? std::atan2(sum.imag(), sum.real()) : 0.0;
+  if (s.signalType == kOfdmShortTraining)
+    phase -= kPi / 4;
+  else
+    phase -= r.G * s.phaseIncrement;
+  s.phase = phase;
+}
+
+void Ofdm20Receiver::Spectrum(WlanSegment& s, const Record& r) {
+  const int32_t N = r.N;
+  int32_t o = r.M - N;
+  const bool ramp = (N == 64 || N == 128) && fftPosition_ > 0;
+  if (ramp) o -= fftPosition_;
+  Complex x[128], X[128];
+  Resample(s.start + o * s20_, N, x);
+  const double f = s.phaseIncrement;
+  const Complex turn = std::polar(1.0, -(s.phase + o * f));
+  for (int32_t k = 0; k < N; ++k) x[k] *= turn;
+  RemoveFrequency(x, N, f);
+  Transform(x, N, X);
+  if (ramp)
+    for (int32_t k = 1; k < N; ++k) X[k] *= fftRamp_[size_t(k * 128 / N)];
+  if (FlatnessActive(s)) ApplyFlatness(X, N);
+  for (int32_t k = 0; k < N; ++k) {
+    s.measuredI[k] = X[k].real();
+    s.measuredQ[k] = X[k].imag();
+  }
+}
+
+void Ofdm20Receiver::ScaleSegment(WlanSegment& s) {
+  const int32_t M = s.secondCount;
+  std::vector<Complex>& x = work_;
+  x.resize(size_t(M));
+  Resample(s.start, M, x.data());
+  double sum = 0;
+  Turn(x.data(), M, s.phase, s.phaseIncrement);
+  for (int32_t k = 0; k < M; ++k) {
+    s.chipMeasuredI[k] = x[size_t(k)].real();
+    s.chipMeasuredQ[k] = x[size_t(k)].imag();
+    if (k >= 1 && k <= M - 2) sum += std::norm(x[size_t(k)]);
+  }
+  const double rt = M > 2 ? std::sqrt(sum / (M - 2)) : 0.0;
+  for (int32_t k = 0; k < M; ++k) {
+    s.chipIdealI[k] *= rt;
+    s.chipIdealQ[k] *= rt;
+  }
+  s.chipRms = rt;
+
+  const int32_t N = s.firstCount == 64 && s.signalType == kOfdmShortTraining ? 16 : s.firstCount;
+  auto power = [&](int32_t bin) { return s.measuredI[bin] * s.measuredI[bin] + s.measuredQ[bin] * s.measuredQ[bin]; };
+  double F = 0, R = 0, p = 0;
+  const int32_t t = s.signalType;
+  if (t == kOfdmShortTraining) {
+    for (int32_t e = -6; e <= 6; ++e)
+      if (e != 0) p += power(Bin(4 * e, N));
+    F = std::sqrt(p);
+    R = F / std::sqrt(12.0);
+  } else if (t >= 20 && t <= 23) {
+    for (int32_t k : kPilots) p += power(Bin(k, N));
+    R = std::sqrt(p / 4);
+    const double ideal7 = s.idealI[Bin(7, N)];
+    F = ideal7 != 0 ? std::abs(R / ideal7) : 0.0;
+  } else {
+    for (int32_t k = -26; k <= 26; ++k)
+      if (k != 0) p += power(Bin(k, N));
+    F = std::sqrt(p);
+    R = F / std::sqrt(52.0);
+  }
+  for (int32_t k = 0; k < N; ++k) {
+    s.idealI[k] *= F;
+    s.idealQ[k] *= F;
+  }
+  s.referenceAmplitude = R;
+
+  int32_t b = 0, c = 16;
+  if (t == kOfdmLongTraining) {
+    b = 16;
+    c = 128;
+  } else if (t != kOfdmShortTraining) {
+    b = 16 - fftPosition_;
+    c = 64;
+  }
+  double oi = 0, oq = 0;
+  for (int32_t k = b; k < b + c && k < M; ++k) {
+    oi += s.chipMeasuredI[k] - s.chipIdealI[k];
+    oq += s.chipMeasuredQ[k] - s.chipIdealQ[k];
+  }
+  s.originI = oi / c;
+  s.originQ = oq / c;
+}
+
+void Ofdm20Receiver::BuildStepTables() {
+  double theta = kFirstStep;
+  for (auto& table : stepTable_) {
+    for (int32_t k = 0; k < 128; ++k) table[size_t(k)] = std::polar(1.0, k * theta);
+    theta /= 16;
+  }
+}
+
+}  // namespace fsp::wlan

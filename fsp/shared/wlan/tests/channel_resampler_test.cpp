@@ -1,0 +1,73 @@
+// The resampler's whole positions: the position of a time on the working
+// arrays, the positions a step spans, and the values read at whole
+// positions, against the arrays themselves and against Resample at the
+// times of those positions.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fsp/shared/wlan/channel_resampler.h"
+
+namespace channel_resampler_test {
+
+using fsp::wlan::WlanChannelResampler;
+
+struct Case {
+  int32_t origin, interpolation;
+  double delay;
+};
+
+class WholePositions : public ::testing::TestWithParam<Case> {};
+
+TEST_P(WholePositions, ReadTheArraysAndAgreeWithResample) {
+  const Case c = GetParam();
+  // A working array with a guard of 8 before index 0: index k holds k + 0.25, -k / 2.
+  constexpr int64_t kFirst = -8, kEnd = 200;
+  std::vector<double> I, Q;
+  for (int64_t k = kFirst; k < kEnd; ++k) I.push_back(double(k) + 0.25), Q.push_back(-0.5 * double(k));
+  const double* i = I.data() - kFirst;
+  const double* q = Q.data() - kFirst;
+  WlanChannelResampler r;
+  r.SetBlock(c.origin, c.interpolation, 1, &i, &q, kFirst, kEnd);
+  r.SetAlignment(0, c.delay, 1.0);
+  const double L = c.interpolation > 1 ? c.interpolation : 1;
+
+  EXPECT_EQ(r.PositionStep(3.0), 3.0 * L);
+  // The time of index 5: (t - origin + delay) L = 5.
+  const double t5 = c.origin - c.delay + 5 / L;
+  EXPECT_NEAR(r.Position(0, t5), 5.0, 1e-9);
+
+  // Every fourth index from -12: the four below the guard and those from
+  // 200 on read as zero.
+  double outI[60], outQ[60];
+  r.ReadPositions(0, -12, 4, outI, outQ, 60);
+  for (int32_t n = 0; n < 60; ++n) {
+    const int64_t k = -12 + 4 * int64_t(n);
+    const bool inside = k >= kFirst && k < kEnd;
+    EXPECT_EQ(outI[n], inside ? double(k) + 0.25 : 0.0) << k;
+    EXPECT_EQ(outQ[n], inside ? -0.5 * double(k) : 0.0) << k;
+  }
+
+  // Resample at a time on a whole position, one input sample apart: the
+  // same values within rounding of the time.
+  double rI[20], rQ[20];
+  ASSERT_EQ(r.ResampleChannel0(t5, 1.0, rI, rQ, 20), 0);
+  r.ReadPositions(0, 5, int64_t(L), outI, outQ, 20);
+  for (int32_t n = 0; n < 20; ++n) {
+    EXPECT_NEAR(rI[n], outI[n], 1e-6) << n;
+    EXPECT_NEAR(rQ[n], outQ[n], 1e-6) << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WholePositions,
+                         ::testing::Values(Case{0, 1, 0.0}, Case{3, 1, 0.5}, Case{10, 4, 0.0}, Case{7, 16, 0.125}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return "Origin" + std::to_string(info.param.origin) + "L" +
+                                  std::to_string(info.param.interpolation) + "Delay" +
+                                  std::to_string(int(info.param.delay * 1000));
+                         });
+
+}  // namespace channel_resampler_test
