@@ -361,17 +361,10 @@ void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* 
     if (gridFilled_[k] == 0) {
       double re[128], im[128];
       resampler_.ReadPositions(0, gridBase_ + int64_t(k), int64_t(D), re, im, N);
-      if (f != 0) {
-        const Complex step = std::polar(1.0, -f);
-        Complex r = 1;
-        for (int32_t n = 0; n < N; ++n, r = Product(r, step)) {
-          const Complex y = Product(Complex(re[n], im[n]), r);
-          re[n] = y.real();
-          im[n] = y.imag();
-        }
-      }
-      fspFftSlotInPlace(N, re, im);
-      for (int32_t n = 0; n < N; ++n) spectrum[n] = Complex(re[n], im[n]);
+      Complex x[128];
+      for (int32_t n = 0; n < N; ++n) x[n] = Complex(re[n], im[n]);
+      RemoveFrequency(x, N, f);
+      Transform(x, N, spectrum);
       gridFilled_[k] = 1;
     }
     at[e] = spectrum;
