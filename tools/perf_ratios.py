@@ -378,8 +378,7 @@ def main():
         return 0
     if "--wlan-packet" in sys.argv:
         print(json.dumps(wlan_packet_seconds(sys.argv[-1])))
-
-
+        return 0
     if "--oaconvolve" in sys.argv:
         print(json.dumps(oaconvolve_seconds()))
         return 0
