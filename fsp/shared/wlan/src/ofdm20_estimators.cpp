@@ -83,6 +83,25 @@ double Spread(const Complex* v, int32_t n) {
   return s;
 }
 
+// The sum over n of (re_n + j im_n)(tr_n + j ti_n), n < N (N even), two
+// samples at a time.
+Complex Correlate(const double* re, const double* im, const double* tr, const double* ti, int32_t N) {
+  typedef double Pair __attribute__((vector_size(16)));
+  Pair sr = {0, 0}, si = {0, 0};
+  for (int32_t n = 0; n + 1 < N; n += 2) {
+    Pair xr, xi, wr, wi;
+    __builtin_memcpy(&xr, re + n, sizeof xr);
+    __builtin_memcpy(&xi, im + n, sizeof xi);
+    __builtin_memcpy(&wr, tr + n, sizeof wr);
+    __builtin_memcpy(&wi, ti + n, sizeof wi);
+    sr += xr * wr - xi * wi;
+    si += xr * wi + xi * wr;
+  }
+  Complex sum(sr[0] + sr[1], si[0] + si[1]);
+  if (N % 2 != 0) sum += Complex(re[N - 1] * tr[N - 1] - im[N - 1] * ti[N - 1], re[N - 1] * ti[N - 1] + im[N - 1] * tr[N - 1]);
+  return sum;
+}
+
 int32_t Bin(int32_t subcarrier, int32_t N) { return ((subcarrier * N / 64) % N + N) % N; }
 
 }  // namespace
@@ -323,15 +342,35 @@ int32_t Ofdm20Receiver::Collect(const WlanSegment& s, const Complex* X, int32_t 
   return n;
 }
 
-void Ofdm20Receiver::ResetGridSpectra(double centre, int32_t N) {
+void Ofdm20Receiver::ResetGridSpectra(double centre, int32_t N, double f, const int32_t* bins, int32_t nb) {
   // Both passes of a grid search stay within 31 steps of two working
   // samples / 32 of the centre: 2 positions per working sample and the
   // two around each time.
   const int32_t reach = int32_t(std::ceil(2 * resampler_.PositionStep(s20_))) + 2;
   const double u = resampler_.Position(0, centre);
   gridBase_ = std::isfinite(u) && std::abs(u) < 1e15 ? int64_t(std::floor(u)) - reach : 0;
-  gridSpectra_.resize(size_t(2 * reach + 1) * size_t(N));
+  gridBins_ = nb;
+  gridSpectra_.resize(size_t(2 * reach + 1) * size_t(nb > 0 ? nb : N));
   gridFilled_.assign(size_t(2 * reach + 1), 0);
+  if (nb < 1) return;
+  // The taps of the bins asked for: bin b of the spectrum (scaled by 1 / N)
+  // of the samples with f removed is the sum over n of x_n times
+  // exp(-j f n) exp(-j 2 pi b n / N) / N. The frequency's turn is carried
+  // from sample to sample as the removal carries it.
+  gridTapRe_.resize(size_t(nb) * size_t(N));
+  gridTapIm_.resize(size_t(nb) * size_t(N));
+  const Complex step = std::polar(1.0, -f);
+  const int32_t stride = 128 / N;
+  Complex r = 1;
+  for (int32_t n = 0; n < N; ++n) {
+    const Complex scaled = r / double(N);
+    for (int32_t j = 0; j < nb; ++j) {
+      const Complex w = Product(scaled, binTurn_[size_t((bins[j] * n % N) * stride)]);
+      gridTapRe_[size_t(j) * size_t(N) + size_t(n)] = w.real();
+      gridTapIm_[size_t(j) * size_t(N) + size_t(n)] = w.imag();
+    }
+    if (f != 0) r = Product(r, step);
+  }
 }
 
 void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* bins, int32_t nb, Complex* X) {
@@ -339,14 +378,14 @@ void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* 
   // from t (between positions i and i + 1, fraction a) are those from i and
   // from i + 1 (positions i + kD and i + 1 + kD) mixed as Resample
   // interpolates, (1 - a) and a; the frequency removal and the transform
-  // being linear, so is the spectrum: one transform per whole position,
-  // and only the bins asked for mixed.
+  // being linear, so is the spectrum: the bins asked for (or the whole
+  // spectrum) once per whole position, and mixed.
   const double D = resampler_.PositionStep(s20_);
   const double u = resampler_.Position(0, t);
   const size_t slots = gridFilled_.size();
   const double i = std::floor(u);
   const double slot = i - double(gridBase_);
-  if (!(D == std::floor(D) && D >= 1 && D < 1e6 && slot >= 0 && slot + 1 < double(slots))) {
+  if (!(D == std::floor(D) && D >= 1 && D < 1e6 && slot >= 0 && slot + 1 < double(slots) && nb == gridBins_)) {
     Complex x[128];
     Resample(t, N, x);
     RemoveFrequency(x, N, f);
@@ -354,28 +393,35 @@ void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* 
     return;
   }
   const double a = u - i, b = 1 - a;
+  const size_t width = size_t(nb > 0 ? nb : N);
   const Complex* at[2];
   for (int32_t e = 0; e < 2; ++e) {
     const size_t k = size_t(slot) + size_t(e);
-    Complex* spectrum = gridSpectra_.data() + k * size_t(N);
+    Complex* spectrum = gridSpectra_.data() + k * width;
     if (gridFilled_[k] == 0) {
       double re[128], im[128];
       resampler_.ReadPositions(0, gridBase_ + int64_t(k), int64_t(D), re, im, N);
-      Complex x[128];
-      for (int32_t n = 0; n < N; ++n) x[n] = Complex(re[n], im[n]);
-      RemoveFrequency(x, N, f);
-      Transform(x, N, spectrum);
+      if (nb > 0) {
+        for (int32_t j = 0; j < nb; ++j)
+          spectrum[j] = Correlate(re, im, gridTapRe_.data() + size_t(j) * size_t(N),
+                                  gridTapIm_.data() + size_t(j) * size_t(N), N);
+      } else {
+        Complex x[128];
+        for (int32_t n = 0; n < N; ++n) x[n] = Complex(re[n], im[n]);
+        RemoveFrequency(x, N, f);
+        Transform(x, N, spectrum);
+      }
       gridFilled_[k] = 1;
     }
     at[e] = spectrum;
   }
-  auto mix = [&](int32_t k) {
-    X[k] = Complex(a * at[1][k].real() + b * at[0][k].real(), a * at[1][k].imag() + b * at[0][k].imag());
+  auto mix = [&](int32_t k, size_t from) {
+    X[k] = Complex(a * at[1][from].real() + b * at[0][from].real(), a * at[1][from].imag() + b * at[0][from].imag());
   };
   if (nb > 0) {
-    for (int32_t j = 0; j < nb; ++j) mix(bins[j]);
+    for (int32_t j = 0; j < nb; ++j) mix(bins[j], size_t(j));
   } else {
-    for (int32_t k = 0; k < N; ++k) mix(k);
+    for (int32_t k = 0; k < N; ++k) mix(k, size_t(k));
   }
 }
 
@@ -397,7 +443,7 @@ void Ofdm20Receiver::GridSearch(WlanSegment& s, const Record& r, int32_t repetit
   const bool flat = FlatnessActive(s);
   int32_t bins[8];
   const int32_t nb = CollectedBins(s, N, bins);
-  ResetGridSpectra(c, N);
+  ResetGridSpectra(c, N, s.phaseIncrement, bins, nb);
   for (int32_t pass = 0; pass < 2; ++pass) {
     const double c0 = c;
     for (int32_t o = -31; o <= 31; ++o) {
@@ -645,6 +691,7 @@ void Ofdm20Receiver::ScaleSegment(WlanSegment& s) {
 }
 
 void Ofdm20Receiver::BuildStepTables() {
+  for (int32_t m = 0; m < 128; ++m) binTurn_[size_t(m)] = std::polar(1.0, -2 * kPi * m / 128);
   double theta = kFirstStep;
   for (auto& table : stepTable_) {
     for (int32_t k = 0; k < 128; ++k) table[size_t(k)] = std::polar(1.0, k * theta);

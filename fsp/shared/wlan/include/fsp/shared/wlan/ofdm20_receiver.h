@@ -123,9 +123,10 @@ class Ofdm20Receiver {
   void Resample(double t, int32_t count, Complex* out) const;
   // The N-point spectrum of N working samples from t with the frequency f
   // removed, for the grid search: the nb bins listed, or all of them when
-  // nb is 0 (its spectra at whole positions kept from ResetGridSpectra on).
+  // nb is 0 (its spectra at whole positions kept from ResetGridSpectra on,
+  // which names the frequency and the bins of the search).
   void GridSpectrum(double t, int32_t N, double f, const int32_t* bins, int32_t nb, Complex* X);
-  void ResetGridSpectra(double centre, int32_t N);
+  void ResetGridSpectra(double centre, int32_t N, double f, const int32_t* bins, int32_t nb);
   static void RemoveFrequency(Complex* x, int32_t n, double f);
   // Sample k times exp(-j (phase + f k)).
   static void Turn(Complex* x, int32_t n, double phase, double f);
@@ -170,8 +171,13 @@ class Ofdm20Receiver {
   std::array<std::array<Complex, 128>, 6> stepTable_{};
   std::unique_ptr<ConvDecoder> decoder_;
   // The grid search's spectra at whole positions of the working arrays:
-  // slot k holds position gridBase_ + k when gridFilled_[k].
+  // slot k holds position gridBase_ + k when gridFilled_[k]: the gridBins_
+  // bins asked for (through the taps of each), or all N when that is 0.
   int64_t gridBase_ = 0;
+  int32_t gridBins_ = 0;
+  std::vector<double> gridTapRe_, gridTapIm_;
+  // exp(-j 2 pi m / 128).
+  std::array<Complex, 128> binTurn_{};
   std::vector<Complex> gridSpectra_;
   std::vector<uint8_t> gridFilled_;
   // The first fine-search stage's spectra of k = -15 .. -1 (128 each).
