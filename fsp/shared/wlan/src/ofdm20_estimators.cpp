@@ -190,27 +190,39 @@ int32_t Ofdm20Receiver::EmptyBins(const Record& r, int32_t* bins) {
   return n;
 }
 
-int32_t Ofdm20Receiver::FineStageByMoments(const Complex* x, int32_t N, double step, const Record& r) const {
-  // The stage's spectra are those of x_n exp(-j d n), d = k step, k = -15
-  // .. 15, with x at the stage's middle frequency. About the middle c of
-  // the window, exp(-j d (n - c)) = sum over m of (-j d)^m / m! (n - c)^m:
-  // with A_m the spectrum of (n - c)^m x_n, the spectrum at d is
-  // exp(-j d c) times sum over m of (-j d)^m / m! A_m, and the common
-  // factor leaves the bin powers alone. The terms fall below 1e-17 of the
-  // first within a few m once the stage's step is small, and then a few
-  // transforms take the place of 31. 0 when more terms than kMaxMoments
-  // would be needed, else the best k + 16.
-  const double c = (N - 1) / 2.0;
-  const double reach = 15 * step * c;
+namespace {
+
+// Taylor terms of exp(-j d (n - c)) that a reach |d| (N - 1) / 2 needs
+// before the next falls below 1e-17 of the first (at most kMost).
+int32_t TermsFor(double reach, int32_t most) {
   int32_t terms = 1;
-  for (double term = 1; term > 1e-17 && terms < kMaxMoments; ++terms) term *= reach / terms;
-  if (terms >= kMaxMoments) return 0;
+  for (double term = 1; term > 1e-17 && terms < most; ++terms) term *= reach / terms;
+  return terms;
+}
+
+}  // namespace
+
+bool Ofdm20Receiver::BuildFineMoments(const Complex* x, int32_t N, double step, const Record& r,
+                                      FineMoments& moments) const {
+  // The spectra of the stages from this one on are those of x_n exp(-j d
+  // n), with x at this stage's middle frequency and d within 16 of its
+  // steps of it (the later stages, each 16 times finer, stay inside). About
+  // the middle c of the window, exp(-j d (n - c)) = sum over m of (-j d)^m /
+  // m! (n - c)^m: with A_m the spectrum of (n - c)^m x_n, the spectrum at d
+  // is exp(-j d c) times sum over m of d^m (-j)^m / m! A_m, and the common
+  // factor leaves the bin powers alone. The terms fall below 1e-17 of the
+  // first within a few m once the steps are small, and then a few
+  // transforms serve all of the stages. False when more terms than
+  // kMaxMoments would be needed.
+  const double c = (N - 1) / 2.0;
+  const int32_t terms = TermsFor(16 * step * c, kMaxMoments);
+  if (terms >= kMaxMoments) return false;
   int32_t bins[128];
   const int32_t nb = EmptyBins(r, bins);
   // The weighted samples (x at the middle frequency, times (n - c)^m) and
-  // the empty bins of their spectra, per m.
+  // the empty bins of their spectra times (-j)^m / m!, per m; the bins run
+  // to an even count, the last one empty when nb is odd.
   double wr[128], wi[128], re[128], im[128];
-  double ar[kMaxMoments][128], ai[kMaxMoments][128];
   const Complex middle = std::polar(1.0, -15 * step);
   Complex turn = 1;
   for (int32_t n = 0; n < N; ++n, turn *= middle) {
@@ -218,36 +230,69 @@ int32_t Ofdm20Receiver::FineStageByMoments(const Complex* x, int32_t N, double s
     wr[n] = y.real();
     wi[n] = y.imag();
   }
+  moments.terms = terms;
+  moments.bins = nb + nb % 2;
+  double factor = 1;  // 1 / m!
   for (int32_t m = 0; m < terms; ++m) {
-    if (m > 0)
+    if (m > 0) {
       for (int32_t n = 0; n < N; ++n) wr[n] *= n - c, wi[n] *= n - c;
+      factor /= m;
+    }
     std::copy(wr, wr + N, re);
     std::copy(wi, wi + N, im);
     fspFftSlotInPlace(N, re, im);
-    for (int32_t b = 0; b < nb; ++b) ar[m][b] = re[bins[b]], ai[m][b] = im[bins[b]];
+    // (-j)^m: 1, -j, -1, j.
+    const double pr = m % 2 == 0 ? (m % 4 == 0 ? factor : -factor) : 0.0;
+    const double pi = m % 2 == 1 ? (m % 4 == 1 ? -factor : factor) : 0.0;
+    for (int32_t b = 0; b < nb; ++b) {
+      const double vr = re[bins[b]], vi = im[bins[b]];
+      moments.re[m][b] = vr * pr - vi * pi;
+      moments.im[m][b] = vr * pi + vi * pr;
+    }
+    if (nb % 2 != 0) moments.re[m][nb] = moments.im[m][nb] = 0;
+  }
+  return true;
+}
+
+int32_t Ofdm20Receiver::FineStageFromMoments(const FineMoments& moments, double offset, double step, double c) {
+  // The stage's 31 steps k step from its middle, offset from the middle of
+  // the moments: the polynomials in d moved to the stage's middle (a
+  // Taylor shift) and cut to the terms the stage's own reach needs; the
+  // energies by Horner's rule, all bins at once. The best k + 16.
+  typedef double Pair __attribute__((vector_size(16)));
+  const int32_t all = moments.terms, nb = moments.bins;
+  const int32_t terms = std::min(TermsFor(15 * step * c, kMaxMoments), all);
+  Pair cr[kMaxMoments][64], ci[kMaxMoments][64];
+  const int32_t pairs = nb / 2;
+  for (int32_t m = 0; m < all; ++m)
+    for (int32_t b = 0; b < pairs; ++b) {
+      __builtin_memcpy(&cr[m][b], &moments.re[m][2 * b], sizeof(Pair));
+      __builtin_memcpy(&ci[m][b], &moments.im[m][2 * b], sizeof(Pair));
+    }
+  if (offset != 0) {
+    for (int32_t i = 0; i + 1 < all; ++i)
+      for (int32_t m = all - 2; m >= i; --m)
+        for (int32_t b = 0; b < pairs; ++b) {
+          cr[m][b] += offset * cr[m + 1][b];
+          ci[m][b] += offset * ci[m + 1][b];
+        }
   }
   double best = 1e30;
   int32_t kBest = 0;
   for (int32_t k = -15; k <= 15; ++k) {
-    // Horner in -j d over all bins at once: (-j t)(vr + j vi) = t vi - j t
-    // vr, t = d / m.
-    double vr[128], vi[128];
-    std::copy(ar[terms - 1], ar[terms - 1] + nb, vr);
-    std::copy(ai[terms - 1], ai[terms - 1] + nb, vi);
-    for (int32_t m = terms - 1; m > 0; --m) {
-      const double t = k * step / m;
-      const double* pr = ar[m - 1];
-      const double* pi = ai[m - 1];
-      for (int32_t b = 0; b < nb; ++b) {
-        const double nr = pr[b] + t * vi[b];
-        vi[b] = pi[b] - t * vr[b];
-        vr[b] = nr;
+    const double d = k * step;
+    Pair e = {0, 0};
+    for (int32_t b = 0; b < pairs; ++b) {
+      Pair vr = cr[terms - 1][b], vi = ci[terms - 1][b];
+      for (int32_t m = terms - 1; m > 0; --m) {
+        vr = cr[m - 1][b] + d * vr;
+        vi = ci[m - 1][b] + d * vi;
       }
+      e += vr * vr + vi * vi;
     }
-    double e = 0;
-    for (int32_t b = 0; b < nb; ++b) e += vr[b] * vr[b] + vi[b] * vi[b];
-    if (e < best) {
-      best = e;
+    const double energy = e[0] + e[1];
+    if (energy < best) {
+      best = energy;
       kBest = k;
     }
   }
@@ -263,11 +308,21 @@ void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r) {
   double f0 = s.phaseIncrement;
   double removed = f0 - 15 * step;
   RemoveFrequency(x, N, removed);
+  // Once a stage's steps are small enough, the Taylor terms of the
+  // rotation serve it and every later stage (x is not turned further).
+  FineMoments moments;
+  bool expanded = false;
+  double middle = 0;
   for (int32_t g = 0; g < 6; ++g) {
-    int32_t sBest = FineStageByMoments(x, N, step, r) - 16;
-    if (sBest < -15) {
+    if (!expanded && BuildFineMoments(x, N, step, r, moments)) {
+      expanded = true;
+      middle = f0;
+    }
+    int32_t sBest = 0;
+    if (expanded) {
+      sBest = FineStageFromMoments(moments, f0 - middle, step, (N - 1) / 2.0) - 16;
+    } else {
       double best = 1e30;
-      sBest = 0;
       const auto& table = stepTable_[size_t(g)];
       // In the first stage sixteen steps turn the samples by one whole
       // bin: the spectrum of k > 0 is that of k - 16 moved down by one bin.
@@ -293,9 +348,11 @@ void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r) {
       }
     }
     f0 += sBest * step;
-    const double next = f0 - 15 * (step / 16);
-    RemoveFrequency(x, N, next - removed);
-    removed = next;
+    if (!expanded) {
+      const double next = f0 - 15 * (step / 16);
+      RemoveFrequency(x, N, next - removed);
+      removed = next;
+    }
     step /= 16;
   }
   s.phaseIncrement = f0;

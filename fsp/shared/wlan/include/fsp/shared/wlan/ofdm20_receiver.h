@@ -138,11 +138,21 @@ class Ofdm20Receiver {
   // Energy where the signal should have none, and the bins it sums.
   static double EmptyEnergy(const Complex* X, const Record& r);
   static int32_t EmptyBins(const Record& r, int32_t* bins);
-  // One stage of the fine frequency search from its first frequency (x
-  // with it removed) through the Taylor terms of the rotation: the best
-  // step + 16, or 0 when the stage's steps are too wide for that.
+  // The fine frequency search's Taylor terms: from the stage where they
+  // first reach, the empty bins' spectrum of the samples at a frequency
+  // offset d from that stage's middle is, up to a common phase, the sum
+  // over m < terms of d^m (re[m] + j im[m]) (bins run to an even count).
   static constexpr int32_t kMaxMoments = 16;
-  int32_t FineStageByMoments(const Complex* x, int32_t N, double step, const Record& r) const;
+  struct FineMoments {
+    int32_t terms = 0, bins = 0;
+    double re[kMaxMoments][128], im[kMaxMoments][128];
+  };
+  // The terms from a stage's first frequency (x with it removed), or false
+  // when its steps are too wide for them.
+  bool BuildFineMoments(const Complex* x, int32_t N, double step, const Record& r, FineMoments& moments) const;
+  // The best step of a stage (k + 16) whose middle lies offset from that of
+  // the terms; c is the middle of the window.
+  static int32_t FineStageFromMoments(const FineMoments& moments, double offset, double step, double c);
   void ApplyFlatness(Complex* X, int32_t N) const;
   bool FlatnessActive(const WlanSegment& s) const;
   double Decide(WlanSegment& s, int32_t type);
