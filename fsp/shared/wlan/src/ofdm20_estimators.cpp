@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "conditioning/fft_radix2.h"
+#include "conditioning/radix2.h"
 #include "fsp/shared/wlan/ofdm20_receiver.h"
 
 namespace fsp::wlan {
@@ -106,6 +107,42 @@ int32_t Bin(int32_t subcarrier, int32_t N) { return ((subcarrier * N / 64) % N +
 
 }  // namespace
 
+void Ofdm20Receiver::SearchTransform(const double* xr, const double* xi, int32_t N, double* re, double* im) const {
+  // The searches compare energies and spreads between candidates, so their
+  // transforms need not be those of the measured spectrum to the last bit:
+  // the receiver's own tables (no lookup, no twiddles copied per call) and
+  // the bit reversal folded into the copy in. N is a power of two up to
+  // 128: the reversal of fewer bits is that of 128 shifted down.
+  const int32_t down = 7 - __builtin_ctz(uint32_t(N));
+  for (int32_t n = 0; n < N; ++n) {
+    const int32_t r = searchBitReverse_[size_t(n)] >> down;
+    re[r] = xr[n];
+    im[r] = xi[n];
+  }
+  SearchButterflies(N, re, im);
+}
+
+void Ofdm20Receiver::SearchTransform(const Complex* x, int32_t N, Complex* X) const {
+  double re[128], im[128];
+  const int32_t down = 7 - __builtin_ctz(uint32_t(N));
+  for (int32_t n = 0; n < N; ++n) {
+    const int32_t r = searchBitReverse_[size_t(n)] >> down;
+    re[r] = x[n].real();
+    im[r] = x[n].imag();
+  }
+  SearchButterflies(N, re, im);
+  for (int32_t k = 0; k < N; ++k) X[k] = Complex(re[k], im[k]);
+}
+
+void Ofdm20Receiver::SearchButterflies(int32_t N, double* re, double* im) const {
+  // 64 points have a sine table of their own, the others read the one of
+  // 128 points with a stride.
+  if (N == 64)
+    fspFftSlotButterflies(N, re, im, false, searchSine64_.data(), 0);
+  else
+    fspFftSlotButterflies(N, re, im, false, searchSine128_.data(), 7 - __builtin_ctz(uint32_t(N)));
+}
+
 int32_t Ofdm20Receiver::RepetitionMetric(const double* I, const double* Q, double* out, int32_t W, int32_t D,
                                          double threshold, int32_t n) {
   const int32_t positions = n - W - D + 1;
@@ -162,7 +199,7 @@ void Ofdm20Receiver::CoarseFrequency(WlanSegment& s, const Record& r) {
   const double fraction = 2 * kPi / (32.0 * N);
   for (int32_t q = 0; q < 32; ++q) {
     if (q > 0) RemoveFrequency(x, N, fraction);
-    Transform(x, N, X);
+    SearchTransform(x, N, X);
     double P[128];
     for (int32_t k = 0; k < N; ++k) P[k] = std::norm(X[k]);
     double e = 0;
@@ -238,9 +275,7 @@ bool Ofdm20Receiver::BuildFineMoments(const Complex* x, int32_t N, double step, 
       for (int32_t n = 0; n < N; ++n) wr[n] *= n - c, wi[n] *= n - c;
       factor /= m;
     }
-    std::copy(wr, wr + N, re);
-    std::copy(wi, wi + N, im);
-    fspFftSlotInPlace(N, re, im);
+    SearchTransform(wr, wi, N, re, im);
     // (-j)^m: 1, -j, -1, j.
     const double pr = m % 2 == 0 ? (m % 4 == 0 ? factor : -factor) : 0.0;
     const double pi = m % 2 == 1 ? (m % 4 == 1 ? -factor : factor) : 0.0;
@@ -333,7 +368,7 @@ void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r) {
           const Complex* earlier = fineSpectra_.data() + size_t(k - 1) * 128;
           for (int32_t b = 0; b < N; ++b) X[b] = earlier[(b + 1) % N];
         } else {
-          Transform(x, N, X);
+          SearchTransform(x, N, X);
           if (binSteps && k < 0) std::copy(X, X + N, fineSpectra_.data() + size_t(k + 15) * 128);
         }
         const double e = EmptyEnergy(X, r);
@@ -446,7 +481,7 @@ void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* 
     Complex x[128];
     Resample(t, N, x);
     RemoveFrequency(x, N, f);
-    Transform(x, N, X);
+    SearchTransform(x, N, X);
     return;
   }
   const double a = u - i, b = 1 - a;
@@ -466,7 +501,7 @@ void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* 
         Complex x[128];
         for (int32_t n = 0; n < N; ++n) x[n] = Complex(re[n], im[n]);
         RemoveFrequency(x, N, f);
-        Transform(x, N, spectrum);
+        SearchTransform(x, N, spectrum);
       }
       gridFilled_[k] = 1;
     }
@@ -748,6 +783,9 @@ void Ofdm20Receiver::ScaleSegment(WlanSegment& s) {
 }
 
 void Ofdm20Receiver::BuildStepTables() {
+  fspMakeSinTable(64, searchSine64_.data());
+  fspMakeSinTable(128, searchSine128_.data());
+  fspMakeBitRevTable(128, searchBitReverse_.data());
   for (int32_t m = 0; m < 128; ++m) binTurn_[size_t(m)] = std::polar(1.0, -2 * kPi * m / 128);
   double theta = kFirstStep;
   for (auto& table : stepTable_) {

@@ -128,6 +128,13 @@ class Ofdm20Receiver {
   void GridSpectrum(double t, int32_t N, double f, const int32_t* bins, int32_t nb, Complex* X);
   void ResetGridSpectra(double centre, int32_t N, double f, const int32_t* bins, int32_t nb);
   static void RemoveFrequency(Complex* x, int32_t n, double f);
+  // The forward transform (scaled by 1 / N, N a power of two up to 128)
+  // of the searches, on the receiver's own tables: the same spectrum as
+  // the library's transform up to rounding.
+  void SearchTransform(const double* xr, const double* xi, int32_t N, double* re, double* im) const;
+  void SearchTransform(const Complex* x, int32_t N, Complex* X) const;
+  // Its butterfly passes on data in bit-reversed order.
+  void SearchButterflies(int32_t N, double* re, double* im) const;
   // Sample k times exp(-j (phase + f k)).
   static void Turn(Complex* x, int32_t n, double phase, double f);
   // Known values of a spectrum by signal type (natural order).
@@ -188,6 +195,11 @@ class Ofdm20Receiver {
   std::vector<double> gridTapRe_, gridTapIm_;
   // exp(-j 2 pi m / 128).
   std::array<Complex, 128> binTurn_{};
+  // The search transforms' sine tables (64 and 128 points) and the bit
+  // reversal of 128 points (that of fewer is it shifted down).
+  std::array<double, 80> searchSine64_{};
+  std::array<double, 160> searchSine128_{};
+  std::array<int32_t, 128> searchBitReverse_{};
   std::vector<Complex> gridSpectra_;
   std::vector<uint8_t> gridFilled_;
   // The first fine-search stage's spectra of k = -15 .. -1 (128 each).
