@@ -447,21 +447,25 @@ void Ofdm20Receiver::ResetGridSpectra(double centre, int32_t N, double f, const 
   if (nb < 1) return;
   // The taps of the bins asked for: bin b of the spectrum (scaled by 1 / N)
   // of the samples with f removed is the sum over n of x_n times
-  // exp(-j f n) exp(-j 2 pi b n / N) / N. The frequency's turn is carried
-  // from sample to sample as the removal carries it.
+  // tap_n = rho^n / N, rho = exp(-j f) exp(-j 2 pi b / N), carried from
+  // sample to sample. With the taps a chain, the bins of the position one
+  // working sample later follow from those before by one step back along
+  // it: drop the first sample, turn by 1 / rho, add the new last sample.
   gridTapRe_.resize(size_t(nb) * size_t(N));
   gridTapIm_.resize(size_t(nb) * size_t(N));
-  const Complex step = std::polar(1.0, -f);
-  const int32_t stride = 128 / N;
-  Complex r = 1;
-  for (int32_t n = 0; n < N; ++n) {
-    const Complex scaled = r / double(N);
-    for (int32_t j = 0; j < nb; ++j) {
-      const Complex w = Product(scaled, binTurn_[size_t((bins[j] * n % N) * stride)]);
-      gridTapRe_[size_t(j) * size_t(N) + size_t(n)] = w.real();
-      gridTapIm_[size_t(j) * size_t(N) + size_t(n)] = w.imag();
+  gridSlide_.resize(size_t(nb));
+  const Complex frequency = std::polar(1.0, -f);
+  for (int32_t j = 0; j < nb; ++j) {
+    const Complex rho = Product(frequency, binTurn_[size_t((bins[j] % N + N) % N * (128 / N))]);
+    double* tr = gridTapRe_.data() + size_t(j) * size_t(N);
+    double* ti = gridTapIm_.data() + size_t(j) * size_t(N);
+    Complex tap(1.0 / N, 0.0);
+    for (int32_t n = 0; n < N; ++n) {
+      tr[n] = tap.real();
+      ti[n] = tap.imag();
+      tap = Product(tap, rho);
     }
-    if (f != 0) r = Product(r, step);
+    gridSlide_[size_t(j)] = GridSlide{Complex(tr[0], ti[0]), Complex(tr[N - 1], ti[N - 1]), std::conj(rho)};
   }
 }
 
@@ -492,12 +496,23 @@ void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* 
     Complex* spectrum = gridSpectra_.data() + k * width;
     if (gridFilled_[k] == 0) {
       double re[128], im[128];
-      resampler_.ReadPositions(0, gridBase_ + int64_t(k), int64_t(D), re, im, N);
-      if (nb > 0) {
+      const size_t back = size_t(D);
+      if (nb > 0 && k >= back && gridFilled_[k - back] != 0) {
+        // One working sample after a filled position: slide.
+        resampler_.ReadPositions(0, gridBase_ + int64_t(k - back), int64_t(N) * int64_t(D), re, im, 2);
+        const Complex* before = gridSpectra_.data() + (k - back) * width;
+        for (int32_t j = 0; j < nb; ++j) {
+          const GridSlide& g = gridSlide_[size_t(j)];
+          spectrum[j] = Product(before[j] - Product(Complex(re[0], im[0]), g.first), g.back) +
+                        Product(Complex(re[1], im[1]), g.last);
+        }
+      } else if (nb > 0) {
+        resampler_.ReadPositions(0, gridBase_ + int64_t(k), int64_t(D), re, im, N);
         for (int32_t j = 0; j < nb; ++j)
           spectrum[j] = Correlate(re, im, gridTapRe_.data() + size_t(j) * size_t(N),
                                   gridTapIm_.data() + size_t(j) * size_t(N), N);
       } else {
+        resampler_.ReadPositions(0, gridBase_ + int64_t(k), int64_t(D), re, im, N);
         Complex x[128];
         for (int32_t n = 0; n < N; ++n) x[n] = Complex(re[n], im[n]);
         RemoveFrequency(x, N, f);

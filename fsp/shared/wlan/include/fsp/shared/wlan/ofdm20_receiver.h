@@ -193,6 +193,11 @@ class Ofdm20Receiver {
   int64_t gridBase_ = 0;
   int32_t gridBins_ = 0;
   std::vector<double> gridTapRe_, gridTapIm_;
+  // Per bin: its first and last taps and the turn back along the taps.
+  struct GridSlide {
+    Complex first, last, back;
+  };
+  std::vector<GridSlide> gridSlide_;
   // exp(-j 2 pi m / 128).
   std::array<Complex, 128> binTurn_{};
   // The search transforms' sine tables (64 and 128 points) and the bit
