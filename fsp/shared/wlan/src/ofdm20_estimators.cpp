@@ -197,10 +197,15 @@ void Ofdm20Receiver::CoarseFrequency(WlanSegment& s, const Record& r) {
   const int32_t first = b + 1, last = N - b - 1;
   double best = 1e30;
   const double fraction = 2 * kPi / (32.0 * N);
+  // The powers are kept for the first stage of the fine search after it.
+  // (only once a best has been found: with no number below 1e30 the
+  // frequency stays where it was, off the 32nds).
+  coarsePowers_.resize(size_t(32) * size_t(N));
+  coarseN_ = 0;
   for (int32_t q = 0; q < 32; ++q) {
     if (q > 0) RemoveFrequency(x, N, fraction);
     SearchTransform(x, N, X);
-    double P[128];
+    double* P = coarsePowers_.data() + size_t(q) * size_t(N);
     for (int32_t k = 0; k < N; ++k) P[k] = std::norm(X[k]);
     double e = 0;
     for (int32_t k = first; k <= last; ++k) e += P[k % N];
@@ -210,9 +215,35 @@ void Ofdm20Receiver::CoarseFrequency(WlanSegment& s, const Record& r) {
         best = e;
         const int32_t signedBin = i < N / 2 ? i : i - N;
         s.phaseIncrement = signedBin * 2 * kPi / N + q * fraction;
+        coarseBest_ = 32 * i + q;
+        coarseN_ = N;
       }
     }
   }
+}
+
+int32_t Ofdm20Receiver::FineStageFromCoarse(const Record& r) const {
+  // The first stage's steps are two 32nds of a bin from the coarse result
+  // (bin i and 32nd q): step k turns the samples by 32 i + q + 2 k 32nds of
+  // a bin, that is w whole bins and a 32nd q', whose spectrum is that of
+  // q' moved down by w bins. The best k + 16.
+  const int32_t N = r.N;
+  int32_t bins[128];
+  const int32_t nb = EmptyBins(r, bins);
+  double best = 1e30;
+  int32_t kBest = 0;
+  for (int32_t k = -15; k <= 15; ++k) {
+    const int32_t u = coarseBest_ + 2 * k + 32 * N;  // made positive: whole turns change nothing
+    const int32_t w = u / 32 % N;
+    const double* P = coarsePowers_.data() + size_t(u % 32) * size_t(N);
+    double e = 0;
+    for (int32_t j = 0; j < nb; ++j) e += P[(bins[j] + w) % N];
+    if (e < best) {
+      best = e;
+      kBest = k;
+    }
+  }
+  return kBest + 16;
 }
 
 int32_t Ofdm20Receiver::EmptyBins(const Record& r, int32_t* bins) {
@@ -334,7 +365,7 @@ int32_t Ofdm20Receiver::FineStageFromMoments(const FineMoments& moments, double 
   return kBest + 16;
 }
 
-void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r) {
+void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r, bool afterCoarse) {
   const int32_t N = r.N;
   const int32_t stride = 128 / N;
   Complex x[128], X[128];
@@ -356,6 +387,8 @@ void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r) {
     int32_t sBest = 0;
     if (expanded) {
       sBest = FineStageFromMoments(moments, f0 - middle, step, (N - 1) / 2.0) - 16;
+    } else if (g == 0 && afterCoarse && coarseN_ == N) {
+      sBest = FineStageFromCoarse(r) - 16;
     } else {
       double best = 1e30;
       const auto& table = stepTable_[size_t(g)];

@@ -395,7 +395,7 @@ WlanSegment* Ofdm20Receiver::Symbol(double, double, int32_t type, double t) {
   } else {
     CoarseFrequency(*s, kSymbols);
     for (int32_t r = 0; r < 3; ++r) {
-      FineFrequency(*s, kSymbols);
+      FineFrequency(*s, kSymbols, r == 0);
       RepetitionFrequency(*s, kSymbols);
       GridSearch(*s, kSymbols, r);
     }

@@ -89,7 +89,9 @@ class Ofdm20Receiver {
   static int32_t RepetitionMetric(const double* I, const double* Q, double* out, int32_t W, int32_t D,
                                   double threshold, int32_t n);
   void CoarseFrequency(WlanSegment& s, const Record& r);
-  void FineFrequency(WlanSegment& s, const Record& r);
+  // afterCoarse: the coarse search has just run on this segment (its
+  // start unchanged since), and its spectra serve the first stage.
+  void FineFrequency(WlanSegment& s, const Record& r, bool afterCoarse = false);
   void RepetitionFrequency(WlanSegment& s, const Record& r);
   void GridSearch(WlanSegment& s, const Record& r, int32_t repetition);
   // Error of K = M - 2E samples from t + E s20 against the ideal samples
@@ -160,6 +162,9 @@ class Ofdm20Receiver {
   // The best step of a stage (k + 16) whose middle lies offset from that of
   // the terms; c is the middle of the window.
   static int32_t FineStageFromMoments(const FineMoments& moments, double offset, double step, double c);
+  // The first stage of the fine search from the coarse search's powers:
+  // the best step + 16.
+  int32_t FineStageFromCoarse(const Record& r) const;
   void ApplyFlatness(Complex* X, int32_t N) const;
   bool FlatnessActive(const WlanSegment& s) const;
   double Decide(WlanSegment& s, int32_t type);
@@ -207,6 +212,10 @@ class Ofdm20Receiver {
   std::array<int32_t, 128> searchBitReverse_{};
   std::vector<Complex> gridSpectra_;
   std::vector<uint8_t> gridFilled_;
+  // The coarse search's powers (32 per bin fraction, N each) and its best
+  // 32nd of a bin (32 bin + fraction).
+  std::vector<double> coarsePowers_;
+  int32_t coarseN_ = 0, coarseBest_ = 0;
   // The first fine-search stage's spectra of k = -15 .. -1 (128 each).
   std::vector<Complex> fineSpectra_;
   std::vector<Complex> work_, span_;
