@@ -207,10 +207,15 @@ void Ofdm20Receiver::CoarseFrequency(WlanSegment& s, const Record& r) {
     SearchTransform(x, N, X);
     double* P = coarsePowers_.data() + size_t(q) * size_t(N);
     for (int32_t k = 0; k < N; ++k) P[k] = std::norm(X[k]);
+    // The window of empty bins slides round the spectrum: its bins are
+    // read through a table twice its length (no division per step).
+    double twice[256];
+    std::copy(P, P + N, twice);
+    std::copy(P, P + N, twice + N);
     double e = 0;
-    for (int32_t k = first; k <= last; ++k) e += P[k % N];
+    for (int32_t k = first; k <= last; ++k) e += twice[k];
     for (int32_t i = 0; i < N; ++i) {
-      if (i > 0) e += P[(last + i) % N] - P[(first + i - 1) % N];
+      if (i > 0) e += twice[last + i] - twice[first + i - 1];
       if (e < best) {
         best = e;
         const int32_t signedBin = i < N / 2 ? i : i - N;
@@ -399,7 +404,8 @@ void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r, bool afterCo
       for (int32_t k = -15; k <= 15; ++k) {
         if (binSteps && k > 0) {
           const Complex* earlier = fineSpectra_.data() + size_t(k - 1) * 128;
-          for (int32_t b = 0; b < N; ++b) X[b] = earlier[(b + 1) % N];
+          std::copy(earlier + 1, earlier + N, X);
+          X[N - 1] = earlier[0];
         } else {
           SearchTransform(x, N, X);
           if (binSteps && k < 0) std::copy(X, X + N, fineSpectra_.data() + size_t(k + 15) * 128);
@@ -410,7 +416,7 @@ void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r, bool afterCo
           sBest = k;
         }
         if (k < (binSteps ? 0 : 15)) {
-          for (int32_t j = 0; j < N; ++j) x[j] *= std::conj(table[size_t(j * stride)]);
+          for (int32_t j = 0; j < N; ++j) x[j] = Product(x[j], std::conj(table[size_t(j * stride)]));
           removed += step;
         }
       }
