@@ -18,7 +18,8 @@ int32_t DsssReceiver::ShortPreambleSearch(WlanBlockSearch& search) {
 
 int32_t DsssReceiver::PreambleSearch(WlanBlockSearch& search, const uint8_t* pattern, int32_t type, int32_t S,
                                      int32_t H) {
-  if (spc_ < 1) return 0;
+  // The patterns are the tables' (at most kLongPatternBits bits).
+  if (spc_ < 1 || S < 2 || S > DsssTables::kLongPatternBits) return 0;
   const double h = spc_ / 2;
   const int32_t minimumSpan = 1 + int32_t(11 * spc_ * (S + H));
   const int32_t threshold = 80 * (S - 1) / 100;
@@ -36,7 +37,6 @@ int32_t DsssReceiver::PreambleSearch(WlanBlockSearch& search, const uint8_t* pat
     if (searchI_.size() < size_t(m)) {
       searchI_.resize(size_t(m));
       searchQ_.resize(size_t(m));
-      bits_.resize(size_t(m));
     }
     double* xi = searchI_.data();
     double* xq = searchQ_.data();
@@ -52,9 +52,37 @@ int32_t DsssReceiver::PreambleSearch(WlanBlockSearch& search, const uint8_t* pat
       xi[k] = ci;
       xq[k] = cq;
     }
-    // Differential bits one symbol (22 points) apart.
-    uint8_t* d = bits_.data();
-    for (int32_t k = 0; k + 22 < nc; ++k) d[k] = (xi[k + 22] * xi[k] + xq[k + 22] * xq[k]) < 0 ? 1 : 0;
+    // Differential bits one symbol (22 points) apart, packed per point of
+    // the symbol: bit m of stream p is the bit of point p + 22 m.
+    const int32_t nd = std::max(nc - 22, 0);
+    const int32_t perStream = (nd + 21) / 22;
+    const int32_t patternWords = (S - 1 + 63) / 64;
+    const int32_t words = perStream / 64 + patternWords + 2;  // room to read a pattern's length past any start
+    packed_.assign(size_t(22) * size_t(words), 0);
+    for (int32_t k = 0; k < nd; ++k) {
+      const uint64_t bit = (xi[k + 22] * xi[k] + xq[k + 22] * xq[k]) < 0 ? 1 : 0;
+      const int32_t m = k / 22;
+      packed_[size_t(k % 22) * size_t(words) + size_t(m / 64)] |= bit << (m % 64);
+    }
+    // The pattern's bits 1 .. S - 1 packed the same way.
+    uint64_t expected[(DsssTables::kLongPatternBits + 63) / 64] = {};
+    for (int32_t i = 1; i < S; ++i) expected[(i - 1) / 64] |= uint64_t(pattern[i] & 1) << ((i - 1) % 64);
+    // Bits of the pattern that differ from those of candidate k.
+    auto misses = [&](int32_t k) {
+      const uint64_t* stream = packed_.data() + size_t(k % 22) * size_t(words);
+      const int32_t from = k / 22, shift = from % 64;
+      int32_t count = 0;
+      for (int32_t w = 0; w < patternWords; ++w) {
+        const int32_t at = from / 64 + w;
+        uint64_t v = stream[at] >> shift;
+        if (shift > 0) v |= stream[at + 1] << (64 - shift);
+        uint64_t differ = v ^ expected[w];
+        const int32_t left = S - 1 - 64 * w;
+        if (left < 64) differ &= (uint64_t(1) << left) - 1;
+        count += __builtin_popcountll(differ);
+      }
+      return count;
+    };
 
     bool haveBest = false;
     double bestTime = 0, bestQuality = 0;
@@ -65,10 +93,7 @@ int32_t DsssReceiver::PreambleSearch(WlanBlockSearch& search, const uint8_t* pat
       return true;
     };
     for (int32_t k = 0; k < candidates; ++k) {
-      int32_t misses = 0;
-      for (int32_t i = 1; i < S && misses <= allowedMisses; ++i)
-        if (pattern[i] != d[k + 22 * (i - 1)]) ++misses;
-      if (misses > allowedMisses) continue;
+      if (misses(k) > allowedMisses) continue;
       double sum = 0;
       for (int32_t i = 1; i <= S - 2; ++i) {
         const int32_t a = k + 22 * i, b = a - 22;

@@ -108,7 +108,7 @@ class DsssReceiver {
   bool lastCover_ = false;
   std::vector<double> wi_, wq_, phi_;
   std::vector<double> searchI_, searchQ_;  // correlations of the preamble search
-  std::vector<uint8_t> bits_;
+  std::vector<uint64_t> packed_;  // the preamble search's differential bits, 22 streams
 };
 
 // The block search's 802.11b hand-over points on one receiver.
