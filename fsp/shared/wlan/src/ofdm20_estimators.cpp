@@ -103,7 +103,9 @@ Complex Correlate(const double* re, const double* im, const double* tr, const do
   return sum;
 }
 
-int32_t Bin(int32_t subcarrier, int32_t N) { return ((subcarrier * N / 64) % N + N) % N; }
+// The bin of a subcarrier in an N-point spectrum (N a power of two: the
+// mask is the remainder, also below zero, with no division).
+int32_t Bin(int32_t subcarrier, int32_t N) { return (subcarrier * N / 64) & (N - 1); }
 
 }  // namespace
 
@@ -341,29 +343,48 @@ int32_t Ofdm20Receiver::FineStageFromMoments(const FineMoments& moments, double 
       __builtin_memcpy(&ci[m][b], &moments.im[m][2 * b], sizeof(Pair));
     }
   if (offset != 0) {
-    for (int32_t i = 0; i + 1 < all; ++i)
+    // Pass i of the shift settles the coefficient of d^i: only the first
+    // `terms` are wanted.
+    for (int32_t i = 0; i < terms && i + 1 < all; ++i)
       for (int32_t m = all - 2; m >= i; --m)
         for (int32_t b = 0; b < pairs; ++b) {
           cr[m][b] += offset * cr[m + 1][b];
           ci[m][b] += offset * ci[m + 1][b];
         }
   }
+  // The steps k and -k from the even and odd parts of the polynomials in
+  // d^2: p(+-d) = even(d^2) +- d odd(d^2).
+  double energy[31];
+  for (int32_t k = 0; k <= 15; ++k) {
+    const double d = k * step, d2 = d * d;
+    Pair plus = {0, 0}, minus = {0, 0};
+    for (int32_t b = 0; b < pairs; ++b) {
+      const int32_t lastEven = (terms - 1) & ~1, lastOdd = terms >= 2 ? ((terms - 2) | 1) : -1;
+      Pair er = cr[lastEven][b], ei = ci[lastEven][b];
+      for (int32_t m = lastEven - 2; m >= 0; m -= 2) {
+        er = cr[m][b] + d2 * er;
+        ei = ci[m][b] + d2 * ei;
+      }
+      Pair orr = {0, 0}, oi = {0, 0};
+      if (lastOdd > 0) {
+        orr = cr[lastOdd][b], oi = ci[lastOdd][b];
+        for (int32_t m = lastOdd - 2; m >= 1; m -= 2) {
+          orr = cr[m][b] + d2 * orr;
+          oi = ci[m][b] + d2 * oi;
+        }
+      }
+      const Pair pr = er + d * orr, pi = ei + d * oi, mr = er - d * orr, mi = ei - d * oi;
+      plus += pr * pr + pi * pi;
+      minus += mr * mr + mi * mi;
+    }
+    energy[15 + k] = plus[0] + plus[1];
+    energy[15 - k] = minus[0] + minus[1];
+  }
   double best = 1e30;
   int32_t kBest = 0;
   for (int32_t k = -15; k <= 15; ++k) {
-    const double d = k * step;
-    Pair e = {0, 0};
-    for (int32_t b = 0; b < pairs; ++b) {
-      Pair vr = cr[terms - 1][b], vi = ci[terms - 1][b];
-      for (int32_t m = terms - 1; m > 0; --m) {
-        vr = cr[m - 1][b] + d * vr;
-        vi = ci[m - 1][b] + d * vi;
-      }
-      e += vr * vr + vi * vi;
-    }
-    const double energy = e[0] + e[1];
-    if (energy < best) {
-      best = energy;
+    if (energy[15 + k] < best) {
+      best = energy[15 + k];
       kBest = k;
     }
   }
