@@ -205,7 +205,10 @@ void Ofdm20Receiver::CoarseFrequency(WlanSegment& s, const Record& r) {
   coarsePowers_.resize(size_t(32) * size_t(N));
   coarseN_ = 0;
   for (int32_t q = 0; q < 32; ++q) {
-    if (q > 0) RemoveFrequency(x, N, fraction);
+    // Each q turns the samples on by another 32nd of a bin (a table, not a
+    // rotation carried from sample to sample).
+    if (q > 0)
+      for (int32_t n = 0; n < N; ++n) x[n] = Product(x[n], coarseTurn_[size_t(n * (128 / N))]);
     SearchTransform(x, N, X);
     double* P = coarsePowers_.data() + size_t(q) * size_t(N);
     for (int32_t k = 0; k < N; ++k) P[k] = std::norm(X[k]);
@@ -862,6 +865,7 @@ void Ofdm20Receiver::BuildStepTables() {
   fspMakeSinTable(128, searchSine128_.data());
   fspMakeBitRevTable(128, searchBitReverse_.data());
   for (int32_t m = 0; m < 128; ++m) binTurn_[size_t(m)] = std::polar(1.0, -2 * kPi * m / 128);
+  for (int32_t n = 0; n < 128; ++n) coarseTurn_[size_t(n)] = std::polar(1.0, -2 * kPi * n / (32.0 * 128));
   double theta = kFirstStep;
   for (auto& table : stepTable_) {
     for (int32_t k = 0; k < 128; ++k) table[size_t(k)] = std::polar(1.0, k * theta);

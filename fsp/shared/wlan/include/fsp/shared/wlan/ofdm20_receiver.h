@@ -205,6 +205,9 @@ class Ofdm20Receiver {
   std::vector<GridSlide> gridSlide_;
   // exp(-j 2 pi m / 128).
   std::array<Complex, 128> binTurn_{};
+  // exp(-j 2 pi n / (32 x 128)): a 32nd of a bin at 128 points (every
+  // second one at 64).
+  std::array<Complex, 128> coarseTurn_{};
   // The search transforms' sine tables (64 and 128 points) and the bit
   // reversal of 128 points (that of fewer is it shifted down).
   std::array<double, 80> searchSine64_{};
