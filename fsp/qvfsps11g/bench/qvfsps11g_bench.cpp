@@ -81,14 +81,15 @@ BENCHMARK(BM_Qvfsps11nPacket40MHz)->Unit(benchmark::kMillisecond);
 
 // The receiver's transforms for a packet of S data symbols with the
 // long-training synchronisation off: per SIGNAL or data symbol the coarse
-// search (32), three fine searches (16 for the first stage, 13 + 8 + 6 + 5
-// + 4 Taylor terms for the others) and the grid searches (one transform per
-// whole position of the 16-fold interpolated record they cross: 64, 33 and
-// 17), the common phase, the spectrum and the ideal time signal (3), all of
-// 64 points; the short training's context (four fine searches and three
-// grid searches of 64 points, counted as they were before: 6 x 31 and 125)
-// and its ten 16-point periods (2 each); the long training's as many of 128
-// points plus 2.
+// search (32), three fine searches (the first stage from the coarse
+// search's powers in the first, 16 transforms in the others; 13 Taylor
+// terms for the other stages of each), the common phase, the spectrum and
+// the ideal time signal (3), all of 64 points (the grid searches correlate
+// the pilot bins per whole position instead of transforming: not counted);
+// the short training's context (four fine searches of 16 + 13 and three
+// grid searches with one transform per whole position of the 16-fold
+// interpolated record they cross: 64, 33 and 17) and its ten 16-point
+// periods (2 each); the long training's as many of 128 points plus 2.
 void BM_FftwFloor(benchmark::State& state) {
   const char* s = std::getenv("QVFSPS11G_BENCH_SYMBOLS");
   if (s == nullptr) {
@@ -96,8 +97,8 @@ void BM_FftwFloor(benchmark::State& state) {
     return;
   }
   const int symbols = std::atoi(s) + 1;
-  constexpr int kPerSymbol = 32 + 3 * (16 + 36) + (64 + 33 + 17) + 3;
-  constexpr int kSearch = 4 * 6 * 31 + 3 * 125;
+  constexpr int kPerSymbol = 32 + (13 + 2 * (16 + 13)) + 3;
+  constexpr int kSearch = 4 * (16 + 13) + (64 + 33 + 17);
   const int n64 = symbols * kPerSymbol + kSearch, n128 = kSearch + 2, n16 = 20;
   fftw_complex* buffer = fftw_alloc_complex(128);
   for (int k = 0; k < 128; ++k) buffer[k][0] = buffer[k][1] = 0.001 * k;

@@ -1,7 +1,8 @@
 // The estimators of the 20 MHz OFDM receiver on signals with a known
 // frequency, phase and timing: the repetition metric's closed forms, the
 // phase-line fit, the frequency of a repeating stretch, the fine and coarse
-// frequency searches, the grid search's reach and the timing refinement.
+// frequency searches, the grid search's reach and its settling of a symbol's
+// start, and the timing refinement.
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,61 @@ TEST(Ofdm20CoarseFrequency, FindsWholeAndThirtySecondBins) {
     s.start = 100;
     b.receiver.CoarseFrequency(s, Ofdm20Receiver::kSymbols);
     EXPECT_NEAR(s.phaseIncrement, bins * 2 * kPi / 64, 1e-12) << bins;
+  }
+}
+
+// A data symbol's tones: the pilots (-21, -7, 7, 21) of values 1, 1, 1, -1
+// (what the symbol's sign pattern makes equal) and 64QAM-like data.
+std::vector<std::pair<int32_t, Complex>> SymbolTones() {
+  std::vector<std::pair<int32_t, Complex>> t;
+  for (int32_t k = -26; k <= 26; ++k) {
+    if (k == 0) continue;
+    if (k == -21 || k == -7 || k == 7) {
+      t.push_back({k, 1.0});
+    } else if (k == 21) {
+      t.push_back({k, -1.0});
+    } else {
+      auto level = [](int32_t v) { return double(2 * ((v % 8 + 8) % 8) - 7); };  // -7, -5, .., 7
+      t.push_back({k, Complex(level(5 * k + 3), level(3 * k + 1)) / std::sqrt(42.0)});
+    }
+  }
+  return t;
+}
+
+TEST(Ofdm20FineFrequency, SymbolSearchAfterTheCoarseOneReachesItsLastStep) {
+  // A 64-point data symbol off by whole and fractional bins: the coarse
+  // search, then the fine search starting from its powers (or transforming
+  // anew) settles the frequency to within the last stage's step
+  // (pi / 512 / 16^5).
+  const double bin = 2 * kPi / 64;
+  for (const double bins : {0.0, 0.37, -2.81, 4.0 + 1.0 / 7}) {
+    for (const bool afterCoarse : {true, false}) {
+      Bench20 b(Tones(SymbolTones(), 400, 1.0, bins * bin, 100), 1.0);
+      WlanSegment s{};
+      s.signalType = kOfdmData54M;
+      s.start = 100 - 16;  // the guard before the tones' start
+      b.receiver.CoarseFrequency(s, Ofdm20Receiver::kSymbols);
+      b.receiver.FineFrequency(s, Ofdm20Receiver::kSymbols, afterCoarse);
+      EXPECT_NEAR(s.phaseIncrement, bins * bin, kPi / 512 / std::pow(16.0, 5)) << bins << " " << afterCoarse;
+    }
+  }
+}
+
+TEST(Ofdm20GridSearch, SymbolPilotsSettleTheStart) {
+  // A data symbol at a fractional input time, 16 input samples per working
+  // sample (one resampler position per input sample): the pilots' spread
+  // is least at the true start. Repetition 0 reaches two working samples
+  // either side in 1/16 steps (positions a working sample apart share
+  // their bins by sliding), then 1/512; the start is found to within the
+  // finer step and the linear interpolation's error.
+  const double s20 = 16.0, t0 = 1600.3;
+  for (const double off : {0.0, 0.7, -1.45, 1.9}) {
+    Bench20 b(Tones(SymbolTones(), 4000, s20, 0.0, t0), s20);
+    WlanSegment s{};
+    s.signalType = kOfdmData54M;
+    s.start = t0 - 16 * s20 + off * s20;
+    b.receiver.GridSearch(s, Ofdm20Receiver::kSymbols, 0);
+    EXPECT_NEAR(s.start, t0 - 16 * s20, 0.02 * s20) << off;
   }
 }
 
