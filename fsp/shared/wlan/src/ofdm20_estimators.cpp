@@ -637,17 +637,17 @@ void Ofdm20Receiver::GridSearch(WlanSegment& s, const Record& r, int32_t repetit
 }
 
 double Ofdm20Receiver::PhaseLineFit(const Complex* m, const Complex* ideal, int32_t count, double* phase,
-                                    double* frequency) {
+                                    double* frequency, const IdealAngles* angles) {
   int32_t k0 = 0;
   while (k0 < count && m[k0] == 0.0) ++k0;
   if (count - k0 < 8) return kFailedFit;
   const int32_t n = std::min(count - k0, kMaxFit);
   double d[kMaxFit], w[kMaxFit];
-  d[0] = std::arg(m[k0]) - std::arg(ideal[k0]);
+  d[0] = std::arg(m[k0]) - (angles != nullptr ? angles->angle[k0] : std::arg(ideal[k0]));
   w[0] = std::norm(m[k0]);
   for (int32_t j = 1; j < n; ++j) {
     const int32_t k = k0 + j;
-    const double a = std::arg(ideal[k] * std::conj(ideal[k - 1]));
+    const double a = angles != nullptr ? angles->step[k] : std::arg(ideal[k] * std::conj(ideal[k - 1]));
     const Complex p = m[k] * std::conj(m[k - 1]);
     double b = a;
     w[j] = 0;
@@ -678,7 +678,7 @@ double Ofdm20Receiver::PhaseLineFit(const Complex* m, const Complex* ideal, int3
 }
 
 double Ofdm20Receiver::FitError(double t, int32_t E, const double* idealI, const double* idealQ, int32_t M,
-                                double* phase, double* frequency) {
+                                double* phase, double* frequency, const IdealAngles* angles) {
   const int32_t K = M - 2 * E;
   if (K < 1) return kFailedFit;
   std::vector<Complex>& x = work_;
@@ -699,7 +699,7 @@ double Ofdm20Receiver::FitError(double t, int32_t E, const double* idealI, const
     for (int32_t k = 0; k < K; ++k) ideal[k] *= scale;
   }
   double dp = 0, df = 0;
-  const double e = PhaseLineFit(m, ideal, K, &dp, &df);
+  const double e = PhaseLineFit(m, ideal, K, &dp, &df, angles);
   if (e < kFailedFit && phase != nullptr && frequency != nullptr) {
     *phase += dp;
     *frequency += df;
@@ -710,22 +710,43 @@ double Ofdm20Receiver::FitError(double t, int32_t E, const double* idealI, const
 double Ofdm20Receiver::RefineTiming(WlanSegment& s, double tLo, double tHi, int32_t E, const double* idealI,
                                     const double* idealQ) {
   const int32_t M = s.secondCount;
-  double best = 0, bestPhase = s.phase, bestFrequency = s.phaseIncrement;
+  // The candidates compare their errors with the ideal samples' angles
+  // worked out once (their scale to the measured power leaves the angles
+  // be, up to rounding); the winner of each search is then fitted again as
+  // written, which gives its phase, frequency and error.
+  const int32_t K = M - 2 * E;
+  IdealAngles angles{nullptr, nullptr};
+  if (K > 0) {
+    idealAngle_.resize(size_t(K));
+    idealStep_.resize(size_t(K));
+    for (int32_t k = 0; k < K; ++k) {
+      const Complex v(idealI[E + k], idealQ[E + k]);
+      idealAngle_[size_t(k)] = std::arg(v);
+      idealStep_[size_t(k)] = k > 0 ? std::arg(v * std::conj(Complex(idealI[E + k - 1], idealQ[E + k - 1]))) : 0.0;
+    }
+    angles = IdealAngles{idealAngle_.data(), idealStep_.data()};
+  }
+  const IdealAngles* cached = K > 0 ? &angles : nullptr;
+  const double phase0 = s.phase, frequency0 = s.phaseIncrement;
+  double best = 0;
   bool found = false;
   for (double t = tLo; t <= tHi; t += s20_ / 8) {
-    double p = s.phase, f = s.phaseIncrement;
-    const double e = FitError(t, E, idealI, idealQ, M, &p, &f);
+    double p = phase0, f = frequency0;
+    const double e = FitError(t, E, idealI, idealQ, M, &p, &f, cached);
     if (!found || e < best) {
       found = true;
       best = e;
       s.start = t;
-      bestPhase = p;
-      bestFrequency = f;
     }
   }
-  s.phase = bestPhase;
-  s.phaseIncrement = bestFrequency;
-  if (!(tLo < tHi)) return best;
+  double exact = 0;
+  if (found) {
+    double p = phase0, f = frequency0;
+    exact = FitError(s.start, E, idealI, idealQ, M, &p, &f);
+    s.phase = p;
+    s.phaseIncrement = f;
+  }
+  if (!(tLo < tHi)) return exact;
   double step = s20_ / 8;
   bool better = false;
   for (int32_t stage = 0; stage < 5; ++stage) {
@@ -736,21 +757,21 @@ double Ofdm20Receiver::RefineTiming(WlanSegment& s, double tLo, double tHi, int3
       if (t < tLo) continue;
       if (t > tHi) break;
       double p = s.phase, f = s.phaseIncrement;
-      const double e = FitError(t, E, idealI, idealQ, M, &p, &f);
+      const double e = FitError(t, E, idealI, idealQ, M, &p, &f, cached);
       if (e < best) {
         best = e;
         s.start = t;
-        bestPhase = p;
-        bestFrequency = f;
         better = true;
       }
     }
   }
   if (better) {
-    s.phase = bestPhase;
-    s.phaseIncrement = bestFrequency;
+    double p = s.phase, f = s.phaseIncrement;
+    exact = FitError(s.start, E, idealI, idealQ, M, &p, &f);
+    s.phase = p;
+    s.phaseIncrement = f;
   }
-  return best;
+  return exact;
 }
 
 void Ofdm20Receiver::CommonPhase(WlanSegment& s, const Record& r) {

@@ -98,13 +98,21 @@ class Ofdm20Receiver {
   // E .. E + K - 1 scaled to their RMS, after the phase line; phase and
   // frequency (when given) are removed first and then receive the fit's
   // corrections.
+  // angle[k] = arg ideal[k], step[k] = arg ideal[k] conj(ideal[k - 1]) of
+  // the ideal samples a fit compares with (k from 0, as the fit counts).
+  struct IdealAngles {
+    const double* angle;
+    const double* step;
+  };
+  // angles (of the ideal samples E ..) when given spare working them out
+  // again for every call.
   double FitError(double t, int32_t E, const double* idealI, const double* idealQ, int32_t M, double* phase,
-                  double* frequency);
+                  double* frequency, const IdealAngles* angles = nullptr);
   // The phase line of measured against ideal samples: the weighted error,
   // or kFailedFit (nothing written) with fewer than 8 samples after the
   // leading exact zeros.
   static double PhaseLineFit(const Complex* measured, const Complex* ideal, int32_t count, double* phase,
-                             double* frequency);
+                             double* frequency, const IdealAngles* angles = nullptr);
   double RefineTiming(WlanSegment& s, double tLo, double tHi, int32_t E, const double* idealI, const double* idealQ);
   void CommonPhase(WlanSegment& s, const Record& r);
   void Spectrum(WlanSegment& s, const Record& r);
@@ -222,6 +230,7 @@ class Ofdm20Receiver {
   // The first fine-search stage's spectra of k = -15 .. -1 (128 each).
   std::vector<Complex> fineSpectra_;
   std::vector<Complex> work_, span_;
+  std::vector<double> idealAngle_, idealStep_;  // RefineTiming's IdealAngles
   std::vector<double> metric_, spanI_, spanQ_;
   mutable std::vector<double> workI_, workQ_;
 };
