@@ -149,23 +149,44 @@ int32_t Ofdm20Receiver::RepetitionMetric(const double* I, const double* Q, doubl
                                          double threshold, int32_t n) {
   const int32_t positions = n - W - D + 1;
   if (positions < 1) return 0;
+  if (W < 1) {  // an empty stretch: no energy anywhere
+    std::fill(out, out + positions, -1.0);
+    return 0;
+  }
   auto x = [&](int32_t k) { return Complex(I[k], Q[k]); };
   Complex C = 0, P = 0;
   double E = 0, Y = 0;
-  auto add = [&](int32_t k, double sign) {
+  // Each position's terms are worked out as it enters the stretch and kept
+  // (W of them, round) until it leaves: taking away the same values adds
+  // their negatives, as working them out again would.
+  struct Terms {
+    Complex c, p;
+    double e, y;
+  };
+  std::vector<Terms> kept(size_t(std::max(W, 1)));
+  auto add = [&](int32_t k) {
     const Complex a = x(k), b = x(k + D);
     const double p = std::max(std::norm(a), 1e-30);
-    C += sign * b * std::conj(a) / std::sqrt(p);
-    P += sign * b * std::conj(a);
-    E += sign * std::norm(a);
-    Y += sign * std::norm(b);
+    Terms& t = kept[size_t(k % W)];
+    t = Terms{b * std::conj(a) / std::sqrt(p), b * std::conj(a), std::norm(a), std::norm(b)};
+    C += t.c;
+    P += t.p;
+    E += t.e;
+    Y += t.y;
   };
-  for (int32_t i = 0; i < W; ++i) add(i, 1);
+  auto remove = [&](int32_t k) {
+    const Terms& t = kept[size_t(k % W)];
+    C -= t.c;
+    P -= t.p;
+    E -= t.e;
+    Y -= t.y;
+  };
+  for (int32_t i = 0; i < W; ++i) add(i);
   int32_t below = 0;
   for (int32_t k = 0; k < positions; ++k) {
     if (k > 0) {
-      add(k - 1, -1);
-      add(k + W - 1, 1);
+      remove(k - 1);
+      add(k + W - 1);
     }
     double r = -1;
     if (E > 0) {
