@@ -78,7 +78,12 @@ double Spread(const Complex* v, int32_t n) {
   if (n < 1) return 0;
   Complex mean = 0;
   for (int32_t j = 0; j < n; ++j) mean += v[j];
-  mean /= double(n);
+  // A power of two divides exactly as its reciprocal multiplies (the four
+  // pilots: no division per candidate of the grid search).
+  if ((n & (n - 1)) == 0)
+    mean *= 1.0 / double(n);
+  else
+    mean /= double(n);
   double s = 0;
   for (int32_t j = 0; j < n; ++j) s += std::norm(v[j] - mean);
   return s;
