@@ -129,8 +129,7 @@ void Ofdm20Receiver::SearchTransform(const double* xr, const double* xi, int32_t
   SearchButterflies(N, re, im);
 }
 
-void Ofdm20Receiver::SearchTransform(const Complex* x, int32_t N, Complex* X) const {
-  double re[128], im[128];
+void Ofdm20Receiver::SearchTransform(const Complex* x, int32_t N, double* re, double* im) const {
   const int32_t down = 7 - __builtin_ctz(uint32_t(N));
   for (int32_t n = 0; n < N; ++n) {
     const int32_t r = searchBitReverse_[size_t(n)] >> down;
@@ -138,7 +137,18 @@ void Ofdm20Receiver::SearchTransform(const Complex* x, int32_t N, Complex* X) co
     im[r] = x[n].imag();
   }
   SearchButterflies(N, re, im);
+}
+
+void Ofdm20Receiver::SearchTransform(const Complex* x, int32_t N, Complex* X) const {
+  double re[128], im[128];
+  SearchTransform(x, N, re, im);
   for (int32_t k = 0; k < N; ++k) X[k] = Complex(re[k], im[k]);
+}
+
+void Ofdm20Receiver::SearchPowers(const Complex* x, int32_t N, double* P) const {
+  double re[128], im[128];
+  SearchTransform(x, N, re, im);
+  for (int32_t k = 0; k < N; ++k) P[k] = re[k] * re[k] + im[k] * im[k];
 }
 
 void Ofdm20Receiver::SearchButterflies(int32_t N, double* re, double* im) const {
@@ -205,21 +215,21 @@ int32_t Ofdm20Receiver::RepetitionMetric(const double* I, const double* Q, doubl
   return below;
 }
 
-double Ofdm20Receiver::EmptyEnergy(const Complex* X, const Record& r) {
+double Ofdm20Receiver::EmptyEnergy(const double* P, const Record& r) {
   const int32_t N = r.N, h = r.U / 2;
   double e = 0;
-  for (int32_t k = h + 1; k <= N / 2 - 1; ++k) e += std::norm(X[k]) + std::norm(X[N - k]);
+  for (int32_t k = h + 1; k <= N / 2 - 1; ++k) e += P[k] + P[N - k];
   if (r.S >= 2) {
-    e += std::norm(X[0]);
+    e += P[0];
     for (int32_t k = 1; k <= h - 1; ++k)
-      if (k % r.S != 0) e += std::norm(X[k]) + std::norm(X[N - k]);
+      if (k % r.S != 0) e += P[k] + P[N - k];
   }
   return e;
 }
 
 void Ofdm20Receiver::CoarseFrequency(WlanSegment& s, const Record& r) {
   const int32_t N = r.N;
-  Complex x[128], X[128];
+  Complex x[128];
   Resample(s.start + (r.G / 2) * s20_, N, x);
   const int32_t b = (r.U - 1) / 2;
   const int32_t first = b + 1, last = N - b - 1;
@@ -235,9 +245,8 @@ void Ofdm20Receiver::CoarseFrequency(WlanSegment& s, const Record& r) {
     // rotation carried from sample to sample).
     if (q > 0)
       for (int32_t n = 0; n < N; ++n) x[n] = Product(x[n], coarseTurn_[size_t(n * (128 / N))]);
-    SearchTransform(x, N, X);
     double* P = coarsePowers_.data() + size_t(q) * size_t(N);
-    for (int32_t k = 0; k < N; ++k) P[k] = std::norm(X[k]);
+    SearchPowers(x, N, P);
     // The window of empty bins slides round the spectrum: its bins are
     // read through a table twice its length (no division per step).
     double twice[256];
@@ -423,7 +432,8 @@ int32_t Ofdm20Receiver::FineStageFromMoments(const FineMoments& moments, double 
 void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r, bool afterCoarse) {
   const int32_t N = r.N;
   const int32_t stride = 128 / N;
-  Complex x[128], X[128];
+  Complex x[128];
+  double P[128];
   Resample(s.start + (r.G / 2) * s20_, N, x);
   double step = kPi / (8.0 * N);
   double f0 = s.phaseIncrement;
@@ -448,19 +458,19 @@ void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r, bool afterCo
       double best = 1e30;
       const auto& table = stepTable_[size_t(g)];
       // In the first stage sixteen steps turn the samples by one whole
-      // bin: the spectrum of k > 0 is that of k - 16 moved down by one bin.
+      // bin: the powers of k > 0 are those of k - 16 moved down by one bin.
       const bool binSteps = g == 0;
-      fineSpectra_.resize(size_t(15 * 128));
+      finePowers_.resize(size_t(15 * 128));
       for (int32_t k = -15; k <= 15; ++k) {
         if (binSteps && k > 0) {
-          const Complex* earlier = fineSpectra_.data() + size_t(k - 1) * 128;
-          std::copy(earlier + 1, earlier + N, X);
-          X[N - 1] = earlier[0];
+          const double* earlier = finePowers_.data() + size_t(k - 1) * 128;
+          std::copy(earlier + 1, earlier + N, P);
+          P[N - 1] = earlier[0];
         } else {
-          SearchTransform(x, N, X);
-          if (binSteps && k < 0) std::copy(X, X + N, fineSpectra_.data() + size_t(k + 15) * 128);
+          SearchPowers(x, N, P);
+          if (binSteps && k < 0) std::copy(P, P + N, finePowers_.data() + size_t(k + 15) * 128);
         }
-        const double e = EmptyEnergy(X, r);
+        const double e = EmptyEnergy(P, r);
         if (e < best) {
           best = e;
           sBest = k;

@@ -142,7 +142,10 @@ class Ofdm20Receiver {
   // of the searches, on the receiver's own tables: the same spectrum as
   // the library's transform up to rounding.
   void SearchTransform(const double* xr, const double* xi, int32_t N, double* re, double* im) const;
+  void SearchTransform(const Complex* x, int32_t N, double* re, double* im) const;
   void SearchTransform(const Complex* x, int32_t N, Complex* X) const;
+  // The powers of the search transform's bins.
+  void SearchPowers(const Complex* x, int32_t N, double* P) const;
   // Its butterfly passes on data in bit-reversed order.
   void SearchButterflies(int32_t N, double* re, double* im) const;
   // Sample k times exp(-j (phase + f k)).
@@ -152,8 +155,8 @@ class Ofdm20Receiver {
   // The bins Collect reads for a symbol (at most 6), or 0 for the
   // trainings, which read most of the spectrum.
   int32_t CollectedBins(const WlanSegment& s, int32_t N, int32_t* bins) const;
-  // Energy where the signal should have none, and the bins it sums.
-  static double EmptyEnergy(const Complex* X, const Record& r);
+  // Energy where the signal should have none (from the bin powers), and the bins it sums.
+  static double EmptyEnergy(const double* P, const Record& r);
   static int32_t EmptyBins(const Record& r, int32_t* bins);
   // The fine frequency search's Taylor terms: from the stage where they
   // first reach, the empty bins' spectrum of the samples at a frequency
@@ -227,8 +230,8 @@ class Ofdm20Receiver {
   // 32nd of a bin (32 bin + fraction).
   std::vector<double> coarsePowers_;
   int32_t coarseN_ = 0, coarseBest_ = 0;
-  // The first fine-search stage's spectra of k = -15 .. -1 (128 each).
-  std::vector<Complex> fineSpectra_;
+  // The first fine-search stage's powers of k = -15 .. -1 (128 each).
+  std::vector<double> finePowers_;
   std::vector<Complex> work_, span_;
   std::vector<double> idealAngle_, idealStep_;  // RefineTiming's IdealAngles
   std::vector<double> metric_, spanI_, spanQ_;
