@@ -89,25 +89,6 @@ double Spread(const Complex* v, int32_t n) {
   return s;
 }
 
-// The sum over n of (re_n + j im_n)(tr_n + j ti_n), n < N (N even), two
-// samples at a time.
-Complex Correlate(const double* re, const double* im, const double* tr, const double* ti, int32_t N) {
-  typedef double Pair __attribute__((vector_size(16)));
-  Pair sr = {0, 0}, si = {0, 0};
-  for (int32_t n = 0; n + 1 < N; n += 2) {
-    Pair xr, xi, wr, wi;
-    __builtin_memcpy(&xr, re + n, sizeof xr);
-    __builtin_memcpy(&xi, im + n, sizeof xi);
-    __builtin_memcpy(&wr, tr + n, sizeof wr);
-    __builtin_memcpy(&wi, ti + n, sizeof wi);
-    sr += xr * wr - xi * wi;
-    si += xr * wi + xi * wr;
-  }
-  Complex sum(sr[0] + sr[1], si[0] + si[1]);
-  if (N % 2 != 0) sum += Complex(re[N - 1] * tr[N - 1] - im[N - 1] * ti[N - 1], re[N - 1] * ti[N - 1] + im[N - 1] * tr[N - 1]);
-  return sum;
-}
-
 // The bin of a subcarrier in an N-point spectrum (N a power of two: the
 // mask is the remainder, also below zero, with no division).
 int32_t Bin(int32_t subcarrier, int32_t N) { return (subcarrier * N / 64) & (N - 1); }
@@ -544,27 +525,48 @@ void Ofdm20Receiver::ResetGridSpectra(double centre, int32_t N, double f, const 
   gridSpectra_.resize(size_t(2 * reach + 1) * size_t(nb > 0 ? nb : N));
   gridFilled_.assign(size_t(2 * reach + 1), 0);
   if (nb < 1) return;
-  // The taps of the bins asked for: bin b of the spectrum (scaled by 1 / N)
-  // of the samples with f removed is the sum over n of x_n times
-  // tap_n = rho^n / N, rho = exp(-j f) exp(-j 2 pi b / N), carried from
-  // sample to sample. With the taps a chain, the bins of the position one
-  // working sample later follow from those before by one step back along
-  // it: drop the first sample, turn by 1 / rho, add the new last sample.
-  gridTapRe_.resize(size_t(nb) * size_t(N));
-  gridTapIm_.resize(size_t(nb) * size_t(N));
-  gridSlide_.resize(size_t(nb));
+  // Bin b of the spectrum (scaled by 1 / N) of the samples with f removed
+  // is the sum over n of y_n exp(-j 2 pi b n / N), y_n = x_n exp(-j f n) / N
+  // (the turn carried from sample to sample as the removal carries it):
+  // with A and B the sums of y_n times cos and sin (2 pi b n / N), bin b is
+  // A - j B and bin -b is A + j B, so a pair of bins costs one pair of real
+  // sums. With rho = exp(-j f) exp(-j 2 pi b / N) a bin's taps rho^n / N
+  // make a chain: the bins of the position one working sample later follow
+  // from those before by one step back along it (drop the first sample,
+  // turn by 1 / rho, add the new last one).
+  gridTurnRe_.resize(size_t(N));
+  gridTurnIm_.resize(size_t(N));
   const Complex frequency = std::polar(1.0, -f);
+  Complex r = 1;
+  for (int32_t n = 0; n < N; ++n) {
+    const Complex scaled = r / double(N);
+    gridTurnRe_[size_t(n)] = scaled.real();
+    gridTurnIm_[size_t(n)] = scaled.imag();
+    if (f != 0) r = Product(r, frequency);
+  }
+  const int32_t stride = 128 / N;
+  gridPairs_.clear();
+  gridCos_.clear();
+  gridSin_.clear();
+  gridSlide_.resize(size_t(nb));
+  bool paired[8] = {};
   for (int32_t j = 0; j < nb; ++j) {
-    const Complex rho = Product(frequency, binTurn_[size_t((bins[j] % N + N) % N * (128 / N))]);
-    double* tr = gridTapRe_.data() + size_t(j) * size_t(N);
-    double* ti = gridTapIm_.data() + size_t(j) * size_t(N);
-    Complex tap(1.0 / N, 0.0);
+    const int32_t bin = (bins[j] % N + N) % N;
+    const Complex rho = Product(frequency, binTurn_[size_t(bin * stride)]);
+    const Complex last(gridTurnRe_[size_t(N - 1)], gridTurnIm_[size_t(N - 1)]);
+    gridSlide_[size_t(j)] =
+        GridSlide{Complex(1.0 / N, 0.0), Product(last, binTurn_[size_t(bin * (N - 1) % N * stride)]), std::conj(rho)};
+    if (paired[j]) continue;
+    int32_t partner = -1;
+    for (int32_t k = j + 1; k < nb && partner < 0; ++k)
+      if (!paired[k] && (bins[k] % N + N) % N == (N - bin) % N && bin != 0 && 2 * bin != N) partner = k;
+    if (partner >= 0) paired[partner] = true;
+    gridPairs_.push_back(GridPair{j, partner});
     for (int32_t n = 0; n < N; ++n) {
-      tr[n] = tap.real();
-      ti[n] = tap.imag();
-      tap = Product(tap, rho);
+      const Complex w = binTurn_[size_t(bin * n % N * stride)];  // cos - j sin
+      gridCos_.push_back(w.real());
+      gridSin_.push_back(-w.imag());
     }
-    gridSlide_[size_t(j)] = GridSlide{Complex(tr[0], ti[0]), Complex(tr[N - 1], ti[N - 1]), std::conj(rho)};
   }
 }
 
@@ -607,9 +609,7 @@ void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* 
         }
       } else if (nb > 0) {
         resampler_.ReadPositions(0, gridBase_ + int64_t(k), int64_t(D), re, im, N);
-        for (int32_t j = 0; j < nb; ++j)
-          spectrum[j] = Correlate(re, im, gridTapRe_.data() + size_t(j) * size_t(N),
-                                  gridTapIm_.data() + size_t(j) * size_t(N), N);
+        GridBins(re, im, N, spectrum);
       } else {
         resampler_.ReadPositions(0, gridBase_ + int64_t(k), int64_t(D), re, im, N);
         Complex x[128];
@@ -628,6 +628,39 @@ void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* 
     for (int32_t j = 0; j < nb; ++j) mix(bins[j], size_t(j));
   } else {
     for (int32_t k = 0; k < N; ++k) mix(k, size_t(k));
+  }
+}
+
+void Ofdm20Receiver::GridBins(const double* re, const double* im, int32_t N, Complex* out) const {
+  // y = x exp(-j f n) / N, then per bin or pair of bins +-b the sums of y
+  // times cos and sin, two samples at a time (N even).
+  typedef double Pair __attribute__((vector_size(16)));
+  double yr[128], yi[128];
+  for (int32_t n = 0; n < N; ++n) {
+    const double tr = gridTurnRe_[size_t(n)], ti = gridTurnIm_[size_t(n)];
+    yr[n] = re[n] * tr - im[n] * ti;
+    yi[n] = re[n] * ti + im[n] * tr;
+  }
+  const double* c = gridCos_.data();
+  const double* s = gridSin_.data();
+  for (const GridPair& g : gridPairs_) {
+    Pair ar = {0, 0}, ai = {0, 0}, br = {0, 0}, bi = {0, 0};
+    for (int32_t n = 0; n < N; n += 2) {
+      Pair vr, vi, vc, vs;
+      __builtin_memcpy(&vr, yr + n, sizeof vr);
+      __builtin_memcpy(&vi, yi + n, sizeof vi);
+      __builtin_memcpy(&vc, c + n, sizeof vc);
+      __builtin_memcpy(&vs, s + n, sizeof vs);
+      ar += vr * vc;
+      ai += vi * vc;
+      br += vr * vs;
+      bi += vi * vs;
+    }
+    const double Ar = ar[0] + ar[1], Ai = ai[0] + ai[1], Br = br[0] + br[1], Bi = bi[0] + bi[1];
+    out[g.bin] = Complex(Ar + Bi, Ai - Br);
+    if (g.partner >= 0) out[g.partner] = Complex(Ar - Bi, Ai + Br);
+    c += N;
+    s += N;
   }
 }
 

@@ -137,6 +137,8 @@ class Ofdm20Receiver {
   // which names the frequency and the bins of the search).
   void GridSpectrum(double t, int32_t N, double f, const int32_t* bins, int32_t nb, Complex* X);
   void ResetGridSpectra(double centre, int32_t N, double f, const int32_t* bins, int32_t nb);
+  // The bins asked for of N samples at one whole position (N even).
+  void GridBins(const double* re, const double* im, int32_t N, Complex* out) const;
   static void RemoveFrequency(Complex* x, int32_t n, double f);
   // The forward transform (scaled by 1 / N, N a power of two up to 128)
   // of the searches, on the receiver's own tables: the same spectrum as
@@ -208,7 +210,13 @@ class Ofdm20Receiver {
   // bins asked for (through the taps of each), or all N when that is 0.
   int64_t gridBase_ = 0;
   int32_t gridBins_ = 0;
-  std::vector<double> gridTapRe_, gridTapIm_;
+  // y's turn exp(-j f n) / N; per bin or pair of bins +-b (the first of a
+  // pair is b) the cos and sin of 2 pi b n / N, N each.
+  std::vector<double> gridTurnRe_, gridTurnIm_, gridCos_, gridSin_;
+  struct GridPair {
+    int32_t bin, partner;  // indices into the bins asked for; partner -1: none
+  };
+  std::vector<GridPair> gridPairs_;
   // Per bin: its first and last taps and the turn back along the taps.
   struct GridSlide {
     Complex first, last, back;
