@@ -538,10 +538,10 @@ void Ofdm20Receiver::ResetGridSpectra(double centre, int32_t N, double f, const 
   gridTurnIm_.resize(size_t(N));
   const Complex frequency = std::polar(1.0, -f);
   Complex r = 1;
+  const double scale = 1.0 / N;  // N a power of two: exact
   for (int32_t n = 0; n < N; ++n) {
-    const Complex scaled = r / double(N);
-    gridTurnRe_[size_t(n)] = scaled.real();
-    gridTurnIm_[size_t(n)] = scaled.imag();
+    gridTurnRe_[size_t(n)] = r.real() * scale;
+    gridTurnIm_[size_t(n)] = r.imag() * scale;
     if (f != 0) r = Product(r, frequency);
   }
   const int32_t stride = 128 / N;
