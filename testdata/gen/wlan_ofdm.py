@@ -520,3 +520,47 @@ def legacy_record20(rate, length, rng, samples=20512, at=400, noise=1e-4):
     x[at:at + len(packet)] = packet
     x += noise * (rng.normal(size=samples) + 1j * rng.normal(size=samples))
     return x, tones
+
+
+# ---------------------------------------------------------------------------
+# Records of legacy packets for the receivers' exactness tests.
+
+RATE_NBPSC = {6: 1, 9: 1, 12: 2, 18: 2, 24: 4, 36: 4, 48: 6, 54: 6}
+
+
+def legacy_length(rate, n_symbols):
+    """The largest LENGTH (bytes) whose SERVICE, PSDU and tail fill
+    n_symbols data symbols of the rate."""
+    return (n_symbols * RATE_NDBPS[rate] - 22) // 8
+
+
+def band_limited_up(x, factor):
+    """x (a record sampled at 20 MHz, silent at both ends) at factor x 20 MHz
+    as an ideal converter reconstructs it: its spectrum zero-padded, the bin
+    at half the rate split between both edges, so every factor-th sample is
+    an input sample and nothing lies beyond +-10 MHz."""
+    n = len(x)
+    X = np.fft.fft(x)
+    Y = np.zeros(factor * n, complex)
+    h = n // 2
+    Y[:h] = X[:h]
+    Y[len(Y) - (n - h):] = X[h:]
+    if n % 2 == 0:
+        Y[h] = Y[len(Y) - h] = X[h] / 2
+    return np.fft.ifft(Y) * factor
+
+
+def legacy_record(rate, n_symbols, offset_hz, fs, sigma, rng, lead=1500):
+    """A legacy packet of n_symbols random data symbols of the rate (LENGTH
+    filling them) built at 20 MHz between lead samples of silence, plus
+    complex noise white over the 20 MHz channel (sigma per 20 MHz sample),
+    given at fs (20 MHz x a whole factor) and turned by offset_hz. Returns
+    the record and the sent data tones per symbol."""
+    tones, _ = legacy_data_symbols(n_symbols, RATE_NBPSC[rate], rng)
+    x = np.concatenate([np.zeros(lead), legacy_frame20(rate, legacy_length(rate, n_symbols), tones),
+                        np.zeros(lead)]).astype(complex)
+    x += sigma * (rng.standard_normal(len(x)) + 1j * rng.standard_normal(len(x))) / np.sqrt(2)
+    factor = int(round(fs / 20e6))
+    if factor > 1:
+        x = band_limited_up(x, factor)
+    return x * np.exp(2j * np.pi * offset_hz / fs * np.arange(len(x))), tones

@@ -24,6 +24,13 @@ double workQ[kWorkLength];
 constexpr double kFilterPeriodPer20MHz = 0.8333333333333334;
 constexpr double kFilterRollOff = 0.1;
 
+// The input filter passes everything up to (1 - roll-off) / 2 of its symbol
+// rate unchanged. When that reaches half the sampling rate it has nothing
+// to cut, and its response (built on a grid whose half-rate bin is empty,
+// cut to 1024 taps) would only ripple the band by a few parts in a
+// thousand: it is applied only when its edge lies within the sampled band.
+bool FilterCutsWithinBand(double samplesPerSymbol) { return samplesPerSymbol > 1 - kFilterRollOff; }
+
 }  // namespace
 
 GRates DeriveRates(double samplingInterval, double rateRatio, int32_t standardType) {
@@ -118,7 +125,6 @@ int32_t GAnalysis::Start(double* i, double* q, int32_t n) {
   n_ = n;
   callerI_ = i;
   callerQ_ = q;
-  if (state_.iqOffsetAdjustment != 0) RemoveIqOffset(i, q, n);
 
   GSettings& e = state_.effective;
   e = state_.requested;
@@ -131,19 +137,30 @@ int32_t GAnalysis::Start(double* i, double* q, int32_t n) {
   rawDataCount_ = n - 2 * kGuard;
 
   const double ts = e.samplingInterval;
+  const double filterSamplesPerSymbol = rates_.samplesPer20MHz * kFilterPeriodPer20MHz;
   if (s11ConditionerSetSamplingInterval(conditioner_, ts) != 0 ||
-      s11ConditionerSetSymbolPeriod(conditioner_, rates_.samplesPer20MHz * ts * kFilterPeriodPer20MHz) != 0)
+      s11ConditionerSetSymbolPeriod(conditioner_, filterSamplesPerSymbol * ts) != 0)
     return Fail("Sampling interval error");
-  int32_t flags = kConditionCorrection | kConditionWriteBack;
-  if (state_.inputFilter != 0 && s11ConditionerSetFilter(conditioner_, "nyquist", kFilterRollOff) == 0)
-    flags |= kConditionFilter;
-  s11ConditionerProcess(conditioner_, i, q, flags, 0, n, nullptr, nullptr);
 
   state_.arena.Reset();
   list_.Clear();
   measurements_.Clear();
   const double d = rates_.samplesPerChip / 2;
-  if (!BuildBurstMask(i, q, n, d, 8 * rates_.samplesPerChip, state_.arena, mask_)) return Fail("Too Long data");
+  const double window = 8 * rates_.samplesPerChip;
+  if (state_.iqOffsetAdjustment != 0) {
+    WlanBurstMask bursts{};
+    if (!BuildBurstMask(i, q, n, d, window, state_.arena, bursts)) return Fail("Too Long data");
+    RemoveQuietIqOffset(i, q, n, bursts, SaturatedIntegerPart(window), kFewestPoints);
+    state_.arena.Reset();
+  }
+
+  int32_t flags = kConditionCorrection | kConditionWriteBack;
+  if (state_.inputFilter != 0 && FilterCutsWithinBand(filterSamplesPerSymbol) &&
+      s11ConditionerSetFilter(conditioner_, "nyquist", kFilterRollOff) == 0)
+    flags |= kConditionFilter;
+  s11ConditionerProcess(conditioner_, i, q, flags, 0, n, nullptr, nullptr);
+
+  if (!BuildBurstMask(i, q, n, d, window, state_.arena, mask_)) return Fail("Too Long data");
 
   position_ = kGuard;
   analysisEnd_ = n - kGuard;

@@ -1,8 +1,10 @@
 #pragma once
 
 // The analysis behind s11Analyze of the 802.11a/b/g library: one receive
-// channel, conditioned in place (correction table and the 24 MHz "nyquist"
-// input filter), the rate quantities of the record, the burst mask and the
+// channel, conditioned in place (the I/Q offset taken outside the bursts,
+// the correction table and the 24 MHz "nyquist" input filter where the
+// sampled band reaches beyond its pass band), the rate quantities of the
+// record, the burst mask and the
 // block loop that interpolates each block into the static work buffers and
 // hands it to the block search: the DSSS/CCK/PBCC receiver and the 20 MHz
 // OFDM receiver (fsp/shared/wlan). A record runs in one call, or in several

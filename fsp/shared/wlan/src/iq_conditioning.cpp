@@ -2,8 +2,11 @@
 
 #include "fsp/shared/wlan/iq_conditioning.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
+#include <vector>
 
 namespace fsp::wlan {
 
@@ -14,6 +17,42 @@ void RemoveIqOffset(double* i, double* q, int32_t n) {
     for (int32_t k = 0; k < n; ++k) sum += x[k];
     const double mean = sum / n;
     for (int32_t k = 0; k < n; ++k) x[k] -= mean;
+  }
+}
+
+void RemoveQuietIqOffset(double* i, double* q, int32_t n, const WlanBurstMask& mask, int32_t margin,
+                         int32_t fewest) {
+  if (n < 1) return;
+  double sumI = 0.0, sumQ = 0.0;
+  int64_t count = 0;
+  if (mask.mask != nullptr && mask.step > 0 && mask.length > 0) {
+    // A cell counts when no burst cell lies within the margin either side:
+    // distances to the last burst cell before and the next one after.
+    const int32_t m = mask.length;
+    const int32_t cells = std::max(margin, 0) / mask.step + 1;
+    std::vector<int32_t> after(size_t(m) + 1, std::numeric_limits<int32_t>::max() / 2);
+    for (int32_t k = m - 1; k >= 0; --k) after[size_t(k)] = mask.mask[k] != 0 ? 0 : after[size_t(k) + 1] + 1;
+    int32_t before = std::numeric_limits<int32_t>::max() / 2;
+    for (int32_t k = 0; k < m; ++k) {
+      before = mask.mask[k] != 0 ? 0 : before + 1;
+      if (before <= cells || after[size_t(k)] <= cells) continue;
+      const int64_t first = int64_t(k) * mask.step;
+      const int64_t end = std::min(first + mask.step, int64_t(n));
+      for (int64_t j = first; j < end; ++j) {
+        sumI += i[j];
+        sumQ += q[j];
+      }
+      count += std::max<int64_t>(end - first, 0);
+    }
+  }
+  if (count < fewest) {
+    RemoveIqOffset(i, q, n);
+    return;
+  }
+  const double meanI = sumI / double(count), meanQ = sumQ / double(count);
+  for (int32_t k = 0; k < n; ++k) {
+    i[k] -= meanI;
+    q[k] -= meanQ;
   }
 }
 
