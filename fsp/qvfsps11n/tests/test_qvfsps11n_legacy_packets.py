@@ -36,10 +36,9 @@ def lib(tmp_path, monkeypatch):
     return load(tmp_path)
 
 
-def packet(rate, offset_hz, sigma, seed, model="grid40"):
-    """A packet of the model, LEAD samples of 40 MHz of silence either side,
-    turned by the offset, plus complex noise of sigma per sample; the record
-    and its sampling rate."""
+def packet(rate, offset_hz, seed, model):
+    """A clean packet of the model, LEAD samples of 40 MHz of silence either
+    side, turned by the offset; the record and its sampling rate."""
     grid, fs = MODELS[model]
     rng = np.random.default_rng(seed)
     tones, _ = w.legacy_data_symbols(N_SYMBOLS, RATES[rate][0], rng)
@@ -47,13 +46,7 @@ def packet(rate, offset_hz, sigma, seed, model="grid40"):
     x = np.concatenate([np.zeros(LEAD), frame, np.zeros(LEAD)]).astype(complex)
     if fs != FS:
         x = x[::2]
-    x *= np.exp(2j * np.pi * offset_hz / fs * np.arange(len(x)))
-    x += sigma * (rng.standard_normal(len(x)) + 1j * rng.standard_normal(len(x))) / np.sqrt(2)
-    return x, fs
-
-
-def packet40(rate, offset_hz, sigma, seed):
-    return packet(rate, offset_hz, sigma, seed)[0]
+    return x * np.exp(2j * np.pi * offset_hz / fs * np.arange(len(x))), fs
 
 
 def data_values(lib, getter, data_type):
@@ -73,7 +66,7 @@ def data_values(lib, getter, data_type):
 @pytest.mark.parametrize("offset_hz", [0.0, 60e3, -130e3])
 @pytest.mark.parametrize("model", list(MODELS))
 def test_clean_packet_reads_exactly(lib, rate, offset_hz, model):
-    x, fs = packet(rate, offset_hz, 0.0, rate, model)
+    x, fs = packet(rate, offset_hz, rate, model)
     run_analysis(lib, x, fs)
     data_type = RATES[rate][1]
     evm, _ = data_values(lib, "s11GetEVM", data_type)
@@ -83,24 +76,51 @@ def test_clean_packet_reads_exactly(lib, rate, offset_hz, model):
     np.testing.assert_allclose(frequency, offset_hz, atol=1.0)
 
 
+def noisy_record(rate, noise, seed):
+    """A packet at 45 kHz offset with noise of 1 % per tone, given at 40 MHz,
+    and the noise's error power e^2 per unit tone.
+
+    "wideband": the packet built on the 40 MHz grid (unit tones at 1/128 of
+    the 1/N-scaled transform), then noise of sigma per 40 MHz sample, white
+    over the 40 MHz band. The every-second samples of the 20 MHz sub-grid
+    keep all of it: sigma^2 / 64 in every bin of the 64-point transform,
+    e^2 = 256 sigma^2 (twice what a 128-point transform of the same record
+    holds: the noise outside the channel folds onto the tones).
+
+    "channel": the packet built at 20 MHz (unit tones at 1/64) with noise of
+    sigma per 20 MHz sample, white over the 20 MHz channel, then interpolated
+    to 40 MHz by the generator's half-band filter, which keeps the 20 MHz
+    samples: e^2 = 64 sigma^2."""
+    rng = np.random.default_rng(seed)
+    tones, _ = w.legacy_data_symbols(N_SYMBOLS, RATES[rate][0], rng)
+    if noise == "wideband":
+        sigma = 0.01 / 16
+        x = np.concatenate([np.zeros(LEAD), w.legacy_frame40(rate, 100, tones), np.zeros(LEAD)]).astype(complex)
+        x *= np.exp(2j * np.pi * 45e3 / FS * np.arange(len(x)))
+        return x + sigma * (rng.standard_normal(len(x)) + 1j * rng.standard_normal(len(x))) / np.sqrt(2), 256 * sigma ** 2
+    sigma = 0.01 / 8
+    x = np.concatenate([np.zeros(LEAD // 2), w.legacy_frame20(rate, 100, tones), np.zeros(LEAD // 2)]).astype(complex)
+    x *= np.exp(2j * np.pi * 45e3 / (FS / 2) * np.arange(len(x)))
+    x += sigma * (rng.standard_normal(len(x)) + 1j * rng.standard_normal(len(x))) / np.sqrt(2)
+    return w.to_40mhz(x), 64 * sigma ** 2
+
+
 @pytest.mark.parametrize("rate", list(RATES))
-def test_evm_at_a_known_noise_level(lib, rate):
-    """Noise of sigma per 40 MHz sample, white over the 40 MHz band, folds
-    whole into the every-second samples of the 20 MHz sub-grid: sigma^2 / 64
-    into every bin of the 1/N-scaled 64-point FFT, whose unit tones come out
-    at 1/128: an error of e^2 = 256 sigma^2 per tone (unit-power tones and
-    pilots). The symbol's phase, taken from its 4 pilots, adds e^2 / 8; its
-    reference amplitude adds e^2 / 8 when it comes from the 4 pilots (16QAM,
-    64QAM) and e^2 / 104 when from all 52 tones. With the LTS sync setting
+@pytest.mark.parametrize("noise", ["wideband", "channel"])
+def test_evm_at_a_known_noise_level(lib, rate, noise):
+    """The EVM is what the noise implies: e^2 per tone (noisy_record), plus
+    e^2 / 8 from the symbol's phase, taken from its 4 pilots, and from its
+    reference amplitude e^2 / 8 when that comes from the 4 pilots (16QAM,
+    64QAM) or e^2 / 104 when from all 52 tones. With the LTS sync setting
     every symbol keeps the packet's frequency and timing."""
-    sigma = 0.01 / np.sqrt(256)  # 1 % per tone, far from any wrong decision
+    x, e2 = noisy_record(rate, noise, 100 + rate)
     assert lib.s11SetOFDMLTSSync(1) == 0
-    run_analysis(lib, packet40(rate, 45e3, sigma, 100 + rate))
+    run_analysis(lib, x)
     data_type = RATES[rate][1]
     evm, rms = data_values(lib, "s11GetEVM", data_type)
     assert len(evm) == N_SYMBOLS
     amplitude = 1 / 8 if data_type >= 20 else 1 / 104
-    expected = 100 * np.sqrt(256) * sigma * np.sqrt(1 + 1 / 8 + amplitude)
+    expected = 100 * np.sqrt(e2 * (1 + 1 / 8 + amplitude))
     # 10 symbols of 48 data tones: the RMS of 480 complex errors stays
     # within 10 % of its expectation far beyond 3 standard deviations.
     assert rms == pytest.approx(expected, rel=0.1)
@@ -108,7 +128,6 @@ def test_evm_at_a_known_noise_level(lib, rate):
     # The long training's estimate: the phase step between its two 3.2 us
     # periods, each phase from 52 tones (variance e^2 / 104 each), so a
     # standard deviation of sqrt(e^2 / 52) / (2 pi 3.2 us); 5 of them.
-    e2 = 256 * sigma ** 2
     spread = np.sqrt(e2 / 52) / (2 * np.pi * 3.2e-6)
     np.testing.assert_allclose(frequency, 45e3, atol=5 * spread)
 

@@ -16,6 +16,15 @@
 // of the neighbouring symbols. Their spectra still fill the 128-bin arrays
 // (bins of subcarriers beyond +-31 stay 0).
 //
+// No channel filter precedes the sub-grid, so noise at 10..20 MHz from the
+// carrier folds onto the tones: noise white over the whole 40 MHz record
+// reads twice the power per tone that the 128-point FFT read, noise
+// confined to the channel reads the same. The sub-grid is exact on a packet
+// built at 20 MHz and interpolated only because it folds the interpolator's
+// image (10..12 MHz) back onto the tones, and a filter short enough for the
+// guard interval stops the noise there only as far as it also stops that
+// image: every such filter leaves such a packet with a floor above 0.01 %.
+//
 // The long training and the SIGNAL/HT-SIG/data fields are hand-over points
 // (LongTraining, NextSymbol): this class finds and synchronises packets and
 // processes segments; the field processors that continue a packet derive
