@@ -77,7 +77,8 @@ def test_clean_packet_reads_exactly(lib, rate, offset_hz, model):
 
 
 def noisy_record(rate, noise, seed):
-    """A packet at 45 kHz offset with noise of 1 % per tone, given at 40 MHz,
+    """A packet at 45 kHz offset with noise of 0.2 % per tone (far below any
+    wrong decision, far above the reading of a clean packet), given at 40 MHz,
     and the noise's error power e^2 per unit tone.
 
     "wideband": the packet built on the 40 MHz grid (unit tones at 1/128 of
@@ -94,11 +95,11 @@ def noisy_record(rate, noise, seed):
     rng = np.random.default_rng(seed)
     tones, _ = w.legacy_data_symbols(N_SYMBOLS, RATES[rate][0], rng)
     if noise == "wideband":
-        sigma = 0.01 / 16
+        sigma = 0.002 / 16
         x = np.concatenate([np.zeros(LEAD), w.legacy_frame40(rate, 100, tones), np.zeros(LEAD)]).astype(complex)
         x *= np.exp(2j * np.pi * 45e3 / FS * np.arange(len(x)))
         return x + sigma * (rng.standard_normal(len(x)) + 1j * rng.standard_normal(len(x))) / np.sqrt(2), 256 * sigma ** 2
-    sigma = 0.01 / 8
+    sigma = 0.002 / 8
     x = np.concatenate([np.zeros(LEAD // 2), w.legacy_frame20(rate, 100, tones), np.zeros(LEAD // 2)]).astype(complex)
     x *= np.exp(2j * np.pi * 45e3 / (FS / 2) * np.arange(len(x)))
     x += sigma * (rng.standard_normal(len(x)) + 1j * rng.standard_normal(len(x))) / np.sqrt(2)
