@@ -66,6 +66,25 @@ def data_values(lib, getter, data_type):
 @pytest.mark.parametrize("offset_hz", [0.0, 60e3, -130e3])
 @pytest.mark.parametrize("model", list(MODELS))
 def test_clean_packet_reads_exactly(lib, rate, offset_hz, model):
+    assert_reads_exactly(lib, rate, offset_hz, model)
+
+
+@pytest.mark.parametrize("position", [0, 5, 16])
+@pytest.mark.parametrize("sync", [0, 1])
+@pytest.mark.parametrize("model", ["grid40", "grid20_at_40"])
+def test_clean_packet_reads_exactly_at_every_fft_position(lib, position, sync, model):
+    """The window may start anywhere from the end of the guard (position 0)
+    to half way into it (16); an odd position is read one working sample
+    further into the guard, on the sub-grid. With the LTS sync setting every
+    symbol is read at the packet's timing and frequency instead of its own."""
+    assert lib.s11SetOFDMFFTPosition(position) == 0
+    assert lib.s11SetOFDMLTSSync(sync) == 0
+    assert_reads_exactly(lib, 54, 60e3, model)
+
+
+def assert_reads_exactly(lib, rate, offset_hz, model):
+    """Every data symbol of a clean packet reads EVM below 0.01 % and the
+    carrier offset within 1 Hz."""
     x, fs = packet(rate, offset_hz, rate, model)
     run_analysis(lib, x, fs)
     data_type = RATES[rate][1]
