@@ -1,0 +1,101 @@
+"""The same legacy (802.11a/g) packets through both builds: qvfsps11n reads
+a 20 MHz packet's symbols on the 20 MHz grid, as qvfsps11g does, so with
+noise both read the EVM the noise implies and the carrier offset within the
+spread of the long training's estimate. The packets are built at 20 MHz,
+their noise white over the 20 MHz channel, and given at 40 MHz (interpolated
+by the generator's half-band filter, which keeps the 20 MHz samples)."""
+
+import ctypes
+import os
+import sys
+
+import numpy as np
+import pytest
+
+import qvfsps11g_signatures
+import qvfsps11n_signatures
+from tavik_testlib import load_fresh_copy, staged_library_path
+
+sys.path.insert(0, os.path.join(os.environ["TAVIK_TESTDATA_DIR"], "gen"))
+import wlan_ofdm as w  # noqa: E402
+
+FS = 40e6
+LEAD = 1500  # silence either side, 20 MHz samples
+# Rate (Mbit/s): bits per subcarrier, data signal type.
+RATES = {6: (1, 16), 12: (2, 18), 24: (4, 20)}
+N_SYMBOLS = 8
+SIGNATURES = {"qvfsps11g": qvfsps11g_signatures, "qvfsps11n": qvfsps11n_signatures}
+
+
+@pytest.fixture
+def libs(tmp_path, monkeypatch):
+    drives = tmp_path / "drives"
+    (drives / "C" / "temp").mkdir(parents=True)
+    monkeypatch.setenv("TAVIK_DRIVES", str(drives))
+    loaded = {}
+    for name, signatures in SIGNATURES.items():
+        (tmp_path / name).mkdir()
+        loaded[name] = load_fresh_copy(staged_library_path(name + ".so"), tmp_path / name, signatures.SIGNATURES)
+    return loaded
+
+
+def record(rate, offset_hz, sigma, seed):
+    """The packet with noise of sigma per 20 MHz sample, at 40 MHz."""
+    rng = np.random.default_rng(seed)
+    tones, _ = w.legacy_data_symbols(N_SYMBOLS, RATES[rate][0], rng)
+    # The length of N_SYMBOLS symbols (16 service and 6 tail bits).
+    length = (N_SYMBOLS * 4 * rate - 22) // 8
+    x = np.concatenate([np.zeros(LEAD), w.legacy_frame20(rate, length, tones), np.zeros(LEAD)]).astype(complex)
+    x *= np.exp(2j * np.pi * offset_hz / (FS / 2) * np.arange(len(x)))
+    x += sigma * (rng.standard_normal(len(x)) + 1j * rng.standard_normal(len(x))) / np.sqrt(2)
+    return w.to_40mhz(x)
+
+
+def analyse(lib, x, data_type):
+    """Per data symbol the EVM (percent) and the frequency error (Hz), the
+    EVM statistics' average, with the LTS sync setting on."""
+    i, q = np.ascontiguousarray(x.real).copy(), np.ascontiguousarray(x.imag).copy()
+    assert lib.fspSetSamplingInterval(1 / FS) == 0
+    assert lib.s11SetOFDMLTSSync(1) == 0
+    assert lib.s11Analyze(i.ctypes.data, q.ctypes.data, len(x), 0) == 1
+    mask = np.zeros(27, np.int32)
+    mask[data_type] = 1
+    assert lib.s11SetMeasurementSignalType(mask.ctypes.data) == 1
+    out = {}
+    for getter in ("s11GetFrequencyError", "s11GetEVM"):
+        t, v, m = np.zeros(4096), np.zeros(4096), np.zeros(4096, np.int32)
+        n = getattr(lib, getter)(t.ctypes.data, v.ctypes.data, m.ctypes.data, 32)
+        assert n == N_SYMBOLS
+        out[getter] = v[:n]
+    # The statistics of the last getter's values.
+    average = ctypes.c_double()
+    assert lib.s11GetAverage(ctypes.byref(average)) == 0
+    return out["s11GetEVM"], out["s11GetFrequencyError"], average.value
+
+
+@pytest.mark.parametrize("rate", list(RATES))
+@pytest.mark.parametrize("offset_hz", [0.0, 60e3, -130e3])
+def test_both_builds_read_the_noise(libs, rate, offset_hz):
+    """Noise of sigma per 20 MHz sample puts sigma^2 / 64 into every bin of
+    the 1/N-scaled 64-point FFT, whose unit tones come out at 1/64: an error
+    of e^2 = 64 sigma^2 per tone. The symbol's phase from its 4 pilots adds
+    e^2 / 8, its reference amplitude e^2 / 104 from all 52 tones (BPSK,
+    QPSK) or e^2 / 8 from the 4 pilots (16QAM). The frequency
+    error of every symbol is the long training's estimate: the phase step
+    between its two 3.2 us periods from 52 tones each."""
+    sigma = 0.03 / 8  # 3 % per tone
+    x = record(rate, offset_hz, sigma, rate)
+    data_type = RATES[rate][1]
+    amplitude = 1 / 8 if data_type >= 20 else 1 / 104
+    expected = 100 * 8 * sigma * np.sqrt(1 + 1 / 8 + amplitude)
+    e2 = 64 * sigma ** 2
+    spread = np.sqrt(e2 / 52) / (2 * np.pi * 3.2e-6)
+    read = {name: analyse(lib, x, data_type) for name, lib in libs.items()}
+    for name, (evm, frequency, rms) in read.items():
+        # 8 symbols of 48 data tones: the RMS of 384 complex errors stays
+        # within 12 % of its expectation far beyond 3 standard deviations.
+        assert rms == pytest.approx(expected, rel=0.12), name
+        np.testing.assert_allclose(frequency, offset_hz, atol=5 * spread, err_msg=name)
+    # The same noise realisation read by both: their RMS EVMs agree far
+    # closer than either to its expectation.
+    assert read["qvfsps11n"][2] == pytest.approx(read["qvfsps11g"][2], rel=0.06)
