@@ -1,9 +1,11 @@
 """The same legacy (802.11a/g) packets through both builds: qvfsps11n reads
-a 20 MHz packet's symbols on the 20 MHz grid, as qvfsps11g does, so with
-noise both read the EVM the noise implies and the carrier offset within the
-spread of the long training's estimate. The packets are built at 20 MHz,
-their noise white over the 20 MHz channel, and given at 40 MHz (interpolated
-by the generator's half-band filter, which keeps the 20 MHz samples)."""
+a 20 MHz packet's symbols on the 20 MHz grid, as qvfsps11g does, so a clean
+packet reads exactly in both, with the same EVM and frequency error, and
+with noise both read the EVM the noise implies and the carrier offset
+within the spread of the long training's estimate. The packets are built
+at 20 MHz (testdata/gen/wlan_ofdm.py legacy_record), their noise white over
+the 20 MHz channel, and given at 20 MHz or at 40 MHz (as an ideal converter
+reconstructs the 20 MHz samples)."""
 
 import ctypes
 import os
@@ -19,10 +21,9 @@ from tavik_testlib import load_fresh_copy, staged_library_path
 sys.path.insert(0, os.path.join(os.environ["TAVIK_TESTDATA_DIR"], "gen"))
 import wlan_ofdm as w  # noqa: E402
 
-FS = 40e6
-LEAD = 1500  # silence either side, 20 MHz samples
-# Rate (Mbit/s): bits per subcarrier, data signal type.
-RATES = {6: (1, 16), 12: (2, 18), 24: (4, 20)}
+# Rate (Mbit/s): data signal type.
+RATES = {6: 16, 12: 18, 24: 20, 54: 23}
+OFFSETS = [0.0, 60e3, -130e3]
 N_SYMBOLS = 8
 SIGNATURES = {"qvfsps11g": qvfsps11g_signatures, "qvfsps11n": qvfsps11n_signatures}
 
@@ -39,24 +40,12 @@ def libs(tmp_path, monkeypatch):
     return loaded
 
 
-def record(rate, offset_hz, sigma, seed):
-    """The packet with noise of sigma per 20 MHz sample, at 40 MHz."""
-    rng = np.random.default_rng(seed)
-    tones, _ = w.legacy_data_symbols(N_SYMBOLS, RATES[rate][0], rng)
-    # The length of N_SYMBOLS symbols (16 service and 6 tail bits).
-    length = (N_SYMBOLS * 4 * rate - 22) // 8
-    x = np.concatenate([np.zeros(LEAD), w.legacy_frame20(rate, length, tones), np.zeros(LEAD)]).astype(complex)
-    x *= np.exp(2j * np.pi * offset_hz / (FS / 2) * np.arange(len(x)))
-    x += sigma * (rng.standard_normal(len(x)) + 1j * rng.standard_normal(len(x))) / np.sqrt(2)
-    return w.to_40mhz(x)
-
-
-def analyse(lib, x, data_type):
+def analyse(lib, x, fs, data_type, sync=1):
     """Per data symbol the EVM (percent) and the frequency error (Hz), the
-    EVM statistics' average, with the LTS sync setting on."""
+    EVM statistics' average."""
     i, q = np.ascontiguousarray(x.real).copy(), np.ascontiguousarray(x.imag).copy()
-    assert lib.fspSetSamplingInterval(1 / FS) == 0
-    assert lib.s11SetOFDMLTSSync(1) == 0
+    assert lib.fspSetSamplingInterval(1 / fs) == 0
+    assert lib.s11SetOFDMLTSSync(sync) == 0
     assert lib.s11Analyze(i.ctypes.data, q.ctypes.data, len(x), 0) == 1
     mask = np.zeros(27, np.int32)
     mask[data_type] = 1
@@ -73,24 +62,42 @@ def analyse(lib, x, data_type):
     return out["s11GetEVM"], out["s11GetFrequencyError"], average.value
 
 
+@pytest.mark.parametrize("sync", [0, 1])
+@pytest.mark.parametrize("fs", [20e6, 40e6])
+@pytest.mark.parametrize("offset_hz", OFFSETS)
 @pytest.mark.parametrize("rate", list(RATES))
-@pytest.mark.parametrize("offset_hz", [0.0, 60e3, -130e3])
+def test_both_builds_read_a_clean_packet_alike(libs, rate, offset_hz, fs, sync):
+    """Every data symbol reads EVM below 0.01 % and the carrier offset within
+    1 Hz in both builds, with the long-training sync off (each symbol's own
+    estimates) and on (the packet's)."""
+    x, _ = w.legacy_record(rate, N_SYMBOLS, offset_hz, fs, 0.0, np.random.default_rng(rate))
+    read = {name: analyse(lib, x, fs, RATES[rate], sync) for name, lib in libs.items()}
+    for name, (evm, frequency, _) in read.items():
+        assert np.all(evm < 0.01), name  # percent
+        np.testing.assert_allclose(frequency, offset_hz, atol=1.0, err_msg=name)
+    np.testing.assert_allclose(read["qvfsps11n"][0], read["qvfsps11g"][0], atol=0.005)
+    np.testing.assert_allclose(read["qvfsps11n"][1], read["qvfsps11g"][1], atol=1.0)
+
+
+@pytest.mark.parametrize("offset_hz", OFFSETS)
+@pytest.mark.parametrize("rate", list(RATES))
 def test_both_builds_read_the_noise(libs, rate, offset_hz):
     """Noise of sigma per 20 MHz sample puts sigma^2 / 64 into every bin of
     the 1/N-scaled 64-point FFT, whose unit tones come out at 1/64: an error
     of e^2 = 64 sigma^2 per tone. The symbol's phase from its 4 pilots adds
     e^2 / 8, its reference amplitude e^2 / 104 from all 52 tones (BPSK,
-    QPSK) or e^2 / 8 from the 4 pilots (16QAM). The frequency
-    error of every symbol is the long training's estimate: the phase step
-    between its two 3.2 us periods from 52 tones each."""
+    QPSK) or e^2 / 8 from the 4 pilots (16QAM, 64QAM). With the LTS sync
+    setting the frequency error of every symbol is the long training's
+    estimate: the phase step between its two 3.2 us periods from 52 tones
+    each."""
     sigma = 0.03 / 8  # 3 % per tone
-    x = record(rate, offset_hz, sigma, rate)
-    data_type = RATES[rate][1]
+    x, _ = w.legacy_record(rate, N_SYMBOLS, offset_hz, 40e6, sigma, np.random.default_rng(rate))
+    data_type = RATES[rate]
     amplitude = 1 / 8 if data_type >= 20 else 1 / 104
     expected = 100 * 8 * sigma * np.sqrt(1 + 1 / 8 + amplitude)
     e2 = 64 * sigma ** 2
     spread = np.sqrt(e2 / 52) / (2 * np.pi * 3.2e-6)
-    read = {name: analyse(lib, x, data_type) for name, lib in libs.items()}
+    read = {name: analyse(lib, x, 40e6, data_type) for name, lib in libs.items()}
     for name, (evm, frequency, rms) in read.items():
         # 8 symbols of 48 data tones: the RMS of 384 complex errors stays
         # within 12 % of its expectation far beyond 3 standard deviations.

@@ -22,8 +22,9 @@ import wlan_ofdm as w  # noqa: E402
 
 FS = 40e6
 LEAD = 3000
-# Rate (Mbit/s): bits per subcarrier, data signal type.
-RATES = {6: (1, 16), 12: (2, 18), 24: (4, 20), 54: (6, 22)}
+# Rate (Mbit/s): bits per subcarrier, data signal type (6, 9, 12, 18, 24, 36,
+# 48, 54 Mbit/s are the types 16 .. 23).
+RATES = {6: (1, 16), 12: (2, 18), 24: (4, 20), 54: (6, 23)}
 N_SYMBOLS = 10
 # How a packet reaches the library: built on the 40 MHz grid; built at
 # 20 MHz and interpolated to 40 MHz; built at 20 MHz and given at 20 MHz.
