@@ -550,17 +550,38 @@ def band_limited_up(x, factor):
     return np.fft.ifft(Y) * factor
 
 
-def legacy_record(rate, n_symbols, offset_hz, fs, sigma, rng, lead=1500):
+def legacy_record(rate, n_symbols, offset_hz, fs, sigma, rng, lead=1500, model="band", wideband=False):
     """A legacy packet of n_symbols random data symbols of the rate (LENGTH
-    filling them) built at 20 MHz between lead samples of silence, plus
-    complex noise white over the 20 MHz channel (sigma per 20 MHz sample),
-    given at fs (20 MHz x a whole factor) and turned by offset_hz. Returns
-    the record and the sent data tones per symbol."""
-    tones, _ = legacy_data_symbols(n_symbols, RATE_NBPSC[rate], rng)
-    x = np.concatenate([np.zeros(lead), legacy_frame20(rate, legacy_length(rate, n_symbols), tones),
-                        np.zeros(lead)]).astype(complex)
-    x += sigma * (rng.standard_normal(len(x)) + 1j * rng.standard_normal(len(x))) / np.sqrt(2)
+    filling them) between lead 20 MHz periods of silence, given at fs (20 MHz
+    x a whole factor) and turned by offset_hz. The model says how it reaches
+    fs: "band", built at 20 MHz and reconstructed as by an ideal converter;
+    "half-band", built at 20 MHz and interpolated to 40 MHz by to_40mhz's
+    half-band filter; "grid", built on the 40 MHz grid (legacy_frame40).
+    Complex noise of sigma per 20 MHz sample, white over the 20 MHz channel
+    (added before the interpolation), or with wideband of sigma per sample
+    at fs, white over the whole record. Returns the record and the sent data
+    tones per symbol."""
     factor = int(round(fs / 20e6))
-    if factor > 1:
-        x = band_limited_up(x, factor)
+    tones, _ = legacy_data_symbols(n_symbols, RATE_NBPSC[rate], rng)
+    length = legacy_length(rate, n_symbols)
+
+    def noise(n, s):
+        return s * (rng.standard_normal(n) + 1j * rng.standard_normal(n)) / np.sqrt(2)
+
+    if model == "grid":
+        if factor != 2 or (sigma and not wideband):
+            raise ValueError("a packet on the 40 MHz grid is given at 40 MHz, its noise over the record")
+        x = np.concatenate([np.zeros(2 * lead), legacy_frame40(rate, length, tones), np.zeros(2 * lead)])
+    else:
+        x = np.concatenate([np.zeros(lead), legacy_frame20(rate, length, tones), np.zeros(lead)]).astype(complex)
+        if not wideband:
+            x = x + noise(len(x), sigma)
+        if model == "band":
+            x = band_limited_up(x, factor) if factor > 1 else x
+        elif model == "half-band" and factor == 2:
+            x = to_40mhz(x)
+        else:
+            raise ValueError("no such model at this rate")
+    if wideband:
+        x = x + noise(len(x), sigma)
     return x * np.exp(2j * np.pi * offset_hz / fs * np.arange(len(x))), tones

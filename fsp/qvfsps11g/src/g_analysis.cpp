@@ -19,17 +19,13 @@ namespace {
 constexpr size_t kWorkLength = size_t(GAnalysis::kSplitBlock + 2 * GAnalysis::kGuard) * GAnalysis::kMaxInterpolation * 2;
 double workI[kWorkLength];
 double workQ[kWorkLength];
+// The same block without the input filter, for the OFDM receiver.
+double ofdmWorkI[kWorkLength];
+double ofdmWorkQ[kWorkLength];
 
 // The input filter: a symbol rate of 24 MHz at rate ratio 1.
 constexpr double kFilterPeriodPer20MHz = 0.8333333333333334;
 constexpr double kFilterRollOff = 0.1;
-
-// The input filter passes everything up to (1 - roll-off) / 2 of its symbol
-// rate unchanged. When that reaches half the sampling rate it has nothing
-// to cut, and its response (built on a grid whose half-rate bin is empty,
-// cut to 1024 taps) would only ripple the band by a few parts in a
-// thousand: it is applied only when its edge lies within the sampled band.
-bool FilterCutsWithinBand(double samplesPerSymbol) { return samplesPerSymbol > 1 - kFilterRollOff; }
 
 }  // namespace
 
@@ -137,9 +133,8 @@ int32_t GAnalysis::Start(double* i, double* q, int32_t n) {
   rawDataCount_ = n - 2 * kGuard;
 
   const double ts = e.samplingInterval;
-  const double filterSamplesPerSymbol = rates_.samplesPer20MHz * kFilterPeriodPer20MHz;
   if (s11ConditionerSetSamplingInterval(conditioner_, ts) != 0 ||
-      s11ConditionerSetSymbolPeriod(conditioner_, filterSamplesPerSymbol * ts) != 0)
+      s11ConditionerSetSymbolPeriod(conditioner_, rates_.samplesPer20MHz * ts * kFilterPeriodPer20MHz) != 0)
     return Fail("Sampling interval error");
 
   state_.arena.Reset();
@@ -154,10 +149,31 @@ int32_t GAnalysis::Start(double* i, double* q, int32_t n) {
     state_.arena.Reset();
   }
 
+  // The input filter serves the DSSS/CCK/PBCC receiver. The OFDM receiver
+  // reads the record on the 20 MHz grid without it: a 24 MHz filter cuts
+  // the part of a packet's own spectrum beyond 10.8 MHz that the 20 MHz
+  // grid folds onto its outer subcarriers, and spreads its symbol switching
+  // into the FFT window, so that a clean packet would read neither its
+  // tones nor its training fields exactly.
+  const bool dsss = e.standardType != 'a';
+  ofdmI_ = i;
+  ofdmQ_ = q;
   int32_t flags = kConditionCorrection | kConditionWriteBack;
-  if (state_.inputFilter != 0 && FilterCutsWithinBand(filterSamplesPerSymbol) &&
-      s11ConditionerSetFilter(conditioner_, "nyquist", kFilterRollOff) == 0)
+  if (dsss && state_.inputFilter != 0 && s11ConditionerSetFilter(conditioner_, "nyquist", kFilterRollOff) == 0) {
     flags |= kConditionFilter;
+    if (e.standardType != 'b') {
+      try {
+        unfilteredI_.assign(i, i + n);
+        unfilteredQ_.assign(q, q + n);
+      } catch (...) {
+        return Fail("Too Long data");
+      }
+      s11ConditionerProcess(conditioner_, unfilteredI_.data(), unfilteredQ_.data(),
+                            kConditionCorrection | kConditionWriteBack, 0, n, nullptr, nullptr);
+      ofdmI_ = unfilteredI_.data();
+      ofdmQ_ = unfilteredQ_.data();
+    }
+  }
   s11ConditionerProcess(conditioner_, i, q, flags, 0, n, nullptr, nullptr);
 
   if (!BuildBurstMask(i, q, n, d, window, state_.arena, mask_)) return Fail("Too Long data");
@@ -183,23 +199,32 @@ int32_t GAnalysis::Start(double* i, double* q, int32_t n) {
 }
 
 bool GAnalysis::InterpolateBlock(int32_t position, int32_t length) {
+  if (!InterpolateInto(callerI_, callerQ_, position, length, workI, workQ, resampler_)) return false;
+  if (ofdmI_ == callerI_) {
+    ofdmResampler_ = resampler_;
+    return true;
+  }
+  return InterpolateInto(ofdmI_, ofdmQ_, position, length, ofdmWorkI, ofdmWorkQ, ofdmResampler_);
+}
+
+bool GAnalysis::InterpolateInto(double* i, double* q, int32_t position, int32_t length, double* outI,
+                                double* outQ, WlanChannelResampler& resampler) {
   const int32_t L = rates_.interpolation;
-  const double* wi = callerI_;
-  const double* wq = callerQ_;
+  const double* wi = i;
+  const double* wq = q;
   int64_t first = 0, end = n_;  // the record
   if (L > 1) {
     const int32_t from = position - kGuard;
     if (size_t(length + 2 * kGuard) * size_t(L) > kWorkLength ||
-        s11ConditionerProcess(conditioner_, callerI_ + from, callerQ_ + from, 0, L, length + 2 * kGuard, workI,
-                              workQ) != 0)
+        s11ConditionerProcess(conditioner_, i + from, q + from, 0, L, length + 2 * kGuard, outI, outQ) != 0)
       return false;
-    wi = workI + size_t(L) * kGuard;
-    wq = workQ + size_t(L) * kGuard;
+    wi = outI + size_t(L) * kGuard;
+    wq = outQ + size_t(L) * kGuard;
     // The interpolated block with its guard on either side.
     first = -int64_t(L) * kGuard;
     end = int64_t(L) * (length + kGuard);
   }
-  resampler_.SetBlock(L > 1 ? position : 0, L, 1, &wi, &wq, first, end);
+  resampler.SetBlock(L > 1 ? position : 0, L, 1, &wi, &wq, first, end);
   return true;
 }
 

@@ -1,10 +1,13 @@
-"""Legacy (802.11a/g) packets built at 20 MHz from the standard's definition
+"""Legacy (802.11a/g) packets from the standard's definition
 (testdata/gen/wlan_ofdm.py legacy_record) through the 20 MHz OFDM receiver
-of qvfsps11g, given at 20 MHz or at 40 MHz (the 20 MHz samples as an ideal
-converter reconstructs them): clean packets read exactly, BPSK to 64QAM at
-several carrier offsets, in EVM and in the frequency error of every data
-symbol, with the long-training sync off and on; an offset of the receive
-path is removed; with noise the EVM is what the noise implies."""
+of qvfsps11g: built at 20 MHz and given at 20 MHz, or given at 40 MHz as an
+ideal converter reconstructs them or as the generator's half-band filter
+interpolates them, or built on the 40 MHz grid. Clean packets read exactly,
+BPSK to 64QAM at several carrier offsets, in EVM and in the frequency error
+of every data symbol, with the long-training sync off and on; an offset of
+the receive path is removed; with noise the EVM is what the noise implies,
+the noise of a 40 MHz record folding whole onto the 20 MHz grid as that of
+its channel does."""
 
 import ctypes
 
@@ -19,6 +22,8 @@ import wlan_ofdm as w
 RATES = {6: 16, 12: 18, 24: 20, 54: 23}
 N_SYMBOLS = 10
 OFFSETS = [0.0, 60e3, -130e3]
+# (sampling rate, model of legacy_record)
+INPUTS = [(20e6, "band"), (40e6, "band"), (40e6, "half-band"), (40e6, "grid")]
 
 
 @pytest.fixture
@@ -55,11 +60,11 @@ def assert_exact(lib, rate, offset_hz):
 
 
 @pytest.mark.parametrize("sync", [0, 1])
-@pytest.mark.parametrize("fs", [20e6, 40e6])
+@pytest.mark.parametrize("fs,model", INPUTS)
 @pytest.mark.parametrize("offset_hz", OFFSETS)
 @pytest.mark.parametrize("rate", list(RATES))
-def test_clean_packet_reads_exactly(lib, rate, offset_hz, fs, sync):
-    x, _ = w.legacy_record(rate, N_SYMBOLS, offset_hz, fs, 0.0, np.random.default_rng(rate))
+def test_clean_packet_reads_exactly(lib, rate, offset_hz, fs, model, sync):
+    x, _ = w.legacy_record(rate, N_SYMBOLS, offset_hz, fs, 0.0, np.random.default_rng(rate), model=model)
     run(lib, x, fs, sync)
     assert_exact(lib, rate, offset_hz)
 
@@ -75,20 +80,21 @@ def test_offset_of_the_receive_path_is_removed(lib, fs):
     assert_exact(lib, 24, -130e3)
 
 
-@pytest.mark.parametrize("fs", [20e6, 40e6])
+@pytest.mark.parametrize("fs,wideband", [(20e6, False), (40e6, False), (40e6, True)])
 @pytest.mark.parametrize("rate", list(RATES))
-def test_evm_at_a_known_noise_level(lib, rate, fs):
+def test_evm_at_a_known_noise_level(lib, rate, fs, wideband):
     """Noise of sigma per 20 MHz sample, white over the 20 MHz channel, puts
     sigma^2 / 64 into every bin of the 1/N-scaled 64-point FFT, whose unit
     tones come out at 1/64: an error of e^2 = 64 sigma^2 per tone
-    (unit-power tones and pilots). The symbol's phase, taken from its 4
-    pilots, adds e^2 / 8; its reference amplitude adds e^2 / 8 when it comes
-    from the 4 pilots (16QAM, 64QAM) and e^2 / 104 when from all 52 tones.
-    With the LTS sync setting every symbol keeps the packet's frequency and
-    timing."""
+    (unit-power tones and pilots). Noise of sigma per 40 MHz sample, white
+    over the whole 40 MHz record, leaves sigma per sample on the 20 MHz grid
+    and so the same. The symbol's phase, taken from its 4 pilots, adds
+    e^2 / 8; its reference amplitude adds e^2 / 8 when it comes from the 4
+    pilots (16QAM, 64QAM) and e^2 / 104 when from all 52 tones. With the LTS
+    sync setting every symbol keeps the packet's frequency and timing."""
     sigma = 0.01 / 8  # 1 % per tone, far from any wrong decision
     n = 40
-    x, _ = w.legacy_record(rate, n, 45e3, fs, sigma, np.random.default_rng(100 + rate))
+    x, _ = w.legacy_record(rate, n, 45e3, fs, sigma, np.random.default_rng(100 + rate), wideband=wideband)
     run(lib, x, fs, 1)
     evm, rms = data_values(lib, "s11GetEVM", RATES[rate])
     assert len(evm) == n
