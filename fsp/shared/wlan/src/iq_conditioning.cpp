@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <limits>
-#include <vector>
 
 namespace fsp::wlan {
 
@@ -27,15 +25,18 @@ void RemoveQuietIqOffset(double* i, double* q, int32_t n, const WlanBurstMask& m
   int64_t count = 0;
   if (mask.mask != nullptr && mask.step > 0 && mask.length > 0) {
     // A cell counts when no burst cell lies within the margin either side:
-    // distances to the last burst cell before and the next one after.
+    // the last burst cell before it and the next one from it on.
     const int32_t m = mask.length;
-    const int32_t cells = std::max(margin, 0) / mask.step + 1;
-    std::vector<int32_t> after(size_t(m) + 1, std::numeric_limits<int32_t>::max() / 2);
-    for (int32_t k = m - 1; k >= 0; --k) after[size_t(k)] = mask.mask[k] != 0 ? 0 : after[size_t(k) + 1] + 1;
-    int32_t before = std::numeric_limits<int32_t>::max() / 2;
+    const int64_t cells = std::max(margin, 0) / mask.step + 1;
+    int64_t last = -cells - 1, next = 0;
     for (int32_t k = 0; k < m; ++k) {
-      before = mask.mask[k] != 0 ? 0 : before + 1;
-      if (before <= cells || after[size_t(k)] <= cells) continue;
+      if (mask.mask[k] != 0) {
+        last = k;
+        continue;
+      }
+      if (next < k) next = k;
+      while (next < m && mask.mask[next] == 0) ++next;
+      if (k - last <= cells || (next < m && next - k <= cells)) continue;
       const int64_t first = int64_t(k) * mask.step;
       const int64_t end = std::min(first + mask.step, int64_t(n));
       for (int64_t j = first; j < end; ++j) {
