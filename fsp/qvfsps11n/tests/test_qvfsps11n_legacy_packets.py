@@ -2,8 +2,8 @@
 SIGNAL and data symbols are read on the 20 MHz sub-grid of the 40 MHz
 working record (every second sample, 64-point FFT), where a 20 MHz packet is
 exactly periodic per symbol whether it was built at 20 MHz and interpolated
-to 40 MHz (testdata/gen/wlan_ofdm.py legacy_frame20 and to_40mhz), given at
-20 MHz, or built on the 40 MHz grid (legacy_frame40): clean packets read
+to 40 MHz, given at 20 MHz, or built on the 40 MHz grid
+(testdata/gen/wlan_ofdm.py legacy_record): clean packets read
 exactly, BPSK to 64QAM at several carrier offsets, in EVM and in the
 frequency error of every symbol; with noise the EVM is what the noise
 implies."""
@@ -22,13 +22,14 @@ import wlan_ofdm as w  # noqa: E402
 
 FS = 40e6
 LEAD = 3000
-# Rate (Mbit/s): bits per subcarrier, data signal type (6, 9, 12, 18, 24, 36,
-# 48, 54 Mbit/s are the types 16 .. 23).
-RATES = {6: (1, 16), 12: (2, 18), 24: (4, 20), 54: (6, 23)}
+# Rate (Mbit/s): data signal type (6, 9, 12, 18, 24, 36, 48, 54 Mbit/s are
+# the types 16 .. 23).
+RATES = {6: 16, 12: 18, 24: 20, 54: 23}
 N_SYMBOLS = 10
-# How a packet reaches the library: built on the 40 MHz grid; built at
-# 20 MHz and interpolated to 40 MHz; built at 20 MHz and given at 20 MHz.
-MODELS = {"grid40": (40, FS), "grid20_at_40": (20, FS), "grid20_at_20": (20, FS / 2)}
+# How a packet reaches the library (sampling rate, model of legacy_record):
+# built on the 40 MHz grid; built at 20 MHz and interpolated to 40 MHz by a
+# half-band filter; built at 20 MHz and given at 20 MHz.
+MODELS = {"grid40": (FS, "grid"), "grid20_at_40": (FS, "half-band"), "grid20_at_20": (FS / 2, "band")}
 
 
 @pytest.fixture
@@ -38,16 +39,11 @@ def lib(tmp_path, monkeypatch):
 
 
 def packet(rate, offset_hz, seed, model):
-    """A clean packet of the model, LEAD samples of 40 MHz of silence either
-    side, turned by the offset; the record and its sampling rate."""
-    grid, fs = MODELS[model]
-    rng = np.random.default_rng(seed)
-    tones, _ = w.legacy_data_symbols(N_SYMBOLS, RATES[rate][0], rng)
-    frame = w.legacy_frame40(rate, 100, tones) if grid == 40 else w.to_40mhz(w.legacy_frame20(rate, 100, tones))
-    x = np.concatenate([np.zeros(LEAD), frame, np.zeros(LEAD)]).astype(complex)
-    if fs != FS:
-        x = x[::2]
-    return x * np.exp(2j * np.pi * offset_hz / fs * np.arange(len(x))), fs
+    """A clean packet of the model between 1500 20 MHz periods of silence,
+    turned by the offset; the record and its sampling rate."""
+    fs, kind = MODELS[model]
+    x, _ = w.legacy_record(rate, N_SYMBOLS, offset_hz, fs, 0.0, np.random.default_rng(seed), model=kind)
+    return x, fs
 
 
 def data_values(lib, getter, data_type):
@@ -88,7 +84,7 @@ def assert_reads_exactly(lib, rate, offset_hz, model):
     carrier offset within 1 Hz."""
     x, fs = packet(rate, offset_hz, rate, model)
     run_analysis(lib, x, fs)
-    data_type = RATES[rate][1]
+    data_type = RATES[rate]
     evm, _ = data_values(lib, "s11GetEVM", data_type)
     assert len(evm) == N_SYMBOLS
     assert np.all(evm < 0.01)  # percent
@@ -113,17 +109,13 @@ def noisy_record(rate, noise, seed):
     to 40 MHz by the generator's half-band filter, which keeps the 20 MHz
     samples: e^2 = 64 sigma^2."""
     rng = np.random.default_rng(seed)
-    tones, _ = w.legacy_data_symbols(N_SYMBOLS, RATES[rate][0], rng)
     if noise == "wideband":
         sigma = 0.002 / 16
-        x = np.concatenate([np.zeros(LEAD), w.legacy_frame40(rate, 100, tones), np.zeros(LEAD)]).astype(complex)
-        x *= np.exp(2j * np.pi * 45e3 / FS * np.arange(len(x)))
-        return x + sigma * (rng.standard_normal(len(x)) + 1j * rng.standard_normal(len(x))) / np.sqrt(2), 256 * sigma ** 2
+        x, _ = w.legacy_record(rate, N_SYMBOLS, 45e3, FS, sigma, rng, model="grid", wideband=True)
+        return x, 256 * sigma ** 2
     sigma = 0.002 / 8
-    x = np.concatenate([np.zeros(LEAD // 2), w.legacy_frame20(rate, 100, tones), np.zeros(LEAD // 2)]).astype(complex)
-    x *= np.exp(2j * np.pi * 45e3 / (FS / 2) * np.arange(len(x)))
-    x += sigma * (rng.standard_normal(len(x)) + 1j * rng.standard_normal(len(x))) / np.sqrt(2)
-    return w.to_40mhz(x), 64 * sigma ** 2
+    x, _ = w.legacy_record(rate, N_SYMBOLS, 45e3, FS, sigma, rng, model="half-band")
+    return x, 64 * sigma ** 2
 
 
 @pytest.mark.parametrize("rate", list(RATES))
@@ -137,7 +129,7 @@ def test_evm_at_a_known_noise_level(lib, rate, noise):
     x, e2 = noisy_record(rate, noise, 100 + rate)
     assert lib.s11SetOFDMLTSSync(1) == 0
     run_analysis(lib, x)
-    data_type = RATES[rate][1]
+    data_type = RATES[rate]
     evm, rms = data_values(lib, "s11GetEVM", data_type)
     assert len(evm) == N_SYMBOLS
     amplitude = 1 / 8 if data_type >= 20 else 1 / 104
