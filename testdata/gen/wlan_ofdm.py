@@ -520,3 +520,68 @@ def legacy_record20(rate, length, rng, samples=20512, at=400, noise=1e-4):
     x[at:at + len(packet)] = packet
     x += noise * (rng.normal(size=samples) + 1j * rng.normal(size=samples))
     return x, tones
+
+
+# ---------------------------------------------------------------------------
+# Records of legacy packets for the receivers' exactness tests.
+
+RATE_NBPSC = {6: 1, 9: 1, 12: 2, 18: 2, 24: 4, 36: 4, 48: 6, 54: 6}
+
+
+def legacy_length(rate, n_symbols):
+    """The largest LENGTH (bytes) whose SERVICE, PSDU and tail fill
+    n_symbols data symbols of the rate."""
+    return (n_symbols * RATE_NDBPS[rate] - 22) // 8
+
+
+def band_limited_up(x, factor):
+    """x (a record sampled at 20 MHz, silent at both ends) at factor x 20 MHz
+    as an ideal converter reconstructs it: its spectrum zero-padded, the bin
+    at half the rate split between both edges, so every factor-th sample is
+    an input sample and nothing lies beyond +-10 MHz."""
+    n = len(x)
+    X = np.fft.fft(x)
+    Y = np.zeros(factor * n, complex)
+    h = n // 2
+    Y[:h] = X[:h]
+    Y[len(Y) - (n - h):] = X[h:]
+    if n % 2 == 0:
+        Y[h] = Y[len(Y) - h] = X[h] / 2
+    return np.fft.ifft(Y) * factor
+
+
+def legacy_record(rate, n_symbols, offset_hz, fs, sigma, rng, lead=1500, model="band", wideband=False):
+    """A legacy packet of n_symbols random data symbols of the rate (LENGTH
+    filling them) between lead 20 MHz periods of silence, given at fs (20 MHz
+    x a whole factor) and turned by offset_hz. The model says how it reaches
+    fs: "band", built at 20 MHz and reconstructed as by an ideal converter;
+    "half-band", built at 20 MHz and interpolated to 40 MHz by to_40mhz's
+    half-band filter; "grid", built on the 40 MHz grid (legacy_frame40).
+    Complex noise of sigma per 20 MHz sample, white over the 20 MHz channel
+    (added before the interpolation), or with wideband of sigma per sample
+    at fs, white over the whole record. Returns the record and the sent data
+    tones per symbol."""
+    factor = int(round(fs / 20e6))
+    tones, _ = legacy_data_symbols(n_symbols, RATE_NBPSC[rate], rng)
+    length = legacy_length(rate, n_symbols)
+
+    def noise(n, s):
+        return s * (rng.standard_normal(n) + 1j * rng.standard_normal(n)) / np.sqrt(2)
+
+    if model == "grid":
+        if factor != 2 or (sigma and not wideband):
+            raise ValueError("a packet on the 40 MHz grid is given at 40 MHz, its noise over the record")
+        x = np.concatenate([np.zeros(2 * lead), legacy_frame40(rate, length, tones), np.zeros(2 * lead)])
+    else:
+        x = np.concatenate([np.zeros(lead), legacy_frame20(rate, length, tones), np.zeros(lead)]).astype(complex)
+        if not wideband:
+            x = x + noise(len(x), sigma)
+        if model == "band":
+            x = band_limited_up(x, factor) if factor > 1 else x
+        elif model == "half-band" and factor == 2:
+            x = to_40mhz(x)
+        else:
+            raise ValueError("no such model at this rate")
+    if wideband:
+        x = x + noise(len(x), sigma)
+    return x * np.exp(2j * np.pi * offset_hz / fs * np.arange(len(x))), tones

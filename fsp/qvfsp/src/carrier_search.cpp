@@ -10,6 +10,7 @@
 
 #include "demod_estimation.h"
 #include "demod_frame.h"
+#include "fsp/amplitude_rings.h"
 #include "fsp/gmsk_step_grid.h"
 #include "fsp/symmetric_search.h"
 
@@ -20,7 +21,6 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr int32_t kGridCandidates = 63;  // candidates of one grid search
 constexpr int32_t kGridDivisions = 32;   // span / division = candidate step
-constexpr double kRingScale = 1.000001;
 constexpr double kQamRotation = kPi / 800;
 
 // x reduced into [0, period).
@@ -43,36 +43,14 @@ struct SearchSymbols {
 // Classifies m symbols sampled at t into amplitude rings (QAM).
 int32_t ClassifyRings(const FspDemodState& state, double t, int32_t m, std::vector<int32_t>& order,
                       std::vector<int32_t>& ringEnd) {
-  int32_t rings = 1;
-  switch (state.modulation->levelsPerAxis) {
-    case 2: rings = 3; break;
-    case 3: rings = 5; break;
-    case 4: rings = 9; break;
-    case 6: rings = 15; break;
-    case 8: rings = 27; break;
-    default: rings = 1;
-  }
-  rings = std::min(rings, m / 8 + 1);
+  // 128QAM (six levels a side) is split into 15 rings here.
+  int32_t rings = fspAmplitudeRingCount(state.modulation->levelsPerAxis, m, 15);
   std::vector<int32_t> ring(m, 0);
   if (rings > 1) {
     FspArenaDoubles magnitudes(m);
     const int32_t sampled =
         magnitudes.data != nullptr ? fspSampleMagnitudes(state, t, state.samplesPerSymbol, magnitudes.data, m) : 0;
-    if (sampled == m) {
-      const auto [lo, hi] = std::minmax_element(magnitudes.data, magnitudes.data + m);
-      if (*hi > *lo) {
-        const double width = (*hi - *lo) / rings * kRingScale;
-        for (int32_t k = 0; k < m; ++k)
-          ring[k] = std::min(static_cast<int32_t>((magnitudes.data[k] - *lo) / width), rings - 1);
-      } else {
-        rings = 1;
-      }
-    } else {
-      rings = 1;
-      std::fill(ring.begin(), ring.end(), 0);
-    }
-  } else {
-    rings = 1;
+    rings = sampled == m ? fspClassifyAmplitudeRings(magnitudes.data, m, rings, ring.data()) : 1;
   }
   order.resize(m);
   ringEnd.assign(rings, 0);

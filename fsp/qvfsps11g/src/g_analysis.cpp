@@ -19,6 +19,9 @@ namespace {
 constexpr size_t kWorkLength = size_t(GAnalysis::kSplitBlock + 2 * GAnalysis::kGuard) * GAnalysis::kMaxInterpolation * 2;
 double workI[kWorkLength];
 double workQ[kWorkLength];
+// The same block without the input filter, for the OFDM receiver.
+double ofdmWorkI[kWorkLength];
+double ofdmWorkQ[kWorkLength];
 
 // The input filter: a symbol rate of 24 MHz at rate ratio 1.
 constexpr double kFilterPeriodPer20MHz = 0.8333333333333334;
@@ -118,7 +121,6 @@ int32_t GAnalysis::Start(double* i, double* q, int32_t n) {
   n_ = n;
   callerI_ = i;
   callerQ_ = q;
-  if (state_.iqOffsetAdjustment != 0) RemoveIqOffset(i, q, n);
 
   GSettings& e = state_.effective;
   e = state_.requested;
@@ -134,16 +136,47 @@ int32_t GAnalysis::Start(double* i, double* q, int32_t n) {
   if (s11ConditionerSetSamplingInterval(conditioner_, ts) != 0 ||
       s11ConditionerSetSymbolPeriod(conditioner_, rates_.samplesPer20MHz * ts * kFilterPeriodPer20MHz) != 0)
     return Fail("Sampling interval error");
-  int32_t flags = kConditionCorrection | kConditionWriteBack;
-  if (state_.inputFilter != 0 && s11ConditionerSetFilter(conditioner_, "nyquist", kFilterRollOff) == 0)
-    flags |= kConditionFilter;
-  s11ConditionerProcess(conditioner_, i, q, flags, 0, n, nullptr, nullptr);
 
   state_.arena.Reset();
   list_.Clear();
   measurements_.Clear();
   const double d = rates_.samplesPerChip / 2;
-  if (!BuildBurstMask(i, q, n, d, 8 * rates_.samplesPerChip, state_.arena, mask_)) return Fail("Too Long data");
+  const double window = 8 * rates_.samplesPerChip;
+  if (state_.iqOffsetAdjustment != 0) {
+    WlanBurstMask bursts{};
+    if (!BuildBurstMask(i, q, n, d, window, state_.arena, bursts)) return Fail("Too Long data");
+    RemoveQuietIqOffset(i, q, n, bursts, SaturatedIntegerPart(window), kFewestPoints);
+    state_.arena.Reset();
+  }
+
+  // The input filter serves the DSSS/CCK/PBCC receiver. The OFDM receiver
+  // reads the record on the 20 MHz grid without it: a 24 MHz filter cuts
+  // the part of a packet's own spectrum beyond 10.8 MHz that the 20 MHz
+  // grid folds onto its outer subcarriers, and spreads its symbol switching
+  // into the FFT window, so that a clean packet would read neither its
+  // tones nor its training fields exactly.
+  const bool dsss = e.standardType != 'a';
+  ofdmI_ = i;
+  ofdmQ_ = q;
+  int32_t flags = kConditionCorrection | kConditionWriteBack;
+  if (dsss && state_.inputFilter != 0 && s11ConditionerSetFilter(conditioner_, "nyquist", kFilterRollOff) == 0) {
+    flags |= kConditionFilter;
+    if (e.standardType != 'b') {
+      try {
+        unfilteredI_.assign(i, i + n);
+        unfilteredQ_.assign(q, q + n);
+      } catch (...) {
+        return Fail("Too Long data");
+      }
+      s11ConditionerProcess(conditioner_, unfilteredI_.data(), unfilteredQ_.data(),
+                            kConditionCorrection | kConditionWriteBack, 0, n, nullptr, nullptr);
+      ofdmI_ = unfilteredI_.data();
+      ofdmQ_ = unfilteredQ_.data();
+    }
+  }
+  s11ConditionerProcess(conditioner_, i, q, flags, 0, n, nullptr, nullptr);
+
+  if (!BuildBurstMask(i, q, n, d, window, state_.arena, mask_)) return Fail("Too Long data");
 
   position_ = kGuard;
   analysisEnd_ = n - kGuard;
@@ -166,23 +199,32 @@ int32_t GAnalysis::Start(double* i, double* q, int32_t n) {
 }
 
 bool GAnalysis::InterpolateBlock(int32_t position, int32_t length) {
+  if (!InterpolateInto(callerI_, callerQ_, position, length, workI, workQ, resampler_)) return false;
+  if (ofdmI_ == callerI_) {
+    ofdmResampler_ = resampler_;
+    return true;
+  }
+  return InterpolateInto(ofdmI_, ofdmQ_, position, length, ofdmWorkI, ofdmWorkQ, ofdmResampler_);
+}
+
+bool GAnalysis::InterpolateInto(double* i, double* q, int32_t position, int32_t length, double* outI,
+                                double* outQ, WlanChannelResampler& resampler) {
   const int32_t L = rates_.interpolation;
-  const double* wi = callerI_;
-  const double* wq = callerQ_;
+  const double* wi = i;
+  const double* wq = q;
   int64_t first = 0, end = n_;  // the record
   if (L > 1) {
     const int32_t from = position - kGuard;
     if (size_t(length + 2 * kGuard) * size_t(L) > kWorkLength ||
-        s11ConditionerProcess(conditioner_, callerI_ + from, callerQ_ + from, 0, L, length + 2 * kGuard, workI,
-                              workQ) != 0)
+        s11ConditionerProcess(conditioner_, i + from, q + from, 0, L, length + 2 * kGuard, outI, outQ) != 0)
       return false;
-    wi = workI + size_t(L) * kGuard;
-    wq = workQ + size_t(L) * kGuard;
+    wi = outI + size_t(L) * kGuard;
+    wq = outQ + size_t(L) * kGuard;
     // The interpolated block with its guard on either side.
     first = -int64_t(L) * kGuard;
     end = int64_t(L) * (length + kGuard);
   }
-  resampler_.SetBlock(L > 1 ? position : 0, L, 1, &wi, &wq, first, end);
+  resampler.SetBlock(L > 1 ? position : 0, L, 1, &wi, &wq, first, end);
   return true;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 // The analysis behind s11Analyze of the 802.11a/b/g library: one receive
-// channel, conditioned in place (correction table and the 24 MHz "nyquist"
-// input filter), the rate quantities of the record, the burst mask and the
+// channel, conditioned in place (the I/Q offset taken outside the bursts,
+// the correction table and, for the DSSS/CCK/PBCC receiver, the 24 MHz
+// "nyquist" input filter; the OFDM receiver reads a copy without it), the
+// rate quantities of the record, the burst mask and the
 // block loop that interpolates each block into the static work buffers and
 // hands it to the block search: the DSSS/CCK/PBCC receiver and the 20 MHz
 // OFDM receiver (fsp/shared/wlan). A record runs in one call, or in several
@@ -92,7 +94,11 @@ class GAnalysis {
  private:
   int32_t Fail(const char* message);
   int32_t Start(double* i, double* q, int32_t n);
+  // The block [position, position + length) with its guards, interpolated
+  // for both receivers (one interpolation when they read the same record).
   bool InterpolateBlock(int32_t position, int32_t length);
+  bool InterpolateInto(double* i, double* q, int32_t position, int32_t length, double* outI, double* outQ,
+                       fsp::wlan::WlanChannelResampler& resampler);
   int32_t SearchBlock(int32_t position, int32_t length, bool tooLong);
 
   GState& state_;
@@ -105,14 +111,20 @@ class GAnalysis {
   bool tooLong_ = false;
   double* callerI_ = nullptr;
   double* callerQ_ = nullptr;
+  // What the OFDM receiver reads: the caller's arrays, or the record
+  // without the input filter when the DSSS receiver reads it filtered.
+  double* ofdmI_ = nullptr;
+  double* ofdmQ_ = nullptr;
+  std::vector<double> unfilteredI_, unfilteredQ_;
 
   fsp::wlan::WlanReceivers noReceivers_;
   fsp::wlan::WlanSegmentList list_;
   fsp::wlan::WlanBlockSearch search_;
   fsp::wlan::WlanBurstMask mask_{};
   fsp::wlan::WlanChannelResampler resampler_;
+  fsp::wlan::WlanChannelResampler ofdmResampler_;
   fsp::wlan::WlanMeasurementList measurements_;
-  fsp::wlan::Ofdm20Receiver ofdm_{list_, resampler_};
+  fsp::wlan::Ofdm20Receiver ofdm_{list_, ofdmResampler_};
   fsp::wlan::DsssTables dsssTables_;
   fsp::wlan::DsssReceiver dsss_{dsssTables_, list_, resampler_};
   GReceiverSet receivers_{ofdm_, dsss_};

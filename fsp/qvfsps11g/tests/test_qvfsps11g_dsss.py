@@ -116,3 +116,22 @@ def test_2_mbit_header_with_service_bit_0(libs, std, default, payload):
     types, _ = kit.segments(g_lib, FS)
     assert types[:2] == [1, 5]
     assert (set(types[2:]) == {9}) if payload else types == [1, 5]
+
+
+@pytest.mark.parametrize("rate,nbits,short", [(1, 100, False), (2, 8 * 30, True), (5.5, 8 * 40, False),
+                                              (11, 8 * 60, False)])
+def test_offset_removal_takes_the_receive_path_offset_only(libs, rate, nbits, short):
+    """The I/Q offset adjustment (on as loaded) removes an offset of the
+    receive path, a constant over the whole record, and nothing of a
+    burst's own mean: a clean packet reads the same with the adjustment off,
+    on, and on with a constant added to the record."""
+    g_lib, _ = libs
+    x, _ = dsss_record(rate, nbits, short, freq=20e3, noise=0.0, seed=5)
+    readings = []
+    for adjust, record in [(0, x), (1, x), (1, x + (0.05 - 0.03j))]:
+        assert g_lib.s11SetIQOffsetAdjustment(adjust) == 0
+        assert kit.analyze(g_lib, record, FS) == 1
+        readings.append(np.concatenate([kit.values(g_lib, getter, 32)[1]
+                                        for getter in ("s11GetEVM", "s11GetMagnitudeError", "s11GetPhaseError")]))
+    np.testing.assert_allclose(readings[1], readings[0], rtol=0, atol=1e-9)
+    np.testing.assert_allclose(readings[2], readings[0], rtol=0, atol=1e-9)

@@ -82,8 +82,8 @@ def test_evm_at_the_floor_of_the_example(lib, example):
                         np.array([v for k, v in zip(range(-26, 27), wo.L_LTF) if k], complex))
     np.testing.assert_allclose(evm[:10], st, rtol=0.05)
     assert evm[10] == pytest.approx(lt, rel=0.05)
-    # SIGNAL and data were generated exactly.
-    assert np.all(evm[11:] < 0.1)
+    # SIGNAL and data were generated exactly: they read so.
+    assert np.all(evm[11:] < 0.01)
 
 
 @pytest.mark.parametrize("std,types", [("b", []), ("a", EXAMPLE_TYPES), ("g", EXAMPLE_TYPES)])

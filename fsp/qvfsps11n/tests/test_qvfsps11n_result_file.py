@@ -215,6 +215,7 @@ def test_malformed_bodies_fail_with_their_message_and_no_result(lib, drive_c):
     third = offs[2]
     f3, = struct.unpack_from("<i", data, third + 120)
     last = offs[-1]
+    assert struct.unpack_from("<i", data, last + 164)[0] != 0  # the file ends with code bytes
     huge = 2**31 - 1
     cases = [
         (data[:third + RECORD + 8 * f3], "Illegal result file"),  # cut inside the third segment's arrays
@@ -228,7 +229,7 @@ def test_malformed_bodies_fail_with_their_message_and_no_result(lib, drive_c):
         (patched(data, third + 140, "<i", 5_000_000), "Result file is too large"),  # 160 MB of arrays
         (patched(data, third + 140, "<i", 4_000_000), "Illegal result file"),  # 128 MB fit, the file ends
         (patched(data, last + 120, "<i", 1000), "Illegal result file"),  # the last arrays run past the end
-        (patched(data, third + 164, "<i", 1), "Illegal result file"),  # code bytes that are not there
+        (data[:-1], "Illegal result file"),  # the last segment's code bytes cut short
     ]
     for k, (bad, message) in enumerate(cases):
         (drive_c / "temp" / ("m%d.res" % k)).write_bytes(bad)

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "conditioning_state.h"
+#include "cdma_conditioning_state.h"
 
 namespace fsp::cdma {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "conditioning_state.h"
+#include "cdma_conditioning_state.h"
 #include "conditioning/family_a.h"
 
 namespace fsp::cdma {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "conditioning_state.h"
+#include "cdma_conditioning_state.h"
 
 namespace fsp::cdma {
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "conditioning_state.h"
+#include "cdma_conditioning_state.h"
 #include "conditioning/fft_radix2.h"
 
 namespace fsp::cdma {

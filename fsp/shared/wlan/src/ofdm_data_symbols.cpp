@@ -106,8 +106,8 @@ int32_t OfdmPacketReceiver::SingleStreamSymbol(WlanPacketState& h, int32_t nss) 
         g->phaseIncrement = Reference().f;
         g->phase = 0;
         if (!SyncSetting()) {
-          RepetitionFrequency(*g, T, G, 128);
-          FineFrequencySearch(*g, 128, kinds);
+          RepetitionFrequency(*g, T, G, 128, SymbolGrid(*g));
+          FineFrequencySearch(*g, 128, kinds, SymbolGrid(*g));
         }
         SymbolPhase(*g, 128, G);
         SymbolSpectrum(*g, T, G, 128);

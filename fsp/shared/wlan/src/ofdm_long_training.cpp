@@ -142,8 +142,9 @@ int32_t OfdmPacketReceiver::LongTrainingAt(WlanPacketState& h) {
   x.idealI = contextIdealI_.data(), x.idealQ = contextIdealQ_.data();
   x.chipMeasuredI = contextTimeI_.data(), x.chipMeasuredQ = contextTimeQ_.data();
   x.chipIdealI = contextIdealTimeI_.data(), x.chipIdealQ = contextIdealTimeQ_.data();
-  RepetitionFrequency(x, 320, 128, 128);
-  FineFrequencySearch(x, 256, tables.usedMapNatural.data());
+  x.packetFormat = format;
+  RepetitionFrequency(x, 320, 128, 128, SymbolGrid(x));
+  FineFrequencySearch(x, 256, tables.usedMapNatural.data(), SymbolGrid(x));
 
   const double n = std::trunc(c->length / s40 + 0.5);
   const double phi = n * x.phaseIncrement + c->phase;

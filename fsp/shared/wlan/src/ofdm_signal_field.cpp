@@ -186,10 +186,13 @@ int32_t OfdmPacketReceiver::SignalSymbol(WlanPacketState& h) {
         else A += q, B += i;
       }
       if (A > B) {
-        // A BPSK data symbol, not a QBPSK HT-SIG.
+        // A BPSK data symbol, not a QBPSK HT-SIG: read again as one.
         g->packetFormat = 0;
         g->signalType = kOfdmData6M;
         legacyVote = true;
+        g->phase = phase;
+        SymbolPhase(*g, 128, 32);
+        SymbolSpectrum(*g, 160, 32, 128);
       }
     }
     DecideSymbol(*g, false, g->idealI, g->idealQ, g->codes);

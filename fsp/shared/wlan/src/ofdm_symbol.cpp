@@ -34,8 +34,14 @@ void OfdmReceiver::SetCounts(int32_t receive, int32_t transmit) {
   pilotRowBase_ = txCount_ * (txCount_ - 1) / 2;
 }
 
-void OfdmReceiver::Interpolate(const WlanSegment& s, double t, int32_t T, double* I, double* Q) const {
-  resampler_.Resample(std::max(s.rxAntenna, 0), t, s40_, I, Q, T);
+void OfdmReceiver::Interpolate(const WlanSegment& s, double t, int32_t T, double* I, double* Q, int32_t grid) const {
+  resampler_.Resample(std::max(s.rxAntenna, 0), t, grid * s40_, I, Q, T);
+}
+
+int32_t OfdmReceiver::SymbolGrid(const WlanSegment& s) {
+  const int32_t t = s.signalType;
+  const bool field = t == kOfdmLongTraining || t == kOfdmSignal || (t >= kOfdmData6M && t <= kOfdmData54M);
+  return field && s.packetMode == 0 && s.packetFormat == 0 ? 2 : 1;
 }
 
 // Sample k times exp(-j f k), the rotation advanced by a recurrence.
@@ -55,36 +61,48 @@ void OfdmReceiver::TurnSamples(double* I, double* Q, int32_t n, double f) const 
 void OfdmReceiver::SymbolSpectrum(WlanSegment& s, int32_t T, int32_t G, int32_t N) {
   T = std::clamp(T, 1, kWorkLength);
   const int32_t B = std::max(T / N, 1);
-  const int32_t p = tables_.FftPosition();
+  // On the 20 MHz sub-grid the window starts on it: an odd FFT position
+  // moves one working sample further into the guard.
+  const int32_t grid = N == 128 ? SymbolGrid(s) : 1;
+  const int32_t M = N / grid;
+  int32_t p = tables_.FftPosition();
+  if (grid == 2) p += p % 2;
   const bool ramp = T > 128 && p > 0;
   const int32_t d = ramp ? G - p : G;
   double* I = workI_.data();
   double* Q = workQ_.data();
   // Only the samples of the B transform blocks are read.
-  const int32_t used = std::min(B * N, kWorkLength);
-  Interpolate(s, s.start + d * s40_, used, I, Q);
+  const int32_t used = std::min(B * M, kWorkLength);
+  Interpolate(s, s.start + d * s40_, used, I, Q, grid);
   const double f = s.phaseIncrement;
   const double a = d * f + s.phase;
   if (a != 0) RotateConstant(I, Q, used, a);
-  if (f != 0) TurnSamples(I, Q, used, f);
-  fspFftSlotCopy(N, I, Q, s.measuredI, s.measuredQ);
+  if (f != 0) TurnSamples(I, Q, used, grid * f);
+  double* YI = grid == 1 ? s.measuredI : I + used;
+  double* YQ = grid == 1 ? s.measuredQ : Q + used;
+  fspFftSlotCopy(M, I, Q, YI, YQ);
   if (B > 1) {
     for (int32_t b = 1; b < B; ++b) {
-      fspFftSlotInPlace(N, I + b * N, Q + b * N);
-      for (int32_t k = 0; k < N; ++k) {
-        s.measuredI[k] += I[b * N + k];
-        s.measuredQ[k] += Q[b * N + k];
+      fspFftSlotInPlace(M, I + b * M, Q + b * M);
+      for (int32_t k = 0; k < M; ++k) {
+        YI[k] += I[b * M + k];
+        YQ[k] += Q[b * M + k];
       }
     }
-    for (int32_t k = 0; k < N; ++k) {
-      s.measuredI[k] /= B;
-      s.measuredQ[k] /= B;
+    for (int32_t k = 0; k < M; ++k) {
+      YI[k] /= B;
+      YQ[k] /= B;
     }
   }
+  if (grid == 2) OfdmSpreadSubGrid(YI, YQ, s.measuredI, s.measuredQ);
   if (ramp && N >= 2) {
-    const auto& r = tables_.FftPositionRamp();
+    // The window's shift of p working samples undone per subcarrier.
+    const auto& table = tables_.FftPositionRamp();
+    const bool own = p != tables_.FftPosition();
     for (int32_t k = 1; k < N; ++k) {
-      const std::complex<double> y = std::complex<double>(s.measuredI[k], s.measuredQ[k]) * r[size_t(k % 128)];
+      const int32_t sub = k < 64 ? k : k - 128;
+      const std::complex<double> r = own ? std::polar(1.0, 2 * kPi * p * sub / 128) : table[size_t(k % 128)];
+      const std::complex<double> y = std::complex<double>(s.measuredI[k], s.measuredQ[k]) * r;
       s.measuredI[k] = y.real();
       s.measuredQ[k] = y.imag();
     }
@@ -234,6 +252,16 @@ void OfdmReceiver::ProcessShortTrainingPeriod(WlanSegment& s) {
   MeanError(s);
   OfdmSwapHalves(s.measuredI, s.measuredQ, 32);
   OfdmSwapHalves(s.idealI, s.idealQ, 32);
+}
+
+void OfdmSpreadSubGrid(const double* YI, const double* YQ, double* I, double* Q) {
+  std::fill_n(I, 128, 0.0);
+  std::fill_n(Q, 128, 0.0);
+  for (int32_t k = 0; k < 64; ++k) {
+    const int32_t bin = k < 32 ? k : k + 64;
+    I[bin] = YI[k];
+    Q[bin] = YQ[k];
+  }
 }
 
 void OfdmSwapHalves(double* I, double* Q, int32_t N) {

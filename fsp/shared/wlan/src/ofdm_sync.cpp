@@ -165,14 +165,18 @@ void OfdmReceiver::PhaseSlope(int32_t mode, int32_t signalType, const double* I,
   slope = den > 0 ? num / den : 0.0;
 }
 
-void OfdmReceiver::RepetitionFrequency(WlanSegment& s, int32_t T, int32_t D, int32_t N) {
+void OfdmReceiver::RepetitionFrequency(WlanSegment& s, int32_t T, int32_t D, int32_t N, int32_t grid) {
+  // Counted in the samples read: every grid-th working sample.
+  grid = grid == 2 ? 2 : 1;
+  const double lag = N;
+  T /= grid, D /= grid, N /= grid;
   int32_t k0 = (T - D - N) / 2;
   if (k0 < 1) k0 = 1, D -= 2;
   T = std::clamp(T, 1, kWorkLength);
   double* I = workI_.data();
   double* Q = workQ_.data();
-  resampler_.ResampleCombined(s.start, s40_, I, Q, T);
-  if (s.phaseIncrement != 0) TurnSamples(I, Q, T, s.phaseIncrement);
+  resampler_.ResampleCombined(s.start, grid * s40_, I, Q, T);
+  if (s.phaseIncrement != 0) TurnSamples(I, Q, T, grid * s.phaseIncrement);
   double si = 0, sq = 0;
   for (int32_t n = k0; n < k0 + D && n + N < T; ++n) {
     const double p = I[n] * I[n] + Q[n] * Q[n];
@@ -182,7 +186,7 @@ void OfdmReceiver::RepetitionFrequency(WlanSegment& s, int32_t T, int32_t D, int
     si += (I[n + N] * I[n] + Q[n + N] * Q[n]) / m;
     sq += (Q[n + N] * I[n] - I[n + N] * Q[n]) / m;
   }
-  if (si != 0 || sq != 0) s.phaseIncrement += std::atan2(sq, si) / N;
+  if (si != 0 || sq != 0) s.phaseIncrement += std::atan2(sq, si) / lag;
 }
 
 int32_t OfdmReceiver::DetectLegacyBandwidth(const WlanSegment& context, double t) {
@@ -226,31 +230,44 @@ void OfdmReceiver::BuildStepTables() {
   stepTablesBuilt_ = true;
 }
 
-void OfdmReceiver::FineFrequencySearch(WlanSegment& s, int32_t N, const int8_t* map) {
+void OfdmReceiver::FineFrequencySearch(WlanSegment& s, int32_t N, const int8_t* map, int32_t grid) {
   if (!stepTablesBuilt_) BuildStepTables();
   N = N == 256 ? 256 : 128;
-  const int32_t every = 256 / N;
+  grid = grid == 2 ? 2 : 1;
+  // M samples, one every grid working samples; frequencies stay per working sample.
+  const int32_t M = N / grid;
+  const int32_t every = grid * 256 / N;
   double* I = workI_.data();
   double* Q = workQ_.data();
   double* FI = workI_.data() + 256;
   double* FQ = workQ_.data() + 256;
-  resampler_.ResampleCombined(s.start + ((s.secondCount - N) / 2) * s40_, s40_, I, Q, N);
+  resampler_.ResampleCombined(s.start + ((s.secondCount - N) / 2) * s40_, grid * s40_, I, Q, M);
   const bool minimise = MinimisesNulls(s.signalType);
   std::array<int32_t, 128> bins{};
-  const int32_t n = OfdmListCarriers(map, !minimise, N == 256 ? 2 : 1, bins.data());
+  int32_t n = OfdmListCarriers(map, !minimise, N == 256 ? 2 : 1, bins.data());
+  if (grid == 2) {
+    // The frequencies within +-M/2 bins in the M-point order.
+    int32_t kept = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t b = bins[size_t(j)];
+      if (b < M / 2) bins[size_t(kept++)] = b;
+      else if (b >= N - M / 2) bins[size_t(kept++)] = b - (N - M);
+    }
+    n = kept;
+  }
   double step = kPi / (16.0 * N);
   double f0 = s.phaseIncrement;
-  if (f0 - 15 * step != 0) TurnSamples(I, Q, N, f0 - 15 * step);
+  if (f0 - 15 * step != 0) TurnSamples(I, Q, M, grid * (f0 - 15 * step));
   for (size_t g = 0; g < 6; ++g) {
     ShiftSearch best(minimise);
     for (int32_t sh = -15; sh <= 15; ++sh) {
-      fspFftSlotCopy(N, I, Q, FI, FQ);
+      fspFftSlotCopy(M, I, Q, FI, FQ);
       double e = 0;
       for (int32_t j = 0; j < n; ++j) e += FI[bins[size_t(j)]] * FI[bins[size_t(j)]] + FQ[bins[size_t(j)]] * FQ[bins[size_t(j)]];
       best.Offer(sh, e);
       if (sh == 15) break;
       // One more step: sample k times exp(-j k step) from the stage's table.
-      for (int32_t k = 0; k < N; ++k) {
+      for (int32_t k = 0; k < M; ++k) {
         const double c = stepCos_[g][size_t(k * every)], sn = stepSin_[g][size_t(k * every)];
         const double i = I[k], q = Q[k];
         I[k] = i * c + q * sn;
@@ -259,7 +276,7 @@ void OfdmReceiver::FineFrequencySearch(WlanSegment& s, int32_t N, const int8_t* 
     }
     f0 += best.bestShift * step;
     // From f0 + 15 step (the last position) to the next stage's start f0' - 15 step / 16.
-    TurnSamples(I, Q, N, (best.bestShift - 15) * step - 15 * step / 16);
+    TurnSamples(I, Q, M, grid * ((best.bestShift - 15) * step - 15 * step / 16));
     step /= 16;
   }
   s.phaseIncrement = f0;
@@ -292,10 +309,21 @@ int32_t OfdmReceiver::ShortTraining(double& t, int32_t periods) {
     double limit = TimingCapture(tables), mean = 0, slope = 0;
     double* I = workI_.data();
     double* Q = workQ_.data();
+    // A 20 MHz legacy training is timed on the 20 MHz sub-grid: the samples
+    // in between carry the band-limited onset of the packet.
+    const int32_t grid = mode == 0 ? 2 : 1;
+    double* YI = workI_.data() + 128;
+    double* YQ = workQ_.data() + 128;
     for (int32_t k = 0; k < 3; ++k) {
-      resampler_.Resample(0, t, s40_, I, Q, 128);
-      if (f != 0) TurnSamples(I, Q, 128, f);
-      fspFftSlotInPlace(128, I, Q);
+      resampler_.Resample(0, t, grid * s40_, grid == 1 ? I : YI, grid == 1 ? Q : YQ, 128 / grid);
+      if (grid == 1) {
+        if (f != 0) TurnSamples(I, Q, 128, f);
+        fspFftSlotInPlace(128, I, Q);
+      } else {
+        if (f != 0) TurnSamples(YI, YQ, 64, grid * f);
+        fspFftSlotInPlace(64, YI, YQ);
+        OfdmSpreadSubGrid(YI, YQ, I, Q);
+      }
       PhaseSlope(mode, kOfdmShortTraining, I, Q, mean, slope);
       const double offset = slope * kSlopeToSamples;
       if (offset < -limit || offset > limit) break;

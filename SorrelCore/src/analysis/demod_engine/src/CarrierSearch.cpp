@@ -9,6 +9,7 @@
 #include "DemodConstants.h"
 #include "GPDemodEngine.h"
 #include "PhaseReduction.h"
+#include "fsp/amplitude_rings.h"
 #include "fsp/coarse_carrier.h"
 #include "fsp/demod_measures.h"
 #include "fsp/gmsk_step_grid.h"
@@ -48,27 +49,9 @@ int GPDemodEngine::ClusterByAmplitude(DemodState& state, double t, int* ringOf, 
   double* amplitudes = m_arena.AllocateDoubles(std::max(c, 1));
   if (amplitudes == nullptr) return 0;
   const int n = SampleAmplitudeAtSymbols(state, t, amplitudes, c);
-  int rings = 1;
-  switch (state.modulation->levelsPerAxis) {
-    case 2: rings = 3; break;
-    case 3: rings = 5; break;
-    case 4: rings = 9; break;
-    case 8: rings = 27; break;
-    default: rings = 1; break;
-  }
-  rings = std::min(rings, c / 8 + 1);
-  std::fill(ringOf, ringOf + n, 0);
-  if (n > 0 && rings > 1) {
-    const auto [low, high] = std::minmax_element(amplitudes, amplitudes + n);
-    if (*high > *low) {
-      const double width = (*high - *low) / rings * 1.000001;
-      for (int k = 0; k < n; ++k) ringOf[k] = static_cast<int>((amplitudes[k] - *low) / width);
-    } else {
-      rings = 1;
-    }
-  } else {
-    rings = 1;
-  }
+  // 128QAM (six levels a side) keeps one ring here.
+  const int rings = fsp::fspClassifyAmplitudeRings(
+      amplitudes, n, fsp::fspAmplitudeRingCount(state.modulation->levelsPerAxis, c, 1), ringOf);
   m_arena.Release(1);
   return rings;
 }

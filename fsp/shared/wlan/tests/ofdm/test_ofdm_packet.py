@@ -392,8 +392,10 @@ def test_legacy_data_symbols_are_decided_as_sent(sync):
     # The example's header (36 Mbit/s: 16QAM) and six 16QAM symbols: every
     # decision is the sent subcarrier's bits (802.11a mapping), the ideal
     # tones are the sent points, and the EVM is the noise floor the SNR
-    # implies (tone amplitude 2 on the 128-point grid after resampling, noise
-    # 128 sigma^2 per bin).
+    # implies (tone amplitude 2 on the 128-point grid after resampling; the
+    # legacy symbols are read on the 20 MHz sub-grid, every second sample,
+    # where the noise white over 40 MHz folds whole into the channel: 256
+    # sigma^2 per bin).
     rng = np.random.default_rng(21)
     tones, numbers = w.legacy_data_symbols(6, 4, rng)
     x20 = w.legacy_frame20(36, 100, tones)
@@ -417,7 +419,7 @@ def test_legacy_data_symbols_are_decided_as_sent(sync):
         np.testing.assert_allclose(a["ideal"][bins] / np.sqrt(np.mean(np.abs(a["ideal"][bins]) ** 2)),
                                    sent / np.sqrt(np.mean(np.abs(sent) ** 2)), atol=1e-9)
         errors.append(evm(a["measured"], a["ideal"], bins) ** 2)
-    implied = np.sqrt(128 * sigma ** 2) / 2
+    implied = np.sqrt(256 * sigma ** 2) / 2
     assert np.sqrt(np.mean(errors)) == pytest.approx(implied, rel=0.25)
 
 

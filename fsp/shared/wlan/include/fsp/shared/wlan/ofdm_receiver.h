@@ -8,7 +8,22 @@
 //
 // Everything runs at 40 MHz working samples (128-point grid); s40 is the
 // number of input samples per working sample; a segment's phaseIncrement is
-// its frequency offset in radians per working sample.
+// its frequency offset in radians per working sample. The non-HT fields of a
+// 20 MHz packet (long training, SIGNAL, data) are read on the 20 MHz
+// sub-grid instead, every second working sample with a 64-point FFT: a
+// 20 MHz signal is exactly periodic per symbol there, however it was brought
+// to 40 MHz, while the samples in between carry the band-limited switching
+// of the neighbouring symbols. Their spectra still fill the 128-bin arrays
+// (bins of subcarriers beyond +-31 stay 0).
+//
+// No channel filter precedes the sub-grid, so noise at 10..20 MHz from the
+// carrier folds onto the tones: noise white over the whole 40 MHz record
+// reads twice the power per tone that the 128-point FFT read, noise
+// confined to the channel reads the same. The sub-grid is exact on a packet
+// built at 20 MHz and interpolated only because it folds the interpolator's
+// image (10..12 MHz) back onto the tones, and a filter short enough for the
+// guard interval stops the noise there only as far as it also stops that
+// image: every such filter leaves such a packet with a floor above 0.01 %.
 //
 // The long training and the SIGNAL/HT-SIG/data fields are hand-over points
 // (LongTraining, NextSymbol): this class finds and synchronises packets and
@@ -63,13 +78,20 @@ class OfdmReceiver {
   // Packet mode 0..3 of the short training at time t (context frequency removed).
   int32_t DetectLegacyBandwidth(const WlanSegment& context, double t);
   // Adds the frequency of the repetition at lag N over D products of the T
-  // samples from the segment start to its frequency offset.
-  void RepetitionFrequency(WlanSegment& segment, int32_t T, int32_t D, int32_t N);
+  // samples from the segment start to its frequency offset; T, D and N count
+  // working samples, read every grid-th one.
+  void RepetitionFrequency(WlanSegment& segment, int32_t T, int32_t D, int32_t N, int32_t grid = 1);
   // Integer-subcarrier and fine searches of the segment's frequency offset
   // over the listed bins of map (natural order, 128 entries; stride 2 on the
-  // 256-point grid).
+  // 256-point grid). The fine search with grid 2 reads the N working samples
+  // on the 20 MHz sub-grid (an N/2-point FFT of the listed bins within
+  // +-10 MHz), over the same frequency steps.
   void CoarseFrequencySearch(WlanSegment& segment, int32_t N, const int8_t* map);
-  void FineFrequencySearch(WlanSegment& segment, int32_t N, const int8_t* map);
+  void FineFrequencySearch(WlanSegment& segment, int32_t N, const int8_t* map, int32_t grid = 1);
+  // 2 for a segment read on the 20 MHz sub-grid (a non-HT long training,
+  // SIGNAL or data symbol of a 20 MHz legacy packet or of the legacy
+  // preamble of a mixed-mode one), else 1.
+  static int32_t SymbolGrid(const WlanSegment& s);
   // The training context of the last candidate.
   const WlanSegment& ShortTrainingContext() const { return context_; }
 
@@ -127,8 +149,9 @@ class OfdmReceiver {
   virtual int32_t LongTraining(WlanPacketState&) { return 0; }
   virtual int32_t NextSymbol(double /*chainStart*/, int32_t /*end*/, WlanPacketState&) { return 0; }
 
-  // T samples of the segment's receive channel (-1 = channel 0) from t.
-  void Interpolate(const WlanSegment& s, double t, int32_t T, double* I, double* Q) const;
+  // T samples of the segment's receive channel (-1 = channel 0) from t, one
+  // every grid working samples.
+  void Interpolate(const WlanSegment& s, double t, int32_t T, double* I, double* Q, int32_t grid = 1) const;
   // Sample k times exp(-j f k).
   void TurnSamples(double* I, double* Q, int32_t n, double f) const;
   WlanSegmentList& Segments() { return list_; }
@@ -169,6 +192,10 @@ int32_t OfdmPlateauPeak(const double* values, int32_t n);
 int32_t OfdmDecideQamAxis(double x, double unit, int32_t levels);
 // Appends i x stride for every i in 0..127 with (map[i] != 0) == wanted; the count.
 int32_t OfdmListCarriers(const int8_t* map, bool wanted, int32_t stride, int32_t* indices);
+// The 64 bins of a 20 MHz sub-grid spectrum (natural order) in the 128-bin
+// natural order of the working grid, the bins beyond +-31 set to 0; I and Q
+// must not overlap YI and YQ.
+void OfdmSpreadSubGrid(const double* YI, const double* YQ, double* I, double* Q);
 // Exchanges the halves of N values (natural order to shifted and back).
 void OfdmSwapHalves(double* I, double* Q, int32_t N);
 void OfdmSwapHalvesBytes(int8_t* bytes, int32_t N);
