@@ -17,6 +17,10 @@ class BufferDriver : public PseudoDriver {
   // Dropped: nothing written reaches any output.
   void PutChar(char /*c*/) override {}
 
+ protected:
+  int SourceInMemory(const uint8_t*& data) override;
+  void SkipSource(int count) override;
+
  private:
   const char* data_;
   int size_;

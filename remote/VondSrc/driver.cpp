@@ -1,5 +1,7 @@
 #include "driver.h"
 
+#include <cstring>
+
 #include "assertfailed.h"
 
 namespace vond {
@@ -85,15 +87,26 @@ int Driver::ReadBlock(uint8_t* buffer, int maxLength, const uint8_t* classTable,
                       bool acceptAll, bool recordHistory) {
   VOND_ASSERT(buffer != nullptr && maxLength >= 0);
   VOND_ASSERT(acceptAll || classTable != nullptr);
-  const bool given = Unget();
-  VOND_ASSERT(given);
   int total = 0;
+  if (maxLength > 0 && lookAhead_.IsChar() &&
+      (acceptAll || (classTable[lookAhead_.GetByte()] & classMask) != 0)) {
+    // An accepted look-ahead is the first byte: the control events were
+    // looked at when it was fetched and nothing was read since, so giving it
+    // back to be read again would only repeat that look. The history ends
+    // as the round trip leaves it (the newest entry replaced by this byte).
+    const uint8_t byte = lookAhead_.GetByte();
+    buffer[total++] = byte;
+    ForgetNewestHistory();
+    if (recordHistory) RecordHistory(byte);
+    lookAhead_.SetKind(DriverMsg::kEmpty);
+  } else {
+    const bool given = Unget();
+    VOND_ASSERT(given);
+  }
   for (;;) {
     const int n = ReadRaw(buffer + total, maxLength - total, classTable, classMask, acceptAll, lookAhead_);
     VOND_ASSERT(n >= 0 && n <= maxLength - total);
-    if (recordHistory) {
-      for (int i = 0; i < n; ++i) RecordHistory(buffer[total + i]);
-    }
+    if (recordHistory) RecordHistoryRun(buffer + total, n);
     total += n;
     if (lookAhead_.IsStreamEnd()) streamEnded_ = true;
     if (!lookAhead_.IsMarker()) break;
@@ -148,6 +161,19 @@ void Driver::RecordHistory(uint8_t byte) {
   history_[historyPosition_] = byte;
   historyPosition_ = (historyPosition_ + 1) % kHistorySize;
   if (historyCount_ < kHistorySize) ++historyCount_;
+}
+
+void Driver::RecordHistoryRun(const uint8_t* bytes, int count) {
+  // Only the newest kHistorySize bytes can stay.
+  if (count > kHistorySize) {
+    bytes += count - kHistorySize;
+    count = kHistorySize;
+  }
+  const int first = count < kHistorySize - historyPosition_ ? count : kHistorySize - historyPosition_;
+  std::memcpy(history_ + historyPosition_, bytes, static_cast<std::size_t>(first));
+  std::memcpy(history_, bytes + first, static_cast<std::size_t>(count - first));
+  historyPosition_ = (historyPosition_ + count) % kHistorySize;
+  historyCount_ = historyCount_ + count < kHistorySize ? historyCount_ + count : kHistorySize;
 }
 
 void Driver::ForgetNewestHistory() {

@@ -138,6 +138,8 @@ class Driver : public StatusByteSink {
  private:
   void Fetch();
   void RecordHistory(uint8_t byte);
+  // RecordHistory for each of count bytes, oldest first.
+  void RecordHistoryRun(const uint8_t* bytes, int count);
   void ForgetNewestHistory();
 
   int value_;
