@@ -1,7 +1,5 @@
 #include "driver.h"
 
-#include <cstring>
-
 #include "assertfailed.h"
 
 namespace vond {
@@ -19,8 +17,7 @@ void Driver::PlaceMarker() {
 
 void Driver::EndResponse() { arbitraryAscii_ = false; }
 
-bool Driver::TakeControlEvent(DriverMsg& message) {
-  if (lookAhead_.IsEmpty() || lookAhead_.IsStreamElement()) return false;
+bool Driver::TakeLookAheadEvent(DriverMsg& message) {
   // message may be the look-ahead itself: copy before emptying.
   const DriverMsg taken = lookAhead_;
   lookAhead_.SetKind(DriverMsg::kEmpty);
@@ -164,15 +161,13 @@ void Driver::RecordHistory(uint8_t byte) {
 }
 
 void Driver::RecordHistoryRun(const uint8_t* bytes, int count) {
-  // Only the newest kHistorySize bytes can stay.
-  if (count > kHistorySize) {
-    bytes += count - kHistorySize;
-    count = kHistorySize;
+  static_assert((kHistorySize & (kHistorySize - 1)) == 0, "the history wraps by a mask");
+  int position = historyPosition_;
+  for (int i = 0; i < count; ++i) {
+    history_[position] = bytes[i];
+    position = (position + 1) & (kHistorySize - 1);
   }
-  const int first = count < kHistorySize - historyPosition_ ? count : kHistorySize - historyPosition_;
-  std::memcpy(history_ + historyPosition_, bytes, static_cast<std::size_t>(first));
-  std::memcpy(history_, bytes + first, static_cast<std::size_t>(count - first));
-  historyPosition_ = (historyPosition_ + count) % kHistorySize;
+  historyPosition_ = position;
   historyCount_ = historyCount_ + count < kHistorySize ? historyCount_ + count : kHistorySize;
 }
 

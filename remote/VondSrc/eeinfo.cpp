@@ -90,10 +90,14 @@ std::string EeRecord::EntryText() const {
 }
 
 std::string EeRecord::EmptyQueueText() {
-  char buffer[kTextFormBuffer];
-  std::snprintf(buffer, sizeof buffer, "%s;Queue empty - No events to report",
-                OrEmpty(StandardErrorText(0)));
-  return buffer;
+  // The standard texts are fixed: the text is made once.
+  static const std::string text = [] {
+    char buffer[kTextFormBuffer];
+    std::snprintf(buffer, sizeof buffer, "%s;Queue empty - No events to report",
+                  OrEmpty(StandardErrorText(0)));
+    return std::string(buffer);
+  }();
+  return text;
 }
 
 void EeRecord::CheckInvariants() const {
