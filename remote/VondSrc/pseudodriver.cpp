@@ -5,11 +5,6 @@
 namespace vond {
 namespace {
 
-// Bytes of the source that stand for bus events outside the escapes.
-constexpr int kEndByte = 0x05;
-constexpr int kTriggerByte = 0x07;
-constexpr int kResetByte = 0x18;
-
 // The escape form of the end of a response.
 constexpr char kEndResponseEscape[] = "\\n\\&EOI\n";
 
@@ -164,10 +159,16 @@ int PseudoDriver::ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* 
     const int available = SourceInMemory(source);
     if (available > 0) {
       const int limit = available < maxLength ? available : maxLength;
-      while (stored < limit) {
-        const uint8_t byte = source[stored];
-        if (!StandsForItself(byte) || (!acceptAll && (classTable[byte] & classMask) == 0)) break;
-        buffer[stored++] = byte;
+      if (acceptAll) {
+        while (stored < limit && StandsForItself(source[stored])) {
+          buffer[stored] = source[stored];
+          ++stored;
+        }
+      } else {
+        while (stored < limit && (classTable[source[stored]] & classMask) != 0 && StandsForItself(source[stored])) {
+          buffer[stored] = source[stored];
+          ++stored;
+        }
       }
       SkipSource(stored);
       if (stored < limit || stored == maxLength) return stored;
@@ -203,9 +204,7 @@ void PseudoDriver::ReadFromSource(DriverMsg& message) {
   }
 }
 
-bool PseudoDriver::StandsForItself(int byte) const {
-  return raw_ || (byte != kEndByte && byte != kTriggerByte && byte != kResetByte && byte != '\\');
-}
+
 
 void PseudoDriver::ReadEscape(DriverMsg& message, int32_t origin) {
   constexpr int kMaxEscapeBytes = 4;

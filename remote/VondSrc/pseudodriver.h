@@ -72,7 +72,13 @@ class PseudoDriver : public SecondaryDriver {
   int ReadSourceByte();
   void UnreadSourceByte(int byte);
   // A source byte that is a character of the data and no event or escape.
-  bool StandsForItself(int byte) const;
+  bool StandsForItself(int byte) const {
+    return raw_ || (byte != kEndByte && byte != kTriggerByte && byte != kResetByte && byte != '\\');
+  }
+  // Bytes of the source that stand for bus events outside the escapes.
+  static constexpr int kEndByte = 0x05;
+  static constexpr int kTriggerByte = 0x07;
+  static constexpr int kResetByte = 0x18;
   // Source bytes that stand for themselves and are accepted, up to
   // maxLength; the first other byte stays in the source.
   int ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* classTable, unsigned classMask,
