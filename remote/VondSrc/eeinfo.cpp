@@ -18,13 +18,6 @@ const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 // The fields only: the bytes after the extra text's end are never read, and
 // every operation's result slot is cleared, often many times a message.
-void EeRecord::Clear() {
-  kind_ = kEmpty;
-  code_ = 0;
-  detail_ = nullptr;
-  SetExtraText(nullptr, 0);
-}
-
 void EeRecord::SetError(int32_t code, const char* detail, const char* extra) {
   kind_ = kError;
   code_ = code;
@@ -105,11 +98,6 @@ void EeRecord::CheckInvariants() const {
   VOND_ASSERT(kind_ == kError || detail_ == nullptr);
   VOND_ASSERT(extraLength_ >= 0 && extraLength_ <= kMaxExtraLength);
   VOND_ASSERT(extra_[extraLength_] == '\0');
-}
-
-void EeInfo::Reset() {
-  record_.Clear();
-  severity_ = kNone;
 }
 
 void EeInfo::SetMismatch(int32_t code, const char* detail, const char* extra) {
