@@ -85,7 +85,8 @@ static double NanosecondsPerCommand(const char* message) {
     return 1e9 * spent / ((double)runs * kMessagesPerRun * commands);
 }
 
-int main(void) {
+/* With a case name as argument, only that case (for a profiler). */
+int main(int argc, char** argv) {
     static const struct {
         const char* name;
         const char* message;
@@ -97,14 +98,16 @@ int main(void) {
     /* The replies of the status message, so that a run that answers wrongly
      * is seen rather than timed. */
     output_used = 0;
-    NanosecondsPerCommand("*ESE 32;*ESE?;:STAT:QUES:ENAB 5;:SYST:ERR?\n");
-    if (output_used == 0 || strncmp(output, "32;0,\"No error\"", output_used - 2) != 0) {
+    if (argc <= 1) NanosecondsPerCommand("*ESE 32;*ESE?;:STAT:QUES:ENAB 5;:SYST:ERR?\n");
+    if (argc <= 1 && (output_used < 2 || strncmp(output, "32;0,\"No error\"", output_used - 2) != 0)) {
         fprintf(stderr, "unexpected reply: %.*s\n", (int)output_used, output);
         return 1;
     }
     printf("{");
+    int printed = 0;
     for (size_t i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
-        printf("%s\"%s\": %.2f", i ? ", " : "", kCases[i].name, NanosecondsPerCommand(kCases[i].message));
+        if (argc > 1 && strcmp(argv[1], kCases[i].name) != 0) continue;
+        printf("%s\"%s\": %.2f", printed++ ? ", " : "", kCases[i].name, NanosecondsPerCommand(kCases[i].message));
     }
     printf("}\n");
     return 0;
