@@ -4,6 +4,9 @@
 
 namespace vond {
 
+// The history wraps by a mask.
+static_assert((Driver::kHistorySize & (Driver::kHistorySize - 1)) == 0);
+
 void Driver::RetainResponseData(BaseDto* value) {
   VOND_ASSERT(value != nullptr);
   retained_.Push(value, markerCounter_);
@@ -93,8 +96,12 @@ int Driver::ReadBlock(uint8_t* buffer, int maxLength, const uint8_t* classTable,
     // as the round trip leaves it (the newest entry replaced by this byte).
     const uint8_t byte = lookAhead_.GetByte();
     buffer[total++] = byte;
-    ForgetNewestHistory();
-    if (recordHistory) RecordHistory(byte);
+    if (recordHistory && historyCount_ > 0) {
+      history_[(historyPosition_ + kHistorySize - 1) & (kHistorySize - 1)] = byte;
+    } else {
+      ForgetNewestHistory();
+      if (recordHistory) RecordHistory(byte);
+    }
     lookAhead_.SetKind(DriverMsg::kEmpty);
   } else {
     const bool given = Unget();
@@ -156,12 +163,11 @@ void Driver::CheckWrite(const char* data, int length) const {
 
 void Driver::RecordHistory(uint8_t byte) {
   history_[historyPosition_] = byte;
-  historyPosition_ = (historyPosition_ + 1) % kHistorySize;
+  historyPosition_ = (historyPosition_ + 1) & (kHistorySize - 1);
   if (historyCount_ < kHistorySize) ++historyCount_;
 }
 
 void Driver::RecordHistoryRun(const uint8_t* bytes, int count) {
-  static_assert((kHistorySize & (kHistorySize - 1)) == 0, "the history wraps by a mask");
   int position = historyPosition_;
   for (int i = 0; i < count; ++i) {
     history_[position] = bytes[i];
@@ -174,7 +180,7 @@ void Driver::RecordHistoryRun(const uint8_t* bytes, int count) {
 void Driver::ForgetNewestHistory() {
   if (historyCount_ == 0) return;
   --historyCount_;
-  historyPosition_ = (historyPosition_ + kHistorySize - 1) % kHistorySize;
+  historyPosition_ = (historyPosition_ + kHistorySize - 1) & (kHistorySize - 1);
 }
 
 }  // namespace vond
