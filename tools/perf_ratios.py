@@ -302,29 +302,66 @@ def demodulation(build, table, wisdom):
 SCPI_STATUS_MESSAGE = "*ESE 32;*ESE?;:STAT:QUES:ENAB 5;:SYST:ERR?"
 
 
+def scpi_parser_anchor(build):
+    """A function of a message name giving scpi-parser's seconds per command of
+    that message, or None without the library. TAVIK_SCPI_PARSER_DIR names a
+    folder with its headers (include/scpi/...) and static library
+    (lib/libscpi.a); the driver, remote/commands/bench/scpi_parser_anchor.c,
+    is built against it beside the build at the project's optimisation."""
+    folder = os.environ.get("TAVIK_SCPI_PARSER_DIR")
+    if not folder:
+        return None
+    binary = os.path.join(build, "scpi_parser_anchor")
+    source = os.path.join(ROOT, "remote", "commands", "bench", "scpi_parser_anchor.c")
+    if not os.path.exists(binary) or os.path.getmtime(binary) < os.path.getmtime(source):
+        subprocess.run(["cc", "-O2", "-DNDEBUG", "-I", os.path.join(folder, "include"), source,
+                        os.path.join(folder, "lib", "libscpi.a"), "-o", binary], check=True)
+
+    def seconds_per_command(name):
+        result = subprocess.run([binary, name], check=True, capture_output=True, text=True)
+        return json.loads(result.stdout)[name] * 1e-9
+    return seconds_per_command
+
+
 def scpi(build, table, wisdom):
     """Commands through the command processor in memory (processor time per
     command): forwarded ones beside the 1 microsecond that 1 M commands/s
-    allow, and locally answered ones with the whole command table beside the
-    processor with only the local commands registered."""
+    allow, and locally answered ones with the whole command table beside
+    scpi-parser answering the same message right after (TAVIK_SCPI_PARSER_DIR;
+    without it "anchor not available" and beside the processor with only the
+    local commands registered)."""
     binary = os.path.join(build, "remote", "commands", "bench", "commandtable_bench")
-    rows = bench_rows(binary, "^SimpleCommands/")
+    anchor = scpi_parser_anchor(build)
 
-    def per_command(name):
-        row = rows["SimpleCommands/" + name]
-        return 1.0 / row["items_per_second"]
+    def per_command(rows, name):
+        return 1.0 / rows["SimpleCommands/" + name]["items_per_second"]
 
     def rate(s):
         return "%.2f M/s" % (1e-6 / s)
 
+    rows = bench_rows(binary, "^SimpleCommands/WholeTable_forwarded_")
     for kind in ("setting", "query"):
-        table.add("SCPI forwarded %s / 1 M commands/s" % kind, per_command("WholeTable_forwarded_" + kind), 1e-6,
-                  "<= 1.0", unit=rate)
-    for kind, name in (("*ESE 1", "set"), ("*ESE?", "query")):
-        table.add("SCPI %s whole table / local commands only" % kind, per_command("WholeTable_ESE_" + name),
-                  per_command("LocalOnly_ESE_" + name), "-", unit=rate)
-    table.add("SCPI status message, 4 commands / 1 M/s", per_command("WholeTable_status_message"), 1e-6,
-              "-", unit=rate)
+        table.add("SCPI forwarded %s / 1 M commands/s" % kind, per_command(rows, "WholeTable_forwarded_" + kind),
+                  1e-6, "<= 1.0", unit=rate)
+    if anchor is None:
+        print("scpi: anchor not available (set TAVIK_SCPI_PARSER_DIR to a built scpi-parser)",
+              file=sys.stderr, flush=True)
+        rows = bench_rows(binary, "^SimpleCommands/(WholeTable_ESE|LocalOnly_ESE|WholeTable_status)")
+        for kind, name in (("*ESE 1", "set"), ("*ESE?", "query")):
+            table.add("SCPI %s whole table / local commands only" % kind,
+                      per_command(rows, "WholeTable_ESE_" + name), per_command(rows, "LocalOnly_ESE_" + name), "-",
+                      unit=rate)
+        table.add("SCPI status message, 4 commands / 1 M/s", per_command(rows, "WholeTable_status_message"), 1e-6,
+                  "-", unit=rate)
+        return
+    # Each message through both right after each other: the load of a shared
+    # machine drifts less between the two.
+    for label, ours, theirs in (("*ESE 1", "WholeTable_ESE_set", "ESE_set"),
+                                ("*ESE?", "WholeTable_ESE_query", "ESE_query"),
+                                ("status message", "WholeTable_status_message", "status_message")):
+        rows = bench_rows(binary, "^SimpleCommands/%s$" % ours)
+        table.add("SCPI %s whole table / scpi-parser" % label, per_command(rows, ours), anchor(theirs), "<= 1.2",
+                  unit=rate)
 
 
 def timed_run(argv, env):

@@ -24,4 +24,14 @@ int BufferDriver::NextByte() {
   return static_cast<unsigned char>(data_[position_++]);
 }
 
+int BufferDriver::SourceInMemory(const uint8_t*& data) {
+  data = reinterpret_cast<const uint8_t*>(data_) + position_;
+  return size_ - position_;
+}
+
+void BufferDriver::SkipSource(int count) {
+  VOND_ASSERT(count >= 0 && count <= size_ - position_);
+  position_ += count;
+}
+
 }  // namespace vond

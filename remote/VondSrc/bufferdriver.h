@@ -16,6 +16,12 @@ class BufferDriver : public PseudoDriver {
   int NextByte() override;
   // Dropped: nothing written reaches any output.
   void PutChar(char /*c*/) override {}
+  // The argument checks only: every byte would be dropped.
+  void Write(const char* data, int length) override { CheckWrite(data, length); }
+
+ protected:
+  int SourceInMemory(const uint8_t*& data) override;
+  void SkipSource(int count) override;
 
  private:
   const char* data_;

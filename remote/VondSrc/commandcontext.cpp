@@ -76,6 +76,8 @@ struct CommandContext::UnitStorage {
   DtoList responses;
   CanonicalHead typed;
   CanonicalHead canonical;
+  // The kept resolution of the typed header, until the command is prepared.
+  HeaderCache::Entry* header = nullptr;
 };
 
 CommandContext::CommandContext(ParseTree& tree, StatusHandler* status)
@@ -158,11 +160,13 @@ void CommandContext::ProcessInput(Driver& driver, UnitStorage& unit) {
     if (start == UnitStart::kStop) return;
     if (start == UnitStart::kAgain) continue;
 
-    unit.typed.Scan(driver, unit.result);
+    char text[CanonicalHead::kHeaderBufferSize];
+    const int length = unit.typed.ReadText(driver, text, unit.result);
+    if (length < 0) return;
+    ParseNode* node = ResolveHeader(text, length, unit);
     if (!unit.result.IsOk()) return;
     if (unit.typed.IsEmpty()) continue;
 
-    ParseNode* node = LookupHeader(unit.typed);
     switch (ClassifyHeader(unit.typed, node)) {
       case Form::kNotFound:
         NotFound(unit.typed, node, unit.result);
@@ -256,6 +260,35 @@ void CommandContext::MarkMessageEnd(const DriverMsg& message) {
   compound_ = 0;
 }
 
+ParseNode* CommandContext::ResolveHeader(const char* text, int length, UnitStorage& unit) {
+  unit.header = nullptr;
+  // A common or rooted header, or any outside a compound message, names the
+  // same node whatever came before it (see LookupHeader and PrepareCommand).
+  const bool keepable = length > 0 && (text[0] == '*' || text[0] == ':' || compound_ == 0);
+  const uint64_t generation = tree_->Generation();
+  if (keepable) {
+    if (HeaderCache::Entry* kept = headers_.Find(text, length, generation)) {
+      unit.typed.CopyFrom(kept->typed);
+      unit.result.Reset();
+      if (!unit.typed.IsCommon()) branch_ = kept->branch;
+      unit.header = kept;
+      return kept->node;
+    }
+  }
+  unit.typed.ParseText(text, length, unit.result);
+  if (!unit.result.IsOk() || unit.typed.IsEmpty()) return nullptr;
+  ParseNode* node = LookupHeader(unit.typed);
+  if (keepable && node != nullptr) {
+    if (HeaderCache::Entry* kept = headers_.Claim(text, length, generation)) {
+      kept->typed.CopyFrom(unit.typed);
+      kept->node = node;
+      kept->branch = branch_;
+      unit.header = kept;
+    }
+  }
+  return node;
+}
+
 ParseNode* CommandContext::LookupHeader(const CanonicalHead& typed) {
   if (typed.IsCommon()) return tree_->Find(typed);
   if (compound_ != 0 && branch_ != nullptr && !typed.IsRooted()) return branch_->Find(typed, branch_, 0);
@@ -347,17 +380,35 @@ void CommandContext::ExecuteQuery(Driver& driver, CommandEntry& entry, UnitStora
 
 void CommandContext::PrepareCommand(Driver& driver, CommandEntry& entry, bool query, UnitStorage& unit) {
   EeInfo& result = unit.result;
+  // A kept header resolution is of this command; its canonical header is
+  // the one built here from the typed header alone.
+  HeaderCache::Entry* kept = unit.header;
+  unit.header = nullptr;
+  if (kept != nullptr && kept->node->DefaultCommand() != &entry) kept = nullptr;
   unit.canonical.Clear();
   if (unit.typed.IsCommon()) {
-    entry.Path().BuildCanonical(unit.canonical, &unit.typed, true);
+    if (kept != nullptr && kept->canonicalKept) {
+      unit.canonical.CopyFrom(kept->canonical);
+    } else {
+      entry.Path().BuildCanonical(unit.canonical, &unit.typed, true);
+    }
   } else {
     if (compound_ != 0 && !unit.typed.IsRooted()) {
       currentPath_.AppendRelative(unit.typed, result);
       if (!result.IsOk()) return;
+      kept = nullptr;
     } else {
       currentPath_.CopyFrom(unit.typed);
     }
-    entry.Path().BuildCanonical(unit.canonical, &currentPath_, true);
+    if (kept != nullptr && kept->canonicalKept) {
+      unit.canonical.CopyFrom(kept->canonical);
+    } else {
+      entry.Path().BuildCanonical(unit.canonical, &currentPath_, true);
+    }
+  }
+  if (kept != nullptr && !kept->canonicalKept) {
+    kept->canonical.CopyFrom(unit.canonical);
+    kept->canonicalKept = true;
   }
   currentCommand_ = &entry;
   const ParamGrammar* grammar = query ? entry.QueryGrammar(unit.canonical) : entry.SetGrammar(unit.canonical);

@@ -7,6 +7,7 @@
 #include "commandentry.h"
 #include "dtolist.h"
 #include "eeinfo.h"
+#include "headercache.h"
 #include "paramgrammar.h"
 
 namespace vond {
@@ -71,6 +72,10 @@ class CommandContext final : public ProcessorHooks {
   // lists emptied.
   void FinishPass(Driver& driver, UnitStorage& unit);
   UnitStart ReadUnitStart(Driver& driver, EeInfo& result);
+  // The typed header of the header text in unit.typed and the node it
+  // names (none when the header is empty, unknown or not well formed, the
+  // error then in unit.result); resolved headers are kept by their text.
+  ParseNode* ResolveHeader(const char* text, int length, UnitStorage& unit);
   ParseNode* LookupHeader(const CanonicalHead& typed);
   Form ClassifyHeader(const CanonicalHead& typed, const ParseNode* node) const;
   // The error of a header that names no command or no such form.
@@ -121,6 +126,7 @@ class CommandContext final : public ProcessorHooks {
   // The node of the next-to-last keyword of the last header found: the base
   // of a relative header.
   ParseNode* branch_ = nullptr;
+  HeaderCache headers_;
 };
 
 }  // namespace vond

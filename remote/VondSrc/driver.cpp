@@ -4,6 +4,9 @@
 
 namespace vond {
 
+// The history wraps by a mask.
+static_assert((Driver::kHistorySize & (Driver::kHistorySize - 1)) == 0);
+
 void Driver::RetainResponseData(BaseDto* value) {
   VOND_ASSERT(value != nullptr);
   retained_.Push(value, markerCounter_);
@@ -17,8 +20,7 @@ void Driver::PlaceMarker() {
 
 void Driver::EndResponse() { arbitraryAscii_ = false; }
 
-bool Driver::TakeControlEvent(DriverMsg& message) {
-  if (lookAhead_.IsEmpty() || lookAhead_.IsStreamElement()) return false;
+bool Driver::TakeLookAheadEvent(DriverMsg& message) {
   // message may be the look-ahead itself: copy before emptying.
   const DriverMsg taken = lookAhead_;
   lookAhead_.SetKind(DriverMsg::kEmpty);
@@ -85,15 +87,30 @@ int Driver::ReadBlock(uint8_t* buffer, int maxLength, const uint8_t* classTable,
                       bool acceptAll, bool recordHistory) {
   VOND_ASSERT(buffer != nullptr && maxLength >= 0);
   VOND_ASSERT(acceptAll || classTable != nullptr);
-  const bool given = Unget();
-  VOND_ASSERT(given);
   int total = 0;
+  if (maxLength > 0 && lookAhead_.IsChar() &&
+      (acceptAll || (classTable[lookAhead_.GetByte()] & classMask) != 0)) {
+    // An accepted look-ahead is the first byte: the control events were
+    // looked at when it was fetched and nothing was read since, so giving it
+    // back to be read again would only repeat that look. The history ends
+    // as the round trip leaves it (the newest entry replaced by this byte).
+    const uint8_t byte = lookAhead_.GetByte();
+    buffer[total++] = byte;
+    if (recordHistory && historyCount_ > 0) {
+      history_[(historyPosition_ + kHistorySize - 1) & (kHistorySize - 1)] = byte;
+    } else {
+      ForgetNewestHistory();
+      if (recordHistory) RecordHistory(byte);
+    }
+    lookAhead_.SetKind(DriverMsg::kEmpty);
+  } else {
+    const bool given = Unget();
+    VOND_ASSERT(given);
+  }
   for (;;) {
     const int n = ReadRaw(buffer + total, maxLength - total, classTable, classMask, acceptAll, lookAhead_);
     VOND_ASSERT(n >= 0 && n <= maxLength - total);
-    if (recordHistory) {
-      for (int i = 0; i < n; ++i) RecordHistory(buffer[total + i]);
-    }
+    if (recordHistory) RecordHistoryRun(buffer + total, n);
     total += n;
     if (lookAhead_.IsStreamEnd()) streamEnded_ = true;
     if (!lookAhead_.IsMarker()) break;
@@ -146,14 +163,24 @@ void Driver::CheckWrite(const char* data, int length) const {
 
 void Driver::RecordHistory(uint8_t byte) {
   history_[historyPosition_] = byte;
-  historyPosition_ = (historyPosition_ + 1) % kHistorySize;
+  historyPosition_ = (historyPosition_ + 1) & (kHistorySize - 1);
   if (historyCount_ < kHistorySize) ++historyCount_;
+}
+
+void Driver::RecordHistoryRun(const uint8_t* bytes, int count) {
+  int position = historyPosition_;
+  for (int i = 0; i < count; ++i) {
+    history_[position] = bytes[i];
+    position = (position + 1) & (kHistorySize - 1);
+  }
+  historyPosition_ = position;
+  historyCount_ = historyCount_ + count < kHistorySize ? historyCount_ + count : kHistorySize;
 }
 
 void Driver::ForgetNewestHistory() {
   if (historyCount_ == 0) return;
   --historyCount_;
-  historyPosition_ = (historyPosition_ + kHistorySize - 1) % kHistorySize;
+  historyPosition_ = (historyPosition_ + kHistorySize - 1) & (kHistorySize - 1);
 }
 
 }  // namespace vond

@@ -49,7 +49,10 @@ class Driver : public StatusByteSink {
   virtual void Write(const char* data, int length) = 0;
   virtual void WriteDirect(const char* data, int length) = 0;
   // Moves a look-ahead that is not a stream element into message; true then.
-  virtual bool TakeControlEvent(DriverMsg& message);
+  virtual bool TakeControlEvent(DriverMsg& message) {
+    if (lookAhead_.IsEmpty() || lookAhead_.IsStreamElement()) return false;
+    return TakeLookAheadEvent(message);
+  }
   void UpdateStatusByte(int32_t stb, int32_t sre) override = 0;
   virtual void NotifyQuery(int valid) = 0;
   virtual bool EchoMode() { return false; }
@@ -137,7 +140,10 @@ class Driver : public StatusByteSink {
 
  private:
   void Fetch();
+  bool TakeLookAheadEvent(DriverMsg& message);
   void RecordHistory(uint8_t byte);
+  // RecordHistory for each of count bytes, oldest first.
+  void RecordHistoryRun(const uint8_t* bytes, int count);
   void ForgetNewestHistory();
 
   int value_;

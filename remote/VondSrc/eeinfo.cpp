@@ -18,13 +18,6 @@ const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 // The fields only: the bytes after the extra text's end are never read, and
 // every operation's result slot is cleared, often many times a message.
-void EeRecord::Clear() {
-  kind_ = kEmpty;
-  code_ = 0;
-  detail_ = nullptr;
-  SetExtraText(nullptr, 0);
-}
-
 void EeRecord::SetError(int32_t code, const char* detail, const char* extra) {
   kind_ = kError;
   code_ = code;
@@ -90,10 +83,14 @@ std::string EeRecord::EntryText() const {
 }
 
 std::string EeRecord::EmptyQueueText() {
-  char buffer[kTextFormBuffer];
-  std::snprintf(buffer, sizeof buffer, "%s;Queue empty - No events to report",
-                OrEmpty(StandardErrorText(0)));
-  return buffer;
+  // The standard texts are fixed: the text is made once.
+  static const std::string text = [] {
+    char buffer[kTextFormBuffer];
+    std::snprintf(buffer, sizeof buffer, "%s;Queue empty - No events to report",
+                  OrEmpty(StandardErrorText(0)));
+    return std::string(buffer);
+  }();
+  return text;
 }
 
 void EeRecord::CheckInvariants() const {
@@ -101,11 +98,6 @@ void EeRecord::CheckInvariants() const {
   VOND_ASSERT(kind_ == kError || detail_ == nullptr);
   VOND_ASSERT(extraLength_ >= 0 && extraLength_ <= kMaxExtraLength);
   VOND_ASSERT(extra_[extraLength_] == '\0');
-}
-
-void EeInfo::Reset() {
-  record_.Clear();
-  severity_ = kNone;
 }
 
 void EeInfo::SetMismatch(int32_t code, const char* detail, const char* extra) {

@@ -19,7 +19,13 @@ class EeRecord {
   EeRecord() = default;
 
   // Back to the empty record.
-  void Clear();
+  void Clear() {
+    kind_ = kEmpty;
+    code_ = 0;
+    detail_ = nullptr;
+    extra_[0] = '\0';
+    extraLength_ = 0;
+  }
   // kind 1 with this code and detail (not copied, may be null); at most the
   // first 99 characters of extra (may be null) are copied.
   void SetError(int32_t code, const char* detail = nullptr, const char* extra = nullptr);
@@ -67,7 +73,10 @@ class EeInfo {
   EeInfo() = default;
 
   // Empty record, no error: how a successful operation leaves the slot.
-  void Reset();
+  void Reset() {
+    record_.Clear();
+    severity_ = kNone;
+  }
   void SetMismatch(int32_t code, const char* detail = nullptr, const char* extra = nullptr);
   void SetError(int32_t code, const char* detail = nullptr, const char* extra = nullptr);
   // A driver event (the kind of a driver message that is an event), severity 2.

@@ -38,28 +38,37 @@ void MapKeywordError(EeInfo& result) {
 }  // namespace
 
 void CanonicalHead::Scan(Driver& driver, EeInfo& result) {
+  char text[kHeaderBufferSize];
+  const int length = ReadText(driver, text, result);
+  if (length >= 0) ParseText(text, length, result);
+}
+
+int CanonicalHead::ReadText(Driver& driver, char (&text)[kHeaderBufferSize], EeInfo& result) {
   Clear();
   if (!IsHeaderStart(driver.Current())) {
     result.SetError(kHeaderError, kIllegalLeadingCharacter);
-    return;
+    return -1;
   }
   uint8_t run[kHeaderBufferSize];
   const int length = driver.ReadBlock(run, kHeaderBufferSize, HeaderCharClass.data(), kHeaderCharMask,
                                       false, true);
   if (length >= kHeaderBufferSize) {
     result.SetError(kMnemonicTooLong, kHeaderTooLong);
-    return;
+    return -1;
   }
-  char text[kHeaderBufferSize];
   for (int i = 0; i < length; ++i) text[i] = static_cast<char>(run[i] & 0x7F);
 
-  if (driver.ConsumeEvent(result)) return;
+  if (driver.ConsumeEvent(result)) return -1;
   const DriverMsg& next = driver.Current();
   if (!IsEndOfHeader(next)) {
     result.SetError(kHeaderError, kIllegalCharacterInHeader);
-    return;
+    return -1;
   }
+  return length;
+}
 
+void CanonicalHead::ParseText(const char* text, int length, EeInfo& result) {
+  Clear();
   enum class State { kStart, kColon, kKeyword, kCommon, kQuery, kDone };
   StringCursor cursor(text, length);
   State state = State::kStart;

@@ -22,6 +22,12 @@ class CanonicalHead {
   // Reads one header from the driver. On success the result is cleared; the
   // message that follows the header stays in the driver.
   void Scan(Driver& driver, EeInfo& result);
+  // Scan in two steps. ReadText clears the header and reads the header's
+  // characters (7-bit) into text: their number, or -1 with the error in
+  // result. ParseText makes the header of such a text; on success the
+  // result is cleared.
+  int ReadText(Driver& driver, char (&text)[kHeaderBufferSize], EeInfo& result);
+  void ParseText(const char* text, int length, EeInfo& result);
 
   // Flags and count 0. The keyword slots beyond the count are never read:
   // every way of adding a keyword writes the whole slot.

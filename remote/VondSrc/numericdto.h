@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "nrfdto.h"
 
@@ -25,6 +27,13 @@ class NumericDto : public NrfDto {
   // The code of the error a handler sets when a number is required and a
   // keyword was given.
   static constexpr int32_t kNotANumberCode = -141;
+
+  // Numbers are made and dropped with every command that takes or answers
+  // one: the storage of the plain ones is kept for the next (a few per
+  // thread). Derived classes of another size use the global store.
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* storage, std::size_t size) noexcept;
 
   // NAN in exponential format.
   NumericDto();

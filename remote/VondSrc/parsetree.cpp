@@ -271,6 +271,7 @@ void ParseTree::AddCommand(const char* pattern, const CommandRecord* record, Con
 }
 
 void ParseTree::Insert(const HeaderDef& definition, std::unique_ptr<CommandAttributes>& entry, PtError& error) {
+  ++generation_;
   error.Clear();
   if (definition.Count() == 0) return;
   root_.Insert(definition, 0, entry, error);
@@ -286,7 +287,10 @@ ParseNode* ParseTree::Find(const CanonicalHead& header, ParseNode*& branch) {
   return root_.Find(header, branch, 0);
 }
 
-void ParseTree::UnloadPackage(int packageId) { root_.UnloadPackage(packageId); }
+void ParseTree::UnloadPackage(int packageId) {
+  ++generation_;
+  root_.UnloadPackage(packageId);
+}
 
 void ParseTree::RegisterFactories(const GrammarRegistration& registration) const {
   root_.RegisterFactories(registration);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -129,11 +130,20 @@ class ParseTree {
   bool LearnWalk(ProcessorHooks& processor, Driver& driver, EeInfo& result);
   void CheckInvariants() const;
 
-  ParseNode& Root() { return root_; }
+  // Changed by every operation that may change the tree (mutable access to
+  // the root included): a node found under one generation stays valid while
+  // the generation is the same.
+  uint64_t Generation() const { return generation_; }
+
+  ParseNode& Root() {
+    ++generation_;
+    return root_;
+  }
   const ParseNode& Root() const { return root_; }
 
  private:
   ParseNode root_;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace vond

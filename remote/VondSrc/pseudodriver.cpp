@@ -5,11 +5,6 @@
 namespace vond {
 namespace {
 
-// Bytes of the source that stand for bus events outside the escapes.
-constexpr int kEndByte = 0x05;
-constexpr int kTriggerByte = 0x07;
-constexpr int kResetByte = 0x18;
-
 // The escape form of the end of a response.
 constexpr char kEndResponseEscape[] = "\\n\\&EOI\n";
 
@@ -56,6 +51,10 @@ bool PseudoDriver::TakeControlEvent(DriverMsg& message) {
 
 void PseudoDriver::NextMessage(DriverMsg& message) {
   if (WaitForControlOrMarker(message)) return;
+  NextQueuedMessage(message);
+}
+
+void PseudoDriver::NextQueuedMessage(DriverMsg& message) {
   if (markerCount_ > 0) {
     message.SetMarker(TakeMarker());
   } else if (deviceClearSeen_ && endOnClear_) {
@@ -80,13 +79,15 @@ int PseudoDriver::ReadRaw(uint8_t* buffer, int maxLength, const uint8_t* classTa
     // Control events and markers overtake the source; with none pending and
     // nothing else queued ahead of it, a run of plain source bytes is taken
     // in one go, and what ends the run is read from the source as a message.
+    // (The look at the control events just made stands for NextMessage's
+    // own: nothing was read since.)
     if (WaitForControlOrMarker(message)) break;
     if (markerCount_ == 0 && !(deviceClearSeen_ && endOnClear_) && pushBackCount_ == 0) {
       stored += ReadPlainBytes(buffer + stored, maxLength - stored, classTable, classMask, acceptAll);
       if (stored == maxLength) break;
       ReadFromSource(message);
     } else {
-      NextMessage(message);
+      NextQueuedMessage(message);
     }
     if (!message.IsChar()) break;
     const uint8_t byte = message.GetByte();
@@ -152,6 +153,27 @@ void PseudoDriver::UnreadSourceByte(int byte) {
 int PseudoDriver::ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* classTable, unsigned classMask,
                                  bool acceptAll) {
   int stored = 0;
+  if (ungetCount_ == 0) {
+    // A source in memory is scanned where it lies.
+    const uint8_t* source = nullptr;
+    const int available = SourceInMemory(source);
+    if (available > 0) {
+      const int limit = available < maxLength ? available : maxLength;
+      if (acceptAll) {
+        while (stored < limit && StandsForItself(source[stored])) {
+          buffer[stored] = source[stored];
+          ++stored;
+        }
+      } else {
+        while (stored < limit && (classTable[source[stored]] & classMask) != 0 && StandsForItself(source[stored])) {
+          buffer[stored] = source[stored];
+          ++stored;
+        }
+      }
+      SkipSource(stored);
+      if (stored < limit || stored == maxLength) return stored;
+    }
+  }
   while (stored < maxLength) {
     const int byte = ReadSourceByte();
     if (byte < 0) break;  // the source stays at its end: the message is read again
@@ -182,9 +204,7 @@ void PseudoDriver::ReadFromSource(DriverMsg& message) {
   }
 }
 
-bool PseudoDriver::StandsForItself(int byte) const {
-  return raw_ || (byte != kEndByte && byte != kTriggerByte && byte != kResetByte && byte != '\\');
-}
+
 
 void PseudoDriver::ReadEscape(DriverMsg& message, int32_t origin) {
   constexpr int kMaxEscapeBytes = 4;

@@ -54,12 +54,31 @@ class PseudoDriver : public SecondaryDriver {
   // The next source byte 0..255, or -1 at the end of the source.
   virtual int NextByte() = 0;
 
+ protected:
+  // The source bytes not yet read that lie in memory in one piece: their
+  // start in data and their number (0 when the source has none at hand).
+  virtual int SourceInMemory(const uint8_t*& data) {
+    data = nullptr;
+    return 0;
+  }
+  // Passes over count bytes of that piece, as count calls of NextByte would.
+  virtual void SkipSource(int /*count*/) {}
+
  private:
   int32_t TakeMarker();
+  // NextMessage once the control events were looked at: a pending marker,
+  // the stored end after a device clear, a pushed-back message, the source.
+  void NextQueuedMessage(DriverMsg& message);
   int ReadSourceByte();
   void UnreadSourceByte(int byte);
   // A source byte that is a character of the data and no event or escape.
-  bool StandsForItself(int byte) const;
+  bool StandsForItself(int byte) const {
+    return raw_ || (byte != kEndByte && byte != kTriggerByte && byte != kResetByte && byte != '\\');
+  }
+  // Bytes of the source that stand for bus events outside the escapes.
+  static constexpr int kEndByte = 0x05;
+  static constexpr int kTriggerByte = 0x07;
+  static constexpr int kResetByte = 0x18;
   // Source bytes that stand for themselves and are accepted, up to
   // maxLength; the first other byte stays in the source.
   int ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* classTable, unsigned classMask,

@@ -24,6 +24,7 @@ set(VONDSRC_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/devicedriver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/driver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/drivermsg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/headercache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/headers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/helpbuffer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keyworddef.cpp

@@ -33,15 +33,26 @@ constexpr std::array<uint8_t, 256> kStringBodyClass = BuildStringBodyClass();
 void StringBaseDto::AppendSyntax(HelpBuffer& help) const { help.AppendText("<string>"); }
 
 void StringBaseDto::FormatResponse(Driver& driver, EeInfo& info) {
-  std::string text = "\"";
+  // The quoted form, every '"' doubled, goes out in one write; a short one
+  // is built on the stack.
   const int32_t length = GetLength();
+  constexpr int32_t kShortForm = 256;
+  char shortForm[kShortForm];
+  std::string longForm;
+  char* text = shortForm;
+  if (length > (kShortForm - 2) / 2) {
+    longForm.resize(2 * static_cast<std::size_t>(length) + 2);
+    text = longForm.data();
+  }
+  int32_t used = 0;
+  text[used++] = '"';
   for (int32_t i = 0; i < length; ++i) {
     const char c = GetChar(i);
-    text += c;
-    if (c == '"') text += c;
+    text[used++] = c;
+    if (c == '"') text[used++] = c;
   }
-  text += '"';
-  driver.Write(text.data(), static_cast<int>(text.size()));
+  text[used++] = '"';
+  driver.Write(text, static_cast<int>(used));
   ClearBusy();
   info.Reset();
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "dtolist.h"
 #include "dtotesthelpers.h"
@@ -235,6 +237,36 @@ TEST(NumericDto, ParsesNumbersNonDecimalsAndKeywords) {
       EXPECT_EQ(value, c.value) << c.text;
     }
   }
+}
+
+// Numbers dropped by one command lend their storage to the next: a number
+// made after others were dropped, on this thread or on another, starts as a
+// new one (NAN, no unit), and values of many numbers alive at once stay apart.
+TEST(NumericDto, NumbersMadeAfterDroppedOnesStartNew) {
+  auto churn = [] {
+    for (int round = 0; round < 3; ++round) {
+      std::vector<NumericDto*> alive;
+      for (int i = 0; i < 40; ++i) {
+        auto* number = new NumericDto(static_cast<double>(i), NrfDto::kIntegerFormat);
+        alive.push_back(number);
+      }
+      for (int i = 0; i < 40; ++i) {
+        double value = -1.0;
+        alive[static_cast<std::size_t>(i)]->GetDouble(value);
+        EXPECT_EQ(value, static_cast<double>(i));
+      }
+      for (NumericDto* number : alive) delete number;
+      auto* fresh = new (std::nothrow) NumericDto();
+      ASSERT_NE(fresh, nullptr);
+      EXPECT_EQ(fresh->GetKind(), NumericDto::kNan);
+      EXPECT_EQ(fresh->GetUnit(), nullptr);
+      delete fresh;
+    }
+  };
+  churn();
+  std::thread other(churn);
+  other.join();
+  churn();
 }
 
 TEST(NumericDto, ReadingAKeywordAsANumberIsAParameterError) {
