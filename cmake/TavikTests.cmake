@@ -20,6 +20,14 @@ if(TAVIK_SANITIZE)
             $<TARGET_FILE:tavik_leak_probe>)
   set_tests_properties(tavik_sanitizer.leak_under_interpreter_reported PROPERTIES
     PASS_REGULAR_EXPRESSION "SUMMARY: AddressSanitizer: 4321 byte\\(s\\) leaked in 1 allocation\\(s\\)")
+
+  # A thread alive at the end that has used the thread storage of a loaded
+  # library: the leak check scans the process without failing.
+  add_library(tavik_thread_storage_probe MODULE ${CMAKE_CURRENT_LIST_DIR}/testing/thread_storage_probe.cpp)
+  add_test(NAME tavik_sanitizer.thread_storage_scanned
+    COMMAND /usr/bin/python3 -c
+            "import ctypes, sys; ctypes.CDLL(sys.argv[1]).TavikThreadStorageProbe()"
+            $<TARGET_FILE:tavik_thread_storage_probe>)
 endif()
 
 # The main() of every test program: a failed suite set-up fails the program

@@ -1,5 +1,7 @@
 """Helpers the pytest folders share for loading our libraries through ctypes."""
 
+import _ctypes
+import contextlib
 import ctypes
 import os
 import shutil
@@ -34,6 +36,18 @@ def load_fresh_copy(source, folder, signatures):
     target = os.path.join(str(folder), os.path.basename(source))
     shutil.copy(source, target)
     return load_library(target, signatures)
+
+
+@contextlib.contextmanager
+def fresh_copy(source, folder, signatures):
+    """load_fresh_copy for the length of a with-block (a fixture's yield),
+    unloaded after it: a process that runs many tests then holds one copy at
+    a time, not one per test, and each copy's static memory goes with it."""
+    lib = load_fresh_copy(source, folder, signatures)
+    try:
+        yield lib
+    finally:
+        _ctypes.dlclose(lib._handle)
 
 
 def load_build_copy(tmp_path, builds, build):

@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 from qvfspRFID_signatures import SIGNATURES
-from tavik_testlib import double_pointer, load_fresh_copy, staged_library_path
+from tavik_testlib import double_pointer, fresh_copy, staged_library_path
 
 sys.path.insert(0, os.path.join(os.environ["TAVIK_TESTDATA_DIR"], "gen"))
 
@@ -99,22 +99,28 @@ REAL_FIELDS = ["interval", "period", "tari", "rf_low", "rf_high", "env_low", "en
 
 @pytest.fixture
 def rfid(tmp_path):
-    """qvfspRFID.so as staged, a private copy with its load values."""
-    return load_fresh_copy(staged_library_path("qvfspRFID.so"), tmp_path, SIGNATURES)
+    """qvfspRFID.so as staged, a private copy with its load values, unloaded
+    after the test."""
+    with fresh_copy(staged_library_path("qvfspRFID.so"), tmp_path, SIGNATURES) as lib:
+        yield lib
 
 
 @pytest.fixture
 def probe(tmp_path):
-    """The probe library (qvfspRFID's objects with test entries), a private copy."""
+    """The probe library (qvfspRFID's objects with test entries), a private
+    copy, unloaded after the test."""
     source = os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], "qvfspRFID_probe.so")
-    return load_fresh_copy(source, tmp_path, PROBE_SIGNATURES)
+    with fresh_copy(source, tmp_path, PROBE_SIGNATURES) as lib:
+        yield lib
 
 
 @pytest.fixture
 def scripted(tmp_path):
-    """qvfspRFID's objects with scripted analysis steps, a private copy."""
+    """qvfspRFID's objects with scripted analysis steps, a private copy,
+    unloaded after the test."""
     source = os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], "qvfspRFID_scripted_probe.so")
-    return load_fresh_copy(source, tmp_path, SCRIPTED_SIGNATURES)
+    with fresh_copy(source, tmp_path, SCRIPTED_SIGNATURES) as lib:
+        yield lib
 
 
 ptr = double_pointer

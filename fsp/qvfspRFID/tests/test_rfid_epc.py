@@ -16,7 +16,7 @@ from conftest import int_ptr, ptr
 from qvfspRFID_signatures import SIGNATURES
 from rfid_epc_signals import class0_frame, class1_reader_frame, class1_tag_reply
 from rfid_records import analyze_record
-from tavik_testlib import load_fresh_copy
+from tavik_testlib import fresh_copy
 
 I32 = ctypes.c_int32
 D = ctypes.c_double
@@ -36,7 +36,8 @@ PAYLOAD = [int(b) for b in np.random.default_rng(126).integers(0, 2, 40)]
 @pytest.fixture
 def epc(tmp_path):
     source = os.path.join(os.environ["TAVIK_TEST_LIB_DIR"], "qvfspRFID_epc_probe.so")
-    return load_fresh_copy(source, tmp_path, EPC_PROBE)
+    with fresh_copy(source, tmp_path, EPC_PROBE) as lib:
+        yield lib
 
 
 def analyze(lib, i, q, link, fmt, rate, fs, standard=b"C1G1"):

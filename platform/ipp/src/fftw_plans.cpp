@@ -2,6 +2,7 @@
 
 #include "ipp/testing.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -16,12 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -76,19 +77,31 @@ std::filesystem::path WisdomFolder() {
   return {};
 }
 
+// Keeps the shared library that holds `function` loaded for the rest of the
+// process. The handle is never closed.
+void KeepLoaded(void* function) {
+  Dl_info info{};
+  if (dladdr(function, &info) == 0 || info.dli_fname == nullptr) return;
+  dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 template <typename R>
 class PlanCache {
  public:
   using Plan = typename Fftw<R>::Plan;
   using Entry = PlanEntry<R>;
 
-  // Never destroyed: transform set-ups may be freed by other objects' destructors at
-  // exit. The closer, made with the cache and so run at exit after every
-  // static object made later, stops the measuring thread and destroys the
-  // plans no transform set-up holds; from then on a plan is destroyed as soon as its
-  // last transform set-up is freed.
+  // In static storage and never destroyed: transform set-ups may be freed by
+  // other objects' destructors at exit, or when the library is unloaded. The
+  // closer, made with the cache and so run after every static object made
+  // later, stops the measuring thread and destroys the plans no transform
+  // set-up holds; from then on a plan is destroyed as soon as its last
+  // transform set-up is freed. Once the last one is, the cache holds no
+  // memory (its containers allocate only for what they hold), and unloading
+  // the library leaves nothing behind.
   static PlanCache& Instance() {
-    static PlanCache* cache = new PlanCache;
+    alignas(PlanCache) static unsigned char storage[sizeof(PlanCache)];
+    static PlanCache* cache = new (storage) PlanCache;
     static const struct Closer {
       PlanCache* cache;
       ~Closer() { cache->Close(); }
@@ -224,7 +237,19 @@ class PlanCache {
   // Every library of the process carries its own copy of this cache (and
   // of its lock) over the one FFTW of the process, so FFTW's planner is
   // made to serialise itself as well.
-  PlanCache() { Fftw<R>::MakePlannerThreadSafe(); }
+  //
+  // FFTW keeps its planner (the algorithms it has set up, and the wisdom)
+  // for the whole process in memory that only its own globals point to. A
+  // library that carries this cache may be unloaded, and FFTW with it when
+  // no other library uses it: the planner's memory would be lost, and the
+  // library loaded again would start a planner of its own. So FFTW stays
+  // loaded once a cache uses it, and so does its threads library, whose
+  // lock FFTW's planner calls.
+  PlanCache() {
+    KeepLoaded(Fftw<R>::PlannerFunction());
+    KeepLoaded(Fftw<R>::ThreadsFunction());
+    Fftw<R>::MakePlannerThreadSafe();
+  }
 
   // Under m_lock.
   Entry* HoldExisting(const PlanKey& key) {
@@ -451,7 +476,7 @@ class PlanCache {
   std::condition_variable m_done;
   std::map<PlanKey, std::unique_ptr<Entry>> m_entries;
   std::list<Entry*> m_idle;  // unheld, least recently used first
-  std::deque<Entry*> m_queue;
+  std::list<Entry*> m_queue;
   std::vector<Plan> m_unused;  // released while the planner was busy
   bool m_measuring = false;
   bool m_stop = false;

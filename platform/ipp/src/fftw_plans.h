@@ -10,7 +10,9 @@
 // first request under the cache's lock and shared by every transform set-up that asks for
 // the same transform; a transform set-up holds its plans until it is freed, so reading a
 // held plan needs no lock. Plans no transform set-up holds stay cached for reuse, the
-// least recently used beyond a small number being destroyed.
+// least recently used beyond a small number being destroyed. At exit, and
+// when the library is unloaded, the cache destroys its plans as their
+// transform set-ups are freed; FFTW itself stays loaded, with its planner.
 //
 // A request for a measured plan is answered at once: from FFTW wisdom when
 // the size was measured before on this machine, else with an estimated plan.
@@ -53,6 +55,9 @@ struct Fftw<double> {
   static void Run(Plan p, double* ri, double* ii, double* ro, double* io) { fftw_execute_split_dft(p, ri, ii, ro, io); }
   static constexpr const char* kWisdomFile = "fftw3.wisdom";
   static void MakePlannerThreadSafe() { fftw_make_planner_thread_safe(); }
+  // A function of FFTW's library and one of its threads library.
+  static void* PlannerFunction() { return reinterpret_cast<void*>(&fftw_plan_dft_1d); }
+  static void* ThreadsFunction() { return reinterpret_cast<void*>(&fftw_make_planner_thread_safe); }
   static Plan C2C(int n, Complex* in, Complex* out, int sign, unsigned flags) {
     return fftw_plan_dft_1d(n, in, out, sign, flags);
   }
@@ -87,6 +92,9 @@ struct Fftw<float> {
   static void Run(Plan p, float* ri, float* ii, float* ro, float* io) { fftwf_execute_split_dft(p, ri, ii, ro, io); }
   static constexpr const char* kWisdomFile = "fftw3f.wisdom";
   static void MakePlannerThreadSafe() { fftwf_make_planner_thread_safe(); }
+  // A function of FFTW's library and one of its threads library.
+  static void* PlannerFunction() { return reinterpret_cast<void*>(&fftwf_plan_dft_1d); }
+  static void* ThreadsFunction() { return reinterpret_cast<void*>(&fftwf_make_planner_thread_safe); }
   static Plan C2C(int n, Complex* in, Complex* out, int sign, unsigned flags) {
     return fftwf_plan_dft_1d(n, in, out, sign, flags);
   }
