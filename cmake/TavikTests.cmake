@@ -169,7 +169,6 @@ add_library(tavik_marked_fixture SHARED)
 target_link_libraries(tavik_marked_fixture PRIVATE tavik_marked_fixture_objects)
 tavik_export_marked(tavik_marked_fixture NAMESPACE fixture OBJECTS tavik_marked_fixture_objects)
 tavik_check_marked_exports(tavik_marked_fixture)
-tavik_add_pytest(tavik_sanitizer_rerun.pytest DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/testing/sanitizer_rerun)
 tavik_add_pytest(tavik_marked_exports.pytest DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/testing/marked_exports
   ENV MARKED_FIXTURE_OBJECTS=${CMAKE_BINARY_DIR}/tavik_marked_fixture.marks/tavik_marked_fixture_objects.objects
       MARKED_FIXTURE_LIBRARY=$<TARGET_FILE:tavik_marked_fixture>)

@@ -10,9 +10,4 @@ build="$root/build-sanitize"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 jobs="${TAVIK_JOBS:-$(nproc)}"
-# The leak check's own thread crashes now and then at a process's end; the
-# tests where only that happened run once more (see sanitizer_rerun.py).
-if ctest --output-on-failure -j "$jobs" --output-junit sanitize-results.xml "$@"; then
-  exit 0
-fi
-exec /usr/bin/python3 "$root/tools/sanitizer_rerun.py" "$build" "$build/sanitize-results.xml" -j "$jobs"
+exec ctest --output-on-failure -j "$jobs" "$@"
