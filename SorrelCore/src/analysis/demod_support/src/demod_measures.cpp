@@ -162,27 +162,36 @@ double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values
   const double closing = lo + period - hi;  // as the metric takes it
   if (!(hi > lo) || !(closing >= 0.0)) return -1.0;
   const int bins = 2 * n;
-  // runs[e]: how many runs of e empty bins; then occupied[b] for the bins.
-  void* block = arena.Allocate((bins + 1LL) * static_cast<long long>(sizeof(int)) + bins);
+  const int words = (bins + 63) / 64;
+  // runs[e]: how many runs of e empty bins; then a bit per bin, set for
+  // the occupied ones.
+  void* block = arena.Allocate((bins + 1LL) * static_cast<long long>(sizeof(int)) +
+                               words * static_cast<long long>(sizeof(unsigned long long)) + 8);
   if (block == nullptr) return -1.0;
   int* runs = static_cast<int*>(block);
-  auto* occupied = reinterpret_cast<unsigned char*>(runs + bins + 1);
-  std::fill(occupied, occupied + bins, static_cast<unsigned char>(0));
+  auto* occupied = reinterpret_cast<unsigned long long*>(
+      reinterpret_cast<unsigned char*>(block) + ((bins + 1LL) * static_cast<long long>(sizeof(int)) + 7) / 8 * 8);
+  std::fill(occupied, occupied + words, 0ULL);
   const double scale = bins / (hi - lo);
-  for (int k = 0; k < n; ++k) occupied[std::min(static_cast<int>((values[k] - lo) * scale), bins - 1)] = 1;
-  // Bin 0 (the smallest) and bin bins - 1 (the largest) are occupied.
-  int runCount = 0, longest = 0;
-  for (int b = 1, empty = 0; b < bins; ++b) {
-    if (occupied[b] == 0) {
-      ++empty;
-    } else if (empty > 0) {
+  for (int k = 0; k < n; ++k) {
+    const int b = std::min(static_cast<int>((values[k] - lo) * scale), bins - 1);
+    occupied[b >> 6] |= 1ULL << (b & 63);
+  }
+  // Bin 0 (the smallest) and bin bins - 1 (the largest) are occupied: the
+  // runs lie between consecutive set bits.
+  int runCount = 0, longest = 0, previous = 0;
+  for (int w = 0; w < words; ++w) {
+    for (unsigned long long bits = occupied[w]; bits != 0; bits &= bits - 1) {
+      const int b = 64 * w + std::countr_zero(bits);
+      const int empty = b - previous - 1;
+      previous = b;
+      if (empty <= 0) continue;
       if (empty > longest) {
         std::fill(runs + longest + 1, runs + empty + 1, 0);
         longest = empty;
       }
       ++runs[empty];
       ++runCount;
-      empty = 0;
     }
   }
   // The bins' edges may be off by a few units in the last place of the
