@@ -96,8 +96,8 @@ void FIRFilter::Apply(VecCplx64& out, const VecReal64& taps, const VecCplx64& in
 Cplx32 FIRFilter::OutputAt(const VecReal32& taps, const VecCplx32& in, int position) {
   Cplx32 y{0.0f, 0.0f};
   if (taps.GetSize() == 0 || in.GetSize() == 0) return y;
-  ConvolveWindow<2>(ConstData(taps), taps.GetSize(), reinterpret_cast<const float*>(ConstData(in)), in.GetSize(),
-                    reinterpret_cast<float*>(&y), position, 1);
+  ConvolveAt<2>(ConstData(taps), taps.GetSize(), reinterpret_cast<const float*>(ConstData(in)), in.GetSize(),
+                reinterpret_cast<float*>(&y), position);
   return y;
 }
 
