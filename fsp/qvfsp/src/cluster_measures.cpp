@@ -37,7 +37,7 @@ FspArenaDoubles::~FspArenaDoubles() {
 void fspSortAscending(double* values, int32_t n) {
   if (n < 2) return;
   // The arena refusing the scratch is logged; the values still get sorted.
-  if (!fspDigitSortAscending(fspDemodLibrary().arena, values, n)) std::sort(values, values + n);
+  if (!fspDistributionSortAscending(fspDemodLibrary().arena, values, n)) std::sort(values, values + n);
 }
 
 double fspVariance(const double* values, int32_t n) {

@@ -115,7 +115,7 @@ double fspFitPhaseFrequency(const double* measuredI, const double* measuredQ, co
 
 // --- Measures ---
 
-// The digit sort of fsp/demod_measures.h.
+// The distribution sort of fsp/demod_measures.h.
 void fspSortAscending(double* values, int32_t n);
 // Mean squared deviation from the mean; kFspNoMetric below 2 values.
 double fspVariance(const double* values, int32_t n);

@@ -4,6 +4,7 @@
 // and the bucket sorts they rest on.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -73,7 +74,82 @@ bool GPDemodEngine::SortIntegers(long long* values, int n) {
 }
 
 bool GPDemodEngine::SortIntegersWithin(long long* values, int n, long long lowest, long long highest) {
-  return fsp::fspSortIntegersWithin(m_arena, values, n, lowest, highest);
+  if (n <= 1 || lowest == highest) return true;
+  // Counting by digits of the distance from the smallest value, the lowest
+  // digit first (each pass keeps the order of the one before): digits of
+  // 11 bits (6 for fewer than 128 values); one digit for a range that fits
+  // one, two equal ones for up to twice the width (both counted in one
+  // pass), else as many as the range needs.
+  constexpr int kDigitBits = 11, kFewValues = 128, kFewValuesDigitBits = 6;
+  const unsigned long long range = static_cast<unsigned long long>(highest) - static_cast<unsigned long long>(lowest);
+  const int bits = std::bit_width(range);
+  const auto offset = [lowest](long long v) {
+    return static_cast<unsigned long long>(v) - static_cast<unsigned long long>(lowest);
+  };
+  // Few values: narrower digits, so that clearing and summing the counts
+  // does not outweigh the values.
+  const int digitBits = n < kFewValues ? kFewValuesDigitBits : kDigitBits;
+  if (bits <= digitBits) {
+    // The values are their own keys: count them, then write them out.
+    const int size = static_cast<int>(range) + 1;
+    int* count = static_cast<int*>(m_arena.Allocate(static_cast<long long>(size) * static_cast<long long>(sizeof(int))));
+    if (count == nullptr) return false;
+    std::fill(count, count + size, 0);
+    for (int k = 0; k < n; ++k) ++count[offset(values[k])];
+    long long* out = values;
+    for (int d = 0; d < size; ++d) out = std::fill_n(out, count[d], lowest + d);
+    m_arena.Release(1);
+    return true;
+  }
+  const bool twoDigits = bits <= 2 * digitBits;
+  const int lowBits = twoDigits ? (bits + 1) / 2 : digitBits;
+  const int lowSize = 1 << lowBits;
+  const int highSize = twoDigits ? 1 << (bits - lowBits) : 0;
+  auto* other = static_cast<long long*>(
+      m_arena.Allocate(static_cast<long long>(n) * static_cast<long long>(sizeof(long long)) +
+                       static_cast<long long>(std::max(lowSize + highSize, 1 << kDigitBits)) *
+                           static_cast<long long>(sizeof(int))));
+  if (other == nullptr) return false;
+  int* count = reinterpret_cast<int*>(other + n);
+  // Counts into starting positions.
+  const auto positions = [](int* c, int size) {
+    int position = 0;
+    for (int b = 0; b < size; ++b) {
+      const int here = c[b];
+      c[b] = position;
+      position += here;
+    }
+  };
+  if (highSize > 0) {
+    int* lowCount = count;
+    int* highCount = count + lowSize;
+    const unsigned long long mask = static_cast<unsigned long long>(lowSize - 1);
+    std::fill(count, count + lowSize + highSize, 0);
+    for (int k = 0; k < n; ++k) {
+      const unsigned long long d = offset(values[k]);
+      ++lowCount[d & mask];
+      ++highCount[d >> lowBits];
+    }
+    positions(lowCount, lowSize);
+    positions(highCount, highSize);
+    for (int k = 0; k < n; ++k) other[lowCount[offset(values[k]) & mask]++] = values[k];
+    for (int k = 0; k < n; ++k) values[highCount[offset(other[k]) >> lowBits]++] = other[k];
+  } else {
+    const int buckets = 1 << digitBits;
+    long long* from = values;
+    long long* to = other;
+    for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += digitBits) {
+      auto digit = [&](long long v) { return static_cast<int>((offset(v) >> shift) & (buckets - 1)); };
+      std::fill(count, count + buckets, 0);
+      for (int k = 0; k < n; ++k) ++count[digit(from[k])];
+      positions(count, buckets);
+      for (int k = 0; k < n; ++k) to[count[digit(from[k])]++] = from[k];
+      std::swap(from, to);
+    }
+    if (from != values) std::copy(from, from + n, values);
+  }
+  m_arena.Release(1);
+  return true;
 }
 
 void GPDemodEngine::TwoLevelMeans(const double* values, int n, double* lower, double* upper) {

@@ -1,10 +1,9 @@
-// The sorts and the circular mode of symbol values.
+// The bucket sort and the circular mode of symbol values.
 
 #include "fsp/demod_measures.h"
 
 #include <algorithm>
 #include <bit>
-#include <limits>
 #include <cmath>
 
 namespace fsp {
@@ -54,105 +53,76 @@ bool fspBucketSortAscending(Sorrel::ScratchArena& arena, double* values, int* in
   return true;
 }
 
-bool fspSortIntegersWithin(Sorrel::ScratchArena& arena, long long* values, int n, long long lowest, long long highest) {
-  if (n <= 1 || lowest == highest) return true;
-  // Counting by digits of the distance from the smallest value, the lowest
-  // digit first (each pass keeps the order of the one before): digits of
-  // 11 bits (6 for fewer than 128 values); one digit for a range that fits
-  // one, two equal ones for up to twice the width (both counted in one
-  // pass), else as many as the range needs.
-  constexpr int kDigitBits = 11, kFewValues = 128, kFewValuesDigitBits = 6;
-  const unsigned long long range = static_cast<unsigned long long>(highest) - static_cast<unsigned long long>(lowest);
-  const int bits = std::bit_width(range);
-  const auto offset = [lowest](long long v) {
-    return static_cast<unsigned long long>(v) - static_cast<unsigned long long>(lowest);
-  };
-  // Few values: narrower digits, so that clearing and summing the counts
-  // does not outweigh the values.
-  const int digitBits = n < kFewValues ? kFewValuesDigitBits : kDigitBits;
-  if (bits <= digitBits) {
-    // The values are their own keys: count them, then write them out.
-    const int size = static_cast<int>(range) + 1;
-    int* count = static_cast<int*>(arena.Allocate(static_cast<long long>(size) * static_cast<long long>(sizeof(int))));
-    if (count == nullptr) return false;
-    std::fill(count, count + size, 0);
-    for (int k = 0; k < n; ++k) ++count[offset(values[k])];
-    long long* out = values;
-    for (int d = 0; d < size; ++d) out = std::fill_n(out, count[d], lowest + d);
-    arena.Release(1);
-    return true;
+namespace {
+
+constexpr int kSmallBucket = 16;   // sorted by insertion
+constexpr int kDeepestLevel = 3;   // buckets of buckets before a comparison sort
+
+void InsertionSort(double* values, int n) {
+  for (int k = 1; k < n; ++k) {
+    const double v = values[k];
+    int j = k;
+    for (; j > 0 && values[j - 1] > v; --j) values[j] = values[j - 1];
+    values[j] = v;
   }
-  const bool twoDigits = bits <= 2 * digitBits;
-  const int lowBits = twoDigits ? (bits + 1) / 2 : digitBits;
-  const int lowSize = 1 << lowBits;
-  const int highSize = twoDigits ? 1 << (bits - lowBits) : 0;
-  auto* other = static_cast<long long*>(
-      arena.Allocate(static_cast<long long>(n) * static_cast<long long>(sizeof(long long)) +
-                       static_cast<long long>(std::max(lowSize + highSize, 1 << kDigitBits)) *
-                           static_cast<long long>(sizeof(int))));
-  if (other == nullptr) return false;
-  int* count = reinterpret_cast<int*>(other + n);
-  // Counts into starting positions.
-  const auto positions = [](int* c, int size) {
-    int position = 0;
-    for (int b = 0; b < size; ++b) {
-      const int here = c[b];
-      c[b] = position;
-      position += here;
-    }
-  };
-  if (highSize > 0) {
-    int* lowCount = count;
-    int* highCount = count + lowSize;
-    const unsigned long long mask = static_cast<unsigned long long>(lowSize - 1);
-    std::fill(count, count + lowSize + highSize, 0);
-    for (int k = 0; k < n; ++k) {
-      const unsigned long long d = offset(values[k]);
-      ++lowCount[d & mask];
-      ++highCount[d >> lowBits];
-    }
-    positions(lowCount, lowSize);
-    positions(highCount, highSize);
-    for (int k = 0; k < n; ++k) other[lowCount[offset(values[k]) & mask]++] = values[k];
-    for (int k = 0; k < n; ++k) values[highCount[offset(other[k]) >> lowBits]++] = other[k];
-  } else {
-    const int buckets = 1 << digitBits;
-    long long* from = values;
-    long long* to = other;
-    for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += digitBits) {
-      auto digit = [&](long long v) { return static_cast<int>((offset(v) >> shift) & (buckets - 1)); };
-      std::fill(count, count + buckets, 0);
-      for (int k = 0; k < n; ++k) ++count[digit(from[k])];
-      positions(count, buckets);
-      for (int k = 0; k < n; ++k) to[count[digit(from[k])]++] = from[k];
-      std::swap(from, to);
-    }
-    if (from != values) std::copy(from, from + n, values);
-  }
-  arena.Release(1);
-  return true;
 }
 
-bool fspDigitSortAscending(Sorrel::ScratchArena& arena, double* values, int n) {
-  if (n <= 1) return true;
-  auto* keys = static_cast<long long*>(arena.Allocate(static_cast<long long>(n) * static_cast<long long>(sizeof(long long))));
-  if (keys == nullptr) return false;
-  // The bits of a double as a signed whole number keep the order of the
-  // non-negative values and reverse that of the negative ones: flipping all
-  // but the sign bit of those restores it (and is its own inverse).
-  const auto key = [](long long bits) { return bits >= 0 ? bits : bits ^ std::numeric_limits<long long>::max(); };
-  long long lowest = 0, highest = 0;
-  for (int k = 0; k < n; ++k) {
-    const long long v = key(std::bit_cast<long long>(values[k]));
-    keys[k] = v;
-    lowest = k == 0 ? v : std::min(lowest, v);
-    highest = k == 0 ? v : std::max(highest, v);
+// Sorts values by n buckets over [smallest, smallest + 4 (mean - smallest)],
+// a crowded bucket again the same way. false when the arena refused.
+bool DistributionSort(Sorrel::ScratchArena& arena, double* values, int n, int level) {
+  if (n <= kSmallBucket) {
+    InsertionSort(values, n);
+    return true;
   }
-  const bool sorted = fspSortIntegersWithin(arena, keys, n, lowest, highest);
-  if (sorted)
-    for (int k = 0; k < n; ++k) values[k] = std::bit_cast<double>(key(keys[k]));
+  double lo = values[0], sum = 0.0;
+  for (int k = 0; k < n; ++k) {
+    lo = std::min(lo, values[k]);
+    sum += values[k];
+  }
+  // Fewer than a quarter of the values lie above lo + 4 (mean - lo).
+  const double span = 4.0 * (sum / n - lo);
+  if (!(span > 0.0)) {
+    // All equal, or too close together for the mean to show it.
+    std::sort(values, values + n);
+    return true;
+  }
+  if (level >= kDeepestLevel) {
+    std::sort(values, values + n);
+    return true;
+  }
+  void* block = arena.Allocate(static_cast<long long>(n) * static_cast<long long>(sizeof(double)) +
+                               (n + 2LL) * static_cast<long long>(sizeof(int)));
+  if (block == nullptr) return false;
+  auto* sorted = static_cast<double*>(block);
+  int* start = reinterpret_cast<int*>(sorted + n);
+  const double scale = n / span;
+  auto bucketOf = [&](double v) {
+    const double position = (v - lo) * scale;
+    return position < n ? static_cast<int>(position) : n - 1;
+  };
+  std::fill(start, start + n + 1, 0);
+  for (int k = 0; k < n; ++k) ++start[bucketOf(values[k]) + 1];
+  for (int b = 0; b < n; ++b) start[b + 1] += start[b];
+  for (int k = 0; k < n; ++k) sorted[start[bucketOf(values[k])]++] = values[k];
+  // start[b] now ends bucket b.
+  bool done = true;
+  for (int b = 0, begin = 0; b < n && done; begin = start[b], ++b) {
+    const int size = start[b] - begin;
+    if (size <= kSmallBucket) {
+      if (size > 1) InsertionSort(sorted + begin, size);
+    } else {
+      done = DistributionSort(arena, sorted + begin, size, level + 1);
+    }
+  }
+  if (done) std::copy(sorted, sorted + n, values);
   arena.Release(1);
-  return sorted;
+  return done;
+}
+
+}  // namespace
+
+bool fspDistributionSortAscending(Sorrel::ScratchArena& arena, double* values, int n) {
+  return DistributionSort(arena, values, n, 0);
 }
 
 double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period) {

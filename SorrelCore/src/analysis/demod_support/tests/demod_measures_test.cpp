@@ -41,9 +41,9 @@ TEST_F(DemodMeasuresTest, BothSortsGiveTheAscendingOrder) {
     std::vector<double> expected = set;
     std::sort(expected.begin(), expected.end());
 
-    std::vector<double> digits = set;
-    ASSERT_TRUE(fspDigitSortAscending(arena, digits.data(), static_cast<int>(digits.size())));
-    EXPECT_EQ(digits, expected);
+    std::vector<double> distributed = set;
+    ASSERT_TRUE(fspDistributionSortAscending(arena, distributed.data(), static_cast<int>(distributed.size())));
+    EXPECT_EQ(distributed, expected);
 
     std::vector<double> bucketed = set;
     std::vector<int> index(set.size());
@@ -56,20 +56,6 @@ TEST_F(DemodMeasuresTest, BothSortsGiveTheAscendingOrder) {
     for (size_t k = 0; k < index.size(); ++k) EXPECT_EQ(set[index[k]], bucketed[k]);
     EXPECT_EQ(arena.BlockCount(), 0);
   }
-}
-
-// The digit sort over the whole type: infinities, the largest and the
-// subnormal values, both zeros (-0 before +0, as their bits order them).
-TEST_F(DemodMeasuresTest, DigitSortOrdersTheWholeType) {
-  Sorrel::ScratchArena arena;
-  const double tiny = std::numeric_limits<double>::denorm_min(), huge = std::numeric_limits<double>::max(),
-               inf = std::numeric_limits<double>::infinity();
-  std::vector<double> values = {0.0, -inf, huge, -tiny, 1.0, -0.0, inf, tiny, -huge, -1.0, 0.0, -0.0};
-  ASSERT_TRUE(fspDigitSortAscending(arena, values.data(), static_cast<int>(values.size())));
-  const std::vector<double> expected = {-inf, -huge, -1.0, -tiny, -0.0, -0.0, 0.0, 0.0, tiny, 1.0, huge, inf};
-  EXPECT_EQ(values, expected);
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(std::signbit(values[4 + k]), k < 2) << k;
-  EXPECT_EQ(arena.BlockCount(), 0);
 }
 
 // The circular cluster metric by its definition: the gaps between the

@@ -1,7 +1,7 @@
 #pragma once
 
 // Measures of symbol values that the demodulation engine and the general
-// demodulation library share: the sorts their searches sort with,
+// demodulation library share: the bucket sort their searches sort with,
 // the circular mode of values on a circle, the error of measured
 // symbols turned onto their reference, and the subset bound of the
 // circular cluster metric their carrier searches minimise.
@@ -20,20 +20,15 @@ namespace fsp {
 bool fspBucketSortAscending(Sorrel::ScratchArena& arena, double* values, int* index, int n, double lower,
                             double upper);
 
-// Sorts values[0 .. n-1], known to lie in [lowest, highest], ascending by
-// digits of their distance from lowest, the lowest digit first: digits of
-// 11 bits (6 for fewer than 128 values); one digit for a range that fits
-// one, two equal ones for up to twice the width (both counted in one
-// pass), else as many as the range needs. The scratch comes from the arena
-// and is released. false, with nothing changed, when the arena refuses it.
-bool fspSortIntegersWithin(Sorrel::ScratchArena& arena, long long* values, int n, long long lowest,
-                           long long highest);
-
-// Sorts values[0 .. n-1] ascending by the same digit sort of their bits
-// (as whole numbers in the order of the values, -0 before +0): a fixed
-// few passes however the values cluster. The scratch comes from the arena
-// and is released. false, with nothing changed, when the arena refuses it.
-bool fspDigitSortAscending(Sorrel::ScratchArena& arena, double* values, int n);
+// Sorts values[0 .. n-1] ascending by distributing them into n buckets
+// over [smallest, smallest + 4 (mean - smallest)] (the values above, fewer
+// than a quarter, share the last bucket), each bucket then sorted on its
+// own the same way (three levels deep, then by comparison): a few passes
+// for values spread evenly or in clusters, also for the gaps between
+// clustered values, whose few large ones would otherwise squeeze the rest
+// into one bucket. The scratch comes from the arena and is released. false,
+// with nothing changed, when the arena refuses it.
+bool fspDistributionSortAscending(Sorrel::ScratchArena& arena, double* values, int n);
 
 // The circular mode of n values in [0, period): a histogram of 64 bins of
 // width period/64 in which each value adds 16 to its own bin (the nearest,
