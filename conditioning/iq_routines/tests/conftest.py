@@ -26,7 +26,6 @@ SIGNATURES = {
     "probeFloorPowerOfTwo": (I32, [I32]),
     "probeClampWindow": (None, [I32, I32, I32, I32, I32, PI32, PI32, PI32]),
     "probeSafeAtan2": (D, [D, D]),
-    "probeAtan2OnAxes": (D, [D, D]),
     "probeUnwrapPhase": (None, [I32, PD, PD, PD]),
     "probeSplineSetupUniform": (I32, [PD, I32, PD, I32]),
     "probeSplineEvalUniform": (D, [PD, PD, D]),

@@ -44,7 +44,6 @@ PROBE_EXPORT void probeClampWindow(int32_t span, int32_t first, int32_t last, in
   fsp::clampWindow(span, first, last, minimum, shift, length, start, end);
 }
 PROBE_EXPORT double probeSafeAtan2(double y, double x) { return fsp::safeAtan2(y, x); }
-PROBE_EXPORT double probeAtan2OnAxes(double y, double x) { return fsp::atan2OnAxes(y, x); }
 PROBE_EXPORT void probeUnwrapPhase(int32_t n, const double* i, const double* q, double* phase) {
   fsp::unwrapPhase(n, i, q, phase);
 }

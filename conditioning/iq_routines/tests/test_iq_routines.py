@@ -205,19 +205,3 @@ def test_find_max_min(iq, values, expected):
 ])
 def test_safe_atan2(iq, y, x, expected):
     assert iq.probeSafeAtan2(y, x) == expected
-
-
-def _bits(v):
-    return np.array(v, dtype=np.float64).view(np.uint64).item()
-
-
-# Every pair of zeros of both signs, tiny, ordinary, huge and infinite values
-# of both signs: the axes (answered without the call) and all else agree with
-# the C library's atan2 (which math.atan2 calls) to the bit, signed zeros
-# and the sign of pi included.
-def test_atan2_on_axes_is_the_library_atan2_to_the_bit(iq):
-    values = [0.0, -0.0, 5e-324, -5e-324, 1e-300, -1e-300, 0.3, -7.5, 1e300, -1e300, math.inf, -math.inf]
-    for y in values:
-        for x in values:
-            assert _bits(iq.probeAtan2OnAxes(y, x)) == _bits(math.atan2(y, x)), (y, x)
-    assert math.isnan(iq.probeAtan2OnAxes(math.nan, 1.0))

@@ -6,7 +6,6 @@
 // phase steps radians per sample. Where an output may be an input, the
 // routine says so.
 
-#include <cmath>
 #include <cstdint>
 
 namespace fsp {
@@ -69,19 +68,6 @@ double safeAtan2(double y, double x);
 // atan2(y, x) in (-pi, pi] with the axes exact: y = 0 gives pi for x < 0
 // and 0 otherwise; x = 0 gives pi/2 for y > 0 and -pi/2 for y < 0.
 double atan2Guarded(double y, double x);
-
-// std::atan2(y, x) to the bit, the points on an axis answered without the
-// library call (the values IEC 60559 gives there: +-0 for x > 0, +-pi for
-// x < 0, the sign of y's zero kept; +-pi/2 for x = 0 and y not 0). Steps
-// between constellation points often lie on an axis.
-inline double atan2OnAxes(double y, double x) {
-  constexpr double kPi = 3.141592653589793;  // pi rounded to double
-  if (y == 0.0 && x > 0.0) return y;
-  if (y == 0.0 && x < 0.0) return std::copysign(kPi, y);
-  if (x == 0.0 && y > 0.0) return kPi / 2;
-  if (x == 0.0 && y < 0.0) return -kPi / 2;
-  return std::atan2(y, x);
-}
 
 // The continuous phase of the samples: each sample's safeAtan2 phase (-pi
 // counting as +pi), the steps between neighbours brought into (-pi, pi] and

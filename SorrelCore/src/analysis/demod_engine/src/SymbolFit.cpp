@@ -63,12 +63,12 @@ double GPDemodEngine::FitPhaseAndFrequency(const double* mI, const double* mQ, c
   const double centre = j / 2.0;
   for (int k = skipped; k < n; ++k) {
     if (k == skipped) {
-      theta = fsp::atan2OnAxes(mQ[k], mI[k]) - fsp::atan2OnAxes(rQ[k], rI[k]);
+      theta = std::atan2(mQ[k], mI[k]) - std::atan2(rQ[k], rI[k]);
     } else {
-      const double measuredStep = fsp::atan2OnAxes(mQ[k] * mI[k - 1] - mI[k] * mQ[k - 1],
-                                                   mI[k] * mI[k - 1] + mQ[k] * mQ[k - 1]);
-      const double referenceStep = fsp::atan2OnAxes(rQ[k] * rI[k - 1] - rI[k] * rQ[k - 1],
-                                                    rI[k] * rI[k - 1] + rQ[k] * rQ[k - 1]);
+      const double measuredStep = std::atan2(mQ[k] * mI[k - 1] - mI[k] * mQ[k - 1],
+                                             mI[k] * mI[k - 1] + mQ[k] * mQ[k - 1]);
+      const double referenceStep = std::atan2(rQ[k] * rI[k - 1] - rI[k] * rQ[k - 1],
+                                              rI[k] * rI[k - 1] + rQ[k] * rQ[k - 1]);
       theta += Wrapped(measuredStep - referenceStep);
     }
     const double w = mI[k] * mI[k] + mQ[k] * mQ[k];
