@@ -4,7 +4,6 @@
 #include <cmath>
 #include <complex>
 #include <functional>
-#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -102,7 +101,9 @@ TEST_F(DemodMeasuresTest, ClusterBoundLiesBelowTheMetric) {
     const double bound = fspCircularClusterBound(arena, values.data(), c.n, period);
     EXPECT_GE(bound, 0.0) << c.name;
     EXPECT_LE(bound, metric) << c.name;
-    if (c.spread) EXPECT_GT(bound, metric / 3.0) << c.name;
+    if (c.spread) {
+      EXPECT_GT(bound, metric / 3.0) << c.name;
+    }
     EXPECT_EQ(arena.BlockCount(), 0) << c.name;
   }
   // Nothing known: one value, equal values, values wider than the period.
