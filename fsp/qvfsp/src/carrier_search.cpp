@@ -63,26 +63,42 @@ int32_t ClassifyRings(const FspDemodState& state, double t, int32_t m, std::vect
   return rings;
 }
 
-// The PSK metric of every stride-th symbol at frequency f (x holds their
-// reduced phases): stride 1 gives the metric of the search.
-double PskMetric(const FspDemodState& state, const SearchSymbols& s, double f, double* x, int32_t stride = 1) {
+// The reduced phases of every stride-th symbol at frequency f into x: their
+// count; period receives the circle they lie on.
+int32_t ReducedPskPhases(const FspDemodState& state, const SearchSymbols& s, double f, double* x, int32_t stride,
+                         double* period) {
   const double u = 2.0 * kPi / state.modulation->states;
   int32_t n = 0;
   if (Rotated(state)) {
     for (int32_t k = 0; k < s.count; k += stride) x[n++] = Reduce(s.phases[k] - k * f + (k % 2 != 0 ? u : 0.0), 2.0 * u);
-    return fspCircularClusterMetric(x, n, 2.0 * u);
+    *period = 2.0 * u;
+    return n;
   }
   for (int32_t k = 0; k < s.count; k += stride) x[n++] = Reduce(s.phases[k] - k * f + u / 2.0, u) - u / 2.0;
-  return fspCircularClusterMetric(x, n, u);
+  *period = u;
+  return n;
+}
+
+// The PSK metric of every stride-th symbol at frequency f (x holds their
+// reduced phases): stride 1 gives the metric of the search.
+double PskMetric(const FspDemodState& state, const SearchSymbols& s, double f, double* x, int32_t stride = 1) {
+  double period = 0.0;
+  const int32_t n = ReducedPskPhases(state, s, f, x, stride, &period);
+  return fspCircularClusterMetric(x, n, period);
 }
 
 // Whether the PSK metric at f is surely above best, from subsets of the
-// symbols (the metric is a circular cluster metric).
+// symbols, else from the bins of all their phases (the metric is a circular
+// cluster metric).
 bool PskSurelyAbove(const FspDemodState& state, const SearchSymbols& s, double f, double* x, double best) {
-  return fspClusterMetricSurelyAbove(s.count, best, [&](int stride) {
-    const double metric = PskMetric(state, s, f, x, stride);
-    return metric >= kFspNoMetric ? -1.0 : metric;  // the arena refused: nothing known
-  });
+  if (fspClusterMetricSurelyAbove(s.count, best, [&](int stride) {
+        const double metric = PskMetric(state, s, f, x, stride);
+        return metric >= kFspNoMetric ? -1.0 : metric;  // the arena refused: nothing known
+      }))
+    return true;
+  double period = 0.0;
+  const int32_t n = ReducedPskPhases(state, s, f, x, 1, &period);
+  return fspCircularClusterBound(fspDemodLibrary().arena, x, n, period) > best;
 }
 
 double GmskMetric(const SearchSymbols& s, double f) {

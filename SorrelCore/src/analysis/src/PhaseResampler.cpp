@@ -49,6 +49,11 @@ void PhaseResampler::Apply(VecCplx32& out, int& shift, const VecCplx32& in, floa
   shift += (m_filterLength - 1) / 2;
 }
 
+void PhaseResampler::SetPhase(int& shift, float phase) {
+  ComputeCoef(m_taps, shift, phase);
+  shift += (m_filterLength - 1) / 2;
+}
+
 bool PhaseResampler::UnitTest(UnitTestRecorder& recorder) {
   // Half a sample forward and back again reproduces the tone.
   VecCplx32 in(101), half, back;

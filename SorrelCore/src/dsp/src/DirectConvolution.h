@@ -23,16 +23,20 @@ namespace Sorrel {
 // [0, kChannels), where y_c is the full convolution (la + lb - 1 values) of
 // a with channel c of b (lb samples of kChannels values). The window lies
 // within the full convolution; la and lb are at least 1.
+// y[c] = y_c[n] alone, c in [0, kChannels), for 0 <= n < la + lb - 1: one
+// output of ConvolveWindow, to the bit.
+template <int kChannels, typename T>
+void ConvolveAt(const T* a, int la, const T* b, int lb, T* y, int n) {
+  for (int c = 0; c < kChannels; ++c) {
+    T sum = 0;
+    for (int i = std::max(0, n - lb + 1); i <= std::min(la - 1, n); ++i) sum += a[i] * b[kChannels * (n - i) + c];
+    y[c] = sum;
+  }
+}
+
 template <int kChannels, typename T>
 void ConvolveWindow(const T* a, int la, const T* b, int lb, T* out, int first, int count) {
-  const auto one = [&](int n) {
-    T* y = out + kChannels * (n - first);
-    for (int c = 0; c < kChannels; ++c) {
-      T sum = 0;
-      for (int i = std::max(0, n - lb + 1); i <= std::min(la - 1, n); ++i) sum += a[i] * b[kChannels * (n - i) + c];
-      y[c] = sum;
-    }
-  };
+  const auto one = [&](int n) { ConvolveAt<kChannels>(a, la, b, lb, out + kChannels * (n - first), n); };
   const int end = first + count;
   int n = first;
   for (; n < std::min(la - 1, end); ++n) one(n);

@@ -93,6 +93,14 @@ void FIRFilter::Apply(VecCplx64& out, const VecReal64& taps, const VecCplx64& in
   ConvolveParts(out, taps, StableInput(out, in, m_source64), Start(taps.GetSize(), align));
 }
 
+Cplx32 FIRFilter::OutputAt(const VecReal32& taps, const VecCplx32& in, int position) {
+  Cplx32 y{0.0f, 0.0f};
+  if (taps.GetSize() == 0 || in.GetSize() == 0) return y;
+  ConvolveAt<2>(ConstData(taps), taps.GetSize(), reinterpret_cast<const float*>(ConstData(in)), in.GetSize(),
+                reinterpret_cast<float*>(&y), position);
+  return y;
+}
+
 void FIRFilter::Apply(VecCplx32& out, const VecCplx32& taps, const VecCplx32& in, bool align) {
   Split(m_tapsRe, m_tapsIm, taps);  // taps are only read before out is written
   const VecCplx32& source = StableInput(out, in, m_source);

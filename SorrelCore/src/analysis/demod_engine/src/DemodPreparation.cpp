@@ -123,6 +123,16 @@ int GPDemodEngine::SampleSymbols(DemodState& state, const double* i, const doubl
                          state.timing, count);
 }
 
+namespace {
+
+// Where ApplyFractionalDelay's output k comes from in the filtered block:
+// k + the move, from the filter's delay and the whole part of the delay.
+int DelayMove(int filterDelay, float fraction, int whole) {
+  return (filterDelay + (fraction > 0.0f ? 1 : 0)) / 2 + whole;
+}
+
+}  // namespace
+
 void GPDemodEngine::ApplyFractionalDelay(double* outI, double* outQ, const double* i,
                                          const double* q, int n, double delay) {
   if (n <= 0) return;
@@ -132,8 +142,8 @@ void GPDemodEngine::ApplyFractionalDelay(double* outI, double* outQ, const doubl
   block.Import(i, q, n);
   int filterDelay = 0;
   m_resampler->Apply(block, filterDelay, block, fraction);
-  // out[k] = filtered[k + move]: the filter's own delay and the whole part.
-  const int move = (filterDelay + (fraction > 0.0f ? 1 : 0)) / 2 + whole;
+  // out[k] = filtered[k + move].
+  const int move = DelayMove(filterDelay, fraction, whole);
   for (int k = 0; k < n; ++k) {
     const long long from = static_cast<long long>(k) + move;
     if (from >= 0 && from < block.GetSize()) {
@@ -144,6 +154,27 @@ void GPDemodEngine::ApplyFractionalDelay(double* outI, double* outQ, const doubl
       outQ[k] = 0.0;
     }
   }
+}
+
+int GPDemodEngine::SampleSymbolsDelayed(DemodState& state, const VecCplx32& signal, double delay) {
+  const int n = signal.GetSize();
+  const int whole = static_cast<int>(delay);
+  const float fraction = static_cast<float>(delay - whole);
+  int filterDelay = 0;
+  m_resampler->SetPhase(filterDelay, fraction);
+  const int move = DelayMove(filterDelay, fraction, whole);
+  const int first = static_cast<int>(state.timing);
+  const int count = std::clamp(state.symbolCount, 0, kDemodInputLimit);
+  if (first < 0) return 0;
+  int k = 0;
+  for (; k < count && first + static_cast<long long>(kDemodWorkingResolution) * k < n; ++k) {
+    const long long from = first + static_cast<long long>(kDemodWorkingResolution) * k + move;
+    const bool inside = from >= 0 && from < n;
+    const Cplx32 y = inside ? m_resampler->OutputAt(signal, static_cast<int>(from)) : Cplx32{0.0f, 0.0f};
+    state.measuredI[k] = y.re;
+    state.measuredQ[k] = y.im;
+  }
+  return k;
 }
 
 int GPDemodEngine::DecimateOutput(double* outI, double* outQ, const double* i, const double* q,

@@ -156,6 +156,9 @@ class GPDemodEngine {
   // samples, the vacated end (or start) zero. out may be the input.
   void ApplyFractionalDelay(double* outI, double* outQ, const double* i, const double* q, int n,
                             double delay);
+  // SampleSymbols of ApplyFractionalDelay's output for signal (the same
+  // values), the filter taken at the symbol instants alone.
+  int SampleSymbolsDelayed(DemodState& state, const VecCplx32& signal, double delay);
   // out[k] = in[phase + k × decimation] with phase = trunc(timing) mod
   // decimation, n / decimation values (out may be in); returns
   // trunc(timing) / decimation.

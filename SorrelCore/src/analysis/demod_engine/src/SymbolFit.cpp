@@ -141,9 +141,10 @@ double GPDemodEngine::FitSymbolsWithTiming(float* timingCorrection, DemodState& 
     throw SorrelException{SORREL_SIGNAL_LEVEL_TOO_LOW, SorrelErrorMessage(SORREL_SIGNAL_LEVEL_TOO_LOW),
                           "SorrelCore/src/analysis/gpdemod/GPDemod", 4499};
   // Symbols resampled at a timing offset, the reference scaled to them.
+  VecCplx32 signal;
+  signal.Import(i, q, n);
   auto sampleAt = [&](double offset) {
-    ApplyFractionalDelay(m_workI, m_workQ, i, q, n, offset + fractionalTiming);
-    SampleSymbols(state, m_workI, m_workQ, n);
+    SampleSymbolsDelayed(state, signal, offset + fractionalTiming);
     return ScaleToAmplitude(state.measuredI, state.measuredQ, state.referenceI, state.referenceQ,
                             RmsAmplitude(state.referenceI, state.referenceQ, count), count,
                             state.referenceI, state.referenceQ);

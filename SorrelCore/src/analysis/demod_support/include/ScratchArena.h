@@ -14,7 +14,14 @@ class ScratchArena {
   static constexpr int kBytes = 40000000;
   static constexpr int kMaxBlocks = 100;
 
+  // The memory of the arena last destroyed is taken over when there is one
+  // (its pages already mapped: an owner that makes an engine per analysis
+  // does not touch 40 MB of fresh pages each time); the contents are
+  // scratch either way.
   ScratchArena();
+  ~ScratchArena();
+  ScratchArena(const ScratchArena&) = delete;
+  ScratchArena& operator=(const ScratchArena&) = delete;
 
   // A block of at least `bytes` bytes (rounded up to a multiple of 8, so
   // that every block is aligned for doubles), uninitialised; null, with "Stack buffer overflow" or "Too many stack

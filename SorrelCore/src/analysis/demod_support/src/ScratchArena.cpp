@@ -1,10 +1,26 @@
 #include "ScratchArena.h"
 
+#include <atomic>
+
 #include "DemodErrorLog.h"
 
 namespace Sorrel {
 
-ScratchArena::ScratchArena() : m_memory(new unsigned char[kBytes]) {}
+namespace {
+
+// The memory of the last arena destroyed, for the next one made.
+std::atomic<unsigned char*> spareMemory{nullptr};
+
+unsigned char* TakeMemory() {
+  unsigned char* memory = spareMemory.exchange(nullptr);
+  return memory != nullptr ? memory : new unsigned char[ScratchArena::kBytes];
+}
+
+}  // namespace
+
+ScratchArena::ScratchArena() : m_memory(TakeMemory()) {}
+
+ScratchArena::~ScratchArena() { delete[] spareMemory.exchange(m_memory.release()); }
 
 void* ScratchArena::Allocate(long long bytes) {
   // Whole doubles, so that every block starts aligned for the doubles that

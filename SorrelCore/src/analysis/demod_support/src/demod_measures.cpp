@@ -3,6 +3,7 @@
 #include "fsp/demod_measures.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace fsp {
@@ -122,6 +123,77 @@ bool DistributionSort(Sorrel::ScratchArena& arena, double* values, int n, int le
 
 bool fspDistributionSortAscending(Sorrel::ScratchArena& arena, double* values, int n) {
   return DistributionSort(arena, values, n, 0);
+}
+
+double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period) {
+  if (n < 2) return -1.0;
+  const auto [lowest, highest] = std::minmax_element(values, values + n);
+  const double lo = *lowest, hi = *highest;
+  const double closing = lo + period - hi;  // as the metric takes it
+  if (!(hi > lo) || !(closing >= 0.0)) return -1.0;
+  const int bins = 2 * n;
+  const int words = (bins + 63) / 64;
+  // runs[e]: how many runs of e empty bins; then a bit per bin, set for
+  // the occupied ones.
+  void* block = arena.Allocate((bins + 1LL) * static_cast<long long>(sizeof(int)) +
+                               words * static_cast<long long>(sizeof(unsigned long long)) + 8);
+  if (block == nullptr) return -1.0;
+  int* runs = static_cast<int*>(block);
+  auto* occupied = reinterpret_cast<unsigned long long*>(
+      reinterpret_cast<unsigned char*>(block) + ((bins + 1LL) * static_cast<long long>(sizeof(int)) + 7) / 8 * 8);
+  std::fill(occupied, occupied + words, 0ULL);
+  const double scale = bins / (hi - lo);
+  for (int k = 0; k < n; ++k) {
+    const int b = std::min(static_cast<int>((values[k] - lo) * scale), bins - 1);
+    occupied[b >> 6] |= 1ULL << (b & 63);
+  }
+  // Bin 0 (the smallest) and bin bins - 1 (the largest) are occupied: the
+  // runs lie between consecutive set bits.
+  int runCount = 0, longest = 0, previous = 0;
+  for (int w = 0; w < words; ++w) {
+    for (unsigned long long bits = occupied[w]; bits != 0; bits &= bits - 1) {
+      const int b = 64 * w + std::countr_zero(bits);
+      const int empty = b - previous - 1;
+      previous = b;
+      if (empty <= 0) continue;
+      if (empty > longest) {
+        std::fill(runs + longest + 1, runs + empty + 1, 0);
+        longest = empty;
+      }
+      ++runs[empty];
+      ++runCount;
+    }
+  }
+  // The bins' edges may be off by a few units in the last place of the
+  // position: a run's gap counts a millionth of a bin less.
+  const double width = (hi - lo) / bins;
+  constexpr double kEdgeMargin = 1e-6;
+  // The bounds ascending, each taking the next positions k (from 0) with
+  // weight n - k: zeros (weight only), the runs by length, the closing gap
+  // where it falls among them.
+  long long position = n - 1 - runCount;
+  double sum = 0.0;
+  bool closingTaken = false;
+  const auto take = [&](double value, long long count) {
+    // Positions position .. position + count - 1: sum of n - k over them.
+    const double weights = static_cast<double>(count) * (2.0 * (n - position) - (count - 1)) / 2.0;
+    sum += value * weights;
+    position += count;
+  };
+  for (int e = 1; e <= longest; ++e) {
+    if (runs[e] == 0) continue;
+    const double gap = (e - kEdgeMargin) * width;
+    if (!closingTaken && closing <= gap) {
+      take(closing, 1);
+      closingTaken = true;
+    }
+    take(gap, runs[e]);
+  }
+  if (!closingTaken) take(closing, 1);
+  arena.Release(1);
+  // The margin covers the rounding of these sums and of the metric's.
+  constexpr double kSumMargin = 1e-9;
+  return sum / n * (1.0 - kSumMargin);
 }
 
 double fspCircularMode(const double* values, int n, double period) {

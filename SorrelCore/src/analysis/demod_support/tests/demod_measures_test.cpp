@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -54,6 +55,62 @@ TEST_F(DemodMeasuresTest, BothSortsGiveTheAscendingOrder) {
     for (size_t k = 0; k < index.size(); ++k) EXPECT_EQ(set[index[k]], bucketed[k]);
     EXPECT_EQ(arena.BlockCount(), 0);
   }
+}
+
+// The circular cluster metric by its definition: the gaps between the
+// sorted values and the closing gap, sorted, the mean of their running sums.
+double ClusterMetricByDefinition(std::vector<double> values, double period) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  std::vector<double> gaps;
+  for (size_t k = 0; k + 1 < n; ++k) gaps.push_back(values[k + 1] - values[k]);
+  gaps.push_back(values[0] + period - values[n - 1]);
+  std::sort(gaps.begin(), gaps.end());
+  double running = 0.0, total = 0.0;
+  for (const double g : gaps) total += running += g;
+  return total / n;
+}
+
+// The bin bound lies below the metric on uniform, clustered, repeated and
+// few values, and for spread values close enough to it (within a factor of
+// three) to rule out candidates whose many values spread over the circle.
+TEST_F(DemodMeasuresTest, ClusterBoundLiesBelowTheMetric) {
+  Sorrel::ScratchArena arena;
+  const double period = std::numbers::pi / 2;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> uniform(-period / 2, period / 2);
+  std::normal_distribution<double> noise(0.0, 0.02);
+  struct Case {
+    const char* name;
+    int n;
+    std::function<double(int)> value;
+    bool spread;
+  };
+  const std::vector<Case> cases = {
+      {"uniform", 4000, [&](int) { return uniform(random); }, true},
+      {"uniform, few", 40, [&](int) { return uniform(random); }, false},
+      {"one cluster", 4000, [&](int) { return std::remainder(noise(random), period); }, false},
+      {"cluster at the edge", 3000, [&](int) { return std::remainder(period / 2 + noise(random), period); }, false},
+      {"repeated values", 1000, [&](int k) { return (k % 7) * period / 9 - period / 2; }, false},
+      {"two values", 2, [&](int k) { return k * 0.5; }, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> values(c.n);
+    for (int k = 0; k < c.n; ++k) values[k] = c.value(k);
+    const double metric = ClusterMetricByDefinition(values, period);
+    const double bound = fspCircularClusterBound(arena, values.data(), c.n, period);
+    EXPECT_GE(bound, 0.0) << c.name;
+    EXPECT_LE(bound, metric) << c.name;
+    if (c.spread) {
+      EXPECT_GT(bound, metric / 3.0) << c.name;
+    }
+    EXPECT_EQ(arena.BlockCount(), 0) << c.name;
+  }
+  // Nothing known: one value, equal values, values wider than the period.
+  const std::vector<double> one = {0.1}, equal(50, 0.3), wide = {-period, 0.0, period};
+  EXPECT_LT(fspCircularClusterBound(arena, one.data(), 1, period), 0.0);
+  EXPECT_LT(fspCircularClusterBound(arena, equal.data(), 50, period), 0.0);
+  EXPECT_LT(fspCircularClusterBound(arena, wide.data(), 3, period), 0.0);
 }
 
 TEST_F(DemodMeasuresTest, CircularModeIsThePeakOfTheTriangleHistogram) {

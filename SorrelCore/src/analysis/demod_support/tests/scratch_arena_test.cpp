@@ -28,6 +28,25 @@ TEST_F(ScratchArenaTest, BlocksAreRoundedStackedAndReleasedNewestFirst) {
   EXPECT_EQ(arena.HighWater(), 8 + 655360);
 }
 
+// An arena made after one was destroyed takes over its memory (already
+// mapped) and starts empty; two living arenas never share memory.
+TEST_F(ScratchArenaTest, ANewArenaTakesOverTheMemoryOfTheLastDestroyed) {
+  void* before = nullptr;
+  {
+    ScratchArena first;
+    before = first.Allocate(64);
+    ASSERT_NE(before, nullptr);
+  }
+  ScratchArena second;
+  EXPECT_EQ(second.Used(), 0);
+  EXPECT_EQ(second.BlockCount(), 0);
+  EXPECT_EQ(second.Allocate(8), before);
+  ScratchArena third;
+  void* own = third.Allocate(8);
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, before);
+}
+
 // Stages keep doubles in blocks that follow blocks of ints; a block after one
 // of any size must start where a double may be stored.
 TEST_F(ScratchArenaTest, EveryBlockIsAlignedForDoubles) {

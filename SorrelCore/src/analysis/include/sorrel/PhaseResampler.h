@@ -25,6 +25,10 @@ class PhaseResampler {
 
   ANALYSIS_API void Apply(VecReal32& out, int& shift, const VecReal32& in, float phase);
   ANALYSIS_API void Apply(VecCplx32& out, int& shift, const VecCplx32& in, float phase);
+  // Apply for a few outputs: SetPhase makes the taps of phase and adds to
+  // shift what Apply adds; OutputAt(in, k) is then out[k] of Apply on in.
+  ANALYSIS_API void SetPhase(int& shift, float phase);
+  Cplx32 OutputAt(const VecCplx32& in, int k) const { return FIRFilter::OutputAt(m_taps, in, k); }
 
   ANALYSIS_API static bool UnitTest(UnitTestRecorder& recorder);
 

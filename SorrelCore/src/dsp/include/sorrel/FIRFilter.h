@@ -32,6 +32,10 @@ class SORREL_API FIRFilter {
   void Apply(VecCplx32& out, const VecCplx32& taps, const VecCplx32& in, bool align);
   // Real taps on complex data in double precision.
   void Apply(VecCplx64& out, const VecReal64& taps, const VecCplx64& in, bool align);
+  // y[position] of the full convolution of real taps with complex data alone
+  // (0 <= position < N + L - 1): to the bit the value Apply gives there, for
+  // a caller that needs a few outputs of a long record.
+  static Cplx32 OutputAt(const VecReal32& taps, const VecCplx32& in, int position);
 
   static bool UnitTest(UnitTestRecorder& recorder);
 

@@ -93,7 +93,7 @@ TEST(FIRFilter, AlignedOutputStartsAtHalfTheTapCountAndMayOverwriteItsInput) {
 // ascending order, as a plain loop does: the same values to the bit inside
 // the blocks of outputs and at both edges, with real and with complex taps
 // (re = hr*xr - hi*xi, im = hr*xi + hi*xr), aligned or not, in place or not.
-TEST(FIRFilter, ComplexFormsEqualThePlainLoopToTheBit) {
+TEST(FIRFilter, ComplexFormsAndSingleOutputsEqualThePlainLoopToTheBit) {
   const std::pair<int, int> sizes[] = {{1, 1}, {3, 40}, {101, 1000}, {40, 3}, {17, 49}, {8, 33}};
   for (const auto& [taps, len] : sizes) {
     VecReal32 hr(taps), hi(taps);
@@ -114,6 +114,13 @@ TEST(FIRFilter, ComplexFormsEqualThePlainLoopToTheBit) {
       return y;
     };
     const std::vector<float> rr = full(hr, false), ri = full(hr, true), ir = full(hi, false), ii = full(hi, true);
+    // One output alone, anywhere in the full convolution; zero outside it.
+    for (int n = -1; n <= taps + len - 1; ++n) {
+      const Cplx32 y = FIRFilter::OutputAt(hr, x, n);
+      const bool inside = n >= 0 && n < taps + len - 1;
+      EXPECT_EQ(y.re, inside ? rr[static_cast<size_t>(n)] : 0.0f) << taps << " " << len << " at " << n;
+      EXPECT_EQ(y.im, inside ? ri[static_cast<size_t>(n)] : 0.0f) << taps << " " << len << " at " << n;
+    }
     for (bool align : {false, true}) {
       const int start = align ? taps / 2 : 0;
       FIRFilter engine;
