@@ -32,8 +32,9 @@ bool fspBucketSortAscending(Sorrel::ScratchArena& arena, double* values, int* in
   auto* items = static_cast<SortItem*>(block);
   int* start = reinterpret_cast<int*>(items + n);
   auto bucketOf = [&](double v) {
+    // An infinite bound makes the position inf * 0: not a number, bucket 0.
     const double position = (v - lower) * scale;
-    return position <= 0.0 ? 0 : std::min(static_cast<int>(position), kSortBuckets - 1);
+    return !(position > 0.0) ? 0 : static_cast<int>(std::min(position, kSortBuckets - 1.0));
   };
   std::fill(start, start + kSortBuckets + 1, 0);
   for (int k = 0; k < n; ++k) ++start[bucketOf(values[k]) + 1];

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "demod_log_fixture.h"
@@ -55,6 +57,23 @@ TEST_F(DemodMeasuresTest, BothSortsGiveTheAscendingOrder) {
     for (size_t k = 0; k < index.size(); ++k) EXPECT_EQ(set[index[k]], bucketed[k]);
     EXPECT_EQ(arena.BlockCount(), 0);
   }
+}
+
+// Bounds the values do not reach, infinite ones included, still give the
+// ascending order (every value then lands in the first or the last bucket).
+TEST_F(DemodMeasuresTest, BucketSortTakesAnyBounds) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  Sorrel::ScratchArena arena;
+  const std::vector<double> set = {3.5, -1.0, 2.25, 1e300, -7.0, 0.0, 2.25, -1e-300};
+  std::vector<double> expected = set;
+  std::sort(expected.begin(), expected.end());
+  for (const auto& [lower, upper] : {std::pair{-kInf, kInf}, std::pair{-kInf, 1.0}, std::pair{0.0, kInf},
+                                     std::pair{10.0, 20.0}, std::pair{-20.0, -10.0}, std::pair{5.0, 5.0}}) {
+    std::vector<double> values = set;
+    ASSERT_TRUE(fspBucketSortAscending(arena, values.data(), nullptr, static_cast<int>(values.size()), lower, upper));
+    EXPECT_EQ(values, expected) << lower << " " << upper;
+  }
+  EXPECT_EQ(arena.BlockCount(), 0);
 }
 
 // The circular cluster metric by its definition: the gaps between the
