@@ -8,11 +8,20 @@ namespace Sorrel {
 
 namespace {
 
-// The memory of the last arena destroyed, for the next one made.
-std::atomic<unsigned char*> spareMemory{nullptr};
+// The memory of the last arena destroyed, for the next one made. It is freed
+// when the library ends; an arena that ends after that frees its own.
+struct SpareMemory {
+  std::atomic<unsigned char*> memory{nullptr};
+  std::atomic<bool> closed{false};
+  ~SpareMemory() {
+    closed = true;
+    delete[] memory.exchange(nullptr);
+  }
+};
+SpareMemory spare;
 
 unsigned char* TakeMemory() {
-  unsigned char* memory = spareMemory.exchange(nullptr);
+  unsigned char* memory = spare.memory.exchange(nullptr);
   return memory != nullptr ? memory : new unsigned char[ScratchArena::kBytes];
 }
 
@@ -20,7 +29,10 @@ unsigned char* TakeMemory() {
 
 ScratchArena::ScratchArena() : m_memory(TakeMemory()) {}
 
-ScratchArena::~ScratchArena() { delete[] spareMemory.exchange(m_memory.release()); }
+ScratchArena::~ScratchArena() {
+  unsigned char* memory = m_memory.release();
+  delete[] (spare.closed ? memory : spare.memory.exchange(memory));
+}
 
 void* ScratchArena::Allocate(long long bytes) {
   // Whole doubles, so that every block starts aligned for the doubles that
