@@ -91,7 +91,6 @@ void BusServer::Accept() {
     Connection c;
     c.fd = fd;
     connections_[nextId_++] = std::move(c);
-    hadClient_ = true;
   }
 }
 
@@ -127,6 +126,7 @@ bool BusServer::Handle(CallId id, Connection& c, const std::string& body, Micros
     if (bus_.HasSession(wanted)) {
       c.session = wanted;
       ++connectionsOf_[wanted];
+      hadClient_ = true;
       reply.status = CMPL;
       reply.value = wanted;
     } else {

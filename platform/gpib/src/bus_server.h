@@ -22,7 +22,9 @@ class BusServer {
   BusServer& operator=(const BusServer&) = delete;
 
   // Runs until the last client has gone, or until no client came within
-  // the first firstClientMs.
+  // the first firstClientMs. A client is a connection that greeted: a bus
+  // that is starting looks for one that serves by connecting and leaving
+  // at once, which must neither count as the first client nor end the bus.
   void Run(int firstClientMs);
 
  private:
@@ -50,7 +52,7 @@ class BusServer {
   std::map<CallId, Connection> connections_;
   std::map<SessionId, int> connectionsOf_;
   CallId nextId_ = 1;
-  bool hadClient_ = false;
+  bool hadClient_ = false;  // a connection has greeted
 };
 
 }  // namespace gpib::bus

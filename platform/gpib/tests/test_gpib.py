@@ -6,6 +6,7 @@ import os
 import signal
 import socket
 import struct
+import subprocess
 import threading
 import time
 
@@ -13,9 +14,10 @@ import pytest
 
 from conftest import PREFIX
 from gpib_lib import (CIC, DCAS, DTAS, EABO, EARG, ECAP, END, ENOL, ERR, IbcEndBitIsNormal, IbcEOSchar,
-                      IbcEOSrd, LACS, RQS, T10ms, T10s, T1s, T300ms, T30s, T3s, TACS, TIMO, Gpib)
+                      IbcEOSrd, LACS, RQS, T10ms, T10s, T1s, T300ms, T30s, T3s, TACS, TIMO, Gpib, library_path)
 
-GPIB = Gpib()
+GPIB_LIBRARY = library_path()
+GPIB = Gpib(GPIB_LIBRARY)
 DEVICE_ADDRESS = 7
 # The settings the server's driver gives its board when it opens it.
 SERVER_OPEN_CONFIG = ((0x08, 0), (0x12, 1), (IbcEOSchar, 10), (0x0E, 1), (IbcEOSrd, 0), (0x0D, 0),
@@ -256,13 +258,54 @@ def test_bus_ends_with_its_last_client(peer_factory):
     assert wait_for(lambda: bus_socket(prefix) is None)
 
 
+def bus_process(connection):
+    """The process id of the bus at the other end of a connection."""
+    pid, _, _ = struct.unpack("3i", connection.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED, 12))
+    return pid
+
+
+def runtime_socket_path(prefix):
+    """Where the library looks for the bus of a prefix: the private runtime
+    folder (XDG_RUNTIME_DIR, else /tmp/tavik-<uid>)."""
+    folder = os.environ.get("XDG_RUNTIME_DIR", "")
+    st = os.lstat(folder) if folder.startswith("/") and os.path.isdir(folder) else None
+    if not (st and st.st_uid == os.getuid() and st.st_mode & 0o077 == 0):
+        folder = f"/tmp/tavik-{os.getuid()}"
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+    return os.path.join(folder, f"tavik-{os.getuid()}-{prefix}gpibbus.sock")
+
+
+def test_a_probe_before_the_first_client_does_not_end_the_bus(peer_factory):
+    # A bus that is starting while another one serves looks for it by
+    # connecting and leaving at once. Such a probe, seen before any client
+    # greeted, used to count as the first client, and its leaving ended the
+    # bus: when two processes started buses together, each one's probe
+    # ended the other's bus, until one gave up.
+    prefix = PREFIX + "probed_"
+    path = runtime_socket_path(prefix)
+    bus = os.path.join(os.path.dirname(GPIB_LIBRARY), "gpibbus")
+    assert subprocess.run([bus, path], timeout=30).returncode == 0
+    with socket.socket(socket.AF_UNIX) as probe:
+        probe.connect(path)
+        started = bus_process(probe)
+        probe.shutdown(socket.SHUT_WR)
+        probe.settimeout(30)
+        assert probe.recv(1) == b""  # the bus has closed its end: it saw the probe leave
+    first = peer_factory(prefix)
+    ok(first.call("ibfind", "GPIB0"))
+    # The first client reached the bus that was started, not a new one.
+    with socket.socket(socket.AF_UNIX) as s:
+        s.connect(path)
+        assert bus_process(s) == started
+
+
 def test_a_crashed_bus_is_replaced(peer_factory):
     prefix = PREFIX + "crash_"
     user = peer_factory(prefix)
     ok(user.call("ibfind", "GPIB0"))
     with socket.socket(socket.AF_UNIX) as s:
         s.connect(bus_socket(prefix))
-        pid, _, _ = struct.unpack("3i", s.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED, 12))
+        pid = bus_process(s)
     os.kill(pid, signal.SIGKILL)
 
     lost = user.call("ibpad", 0, 3)
