@@ -39,7 +39,7 @@ struct PlanCache {
   bool Make(int newOrder) {
     const int n = 1 << newOrder;
     int workBytes = 0;
-    if (ippsFFTInitAlloc_C_32f(&spec, newOrder, IPP_FFT_DIV_INV_BY_N, ippAlgHintAccurate) != ippStsNoErr ||
+    if (ippsFFTInitAlloc_C_32f(&spec, newOrder, IPP_FFT_NODIV_BY_ANY, ippAlgHintAccurate) != ippStsNoErr ||
         ippsFFTGetBufSize_C_32f(spec, &workBytes) != ippStsNoErr) {
       Release();
       return false;
@@ -98,12 +98,17 @@ int32_t fspFftIpp(int32_t n, const double* inRe, const double* inIm, double* out
       inverse ? ippsFFTInv_CToC_32f(cache.inRe, cache.inIm, cache.outRe, cache.outIm, cache.spec, cache.work)
               : ippsFFTFwd_CToC_32f(cache.inRe, cache.inIm, cache.outRe, cache.outIm, cache.spec, cache.work);
   if (status != ippStsNoErr) return -1;
-  // The plan divides the inverse by N; the framework's inverse is unscaled.
-  const Ipp32f factor = inverse ? static_cast<Ipp32f>(count) : 1.0f / static_cast<Ipp32f>(count);
-  ippsMulC_32f_I(factor, cache.outRe, count);
-  ippsMulC_32f_I(factor, cache.outIm, count);
-  ippsConvert_32f64f(cache.outRe, outRe, count);
-  ippsConvert_32f64f(cache.outIm, outIm, count);
+  // The framework's forward transform is divided by N, its inverse unscaled.
+  // N is a power of two, so the division is exact: done in double while the
+  // result is widened, it costs no pass of its own and no float underflow.
+  if (inverse) {
+    ippsConvert_32f64f(cache.outRe, outRe, count);
+    ippsConvert_32f64f(cache.outIm, outIm, count);
+  } else {
+    const double factor = 1.0 / static_cast<double>(count);
+    for (int i = 0; i < count; ++i) outRe[i] = static_cast<double>(cache.outRe[i]) * factor;
+    for (int i = 0; i < count; ++i) outIm[i] = static_cast<double>(cache.outIm[i]) * factor;
+  }
   return 0;
 }
 
