@@ -283,6 +283,8 @@ def test_a_probe_before_the_first_client_does_not_end_the_bus(peer_factory):
     # ended the other's bus, until one gave up.
     prefix = PREFIX + "probed_"
     path = runtime_socket_path(prefix)
+    # Started first: a bus waits only so long for its first client.
+    first = peer_factory(prefix)
     bus = os.path.join(os.path.dirname(GPIB_LIBRARY), "gpibbus")
     assert subprocess.run([bus, path], timeout=30).returncode == 0
     with socket.socket(socket.AF_UNIX) as probe:
@@ -291,7 +293,6 @@ def test_a_probe_before_the_first_client_does_not_end_the_bus(peer_factory):
         probe.shutdown(socket.SHUT_WR)
         probe.settimeout(30)
         assert probe.recv(1) == b""  # the bus has closed its end: it saw the probe leave
-    first = peer_factory(prefix)
     ok(first.call("ibfind", "GPIB0"))
     # The first client reached the bus that was started, not a new one.
     with socket.socket(socket.AF_UNIX) as s:
