@@ -403,6 +403,15 @@ class PlanCache {
   // while the child is made and while the wisdom is read in. False when no
   // child could be started.
   bool MeasureInChild(const PlanKey& key, Plan& plan) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's allocator (GCC 12's run-time) takes no part in
+    // fork: a child made while another thread of this process allocates
+    // inherits the allocator's lock held and waits for it forever at its
+    // first allocation. Such builds measure in this process.
+    (void)key;
+    (void)plan;
+    return false;
+#endif
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
     const pid_t parent = getpid();

@@ -25,7 +25,8 @@
 // the wisdom is saved (written beside the file and renamed over it, so that
 // a process that ends meanwhile leaves the previous file whole). A process
 // that ends while a child measures stops the child. Where no child process
-// can be started, the thread measures in this process within a time limit.
+// can be started, and in builds with the address sanitizer, the thread
+// measures in this process within a time limit.
 // Wisdom lives per user in "$TAVIK_FFTW_WISDOM_DIR", else
 // "$XDG_CACHE_HOME/tavik", else "$HOME/.cache/tavik", as "fftw3.wisdom"
 // (double precision) and "fftw3f.wisdom" (single precision).

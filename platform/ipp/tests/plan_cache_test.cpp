@@ -179,6 +179,9 @@ TEST(IppPlans, AccurateHintMeasuresOnceAndRemembersItAsWisdom) {
 // measurement is still under way when it has. The measured plan then
 // replaces the estimated one (no time limit, so the wisdom holds it).
 TEST(IppPlans, OtherSizesArePlannedWhileALargeSizeIsMeasured) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "builds with the address sanitizer measure in this process, not in a child";
+#endif
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("tavik_wisdom_apart_" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);

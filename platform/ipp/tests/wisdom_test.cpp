@@ -194,6 +194,9 @@ TEST_F(IppWisdomSaved, AFailedSaveLeavesThePreviousFileWhole) {
 // A process that ends while a large size is measured ends normally, stops
 // the measurement and leaves the wisdom file it started with, whole.
 TEST_F(IppWisdomSaved, ExitWhileMeasuringLeavesTheWisdomFileWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "builds with the address sanitizer measure in this process: no child to stop";
+#endif
   EXPECT_EQ(RunProbe("exit-while-measuring", 1 << 20), 0);
   EXPECT_EQ(Contents(folder.File()), before);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"fftw3.wisdom"});
