@@ -75,16 +75,21 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
     const int32_t copyCount = first ? std::min(toEnd, G - M) : std::min(toEnd + M - addCount, B);
     if (P >= 1) {
       const int64_t at = int64_t(c) * P;
-      fspOverlapAccumulate(w.outputRe, outI + at, P, addCount, copyCount, first);
-      if (outQ != nullptr) fspOverlapAccumulate(w.outputIm, outQ + at, P, addCount, copyCount, first);
+      // Phase k's frame handed over and added onto the outputs.
+      const auto take = [&](int32_t k, const double* re, const double* im) {
+        if (setup.frameHook != nullptr) setup.frameHook(setup.frameContext, k, re, im);
+        if (outI == nullptr) return;
+        fspOverlapAccumulate(re, outI + at + k, P, addCount, copyCount, first);
+        if (outQ != nullptr) fspOverlapAccumulate(im, outQ + at + k, P, addCount, copyCount, first);
+      };
+      take(0, w.outputRe, w.outputIm);
       for (int32_t k = 1; k < P; ++k) {
         // Phase k carries the ramp k times: the signal advanced by k/P sample.
         fspMultiplyBins(G, w.spectrumRe, w.spectrumIm, w.spectrumRe, w.spectrumIm, setup.rampCos, setup.rampSin);
         std::memcpy(w.phaseRe, w.spectrumRe, sizeof(double) * G);
         std::memcpy(w.phaseIm, w.spectrumIm, sizeof(double) * G);
         if (fft.run(fft.context, -G, w.phaseRe, w.phaseIm) < 0) return -1;
-        fspOverlapAccumulate(w.phaseRe, outI + at + k, P, addCount, copyCount, first);
-        if (outQ != nullptr) fspOverlapAccumulate(w.phaseIm, outQ + at + k, P, addCount, copyCount, first);
+        take(k, w.phaseRe, w.phaseIm);
       }
     }
     if (setup.writeBack) {

@@ -78,16 +78,27 @@ int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t
                                  filter, n, outI, outQ);
 }
 
-int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t phases,
-                                const FspCorrectionSpectrum& correctionSpectrum, const FspFilterState* filter,
-                                int32_t n, double* outI, double* outQ) {
+namespace {
+
+// Where the block loop puts its frames: added up into outI/outQ, and each
+// handed to the hook when one is given.
+struct FrameOutputs {
+  double* outI;
+  double* outQ;
+  void (*hook)(void* context, int32_t phase, const double* re, const double* im);
+  void* context;
+};
+
+int32_t RunBlocks(double* inI, double* inQ, int32_t flags, int32_t phases,
+                  const FspCorrectionSpectrum& correctionSpectrum, const FspFilterState* filter, int32_t n,
+                  const FrameOutputs& out) {
   FspConditioningState& st = fspConditioningState();
   const bool correction = (flags & kFspApplyCorrection) != 0 && correctionSpectrum.enabled &&
                           correctionSpectrum.re != nullptr && correctionSpectrum.im != nullptr;
   if (filter != nullptr && filter->shape == nullptr) filter = nullptr;
   const bool search = (flags & kFspCarrierSearch) != 0;
   if (!correction && filter == nullptr && phases < 1 && !search) return 0;
-  if (n > 0 && (inI == nullptr || (phases >= 1 && outI == nullptr))) return -1;
+  if (n > 0 && (inI == nullptr || (phases >= 1 && out.outI == nullptr && out.hook == nullptr))) return -1;
   const int32_t P = phases;
   if (P > 1 && P != st.shiftPhases) {
     fspMakeShiftTable(st.shiftCos, st.shiftSin, 2 * M_PI / (double(P) * kFspGridSize));
@@ -119,7 +130,25 @@ int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t
   }
   BlockChecks checks{st, (flags & kFspSkipBlockCheck) == 0};
   setup.check = {AfterBlock, &checks};
-  return fspOverlapAdd(setup, inI, inQ, n, outI, outQ) == 0 ? 0 : -1;
+  setup.frameHook = out.hook;
+  setup.frameContext = out.context;
+  return fspOverlapAdd(setup, inI, inQ, n, out.outI, out.outQ) == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t phases,
+                                const FspCorrectionSpectrum& correctionSpectrum, const FspFilterState* filter,
+                                int32_t n, double* outI, double* outQ) {
+  return RunBlocks(inI, inQ, flags, phases, correctionSpectrum, filter, n, {outI, outQ, nullptr, nullptr});
+}
+
+int32_t fspOverlapProcessFrame(const double* inI, const double* inQ, int32_t phases, const FspFilterState* filter,
+                               int32_t n, FspFrameSink frame, void* context) {
+  if (frame == nullptr || phases < 1 || n > kFspGridSize - 2 * kFspBlockMargin) return -1;
+  // Without write-back the input is only read.
+  return RunBlocks(const_cast<double*>(inI), const_cast<double*>(inQ), 0, phases, FspCorrectionSpectrum{}, filter,
+                   n, {nullptr, nullptr, frame, context});
 }
 
 int32_t fspOverlapProcessCore(const double* inI, const double* inQ, int32_t flags, int32_t phases, int32_t n,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -130,6 +131,71 @@ TEST(FspOverlapProcess, BlocksOutsideARunAreNotInterrupted) {
   EXPECT_NEAR(out[n - 1], 1.0, 1e-5);
 }
 
+
+// A block's frames, kept as they are handed over: [phase][G] each part.
+struct KeptFrames {
+  std::vector<std::vector<double>> re, im;
+};
+void KeepFrame(void* context, int32_t phase, const double* re, const double* im) {
+  auto& kept = *static_cast<KeptFrames*>(context);
+  kept.re[phase].assign(re, re + kFspGridSize);
+  kept.im[phase].assign(im, im + kFspGridSize);
+}
+
+// The frames of each block alone, added up as the overlap-add defines it
+// (frame j's index 0 at time 1024 j - 512, earlier frames first, nothing
+// before time 0 or after the record), are the block loop's outputs to the
+// bit, for every phase, for full blocks and a short last one.
+TEST(FspOverlapProcess, BlockFramesAddUpToTheBlockLoopsOutputs) {
+  constexpr int kBlock = kFspGridSize - 2 * kFspBlockMargin;
+  FspFilterState filter{};
+  ASSERT_EQ(fspBuildFilterResponse("root nyquist", 0.35, 8.0, &filter), 1);
+  for (const int phases : {1, 3}) {
+    const int n = 3 * kBlock + 300;
+    std::vector<double> inI(n), inQ(n);
+    for (int t = 0; t < n; ++t) {
+      inI[t] = std::sin(0.37 * t) + (t % 11 == 0 ? 1.0 : 0.0);
+      inQ[t] = std::cos(0.11 * t * t / n);
+    }
+    std::vector<double> outI(static_cast<size_t>(n) * phases), outQ(outI.size());
+    ASSERT_EQ(fspOverlapProcessBlocks(inI.data(), inQ.data(), 0, phases, &filter, n, outI.data(), outQ.data()), 0);
+
+    std::vector<double> wantI(outI.size()), wantQ(outI.size());
+    std::vector<bool> written(static_cast<size_t>(n), false);
+    for (int start = 0; start < n; start += kBlock) {
+      const int b = std::min(kBlock, n - start);
+      KeptFrames kept{std::vector<std::vector<double>>(phases), std::vector<std::vector<double>>(phases)};
+      ASSERT_EQ(fspOverlapProcessFrame(inI.data() + start, inQ.data() + start, phases, &filter, b, KeepFrame, &kept),
+                0);
+      for (int index = 0; index < kFspGridSize; ++index) {
+        const int t = start - kFspBlockMargin + index;
+        if (t < 0 || t >= n) continue;
+        for (int k = 0; k < phases; ++k) {
+          const size_t at = static_cast<size_t>(t) * phases + k;
+          wantI[at] = written[t] ? wantI[at] + kept.re[k][index] : kept.re[k][index];
+          wantQ[at] = written[t] ? wantQ[at] + kept.im[k][index] : kept.im[k][index];
+        }
+      }
+      for (int t = std::max(start - kFspBlockMargin, 0); t < std::min(start + kBlock + kFspBlockMargin, n); ++t)
+        written[t] = true;
+    }
+    for (size_t at = 0; at < outI.size(); ++at) {
+      ASSERT_EQ(outI[at], wantI[at]) << phases << " " << at;
+      ASSERT_EQ(outQ[at], wantQ[at]) << phases << " " << at;
+    }
+  }
+}
+
+TEST(FspOverlapProcess, BlockFramesRefuseWhatIsNoBlock) {
+  std::vector<double> in(2 * kFspGridSize, 1.0);
+  KeptFrames kept{std::vector<std::vector<double>>(2), std::vector<std::vector<double>>(2)};
+  const int block = kFspGridSize - 2 * kFspBlockMargin;
+  EXPECT_EQ(fspOverlapProcessFrame(in.data(), nullptr, 2, nullptr, block + 1, KeepFrame, &kept), -1);
+  EXPECT_EQ(fspOverlapProcessFrame(in.data(), nullptr, 0, nullptr, block, KeepFrame, &kept), -1);
+  EXPECT_EQ(fspOverlapProcessFrame(in.data(), nullptr, 2, nullptr, block, nullptr, nullptr), -1);
+  EXPECT_EQ(fspOverlapProcessFrame(nullptr, nullptr, 2, nullptr, block, KeepFrame, &kept), -1);
+  EXPECT_TRUE(kept.re[0].empty());
+}
 
 // Tones of amplitude a at bin (on the 2048-point grid) from sample start to end.
 void AddTone(std::vector<double>& i, std::vector<double>& q, double bin, double a, int start, int end) {

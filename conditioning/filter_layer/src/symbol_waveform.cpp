@@ -8,7 +8,9 @@
 // the filter's reach (512 samples each side) only between 512 and 1536.
 // Buffers therefore advance by 1024 samples and each gives the outputs up
 // to position 1536; the first gives those from 0 when nothing lies before
-// it, and the last those up to 2048 when no symbol lies after it.
+// it, and the last those up to 2048 when no symbol lies after it. A
+// buffer's two blocks are filtered one at a time and the second one's
+// frames kept for the next buffer, so each block is filtered once.
 
 #include <algorithm>
 #include <cmath>
@@ -36,35 +38,103 @@ constexpr int32_t kComplete = kHop + kFspBlockMargin;  // end of the complete po
 
 static_assert(kMaxPhases >= 1 && kMaxPhases >= kFineLeast, "the fine grid holds every interpolation factor");
 
-// A buffer of symbols on the reference grid and its filtered fine grid.
-struct SymbolBuffer {
-  double symbolI[kBuffer];
-  double symbolQ[kBuffer];
-  double fineI[kBuffer * kMaxPhases + 1];  // + one repeated point at the end
-  double fineQ[kBuffer * kMaxPhases + 1];
-};
-SymbolBuffer buffer;
+constexpr int32_t kBlock = kFspGridSize - 2 * kFspBlockMargin;  // samples of one block of the block loop
+static_assert(kHop == kBlock && kBuffer == 2 * kBlock, "a buffer is two blocks of the block loop, a hop one");
 
-// Symbol j lies at reference sample j L. Fills the buffer that starts at
-// reference sample `base` from the count symbols (zero outside them) and,
-// when it holds any, filters it with `phases` fine points per reference
-// sample: 1 filtered, 0 empty (fine grid not written), -1 when the block
-// loop stopped.
+// A buffer's fine grid is what the block loop adds up from the frames of
+// its two blocks: position p (of 0 .. kBuffer) takes the first block's frame
+// at p + M, from p = M on plus the second block's at p - M, and from kComplete
+// on the second block's alone. A buffer's second block is the next buffer's
+// first, with the same symbols in the same places, so its frames (a function
+// of the block's samples alone) are kept and not filtered again: the fine
+// grid is the same to the bit.
+struct BlockFrames {
+  double re[kMaxPhases][kFspGridSize];
+  double im[kMaxPhases][kFspGridSize];
+};
+
+struct FrameCache {
+  double symbolI[kBlock];
+  double symbolQ[kBlock];
+  BlockFrames frames[2];
+  int32_t first = 0;          // frames[first]: the buffer's first block, frames[1 - first] its second
+  int64_t firstBase = 0;      // reference sample the first block starts at
+  bool firstValid = false;    // frames[first] holds the block at firstBase
+  int32_t phases = 0;
+};
+FrameCache cache;
+
+void KeepFrame(void* context, int32_t phase, const double* re, const double* im) {
+  auto* frames = static_cast<BlockFrames*>(context);
+  std::copy(re, re + kFspGridSize, frames->re[phase]);
+  std::copy(im, im + kFspGridSize, frames->im[phase]);
+}
+
+// Filters the block of reference samples base .. base + kBlock - 1 (symbol
+// j at sample j L, zero elsewhere) into frames: false when the block loop
+// stopped.
+bool FilterBlock(const double* symbolI, const double* symbolQ, int32_t count, int64_t L, int64_t base,
+                 int32_t phases, const FspFilterState& record, BlockFrames& frames) {
+  std::fill(std::begin(cache.symbolI), std::end(cache.symbolI), 0.0);
+  std::fill(std::begin(cache.symbolQ), std::end(cache.symbolQ), 0.0);
+  // The first symbol at or after base, and the first after the block.
+  const int64_t first = std::max<int64_t>(0, base >= 0 ? (base + L - 1) / L : -((-base) / L));
+  const int64_t end = std::min<int64_t>(count, (base + kBlock + L - 1 >= 0) ? (base + kBlock + L - 1) / L : 0);
+  for (int64_t j = first; j < end; ++j) {
+    cache.symbolI[j * L - base] = symbolI[j];
+    if (symbolQ != nullptr) cache.symbolQ[j * L - base] = symbolQ[j];
+  }
+  return fspOverlapProcessFrame(cache.symbolI, cache.symbolQ, phases, &record, kBlock, KeepFrame, &frames) == 0;
+}
+
+// A new call's symbols: nothing kept is theirs.
+void ForgetFrames() { cache.firstValid = false; }
+
+// The fine grid of one buffer: point `at` (phase at % P of sample at / P) as
+// the block loop run over the buffer alone gives it.
+struct FineGrid {
+  const BlockFrames* first;
+  const BlockFrames* second;
+  int32_t phases;
+
+  double I(int64_t at) const { return Value(at, true); }
+  double Q(int64_t at) const { return Value(at, false); }
+
+  double Value(int64_t at, bool inPhase) const {
+    const int64_t p = at / phases;
+    const int32_t k = static_cast<int32_t>(at % phases);
+    const double* a = inPhase ? first->re[k] : first->im[k];
+    const double* b = inPhase ? second->re[k] : second->im[k];
+    if (p < kFspBlockMargin) return a[p + kFspBlockMargin];
+    if (p < kComplete) return a[p + kFspBlockMargin] + b[p - kFspBlockMargin];
+    return b[p - kFspBlockMargin];
+  }
+};
+
+// Symbol j lies at reference sample j L. The fine grid of the buffer that
+// starts at reference sample `base`, with `phases` fine points per reference
+// sample: 1 filtered, 0 empty (no symbol in the buffer, grid not made), -1
+// when the block loop stopped. The buffers of one call must come in
+// ascending order of base for the kept frames to serve.
 int32_t FilterBuffer(const double* symbolI, const double* symbolQ, int32_t count, int64_t L, int64_t base,
-                     int32_t phases, const FspFilterState& record) {
-  std::fill(std::begin(buffer.symbolI), std::end(buffer.symbolI), 0.0);
-  std::fill(std::begin(buffer.symbolQ), std::end(buffer.symbolQ), 0.0);
-  // The first symbol at or after base, and the first after the buffer.
+                     int32_t phases, const FspFilterState& record, FineGrid& grid) {
   const int64_t first = std::max<int64_t>(0, base >= 0 ? (base + L - 1) / L : -((-base) / L));
   const int64_t end = std::min<int64_t>(count, (base + kBuffer + L - 1 >= 0) ? (base + kBuffer + L - 1) / L : 0);
   if (first >= end) return 0;
-  for (int64_t j = first; j < end; ++j) {
-    buffer.symbolI[j * L - base] = symbolI[j];
-    if (symbolQ != nullptr) buffer.symbolQ[j * L - base] = symbolQ[j];
+  if (!(cache.firstValid && cache.phases == phases && cache.firstBase == base)) {
+    cache.firstValid = false;
+    if (!FilterBlock(symbolI, symbolQ, count, L, base, phases, record, cache.frames[cache.first])) return -1;
   }
-  const int32_t result = fspOverlapProcessBlocks(buffer.symbolI, buffer.symbolQ, 0, phases, &record, kBuffer,
-                                                 buffer.fineI, buffer.fineQ);
-  return result == 0 ? 1 : -1;
+  BlockFrames& second = cache.frames[1 - cache.first];
+  cache.firstValid = false;
+  if (!FilterBlock(symbolI, symbolQ, count, L, base + kBlock, phases, record, second)) return -1;
+  grid = {&cache.frames[cache.first], &second, phases};
+  // The second block starts the next buffer.
+  cache.first = 1 - cache.first;
+  cache.firstBase = base + kBlock;
+  cache.firstValid = true;
+  cache.phases = phases;
+  return 1;
 }
 
 // Whether a symbol lies at or after reference sample `from`.
@@ -94,6 +164,7 @@ int32_t fspSymbolsToWaveform(const double* symbolI, const double* symbolQ, doubl
   count = std::max(count, 0);
   const double s = fspSymbolPeriod() / fspSamplingInterval();
   const FspFilterState& record = UpToDateRecord();
+  ForgetFrames();
 
   if (record.shape == nullptr) {
     // The nearest symbol of each output position.
@@ -125,21 +196,19 @@ int32_t fspSymbolsToWaveform(const double* symbolI, const double* symbolQ, doubl
   while (k < m) {
     const bool last = !SymbolsFrom(count, L, base + kBuffer);
     const double limit = last ? kBuffer : kComplete;
-    const int32_t filtered = FilterBuffer(symbolI, symbolQ, count, L, base, fine, record);
+    FineGrid grid{};
+    const int32_t filtered = FilterBuffer(symbolI, symbolQ, count, L, base, fine, record, grid);
     if (filtered < 0) return -1;
-    if (filtered > 0 && last) {
-      // The right neighbour of the last fine point.
-      buffer.fineI[kBuffer * fine] = buffer.fineI[kBuffer * fine - 1];
-      buffer.fineQ[kBuffer * fine] = buffer.fineQ[kBuffer * fine - 1];
-    }
     for (double x = offset + k * step; k < m && x < limit; ++k, x = offset + k * step) {
       double valueI = 0.0, valueQ = 0.0;
       if (filtered > 0 && x >= 0) {
         const double position = x * fine;
         const int32_t left = static_cast<int32_t>(position);
         const double u = position - left;
-        valueI = (1.0 - u) * buffer.fineI[left] + u * buffer.fineI[left + 1];
-        valueQ = (1.0 - u) * buffer.fineQ[left] + u * buffer.fineQ[left + 1];
+        // The last buffer's last fine point is its own right neighbour.
+        const int32_t right = std::min(left + 1, kBuffer * fine - 1);
+        valueI = (1.0 - u) * grid.I(left) + u * grid.I(right);
+        valueQ = (1.0 - u) * grid.Q(left) + u * grid.Q(right);
       }
       outI[k] = valueI;
       if (outQ != nullptr) outQ[k] = valueQ;
@@ -160,6 +229,7 @@ int32_t fspShapeSymbols(const double* symbolI, const double* symbolQ, int32_t ph
   if (n == 0) return 0;
   const bool withQ = symbolQ != nullptr && outQ != nullptr;
   const FspFilterState& record = UpToDateRecord();
+  ForgetFrames();
 
   if (record.shape == nullptr) {
     // A hold of each symbol centred on its instant k P.
@@ -193,12 +263,13 @@ int32_t fspShapeSymbols(const double* symbolI, const double* symbolQ, int32_t ph
   while (j < total) {
     const bool last = !SymbolsFrom(n, L, base + kBuffer);
     const int64_t limit = (base + (last ? kBuffer : kComplete)) * P;  // fine points before this
-    const int32_t filtered = FilterBuffer(symbolI, withQ ? symbolQ : nullptr, n, L, base, P, record);
+    FineGrid grid{};
+    const int32_t filtered = FilterBuffer(symbolI, withQ ? symbolQ : nullptr, n, L, base, P, record, grid);
     if (filtered < 0) return -1;
     for (; j < total && j * L < limit; ++j) {
       const int64_t at = j * L - base * P;
-      outI[j] = filtered > 0 ? buffer.fineI[at] : 0.0;
-      if (withQ) outQ[j] = filtered > 0 ? buffer.fineQ[at] : 0.0;
+      outI[j] = filtered > 0 ? grid.I(at) : 0.0;
+      if (withQ) outQ[j] = filtered > 0 ? grid.Q(at) : 0.0;
     }
     base += kHop;
   }

@@ -99,6 +99,26 @@ def test_waveform_refusals(probe):
     assert to_waveform(probe, symbols, 0.0, 32, 20)[0] == 20
 
 
+def test_a_waveform_does_not_depend_on_the_symbols_of_the_call_before(probe):
+    """A waveform (and shaped symbols) of one set made right after another
+    set's is what it is alone, also where this call's first 1024 reference
+    samples are those the call before ended on (a start 64 symbols later)."""
+    set_rates(probe, 4.0)
+    assert probe.fspSetReferenceFilter(b"root nyquist", ALPHA) == 0
+    assert probe.probeUseSpreadReference(0) == 0
+    ours, other = qpsk(300, seed=11), qpsk(300, seed=12)
+    start = 37.3 + 64 * 4.0
+    _, alone = to_waveform(probe, ours, start, 2, 1000)
+    _, shaped_alone = shape_symbols(probe, ours, 4)
+    to_waveform(probe, other, 37.3, 2, 50)
+    _, after = to_waveform(probe, ours, start, 2, 1000)
+    shape_symbols(probe, other, 4)
+    _, shaped_after = shape_symbols(probe, ours, 4)
+    np.testing.assert_array_equal(after, alone)
+    np.testing.assert_array_equal(shaped_after, shaped_alone)
+    positions = start / 4.0 + np.arange(1000) / 8.0
+    np.testing.assert_allclose(after, pulse_sum(ours, positions, 16), atol=2e-3)
+
 # --- fspShapeSymbols ---
 
 @pytest.mark.parametrize("sps,phases,spread", [

@@ -54,11 +54,18 @@ struct FspOverlapAddSetup {
   void (*spectrumHook)(void* context, const double* re, const double* im);
   void* spectrumContext;
   FspBlockCheck check;
+  // Called with each phase's whole frame of G values (phase 0 first, the
+  // frame's index 0 at record time s - M for the block starting at s) before
+  // it is added onto the outputs; null for none. With it set, outI may be
+  // null: the frames are then only handed over.
+  void (*frameHook)(void* context, int32_t phase, const double* re, const double* im);
+  void* frameContext;
 };
 
 // Runs the engine over n samples of inI/inQ (inQ null: zero Q input, and
 // only inI is written back). With P >= 1, outI (and outQ unless null)
-// receive n P samples; they need no clearing. Result 0 (also for n <= 0,
+// receive n P samples; they need no clearing (outI may be null with a frame
+// hook: nothing is written then). Result 0 (also for n <= 0,
 // nothing done); -1 when the check stopped the run (outputs and write-back
 // complete up to that block) or the transform failed.
 int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ, int32_t n, double* outI,
