@@ -61,9 +61,13 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
         fspMultiplyBins(G, w.spectrumRe, w.spectrumIm, w.spectrumRe, w.spectrumIm, setup.tableRe[t], setup.tableIm[t]);
     }
     if (setup.spectrumHook != nullptr) setup.spectrumHook(setup.spectrumContext, w.spectrumRe, w.spectrumIm);
-    std::memcpy(w.outputRe, w.spectrumRe, sizeof(double) * G);
-    std::memcpy(w.outputIm, w.spectrumIm, sizeof(double) * G);
-    if (fft.run(fft.context, -G, w.outputRe, w.outputIm) < 0) return -1;
+    const bool framesOnly = outI == nullptr && !setup.writeBack && setup.phaseWanted != nullptr;
+    const auto wanted = [&](int32_t k) { return !framesOnly || setup.phaseWanted[k]; };
+    if (wanted(0)) {
+      std::memcpy(w.outputRe, w.spectrumRe, sizeof(double) * G);
+      std::memcpy(w.outputIm, w.spectrumIm, sizeof(double) * G);
+      if (fft.run(fft.context, -G, w.outputRe, w.outputIm) < 0) return -1;
+    }
     remaining -= b;
 
     // The frame spans the record times s - M .. s + b + M - 1. The first
@@ -82,10 +86,11 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
         fspOverlapAccumulate(re, outI + at + k, P, addCount, copyCount, first);
         if (outQ != nullptr) fspOverlapAccumulate(im, outQ + at + k, P, addCount, copyCount, first);
       };
-      take(0, w.outputRe, w.outputIm);
+      if (wanted(0)) take(0, w.outputRe, w.outputIm);
       for (int32_t k = 1; k < P; ++k) {
         // Phase k carries the ramp k times: the signal advanced by k/P sample.
         fspMultiplyBins(G, w.spectrumRe, w.spectrumIm, w.spectrumRe, w.spectrumIm, setup.rampCos, setup.rampSin);
+        if (!wanted(k)) continue;
         std::memcpy(w.phaseRe, w.spectrumRe, sizeof(double) * G);
         std::memcpy(w.phaseIm, w.spectrumIm, sizeof(double) * G);
         if (fft.run(fft.context, -G, w.phaseRe, w.phaseIm) < 0) return -1;

@@ -87,6 +87,7 @@ struct FrameOutputs {
   double* outQ;
   void (*hook)(void* context, int32_t phase, const double* re, const double* im);
   void* context;
+  const bool* phaseWanted;
 };
 
 int32_t RunBlocks(double* inI, double* inQ, int32_t flags, int32_t phases,
@@ -132,6 +133,7 @@ int32_t RunBlocks(double* inI, double* inQ, int32_t flags, int32_t phases,
   setup.check = {AfterBlock, &checks};
   setup.frameHook = out.hook;
   setup.frameContext = out.context;
+  setup.phaseWanted = out.phaseWanted;
   return fspOverlapAdd(setup, inI, inQ, n, out.outI, out.outQ) == 0 ? 0 : -1;
 }
 
@@ -140,15 +142,15 @@ int32_t RunBlocks(double* inI, double* inQ, int32_t flags, int32_t phases,
 int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t phases,
                                 const FspCorrectionSpectrum& correctionSpectrum, const FspFilterState* filter,
                                 int32_t n, double* outI, double* outQ) {
-  return RunBlocks(inI, inQ, flags, phases, correctionSpectrum, filter, n, {outI, outQ, nullptr, nullptr});
+  return RunBlocks(inI, inQ, flags, phases, correctionSpectrum, filter, n, {outI, outQ, nullptr, nullptr, nullptr});
 }
 
 int32_t fspOverlapProcessFrame(const double* inI, const double* inQ, int32_t phases, const FspFilterState* filter,
-                               int32_t n, FspFrameSink frame, void* context) {
+                               int32_t n, FspFrameSink frame, void* context, const bool* phaseWanted) {
   if (frame == nullptr || phases < 1 || n > kFspGridSize - 2 * kFspBlockMargin) return -1;
   // Without write-back the input is only read.
   return RunBlocks(const_cast<double*>(inI), const_cast<double*>(inQ), 0, phases, FspCorrectionSpectrum{}, filter,
-                   n, {nullptr, nullptr, frame, context});
+                   n, {nullptr, nullptr, frame, context, phaseWanted});
 }
 
 int32_t fspOverlapProcessCore(const double* inI, const double* inQ, int32_t flags, int32_t phases, int32_t n,

@@ -186,6 +186,34 @@ TEST(FspOverlapProcess, BlockFramesAddUpToTheBlockLoopsOutputs) {
   }
 }
 
+// Phases left out are neither handed over nor do they change the phases
+// kept: those equal the frames of a run that hands over every phase.
+TEST(FspOverlapProcess, BlockFramesOfTheWantedPhasesOnly) {
+  constexpr int kBlock = kFspGridSize - 2 * kFspBlockMargin;
+  constexpr int kPhases = 5;
+  FspFilterState filter{};
+  ASSERT_EQ(fspBuildFilterResponse("root nyquist", 0.35, 8.0, &filter), 1);
+  std::vector<double> inI(kBlock), inQ(kBlock);
+  for (int t = 0; t < kBlock; ++t) {
+    inI[t] = t % 8 == 0 ? (t % 24 == 0 ? 1.0 : -1.0) : 0.0;
+    inQ[t] = t % 8 == 0 ? (t % 40 == 0 ? -1.0 : 1.0) : 0.0;
+  }
+  KeptFrames all{std::vector<std::vector<double>>(kPhases), std::vector<std::vector<double>>(kPhases)};
+  ASSERT_EQ(fspOverlapProcessFrame(inI.data(), inQ.data(), kPhases, &filter, kBlock, KeepFrame, &all), 0);
+  const bool wanted[kPhases] = {false, true, false, false, true};
+  KeptFrames some{std::vector<std::vector<double>>(kPhases), std::vector<std::vector<double>>(kPhases)};
+  ASSERT_EQ(fspOverlapProcessFrame(inI.data(), inQ.data(), kPhases, &filter, kBlock, KeepFrame, &some, wanted), 0);
+  for (int k = 0; k < kPhases; ++k) {
+    ASSERT_EQ(all.re[k].size(), static_cast<size_t>(kFspGridSize)) << k;
+    if (wanted[k]) {
+      EXPECT_EQ(some.re[k], all.re[k]) << k;
+      EXPECT_EQ(some.im[k], all.im[k]) << k;
+    } else {
+      EXPECT_TRUE(some.re[k].empty()) << k;
+    }
+  }
+}
+
 TEST(FspOverlapProcess, BlockFramesRefuseWhatIsNoBlock) {
   std::vector<double> in(2 * kFspGridSize, 1.0);
   KeptFrames kept{std::vector<std::vector<double>>(2), std::vector<std::vector<double>>(2)};

@@ -61,6 +61,7 @@ struct FrameCache {
   int64_t firstBase = 0;      // reference sample the first block starts at
   bool firstValid = false;    // frames[first] holds the block at firstBase
   int32_t phases = 0;
+  bool wanted[kMaxPhases] = {};  // the phases the call reads
 };
 FrameCache cache;
 
@@ -84,11 +85,15 @@ bool FilterBlock(const double* symbolI, const double* symbolQ, int32_t count, in
     cache.symbolI[j * L - base] = symbolI[j];
     if (symbolQ != nullptr) cache.symbolQ[j * L - base] = symbolQ[j];
   }
-  return fspOverlapProcessFrame(cache.symbolI, cache.symbolQ, phases, &record, kBlock, KeepFrame, &frames) == 0;
+  return fspOverlapProcessFrame(cache.symbolI, cache.symbolQ, phases, &record, kBlock, KeepFrame, &frames,
+                                cache.wanted) == 0;
 }
 
-// A new call's symbols: nothing kept is theirs.
-void ForgetFrames() { cache.firstValid = false; }
+// A new call's symbols: nothing kept is theirs, and no phase is read yet.
+void ForgetFrames() {
+  cache.firstValid = false;
+  std::fill(std::begin(cache.wanted), std::end(cache.wanted), false);
+}
 
 // The fine grid of one buffer: point `at` (phase at % P of sample at / P) as
 // the block loop run over the buffer alone gives it.
@@ -192,31 +197,48 @@ int32_t fspSymbolsToWaveform(const double* symbolI, const double* symbolQ, doubl
   int64_t base = static_cast<int64_t>(firstSymbol) * L + skipped * kHop;
   double offset = x0 - skipped * kHop;  // position of output 0 in the current buffer
 
-  int32_t k = 0;
-  while (k < m) {
-    const bool last = !SymbolsFrom(count, L, base + kBuffer);
-    const double limit = last ? kBuffer : kComplete;
-    FineGrid grid{};
-    const int32_t filtered = FilterBuffer(symbolI, symbolQ, count, L, base, fine, record, grid);
-    if (filtered < 0) return -1;
-    for (double x = offset + k * step; k < m && x < limit; ++k, x = offset + k * step) {
-      double valueI = 0.0, valueQ = 0.0;
-      if (filtered > 0 && x >= 0) {
-        const double position = x * fine;
-        const int32_t left = static_cast<int32_t>(position);
-        const double u = position - left;
-        // The last buffer's last fine point is its own right neighbour.
-        const int32_t right = std::min(left + 1, kBuffer * fine - 1);
-        valueI = (1.0 - u) * grid.I(left) + u * grid.I(right);
-        valueQ = (1.0 - u) * grid.Q(left) + u * grid.Q(right);
+  // The outputs buffer by buffer: buffer(base, last) makes a buffer's fine
+  // grid (-1 stop, 0 empty, 1 made), read(k, left, right, u) reads output k
+  // from it, and a first walk without grids marks the fine phases read, so
+  // that only those are transformed back.
+  const auto walk = [&](auto buffer, auto read) {
+    int64_t at = base;
+    double shift = offset;
+    int32_t k = 0;
+    while (k < m) {
+      const bool last = !SymbolsFrom(count, L, at + kBuffer);
+      const double limit = last ? kBuffer : kComplete;
+      const int32_t filtered = buffer(at, last);
+      if (filtered < 0) return false;
+      for (double x = shift + k * step; k < m && x < limit; ++k, x = shift + k * step) {
+        if (filtered > 0 && x >= 0) {
+          const double position = x * fine;
+          const int32_t left = static_cast<int32_t>(position);
+          // The last buffer's last fine point is its own right neighbour.
+          read(k, left, std::min(left + 1, kBuffer * fine - 1), position - left);
+        } else {
+          outI[k] = 0.0;
+          if (outQ != nullptr) outQ[k] = 0.0;
+        }
       }
-      outI[k] = valueI;
-      if (outQ != nullptr) outQ[k] = valueQ;
+      at += kHop;
+      shift -= kHop;
     }
-    base += kHop;
-    offset -= kHop;
-  }
-  return m;
+    return true;
+  };
+  walk([](int64_t, bool) { return 1; },
+       [&](int32_t, int32_t left, int32_t right, double) {
+         cache.wanted[left % fine] = true;
+         cache.wanted[right % fine] = true;
+       });
+  FineGrid grid{};
+  const bool done = walk(
+      [&](int64_t at, bool) { return FilterBuffer(symbolI, symbolQ, count, L, at, fine, record, grid); },
+      [&](int32_t k, int32_t left, int32_t right, double u) {
+        outI[k] = (1.0 - u) * grid.I(left) + u * grid.I(right);
+        if (outQ != nullptr) outQ[k] = (1.0 - u) * grid.Q(left) + u * grid.Q(right);
+      });
+  return done ? m : -1;
 }
 
 int32_t fspShapeSymbols(const double* symbolI, const double* symbolQ, int32_t phases, int32_t n, double* outI,
@@ -258,6 +280,9 @@ int32_t fspShapeSymbols(const double* symbolI, const double* symbolQ, int32_t ph
   // Output j lies at fine point j L of the symbol grid (P fine points per
   // reference sample).
   const int64_t L = SamplesPerSymbolOf(record);
+  // Output j reads fine phase j L mod P (a buffer starts on a whole
+  // sample): the phases of the first P outputs are all it reads.
+  for (int32_t j = 0; j < std::min(total, P); ++j) cache.wanted[j * L % P] = true;
   int64_t base = 0;
   int32_t j = 0;
   while (j < total) {

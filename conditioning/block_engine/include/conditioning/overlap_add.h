@@ -60,6 +60,11 @@ struct FspOverlapAddSetup {
   // null: the frames are then only handed over.
   void (*frameHook)(void* context, int32_t phase, const double* re, const double* im);
   void* frameContext;
+  // With a frame hook, no outputs and no write-back: only the phases k with
+  // phaseWanted[k] set are transformed back and handed over (every phase's
+  // ramp is still applied, so a wanted phase's frame is the same to the
+  // bit); null: all.
+  const bool* phaseWanted;
 };
 
 // Runs the engine over n samples of inI/inQ (inQ null: zero Q input, and

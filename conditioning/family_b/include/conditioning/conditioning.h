@@ -200,12 +200,13 @@ using FspFrameSink = void (*)(void* context, int32_t phase, const double* re, co
 // One block of n <= kFspGridSize - 2 kFspBlockMargin samples through the
 // block loop with the given filter and P >= 1 phases (no correction, flags
 // 0 otherwise): each phase's whole frame goes to frame(context, k, re, im),
-// k = 0 .. P - 1, nothing is added up. These are the frames the block loop
-// of fspOverlapProcessBlocks adds for a block with the same samples, to the
+// k = 0 .. P - 1 (only those with phaseWanted[k] set unless it is null),
+// nothing is added up. These are the frames the block loop of
+// fspOverlapProcessBlocks adds for a block with the same samples, to the
 // bit, so a caller can keep a block's frames for several overlapping runs.
 // Result as fspOverlapProcessBlocks; -1 without a sink, P < 1 or n too long.
 int32_t fspOverlapProcessFrame(const double* inI, const double* inQ, int32_t phases, const FspFilterState* filter,
-                               int32_t n, FspFrameSink frame, void* context);
+                               int32_t n, FspFrameSink frame, void* context, const bool* phaseWanted = nullptr);
 // The block loop without interpolation outputs: correction, the given
 // filter and the carrier search as the flags ask (kFspApplyCorrection,
 // kFspWriteBack, kFspCarrierSearch; the filter is the argument, not the
