@@ -63,19 +63,24 @@ int32_t ClassifyRings(const FspDemodState& state, double t, int32_t m, std::vect
   return rings;
 }
 
+// The circle the reduced PSK phases lie on.
+double PskPeriod(const FspDemodState& state) {
+  const double u = 2.0 * kPi / state.modulation->states;
+  return Rotated(state) ? 2.0 * u : u;
+}
+
 // The reduced phases of every stride-th symbol at frequency f into x: their
 // count; period receives the circle they lie on.
 int32_t ReducedPskPhases(const FspDemodState& state, const SearchSymbols& s, double f, double* x, int32_t stride,
                          double* period) {
   const double u = 2.0 * kPi / state.modulation->states;
+  *period = PskPeriod(state);
   int32_t n = 0;
   if (Rotated(state)) {
     for (int32_t k = 0; k < s.count; k += stride) x[n++] = Reduce(s.phases[k] - k * f + (k % 2 != 0 ? u : 0.0), 2.0 * u);
-    *period = 2.0 * u;
     return n;
   }
   for (int32_t k = 0; k < s.count; k += stride) x[n++] = Reduce(s.phases[k] - k * f + u / 2.0, u) - u / 2.0;
-  *period = u;
   return n;
 }
 
@@ -89,8 +94,11 @@ double PskMetric(const FspDemodState& state, const SearchSymbols& s, double f, d
 
 // Whether the PSK metric at f is surely above best, from subsets of the
 // symbols, else from the bins of all their phases (the metric is a circular
-// cluster metric).
-bool PskSurelyAbove(const FspDemodState& state, const SearchSymbols& s, double f, double* x, double best) {
+// cluster metric). *allReduced: x holds the reduced phases of every symbol
+// at f, as PskMetric makes them.
+bool PskSurelyAbove(const FspDemodState& state, const SearchSymbols& s, double f, double* x, double best,
+                    bool* allReduced) {
+  *allReduced = false;
   if (fspClusterMetricSurelyAbove(s.count, best, [&](int stride) {
         const double metric = PskMetric(state, s, f, x, stride);
         return metric >= kFspNoMetric ? -1.0 : metric;  // the arena refused: nothing known
@@ -98,6 +106,7 @@ bool PskSurelyAbove(const FspDemodState& state, const SearchSymbols& s, double f
     return true;
   double period = 0.0;
   const int32_t n = ReducedPskPhases(state, s, f, x, 1, &period);
+  *allReduced = true;
   return fspCircularClusterBound(fspDemodLibrary().arena, x, n, period) > best;
 }
 
@@ -209,16 +218,27 @@ double WithSearchSymbols(FspDemodState& state, double t, FspFrequencyMetric metr
   int32_t rings = 1;
   if (metric == FspFrequencyMetric::kQam) rings = ClassifyRings(state, t, m, order, ringEnd);
   const SearchSymbols s{phases.data, m, order.data(), ringEnd.data(), rings};
+  // The candidate whose reduced phases the bound left in scratch (the bound
+  // only reads them): its metric sorts them without reducing them again.
+  bool reduced = false;
+  double reducedAt = 0.0;
   auto metricAt = [&](double f) {
+    const bool kept = reduced && f == reducedAt;
+    reduced = false;  // the metric sorts scratch
     switch (metric) {
-      case FspFrequencyMetric::kPsk: return PskMetric(state, s, f, scratch.data);
+      case FspFrequencyMetric::kPsk:
+        if (kept) return fspCircularClusterMetric(scratch.data, s.count, PskPeriod(state));
+        return PskMetric(state, s, f, scratch.data);
       case FspFrequencyMetric::kGmsk: return GmskMetric(s, f);
       case FspFrequencyMetric::kQam: return QamMetric(s, f, scratch.data);
     }
     return kFspNoMetric;
   };
   auto surelyAbove = [&](double f, double best) {
-    return metric == FspFrequencyMetric::kPsk && PskSurelyAbove(state, s, f, scratch.data, best);
+    if (metric != FspFrequencyMetric::kPsk) return false;
+    const bool above = PskSurelyAbove(state, s, f, scratch.data, best, &reduced);
+    reducedAt = f;
+    return above;
   };
   return search(s, metricAt, surelyAbove);
 }
