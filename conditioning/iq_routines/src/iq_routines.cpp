@@ -177,8 +177,4 @@ int32_t splineSetupUniform(const double* y, int32_t n, double* m, double* scratc
   return 0;
 }
 
-double splineEvalUniform(const double* y, const double* m, double t) {
-  return fspSplinePiece(FspUniformGrid{}, y, m, static_cast<int32_t>(t), t);
-}
-
 }  // namespace fsp

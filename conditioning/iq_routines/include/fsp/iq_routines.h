@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "conditioning/cubic_spline.h"
+
 namespace fsp {
 
 // RMS = sqrt(sum(measured I^2 + Q^2) / n); out = reference * (RMS / level).
@@ -88,7 +90,10 @@ int32_t splineSetupUniform(const double* y, int32_t n, double* m, double* scratc
 
 // The spline at t, 0 <= t < n - 1: k = t truncated, u = t - k,
 // y[k] + u (b + u (3 m[k] + u (m[k+1] - m[k]))) with
-// b = y[k+1] - y[k] - (2 m[k] + m[k+1]).
-double splineEvalUniform(const double* y, const double* m, double t);
+// b = y[k+1] - y[k] - (2 m[k] + m[k+1]). Inline: the samplers call it for
+// every symbol of every timing candidate.
+inline double splineEvalUniform(const double* y, const double* m, double t) {
+  return fspSplinePiece(FspUniformGrid{}, y, m, static_cast<int32_t>(t), t);
+}
 
 }  // namespace fsp
