@@ -69,18 +69,37 @@ double PskPeriod(const FspDemodState& state) {
   return Rotated(state) ? 2.0 * u : u;
 }
 
+// The reduced phase of symbol k at frequency f (u = 2 pi / M).
+inline double ReducedPskPhase(const double* phases, int32_t k, double f, double u, bool rotated) {
+  return rotated ? Reduce(phases[k] - k * f + (k % 2 != 0 ? u : 0.0), 2.0 * u)
+                 : Reduce(phases[k] - k * f + u / 2.0, u) - u / 2.0;
+}
+
+// The reduced phases of all n symbols, element by element: the loop is
+// vectorised, with AVX where the processor has it (its rounding instruction
+// makes the floor; without FMA each element is rounded as one at a time).
+__attribute__((target_clones("avx", "default"))) void ReduceEveryPskPhase(const double* __restrict phases,
+                                                                          int32_t n, double f, double u,
+                                                                          bool rotated, double* __restrict x) {
+  if (rotated) {
+    for (int32_t k = 0; k < n; ++k) x[k] = ReducedPskPhase(phases, k, f, u, true);
+  } else {
+    for (int32_t k = 0; k < n; ++k) x[k] = ReducedPskPhase(phases, k, f, u, false);
+  }
+}
+
 // The reduced phases of every stride-th symbol at frequency f into x: their
 // count; period receives the circle they lie on.
 int32_t ReducedPskPhases(const FspDemodState& state, const SearchSymbols& s, double f, double* x, int32_t stride,
                          double* period) {
   const double u = 2.0 * kPi / state.modulation->states;
   *period = PskPeriod(state);
-  int32_t n = 0;
-  if (Rotated(state)) {
-    for (int32_t k = 0; k < s.count; k += stride) x[n++] = Reduce(s.phases[k] - k * f + (k % 2 != 0 ? u : 0.0), 2.0 * u);
-    return n;
+  if (stride == 1) {
+    ReduceEveryPskPhase(s.phases, s.count, f, u, Rotated(state), x);
+    return s.count;
   }
-  for (int32_t k = 0; k < s.count; k += stride) x[n++] = Reduce(s.phases[k] - k * f + u / 2.0, u) - u / 2.0;
+  int32_t n = 0;
+  for (int32_t k = 0; k < s.count; k += stride) x[n++] = ReducedPskPhase(s.phases, k, f, u, Rotated(state));
   return n;
 }
 
