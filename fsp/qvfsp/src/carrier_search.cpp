@@ -8,6 +8,7 @@
 #include <numeric>
 #include <vector>
 
+#include "carrier_element_loops.h"
 #include "demod_estimation.h"
 #include "demod_frame.h"
 #include "fsp/amplitude_rings.h"
@@ -22,9 +23,6 @@ constexpr double kPi = std::numbers::pi;
 constexpr int32_t kGridCandidates = 63;  // candidates of one grid search
 constexpr int32_t kGridDivisions = 32;   // span / division = candidate step
 constexpr double kQamRotation = kPi / 800;
-
-// x reduced into [0, period).
-double Reduce(double x, double period) { return x - std::floor(x / period) * period; }
 
 int32_t RoundHalfAway(double x) { return static_cast<int32_t>(x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5)); }
 
@@ -69,25 +67,6 @@ double PskPeriod(const FspDemodState& state) {
   return Rotated(state) ? 2.0 * u : u;
 }
 
-// The reduced phase of symbol k at frequency f (u = 2 pi / M).
-inline double ReducedPskPhase(const double* phases, int32_t k, double f, double u, bool rotated) {
-  return rotated ? Reduce(phases[k] - k * f + (k % 2 != 0 ? u : 0.0), 2.0 * u)
-                 : Reduce(phases[k] - k * f + u / 2.0, u) - u / 2.0;
-}
-
-// The reduced phases of all n symbols, element by element: the loop is
-// vectorised, with AVX where the processor has it (its rounding instruction
-// makes the floor; without FMA each element is rounded as one at a time).
-__attribute__((target_clones("avx", "default"))) void ReduceEveryPskPhase(const double* __restrict phases,
-                                                                          int32_t n, double f, double u,
-                                                                          bool rotated, double* __restrict x) {
-  if (rotated) {
-    for (int32_t k = 0; k < n; ++k) x[k] = ReducedPskPhase(phases, k, f, u, true);
-  } else {
-    for (int32_t k = 0; k < n; ++k) x[k] = ReducedPskPhase(phases, k, f, u, false);
-  }
-}
-
 // The reduced phases of every stride-th symbol at frequency f into x: their
 // count; period receives the circle they lie on.
 int32_t ReducedPskPhases(const FspDemodState& state, const SearchSymbols& s, double f, double* x, int32_t stride,
@@ -95,11 +74,11 @@ int32_t ReducedPskPhases(const FspDemodState& state, const SearchSymbols& s, dou
   const double u = 2.0 * kPi / state.modulation->states;
   *period = PskPeriod(state);
   if (stride == 1) {
-    ReduceEveryPskPhase(s.phases, s.count, f, u, Rotated(state), x);
+    fspReduceEveryPskPhase(s.phases, s.count, f, u, Rotated(state), x);
     return s.count;
   }
   int32_t n = 0;
-  for (int32_t k = 0; k < s.count; k += stride) x[n++] = ReducedPskPhase(s.phases, k, f, u, Rotated(state));
+  for (int32_t k = 0; k < s.count; k += stride) x[n++] = fspReducedPskPhase(s.phases, k, f, u, Rotated(state));
   return n;
 }
 
@@ -165,7 +144,7 @@ double QamMetric(const SearchSymbols& s, double f, double* x) {
     if (entries > 0) {
       for (int32_t e = 0; e < entries; ++e) {
         const int32_t k = s.order[begin + e];
-        x[e] = Reduce(s.phases[k] - k * f, kPi / 2.0);
+        x[e] = fspReduceInto(s.phases[k] - k * f, kPi / 2.0);
       }
       const double weight = (2.0 * g + 1.0) * entries;
       weighted += weight * fspCircularClusterMetric(x, entries, kPi / 2.0);
@@ -184,21 +163,23 @@ int32_t PhaseSteps(const FspDemodState& state, double t, int32_t symbols, double
 }
 
 // The phase-step grid search of the PSK initial estimate around f0 over s.
+// A candidate's cost adds the steps' costs in their order (all of them
+// worked out first into scratch, or one by one when the arena refused it).
 double PhaseStepGrid(const FspDemodState& state, const double* d, int32_t n, double f0, double s) {
   const int32_t M = state.modulation->states;
   const bool rotated = Rotated(state);
   const double v = rotated ? 2.0 * kPi / M : kPi / M;
-  const int32_t most = rotated ? M / 2 - 1 : M;
+  const double most = rotated ? M / 2 - 1 : M;
+  FspArenaDoubles costs(n);
   double best = kFspNoMetric, centre = f0;
   for (int32_t j = 0; j < kGridCandidates; ++j) {
     const double f = f0 - s + j * s / kGridDivisions;
     double cost = 0.0;
-    for (int32_t k = 0; k < n; ++k) {
-      const double a = std::fabs(d[k] - f);
-      int32_t q = static_cast<int32_t>(a / v);
-      q = rotated ? (q & ~1) + 1 : (q % 2 != 0 ? q + 1 : q);
-      q = std::min(q, most);
-      cost += (a - q * v) * (a - q * v);
+    if (costs.data != nullptr) {
+      fspPhaseStepCosts(d, n, f, v, rotated, most, costs.data);
+      for (int32_t k = 0; k < n; ++k) cost += costs.data[k];
+    } else {
+      for (int32_t k = 0; k < n; ++k) cost += fspPhaseStepCost(d[k], f, v, rotated, most);
     }
     cost *= 1.0 + 0.1 * std::fabs(f) / v;
     if (cost < best) {
@@ -335,7 +316,7 @@ double fspPhaseOffsetPsk(FspDemodState& state) {
   const int32_t M = state.modulation->states;
   const double u = 2.0 * kPi / M;
   std::vector<double> r(m);
-  for (int32_t k = 0; k < m; ++k) r[k] = Reduce(phases.data[k] - k * f, u);
+  for (int32_t k = 0; k < m; ++k) r[k] = fspReduceInto(phases.data[k] - k * f, u);
   std::vector<int32_t> byValue(m);
   std::iota(byValue.begin(), byValue.end(), 0);
   std::stable_sort(byValue.begin(), byValue.end(), [&](int32_t a, int32_t b) { return r[a] < r[b]; });
