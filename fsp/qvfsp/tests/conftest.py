@@ -65,6 +65,8 @@ PROBE_SIGNATURES.update({
     "probeOqpskTrimByPower": (None, [VP, VP, D, VP]),
     "probeOqpskFineSearch": (I32, [VP, VP, I32, D, VP, VP, VP, VP]),
     "probeLevelStatistics": (I32, [VP, D, D, D, I32, VP]),
+    "probeReduceEveryPskPhase": (None, [VP, I32, D, D, I32, VP]),
+    "probePhaseStepCosts": (None, [VP, I32, D, D, I32, D, VP]),
     "probeCoarseFrequency": (D, [ctypes.c_char_p, D, VP, VP, I32]),
     "probeAtan2Guarded": (D, [D, D]),
     "probeMagnitudePhaseIQ": (None, [VP, VP, I32, VP, VP]),

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "carrier_element_loops.h"
 #include "demod_estimation.h"
 #include "demod_frame.h"
 #include "demod_handover.h"
@@ -216,4 +217,15 @@ PROBE_EXPORT int32_t probeLevelStatistics(const double* values, double scale, do
   out[1] = entry.maximum;
   out[2] = entry.mean;
   return count;
+}
+
+// The carrier searches' element loops.
+PROBE_EXPORT void probeReduceEveryPskPhase(const double* phases, int32_t n, double f, double u, int32_t rotated,
+                                           double* out) {
+  fsp::fspReduceEveryPskPhase(phases, n, f, u, rotated != 0, out);
+}
+
+PROBE_EXPORT void probePhaseStepCosts(const double* steps, int32_t n, double f, double v, int32_t rotated,
+                                      double most, double* out) {
+  fsp::fspPhaseStepCosts(steps, n, f, v, rotated != 0, most, out);
 }
