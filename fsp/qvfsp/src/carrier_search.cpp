@@ -8,7 +8,7 @@
 #include <numeric>
 #include <vector>
 
-#include "carrier_element_loops.h"
+#include "element_loops.h"
 #include "demod_estimation.h"
 #include "demod_frame.h"
 #include "fsp/amplitude_rings.h"

@@ -8,6 +8,7 @@
 
 #include "demod_estimation.h"
 #include "demod_frame.h"
+#include "element_loops.h"
 #include "fsp/iq_routines.h"
 
 namespace fsp {
@@ -18,20 +19,35 @@ constexpr double kPi = std::numbers::pi;
 constexpr int32_t kMostPositions = 520;  // evaluations of one timing search, smoothing included
 
 // Samples a spline of the work arrays (values from interpolated sample
-// splineOrigin on) at P (t + k step).
+// splineOrigin on) at P (t + k step), k from 0 up to the first instant past
+// the burst or the spline.
 int32_t SampleSpline(const FspDemodState& state, const double* y, const double* m, double t, double step,
                      double* out, int32_t maxCount, bool clampNegative) {
   const FspDemodWork& work = fspDemodWork();
   const int32_t P = std::max(state.interpolation, 1);
   const int64_t limit = static_cast<int64_t>(P) * (state.lastSample - state.firstSample);
-  int32_t k = 0;
-  for (; k < maxCount; ++k) {
-    const double x = std::max(P * (t + k * step), 0.0);
-    if (static_cast<int64_t>(x) >= limit || static_cast<int64_t>(x) + 1 >= work.splineCount) break;
-    const double value = splineEvalUniform(y, m, x);
-    out[k] = clampNegative && value < 0.0 ? 0.0 : value;
+  const auto past = [&](int32_t k) {
+    const double x = fspSamplerInstant(P, t, step, k);
+    return static_cast<int64_t>(x) >= limit || static_cast<int64_t>(x) + 1 >= work.splineCount;
+  };
+  int32_t count = 0;
+  if (step > 0.0 && std::isfinite(step) && std::isfinite(t)) {
+    // The instants never decrease with k (each operation rounds
+    // monotonically), so neither does past(k): the first k past is found
+    // by bisection, with the arithmetic of the samples themselves.
+    int32_t hi = std::max(maxCount, 0);
+    while (count < hi) {
+      const int32_t mid = count + (hi - count) / 2;
+      if (past(mid))
+        hi = mid;
+      else
+        count = mid + 1;
+    }
+  } else {
+    while (count < maxCount && !past(count)) ++count;
   }
-  return k;
+  fspSampleSplineAt(y, m, P, t, step, count, clampNegative, out);
+  return count;
 }
 
 // The unit angle of the phase-step metrics: 2 pi / M, doubled for rotated rows.

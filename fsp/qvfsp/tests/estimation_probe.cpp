@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "carrier_element_loops.h"
+#include "element_loops.h"
 #include "demod_estimation.h"
 #include "demod_frame.h"
 #include "demod_handover.h"

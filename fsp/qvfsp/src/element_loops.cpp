@@ -1,11 +1,11 @@
-// The carrier searches' element loops. This file is compiled without
+// The searches' element loops. This file is compiled without
 // floating-point trap semantics (no value changes: only the exception
-// flags a program might read), which lets the compiler vectorise floor and
-// trunc; where the processor has AVX the loops run four elements at a time
-// with its rounding instruction. There is no FMA in either form, so every
+// flags a program might read), which lets the compiler vectorise floor,
+// trunc and the selections; where the processor has AVX the loops run two
+// or four elements at a time. There is no FMA in either form, so every
 // element is rounded exactly as one at a time.
 
-#include "carrier_element_loops.h"
+#include "element_loops.h"
 
 namespace fsp {
 
@@ -26,6 +26,16 @@ __attribute__((target_clones("avx", "default"))) void fspPhaseStepCosts(const do
     for (int32_t k = 0; k < n; ++k) costs[k] = fspPhaseStepCost(d[k], f, v, true, most);
   } else {
     for (int32_t k = 0; k < n; ++k) costs[k] = fspPhaseStepCost(d[k], f, v, false, most);
+  }
+}
+
+__attribute__((target_clones("avx", "default"))) void fspSampleSplineAt(const double* __restrict y,
+                                                                        const double* __restrict m, double P,
+                                                                        double t, double step, int32_t n,
+                                                                        bool clampNegative, double* __restrict out) {
+  for (int32_t k = 0; k < n; ++k) out[k] = splineEvalUniform(y, m, fspSamplerInstant(P, t, step, k));
+  if (clampNegative) {
+    for (int32_t k = 0; k < n; ++k) out[k] = out[k] < 0.0 ? 0.0 : out[k];
   }
 }
 

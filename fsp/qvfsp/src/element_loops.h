@@ -1,12 +1,14 @@
 #pragma once
 
-// The element loops of the PSK carrier searches, each element worked out by
-// the inline form below (which the searches also use one element at a time),
-// in loops over whole arrays that the compiler vectorises.
+// The element loops of the carrier and timing searches, each element worked
+// out by the inline form below (which the searches also use one element at
+// a time), in loops over whole arrays that the compiler vectorises.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#include "fsp/iq_routines.h"
 
 namespace fsp {
 
@@ -31,6 +33,17 @@ inline double fspPhaseStepCost(double x, double f, double v, bool rotated, doubl
   const double q = std::min(rotated ? 2.0 * std::floor(whole / 2.0) + 1.0 : 2.0 * std::ceil(whole / 2.0), most);
   return (a - q * v) * (a - q * v);
 }
+
+// The instant of sample k of a sampler: P (t + k step), below 0 taken as 0.
+inline double fspSamplerInstant(double P, double t, double step, int32_t k) {
+  return std::max(P * (t + k * step), 0.0);
+}
+
+// out[k] = the unit-grid spline (y, m) at fspSamplerInstant(P, t, step, k),
+// k = 0 .. n-1 (each instant's interval inside the spline), negative values
+// made 0 with clampNegative.
+void fspSampleSplineAt(const double* y, const double* m, double P, double t, double step, int32_t n,
+                       bool clampNegative, double* out);
 
 // x[k] = fspReducedPskPhase(phases, k, f, u, rotated), k = 0 .. n-1.
 void fspReduceEveryPskPhase(const double* phases, int32_t n, double f, double u, bool rotated, double* x);
