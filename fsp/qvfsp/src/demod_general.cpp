@@ -64,13 +64,57 @@ double fspCurrentSignalAt(const double* y, const double* m, int32_t count, doubl
   return fspSplinePiece(FspUniformGrid{}, y, m, fspSplineUniformInterval(t, count), t);
 }
 
+namespace {
+
+// The instant of symbol k on the current signal's grid.
+inline double SymbolInstant(int32_t P, double offset, double sps, int32_t k) { return P * offset + k * P * sps; }
+
+// The spline (y, m) at the instants of symbols from .. to-1, all inside it:
+// an element loop, vectorised (AVX where the processor has it; without FMA
+// each value is rounded as one at a time).
+__attribute__((target_clones("avx", "default"))) void SplineAtSymbols(const double* __restrict y,
+                                                                      const double* __restrict m, int32_t P,
+                                                                      double offset, double sps, int32_t from,
+                                                                      int32_t to, double* __restrict out) {
+  for (int32_t k = from; k < to; ++k) out[k] = splineEvalUniform(y, m, SymbolInstant(P, offset, sps, k));
+}
+
+}  // namespace
+
 void fspExtractSymbols(FspDemodState& state, const FspDemodWork& work, double offset, double* outI, double* outQ,
                        int32_t count) {
   const int32_t P = state.interpolation;
+  const double sps = state.samplesPerSymbol;
+  const int32_t n = work.splineIQCount;
+  const auto at = [&](int32_t k) { return SymbolInstant(P, offset, sps, k); };
+  // The symbols whose instants lie inside the spline, from .. to-1: the
+  // instants increase with k (each operation rounds monotonically), so
+  // each end is the first k at or past a bound, found by bisection.
+  int32_t from = 0, to = 0;
+  if (P > 0 && sps > 0.0 && std::isfinite(sps) && std::isfinite(offset)) {
+    const auto firstAtLeast = [&](double bound) {
+      int32_t lo = 0, hi = std::max(count, 0);
+      while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (at(mid) >= bound)
+          hi = mid;
+        else
+          lo = mid + 1;
+      }
+      return lo;
+    };
+    from = firstAtLeast(0.0);
+    to = std::max(from, firstAtLeast(n - 1));
+  }
   for (int32_t k = 0; k < count; ++k) {
-    const double t = P * offset + k * P * state.samplesPerSymbol;
-    outI[k] = fspCurrentSignalAt(work.currentI, work.splineI, work.splineIQCount, t);
-    outQ[k] = fspCurrentSignalAt(work.currentQ, work.splineQ, work.splineIQCount, t);
+    if (k == from) {
+      SplineAtSymbols(work.currentI, work.splineI, P, offset, sps, from, to, outI);
+      SplineAtSymbols(work.currentQ, work.splineQ, P, offset, sps, from, to, outQ);
+      k = to;
+      if (k >= count) break;
+    }
+    outI[k] = fspCurrentSignalAt(work.currentI, work.splineI, n, at(k));
+    outQ[k] = fspCurrentSignalAt(work.currentQ, work.splineQ, n, at(k));
   }
 }
 
