@@ -69,20 +69,8 @@ double GPDemodEngine::FitPhaseAndFrequency(const double* mI, const double* mQ, c
   double y[2 * kChunk], x[2 * kChunk];
   for (int first = skipped; first < n; first += kChunk) {
     const int count = std::min(kChunk, n - first);
-    for (int c = 0; c < count; ++c) {
-      const int k = first + c;
-      if (k == skipped) {
-        y[c] = mQ[k];
-        x[c] = mI[k];
-        y[kChunk + c] = rQ[k];
-        x[kChunk + c] = rI[k];
-      } else {
-        y[c] = mQ[k] * mI[k - 1] - mI[k] * mQ[k - 1];
-        x[c] = mI[k] * mI[k - 1] + mQ[k] * mQ[k - 1];
-        y[kChunk + c] = rQ[k] * rI[k - 1] - rI[k] * rQ[k - 1];
-        x[kChunk + c] = rI[k] * rI[k - 1] + rQ[k] * rQ[k - 1];
-      }
-    }
+    fsp::fspSymbolStepComponents(mI, mQ, skipped, first, count, y, x);
+    fsp::fspSymbolStepComponents(rI, rQ, skipped, first, count, y + kChunk, x + kChunk);
     fsp::fspAtan2Batch(y, x, y, count);
     fsp::fspAtan2Batch(y + kChunk, x + kChunk, y + kChunk, count);
     for (int c = 0; c < count; ++c) {

@@ -82,8 +82,10 @@ inline int RegularLanes(Lanes y, Lanes x) {
   return _mm_movemask_pd(_mm_and_pd(_mm_cmpord_pd(y, x), inRange));
 }
 
-// Two values: the arithmetic for regular lanes, std::atan2 for the others.
-// Both values are read before out is written, so out may be y or x.
+// Two values: the arithmetic for regular lanes, std::atan2 for the others,
+// the axes settled as atan2Guarded when guarded. Both values are read before
+// out is written, so out may be y or x.
+template <bool kGuarded>
 __attribute__((always_inline)) inline void Atan2Pair(const double* y, const double* x, double* out) {
   const Lanes vy = _mm_loadu_pd(y), vx = _mm_loadu_pd(x);
   Lanes angle = Atan2Lanes(vy, vx);
@@ -97,19 +99,48 @@ __attribute__((always_inline)) inline void Atan2Pair(const double* y, const doub
       if ((regular & (1 << j)) == 0) la[j] = std::atan2(ly[j], lx[j]);
     angle = _mm_loadu_pd(la);
   }
+  if constexpr (kGuarded) {
+    // y != 0 (NaN included): x = 0 gives +-pi/2 by y > 0; y = 0 gives pi for
+    // x < 0 and 0 otherwise.
+    const Lanes zero = _mm_setzero_pd(), offXAxis = _mm_cmpneq_pd(vy, zero);
+    const Lanes halfPi = Splat(2.0 * kQuarterPiHigh);
+    const Lanes vertical = Select(_mm_cmpgt_pd(vy, zero), halfPi, _mm_xor_pd(halfPi, Splat(-0.0)));
+    angle = Select(_mm_and_pd(_mm_cmpeq_pd(vx, zero), offXAxis), vertical, angle);
+    const Lanes horizontal = _mm_and_pd(_mm_cmplt_pd(vx, zero), Splat(4.0 * kQuarterPiHigh));
+    angle = Select(offXAxis, angle, horizontal);
+  }
   _mm_storeu_pd(out, angle);
+}
+
+template <bool kGuarded>
+void Atan2Loop(const double* y, const double* x, double* out, int n) {
+  int k = 0;
+  for (; k + kLanes <= n; k += kLanes) Atan2Pair<kGuarded>(y + k, x + k, out + k);
+  if (k < n) {
+    // The last value, beside (1, 1) in the spare lane.
+    double lastY[kLanes] = {y[k], 1.0}, lastX[kLanes] = {x[k], 1.0}, angle[kLanes];
+    Atan2Pair<kGuarded>(lastY, lastX, angle);
+    out[k] = angle[0];
+  }
 }
 
 }  // namespace
 
-void fspAtan2Batch(const double* y, const double* x, double* out, int n) {
-  int k = 0;
-  for (; k + kLanes <= n; k += kLanes) Atan2Pair(y + k, x + k, out + k);
-  if (k < n) {
-    // The last value, beside (1, 1) in the spare lane.
-    double lastY[kLanes] = {y[k], 1.0}, lastX[kLanes] = {x[k], 1.0}, angle[kLanes];
-    Atan2Pair(lastY, lastX, angle);
-    out[k] = angle[0];
+void fspAtan2Batch(const double* y, const double* x, double* out, int n) { Atan2Loop<false>(y, x, out, n); }
+
+void fspAtan2GuardedBatch(const double* y, const double* x, double* out, int n) { Atan2Loop<true>(y, x, out, n); }
+
+void fspSymbolStepComponents(const double* i, const double* q, int start, int first, int count, double* y,
+                             double* x) {
+  for (int c = 0; c < count; ++c) {
+    const int k = first + c;
+    if (k == start) {
+      y[c] = q[k];
+      x[c] = i[k];
+    } else {
+      y[c] = q[k] * i[k - 1] - i[k] * q[k - 1];
+      x[c] = i[k] * i[k - 1] + q[k] * q[k - 1];
+    }
   }
 }
 

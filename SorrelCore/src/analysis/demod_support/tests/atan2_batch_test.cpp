@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -116,6 +117,72 @@ TEST(Atan2BatchTest, EachValueAloneInPlaceAndAtAnyPosition) {
   EXPECT_EQ(inY, all);
   EXPECT_EQ(inX, all);
   for (size_t k = 0; k < y.size(); ++k) EXPECT_EQ(all[k], Batch({y[k]}, {x[k]})[0]);
+}
+
+TEST(Atan2BatchTest, GuardedFormSettlesTheAxes) {
+  // Off the axes the guarded form is the plain one; on them: pi for y = +-0
+  // and x < 0, else 0 for y = +-0 (the origin and a NaN x too), +-pi/2 by
+  // y > 0 for x = +-0 (a NaN y too).
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double pi = std::numbers::pi;
+  struct Case {
+    double y, x, expected;
+  };
+  const Case cases[] = {{0.0, -1.0, pi},       {-0.0, -1.0, pi},       {0.0, -inf, pi},      {-0.0, -0x1p-1074, pi},
+                        {0.0, 1.0, 0.0},       {-0.0, 2.0, 0.0},       {0.0, 0.0, 0.0},      {-0.0, -0.0, 0.0},
+                        {0.0, nan, 0.0},       {3.0, 0.0, pi / 2},     {3.0, -0.0, pi / 2},  {-3.0, 0.0, -pi / 2},
+                        {inf, -0.0, pi / 2},   {nan, 0.0, -pi / 2}};
+  std::vector<double> y, x;
+  for (const Case& c : cases) {
+    y.push_back(c.y);
+    x.push_back(c.x);
+  }
+  std::vector<double> out(y.size());
+  fspAtan2GuardedBatch(y.data(), x.data(), out.data(), static_cast<int>(y.size()));
+  for (size_t k = 0; k < y.size(); ++k) {
+    EXPECT_EQ(out[k], cases[k].expected) << "y " << y[k] << " x " << x[k];
+    EXPECT_FALSE(std::signbit(out[k]) && cases[k].expected == 0.0) << "y " << y[k] << " x " << x[k];
+  }
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::vector<double> offY(101), offX(101), guarded(101);
+  for (int k = 0; k < 101; ++k) {
+    offY[k] = unit(random);
+    offX[k] = unit(random);
+  }
+  offY[50] = nan;
+  fspAtan2GuardedBatch(offY.data(), offX.data(), guarded.data(), 101);
+  const std::vector<double> plain = Batch(offY, offX);
+  for (int k = 0; k < 101; ++k) {
+    if (k == 50) {
+      EXPECT_TRUE(std::isnan(guarded[k]));
+    } else {
+      EXPECT_EQ(guarded[k], plain[k]);
+    }
+  }
+}
+
+TEST(Atan2BatchTest, StepComponentsAreTheProductWithThePreviousConjugate) {
+  // z[k] conj(z[k - 1]) by complex arithmetic; z[start] itself.
+  const std::vector<std::complex<double>> z = {{1.0, 2.0}, {-3.0, 0.5}, {0.25, -4.0}, {2.0, 2.0}, {-1.0, -1.5}};
+  std::vector<double> i, q;
+  for (const auto& v : z) {
+    i.push_back(v.real());
+    q.push_back(v.imag());
+  }
+  double y[3], x[3];
+  fspSymbolStepComponents(i.data(), q.data(), 1, 1, 3, y, x);
+  EXPECT_EQ(y[0], z[1].imag());
+  EXPECT_EQ(x[0], z[1].real());
+  for (int c = 1; c < 3; ++c) {
+    const std::complex<double> step = z[1 + c] * std::conj(z[c]);
+    EXPECT_DOUBLE_EQ(y[c], step.imag());
+    EXPECT_DOUBLE_EQ(x[c], step.real());
+  }
+  fspSymbolStepComponents(i.data(), q.data(), 0, 3, 2, y, x);
+  EXPECT_DOUBLE_EQ(y[0], (z[3] * std::conj(z[2])).imag());
+  EXPECT_DOUBLE_EQ(x[1], (z[4] * std::conj(z[3])).real());
 }
 
 }  // namespace
