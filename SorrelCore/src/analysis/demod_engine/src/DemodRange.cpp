@@ -7,7 +7,6 @@
 
 #include "DemodConstants.h"
 #include "GPDemodEngine.h"
-#include "fsp/atan2_batch.h"
 
 namespace Sorrel {
 
@@ -133,13 +132,11 @@ bool GPDemodEngine::SearchBurst(DemodState& state, int n, int windowStart, int w
 }
 
 void GPDemodEngine::ComputeTracks(const double* i, const double* q, int n) {
-  // The angles of all samples first, then unwrapped in place.
-  fsp::fspAtan2Batch(q, i, m_phaseTrack, n);
   double previous = 0.0, unwrapped = 0.0;
   for (int k = 0; k < n; ++k) {
     const bool zero = i[k] == 0.0 && q[k] == 0.0;
     m_amplitudeTrack[k] = zero ? 0.0 : std::sqrt(i[k] * i[k] + q[k] * q[k]);
-    const double phase = zero ? previous : m_phaseTrack[k];
+    const double phase = zero ? previous : std::atan2(q[k], i[k]);
     if (k == 0) {
       unwrapped = phase;
     } else {
