@@ -132,15 +132,25 @@ void fspAtan2GuardedBatch(const double* y, const double* x, double* out, int n) 
 
 void fspSymbolStepComponents(const double* i, const double* q, int start, int first, int count, double* y,
                              double* x) {
-  for (int c = 0; c < count; ++c) {
+  int c = 0;
+  if (count > 0 && first == start) {
+    y[0] = q[first];
+    x[0] = i[first];
+    c = 1;
+  }
+  // Two steps per SSE2 register, each lane the scalar expression
+  // q[k] i[k-1] - i[k] q[k-1] and i[k] i[k-1] + q[k] q[k-1].
+  for (; c + kLanes <= count; c += kLanes) {
     const int k = first + c;
-    if (k == start) {
-      y[c] = q[k];
-      x[c] = i[k];
-    } else {
-      y[c] = q[k] * i[k - 1] - i[k] * q[k - 1];
-      x[c] = i[k] * i[k - 1] + q[k] * q[k - 1];
-    }
+    const Lanes iNow = _mm_loadu_pd(i + k), qNow = _mm_loadu_pd(q + k);
+    const Lanes iBefore = _mm_loadu_pd(i + k - 1), qBefore = _mm_loadu_pd(q + k - 1);
+    _mm_storeu_pd(y + c, _mm_sub_pd(Mul(qNow, iBefore), Mul(iNow, qBefore)));
+    _mm_storeu_pd(x + c, Add(Mul(iNow, iBefore), Mul(qNow, qBefore)));
+  }
+  for (; c < count; ++c) {
+    const int k = first + c;
+    y[c] = q[k] * i[k - 1] - i[k] * q[k - 1];
+    x[c] = i[k] * i[k - 1] + q[k] * q[k - 1];
   }
 }
 

@@ -164,25 +164,30 @@ TEST(Atan2BatchTest, GuardedFormSettlesTheAxes) {
 }
 
 TEST(Atan2BatchTest, StepComponentsAreTheProductWithThePreviousConjugate) {
-  // z[k] conj(z[k - 1]) by complex arithmetic; z[start] itself.
-  const std::vector<std::complex<double>> z = {{1.0, 2.0}, {-3.0, 0.5}, {0.25, -4.0}, {2.0, 2.0}, {-1.0, -1.5}};
+  // z[k] conj(z[k - 1]) by complex arithmetic; z[start] itself; every block
+  // of a run (odd and even counts, starting at the run's start or after it).
+  const std::vector<std::complex<double>> z = {{1.0, 2.0},  {-3.0, 0.5}, {0.25, -4.0}, {2.0, 2.0},
+                                               {-1.0, -1.5}, {0.5, 0.0},  {3.0, -1.0},  {-2.5, 1.5}};
   std::vector<double> i, q;
   for (const auto& v : z) {
     i.push_back(v.real());
     q.push_back(v.imag());
   }
-  double y[3], x[3];
-  fspSymbolStepComponents(i.data(), q.data(), 1, 1, 3, y, x);
-  EXPECT_EQ(y[0], z[1].imag());
-  EXPECT_EQ(x[0], z[1].real());
-  for (int c = 1; c < 3; ++c) {
-    const std::complex<double> step = z[1 + c] * std::conj(z[c]);
-    EXPECT_DOUBLE_EQ(y[c], step.imag());
-    EXPECT_DOUBLE_EQ(x[c], step.real());
-  }
-  fspSymbolStepComponents(i.data(), q.data(), 0, 3, 2, y, x);
-  EXPECT_DOUBLE_EQ(y[0], (z[3] * std::conj(z[2])).imag());
-  EXPECT_DOUBLE_EQ(x[1], (z[4] * std::conj(z[3])).real());
+  const int size = static_cast<int>(z.size());
+  for (int start = 0; start < 2; ++start)
+    for (int first = start; first < size; ++first)
+      for (int count = 0; first + count <= size; ++count) {
+        std::vector<double> y(count + 1, -7.0), x(count + 1, -7.0);
+        fspSymbolStepComponents(i.data(), q.data(), start, first, count, y.data(), x.data());
+        for (int c = 0; c < count; ++c) {
+          const int k = first + c;
+          const std::complex<double> expected = k == start ? z[k] : z[k] * std::conj(z[k - 1]);
+          EXPECT_DOUBLE_EQ(y[c], expected.imag()) << start << " " << first << " " << count << " " << c;
+          EXPECT_DOUBLE_EQ(x[c], expected.real()) << start << " " << first << " " << count << " " << c;
+        }
+        EXPECT_EQ(y[count], -7.0);
+        EXPECT_EQ(x[count], -7.0);
+      }
 }
 
 }  // namespace
