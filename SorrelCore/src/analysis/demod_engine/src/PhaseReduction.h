@@ -61,15 +61,16 @@ inline double ReducedPhaseBelowTwoPeriods(double v, double period) {
   return ReducedPhase(v, period);
 }
 
-// The same for both elements of a pair.
+// The same for both elements of a pair (SSE2 intrinsics, as above).
 inline PhasePair ReducedPhaseBelowTwoPeriods(PhasePair v, double period) {
   constexpr double kBelowOne = 1.0 - 0x1p-50;
-  const auto first = (v > 0.0) & (v < period * kBelowOne);
-  const auto second = (v >= period) & (v < 2.0 * period * kBelowOne);
-  const auto either = first | second;
-  if (!either[0] || !either[1])
+  const __m128d vPeriod = _mm_set1_pd(period);
+  const __m128d first = _mm_and_pd(_mm_cmpgt_pd(v, _mm_setzero_pd()), _mm_cmplt_pd(v, _mm_set1_pd(period * kBelowOne)));
+  const __m128d second =
+      _mm_and_pd(_mm_cmpge_pd(v, vPeriod), _mm_cmplt_pd(v, _mm_set1_pd(2.0 * period * kBelowOne)));
+  if (_mm_movemask_pd(_mm_or_pd(first, second)) != 3)
     return PhasePair{ReducedPhaseBelowTwoPeriods(v[0], period), ReducedPhaseBelowTwoPeriods(v[1], period)};
-  return first ? v : v - period;
+  return _mm_or_pd(_mm_and_pd(first, v), _mm_andnot_pd(first, _mm_sub_pd(v, vPeriod)));
 }
 
 }  // namespace Sorrel
