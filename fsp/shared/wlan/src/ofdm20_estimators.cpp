@@ -76,7 +76,7 @@ void Transform(const Complex* x, int32_t N, Complex* X) {
 }
 
 // The squared deviations of the values from their mean.
-double Spread(const Complex* v, int32_t n) {
+[[gnu::always_inline]] inline double Spread(const Complex* v, int32_t n) {
   if (n < 1) return 0;
   Complex mean = 0;
   for (int32_t j = 0; j < n; ++j) mean += v[j];
@@ -547,7 +547,7 @@ int32_t Ofdm20Receiver::Collect(const WlanSegment& s, const Complex* X, int32_t 
   return CollectSymbol(s, values, out);
 }
 
-int32_t Ofdm20Receiver::CollectSymbol(const WlanSegment& s, const Complex* values, Complex* out) {
+[[gnu::always_inline]] inline int32_t Ofdm20Receiver::CollectSymbol(const WlanSegment& s, const Complex* values, Complex* out) {
   int32_t n = 0;
   Complex sum = 0;
   for (int32_t j = 0; j < 4; ++j) {
@@ -622,7 +622,7 @@ void Ofdm20Receiver::ResetGridSpectra(double centre, int32_t N, double f, const 
   }
 }
 
-bool Ofdm20Receiver::GridSlotAt(double t, int32_t nb, size_t& slot, double& a) const {
+[[gnu::always_inline]] inline bool Ofdm20Receiver::GridSlotAt(double t, int32_t nb, size_t& slot, double& a) const {
   // With a whole number D of positions per working sample, the samples
   // from t (between positions i and i + 1, fraction a) are those from i and
   // from i + 1 (positions i + kD and i + 1 + kD) mixed as Resample
@@ -703,7 +703,7 @@ void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* 
   }
 }
 
-void Ofdm20Receiver::GridValues(double t, int32_t N, double f, const int32_t* bins, int32_t nb, Complex* values) {
+[[gnu::always_inline]] inline void Ofdm20Receiver::GridValues(double t, int32_t N, double f, const int32_t* bins, int32_t nb, Complex* values) {
   size_t slot = 0;
   double a = 0;
   if (nb > 0 && GridSlotAt(t, nb, slot, a)) {
