@@ -24,6 +24,9 @@ constexpr int32_t kPilots[4] = {-21, -7, 7, 21};
 constexpr double kPilotSigns[4] = {1, 1, 1, -1};
 constexpr int32_t kMaxFit = 160;
 
+// Two doubles in one register (the baseline processor's vector).
+typedef double Pair __attribute__((vector_size(16)));
+
 Complex Product(Complex a, Complex b);
 
 double Wrap(double d, double about) {
@@ -328,10 +331,22 @@ bool Ofdm20Receiver::BuildFineMoments(const Complex* x, int32_t N, double step, 
   }
   moments.terms = terms;
   moments.bins = nb + nb % 2;
+  double weight[128];  // n - c
+  for (int32_t n = 0; n < N; ++n) weight[n] = n - c;
   double factor = 1;  // 1 / m!
   for (int32_t m = 0; m < terms; ++m) {
     if (m > 0) {
-      for (int32_t n = 0; n < N; ++n) wr[n] *= n - c, wi[n] *= n - c;
+      for (int32_t n = 0; n + 1 < N; n += 2) {
+        Pair vr, vi, w;
+        __builtin_memcpy(&vr, wr + n, sizeof vr);
+        __builtin_memcpy(&vi, wi + n, sizeof vi);
+        __builtin_memcpy(&w, weight + n, sizeof w);
+        vr *= w;
+        vi *= w;
+        __builtin_memcpy(wr + n, &vr, sizeof vr);
+        __builtin_memcpy(wi + n, &vi, sizeof vi);
+      }
+      if (N % 2 != 0) wr[N - 1] *= weight[N - 1], wi[N - 1] *= weight[N - 1];
       factor /= m;
     }
     SearchTransform(wr, wi, N, re, im);
@@ -350,7 +365,6 @@ bool Ofdm20Receiver::BuildFineMoments(const Complex* x, int32_t N, double step, 
 
 namespace {
 
-typedef double Pair __attribute__((vector_size(16)));
 constexpr int32_t kMostTerms = 16;  // Ofdm20Receiver::kMaxMoments
 
 // One pair of empty bins' coefficients of d^0 .. d^(kMaxMoments - 1).
@@ -720,12 +734,16 @@ void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* 
 void Ofdm20Receiver::GridBins(const double* re, const double* im, int32_t N, Complex* out) const {
   // y = x exp(-j f n) / N, then per bin or pair of bins +-b the sums of y
   // times cos and sin, two samples at a time (N even).
-  typedef double Pair __attribute__((vector_size(16)));
   double yr[128], yi[128];
-  for (int32_t n = 0; n < N; ++n) {
-    const double tr = gridTurnRe_[size_t(n)], ti = gridTurnIm_[size_t(n)];
-    yr[n] = re[n] * tr - im[n] * ti;
-    yi[n] = re[n] * ti + im[n] * tr;
+  for (int32_t n = 0; n < N; n += 2) {
+    Pair xr, xi, tr, ti;
+    __builtin_memcpy(&xr, re + n, sizeof xr);
+    __builtin_memcpy(&xi, im + n, sizeof xi);
+    __builtin_memcpy(&tr, gridTurnRe_.data() + n, sizeof tr);
+    __builtin_memcpy(&ti, gridTurnIm_.data() + n, sizeof ti);
+    const Pair vr = xr * tr - xi * ti, vi = xr * ti + xi * tr;
+    __builtin_memcpy(yr + n, &vr, sizeof vr);
+    __builtin_memcpy(yi + n, &vi, sizeof vi);
   }
   const double* c = gridCos_.data();
   const double* s = gridSin_.data();
