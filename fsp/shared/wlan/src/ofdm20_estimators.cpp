@@ -107,8 +107,10 @@ void Ofdm20Receiver::SearchTransform(const double* xr, const double* xi, int32_t
   // the bit reversal folded into the copy in. N is a power of two up to
   // 128: the reversal of fewer bits is that of 128 shifted down.
   const int32_t down = 7 - __builtin_ctz(uint32_t(N));
+  const int32_t* reverse = searchBitReverse_.data();
+#pragma GCC unroll 8
   for (int32_t n = 0; n < N; ++n) {
-    const int32_t r = searchBitReverse_[size_t(n)] >> down;
+    const int32_t r = reverse[n] >> down;
     re[r] = xr[n];
     im[r] = xi[n];
   }
@@ -117,8 +119,10 @@ void Ofdm20Receiver::SearchTransform(const double* xr, const double* xi, int32_t
 
 void Ofdm20Receiver::SearchTransform(const Complex* x, int32_t N, double* re, double* im) const {
   const int32_t down = 7 - __builtin_ctz(uint32_t(N));
+  const int32_t* reverse = searchBitReverse_.data();
+#pragma GCC unroll 8
   for (int32_t n = 0; n < N; ++n) {
-    const int32_t r = searchBitReverse_[size_t(n)] >> down;
+    const int32_t r = reverse[n] >> down;
     re[r] = x[n].real();
     im[r] = x[n].imag();
   }
