@@ -138,7 +138,14 @@ void Ofdm20Receiver::SearchTransform(const Complex* x, int32_t N, Complex* X) co
 void Ofdm20Receiver::SearchPowers(const Complex* x, int32_t N, double* P) const {
   double re[128], im[128];
   SearchTransform(x, N, re, im);
-  for (int32_t k = 0; k < N; ++k) P[k] = re[k] * re[k] + im[k] * im[k];
+  for (int32_t k = 0; k + 1 < N; k += 2) {
+    Pair vr, vi;
+    __builtin_memcpy(&vr, re + k, sizeof vr);
+    __builtin_memcpy(&vi, im + k, sizeof vi);
+    const Pair p = vr * vr + vi * vi;
+    __builtin_memcpy(P + k, &p, sizeof p);
+  }
+  if (N % 2 != 0) P[N - 1] = re[N - 1] * re[N - 1] + im[N - 1] * im[N - 1];
 }
 
 void Ofdm20Receiver::SearchButterflies(int32_t N, double* re, double* im) const {
