@@ -30,6 +30,17 @@ void WriteBack(const double* output, double* tail, double* in, bool first, int32
   std::memcpy(tail, output + addCount + write, sizeof(double) * hold);
 }
 
+// The inverse transform of a block spectrum into separate arrays, the
+// spectrum kept for the next phase.
+bool InverseInto(const FspOverlapAddSetup& setup, int32_t G, const double* re, const double* im, double* outRe,
+                 double* outIm) {
+  const FspBlockTransformInto& into = setup.transformInto;
+  if (into.run != nullptr) return into.run(into.context, -G, re, im, outRe, outIm) >= 0;
+  std::memcpy(outRe, re, sizeof(double) * G);
+  std::memcpy(outIm, im, sizeof(double) * G);
+  return setup.transform.run(setup.transform.context, -G, outRe, outIm) >= 0;
+}
+
 }  // namespace
 
 void fspOverlapAccumulate(const double* src, double* dst, int32_t stride, int32_t addCount, int32_t copyCount,
@@ -50,10 +61,17 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
   int32_t c = 0, s = 0, remaining = n, held = 0;
   for (int32_t block = 0; remaining > 0; ++block) {
     const int32_t b = std::min(remaining, B);
-    std::fill(w.spectrumRe, w.spectrumRe + G, 0.0);
-    std::fill(w.spectrumIm, w.spectrumIm + G, 0.0);
+    // The frame: M zeros, the block, zeros to G.
+    std::fill(w.spectrumRe, w.spectrumRe + M, 0.0);
     std::memcpy(w.spectrumRe + M, inI + s, sizeof(double) * b);
-    if (inQ != nullptr) std::memcpy(w.spectrumIm + M, inQ + s, sizeof(double) * b);
+    std::fill(w.spectrumRe + M + b, w.spectrumRe + G, 0.0);
+    std::fill(w.spectrumIm, w.spectrumIm + M, 0.0);
+    if (inQ != nullptr) {
+      std::memcpy(w.spectrumIm + M, inQ + s, sizeof(double) * b);
+      std::fill(w.spectrumIm + M + b, w.spectrumIm + G, 0.0);
+    } else {
+      std::fill(w.spectrumIm + M, w.spectrumIm + G, 0.0);
+    }
 
     if (fft.run(fft.context, G, w.spectrumRe, w.spectrumIm) < 0) return -1;
     for (int t = 0; t < 2; ++t) {
@@ -61,9 +79,7 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
         fspMultiplyBins(G, w.spectrumRe, w.spectrumIm, w.spectrumRe, w.spectrumIm, setup.tableRe[t], setup.tableIm[t]);
     }
     if (setup.spectrumHook != nullptr) setup.spectrumHook(setup.spectrumContext, w.spectrumRe, w.spectrumIm);
-    std::memcpy(w.outputRe, w.spectrumRe, sizeof(double) * G);
-    std::memcpy(w.outputIm, w.spectrumIm, sizeof(double) * G);
-    if (fft.run(fft.context, -G, w.outputRe, w.outputIm) < 0) return -1;
+    if (!InverseInto(setup, G, w.spectrumRe, w.spectrumIm, w.outputRe, w.outputIm)) return -1;
     remaining -= b;
 
     // The frame spans the record times s - M .. s + b + M - 1. The first
@@ -80,9 +96,7 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
       for (int32_t k = 1; k < P; ++k) {
         // Phase k carries the ramp k times: the signal advanced by k/P sample.
         fspMultiplyBins(G, w.spectrumRe, w.spectrumIm, w.spectrumRe, w.spectrumIm, setup.rampCos, setup.rampSin);
-        std::memcpy(w.phaseRe, w.spectrumRe, sizeof(double) * G);
-        std::memcpy(w.phaseIm, w.spectrumIm, sizeof(double) * G);
-        if (fft.run(fft.context, -G, w.phaseRe, w.phaseIm) < 0) return -1;
+        if (!InverseInto(setup, G, w.spectrumRe, w.spectrumIm, w.phaseRe, w.phaseIm)) return -1;
         fspOverlapAccumulate(w.phaseRe, outI + at + k, P, addCount, copyCount, first);
         if (outQ != nullptr) fspOverlapAccumulate(w.phaseIm, outQ + at + k, P, addCount, copyCount, first);
       }

@@ -61,6 +61,9 @@ bool AfterBlock(void* context, int32_t block) {
 }
 
 int32_t RunTransform(void*, int32_t n, double* re, double* im) { return fspTransformInPlace(n, re, im); }
+int32_t RunTransformInto(void*, int32_t n, const double* inRe, const double* inIm, double* outRe, double* outIm) {
+  return fspTransform(n, inRe, inIm, outRe, outIm);
+}
 
 }  // namespace
 
@@ -111,6 +114,7 @@ int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t
   setup.rampCos = st.shiftCos;
   setup.rampSin = st.shiftSin;
   setup.transform = {RunTransform, nullptr};
+  setup.transformInto = {RunTransformInto, nullptr};
   setup.work = {st.spectrumRe, st.spectrumIm, st.outputRe, st.outputIm, st.phaseRe, st.phaseIm, st.tailRe, st.tailIm};
   CarrierSearch carrier{st};
   if (search) {

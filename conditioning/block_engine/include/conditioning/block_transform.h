@@ -13,6 +13,14 @@ struct FspBlockTransform {
   void* context;
 };
 
+// The same transform from input arrays into separate output arrays, giving
+// the values `run` gives in place on a copy of the input (so an engine may
+// use either; this one saves the copy).
+struct FspBlockTransformInto {
+  int32_t (*run)(void* context, int32_t n, const double* inRe, const double* inIm, double* outRe, double* outIm);
+  void* context;
+};
+
 // The per-block check of an engine: called after every block with its
 // number (from 0); false stops the run, which then returns -1. Null: none.
 struct FspBlockCheck {

@@ -49,6 +49,9 @@ struct FspOverlapAddSetup {
   const double* rampCos;
   const double* rampSin;
   FspBlockTransform transform;
+  // Optional: the inverse transforms of the block spectrum into the output
+  // arrays run through this instead of a copy and `transform`. Null: none.
+  FspBlockTransformInto transformInto;
   FspOverlapAddWork work;
   // Called with each block's spectrum after the tables; null for none.
   void (*spectrumHook)(void* context, const double* re, const double* im);

@@ -85,6 +85,8 @@ using FspTransformCopy = int32_t (*)(int32_t n, const double* inRe, const double
 // (fspFftIpp, the default) or, for double precision, the library's
 // multi-size radix-2 transform (fspFftSlotInPlace, fspFftSlotCopy). Null
 // arguments return to the default. Set before the first table is built.
+// The copy must give the values the in-place form gives on a copy of its
+// input: the block loop uses either.
 void fspUseTransform(FspTransformInPlace inPlace, FspTransformCopy copy);
 // The chosen transform, in place and out of place (outputs apart from inputs).
 int32_t fspTransformInPlace(int32_t n, double* re, double* im);
