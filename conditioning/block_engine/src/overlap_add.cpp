@@ -47,9 +47,13 @@ void fspOverlapAccumulate(const double* src, double* dst, int32_t stride, int32_
                           bool skipLead) {
   const int32_t add = std::max(addCount, 0);
   int64_t at = 0;
+  // Unrolled: a strided store keeps the loop from being vectorised, and its
+  // counting is most of the work of an element.
   if (!skipLead) {
+#pragma GCC unroll 4
     for (int32_t i = 0; i < add; ++i, at += stride) dst[at] += src[i];
   }
+#pragma GCC unroll 4
   for (int32_t i = 0; i < copyCount; ++i, at += stride) dst[at] = src[add + i];
 }
 
