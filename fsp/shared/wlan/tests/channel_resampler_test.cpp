@@ -62,6 +62,43 @@ TEST_P(WholePositions, ReadTheArraysAndAgreeWithResample) {
   }
 }
 
+// Between whole positions Resample interpolates linearly, samples outside
+// the arrays reading as zero: across both ends of the arrays, on positions
+// below zero and at positions that are no number or too large for any index.
+TEST(ResampleBetweenPositions, InterpolatesLinearlyWithZerosOutside) {
+  constexpr int64_t kFirst = -8, kEnd = 40;
+  std::vector<double> I, Q;
+  for (int64_t k = kFirst; k < kEnd; ++k) I.push_back(double(k) + 0.25), Q.push_back(3.0 - 0.5 * double(k * k % 7));
+  const double* i = I.data() - kFirst;
+  const double* q = Q.data() - kFirst;
+  auto sample = [&](const std::vector<double>& x, double k) {
+    return k >= double(kFirst) && k < double(kEnd) ? x[size_t(int64_t(k) - kFirst)] : 0.0;
+  };
+  for (const int32_t L : {1, 4, 16}) {
+    WlanChannelResampler r;
+    r.SetBlock(3, L, 1, &i, &q, kFirst, kEnd);
+    // Positions from -13.6875 on in steps of 0.6875 (exact in binary): past
+    // both ends of the arrays.
+    const double u0 = -13.6875, du = 0.6875;
+    constexpr int32_t kCount = 90;
+    double outI[kCount], outQ[kCount];
+    ASSERT_EQ(r.ResampleChannel0(3 + u0 / L, du / L, outI, outQ, kCount), 0);
+    for (int32_t n = 0; n < kCount; ++n) {
+      const double u = u0 + n * du;
+      const double below = std::floor(u), a = u - below;
+      EXPECT_NEAR(outI[n], (1 - a) * sample(I, below) + a * sample(I, below + 1), 1e-12) << "L " << L << " u " << u;
+      EXPECT_NEAR(outQ[n], (1 - a) * sample(Q, below) + a * sample(Q, below + 1), 1e-12) << "L " << L << " u " << u;
+    }
+    double far[3], farQ[3];
+    ASSERT_EQ(r.ResampleChannel0(1e300, 1.0, far, farQ, 3), 0);
+    ASSERT_EQ(r.ResampleChannel0(-1e300, 1.0, far + 1, farQ + 1, 1), 0);
+    ASSERT_EQ(r.ResampleChannel0(std::nan(""), 1.0, far + 2, farQ + 2, 1), 0);
+    EXPECT_EQ(far[0], 0.0);
+    EXPECT_EQ(far[1], 0.0);
+    EXPECT_TRUE(std::isnan(far[2]));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, WholePositions,
                          ::testing::Values(Case{0, 1, 0.0}, Case{3, 1, 0.5}, Case{10, 4, 0.0}, Case{7, 16, 0.125}),
                          [](const ::testing::TestParamInfo<Case>& info) {
