@@ -41,6 +41,21 @@ bool InverseInto(const FspOverlapAddSetup& setup, int32_t G, const double* re, c
   return setup.transform.run(setup.transform.context, -G, outRe, outIm) >= 0;
 }
 
+// The next phase's spectrum: spectrum times ramp bin by bin, kept for the
+// phase after it and copied into the phase arrays in the same pass. The
+// product is fspMultiplyBins's, term for term. The six arrays are apart
+// (restrict lets the loop vectorise without overlap checks).
+void MultiplyAndKeep(int32_t G, double* __restrict re, double* __restrict im, const double* __restrict rampRe,
+                     const double* __restrict rampIm, double* __restrict outRe, double* __restrict outIm) {
+  for (int32_t k = 0; k < G; ++k) {
+    const double r = re[k], i = im[k];
+    const double productRe = rampRe[k] * r - rampIm[k] * i;
+    const double productIm = rampIm[k] * r + rampRe[k] * i;
+    re[k] = outRe[k] = productRe;
+    im[k] = outIm[k] = productIm;
+  }
+}
+
 }  // namespace
 
 void fspOverlapAccumulate(const double* src, double* dst, int32_t stride, int32_t addCount, int32_t copyCount,
@@ -62,6 +77,12 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
   const int32_t G = setup.grid, M = setup.margin, B = G - 2 * M, P = setup.phases;
   const FspOverlapAddWork& w = setup.work;
   const FspBlockTransform& fft = setup.transform;
+  const FspBlockTransformSteps& steps = setup.transformSteps;
+  const bool ordered = P > 1 && steps.order != nullptr && steps.runOrdered != nullptr && w.orderedRe != nullptr &&
+                       w.orderedIm != nullptr && w.rampOrderedRe != nullptr && w.rampOrderedIm != nullptr;
+  if (ordered && n > 0 &&
+      steps.order(steps.context, G, setup.rampCos, setup.rampSin, w.rampOrderedRe, w.rampOrderedIm) < 0)
+    return -1;
   int32_t c = 0, s = 0, remaining = n, held = 0;
   for (int32_t block = 0; remaining > 0; ++block) {
     const int32_t b = std::min(remaining, B);
@@ -97,10 +118,17 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
       const int64_t at = int64_t(c) * P;
       fspOverlapAccumulate(w.outputRe, outI + at, P, addCount, copyCount, first);
       if (outQ != nullptr) fspOverlapAccumulate(w.outputIm, outQ + at, P, addCount, copyCount, first);
+      if (ordered && steps.order(steps.context, G, w.spectrumRe, w.spectrumIm, w.orderedRe, w.orderedIm) < 0)
+        return -1;
       for (int32_t k = 1; k < P; ++k) {
         // Phase k carries the ramp k times: the signal advanced by k/P sample.
-        fspMultiplyBins(G, w.spectrumRe, w.spectrumIm, w.spectrumRe, w.spectrumIm, setup.rampCos, setup.rampSin);
-        if (!InverseInto(setup, G, w.spectrumRe, w.spectrumIm, w.phaseRe, w.phaseIm)) return -1;
+        if (ordered) {
+          MultiplyAndKeep(G, w.orderedRe, w.orderedIm, w.rampOrderedRe, w.rampOrderedIm, w.phaseRe, w.phaseIm);
+          if (steps.runOrdered(steps.context, -G, w.phaseRe, w.phaseIm) < 0) return -1;
+        } else {
+          fspMultiplyBins(G, w.spectrumRe, w.spectrumIm, w.spectrumRe, w.spectrumIm, setup.rampCos, setup.rampSin);
+          if (!InverseInto(setup, G, w.spectrumRe, w.spectrumIm, w.phaseRe, w.phaseIm)) return -1;
+        }
         fspOverlapAccumulate(w.phaseRe, outI + at + k, P, addCount, copyCount, first);
         if (outQ != nullptr) fspOverlapAccumulate(w.phaseIm, outQ + at + k, P, addCount, copyCount, first);
       }

@@ -31,8 +31,9 @@ def split(z):
 
 
 def overlap_add(engines, grid, margin, phases, table, z, write_back=False, stop_after=NO_STOP, fill=0.0,
-                into=False):
-    """into: the inverse transforms run out of place (the transform's copy form)."""
+                into=0):
+    """into: 1 the inverse transforms run out of place (the transform's copy
+    form), 2 the phases also through the transform's two steps."""
     inI, inQ = split(z)
     outI = np.full(max(phases, 0) * len(z), fill)
     outQ = np.full(max(phases, 0) * len(z), fill)
@@ -83,7 +84,7 @@ def test_overlap_add_is_the_zero_delay_linear_convolution(engines, grid, margin)
 
 @pytest.mark.parametrize("grid, margin", OVERLAP_ADD_SETUPS)
 @pytest.mark.parametrize("phases", [2, 3, 11])
-@pytest.mark.parametrize("into", [False, True])
+@pytest.mark.parametrize("into", [0, 1, 2])
 def test_overlap_add_phases_interpolate_between_the_samples(engines, grid, margin, phases, into):
     block = grid - 2 * margin
     n = 6 * block + 5
@@ -103,17 +104,19 @@ def test_overlap_add_phases_interpolate_between_the_samples(engines, grid, margi
 
 
 @pytest.mark.parametrize("grid, margin", OVERLAP_ADD_SETUPS)
-def test_overlap_add_out_of_place_transforms_give_the_in_place_values(engines, grid, margin):
-    # The copy form of the transform is the in-place one on a copy, so every
-    # phase and the written-back input come out the same to the bit.
+@pytest.mark.parametrize("into", [1, 2])
+def test_overlap_add_out_of_place_transforms_give_the_in_place_values(engines, grid, margin, into):
+    # The copy form of the transform is the in-place one on a copy, and its
+    # two steps are the copy form, so every phase and the written-back input
+    # come out the same to the bit.
     block = grid - 2 * margin
     for n in [7, block + 3, 3 * block + margin]:
         z, table, _ = overlap_add_case(grid, margin, n, 3)
         in_place = overlap_add(engines, grid, margin, 5, table, z, write_back=True)
-        into = overlap_add(engines, grid, margin, 5, table, z, write_back=True, into=True)
-        assert in_place[0] == into[0] == 0
-        np.testing.assert_array_equal(into[1], in_place[1])
-        np.testing.assert_array_equal(into[2], in_place[2])
+        other = overlap_add(engines, grid, margin, 5, table, z, write_back=True, into=into)
+        assert in_place[0] == other[0] == 0
+        np.testing.assert_array_equal(other[1], in_place[1])
+        np.testing.assert_array_equal(other[2], in_place[2])
 
 
 @pytest.mark.parametrize("grid, margin", OVERLAP_ADD_SETUPS)

@@ -58,6 +58,14 @@ void Build() {
 // |n| without overflow; 0 for the one value that has no absolute value.
 int32_t SizeOf(int32_t n) { return n == INT32_MIN ? 0 : std::abs(n); }
 
+// Whether an input array of size points overlaps an output array.
+bool Overlapping(int32_t size, const double* reIn, const double* imIn, const double* reOut, const double* imOut) {
+  for (const double* in : {reIn, imIn})
+    for (const double* out : {reOut, imOut})
+      if (in < out + size && out < in + size) return true;
+  return false;
+}
+
 // Each slot's butterfly twiddles, copied out of the sine table on the
 // slot's first transform rather than on every one.
 struct SlotTwiddles {
@@ -112,14 +120,26 @@ int32_t fspFftSlotInPlace(int32_t n, double* re, double* im) {
   return 0;
 }
 
+int32_t fspFftSlotOrder(int32_t n, const double* reIn, const double* imIn, double* reOut, double* imOut) {
+  const FspFftSlot* slot = fspFftSlotFind(SizeOf(n));
+  if (slot == nullptr || reIn == nullptr || imIn == nullptr || reOut == nullptr || imOut == nullptr) return -1;
+  if (Overlapping(slot->size, reIn, imIn, reOut, imOut)) return -1;
+  fspBitReverseCopy(slot->size, reIn, imIn, reOut, imOut, slot->bitReverse);
+  return 0;
+}
+
+int32_t fspFftSlotOrderedInPlace(int32_t n, double* re, double* im) {
+  const FspFftSlot* slot = fspFftSlotFind(SizeOf(n));
+  if (slot == nullptr || re == nullptr || im == nullptr) return -1;
+  SlotButterflies(*slot, re, im, n < 0);
+  return 0;
+}
+
 int32_t fspFftSlotCopy(int32_t n, const double* reIn, const double* imIn, double* reOut, double* imOut) {
   const FspFftSlot* slot = fspFftSlotFind(SizeOf(n));
   if (slot == nullptr || reIn == nullptr || imIn == nullptr || reOut == nullptr || imOut == nullptr) return -1;
   if (reOut == reIn && imOut == imIn) return fspFftSlotInPlace(n, reOut, imOut);
-  const int32_t size = slot->size;
-  for (const double* in : {reIn, imIn})
-    for (const double* out : {reOut, imOut})
-      if (in < out + size && out < in + size) return -1;  // overlapping otherwise: refused
+  if (Overlapping(slot->size, reIn, imIn, reOut, imOut)) return -1;  // overlapping otherwise: refused
   fspBitReverseCopy(slot->size, reIn, imIn, reOut, imOut, slot->bitReverse);
   SlotButterflies(*slot, reOut, imOut, n < 0);
   return 0;
