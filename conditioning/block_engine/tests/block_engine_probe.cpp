@@ -55,8 +55,18 @@ PROBE_EXPORT int32_t probeOverlapAdd(int32_t grid, int32_t margin, int32_t phase
   if (into >= 1) setup.transformInto = {SlotTransformInto, nullptr};
   if (into >= 2) setup.transformSteps = {SlotOrder, SlotOrdered, nullptr};
   double* ordered = w + 8 * grid + 2 * margin;
-  setup.work = {w,       w + grid,       w + 2 * grid,   w + 3 * grid,   w + 4 * grid,        w + 5 * grid,
-                w + 8 * grid, w + 8 * grid + margin, ordered, ordered + grid, ordered + 2 * grid, ordered + 3 * grid};
+  setup.work = {w,
+                w + grid,
+                w + 2 * grid,
+                w + 3 * grid,
+                w + 4 * grid,
+                w + 5 * grid,
+                w + 8 * grid,
+                w + 8 * grid + margin,
+                ordered,
+                ordered + grid,
+                ordered + 2 * grid,
+                ordered + 3 * grid};
   setup.check = {StopAfter, &stopAfter};
   return fspOverlapAdd(setup, inI, inQ, n, outI, outQ);
 }

@@ -121,8 +121,8 @@ int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t
   setup.transformInto = {RunTransformInto, nullptr};
   if (fspTransformOrderStep() != nullptr && fspTransformOrderedStep() != nullptr)
     setup.transformSteps = {OrderForTransform, RunOrderedTransform, nullptr};
-  setup.work = {st.spectrumRe, st.spectrumIm, st.outputRe,      st.outputIm,     st.phaseRe,       st.phaseIm,
-                st.tailRe,     st.tailIm,     st.orderedRe,     st.orderedIm,    st.rampOrderedRe, st.rampOrderedIm};
+  setup.work = {st.spectrumRe, st.spectrumIm, st.outputRe,  st.outputIm,  st.phaseRe,       st.phaseIm,
+                st.tailRe,     st.tailIm,     st.orderedRe, st.orderedIm, st.rampOrderedRe, st.rampOrderedIm};
   CarrierSearch carrier{st};
   if (search) {
     setup.spectrumHook = NoteCarrier;

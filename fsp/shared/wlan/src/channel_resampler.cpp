@@ -40,6 +40,17 @@ void WlanChannelResampler::ReadPositions(int32_t channel, int64_t index, int64_t
                                          int32_t count) const {
   const double* xi = i_[size_t(channel)];
   const double* xq = q_[size_t(channel)];
+  if (count > 0 && stride >= 0 && index >= first_ && index < end_ &&
+      (stride == 0 || (end_ - 1 - index) / stride >= count - 1)) {
+    // All inside the arrays (the first and last position are, and the
+    // positions between them rise): no position to check.
+#pragma GCC unroll 4
+    for (int32_t k = 0; k < count; ++k, index += stride) {
+      outI[k] = xi[index];
+      outQ[k] = xq[index];
+    }
+    return;
+  }
   for (int32_t k = 0; k < count; ++k, index += stride) {
     const bool inside = index >= first_ && index < end_;
     outI[k] = inside ? xi[index] : 0.0;

@@ -99,6 +99,38 @@ TEST(ResampleBetweenPositions, InterpolatesLinearlyWithZerosOutside) {
   }
 }
 
+// Whole positions read as the arrays hold them, zero outside: runs that lie
+// inside, that end on the last position, that pass it by one and that start
+// one before the first.
+TEST(ReadPositions, InsideRunsAndRunsThatCrossAnEnd) {
+  constexpr int64_t kFirst = -5, kEnd = 31, kPad = 16;
+  // The arrays with padding on either side that no read may return.
+  std::vector<double> I(kEnd - kFirst + 2 * kPad, 1e300), Q(kEnd - kFirst + 2 * kPad, -1e300);
+  for (int64_t k = kFirst; k < kEnd; ++k) {
+    I[size_t(k - kFirst + kPad)] = double(k) + 0.5;
+    Q[size_t(k - kFirst + kPad)] = -2.0 * double(k);
+  }
+  const double* i = I.data() + kPad - kFirst;
+  const double* q = Q.data() + kPad - kFirst;
+  WlanChannelResampler r;
+  r.SetBlock(0, 4, 1, &i, &q, kFirst, kEnd);
+  struct Run {
+    int64_t index, stride;
+    int32_t count;
+  };
+  const Run runs[] = {{-5, 3, 12}, {-5, 3, 13}, {0, 1, 31}, {0, 1, 32}, {-6, 2, 5}, {7, 0, 4}, {30, 7, 1}, {31, 1, 2}};
+  for (const Run& run : runs) {
+    double outI[40], outQ[40];
+    r.ReadPositions(0, run.index, run.stride, outI, outQ, run.count);
+    for (int32_t n = 0; n < run.count; ++n) {
+      const int64_t k = run.index + n * run.stride;
+      const bool inside = k >= kFirst && k < kEnd;
+      EXPECT_EQ(outI[n], inside ? double(k) + 0.5 : 0.0) << run.index << " " << run.stride << " " << n;
+      EXPECT_EQ(outQ[n], inside ? -2.0 * double(k) : 0.0) << run.index << " " << run.stride << " " << n;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, WholePositions,
                          ::testing::Values(Case{0, 1, 0.0}, Case{3, 1, 0.5}, Case{10, 4, 0.0}, Case{7, 16, 0.125}),
                          [](const ::testing::TestParamInfo<Case>& info) {
