@@ -29,6 +29,49 @@ typedef double Pair __attribute__((vector_size(16)));
 
 Complex Product(Complex a, Complex b);
 
+// The search transforms' sine tables (64 and 128 points) and the twiddles of
+// every size up to 128 copied out of them once per process: the tables are
+// the same for every receiver, and a transform of a few dozen points spent
+// a tenth of its instructions copying its twiddles.
+class SearchTwiddles {
+ public:
+  SearchTwiddles() {
+    fspMakeSinTable(64, sine64_.data());
+    fspMakeSinTable(128, sine128_.data());
+    for (int32_t log = 1; log <= 7; ++log)
+      prepared_[size_t(log)] = fspMakeButterflyTwiddles(1 << log, Sine(log), Shift(log));
+  }
+  ~SearchTwiddles() {
+    for (FspButterflyTwiddles* t : prepared_) fspFreeButterflyTwiddles(t);
+  }
+  SearchTwiddles(const SearchTwiddles&) = delete;
+  SearchTwiddles& operator=(const SearchTwiddles&) = delete;
+
+  // The forward butterflies of N = 2 .. 128 points (a power of two).
+  void Butterflies(int32_t N, double* re, double* im) const {
+    const int32_t log = __builtin_ctz(uint32_t(N));
+    if (const FspButterflyTwiddles* t = prepared_[size_t(log)]; t != nullptr)
+      fspFftSlotButterfliesWith(*t, re, im, false);
+    else  // no memory for them: the same transform from the table
+      fspFftSlotButterflies(N, re, im, false, Sine(log), Shift(log));
+  }
+
+ private:
+  // 64 points have a sine table of their own, the others read the one of
+  // 128 points with a stride.
+  const double* Sine(int32_t log) const { return log == 6 ? sine64_.data() : sine128_.data(); }
+  static int32_t Shift(int32_t log) { return log == 6 ? 0 : 7 - log; }
+
+  std::array<double, 80> sine64_{};
+  std::array<double, 160> sine128_{};
+  std::array<FspButterflyTwiddles*, 8> prepared_{};
+};
+
+const SearchTwiddles& SharedSearchTwiddles() {
+  static const SearchTwiddles twiddles;
+  return twiddles;
+}
+
 double Wrap(double d, double about) {
   while (d - about > kPi) d -= 2 * kPi;
   while (d - about <= -kPi) d += 2 * kPi;
@@ -149,12 +192,7 @@ void Ofdm20Receiver::SearchPowers(const Complex* x, int32_t N, double* P) const 
 }
 
 void Ofdm20Receiver::SearchButterflies(int32_t N, double* re, double* im) const {
-  // 64 points have a sine table of their own, the others read the one of
-  // 128 points with a stride.
-  if (N == 64)
-    fspFftSlotButterflies(N, re, im, false, searchSine64_.data(), 0);
-  else
-    fspFftSlotButterflies(N, re, im, false, searchSine128_.data(), 7 - __builtin_ctz(uint32_t(N)));
+  SharedSearchTwiddles().Butterflies(N, re, im);
 }
 
 int32_t Ofdm20Receiver::RepetitionMetric(const double* I, const double* Q, double* out, int32_t W, int32_t D,
@@ -1072,8 +1110,6 @@ void Ofdm20Receiver::ScaleSegment(WlanSegment& s) {
 }
 
 void Ofdm20Receiver::BuildStepTables() {
-  fspMakeSinTable(64, searchSine64_.data());
-  fspMakeSinTable(128, searchSine128_.data());
   fspMakeBitRevTable(128, searchBitReverse_.data());
   for (int32_t m = 0; m < 128; ++m) binTurn_[size_t(m)] = std::polar(1.0, -2 * kPi * m / 128);
   for (int32_t n = 0; n < 128; ++n) coarseTurn_[size_t(n)] = std::polar(1.0, -2 * kPi * n / (32.0 * 128));

@@ -242,10 +242,8 @@ class Ofdm20Receiver {
   // exp(-j 2 pi n / (32 x 128)): a 32nd of a bin at 128 points (every
   // second one at 64).
   std::array<Complex, 128> coarseTurn_{};
-  // The search transforms' sine tables (64 and 128 points) and the bit
-  // reversal of 128 points (that of fewer is it shifted down).
-  std::array<double, 80> searchSine64_{};
-  std::array<double, 160> searchSine128_{};
+  // The search transforms' bit reversal of 128 points (that of fewer is it
+  // shifted down).
   std::array<int32_t, 128> searchBitReverse_{};
   std::vector<Complex> gridSpectra_;
   std::vector<uint8_t> gridFilled_;
