@@ -30,15 +30,45 @@ void WriteBack(const double* output, double* tail, double* in, bool first, int32
   std::memcpy(tail, output + addCount + write, sizeof(double) * hold);
 }
 
+// The inverse transform of a block spectrum into separate arrays, the
+// spectrum kept for the next phase.
+bool InverseInto(const FspOverlapAddSetup& setup, int32_t G, const double* re, const double* im, double* outRe,
+                 double* outIm) {
+  const FspBlockTransformInto& into = setup.transformInto;
+  if (into.run != nullptr) return into.run(into.context, -G, re, im, outRe, outIm) >= 0;
+  std::memcpy(outRe, re, sizeof(double) * G);
+  std::memcpy(outIm, im, sizeof(double) * G);
+  return setup.transform.run(setup.transform.context, -G, outRe, outIm) >= 0;
+}
+
+// The next phase's spectrum: spectrum times ramp bin by bin, kept for the
+// phase after it and copied into the phase arrays in the same pass. The
+// product is fspMultiplyBins's, term for term. The six arrays are apart
+// (restrict lets the loop vectorise without overlap checks).
+void MultiplyAndKeep(int32_t G, double* __restrict re, double* __restrict im, const double* __restrict rampRe,
+                     const double* __restrict rampIm, double* __restrict outRe, double* __restrict outIm) {
+  for (int32_t k = 0; k < G; ++k) {
+    const double r = re[k], i = im[k];
+    const double productRe = rampRe[k] * r - rampIm[k] * i;
+    const double productIm = rampIm[k] * r + rampRe[k] * i;
+    re[k] = outRe[k] = productRe;
+    im[k] = outIm[k] = productIm;
+  }
+}
+
 }  // namespace
 
 void fspOverlapAccumulate(const double* src, double* dst, int32_t stride, int32_t addCount, int32_t copyCount,
                           bool skipLead) {
   const int32_t add = std::max(addCount, 0);
   int64_t at = 0;
+  // Unrolled: a strided store keeps the loop from being vectorised, and its
+  // counting is most of the work of an element.
   if (!skipLead) {
+#pragma GCC unroll 4
     for (int32_t i = 0; i < add; ++i, at += stride) dst[at] += src[i];
   }
+#pragma GCC unroll 4
   for (int32_t i = 0; i < copyCount; ++i, at += stride) dst[at] = src[add + i];
 }
 
@@ -47,13 +77,26 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
   const int32_t G = setup.grid, M = setup.margin, B = G - 2 * M, P = setup.phases;
   const FspOverlapAddWork& w = setup.work;
   const FspBlockTransform& fft = setup.transform;
+  const FspBlockTransformSteps& steps = setup.transformSteps;
+  const bool ordered = P > 1 && steps.order != nullptr && steps.runOrdered != nullptr && w.orderedRe != nullptr &&
+                       w.orderedIm != nullptr && w.rampOrderedRe != nullptr && w.rampOrderedIm != nullptr;
+  if (ordered && n > 0 &&
+      steps.order(steps.context, G, setup.rampCos, setup.rampSin, w.rampOrderedRe, w.rampOrderedIm) < 0)
+    return -1;
   int32_t c = 0, s = 0, remaining = n, held = 0;
   for (int32_t block = 0; remaining > 0; ++block) {
     const int32_t b = std::min(remaining, B);
-    std::fill(w.spectrumRe, w.spectrumRe + G, 0.0);
-    std::fill(w.spectrumIm, w.spectrumIm + G, 0.0);
+    // The frame: M zeros, the block, zeros to G.
+    std::fill(w.spectrumRe, w.spectrumRe + M, 0.0);
     std::memcpy(w.spectrumRe + M, inI + s, sizeof(double) * b);
-    if (inQ != nullptr) std::memcpy(w.spectrumIm + M, inQ + s, sizeof(double) * b);
+    std::fill(w.spectrumRe + M + b, w.spectrumRe + G, 0.0);
+    std::fill(w.spectrumIm, w.spectrumIm + M, 0.0);
+    if (inQ != nullptr) {
+      std::memcpy(w.spectrumIm + M, inQ + s, sizeof(double) * b);
+      std::fill(w.spectrumIm + M + b, w.spectrumIm + G, 0.0);
+    } else {
+      std::fill(w.spectrumIm + M, w.spectrumIm + G, 0.0);
+    }
 
     if (fft.run(fft.context, G, w.spectrumRe, w.spectrumIm) < 0) return -1;
     for (int t = 0; t < 2; ++t) {
@@ -63,11 +106,7 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
     if (setup.spectrumHook != nullptr) setup.spectrumHook(setup.spectrumContext, w.spectrumRe, w.spectrumIm);
     const bool framesOnly = outI == nullptr && !setup.writeBack && setup.phaseWanted != nullptr;
     const auto wanted = [&](int32_t k) { return !framesOnly || setup.phaseWanted[k]; };
-    if (wanted(0)) {
-      std::memcpy(w.outputRe, w.spectrumRe, sizeof(double) * G);
-      std::memcpy(w.outputIm, w.spectrumIm, sizeof(double) * G);
-      if (fft.run(fft.context, -G, w.outputRe, w.outputIm) < 0) return -1;
-    }
+    if (wanted(0) && !InverseInto(setup, G, w.spectrumRe, w.spectrumIm, w.outputRe, w.outputIm)) return -1;
     remaining -= b;
 
     // The frame spans the record times s - M .. s + b + M - 1. The first
@@ -87,13 +126,19 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
         if (outQ != nullptr) fspOverlapAccumulate(im, outQ + at + k, P, addCount, copyCount, first);
       };
       if (wanted(0)) take(0, w.outputRe, w.outputIm);
+      if (ordered && steps.order(steps.context, G, w.spectrumRe, w.spectrumIm, w.orderedRe, w.orderedIm) < 0)
+        return -1;
       for (int32_t k = 1; k < P; ++k) {
         // Phase k carries the ramp k times: the signal advanced by k/P sample.
-        fspMultiplyBins(G, w.spectrumRe, w.spectrumIm, w.spectrumRe, w.spectrumIm, setup.rampCos, setup.rampSin);
-        if (!wanted(k)) continue;
-        std::memcpy(w.phaseRe, w.spectrumRe, sizeof(double) * G);
-        std::memcpy(w.phaseIm, w.spectrumIm, sizeof(double) * G);
-        if (fft.run(fft.context, -G, w.phaseRe, w.phaseIm) < 0) return -1;
+        if (ordered) {
+          MultiplyAndKeep(G, w.orderedRe, w.orderedIm, w.rampOrderedRe, w.rampOrderedIm, w.phaseRe, w.phaseIm);
+          if (!wanted(k)) continue;
+          if (steps.runOrdered(steps.context, -G, w.phaseRe, w.phaseIm) < 0) return -1;
+        } else {
+          fspMultiplyBins(G, w.spectrumRe, w.spectrumIm, w.spectrumRe, w.spectrumIm, setup.rampCos, setup.rampSin);
+          if (!wanted(k)) continue;
+          if (!InverseInto(setup, G, w.spectrumRe, w.spectrumIm, w.phaseRe, w.phaseIm)) return -1;
+        }
         take(k, w.phaseRe, w.phaseIm);
       }
     }

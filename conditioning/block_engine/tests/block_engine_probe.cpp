@@ -17,6 +17,13 @@ using namespace fsp;
 namespace {
 
 int32_t SlotTransform(void*, int32_t n, double* re, double* im) { return fspFftSlotInPlace(n, re, im); }
+int32_t SlotTransformInto(void*, int32_t n, const double* inRe, const double* inIm, double* outRe, double* outIm) {
+  return fspFftSlotCopy(n, inRe, inIm, outRe, outIm);
+}
+int32_t SlotOrder(void*, int32_t n, const double* inRe, const double* inIm, double* outRe, double* outIm) {
+  return fspFftSlotOrder(n, inRe, inIm, outRe, outIm);
+}
+int32_t SlotOrdered(void*, int32_t n, double* re, double* im) { return fspFftSlotOrderedInPlace(n, re, im); }
 int32_t Radix2Transform(void*, int32_t n, double* re, double* im) { return fspFftRadix2(n, re, im); }
 
 // Stops the run after the block numbered *context; a negative number never stops.
@@ -26,11 +33,13 @@ bool StopAfter(void* context, int32_t block) { return block != *static_cast<int3
 
 // The overlap-add engine on grid G with margin M and P phases; the table
 // (G bins, null for none) is applied once. stopAfter >= 0 stops after that
-// block. Returns the engine's result.
+// block; with into >= 1 the inverse transforms run out of place, with
+// into = 2 the phases also through the transform's two steps. Returns the
+// engine's result.
 PROBE_EXPORT int32_t probeOverlapAdd(int32_t grid, int32_t margin, int32_t phases, int32_t writeBack,
                                      const double* tableRe, const double* tableIm, double* inI, double* inQ,
-                                     int32_t n, double* outI, double* outQ, int32_t stopAfter) {
-  std::vector<double> work(8 * size_t(grid) + 2 * size_t(margin));
+                                     int32_t n, double* outI, double* outQ, int32_t stopAfter, int32_t into) {
+  std::vector<double> work(12 * size_t(grid) + 2 * size_t(margin));
   double* w = work.data();
   FspOverlapAddSetup setup{};
   setup.grid = grid;
@@ -43,8 +52,21 @@ PROBE_EXPORT int32_t probeOverlapAdd(int32_t grid, int32_t margin, int32_t phase
   setup.rampSin = w + 7 * grid;
   if (phases > 1) fspMakeRampTable(grid, w + 6 * grid, w + 7 * grid, 2 * M_PI / (double(phases) * grid));
   setup.transform = {SlotTransform, nullptr};
-  setup.work = {w, w + grid, w + 2 * grid, w + 3 * grid, w + 4 * grid, w + 5 * grid, w + 8 * grid,
-                w + 8 * grid + margin};
+  if (into >= 1) setup.transformInto = {SlotTransformInto, nullptr};
+  if (into >= 2) setup.transformSteps = {SlotOrder, SlotOrdered, nullptr};
+  double* ordered = w + 8 * grid + 2 * margin;
+  setup.work = {w,
+                w + grid,
+                w + 2 * grid,
+                w + 3 * grid,
+                w + 4 * grid,
+                w + 5 * grid,
+                w + 8 * grid,
+                w + 8 * grid + margin,
+                ordered,
+                ordered + grid,
+                ordered + 2 * grid,
+                ordered + 3 * grid};
   setup.check = {StopAfter, &stopAfter};
   return fspOverlapAdd(setup, inI, inQ, n, outI, outQ);
 }

@@ -10,7 +10,7 @@ PD = ctypes.POINTER(ctypes.c_double)
 I32 = ctypes.c_int32
 
 SIGNATURES = {
-    "probeOverlapAdd": (I32, [I32, I32, I32, I32, PD, PD, PD, PD, I32, PD, PD, I32]),
+    "probeOverlapAdd": (I32, [I32, I32, I32, I32, PD, PD, PD, PD, I32, PD, PD, I32, I32]),
     "probeOverlapSave": (I32, [I32, I32, I32, PD, PD, PD, PD, I32, PD, PD, I32]),
 }
 

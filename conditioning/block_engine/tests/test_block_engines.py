@@ -30,13 +30,16 @@ def split(z):
     return np.array(z.real, dtype=float), np.array(z.imag, dtype=float)
 
 
-def overlap_add(engines, grid, margin, phases, table, z, write_back=False, stop_after=NO_STOP, fill=0.0):
+def overlap_add(engines, grid, margin, phases, table, z, write_back=False, stop_after=NO_STOP, fill=0.0,
+                into=0):
+    """into: 1 the inverse transforms run out of place (the transform's copy
+    form), 2 the phases also through the transform's two steps."""
     inI, inQ = split(z)
     outI = np.full(max(phases, 0) * len(z), fill)
     outQ = np.full(max(phases, 0) * len(z), fill)
     result = engines.probeOverlapAdd(grid, margin, phases, int(write_back), ptr(table[0]), ptr(table[1]),
                                      ptr(inI), ptr(inQ), len(z), ptr(outI) if phases > 0 else None,
-                                     ptr(outQ) if phases > 0 else None, stop_after)
+                                     ptr(outQ) if phases > 0 else None, stop_after, int(into))
     return result, inI + 1j * inQ, outI + 1j * outQ
 
 
@@ -80,12 +83,13 @@ def test_overlap_add_is_the_zero_delay_linear_convolution(engines, grid, margin)
 
 
 @pytest.mark.parametrize("grid, margin", OVERLAP_ADD_SETUPS)
-@pytest.mark.parametrize("phases", [2, 3])
-def test_overlap_add_phases_interpolate_between_the_samples(engines, grid, margin, phases):
+@pytest.mark.parametrize("phases", [2, 3, 11])
+@pytest.mark.parametrize("into", [0, 1, 2])
+def test_overlap_add_phases_interpolate_between_the_samples(engines, grid, margin, phases, into):
     block = grid - 2 * margin
-    n = 6 * block
+    n = 6 * block + 5
     z, table, want = overlap_add_case(grid, margin, n, 11)
-    result, _, out = overlap_add(engines, grid, margin, phases, table, z)
+    result, _, out = overlap_add(engines, grid, margin, phases, table, z, fill=np.nan, into=into)
     assert result == 0
     np.testing.assert_allclose(out[::phases], want, atol=1e-9)
     # A tone of whole cycles per grid, passed unfiltered, lands on the tone
@@ -93,10 +97,26 @@ def test_overlap_add_phases_interpolate_between_the_samples(engines, grid, margi
     w = 2 * np.pi * 9 / grid
     t = np.arange(n)
     identity = (np.ones(grid), np.zeros(grid))
-    _, _, out = overlap_add(engines, grid, margin, phases, identity, np.exp(1j * w * t))
+    _, _, out = overlap_add(engines, grid, margin, phases, identity, np.exp(1j * w * t), into=into)
     times = np.arange(phases * n) / phases
     inner = slice(phases * block, phases * (n - block))
     assert np.abs(out[inner] - np.exp(1j * w * times[inner])).max() < 0.02
+
+
+@pytest.mark.parametrize("grid, margin", OVERLAP_ADD_SETUPS)
+@pytest.mark.parametrize("into", [1, 2])
+def test_overlap_add_out_of_place_transforms_give_the_in_place_values(engines, grid, margin, into):
+    # The copy form of the transform is the in-place one on a copy, and its
+    # two steps are the copy form, so every phase and the written-back input
+    # come out the same to the bit.
+    block = grid - 2 * margin
+    for n in [7, block + 3, 3 * block + margin]:
+        z, table, _ = overlap_add_case(grid, margin, n, 3)
+        in_place = overlap_add(engines, grid, margin, 5, table, z, write_back=True)
+        other = overlap_add(engines, grid, margin, 5, table, z, write_back=True, into=into)
+        assert in_place[0] == other[0] == 0
+        np.testing.assert_array_equal(other[1], in_place[1])
+        np.testing.assert_array_equal(other[2], in_place[2])
 
 
 @pytest.mark.parametrize("grid, margin", OVERLAP_ADD_SETUPS)

@@ -15,6 +15,8 @@ namespace {
 constinit FspConditioningState state{};
 FspTransformInPlace transformInPlace = fspFftIppInPlace;
 FspTransformCopy transformCopy = fspFftIpp;
+FspTransformOrder transformOrder = nullptr;
+FspTransformOrdered transformOrdered = nullptr;
 
 // The table length of a measured response: the number m of points used and
 // the step s between them, or false for a length the table cannot take.
@@ -60,7 +62,17 @@ int32_t fspResetConditioning() {
 void fspUseTransform(FspTransformInPlace inPlace, FspTransformCopy copy) {
   transformInPlace = inPlace != nullptr ? inPlace : fspFftIppInPlace;
   transformCopy = copy != nullptr ? copy : fspFftIpp;
+  transformOrder = nullptr;
+  transformOrdered = nullptr;
 }
+
+void fspUseTransformSteps(FspTransformOrder order, FspTransformOrdered inPlaceOrdered) {
+  transformOrder = order;
+  transformOrdered = inPlaceOrdered;
+}
+
+FspTransformOrder fspTransformOrderStep() { return transformOrder; }
+FspTransformOrdered fspTransformOrderedStep() { return transformOrdered; }
 
 int32_t fspTransformInPlace(int32_t n, double* re, double* im) { return transformInPlace(n, re, im); }
 

@@ -28,6 +28,10 @@ struct FspConditioningState {
   double phaseIm[kFspGridSize];
   double tailRe[kFspBlockMargin];  // results held back while writing into the input
   double tailIm[kFspBlockMargin];
+  double orderedRe[kFspGridSize];  // the block spectrum in the transform steps' order
+  double orderedIm[kFspGridSize];
+  double rampOrderedRe[kFspGridSize];  // the shift ramp in that order
+  double rampOrderedIm[kFspGridSize];
   double shiftCos[kFspGridSize];
   double shiftSin[kFspGridSize];
   int shiftPhases;  // the P of the shift table; 0 = none
@@ -48,5 +52,8 @@ struct FspConditioningState {
 
 // The library's state.
 FspConditioningState& fspConditioningState();
+// The steps of fspUseTransformSteps (null: none).
+FspTransformOrder fspTransformOrderStep();
+FspTransformOrdered fspTransformOrderedStep();
 
 }  // namespace fsp

@@ -58,6 +58,45 @@ void Build() {
 // |n| without overflow; 0 for the one value that has no absolute value.
 int32_t SizeOf(int32_t n) { return n == INT32_MIN ? 0 : std::abs(n); }
 
+// Whether an input array of size points overlaps an output array.
+bool Overlapping(int32_t size, const double* reIn, const double* imIn, const double* reOut, const double* imOut) {
+  for (const double* in : {reIn, imIn})
+    for (const double* out : {reOut, imOut})
+      if (in < out + size && out < in + size) return true;
+  return false;
+}
+
+// Each slot's butterfly twiddles, copied out of the sine table on the
+// slot's first transform rather than on every one.
+struct SlotTwiddles {
+  std::atomic<FspButterflyTwiddles*> of[kSlotCount] = {};
+  ~SlotTwiddles() {
+    for (std::atomic<FspButterflyTwiddles*>& t : of) fspFreeButterflyTwiddles(t.load());
+  }
+};
+
+SlotTwiddles slotTwiddles;
+
+// The butterfly passes of a slot, with its twiddles made once (the same
+// results as copying them out for this transform, which is the way left
+// when there is no memory for them).
+void SlotButterflies(const FspFftSlot& slot, double* re, double* im, bool inverse) {
+  std::atomic<FspButterflyTwiddles*>& entry = slotTwiddles.of[slot.shift];
+  FspButterflyTwiddles* twiddles = entry.load(std::memory_order_acquire);
+  if (twiddles == nullptr) {
+    FspButterflyTwiddles* made = fspMakeButterflyTwiddles(slot.size, tables.sine, slot.shift);
+    if (made != nullptr && !entry.compare_exchange_strong(twiddles, made, std::memory_order_acq_rel)) {
+      fspFreeButterflyTwiddles(made);  // another thread's are in place: twiddles holds them
+    } else {
+      twiddles = made;
+    }
+  }
+  if (twiddles != nullptr)
+    fspFftSlotButterfliesWith(*twiddles, re, im, inverse);
+  else
+    fspFftSlotButterflies(slot.size, re, im, inverse, tables.sine, slot.shift);
+}
+
 }  // namespace
 
 const FspFftSlot* fspFftSlotFind(int32_t size) {
@@ -77,7 +116,22 @@ int32_t fspFftSlotInPlace(int32_t n, double* re, double* im) {
   const FspFftSlot* slot = fspFftSlotFind(SizeOf(n));
   if (slot == nullptr || re == nullptr || im == nullptr) return -1;
   fspBitReverseSwap(slot->size, re, im, slot->bitReverse);
-  fspFftSlotButterflies(slot->size, re, im, n < 0, tables.sine, slot->shift);
+  SlotButterflies(*slot, re, im, n < 0);
+  return 0;
+}
+
+int32_t fspFftSlotOrder(int32_t n, const double* reIn, const double* imIn, double* reOut, double* imOut) {
+  const FspFftSlot* slot = fspFftSlotFind(SizeOf(n));
+  if (slot == nullptr || reIn == nullptr || imIn == nullptr || reOut == nullptr || imOut == nullptr) return -1;
+  if (Overlapping(slot->size, reIn, imIn, reOut, imOut)) return -1;
+  fspBitReverseCopy(slot->size, reIn, imIn, reOut, imOut, slot->bitReverse);
+  return 0;
+}
+
+int32_t fspFftSlotOrderedInPlace(int32_t n, double* re, double* im) {
+  const FspFftSlot* slot = fspFftSlotFind(SizeOf(n));
+  if (slot == nullptr || re == nullptr || im == nullptr) return -1;
+  SlotButterflies(*slot, re, im, n < 0);
   return 0;
 }
 
@@ -85,12 +139,9 @@ int32_t fspFftSlotCopy(int32_t n, const double* reIn, const double* imIn, double
   const FspFftSlot* slot = fspFftSlotFind(SizeOf(n));
   if (slot == nullptr || reIn == nullptr || imIn == nullptr || reOut == nullptr || imOut == nullptr) return -1;
   if (reOut == reIn && imOut == imIn) return fspFftSlotInPlace(n, reOut, imOut);
-  const int32_t size = slot->size;
-  for (const double* in : {reIn, imIn})
-    for (const double* out : {reOut, imOut})
-      if (in < out + size && out < in + size) return -1;  // overlapping otherwise: refused
+  if (Overlapping(slot->size, reIn, imIn, reOut, imOut)) return -1;  // overlapping otherwise: refused
   fspBitReverseCopy(slot->size, reIn, imIn, reOut, imOut, slot->bitReverse);
-  fspFftSlotButterflies(slot->size, reOut, imOut, n < 0, tables.sine, slot->shift);
+  SlotButterflies(*slot, reOut, imOut, n < 0);
   return 0;
 }
 

@@ -61,6 +61,13 @@ bool AfterBlock(void* context, int32_t block) {
 }
 
 int32_t RunTransform(void*, int32_t n, double* re, double* im) { return fspTransformInPlace(n, re, im); }
+int32_t RunTransformInto(void*, int32_t n, const double* inRe, const double* inIm, double* outRe, double* outIm) {
+  return fspTransform(n, inRe, inIm, outRe, outIm);
+}
+int32_t OrderForTransform(void*, int32_t n, const double* inRe, const double* inIm, double* outRe, double* outIm) {
+  return fspTransformOrderStep()(n, inRe, inIm, outRe, outIm);
+}
+int32_t RunOrderedTransform(void*, int32_t n, double* re, double* im) { return fspTransformOrderedStep()(n, re, im); }
 
 }  // namespace
 
@@ -123,7 +130,11 @@ int32_t RunBlocks(double* inI, double* inQ, int32_t flags, int32_t phases,
   setup.rampCos = st.shiftCos;
   setup.rampSin = st.shiftSin;
   setup.transform = {RunTransform, nullptr};
-  setup.work = {st.spectrumRe, st.spectrumIm, st.outputRe, st.outputIm, st.phaseRe, st.phaseIm, st.tailRe, st.tailIm};
+  setup.transformInto = {RunTransformInto, nullptr};
+  if (fspTransformOrderStep() != nullptr && fspTransformOrderedStep() != nullptr)
+    setup.transformSteps = {OrderForTransform, RunOrderedTransform, nullptr};
+  setup.work = {st.spectrumRe, st.spectrumIm, st.outputRe,  st.outputIm,  st.phaseRe,       st.phaseIm,
+                st.tailRe,     st.tailIm,     st.orderedRe, st.orderedIm, st.rampOrderedRe, st.rampOrderedIm};
   CarrierSearch carrier{st};
   if (search) {
     setup.spectrumHook = NoteCarrier;

@@ -192,6 +192,43 @@ TEST(Radix2Layouts, MillionPointsMatchALongDoubleDftAtSomeBins) {
   }
 }
 
+// Twiddles made once for a size, table and shift give the bits of the
+// transform that copies them out of the table itself, in every layout, in
+// both directions and on every transform they serve.
+TEST(Radix2Layouts, TwiddlesMadeOnceGiveTheBitsOfTheTable) {
+  struct Case {
+    int32_t n, shift;
+  };
+  const Case cases[] = {{2, 0}, {8, 2}, {64, 0}, {64, 6}, {2048, 1}, {4096, 0}, {16384, 2}, {1 << 20, 0}};
+  std::mt19937 random(31);
+  for (const Case& c : cases) {
+    const Tables tables(c.n, c.shift);
+    FspButterflyTwiddles* twiddles = fspMakeButterflyTwiddles(c.n, tables.sine.data(), c.shift);
+    ASSERT_NE(twiddles, nullptr) << "n=" << c.n;
+    for (int round = 0; round < 2; ++round)
+      for (bool inverse : {false, true})
+        for (Layout layout : kLayouts) {
+          Arrays want(c.n, layout), got(c.n, layout);
+          FillRandom(random, c.n, want.re, want.im);
+          std::copy(want.re, want.re + c.n, got.re);
+          std::copy(want.im, want.im + c.n, got.im);
+          fspFftSlotButterflies(c.n, want.re, want.im, inverse, tables.sine.data(), c.shift);
+          fspFftSlotButterfliesWith(*twiddles, got.re, got.im, inverse);
+          EXPECT_EQ(std::memcmp(got.re, want.re, sizeof(double) * c.n), 0)
+              << "n=" << c.n << " inverse=" << inverse << " layout=" << int(layout);
+          EXPECT_EQ(std::memcmp(got.im, want.im, sizeof(double) * c.n), 0)
+              << "n=" << c.n << " inverse=" << inverse << " layout=" << int(layout);
+        }
+    fspFreeButterflyTwiddles(twiddles);
+  }
+  // Sizes that are no power of two of at least 2, no table, a shift out of range.
+  const Tables tables(64, 0);
+  for (int32_t n : {0, 1, 3, 48, -64}) EXPECT_EQ(fspMakeButterflyTwiddles(n, tables.sine.data(), 0), nullptr) << n;
+  EXPECT_EQ(fspMakeButterflyTwiddles(64, nullptr, 0), nullptr);
+  EXPECT_EQ(fspMakeButterflyTwiddles(64, tables.sine.data(), -1), nullptr);
+  EXPECT_EQ(fspMakeButterflyTwiddles(64, tables.sine.data(), 31), nullptr);
+}
+
 // i with its `bits` low bits reversed, bit by bit.
 int32_t Reversed(int32_t i, int bits) {
   int32_t r = 0;

@@ -1,5 +1,7 @@
 #include "radix2_passes.h"
 
+#include "conditioning/radix2.h"
+
 #include "radix2_layout.h"
 #include "radix2_vectors.h"
 
@@ -7,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <new>
 
 namespace fsp::radix2 {
 namespace {
@@ -290,6 +293,26 @@ class Twiddles {
   Roots roots_[32];
 };
 
+// Room for a transform's own twiddles, made there only when none were made
+// beforehand (a std::optional would clear all of its room on every call).
+class OwnTwiddles {
+ public:
+  OwnTwiddles() {}
+  OwnTwiddles(const OwnTwiddles&) = delete;
+  OwnTwiddles& operator=(const OwnTwiddles&) = delete;
+  ~OwnTwiddles() {
+    if (made_ != nullptr) made_->~Twiddles();
+  }
+  const Twiddles& Make(int32_t size, const double* table, int32_t shift, const Sweeps& first, const Sweeps& rest) {
+    made_ = new (room_) Twiddles(size, table, shift, first, rest);
+    return *made_;
+  }
+
+ private:
+  alignas(Twiddles) unsigned char room_[sizeof(Twiddles)];
+  Twiddles* made_ = nullptr;
+};
+
 // Sweep k of `sweeps` over [begin, end), scaled or not.
 template <typename V, bool Inverse>
 [[gnu::always_inline]] inline void RunSweep(const Sweeps& sweeps, int k, const Twiddles& tw, const Arrays& x,
@@ -309,10 +332,11 @@ template <typename V, bool Inverse>
 // a working buffer). The forward scaling by 1/size rides on the last sweep.
 template <typename V, bool Inverse>
 [[gnu::always_inline]] inline void AllPassesOf(int32_t size, double* re, double* im, double* workRe, double* workIm,
-                                               const double* sine, int32_t shift) {
+                                               const double* sine, int32_t shift, const Twiddles* prepared) {
   const int32_t block = size < kBlock ? size : kBlock;
   const Sweeps first(1, block), rest(block, size);
-  const Twiddles tw(size, sine, shift, first, rest);
+  OwnTwiddles own;
+  const Twiddles& tw = prepared != nullptr ? *prepared : own.Make(size, sine, shift, first, rest);
   const double scale = 1.0 / size;
   // The first sweep of a block reads the caller's arrays, the last sweep of
   // all writes them.
@@ -334,27 +358,30 @@ template <typename V, bool Inverse>
 }
 
 void AllPassesBaseline(int32_t size, double* re, double* im, double* workRe, double* workIm, bool inverse,
-                       const double* sine, int32_t shift) {
+                       const double* sine, int32_t shift, const Twiddles* prepared) {
   if (inverse)
-    AllPassesOf<Pair, true>(size, re, im, workRe, workIm, sine, shift);
+    AllPassesOf<Pair, true>(size, re, im, workRe, workIm, sine, shift, prepared);
   else
-    AllPassesOf<Pair, false>(size, re, im, workRe, workIm, sine, shift);
+    AllPassesOf<Pair, false>(size, re, im, workRe, workIm, sine, shift, prepared);
 }
 
 __attribute__((target("avx2"))) void AllPassesAvx2(int32_t size, double* re, double* im, double* workRe,
-                                                   double* workIm, bool inverse, const double* sine, int32_t shift) {
+                                                   double* workIm, bool inverse, const double* sine, int32_t shift,
+                                                   const Twiddles* prepared) {
   if (inverse)
-    AllPassesOf<Quad, true>(size, re, im, workRe, workIm, sine, shift);
+    AllPassesOf<Quad, true>(size, re, im, workRe, workIm, sine, shift, prepared);
   else
-    AllPassesOf<Quad, false>(size, re, im, workRe, workIm, sine, shift);
+    AllPassesOf<Quad, false>(size, re, im, workRe, workIm, sine, shift, prepared);
 }
 
+// `prepared`: the twiddles of this size, table and shift, made beforehand;
+// null: copied out of the table here.
 void AllPasses(int32_t size, double* re, double* im, double* workRe, double* workIm, bool inverse,
-               const double* sine, int32_t shift) {
+               const double* sine, int32_t shift, const Twiddles* prepared) {
   if (HasAvx2())
-    AllPassesAvx2(size, re, im, workRe, workIm, inverse, sine, shift);
+    AllPassesAvx2(size, re, im, workRe, workIm, inverse, sine, shift, prepared);
   else
-    AllPassesBaseline(size, re, im, workRe, workIm, inverse, sine, shift);
+    AllPassesBaseline(size, re, im, workRe, workIm, inverse, sine, shift, prepared);
 }
 
 // The passes in their defining order, one butterfly at a time: for real and
@@ -387,7 +414,28 @@ void PassesInOrder(int32_t size, double* re, double* im, bool inverse, const dou
 
 }  // namespace
 
+}  // namespace fsp::radix2
+
+// The twiddles of one size, table and shift, made once (see radix2.h).
+struct FspButterflyTwiddles {
+  FspButterflyTwiddles(int32_t n, const double* table, int32_t tableShift, const fsp::radix2::Sweeps& first,
+                       const fsp::radix2::Sweeps& rest)
+      : size(n), sine(table), shift(tableShift), twiddles(n, table, tableShift, first, rest) {}
+  int32_t size;
+  const double* sine;
+  int32_t shift;
+  fsp::radix2::Twiddles twiddles;  // points into itself: made in place, never moved
+};
+
+namespace fsp::radix2 {
+
 void Butterflies(int32_t size, double* re, double* im, bool inverse, const double* sine, int32_t shift) {
+  Butterflies(size, re, im, inverse, sine, shift, nullptr);
+}
+
+void Butterflies(int32_t size, double* re, double* im, bool inverse, const double* sine, int32_t shift,
+                 const FspButterflyTwiddles* prepared) {
+  const Twiddles* tw = prepared != nullptr ? &prepared->twiddles : nullptr;
   if (size < 2) return;
   if (Overlap(size, re, im)) {
     PassesInOrder(size, re, im, inverse, sine, shift);
@@ -409,10 +457,34 @@ void Butterflies(int32_t size, double* re, double* im, bool inverse, const doubl
     const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(work.get());
     const std::uintptr_t shiftBytes = (kPage / 2 + reinterpret_cast<std::uintptr_t>(re) - base) % kPage;
     double* workRe = work.get() + shiftBytes / sizeof(double);
-    AllPasses(size, re, im, workRe, workRe + size + kGap, inverse, sine, shift);
+    AllPasses(size, re, im, workRe, workRe + size + kGap, inverse, sine, shift, tw);
     return;
   }
-  AllPasses(size, re, im, re, im, inverse, sine, shift);
+  AllPasses(size, re, im, re, im, inverse, sine, shift, tw);
 }
 
 }  // namespace fsp::radix2
+
+namespace fsp {
+
+FspButterflyTwiddles* fspMakeButterflyTwiddles(int32_t size, const double* sine, int32_t shift) {
+  using namespace fsp::radix2;
+  if (size < 2 || (size & (size - 1)) != 0 || sine == nullptr || shift < 0 || shift > 30 ||
+      (int64_t(size) << shift) > (int64_t(1) << 30))
+    return nullptr;
+  const int32_t block = size < kBlock ? size : kBlock;
+  const Sweeps first(1, block), rest(block, size);
+  try {
+    return new FspButterflyTwiddles(size, sine, shift, first, rest);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void fspFreeButterflyTwiddles(FspButterflyTwiddles* twiddles) { delete twiddles; }
+
+void fspFftSlotButterfliesWith(const FspButterflyTwiddles& twiddles, double* re, double* im, bool inverse) {
+  fsp::radix2::Butterflies(twiddles.size, re, im, inverse, twiddles.sine, twiddles.shift, &twiddles);
+}
+
+}  // namespace fsp

@@ -18,8 +18,14 @@
 
 #include <cstdint>
 
+struct FspButterflyTwiddles;
+
 namespace fsp::radix2 {
 
 void Butterflies(int32_t size, double* re, double* im, bool inverse, const double* sine, int32_t shift);
+// The same with the twiddles made beforehand for this size, table and shift
+// (null: copied out of the table for this transform).
+void Butterflies(int32_t size, double* re, double* im, bool inverse, const double* sine, int32_t shift,
+                 const FspButterflyTwiddles* prepared);
 
 }  // namespace fsp::radix2

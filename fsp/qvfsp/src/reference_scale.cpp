@@ -8,6 +8,7 @@
 #include "demod_driver.h"
 #include "demod_estimation.h"
 #include "demod_handover.h"
+#include "fsp/atan2_batch.h"
 #include "fsp/demod_measures.h"
 #include "fsp/iq_routines.h"
 
@@ -21,9 +22,6 @@ constexpr int32_t kOriginIterations = 3;
 constexpr int32_t kFewestFitSymbols = 8;
 constexpr double kOriginThreshold = 1e-10;  // relative to the level squared
 
-// arg(a) of a = (re, im).
-double Arg(double re, double im) { return atan2Guarded(im, re); }
-
 }  // namespace
 
 double fspFitPhaseFrequency(const double* mI, const double* mQ, const double* rI, const double* rQ, int32_t n,
@@ -34,36 +32,47 @@ double fspFitPhaseFrequency(const double* mI, const double* mQ, const double* rI
   if (N < kFewestFitSymbols) return kFspNoMetric;
 
   // The phase difference of measured and reference, unwrapped along the
-  // symbols from their steps, weighted by the measured power.
+  // symbols from their steps, weighted by the measured power. The step
+  // components of a block of symbols first, then all their angles at once.
   const double c = (N - 1) / 2.0;
-  double d = Arg(mI[s], mQ[s]) - Arg(rI[s], rQ[s]);
+  double d = 0.0;
   double sumW = 0.0, sumWD = 0.0, sumWXD = 0.0, sumWXX = 0.0;
-  for (int32_t j = 0; j < N; ++j) {
-    const int32_t k = s + j;
-    double w = mI[k] * mI[k] + mQ[k] * mQ[k];
-    if (j > 0) {
-      const double stepRe = mI[k] * mI[k - 1] + mQ[k] * mQ[k - 1];
-      const double stepIm = mQ[k] * mI[k - 1] - mI[k] * mQ[k - 1];
-      const double referenceStep = Arg(rI[k] * rI[k - 1] + rQ[k] * rQ[k - 1], rQ[k] * rI[k - 1] - rI[k] * rQ[k - 1]);
-      double measuredStep = referenceStep;
-      if (stepRe == 0.0 && stepIm == 0.0) {
-        w = 0.0;
+  constexpr int32_t kBlock = 256;
+  double stepIm[2 * kBlock], stepRe[2 * kBlock], angle[2 * kBlock];
+  for (int32_t first = s; first < n; first += kBlock) {
+    const int32_t count = std::min(kBlock, n - first);
+    fspSymbolStepComponents(mI, mQ, s, first, count, stepIm, stepRe);
+    fspSymbolStepComponents(rI, rQ, s, first, count, stepIm + kBlock, stepRe + kBlock);
+    fspAtan2GuardedBatch(stepIm, stepRe, angle, count);
+    fspAtan2GuardedBatch(stepIm + kBlock, stepRe + kBlock, angle + kBlock, count);
+    for (int32_t b = 0; b < count; ++b) {
+      const int32_t k = first + b;
+      const int32_t j = k - s;
+      double w = mI[k] * mI[k] + mQ[k] * mQ[k];
+      const double referenceStep = angle[kBlock + b];
+      if (j == 0) {
+        d = angle[b] - referenceStep;
       } else {
-        measuredStep = Arg(stepRe, stepIm);
+        double measuredStep = referenceStep;
+        if (stepRe[b] == 0.0 && stepIm[b] == 0.0) {
+          w = 0.0;
+        } else {
+          measuredStep = angle[b];
+        }
+        const double previous = d;
+        d += measuredStep - referenceStep;
+        if (d <= previous - M_PI) {
+          d += 2.0 * M_PI;
+        } else if (d > previous + M_PI) {
+          d -= 2.0 * M_PI;
+        }
       }
-      const double previous = d;
-      d += measuredStep - referenceStep;
-      if (d <= previous - M_PI) {
-        d += 2.0 * M_PI;
-      } else if (d > previous + M_PI) {
-        d -= 2.0 * M_PI;
-      }
+      const double x = j - c;
+      sumW += w;
+      sumWD += w * d;
+      sumWXD += w * x * d;
+      sumWXX += w * x * x;
     }
-    const double x = j - c;
-    sumW += w;
-    sumWD += w * d;
-    sumWXD += w * x * d;
-    sumWXX += w * x * x;
   }
   const double f = fspDemodLibrary().maximumFrequencyError > 0 && sumWXX > 0 ? sumWXD / sumWXX : 0.0;
   const double p = (sumW > 0 ? sumWD / sumW : 0.0) - (s + c) * f;

@@ -34,6 +34,12 @@ struct FspOverlapAddWork {
   double* phaseIm;
   double* tailRe;
   double* tailIm;
+  // With the transform's steps and P > 1: the block spectrum and the phase
+  // ramp in the steps' order, G values each (null without the steps).
+  double* orderedRe;
+  double* orderedIm;
+  double* rampOrderedRe;
+  double* rampOrderedIm;
 };
 
 struct FspOverlapAddSetup {
@@ -49,6 +55,14 @@ struct FspOverlapAddSetup {
   const double* rampCos;
   const double* rampSin;
   FspBlockTransform transform;
+  // Optional: the inverse transforms of the block spectrum into the output
+  // arrays run through this instead of a copy and `transform`. Null: none.
+  FspBlockTransformInto transformInto;
+  // Optional, with the work's ordered arrays: phases 1 .. P-1 multiply the
+  // ramp onto the spectrum in the steps' order and transform with
+  // runOrdered, so that the spectrum is put in that order once per block
+  // rather than once per phase. Null: none.
+  FspBlockTransformSteps transformSteps;
   FspOverlapAddWork work;
   // Called with each block's spectrum after the tables; null for none.
   void (*spectrumHook)(void* context, const double* re, const double* im);

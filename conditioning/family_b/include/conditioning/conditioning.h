@@ -85,10 +85,22 @@ using FspTransformCopy = int32_t (*)(int32_t n, const double* inRe, const double
 // (fspFftIpp, the default) or, for double precision, the library's
 // multi-size radix-2 transform (fspFftSlotInPlace, fspFftSlotCopy). Null
 // arguments return to the default. Set before the first table is built.
+// The copy must give the values the in-place form gives on a copy of its
+// input: the block loop uses either.
 void fspUseTransform(FspTransformInPlace inPlace, FspTransformCopy copy);
 // The chosen transform, in place and out of place (outputs apart from inputs).
 int32_t fspTransformInPlace(int32_t n, double* re, double* im);
 int32_t fspTransform(int32_t n, const double* inRe, const double* inIm, double* outRe, double* outIm);
+
+// The chosen transform in two steps, when it has them: `order` writes n
+// points (outputs apart from inputs) in the order `inPlaceOrdered` reads,
+// which then gives the in-place transform's values (both 0, or -1 when they
+// refuse the size or the arrays). The block loop's
+// interpolation phases use them. fspUseTransform clears them, so set them
+// after it; nulls: none.
+using FspTransformOrder = int32_t (*)(int32_t n, const double* inRe, const double* inIm, double* outRe, double* outIm);
+using FspTransformOrdered = int32_t (*)(int32_t n, double* re, double* im);
+void fspUseTransformSteps(FspTransformOrder order, FspTransformOrdered inPlaceOrdered);
 
 // --- Rates and correction table ---
 

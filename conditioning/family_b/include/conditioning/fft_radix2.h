@@ -38,6 +38,14 @@ int32_t fspFftSlotInPlace(int32_t n, double* re, double* im);
 // otherwise are refused with -1 (arrays untouched).
 int32_t fspFftSlotCopy(int32_t n, const double* reIn, const double* imIn, double* reOut, double* imOut);
 
+// The slot transform in its two steps (fspUseTransformSteps): the inputs in
+// bit-reversed order into outputs apart from them, and the transform of
+// such an array in place. fspFftSlotOrderedInPlace(n, x) after
+// fspFftSlotOrder(n, in, x) gives fspFftSlotCopy(n, in, x). 0, or -1 when
+// |n| has no slot or (the order) the outputs overlap the inputs.
+int32_t fspFftSlotOrder(int32_t n, const double* reIn, const double* imIn, double* reOut, double* imOut);
+int32_t fspFftSlotOrderedInPlace(int32_t n, double* re, double* im);
+
 // In-place transform with tables for one size at a time, rebuilt when the
 // size changes. 0 after a forward and 1 after an inverse transform; -1 for a
 // size that is not a power of two from 2 to FSP_RADIX2_CAPACITY (the arrays

@@ -36,3 +36,21 @@ void fspBitReverseCopy(int32_t size, const double* reIn, const double* imIn, dou
 void fspFftSlotButterflies(int32_t size, double* re, double* im, bool inverse, const double* sine, int32_t shift);
 
 }  // namespace fsp
+
+// The twiddles the butterfly passes of one size read, copied out of the sine
+// table once instead of on every transform (for a size transformed many
+// times). They point into the table, which must outlive them.
+struct FspButterflyTwiddles;
+
+namespace fsp {
+
+// The twiddles of fspFftSlotButterflies(size, ..., sine, shift): null for a
+// size that is not a power of two of at least 2, a null table, a shift
+// outside 0..30 or no memory.
+FspButterflyTwiddles* fspMakeButterflyTwiddles(int32_t size, const double* sine, int32_t shift);
+void fspFreeButterflyTwiddles(FspButterflyTwiddles* twiddles);
+// fspFftSlotButterflies on the size, table and shift the twiddles were made
+// for: the same results, without the copy.
+void fspFftSlotButterfliesWith(const FspButterflyTwiddles& twiddles, double* re, double* im, bool inverse);
+
+}  // namespace fsp

@@ -19,7 +19,10 @@ WlanChannelConditioner records[kConditionerCount];
 void ShapeGauss(double f, double bt, double* outRe, double* outIm) { fspShapeGauss(f, bt > 0 ? bt : 1e-10, outRe, outIm); }
 
 // The framework's block loop and tables run on the library's double-precision slots.
-void UseSlotTransforms() { fspUseTransform(fspFftSlotInPlace, fspFftSlotCopy); }
+void UseSlotTransforms() {
+  fspUseTransform(fspFftSlotInPlace, fspFftSlotCopy);
+  fspUseTransformSteps(fspFftSlotOrder, fspFftSlotOrderedInPlace);
+}
 
 double SamplesPerSymbol(const WlanChannelConditioner& c) { return c.symbolPeriod / c.samplingInterval; }
 

@@ -40,6 +40,17 @@ void WlanChannelResampler::ReadPositions(int32_t channel, int64_t index, int64_t
                                          int32_t count) const {
   const double* xi = i_[size_t(channel)];
   const double* xq = q_[size_t(channel)];
+  if (count > 0 && stride >= 0 && index >= first_ && index < end_ &&
+      (stride == 0 || (end_ - 1 - index) / stride >= count - 1)) {
+    // All inside the arrays (the first and last position are, and the
+    // positions between them rise): no position to check.
+#pragma GCC unroll 4
+    for (int32_t k = 0; k < count; ++k, index += stride) {
+      outI[k] = xi[index];
+      outQ[k] = xq[index];
+    }
+    return;
+  }
   for (int32_t k = 0; k < count; ++k, index += stride) {
     const bool inside = index >= first_ && index < end_;
     outI[k] = inside ? xi[index] : 0.0;
@@ -53,16 +64,24 @@ void WlanChannelResampler::Interpolate(int32_t channel, double t, double step, d
   const double s = PositionStep(step);
   const double* xi = i_[size_t(channel)];
   const double* xq = q_[size_t(channel)];
+  // floor(u) >= first - 1 exactly when u >= first - 1, and floor(u) < end
+  // exactly when u < end (both whole numbers).
+  const double lowest = double(first_ - 1), beyond = double(end_);
   for (int32_t k = 0; k < count; ++k, u += s) {
-    const double f = std::floor(u);
-    const double a = u - f;
+    double a;
     double i0 = 0.0, q0 = 0.0, i1 = 0.0, q1 = 0.0;
-    // Samples outside the arrays read as zero (a time before the record or
-    // after it, or not a number at all).
-    if (f >= double(first_ - 1) && f < double(end_)) {
-      const int64_t at = int64_t(f);
+    if (u >= lowest && u < beyond) {
+      // floor(u) by truncation toward zero, one down where that rounded up;
+      // u lies between two 64-bit integers here.
+      int64_t at = int64_t(u);
+      at -= double(at) > u ? 1 : 0;
+      a = u - double(at);
       if (at >= first_) i0 = xi[at], q0 = xq[at];
       if (at + 1 < end_) i1 = xi[at + 1], q1 = xq[at + 1];
+    } else {
+      // Samples outside the arrays read as zero (a time before the record
+      // or after it, or not a number at all).
+      a = u - std::floor(u);
     }
     outI[k] = a * i1 + (1 - a) * i0;
     outQ[k] = a * q1 + (1 - a) * q0;

@@ -1,12 +1,60 @@
 // The long and short preamble searches and the PLCP header fields.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "fsp/shared/wlan/block_search.h"
 #include "fsp/shared/wlan/dsss_receiver.h"
 
 namespace fsp::wlan {
+
+namespace {
+
+// Two doubles in one register, the widest vector of the baseline processor.
+typedef double Pair __attribute__((vector_size(16)));
+
+// The Barker correlation at points 0 .. n-1: c[k] = sum over j of
+// barker[j] x[k + 2j], summed in the order of j, written over x[k] (which no
+// later point reads). Two points at a time, one in each half of a register:
+// each half computes its point's sum term by term as one point at a time.
+void BarkerCorrelate(const std::array<int8_t, 11>& barker, double* xi, double* xq, int32_t n) {
+  double b[11];
+  for (int32_t j = 0; j < 11; ++j) b[j] = barker[size_t(j)];
+  int32_t k = 0;
+  for (; k + 1 < n; k += 2) {
+    Pair ci = {0.0, 0.0}, cq = {0.0, 0.0};
+    for (int32_t j = 0; j < 11; ++j) {
+      Pair vi, vq;
+      __builtin_memcpy(&vi, xi + k + 2 * j, sizeof vi);
+      __builtin_memcpy(&vq, xq + k + 2 * j, sizeof vq);
+      ci += b[j] * vi;
+      cq += b[j] * vq;
+    }
+    __builtin_memcpy(xi + k, &ci, sizeof ci);
+    __builtin_memcpy(xq + k, &cq, sizeof cq);
+  }
+  for (; k < n; ++k) {
+    double ci = 0, cq = 0;
+    for (int32_t j = 0; j < 11; ++j) {
+      ci += b[j] * xi[k + 2 * j];
+      cq += b[j] * xq[k + 2 * j];
+    }
+    xi[k] = ci;
+    xq[k] = cq;
+  }
+}
+
+// The set bits of v, counted in the register (the baseline processor has no
+// instruction for it, and the compiler's builtin calls a library routine).
+int32_t BitCount(uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555ULL);
+  v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return int32_t((v * 0x0101010101010101ULL) >> 56);
+}
+
+}  // namespace
 
 int32_t DsssReceiver::LongPreambleSearch(WlanBlockSearch& search) {
   return PreambleSearch(search, tables_.longPattern.data(), kDsssLongPreamble, DsssTables::kLongPatternBits, 48);
@@ -43,15 +91,7 @@ int32_t DsssReceiver::PreambleSearch(WlanBlockSearch& search, const uint8_t* pat
     resampler_.ResampleChannel0(t0, h, xi, xq, m);
     // Barker correlation at two points per chip, in place.
     const int32_t nc = m - 22;
-    for (int32_t k = 0; k < nc; ++k) {
-      double ci = 0, cq = 0;
-      for (int32_t j = 0; j < 11; ++j) {
-        ci += tables_.barker[size_t(j)] * xi[k + 2 * j];
-        cq += tables_.barker[size_t(j)] * xq[k + 2 * j];
-      }
-      xi[k] = ci;
-      xq[k] = cq;
-    }
+    BarkerCorrelate(tables_.barker, xi, xq, nc);
     // Differential bits one symbol (22 points) apart, packed per point of
     // the symbol: bit m of stream p is the bit of point p + 22 m.
     const int32_t nd = std::max(nc - 22, 0);
@@ -79,7 +119,7 @@ int32_t DsssReceiver::PreambleSearch(WlanBlockSearch& search, const uint8_t* pat
         uint64_t differ = v ^ expected[w];
         const int32_t left = S - 1 - 64 * w;
         if (left < 64) differ &= (uint64_t(1) << left) - 1;
-        count += __builtin_popcountll(differ);
+        count += BitCount(differ);
       }
       return count;
     };

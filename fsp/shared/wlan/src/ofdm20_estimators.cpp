@@ -4,7 +4,9 @@
 // spectrum and the scaling of a segment.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "conditioning/fft_radix2.h"
 #include "conditioning/radix2.h"
@@ -22,7 +24,53 @@ constexpr int32_t kPilots[4] = {-21, -7, 7, 21};
 constexpr double kPilotSigns[4] = {1, 1, 1, -1};
 constexpr int32_t kMaxFit = 160;
 
+// Two doubles in one register (the baseline processor's vector).
+typedef double Pair __attribute__((vector_size(16)));
+
 Complex Product(Complex a, Complex b);
+
+// The search transforms' sine tables (64 and 128 points) and the twiddles of
+// every size up to 128 copied out of them once per process: the tables are
+// the same for every receiver, and a transform of a few dozen points spent
+// a tenth of its instructions copying its twiddles.
+class SearchTwiddles {
+ public:
+  SearchTwiddles() {
+    fspMakeSinTable(64, sine64_.data());
+    fspMakeSinTable(128, sine128_.data());
+    for (int32_t log = 1; log <= 7; ++log)
+      prepared_[size_t(log)] = fspMakeButterflyTwiddles(1 << log, Sine(log), Shift(log));
+  }
+  ~SearchTwiddles() {
+    for (FspButterflyTwiddles* t : prepared_) fspFreeButterflyTwiddles(t);
+  }
+  SearchTwiddles(const SearchTwiddles&) = delete;
+  SearchTwiddles& operator=(const SearchTwiddles&) = delete;
+
+  // The forward butterflies of N = 2 .. 128 points (a power of two).
+  void Butterflies(int32_t N, double* re, double* im) const {
+    const int32_t log = __builtin_ctz(uint32_t(N));
+    if (const FspButterflyTwiddles* t = prepared_[size_t(log)]; t != nullptr)
+      fspFftSlotButterfliesWith(*t, re, im, false);
+    else  // no memory for them: the same transform from the table
+      fspFftSlotButterflies(N, re, im, false, Sine(log), Shift(log));
+  }
+
+ private:
+  // 64 points have a sine table of their own, the others read the one of
+  // 128 points with a stride.
+  const double* Sine(int32_t log) const { return log == 6 ? sine64_.data() : sine128_.data(); }
+  static int32_t Shift(int32_t log) { return log == 6 ? 0 : 7 - log; }
+
+  std::array<double, 80> sine64_{};
+  std::array<double, 160> sine128_{};
+  std::array<FspButterflyTwiddles*, 8> prepared_{};
+};
+
+const SearchTwiddles& SharedSearchTwiddles() {
+  static const SearchTwiddles twiddles;
+  return twiddles;
+}
 
 double Wrap(double d, double about) {
   while (d - about > kPi) d -= 2 * kPi;
@@ -74,7 +122,7 @@ void Transform(const Complex* x, int32_t N, Complex* X) {
 }
 
 // The squared deviations of the values from their mean.
-double Spread(const Complex* v, int32_t n) {
+[[gnu::always_inline]] inline double Spread(const Complex* v, int32_t n) {
   if (n < 1) return 0;
   Complex mean = 0;
   for (int32_t j = 0; j < n; ++j) mean += v[j];
@@ -102,8 +150,10 @@ void Ofdm20Receiver::SearchTransform(const double* xr, const double* xi, int32_t
   // the bit reversal folded into the copy in. N is a power of two up to
   // 128: the reversal of fewer bits is that of 128 shifted down.
   const int32_t down = 7 - __builtin_ctz(uint32_t(N));
+  const int32_t* reverse = searchBitReverse_.data();
+#pragma GCC unroll 8
   for (int32_t n = 0; n < N; ++n) {
-    const int32_t r = searchBitReverse_[size_t(n)] >> down;
+    const int32_t r = reverse[n] >> down;
     re[r] = xr[n];
     im[r] = xi[n];
   }
@@ -112,8 +162,10 @@ void Ofdm20Receiver::SearchTransform(const double* xr, const double* xi, int32_t
 
 void Ofdm20Receiver::SearchTransform(const Complex* x, int32_t N, double* re, double* im) const {
   const int32_t down = 7 - __builtin_ctz(uint32_t(N));
+  const int32_t* reverse = searchBitReverse_.data();
+#pragma GCC unroll 8
   for (int32_t n = 0; n < N; ++n) {
-    const int32_t r = searchBitReverse_[size_t(n)] >> down;
+    const int32_t r = reverse[n] >> down;
     re[r] = x[n].real();
     im[r] = x[n].imag();
   }
@@ -129,16 +181,18 @@ void Ofdm20Receiver::SearchTransform(const Complex* x, int32_t N, Complex* X) co
 void Ofdm20Receiver::SearchPowers(const Complex* x, int32_t N, double* P) const {
   double re[128], im[128];
   SearchTransform(x, N, re, im);
-  for (int32_t k = 0; k < N; ++k) P[k] = re[k] * re[k] + im[k] * im[k];
+  for (int32_t k = 0; k + 1 < N; k += 2) {
+    Pair vr, vi;
+    __builtin_memcpy(&vr, re + k, sizeof vr);
+    __builtin_memcpy(&vi, im + k, sizeof vi);
+    const Pair p = vr * vr + vi * vi;
+    __builtin_memcpy(P + k, &p, sizeof p);
+  }
+  if (N % 2 != 0) P[N - 1] = re[N - 1] * re[N - 1] + im[N - 1] * im[N - 1];
 }
 
 void Ofdm20Receiver::SearchButterflies(int32_t N, double* re, double* im) const {
-  // 64 points have a sine table of their own, the others read the one of
-  // 128 points with a stride.
-  if (N == 64)
-    fspFftSlotButterflies(N, re, im, false, searchSine64_.data(), 0);
-  else
-    fspFftSlotButterflies(N, re, im, false, searchSine128_.data(), 7 - __builtin_ctz(uint32_t(N)));
+  SharedSearchTwiddles().Butterflies(N, re, im);
 }
 
 int32_t Ofdm20Receiver::RepetitionMetric(const double* I, const double* Q, double* out, int32_t W, int32_t D,
@@ -326,10 +380,22 @@ bool Ofdm20Receiver::BuildFineMoments(const Complex* x, int32_t N, double step, 
   }
   moments.terms = terms;
   moments.bins = nb + nb % 2;
+  double weight[128];  // n - c
+  for (int32_t n = 0; n < N; ++n) weight[n] = n - c;
   double factor = 1;  // 1 / m!
   for (int32_t m = 0; m < terms; ++m) {
     if (m > 0) {
-      for (int32_t n = 0; n < N; ++n) wr[n] *= n - c, wi[n] *= n - c;
+      for (int32_t n = 0; n + 1 < N; n += 2) {
+        Pair vr, vi, w;
+        __builtin_memcpy(&vr, wr + n, sizeof vr);
+        __builtin_memcpy(&vi, wi + n, sizeof vi);
+        __builtin_memcpy(&w, weight + n, sizeof w);
+        vr *= w;
+        vi *= w;
+        __builtin_memcpy(wr + n, &vr, sizeof vr);
+        __builtin_memcpy(wi + n, &vi, sizeof vi);
+      }
+      if (N % 2 != 0) wr[N - 1] *= weight[N - 1], wi[N - 1] *= weight[N - 1];
       factor /= m;
     }
     SearchTransform(wr, wi, N, re, im);
@@ -346,58 +412,96 @@ bool Ofdm20Receiver::BuildFineMoments(const Complex* x, int32_t N, double step, 
   return true;
 }
 
+namespace {
+
+constexpr int32_t kMostTerms = 16;  // Ofdm20Receiver::kMaxMoments
+
+// One pair of empty bins' coefficients of d^0 .. d^(kMaxMoments - 1).
+struct PairTerms {
+  Pair re[kMostTerms], im[kMostTerms];
+};
+
+// The energies of the steps +-k step (k = 0 .. 15) of the polynomials cut to
+// their first kTerms coefficients, added pair of bins after pair of bins
+// into plus[k] and minus[k]: p(+-d) = even(d^2) +- d odd(d^2) by Horner's
+// rule. The number of terms is fixed per instance, so the rule runs with
+// no loop of its own.
+template <int32_t kTerms>
+void StepEnergies(const PairTerms* c, int32_t pairs, double step, Pair* plus, Pair* minus) {
+  constexpr int32_t lastEven = (kTerms - 1) & ~1, lastOdd = kTerms >= 2 ? ((kTerms - 2) | 1) : -1;
+  for (int32_t b = 0; b < pairs; ++b) {
+    const Pair* cr = c[b].re;
+    const Pair* ci = c[b].im;
+    for (int32_t k = 0; k <= 15; ++k) {
+      const double d = k * step, d2 = d * d;
+      Pair er = cr[lastEven], ei = ci[lastEven];
+#pragma GCC unroll 16
+      for (int32_t m = lastEven - 2; m >= 0; m -= 2) {
+        er = cr[m] + d2 * er;
+        ei = ci[m] + d2 * ei;
+      }
+      Pair orr = {0, 0}, oi = {0, 0};
+      if constexpr (lastOdd > 0) {
+        orr = cr[lastOdd], oi = ci[lastOdd];
+#pragma GCC unroll 16
+        for (int32_t m = lastOdd - 2; m >= 1; m -= 2) {
+          orr = cr[m] + d2 * orr;
+          oi = ci[m] + d2 * oi;
+        }
+      }
+      const Pair pr = er + d * orr, pi = ei + d * oi, mr = er - d * orr, mi = ei - d * oi;
+      plus[k] += pr * pr + pi * pi;
+      minus[k] += mr * mr + mi * mi;
+    }
+  }
+}
+
+template <int32_t... kTerms>
+constexpr auto StepEnergyTable(std::integer_sequence<int32_t, kTerms...>) {
+  using Kernel = void (*)(const PairTerms*, int32_t, double, Pair*, Pair*);
+  return std::array<Kernel, sizeof...(kTerms)>{&StepEnergies<kTerms + 1>...};
+}
+
+// StepEnergies for 1 .. kMaxMoments terms, at index terms - 1.
+constexpr auto kStepEnergies =
+    StepEnergyTable(std::make_integer_sequence<int32_t, kMostTerms>{});
+
+}  // namespace
+
 int32_t Ofdm20Receiver::FineStageFromMoments(const FineMoments& moments, double offset, double step, double c) {
   // The stage's 31 steps k step from its middle, offset from the middle of
   // the moments: the polynomials in d moved to the stage's middle (a
   // Taylor shift) and cut to the terms the stage's own reach needs; the
   // energies by Horner's rule, all bins at once. The best k + 16.
-  typedef double Pair __attribute__((vector_size(16)));
+  static_assert(kMaxMoments == kMostTerms);
   const int32_t all = moments.terms, nb = moments.bins;
   const int32_t terms = std::min(TermsFor(15 * step * c, kMaxMoments), all);
-  Pair cr[kMaxMoments][64], ci[kMaxMoments][64];
   const int32_t pairs = nb / 2;
-  for (int32_t m = 0; m < all; ++m)
-    for (int32_t b = 0; b < pairs; ++b) {
-      __builtin_memcpy(&cr[m][b], &moments.re[m][2 * b], sizeof(Pair));
-      __builtin_memcpy(&ci[m][b], &moments.im[m][2 * b], sizeof(Pair));
+  if (all < 1 || all > kMaxMoments || pairs > 64) return 16;
+  PairTerms shifted[64];
+  for (int32_t b = 0; b < pairs; ++b) {
+    Pair* cr = shifted[b].re;
+    Pair* ci = shifted[b].im;
+    for (int32_t m = 0; m < all; ++m) {
+      __builtin_memcpy(&cr[m], &moments.re[m][2 * b], sizeof(Pair));
+      __builtin_memcpy(&ci[m], &moments.im[m][2 * b], sizeof(Pair));
     }
-  if (offset != 0) {
-    // Pass i of the shift settles the coefficient of d^i: only the first
-    // `terms` are wanted.
-    for (int32_t i = 0; i < terms && i + 1 < all; ++i)
-      for (int32_t m = all - 2; m >= i; --m)
-        for (int32_t b = 0; b < pairs; ++b) {
-          cr[m][b] += offset * cr[m + 1][b];
-          ci[m][b] += offset * ci[m + 1][b];
+    if (offset != 0) {
+      // Pass i of the shift settles the coefficient of d^i: only the first
+      // `terms` are wanted.
+      for (int32_t i = 0; i < terms && i + 1 < all; ++i)
+        for (int32_t m = all - 2; m >= i; --m) {
+          cr[m] += offset * cr[m + 1];
+          ci[m] += offset * ci[m + 1];
         }
+    }
   }
-  // The steps k and -k from the even and odd parts of the polynomials in
-  // d^2: p(+-d) = even(d^2) +- d odd(d^2).
+  Pair plus[16] = {}, minus[16] = {};
+  kStepEnergies[size_t(terms - 1)](shifted, pairs, step, plus, minus);
   double energy[31];
   for (int32_t k = 0; k <= 15; ++k) {
-    const double d = k * step, d2 = d * d;
-    Pair plus = {0, 0}, minus = {0, 0};
-    for (int32_t b = 0; b < pairs; ++b) {
-      const int32_t lastEven = (terms - 1) & ~1, lastOdd = terms >= 2 ? ((terms - 2) | 1) : -1;
-      Pair er = cr[lastEven][b], ei = ci[lastEven][b];
-      for (int32_t m = lastEven - 2; m >= 0; m -= 2) {
-        er = cr[m][b] + d2 * er;
-        ei = ci[m][b] + d2 * ei;
-      }
-      Pair orr = {0, 0}, oi = {0, 0};
-      if (lastOdd > 0) {
-        orr = cr[lastOdd][b], oi = ci[lastOdd][b];
-        for (int32_t m = lastOdd - 2; m >= 1; m -= 2) {
-          orr = cr[m][b] + d2 * orr;
-          oi = ci[m][b] + d2 * oi;
-        }
-      }
-      const Pair pr = er + d * orr, pi = ei + d * oi, mr = er - d * orr, mi = ei - d * oi;
-      plus += pr * pr + pi * pi;
-      minus += mr * mr + mi * mi;
-    }
-    energy[15 + k] = plus[0] + plus[1];
-    energy[15 - k] = minus[0] + minus[1];
+    energy[15 + k] = plus[k][0] + plus[k][1];
+    energy[15 - k] = minus[k][0] + minus[k][1];
   }
   double best = 1e30;
   int32_t kBest = 0;
@@ -499,14 +603,23 @@ int32_t Ofdm20Receiver::Collect(const WlanSegment& s, const Complex* X, int32_t 
       if (e != 0) out[n++] = X[Bin(4 * e, N)] * (shortSequence_[size_t((e + 16) % 16)].real() > 0 ? 1.0 : -1.0);
     return n;
   }
+  int32_t bins[8];
+  Complex values[8];
+  const int32_t nb = CollectedBins(s, N, bins);
+  for (int32_t j = 0; j < nb; ++j) values[j] = X[bins[j]];
+  return CollectSymbol(s, values, out);
+}
+
+[[gnu::always_inline]] inline int32_t Ofdm20Receiver::CollectSymbol(const WlanSegment& s, const Complex* values, Complex* out) {
+  int32_t n = 0;
   Complex sum = 0;
   for (int32_t j = 0; j < 4; ++j) {
-    out[n] = X[Bin(kPilots[j], N)] * kPilotSigns[j];
+    out[n] = values[n] * kPilotSigns[j];
     sum += out[n++];
   }
   if (s.signalType == kOfdmData6M || s.signalType == kOfdmData6M + 1) {
-    for (int32_t k : {-18, 10}) {
-      Complex v = X[Bin(k, N)];
+    for (int32_t j = 0; j < 2; ++j) {
+      Complex v = values[n];
       if ((v * std::conj(sum)).real() < 0) v = -v;
       out[n++] = v;
     }
@@ -522,6 +635,8 @@ void Ofdm20Receiver::ResetGridSpectra(double centre, int32_t N, double f, const 
   const double u = resampler_.Position(0, centre);
   gridBase_ = std::isfinite(u) && std::abs(u) < 1e15 ? int64_t(std::floor(u)) - reach : 0;
   gridBins_ = nb;
+  const double D = resampler_.PositionStep(s20_);
+  gridWhole_ = D == std::floor(D) && D >= 1 && D < 1e6;
   gridSpectra_.resize(size_t(2 * reach + 1) * size_t(nb > 0 ? nb : N));
   gridFilled_.assign(size_t(2 * reach + 1), 0);
   if (nb < 1) return;
@@ -570,76 +685,114 @@ void Ofdm20Receiver::ResetGridSpectra(double centre, int32_t N, double f, const 
   }
 }
 
-void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* bins, int32_t nb, Complex* X) {
+[[gnu::always_inline]] inline bool Ofdm20Receiver::GridSlotAt(double t, int32_t nb, size_t& slot, double& a) const {
   // With a whole number D of positions per working sample, the samples
   // from t (between positions i and i + 1, fraction a) are those from i and
   // from i + 1 (positions i + kD and i + 1 + kD) mixed as Resample
   // interpolates, (1 - a) and a; the frequency removal and the transform
   // being linear, so is the spectrum: the bins asked for (or the whole
   // spectrum) once per whole position, and mixed.
-  const double D = resampler_.PositionStep(s20_);
   const double u = resampler_.Position(0, t);
-  const size_t slots = gridFilled_.size();
-  const double i = std::floor(u);
-  const double slot = i - double(gridBase_);
-  if (!(D == std::floor(D) && D >= 1 && D < 1e6 && slot >= 0 && slot + 1 < double(slots) && nb == gridBins_)) {
+  // Kept positions lie within 1e15 + a few of zero: beyond 4e15 (and for
+  // NaN) t is outside them, and below it the integer part is exact, so i is
+  // floor(u) (zero keeps its sign as floor's does).
+  if (!gridWhole_ || !(std::abs(u) < 4e15)) return false;
+  double i = double(int64_t(u));
+  if (i > u) i -= 1;
+  if (u == 0) i = u;
+  const double k = i - double(gridBase_);
+  if (!(k >= 0 && k + 1 < double(gridFilled_.size()) && nb == gridBins_)) return false;
+  slot = size_t(k);
+  a = u - i;
+  return true;
+}
+
+const Ofdm20Receiver::Complex* Ofdm20Receiver::FillGridSlot(size_t k, int32_t N, double f) {
+  const int32_t nb = gridBins_;
+  const size_t width = size_t(nb > 0 ? nb : N);
+  Complex* spectrum = gridSpectra_.data() + k * width;
+  const double D = resampler_.PositionStep(s20_);
+  double re[128], im[128];
+  const size_t back = size_t(D);
+  if (nb > 0 && k >= back && gridFilled_[k - back] != 0) {
+    // One working sample after a filled position: slide.
+    resampler_.ReadPositions(0, gridBase_ + int64_t(k - back), int64_t(N) * int64_t(D), re, im, 2);
+    const Complex* before = gridSpectra_.data() + (k - back) * width;
+    for (int32_t j = 0; j < nb; ++j) {
+      const GridSlide& g = gridSlide_[size_t(j)];
+      spectrum[j] = Product(before[j] - Product(Complex(re[0], im[0]), g.first), g.back) +
+                    Product(Complex(re[1], im[1]), g.last);
+    }
+  } else if (nb > 0) {
+    resampler_.ReadPositions(0, gridBase_ + int64_t(k), int64_t(D), re, im, N);
+    GridBins(re, im, N, spectrum);
+  } else {
+    resampler_.ReadPositions(0, gridBase_ + int64_t(k), int64_t(D), re, im, N);
+    Complex x[128];
+    for (int32_t n = 0; n < N; ++n) x[n] = Complex(re[n], im[n]);
+    RemoveFrequency(x, N, f);
+    SearchTransform(x, N, spectrum);
+  }
+  gridFilled_[k] = 1;
+  return spectrum;
+}
+
+namespace {
+
+// The value between two whole positions' values, a of the way to the second.
+Complex Mix(double a, Complex first, Complex second) {
+  const double b = 1 - a;
+  return Complex(a * second.real() + b * first.real(), a * second.imag() + b * first.imag());
+}
+
+}  // namespace
+
+void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* bins, int32_t nb, Complex* X) {
+  size_t slot = 0;
+  double a = 0;
+  if (!GridSlotAt(t, nb, slot, a)) {
     Complex x[128];
     Resample(t, N, x);
     RemoveFrequency(x, N, f);
     SearchTransform(x, N, X);
     return;
   }
-  const double a = u - i, b = 1 - a;
-  const size_t width = size_t(nb > 0 ? nb : N);
-  const Complex* at[2];
-  for (int32_t e = 0; e < 2; ++e) {
-    const size_t k = size_t(slot) + size_t(e);
-    Complex* spectrum = gridSpectra_.data() + k * width;
-    if (gridFilled_[k] == 0) {
-      double re[128], im[128];
-      const size_t back = size_t(D);
-      if (nb > 0 && k >= back && gridFilled_[k - back] != 0) {
-        // One working sample after a filled position: slide.
-        resampler_.ReadPositions(0, gridBase_ + int64_t(k - back), int64_t(N) * int64_t(D), re, im, 2);
-        const Complex* before = gridSpectra_.data() + (k - back) * width;
-        for (int32_t j = 0; j < nb; ++j) {
-          const GridSlide& g = gridSlide_[size_t(j)];
-          spectrum[j] = Product(before[j] - Product(Complex(re[0], im[0]), g.first), g.back) +
-                        Product(Complex(re[1], im[1]), g.last);
-        }
-      } else if (nb > 0) {
-        resampler_.ReadPositions(0, gridBase_ + int64_t(k), int64_t(D), re, im, N);
-        GridBins(re, im, N, spectrum);
-      } else {
-        resampler_.ReadPositions(0, gridBase_ + int64_t(k), int64_t(D), re, im, N);
-        Complex x[128];
-        for (int32_t n = 0; n < N; ++n) x[n] = Complex(re[n], im[n]);
-        RemoveFrequency(x, N, f);
-        SearchTransform(x, N, spectrum);
-      }
-      gridFilled_[k] = 1;
-    }
-    at[e] = spectrum;
-  }
-  auto mix = [&](int32_t k, size_t from) {
-    X[k] = Complex(a * at[1][from].real() + b * at[0][from].real(), a * at[1][from].imag() + b * at[0][from].imag());
-  };
+  const Complex* first = GridSlot(slot, N, f);
+  const Complex* second = GridSlot(slot + 1, N, f);
   if (nb > 0) {
-    for (int32_t j = 0; j < nb; ++j) mix(bins[j], size_t(j));
+    for (int32_t j = 0; j < nb; ++j) X[bins[j]] = Mix(a, first[j], second[j]);
   } else {
-    for (int32_t k = 0; k < N; ++k) mix(k, size_t(k));
+    for (int32_t k = 0; k < N; ++k) X[k] = Mix(a, first[k], second[k]);
   }
+}
+
+[[gnu::always_inline]] inline void Ofdm20Receiver::GridValues(double t, int32_t N, double f, const int32_t* bins, int32_t nb, Complex* values) {
+  size_t slot = 0;
+  double a = 0;
+  if (nb > 0 && GridSlotAt(t, nb, slot, a)) {
+    const Complex* first = GridSlot(slot, N, f);
+    const Complex* second = GridSlot(slot + 1, N, f);
+    for (int32_t j = 0; j < nb; ++j) values[j] = Mix(a, first[j], second[j]);
+    return;
+  }
+  Complex X[128];
+  GridSpectrum(t, N, f, bins, nb, X);
+  for (int32_t j = 0; j < nb; ++j) values[j] = X[bins[j]];
 }
 
 void Ofdm20Receiver::GridBins(const double* re, const double* im, int32_t N, Complex* out) const {
   // y = x exp(-j f n) / N, then per bin or pair of bins +-b the sums of y
   // times cos and sin, two samples at a time (N even).
-  typedef double Pair __attribute__((vector_size(16)));
   double yr[128], yi[128];
-  for (int32_t n = 0; n < N; ++n) {
-    const double tr = gridTurnRe_[size_t(n)], ti = gridTurnIm_[size_t(n)];
-    yr[n] = re[n] * tr - im[n] * ti;
-    yi[n] = re[n] * ti + im[n] * tr;
+  for (int32_t n = 0; n < N; n += 2) {
+    Pair xr, xi, tr, ti;
+    __builtin_memcpy(&xr, re + n, sizeof xr);
+    __builtin_memcpy(&xi, im + n, sizeof xi);
+    __builtin_memcpy(&tr, gridTurnRe_.data() + n, sizeof tr);
+    __builtin_memcpy(&ti, gridTurnIm_.data() + n, sizeof ti);
+    const Pair vr = xr * tr - xi * ti, vi = xr * ti + xi * tr;
+    __builtin_memcpy(yr + n, &vr, sizeof vr);
+    __builtin_memcpy(yi + n, &vi, sizeof vi);
   }
   const double* c = gridCos_.data();
   const double* s = gridSin_.data();
@@ -688,13 +841,19 @@ void Ofdm20Receiver::GridSearch(WlanSegment& s, const Record& r, int32_t repetit
     for (int32_t o = -31; o <= 31; ++o) {
       if (pass == 1 && o == 0) continue;
       const double t = c0 + o * step;
-      GridSpectrum(t, N, s.phaseIncrement, bins, nb, X);
-      if (flat && nb > 0 && N == 64) {
-        for (int32_t j = 0; j < nb; ++j) X[bins[j]] *= equaliser_[size_t(bins[j])];
-      } else if (flat) {
-        ApplyFlatness(X, N);
+      double spread = 0;
+      if (nb > 0) {
+        // A symbol: only the bins it collects.
+        Complex values[8];
+        GridValues(t, N, s.phaseIncrement, bins, nb, values);
+        if (flat && N == 64)
+          for (int32_t j = 0; j < nb; ++j) values[j] *= equaliser_[size_t(bins[j])];
+        spread = Spread(v, CollectSymbol(s, values, v));
+      } else {
+        GridSpectrum(t, N, s.phaseIncrement, bins, nb, X);
+        if (flat) ApplyFlatness(X, N);
+        spread = Spread(v, Collect(s, X, N, v));
       }
-      const double spread = Spread(v, Collect(s, X, N, v));
       if (spread < best) {
         best = spread;
         c = t;
@@ -951,8 +1110,6 @@ void Ofdm20Receiver::ScaleSegment(WlanSegment& s) {
 }
 
 void Ofdm20Receiver::BuildStepTables() {
-  fspMakeSinTable(64, searchSine64_.data());
-  fspMakeSinTable(128, searchSine128_.data());
   fspMakeBitRevTable(128, searchBitReverse_.data());
   for (int32_t m = 0; m < 128; ++m) binTurn_[size_t(m)] = std::polar(1.0, -2 * kPi * m / 128);
   for (int32_t n = 0; n < 128; ++n) coarseTurn_[size_t(n)] = std::polar(1.0, -2 * kPi * n / (32.0 * 128));

@@ -239,6 +239,32 @@ TEST(Ofdm20GridSearch, SymbolPilotsSettleTheStart) {
   }
 }
 
+TEST(Ofdm20GridSearch, SixMegabitSymbolTurnsItsTwoDataTonesToThePilots) {
+  // A 6 Mbit/s symbol with faint pilots (0.01 of the data): the search
+  // collects data tones -18 and 10 as well, each turned to the side of the
+  // pilots' sum, so their BPSK values -1 and +1 agree at the true start,
+  // where the spread is least. Left as they are they would agree only
+  // where the delay turns them half a turn apart, 64 / 56 working samples
+  // away.
+  std::vector<std::pair<int32_t, Complex>> tones;
+  for (int32_t k = -26; k <= 26; ++k) {
+    if (k == 0) continue;
+    if (k == -21 || k == -7 || k == 7 || k == 21)
+      tones.push_back({k, k == 21 ? -0.01 : 0.01});
+    else
+      tones.push_back({k, k % 3 == 0 ? -1.0 : 1.0});  // -18: -1, 10: +1
+  }
+  const double s20 = 16.0, t0 = 1600.3;
+  for (const double off : {0.0, 0.7, -1.45, 1.9}) {
+    Bench20 b(Tones(tones, 4000, s20, 0.0, t0), s20);
+    WlanSegment s{};
+    s.signalType = kOfdmData6M;
+    s.start = t0 - 16 * s20 + off * s20;
+    b.receiver.GridSearch(s, Ofdm20Receiver::kSymbols, 0);
+    EXPECT_NEAR(s.start, t0 - 16 * s20, 0.02 * s20) << off;
+  }
+}
+
 TEST(Ofdm20GridSearch, RepetitionTwoMovesWithinItsReach) {
   // Wherever the start is, repetition 2 moves it by at most 31 x 2 s20 / 128 + 31 x 2 s20 / 4096.
   const double s20 = 2.0;

@@ -3,8 +3,11 @@
 // block, the coarse PSK, GMSK and FSK estimators, and the search that
 // minimises a carrier criterion over candidate frequencies.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "DemodConstants.h"
 #include "GPDemodEngine.h"
@@ -134,21 +137,52 @@ double GPDemodEngine::PhaseGridSpread(const DemodState& state, const double* pha
   // rows: the values centred on 0.
   const double period = rotating ? 2.0 * step : step, inverse = 1.0 / period;
   const double after = rotating ? 0.0 : step / 2.0;  // taken off the reduced value
-  auto turned = [&](int k) { return phases[k] - k * frequency + (rotating ? (k % 2 != 0 ? step : 0.0) : step / 2.0); };
-  long long lowest = 0, highest = 0;
-  auto keep = [&](int j, double value) {
-    const long long v = SpreadStep(value);
+  // The smallest and largest whole step, kept as doubles (every whole
+  // number SpreadStep gives is one exactly).
+  __m128d low = _mm_set1_pd(std::numeric_limits<double>::infinity());
+  __m128d high = _mm_set1_pd(-std::numeric_limits<double>::infinity());
+  auto keep = [&](int j, long long v) {
     steps[j] = v;
-    lowest = j == 0 ? v : std::min(lowest, v);
-    highest = j == 0 ? v : std::max(highest, v);
+    low = _mm_min_sd(low, _mm_set_sd(static_cast<double>(v)));
+    high = _mm_max_sd(high, _mm_set_sd(static_cast<double>(v)));
   };
+  // Reductions two at a time: symbols k (even, as j is) and k + stride, so
+  // the turn added is the same pair on every step. Their whole steps by
+  // truncation to 32 bits, which is SpreadStep's truncation while the
+  // scaled value stays below 2^31 in size (a reduced value less `after` is
+  // below 4 pi in size); a pair outside (a NaN) takes SpreadStep.
+  const double turnSecond = rotating ? (stride % 2 != 0 ? step : 0.0) : step / 2.0;
+  const __m128d turn = _mm_set_pd(turnSecond, rotating ? 0.0 : step / 2.0);
+  const __m128d vFrequency = _mm_set1_pd(frequency), vAfter = _mm_set1_pd(after);
+  const __m128d vScale = _mm_set1_pd(kSpreadScale), vLimit = _mm_set1_pd(0x1p31);
+  const __m128d advance = _mm_set1_pd(2.0 * stride);
+  __m128d index = _mm_set_pd(stride, 0.0);
   int j = 0, k = 0;
-  for (; j + 1 < count; j += 2, k += 2 * stride) {  // reductions two at a time
-    const PhasePair reduced = ReducedPhase(PhasePair{turned(k), turned(k + stride)}, period, inverse);
-    keep(j, reduced[0] - after);
-    keep(j + 1, reduced[1] - after);
+  for (; j + 1 < count; j += 2, k += 2 * stride, index = _mm_add_pd(index, advance)) {
+    const __m128d phase = _mm_set_pd(phases[k + stride], phases[k]);
+    const __m128d turned = _mm_add_pd(_mm_sub_pd(phase, _mm_mul_pd(index, vFrequency)), turn);
+    const __m128d value = _mm_sub_pd(ReducedPhase(turned, period, inverse), vAfter);
+    const __m128d scaled = _mm_mul_pd(value, vScale);
+    if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), scaled), vLimit)) != 3) [[unlikely]] {
+      keep(j, SpreadStep(_mm_cvtsd_f64(value)));
+      keep(j + 1, SpreadStep(_mm_cvtsd_f64(_mm_unpackhi_pd(value, value))));
+      continue;
+    }
+    const __m128i whole = _mm_cvttpd_epi32(scaled);
+    steps[j] = _mm_cvtsi128_si32(whole);
+    steps[j + 1] = _mm_cvtsi128_si32(_mm_srli_si128(whole, 4));
+    const __m128d exact = _mm_cvtepi32_pd(whole);
+    low = _mm_min_pd(low, exact);
+    high = _mm_max_pd(high, exact);
   }
-  for (; j < count; ++j, k += stride) keep(j, ReducedPhase(turned(k), period, inverse) - after);
+  for (; j < count; ++j, k += stride) {
+    const double turned = phases[k] - k * frequency + (rotating ? (k % 2 != 0 ? step : 0.0) : step / 2.0);
+    keep(j, SpreadStep(ReducedPhase(turned, period, inverse) - after));
+  }
+  const long long lowest =
+      static_cast<long long>(std::min(_mm_cvtsd_f64(low), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low))));
+  const long long highest =
+      static_cast<long long>(std::max(_mm_cvtsd_f64(high), _mm_cvtsd_f64(_mm_unpackhi_pd(high, high))));
   const double spread = SpreadOfSteps(steps, count, lowest, highest, period);
   m_arena.Release(1);
   return spread;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cmath>
 
 namespace Sorrel {
@@ -30,19 +32,22 @@ typedef double PhasePair __attribute__((vector_size(16)));
 // ReducedPhase(v, period, inverse) of both elements: the floor of the
 // product by truncation (the fraction test keeps to products below 1e6 in
 // size, where that is exact); a pair with an element outside the test
-// takes the single form for each.
+// takes the single form for each. In SSE2 intrinsics: GCC turns the lane
+// masks of generic vectors into scalar compares and conversions.
 inline PhasePair ReducedPhase(PhasePair v, double period, double inverse) {
-  typedef int IntPair __attribute__((vector_size(8)));
-  const PhasePair x = v * inverse;
-  const PhasePair size = x < 0.0 ? -x : x;
-  const PhasePair inside = size < 1e6 ? x : PhasePair{};
-  const PhasePair truncated = __builtin_convertvector(__builtin_convertvector(inside, IntPair), PhasePair);
-  const PhasePair whole = truncated > inside ? truncated - 1.0 : truncated;
-  const PhasePair part = x - whole;
-  const auto usable = (size < 1e6) & (part > 1e-7) & (part < 1.0 - 1e-7);
-  if (!usable[0] || !usable[1]) return PhasePair{ReducedPhase(v[0], period, inverse), ReducedPhase(v[1], period, inverse)};
-  const PhasePair r = v - period * whole;
-  return (r >= period) | (r < 0.0) ? PhasePair{} : r;
+  const __m128d x = _mm_mul_pd(v, _mm_set1_pd(inverse));
+  const __m128d size = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
+  const __m128d small = _mm_cmplt_pd(size, _mm_set1_pd(1e6));
+  const __m128d inside = _mm_and_pd(small, x);
+  const __m128d truncated = _mm_cvtepi32_pd(_mm_cvttpd_epi32(inside));
+  const __m128d whole = _mm_sub_pd(truncated, _mm_and_pd(_mm_cmpgt_pd(truncated, inside), _mm_set1_pd(1.0)));
+  const __m128d part = _mm_sub_pd(x, whole);
+  const __m128d usable = _mm_and_pd(_mm_and_pd(small, _mm_cmpgt_pd(part, _mm_set1_pd(1e-7))),
+                                    _mm_cmplt_pd(part, _mm_set1_pd(1.0 - 1e-7)));
+  if (_mm_movemask_pd(usable) != 3) return PhasePair{ReducedPhase(v[0], period, inverse), ReducedPhase(v[1], period, inverse)};
+  const __m128d r = _mm_sub_pd(v, _mm_mul_pd(_mm_set1_pd(period), whole));
+  const __m128d outside = _mm_or_pd(_mm_cmpge_pd(r, _mm_set1_pd(period)), _mm_cmplt_pd(r, _mm_setzero_pd()));
+  return _mm_andnot_pd(outside, r);
 }
 
 // The same value for a v that mostly lies in (0, 2 × period) (a reduced
@@ -56,15 +61,16 @@ inline double ReducedPhaseBelowTwoPeriods(double v, double period) {
   return ReducedPhase(v, period);
 }
 
-// The same for both elements of a pair.
+// The same for both elements of a pair (SSE2 intrinsics, as above).
 inline PhasePair ReducedPhaseBelowTwoPeriods(PhasePair v, double period) {
   constexpr double kBelowOne = 1.0 - 0x1p-50;
-  const auto first = (v > 0.0) & (v < period * kBelowOne);
-  const auto second = (v >= period) & (v < 2.0 * period * kBelowOne);
-  const auto either = first | second;
-  if (!either[0] || !either[1])
+  const __m128d vPeriod = _mm_set1_pd(period);
+  const __m128d first = _mm_and_pd(_mm_cmpgt_pd(v, _mm_setzero_pd()), _mm_cmplt_pd(v, _mm_set1_pd(period * kBelowOne)));
+  const __m128d second =
+      _mm_and_pd(_mm_cmpge_pd(v, vPeriod), _mm_cmplt_pd(v, _mm_set1_pd(2.0 * period * kBelowOne)));
+  if (_mm_movemask_pd(_mm_or_pd(first, second)) != 3)
     return PhasePair{ReducedPhaseBelowTwoPeriods(v[0], period), ReducedPhaseBelowTwoPeriods(v[1], period)};
-  return first ? v : v - period;
+  return _mm_or_pd(_mm_and_pd(first, v), _mm_andnot_pd(first, _mm_sub_pd(v, vPeriod)));
 }
 
 }  // namespace Sorrel

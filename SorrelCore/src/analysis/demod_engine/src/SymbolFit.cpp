@@ -7,6 +7,7 @@
 
 #include "DemodConstants.h"
 #include "GPDemodEngine.h"
+#include "fsp/atan2_batch.h"
 #include "fsp/demod_measures.h"
 #include "fsp/iq_routines.h"
 #include "sorrel/SorrelException.h"
@@ -58,25 +59,31 @@ double GPDemodEngine::FitPhaseAndFrequency(const double* mI, const double* mQ, c
   if (j < 8) return kNoFit;
   // The phase difference of measured and reference symbols, unwrapped along
   // the block from the phase steps of each; weighted by the measured power.
+  // The angles are taken a chunk at a time: the y and x of the measured
+  // steps, then of the reference steps (at the first symbol, the angles of
+  // the symbols themselves), then all their atan2 at once.
   double sumW = 0.0, sumWTheta = 0.0, sumWXX = 0.0, sumWXTheta = 0.0;
   double theta = 0.0;
   const double centre = j / 2.0;
-  for (int k = skipped; k < n; ++k) {
-    if (k == skipped) {
-      theta = std::atan2(mQ[k], mI[k]) - std::atan2(rQ[k], rI[k]);
-    } else {
-      const double measuredStep = std::atan2(mQ[k] * mI[k - 1] - mI[k] * mQ[k - 1],
-                                             mI[k] * mI[k - 1] + mQ[k] * mQ[k - 1]);
-      const double referenceStep = std::atan2(rQ[k] * rI[k - 1] - rI[k] * rQ[k - 1],
-                                              rI[k] * rI[k - 1] + rQ[k] * rQ[k - 1]);
-      theta += Wrapped(measuredStep - referenceStep);
+  constexpr int kChunk = 256;
+  double y[2 * kChunk], x[2 * kChunk];
+  for (int first = skipped; first < n; first += kChunk) {
+    const int count = std::min(kChunk, n - first);
+    fsp::fspSymbolStepComponents(mI, mQ, skipped, first, count, y, x);
+    fsp::fspSymbolStepComponents(rI, rQ, skipped, first, count, y + kChunk, x + kChunk);
+    fsp::fspAtan2Batch(y, x, y, count);
+    fsp::fspAtan2Batch(y + kChunk, x + kChunk, y + kChunk, count);
+    for (int c = 0; c < count; ++c) {
+      const int k = first + c;
+      const double measured = y[c], reference = y[kChunk + c];
+      theta = k == skipped ? measured - reference : theta + Wrapped(measured - reference);
+      const double w = mI[k] * mI[k] + mQ[k] * mQ[k];
+      const double offset = (k - skipped) - centre;
+      sumW += w;
+      sumWTheta += w * theta;
+      sumWXX += w * offset * offset;
+      sumWXTheta += w * offset * theta;
     }
-    const double w = mI[k] * mI[k] + mQ[k] * mQ[k];
-    const double x = (k - skipped) - centre;
-    sumW += w;
-    sumWTheta += w * theta;
-    sumWXX += w * x * x;
-    sumWXTheta += w * x * theta;
   }
   *slope = m_maximumFrequencyError > 0.0 && sumWXX > 0.0 ? sumWXTheta / sumWXX : 0.0;
   *phase = (sumW > 0.0 ? sumWTheta / sumW : 0.0) - *slope * (centre + skipped);

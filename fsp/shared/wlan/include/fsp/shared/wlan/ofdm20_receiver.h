@@ -136,6 +136,18 @@ class Ofdm20Receiver {
   // nb is 0 (its spectra at whole positions kept from ResetGridSpectra on,
   // which names the frequency and the bins of the search).
   void GridSpectrum(double t, int32_t N, double f, const int32_t* bins, int32_t nb, Complex* X);
+  // The same for bins asked for (nb > 0), their values in their order.
+  void GridValues(double t, int32_t N, double f, const int32_t* bins, int32_t nb, Complex* values);
+  // The kept whole position below t (slot) and t's fraction a of the way to
+  // the next, or false when t is outside them.
+  bool GridSlotAt(double t, int32_t nb, size_t& slot, double& a) const;
+  // The spectrum kept for slot k, worked out when it is first asked for.
+  const Complex* GridSlot(size_t k, int32_t N, double f) {
+    const size_t width = size_t(gridBins_ > 0 ? gridBins_ : N);
+    const Complex* spectrum = gridSpectra_.data() + k * width;
+    return gridFilled_[k] != 0 ? spectrum : FillGridSlot(k, N, f);
+  }
+  const Complex* FillGridSlot(size_t k, int32_t N, double f);
   void ResetGridSpectra(double centre, int32_t N, double f, const int32_t* bins, int32_t nb);
   // The bins asked for of N samples at one whole position (N even).
   void GridBins(const double* re, const double* im, int32_t N, Complex* out) const;
@@ -154,6 +166,8 @@ class Ofdm20Receiver {
   static void Turn(Complex* x, int32_t n, double phase, double f);
   // Known values of a spectrum by signal type (natural order).
   int32_t Collect(const WlanSegment& s, const Complex* X, int32_t N, Complex* out) const;
+  // Collect for a symbol from the values of its CollectedBins, in their order.
+  static int32_t CollectSymbol(const WlanSegment& s, const Complex* values, Complex* out);
   // The bins Collect reads for a symbol (at most 6), or 0 for the
   // trainings, which read most of the spectrum.
   int32_t CollectedBins(const WlanSegment& s, int32_t N, int32_t* bins) const;
@@ -210,6 +224,7 @@ class Ofdm20Receiver {
   // bins asked for (through the taps of each), or all N when that is 0.
   int64_t gridBase_ = 0;
   int32_t gridBins_ = 0;
+  bool gridWhole_ = false;  // a whole number of positions per working sample
   // y's turn exp(-j f n) / N; per bin or pair of bins +-b (the first of a
   // pair is b) the cos and sin of 2 pi b n / N, N each.
   std::vector<double> gridTurnRe_, gridTurnIm_, gridCos_, gridSin_;
@@ -227,10 +242,8 @@ class Ofdm20Receiver {
   // exp(-j 2 pi n / (32 x 128)): a 32nd of a bin at 128 points (every
   // second one at 64).
   std::array<Complex, 128> coarseTurn_{};
-  // The search transforms' sine tables (64 and 128 points) and the bit
-  // reversal of 128 points (that of fewer is it shifted down).
-  std::array<double, 80> searchSine64_{};
-  std::array<double, 160> searchSine128_{};
+  // The search transforms' bit reversal of 128 points (that of fewer is it
+  // shifted down).
   std::array<int32_t, 128> searchBitReverse_{};
   std::vector<Complex> gridSpectra_;
   std::vector<uint8_t> gridFilled_;

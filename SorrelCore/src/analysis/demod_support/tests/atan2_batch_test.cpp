@@ -1,0 +1,194 @@
+#include "fsp/atan2_batch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace fsp {
+namespace {
+
+// The distance of got from the exact angle (atan2l, 64-bit significand), in
+// units in the last place of the double nearest the exact angle.
+double UlpError(double got, long double exact) {
+  const double nearest = static_cast<double>(exact);
+  const double ulp = std::nextafter(std::fabs(nearest), std::numeric_limits<double>::infinity()) - std::fabs(nearest);
+  return static_cast<double>(std::fabs(static_cast<long double>(got) - exact) / ulp);
+}
+
+std::vector<double> Batch(const std::vector<double>& y, const std::vector<double>& x) {
+  std::vector<double> out(y.size(), -7.0);
+  fspAtan2Batch(y.data(), x.data(), out.data(), static_cast<int>(y.size()));
+  return out;
+}
+
+TEST(Atan2BatchTest, WithinTwoUlpOverThePlane) {
+  // Every direction on a fine grid (octant edges, exact diagonals included),
+  // at radii from subnormal to 2^1000, and random pairs of any magnitude.
+  std::vector<double> y, x;
+  for (int k = -4000; k <= 4000; ++k) {
+    const double angle = std::numbers::pi * k / 4000.0;
+    for (double radius : {0x1p-1060, 1e-300, 1e-8, 1.0, 3.5, 1e8, 1e300}) {
+      y.push_back(radius * std::sin(angle));
+      x.push_back(radius * std::cos(angle));
+    }
+  }
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), exponent(-300.0, 300.0);
+  for (int k = 0; k < 200000; ++k) {
+    y.push_back(unit(random) * std::pow(10.0, exponent(random)));
+    x.push_back(unit(random) * std::pow(10.0, exponent(random)));
+  }
+  for (int k = 0; k < 200000; ++k) {
+    y.push_back(unit(random));
+    x.push_back(unit(random));
+  }
+  const std::vector<double> out = Batch(y, x);
+  double worst = 0.0;
+  size_t worstAt = 0;
+  for (size_t k = 0; k < y.size(); ++k) {
+    const double error = UlpError(out[k], atan2l(static_cast<long double>(y[k]), static_cast<long double>(x[k])));
+    if (error > worst) {
+      worst = error;
+      worstAt = k;
+    }
+  }
+  EXPECT_LE(worst, 2.0) << "y " << y[worstAt] << " x " << x[worstAt];
+}
+
+TEST(Atan2BatchTest, ExactAnglesAndSpecialValuesAsStdAtan2) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {0.0, -0.0, 1.0, -1.0, 0x1p-1074, -0x1p-1074, 1e-310, 0x1p1000, 0x1p1001,
+                           std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(), inf, -inf, nan};
+  std::vector<double> y, x;
+  for (double a : values)
+    for (double b : values) {
+      y.push_back(a);
+      x.push_back(b);
+    }
+  const std::vector<double> out = Batch(y, x);
+  for (size_t k = 0; k < y.size(); ++k) {
+    const double expected = std::atan2(y[k], x[k]);
+    if (std::isnan(expected)) {
+      EXPECT_TRUE(std::isnan(out[k])) << "y " << y[k] << " x " << x[k];
+    } else if (std::fabs(y[k]) == std::fabs(x[k]) || y[k] == 0.0 || x[k] == 0.0 || std::isinf(y[k]) ||
+               std::isinf(x[k])) {
+      // On the axes and the diagonals the angle is a multiple of pi/4: the
+      // nearest double exactly, with the sign of y.
+      EXPECT_EQ(out[k], expected) << "y " << y[k] << " x " << x[k];
+      EXPECT_EQ(std::signbit(out[k]), std::signbit(expected)) << "y " << y[k] << " x " << x[k];
+    } else {
+      EXPECT_LE(UlpError(out[k], atan2l(static_cast<long double>(y[k]), static_cast<long double>(x[k]))), 2.0)
+          << "y " << y[k] << " x " << x[k];
+    }
+  }
+  const double quarter = std::numbers::pi / 4;
+  const std::vector<double> diagonal = Batch({1.0, 1.0, -1.0, -1.0, 3.0}, {1.0, -1.0, 1.0, -1.0, 3.0});
+  EXPECT_EQ(diagonal, (std::vector<double>{quarter, 3 * quarter, -quarter, -3 * quarter, quarter}));
+}
+
+TEST(Atan2BatchTest, EachValueAloneInPlaceAndAtAnyPosition) {
+  // A value's angle is the same whatever its neighbours, its position (odd
+  // counts end on a lone value) and whether out is y or x.
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> unit(-2.0, 2.0);
+  std::vector<double> y(9), x(9);
+  for (size_t k = 0; k < y.size(); ++k) {
+    y[k] = unit(random);
+    x[k] = unit(random);
+  }
+  y[4] = std::numeric_limits<double>::infinity();  // a lane std::atan2 handles
+  const std::vector<double> all = Batch(y, x);
+  for (int n = 0; n <= 9; ++n)
+    for (int first = 0; first + n <= 9; ++first) {
+      std::vector<double> out(n + 1, -7.0);
+      fspAtan2Batch(y.data() + first, x.data() + first, out.data(), n);
+      for (int k = 0; k < n; ++k) EXPECT_EQ(out[k], all[first + k]) << first << " " << n;
+      EXPECT_EQ(out[n], -7.0);
+    }
+  std::vector<double> inY = y, inX = x;
+  fspAtan2Batch(inY.data(), x.data(), inY.data(), 9);
+  fspAtan2Batch(y.data(), inX.data(), inX.data(), 9);
+  EXPECT_EQ(inY, all);
+  EXPECT_EQ(inX, all);
+  for (size_t k = 0; k < y.size(); ++k) EXPECT_EQ(all[k], Batch({y[k]}, {x[k]})[0]);
+}
+
+TEST(Atan2BatchTest, GuardedFormSettlesTheAxes) {
+  // Off the axes the guarded form is the plain one; on them: pi for y = +-0
+  // and x < 0, else 0 for y = +-0 (the origin and a NaN x too), +-pi/2 by
+  // y > 0 for x = +-0 (a NaN y too).
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double pi = std::numbers::pi;
+  struct Case {
+    double y, x, expected;
+  };
+  const Case cases[] = {{0.0, -1.0, pi},       {-0.0, -1.0, pi},       {0.0, -inf, pi},      {-0.0, -0x1p-1074, pi},
+                        {0.0, 1.0, 0.0},       {-0.0, 2.0, 0.0},       {0.0, 0.0, 0.0},      {-0.0, -0.0, 0.0},
+                        {0.0, nan, 0.0},       {3.0, 0.0, pi / 2},     {3.0, -0.0, pi / 2},  {-3.0, 0.0, -pi / 2},
+                        {inf, -0.0, pi / 2},   {nan, 0.0, -pi / 2}};
+  std::vector<double> y, x;
+  for (const Case& c : cases) {
+    y.push_back(c.y);
+    x.push_back(c.x);
+  }
+  std::vector<double> out(y.size());
+  fspAtan2GuardedBatch(y.data(), x.data(), out.data(), static_cast<int>(y.size()));
+  for (size_t k = 0; k < y.size(); ++k) {
+    EXPECT_EQ(out[k], cases[k].expected) << "y " << y[k] << " x " << x[k];
+    EXPECT_FALSE(std::signbit(out[k]) && cases[k].expected == 0.0) << "y " << y[k] << " x " << x[k];
+  }
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::vector<double> offY(101), offX(101), guarded(101);
+  for (int k = 0; k < 101; ++k) {
+    offY[k] = unit(random);
+    offX[k] = unit(random);
+  }
+  offY[50] = nan;
+  fspAtan2GuardedBatch(offY.data(), offX.data(), guarded.data(), 101);
+  const std::vector<double> plain = Batch(offY, offX);
+  for (int k = 0; k < 101; ++k) {
+    if (k == 50) {
+      EXPECT_TRUE(std::isnan(guarded[k]));
+    } else {
+      EXPECT_EQ(guarded[k], plain[k]);
+    }
+  }
+}
+
+TEST(Atan2BatchTest, StepComponentsAreTheProductWithThePreviousConjugate) {
+  // z[k] conj(z[k - 1]) by complex arithmetic; z[start] itself; every block
+  // of a run (odd and even counts, starting at the run's start or after it).
+  const std::vector<std::complex<double>> z = {{1.0, 2.0},  {-3.0, 0.5}, {0.25, -4.0}, {2.0, 2.0},
+                                               {-1.0, -1.5}, {0.5, 0.0},  {3.0, -1.0},  {-2.5, 1.5}};
+  std::vector<double> i, q;
+  for (const auto& v : z) {
+    i.push_back(v.real());
+    q.push_back(v.imag());
+  }
+  const int size = static_cast<int>(z.size());
+  for (int start = 0; start < 2; ++start)
+    for (int first = start; first < size; ++first)
+      for (int count = 0; first + count <= size; ++count) {
+        std::vector<double> y(count + 1, -7.0), x(count + 1, -7.0);
+        fspSymbolStepComponents(i.data(), q.data(), start, first, count, y.data(), x.data());
+        for (int c = 0; c < count; ++c) {
+          const int k = first + c;
+          const std::complex<double> expected = k == start ? z[k] : z[k] * std::conj(z[k - 1]);
+          EXPECT_DOUBLE_EQ(y[c], expected.imag()) << start << " " << first << " " << count << " " << c;
+          EXPECT_DOUBLE_EQ(x[c], expected.real()) << start << " " << first << " " << count << " " << c;
+        }
+        EXPECT_EQ(y[count], -7.0);
+        EXPECT_EQ(x[count], -7.0);
+      }
+}
+
+}  // namespace
+}  // namespace fsp
