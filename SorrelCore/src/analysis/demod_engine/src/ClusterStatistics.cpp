@@ -27,6 +27,7 @@ bool GapWeightedSum(const long long* gaps, int n, long long* outside, int* bins,
   const int most = n / 16 + 8;
   int m = 0;
   long long largest = 0;  // of the counted gaps
+#pragma GCC unroll 4
   for (int k = 0; k < n; ++k) {
     const long long g = gaps[k];
     if (static_cast<unsigned long long>(g) < static_cast<unsigned long long>(kGapBins)) {
@@ -42,6 +43,7 @@ bool GapWeightedSum(const long long* gaps, int n, long long* outside, int* bins,
   long long position = 0;  // gaps taken so far
   int o = 0;
   for (; o < m && outside[o] < 0; ++o, ++position) sum += (n - position) * outside[o];
+#pragma GCC unroll 4
   for (long long v = 0; v <= largest; ++v) {
     // The c equal gaps take positions position .. position + c - 1 (none
     // for an empty bin).
@@ -114,6 +116,7 @@ bool GPDemodEngine::SortIntegersWithin(long long* values, int n, long long lowes
   // Counts into starting positions.
   const auto positions = [](int* c, int size) {
     int position = 0;
+#pragma GCC unroll 4
     for (int b = 0; b < size; ++b) {
       const int here = c[b];
       c[b] = position;
@@ -125,6 +128,7 @@ bool GPDemodEngine::SortIntegersWithin(long long* values, int n, long long lowes
     int* highCount = count + lowSize;
     const unsigned long long mask = static_cast<unsigned long long>(lowSize - 1);
     std::fill(count, count + lowSize + highSize, 0);
+#pragma GCC unroll 4
     for (int k = 0; k < n; ++k) {
       const unsigned long long d = offset(values[k]);
       ++lowCount[d & mask];
@@ -132,7 +136,9 @@ bool GPDemodEngine::SortIntegersWithin(long long* values, int n, long long lowes
     }
     positions(lowCount, lowSize);
     positions(highCount, highSize);
+#pragma GCC unroll 4
     for (int k = 0; k < n; ++k) other[lowCount[offset(values[k]) & mask]++] = values[k];
+#pragma GCC unroll 4
     for (int k = 0; k < n; ++k) values[highCount[offset(other[k]) >> lowBits]++] = other[k];
   } else {
     const int buckets = 1 << digitBits;
@@ -198,6 +204,7 @@ double GPDemodEngine::SpreadOfSteps(long long* steps, int n, long long lowest, l
   int* bins = reinterpret_cast<int*>(outside + n);
   const long long span = static_cast<long long>(period * kSpreadScale);
   SortIntegersWithin(steps, n, lowest, highest);
+#pragma GCC unroll 4
   for (int k = 0; k + 1 < n; ++k) gaps[k] = steps[k + 1] - steps[k];
   gaps[n - 1] = steps[0] + span - steps[n - 1];
   // The sum over k of the k smallest gaps: small when most neighbours sit
