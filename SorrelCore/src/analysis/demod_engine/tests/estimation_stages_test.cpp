@@ -12,6 +12,7 @@
 
 #include "demod_test_support.h"
 #include "PhaseReduction.h"
+#include "SubsetBound.h"
 #include "sorrel/SorrelException.h"
 
 namespace Sorrel::estimation_stages_test {
@@ -477,6 +478,58 @@ TEST(ReducedPhaseTest, ShortcutsGiveTheDivisionsValue) {
       ASSERT_EQ(once, divided) << v << " " << period;
     }
   }
+}
+
+// Every second value bounds the cluster spread of all from below: never
+// surely above the spread of all values itself, also where the bound is
+// exact (each value twice: half the gaps are zero, the others those of the
+// half); far below the spread of scattered values it rules them out; fewer
+// than 16 values in the half are never asked for.
+TEST_F(EstimationStagesTest, HalfOfTheValuesBoundTheClusterSpreadFromBelow) {
+  std::mt19937 random(47);
+  auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+  const double period = kPi / 2.0;
+  struct Case {
+    const char* name;
+    int n;
+    std::function<double(int, const std::vector<double>&)> value;
+  };
+  const Case cases[] = {
+      {"uniform", 4096, [&](int, const std::vector<double>&) { return uniform(0.0, period); }},
+      {"each value twice", 4096,
+       [&](int k, const std::vector<double>& v) { return k % 2 == 1 ? v[k - 1] : uniform(0.0, period); }},
+      {"tight cluster and outliers", 4095,
+       [&](int k, const std::vector<double>&) { return k % 97 == 0 ? uniform(0.0, period) : 0.7 + uniform(0.0, 1e-4); }},
+      {"two clusters", 513, [&](int k, const std::vector<double>&) { return 0.4 * (k % 2) + uniform(0.0, 1e-3); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> values(c.n);
+    for (int k = 0; k < c.n; ++k) values[k] = c.value(k, values);
+    const double all = engine_->ClusterSpread(values.data(), c.n, period);
+    int asked = 0;
+    auto spreadOfEvery = [&](int stride) {
+      ++asked;
+      std::vector<double> subset;
+      for (int k = 0; k < c.n; k += stride) subset.push_back(values[k]);
+      return engine_->ClusterSpread(subset.data(), static_cast<int>(subset.size()), period);
+    };
+    EXPECT_FALSE(HalfSubsetSurelyAbove(c.n, all, spreadOfEvery)) << c.name;
+    EXPECT_EQ(asked, 1) << c.name;
+  }
+  std::vector<double> scattered(4096);
+  for (double& v : scattered) v = uniform(0.0, period);
+  auto scatteredHalf = [&](int stride) {
+    std::vector<double> subset;
+    for (size_t k = 0; k < scattered.size(); k += stride) subset.push_back(scattered[k]);
+    return engine_->ClusterSpread(subset.data(), static_cast<int>(subset.size()), period);
+  };
+  const double all = engine_->ClusterSpread(scattered.data(), 4096, period);
+  EXPECT_TRUE(HalfSubsetSurelyAbove(4096, all / 4.0, scatteredHalf));
+  EXPECT_FALSE(HalfSubsetSurelyAbove(4096, all, [](int) { return -1.0; })) << "a metric that cannot be computed";
+  int asked = 0;
+  EXPECT_FALSE(HalfSubsetSurelyAbove(30, 0.0, [&](int) { return ++asked, 1.0; }));
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(engine_->Arena().BlockCount(), 0);
 }
 
 // The carrier search passes over candidates whose lower bound is above the
