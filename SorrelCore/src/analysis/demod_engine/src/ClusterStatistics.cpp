@@ -3,6 +3,8 @@
 // two-level means, the phase histogram peak, the circular cluster spread,
 // and the bucket sorts they rest on.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -17,6 +19,7 @@ namespace {
 
 // Gaps below this many integer steps are counted per value, not sorted.
 constexpr int kGapBins = 2048;
+static_assert(kGapBins % 4 == 0, "the gap counts are taken four at a time");
 
 // The sum over k of (n - k) times the k-th smallest of gaps[0 .. n-1] (k
 // from 0), as a whole number. The gaps in [0, kGapBins) are counted per
@@ -43,13 +46,19 @@ bool GapWeightedSum(const long long* gaps, int n, long long* outside, int* bins,
   long long position = 0;  // gaps taken so far
   int o = 0;
   for (; o < m && outside[o] < 0; ++o, ++position) sum += (n - position) * outside[o];
-#pragma GCC unroll 4
-  for (long long v = 0; v <= largest; ++v) {
-    // The c equal gaps take positions position .. position + c - 1 (none
-    // for an empty bin).
-    const long long c = bins[v];
-    sum += v * (c * (n - position) - c * (c - 1) / 2);
-    position += c;
+  // Four bins at a time (largest < kGapBins, a multiple of four): four
+  // empty ones add nothing and are passed over.
+  const __m128i none = _mm_setzero_si128();
+  for (long long first = 0; first <= largest; first += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bins + first));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, none)) == 0xffff) continue;
+    for (long long v = first; v < first + 4; ++v) {
+      // The c equal gaps take positions position .. position + c - 1
+      // (none for an empty bin, and none past the largest).
+      const long long c = bins[v];
+      sum += v * (c * (n - position) - c * (c - 1) / 2);
+      position += c;
+    }
   }
   for (; o < m; ++o, ++position) sum += (n - position) * outside[o];
   *result = sum;
