@@ -86,6 +86,18 @@ bool GPDemodEngine::SortIntegers(long long* values, int n) {
 
 bool GPDemodEngine::SortIntegersWithin(long long* values, int n, long long lowest, long long highest) {
   if (n <= 1 || lowest == highest) return true;
+  // A handful of values (the carrier search's smallest subsets and their
+  // gaps): insertion, cheaper than any table of counts.
+  constexpr int kHandful = 24;
+  if (n <= kHandful) {
+    for (int k = 1; k < n; ++k) {
+      const long long v = values[k];
+      int at = k;
+      for (; at > 0 && values[at - 1] > v; --at) values[at] = values[at - 1];
+      values[at] = v;
+    }
+    return true;
+  }
   // Counting by digits of the distance from the smallest value, the lowest
   // digit first (each pass keeps the order of the one before): digits of
   // 11 bits (6 for fewer than 128 values); one digit for a range that fits

@@ -431,6 +431,10 @@ TEST_F(EstimationStagesTest, SortIntegersMatchesStdSort) {
       {"few, two narrow digits", 63, [&](int) { return uniform(-2000, 2000); }},
       {"few, many narrow digits", 127, [&](int) { return uniform(-205887, 205887); }},
       {"few, whole type", 90, [&](int k) { return k % 2 == 0 ? uniform(LLONG_MIN, LLONG_MAX) : -7LL; }},
+      {"a handful, descending with ties", 16, [&](int k) { return 1000LL - 100 * (k / 2); }},
+      {"a handful, whole type", 24, [&](int k) { return k % 5 == 0 ? LLONG_MIN : uniform(LLONG_MIN, LLONG_MAX); }},
+      {"just over a handful", 25, [&](int) { return uniform(-205887, 205887); }},
+      {"two", 2, [&](int k) { return 9LL - k; }},
       {"whole type", 500, [&](int k) {
          return k % 3 == 0 ? LLONG_MIN : k % 3 == 1 ? LLONG_MAX : uniform(LLONG_MIN, LLONG_MAX);
        }},
