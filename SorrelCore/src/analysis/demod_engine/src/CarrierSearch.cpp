@@ -12,6 +12,7 @@
 #include "DemodConstants.h"
 #include "GPDemodEngine.h"
 #include "PhaseReduction.h"
+#include "SubsetBound.h"
 #include "fsp/amplitude_rings.h"
 #include "fsp/coarse_carrier.h"
 #include "fsp/demod_measures.h"
@@ -147,30 +148,33 @@ double GPDemodEngine::PhaseGridSpread(const DemodState& state, const double* pha
     high = _mm_max_sd(high, _mm_set_sd(static_cast<double>(v)));
   };
   // Reductions two at a time: symbols k (even, as j is) and k + stride, so
-  // the turn added is the same pair on every step. Their whole steps by
-  // truncation to 32 bits, which is SpreadStep's truncation while the
-  // scaled value stays below 2^31 in size (a reduced value less `after` is
-  // below 4 pi in size); a pair outside (a NaN) takes SpreadStep.
+  // the turn added is the same pair on every step. Where both take the
+  // lane reduction, their whole steps by truncation to 32 bits, which is
+  // SpreadStep's truncation: a reduced value there lies in [0, period), so
+  // less `after` it is below 3 pi in size and the scaled value far below
+  // 2^31. A pair outside the lane reduction takes the single forms.
   const double turnSecond = rotating ? (stride % 2 != 0 ? step : 0.0) : step / 2.0;
   const __m128d turn = _mm_set_pd(turnSecond, rotating ? 0.0 : step / 2.0);
   const __m128d vFrequency = _mm_set1_pd(frequency), vAfter = _mm_set1_pd(after);
-  const __m128d vScale = _mm_set1_pd(kSpreadScale), vLimit = _mm_set1_pd(0x1p31);
+  const __m128d vScale = _mm_set1_pd(kSpreadScale);
   const __m128d advance = _mm_set1_pd(2.0 * stride);
   __m128d index = _mm_set_pd(stride, 0.0);
   int j = 0, k = 0;
+#pragma GCC unroll 2
   for (; j + 1 < count; j += 2, k += 2 * stride, index = _mm_add_pd(index, advance)) {
     const __m128d phase = _mm_set_pd(phases[k + stride], phases[k]);
     const __m128d turned = _mm_add_pd(_mm_sub_pd(phase, _mm_mul_pd(index, vFrequency)), turn);
-    const __m128d value = _mm_sub_pd(ReducedPhase(turned, period, inverse), vAfter);
-    const __m128d scaled = _mm_mul_pd(value, vScale);
-    if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), scaled), vLimit)) != 3) [[unlikely]] {
-      keep(j, SpreadStep(_mm_cvtsd_f64(value)));
-      keep(j + 1, SpreadStep(_mm_cvtsd_f64(_mm_unpackhi_pd(value, value))));
+    PhasePair reduced;
+    if (!ReducedPhaseInLanes(turned, period, inverse, &reduced)) [[unlikely]] {
+      keep(j, SpreadStep(ReducedPhase(turned[0], period, inverse) - after));
+      keep(j + 1, SpreadStep(ReducedPhase(turned[1], period, inverse) - after));
       continue;
     }
+    const __m128d scaled = _mm_mul_pd(_mm_sub_pd(reduced, vAfter), vScale);
+    // Both whole steps sign-extended to 64 bits (each lane's sign word
+    // beside it) and stored together.
     const __m128i whole = _mm_cvttpd_epi32(scaled);
-    steps[j] = _mm_cvtsi128_si32(whole);
-    steps[j + 1] = _mm_cvtsi128_si32(_mm_srli_si128(whole, 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + j), _mm_unpacklo_epi32(whole, _mm_srai_epi32(whole, 31)));
     const __m128d exact = _mm_cvtepi32_pd(whole);
     low = _mm_min_pd(low, exact);
     high = _mm_max_pd(high, exact);
@@ -203,11 +207,15 @@ double GPDemodEngine::SearchFrequency(DemodState& state, CarrierSearch& search, 
   const int half = std::max(search.steps / 2, 1);
   const double step = n > 1 ? search.span / half / (n - 1) : 0.0;
   // Criterion 2 is the circular cluster metric of the phases (in steps):
-  // candidates that its subsets rule out need no full sort.
+  // candidates that its subsets rule out need no full sort. After the
+  // shared subsets (every 256th, every 8th value) every second value is
+  // tried: it rules out most of the candidates the others leave, at half
+  // the cost of the full metric.
   auto surelyWorse = [&](double f, double best) {
-    return ed == 2 && fsp::fspClusterMetricSurelyAbove(n, best, [&](int stride) {
-             return PhaseGridSpread(state, phases, n, f, stride);
-           });
+    if (ed != 2) return false;
+    const auto spreadOfEvery = [&](int stride) { return PhaseGridSpread(state, phases, n, f, stride); };
+    return fsp::fspClusterMetricSurelyAbove(n, best, spreadOfEvery) ||
+           HalfSubsetSurelyAbove(n, best, spreadOfEvery);
   };
   const fsp::SymmetricSearchResult found = fsp::fspSymmetricSearch(
       search.frequency, half, step,

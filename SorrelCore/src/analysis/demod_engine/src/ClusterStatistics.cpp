@@ -3,6 +3,8 @@
 // two-level means, the phase histogram peak, the circular cluster spread,
 // and the bucket sorts they rest on.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -17,6 +19,7 @@ namespace {
 
 // Gaps below this many integer steps are counted per value, not sorted.
 constexpr int kGapBins = 2048;
+static_assert(kGapBins % 4 == 0, "the gap counts are taken four at a time");
 
 // The sum over k of (n - k) times the k-th smallest of gaps[0 .. n-1] (k
 // from 0), as a whole number. The gaps in [0, kGapBins) are counted per
@@ -27,6 +30,7 @@ bool GapWeightedSum(const long long* gaps, int n, long long* outside, int* bins,
   const int most = n / 16 + 8;
   int m = 0;
   long long largest = 0;  // of the counted gaps
+#pragma GCC unroll 4
   for (int k = 0; k < n; ++k) {
     const long long g = gaps[k];
     if (static_cast<unsigned long long>(g) < static_cast<unsigned long long>(kGapBins)) {
@@ -42,12 +46,19 @@ bool GapWeightedSum(const long long* gaps, int n, long long* outside, int* bins,
   long long position = 0;  // gaps taken so far
   int o = 0;
   for (; o < m && outside[o] < 0; ++o, ++position) sum += (n - position) * outside[o];
-  for (long long v = 0; v <= largest; ++v) {
-    // The c equal gaps take positions position .. position + c - 1 (none
-    // for an empty bin).
-    const long long c = bins[v];
-    sum += v * (c * (n - position) - c * (c - 1) / 2);
-    position += c;
+  // Four bins at a time (largest < kGapBins, a multiple of four): four
+  // empty ones add nothing and are passed over.
+  const __m128i none = _mm_setzero_si128();
+  for (long long first = 0; first <= largest; first += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bins + first));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, none)) == 0xffff) continue;
+    for (long long v = first; v < first + 4; ++v) {
+      // The c equal gaps take positions position .. position + c - 1
+      // (none for an empty bin, and none past the largest).
+      const long long c = bins[v];
+      sum += v * (c * (n - position) - c * (c - 1) / 2);
+      position += c;
+    }
   }
   for (; o < m; ++o, ++position) sum += (n - position) * outside[o];
   *result = sum;
@@ -75,6 +86,18 @@ bool GPDemodEngine::SortIntegers(long long* values, int n) {
 
 bool GPDemodEngine::SortIntegersWithin(long long* values, int n, long long lowest, long long highest) {
   if (n <= 1 || lowest == highest) return true;
+  // A handful of values (the carrier search's smallest subsets and their
+  // gaps): insertion, cheaper than any table of counts.
+  constexpr int kHandful = 24;
+  if (n <= kHandful) {
+    for (int k = 1; k < n; ++k) {
+      const long long v = values[k];
+      int at = k;
+      for (; at > 0 && values[at - 1] > v; --at) values[at] = values[at - 1];
+      values[at] = v;
+    }
+    return true;
+  }
   // Counting by digits of the distance from the smallest value, the lowest
   // digit first (each pass keeps the order of the one before): digits of
   // 11 bits (6 for fewer than 128 values); one digit for a range that fits
@@ -114,6 +137,7 @@ bool GPDemodEngine::SortIntegersWithin(long long* values, int n, long long lowes
   // Counts into starting positions.
   const auto positions = [](int* c, int size) {
     int position = 0;
+#pragma GCC unroll 4
     for (int b = 0; b < size; ++b) {
       const int here = c[b];
       c[b] = position;
@@ -125,6 +149,7 @@ bool GPDemodEngine::SortIntegersWithin(long long* values, int n, long long lowes
     int* highCount = count + lowSize;
     const unsigned long long mask = static_cast<unsigned long long>(lowSize - 1);
     std::fill(count, count + lowSize + highSize, 0);
+#pragma GCC unroll 4
     for (int k = 0; k < n; ++k) {
       const unsigned long long d = offset(values[k]);
       ++lowCount[d & mask];
@@ -132,7 +157,9 @@ bool GPDemodEngine::SortIntegersWithin(long long* values, int n, long long lowes
     }
     positions(lowCount, lowSize);
     positions(highCount, highSize);
+#pragma GCC unroll 4
     for (int k = 0; k < n; ++k) other[lowCount[offset(values[k]) & mask]++] = values[k];
+#pragma GCC unroll 4
     for (int k = 0; k < n; ++k) values[highCount[offset(other[k]) >> lowBits]++] = other[k];
   } else {
     const int buckets = 1 << digitBits;
@@ -198,6 +225,7 @@ double GPDemodEngine::SpreadOfSteps(long long* steps, int n, long long lowest, l
   int* bins = reinterpret_cast<int*>(outside + n);
   const long long span = static_cast<long long>(period * kSpreadScale);
   SortIntegersWithin(steps, n, lowest, highest);
+#pragma GCC unroll 4
   for (int k = 0; k + 1 < n; ++k) gaps[k] = steps[k + 1] - steps[k];
   gaps[n - 1] = steps[0] + span - steps[n - 1];
   // The sum over k of the k smallest gaps: small when most neighbours sit

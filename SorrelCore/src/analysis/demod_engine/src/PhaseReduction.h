@@ -34,7 +34,10 @@ typedef double PhasePair __attribute__((vector_size(16)));
 // size, where that is exact); a pair with an element outside the test
 // takes the single form for each. In SSE2 intrinsics: GCC turns the lane
 // masks of generic vectors into scalar compares and conversions.
-inline PhasePair ReducedPhase(PhasePair v, double period, double inverse) {
+// The lane part of it: false, with *reduced untouched, for a pair with an
+// element outside the fraction test; else *reduced holds both reduced
+// values, each in [0, period) and finite.
+inline bool ReducedPhaseInLanes(PhasePair v, double period, double inverse, PhasePair* reduced) {
   const __m128d x = _mm_mul_pd(v, _mm_set1_pd(inverse));
   const __m128d size = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
   const __m128d small = _mm_cmplt_pd(size, _mm_set1_pd(1e6));
@@ -44,10 +47,18 @@ inline PhasePair ReducedPhase(PhasePair v, double period, double inverse) {
   const __m128d part = _mm_sub_pd(x, whole);
   const __m128d usable = _mm_and_pd(_mm_and_pd(small, _mm_cmpgt_pd(part, _mm_set1_pd(1e-7))),
                                     _mm_cmplt_pd(part, _mm_set1_pd(1.0 - 1e-7)));
-  if (_mm_movemask_pd(usable) != 3) return PhasePair{ReducedPhase(v[0], period, inverse), ReducedPhase(v[1], period, inverse)};
+  if (_mm_movemask_pd(usable) != 3) return false;
   const __m128d r = _mm_sub_pd(v, _mm_mul_pd(_mm_set1_pd(period), whole));
   const __m128d outside = _mm_or_pd(_mm_cmpge_pd(r, _mm_set1_pd(period)), _mm_cmplt_pd(r, _mm_setzero_pd()));
-  return _mm_andnot_pd(outside, r);
+  *reduced = _mm_andnot_pd(outside, r);
+  return true;
+}
+
+inline PhasePair ReducedPhase(PhasePair v, double period, double inverse) {
+  PhasePair reduced;
+  if (!ReducedPhaseInLanes(v, period, inverse, &reduced))
+    return PhasePair{ReducedPhase(v[0], period, inverse), ReducedPhase(v[1], period, inverse)};
+  return reduced;
 }
 
 // The same value for a v that mostly lies in (0, 2 × period) (a reduced

@@ -12,6 +12,7 @@
 
 #include "demod_test_support.h"
 #include "PhaseReduction.h"
+#include "SubsetBound.h"
 #include "sorrel/SorrelException.h"
 
 namespace Sorrel::estimation_stages_test {
@@ -79,6 +80,24 @@ class EstimationProbe : public GPDemodEngine {
  private:
   std::vector<double> signalI_, signalQ_;
 };
+
+// The cluster spread by its definition: the whole steps of 2^-18 sorted,
+// their circular gaps (the closing one across the period) sorted, the mean
+// of their running sums in double, in units of the values.
+double StraightforwardSpreadOfSteps(std::vector<long long> steps, double period) {
+  const int n = static_cast<int>(steps.size());
+  std::vector<long long> gaps(n);
+  std::sort(steps.begin(), steps.end());
+  for (int k = 0; k + 1 < n; ++k) gaps[k] = steps[k + 1] - steps[k];
+  gaps[n - 1] = steps[0] + static_cast<long long>(period * 262144.0) - steps[n - 1];
+  std::sort(gaps.begin(), gaps.end());
+  double total = 0.0, running = 0.0;
+  for (const long long g : gaps) {
+    running += static_cast<double>(g);
+    total += running;
+  }
+  return total / 262144.0 / n;
+}
 
 class EstimationStagesTest : public DemodLogTest {
  protected:
@@ -214,19 +233,9 @@ TEST_F(EstimationStagesTest, ClusterHistogramAndSortHelpers) {
 // negative closing gap), and short inputs.
 TEST_F(EstimationStagesTest, ClusterSpreadMatchesSortedRunningSums) {
   auto straightforward = [](std::vector<double> values, double period) {
-    const int n = static_cast<int>(values.size());
-    std::vector<long long> steps(n), gaps(n);
-    for (int k = 0; k < n; ++k) steps[k] = static_cast<long long>(values[k] * 262144.0);
-    std::sort(steps.begin(), steps.end());
-    for (int k = 0; k + 1 < n; ++k) gaps[k] = steps[k + 1] - steps[k];
-    gaps[n - 1] = steps[0] + static_cast<long long>(period * 262144.0) - steps[n - 1];
-    std::sort(gaps.begin(), gaps.end());
-    double total = 0.0, running = 0.0;
-    for (const long long g : gaps) {
-      running += static_cast<double>(g);
-      total += running;
-    }
-    return total / 262144.0 / n;
+    std::vector<long long> steps(values.size());
+    for (size_t k = 0; k < values.size(); ++k) steps[k] = static_cast<long long>(values[k] * 262144.0);
+    return StraightforwardSpreadOfSteps(steps, period);
   };
   std::mt19937 random(31);
   auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
@@ -422,6 +431,10 @@ TEST_F(EstimationStagesTest, SortIntegersMatchesStdSort) {
       {"few, two narrow digits", 63, [&](int) { return uniform(-2000, 2000); }},
       {"few, many narrow digits", 127, [&](int) { return uniform(-205887, 205887); }},
       {"few, whole type", 90, [&](int k) { return k % 2 == 0 ? uniform(LLONG_MIN, LLONG_MAX) : -7LL; }},
+      {"a handful, descending with ties", 16, [&](int k) { return 1000LL - 100 * (k / 2); }},
+      {"a handful, whole type", 24, [&](int k) { return k % 5 == 0 ? LLONG_MIN : uniform(LLONG_MIN, LLONG_MAX); }},
+      {"just over a handful", 25, [&](int) { return uniform(-205887, 205887); }},
+      {"two", 2, [&](int k) { return 9LL - k; }},
       {"whole type", 500, [&](int k) {
          return k % 3 == 0 ? LLONG_MIN : k % 3 == 1 ? LLONG_MAX : uniform(LLONG_MIN, LLONG_MAX);
        }},
@@ -477,6 +490,101 @@ TEST(ReducedPhaseTest, ShortcutsGiveTheDivisionsValue) {
       ASSERT_EQ(once, divided) << v << " " << period;
     }
   }
+}
+
+// The phase-grid criterion is the cluster spread of the phases less the
+// carrier, turned by half a step and reduced into one step (the floor of
+// the quotient by division), less half a step: on ordinary phases, on
+// phases at whole multiples of the step (fractions at the edge), on phases
+// beyond a million steps, and on counts odd and even.
+TEST_F(EstimationStagesTest, PhaseGridCriterionIsTheSpreadOfReducedPhases) {
+  const int c = engine_->Prepare("QPSK", RandomQpskSymbols(200, 9), 800, 2400);
+  ASSERT_GT(c, 16);
+  DemodState& s = engine_->MutableState();
+  const double step = kPi / 2.0;
+  std::mt19937 random(53);
+  std::uniform_real_distribution<double> uniform(-20.0, 20.0);
+  const struct {
+    const char* name;
+    int n;
+    double frequency;
+    std::function<double(int)> phase;
+  } cases[] = {
+      {"ordinary", 4096, 0.0123, [&](int) { return uniform(random); }},
+      {"odd count", 1001, -0.031, [&](int) { return uniform(random); }},
+      {"whole steps", 2048, 0.0, [&](int k) { return step * (k % 9) - step / 2.0; }},
+      {"some whole steps", 513, 0.0, [&](int k) { return k % 3 == 0 ? step * (k % 7) - step / 2.0 : uniform(random); }},
+      {"beyond a million steps", 600, 0.002, [&](int k) { return (k % 2 == 0 ? 3e6 : 1.0) + uniform(random); }},
+  };
+  for (const auto& t : cases) {
+    std::vector<double> phases(t.n);
+    std::vector<long long> steps(t.n);
+    for (int k = 0; k < t.n; ++k) {
+      phases[k] = t.phase(k);
+      const double turned = phases[k] - k * t.frequency + step / 2.0;
+      double r = turned - step * std::floor(turned / step);
+      if (r >= step || r < 0.0) r = 0.0;
+      steps[k] = static_cast<long long>((r - step / 2.0) * 262144.0);
+    }
+    std::vector<int> rings(t.n, 0);
+    EXPECT_EQ(engine_->EvaluateCarrierCriterion(2, s, phases.data(), rings.data(), 1, t.n, t.frequency),
+              StraightforwardSpreadOfSteps(steps, step))
+        << t.name;
+  }
+  EXPECT_FALSE(engine_->SearchFailed());
+  EXPECT_EQ(engine_->Arena().BlockCount(), 0);
+}
+
+// Every second value bounds the cluster spread of all from below: never
+// surely above the spread of all values itself, also where the bound is
+// exact (each value twice: half the gaps are zero, the others those of the
+// half); far below the spread of scattered values it rules them out; fewer
+// than 16 values in the half are never asked for.
+TEST_F(EstimationStagesTest, HalfOfTheValuesBoundTheClusterSpreadFromBelow) {
+  std::mt19937 random(47);
+  auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+  const double period = kPi / 2.0;
+  struct Case {
+    const char* name;
+    int n;
+    std::function<double(int, const std::vector<double>&)> value;
+  };
+  const Case cases[] = {
+      {"uniform", 4096, [&](int, const std::vector<double>&) { return uniform(0.0, period); }},
+      {"each value twice", 4096,
+       [&](int k, const std::vector<double>& v) { return k % 2 == 1 ? v[k - 1] : uniform(0.0, period); }},
+      {"tight cluster and outliers", 4095,
+       [&](int k, const std::vector<double>&) { return k % 97 == 0 ? uniform(0.0, period) : 0.7 + uniform(0.0, 1e-4); }},
+      {"two clusters", 513, [&](int k, const std::vector<double>&) { return 0.4 * (k % 2) + uniform(0.0, 1e-3); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> values(c.n);
+    for (int k = 0; k < c.n; ++k) values[k] = c.value(k, values);
+    const double all = engine_->ClusterSpread(values.data(), c.n, period);
+    int asked = 0;
+    auto spreadOfEvery = [&](int stride) {
+      ++asked;
+      std::vector<double> subset;
+      for (int k = 0; k < c.n; k += stride) subset.push_back(values[k]);
+      return engine_->ClusterSpread(subset.data(), static_cast<int>(subset.size()), period);
+    };
+    EXPECT_FALSE(HalfSubsetSurelyAbove(c.n, all, spreadOfEvery)) << c.name;
+    EXPECT_EQ(asked, 1) << c.name;
+  }
+  std::vector<double> scattered(4096);
+  for (double& v : scattered) v = uniform(0.0, period);
+  auto scatteredHalf = [&](int stride) {
+    std::vector<double> subset;
+    for (size_t k = 0; k < scattered.size(); k += stride) subset.push_back(scattered[k]);
+    return engine_->ClusterSpread(subset.data(), static_cast<int>(subset.size()), period);
+  };
+  const double all = engine_->ClusterSpread(scattered.data(), 4096, period);
+  EXPECT_TRUE(HalfSubsetSurelyAbove(4096, all / 4.0, scatteredHalf));
+  EXPECT_FALSE(HalfSubsetSurelyAbove(4096, all, [](int) { return -1.0; })) << "a metric that cannot be computed";
+  int asked = 0;
+  EXPECT_FALSE(HalfSubsetSurelyAbove(30, 0.0, [&](int) { return ++asked, 1.0; }));
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(engine_->Arena().BlockCount(), 0);
 }
 
 // The carrier search passes over candidates whose lower bound is above the
