@@ -12,7 +12,6 @@
 #include "DemodConstants.h"
 #include "GPDemodEngine.h"
 #include "PhaseReduction.h"
-#include "SubsetBound.h"
 #include "fsp/amplitude_rings.h"
 #include "fsp/coarse_carrier.h"
 #include "fsp/demod_measures.h"
@@ -214,8 +213,7 @@ double GPDemodEngine::SearchFrequency(DemodState& state, CarrierSearch& search, 
   auto surelyWorse = [&](double f, double best) {
     if (ed != 2) return false;
     const auto spreadOfEvery = [&](int stride) { return PhaseGridSpread(state, phases, n, f, stride); };
-    return fsp::fspClusterMetricSurelyAbove(n, best, spreadOfEvery) ||
-           HalfSubsetSurelyAbove(n, best, spreadOfEvery);
+    return fsp::fspClusterMetricSurelyAbove(n, best, spreadOfEvery, {256, 8, 2});
   };
   const fsp::SymmetricSearchResult found = fsp::fspSymmetricSearch(
       search.frequency, half, step,

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "demod_test_support.h"
+#include "fsp/demod_measures.h"
 #include "PhaseReduction.h"
-#include "SubsetBound.h"
 #include "sorrel/SorrelException.h"
 
 namespace Sorrel::estimation_stages_test {
@@ -568,7 +568,7 @@ TEST_F(EstimationStagesTest, HalfOfTheValuesBoundTheClusterSpreadFromBelow) {
       for (int k = 0; k < c.n; k += stride) subset.push_back(values[k]);
       return engine_->ClusterSpread(subset.data(), static_cast<int>(subset.size()), period);
     };
-    EXPECT_FALSE(HalfSubsetSurelyAbove(c.n, all, spreadOfEvery)) << c.name;
+    EXPECT_FALSE(fsp::fspClusterMetricSurelyAbove(c.n, all, spreadOfEvery, {2})) << c.name;
     EXPECT_EQ(asked, 1) << c.name;
   }
   std::vector<double> scattered(4096);
@@ -579,10 +579,10 @@ TEST_F(EstimationStagesTest, HalfOfTheValuesBoundTheClusterSpreadFromBelow) {
     return engine_->ClusterSpread(subset.data(), static_cast<int>(subset.size()), period);
   };
   const double all = engine_->ClusterSpread(scattered.data(), 4096, period);
-  EXPECT_TRUE(HalfSubsetSurelyAbove(4096, all / 4.0, scatteredHalf));
-  EXPECT_FALSE(HalfSubsetSurelyAbove(4096, all, [](int) { return -1.0; })) << "a metric that cannot be computed";
+  EXPECT_TRUE(fsp::fspClusterMetricSurelyAbove(4096, all / 4.0, scatteredHalf, {2}));
+  EXPECT_FALSE(fsp::fspClusterMetricSurelyAbove(4096, all, [](int) { return -1.0; }, {2})) << "a metric that cannot be computed";
   int asked = 0;
-  EXPECT_FALSE(HalfSubsetSurelyAbove(30, 0.0, [&](int) { return ++asked, 1.0; }));
+  EXPECT_FALSE(fsp::fspClusterMetricSurelyAbove(30, 0.0, [&](int) { return ++asked, 1.0; }, {2}));
   EXPECT_EQ(asked, 0);
   EXPECT_EQ(engine_->Arena().BlockCount(), 0);
 }

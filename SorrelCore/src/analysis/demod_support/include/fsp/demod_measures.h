@@ -6,6 +6,8 @@
 // symbols turned onto their reference, and the subset bound of the
 // circular cluster metric their carrier searches minimise.
 
+#include <initializer_list>
+
 #include "ScratchArena.h"
 
 namespace fsp {
@@ -63,16 +65,18 @@ double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values
 // least the whole set's j largest, and each S_j of the whole set is at
 // least the subset's S_(j - n + s): the subset's metric times s / n is a
 // lower bound of the metric. metricOfEvery(stride) gives the metric of
-// every stride-th value (every 256th, then every 8th is tried), negative
-// when it cannot be computed. A search that keeps the first smallest value
+// every stride-th value (the strides tried in turn: by default every 256th,
+// then every 8th; a subset of fewer than 16 values is not asked for),
+// negative when it cannot be computed. A search that keeps the first smallest value
 // (compared with <) passes over candidates for which this is true without
 // changing its result; the margin covers the rounding of sums of positive
 // values (relative errors of order n times the epsilon).
 template <class MetricOfEvery>
-bool fspClusterMetricSurelyAbove(int n, double best, MetricOfEvery metricOfEvery) {
+bool fspClusterMetricSurelyAbove(int n, double best, MetricOfEvery metricOfEvery,
+                                 std::initializer_list<int> strides = {256, 8}) {
   constexpr int kLeastSubset = 16;
   constexpr double kMargin = 1e-9;
-  for (const int stride : {256, 8}) {
+  for (const int stride : strides) {
     const int subset = n > 0 ? (n - 1) / stride + 1 : 0;
     if (subset < kLeastSubset) continue;
     const double metric = metricOfEvery(stride);
