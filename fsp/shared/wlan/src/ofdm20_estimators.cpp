@@ -195,6 +195,24 @@ void Ofdm20Receiver::SearchButterflies(int32_t N, double* re, double* im) const 
   SharedSearchTwiddles().Butterflies(N, re, im);
 }
 
+namespace {
+
+// Whether r = max(Y + E - 2 Re(conj(u) P), 0) / E with |u| = 1, as the
+// repetition metric works it out, is sure to come out at or above the
+// threshold (E > 0): Re(conj(u) P) <= |P|, so r >= (Y + E - 2 |P|) / E,
+// and with A = Y + E - threshold E the margins below (a ten-thousandth in
+// A^2 against 4 |P|^2, a millionth of Y + E in A) exceed the rounding of
+// either side many times over. Most positions outside a repetition are
+// settled by it without the magnitude of C and its divisions; NaNs and
+// infinities never are.
+[[gnu::always_inline]] inline bool SurelyNotBelow(Complex P, double E, double Y, double threshold) {
+  const double A = Y + E - threshold * E;
+  const double p2 = P.real() * P.real() + P.imag() * P.imag();
+  return A > 1e-6 * (Y + E) && A * A > 4.0004 * p2;
+}
+
+}  // namespace
+
 int32_t Ofdm20Receiver::RepetitionMetric(const double* I, const double* Q, double* out, int32_t W, int32_t D,
                                          double threshold, int32_t n) {
   const int32_t positions = n - W - D + 1;
@@ -214,32 +232,36 @@ int32_t Ofdm20Receiver::RepetitionMetric(const double* I, const double* Q, doubl
     double e, y;
   };
   std::vector<Terms> kept(size_t(std::max(W, 1)));
-  auto add = [&](int32_t k) {
+  // Position k's stretch starts in slot k % W: the slot the position
+  // leaving it frees is the one the position entering it takes.
+  auto add = [&](int32_t k, size_t slot) {
     const Complex a = x(k), b = x(k + D);
     const double p = std::max(std::norm(a), 1e-30);
-    Terms& t = kept[size_t(k % W)];
+    Terms& t = kept[slot];
     t = Terms{b * std::conj(a) / std::sqrt(p), b * std::conj(a), std::norm(a), std::norm(b)};
     C += t.c;
     P += t.p;
     E += t.e;
     Y += t.y;
   };
-  auto remove = [&](int32_t k) {
-    const Terms& t = kept[size_t(k % W)];
+  auto remove = [&](size_t slot) {
+    const Terms& t = kept[slot];
     C -= t.c;
     P -= t.p;
     E -= t.e;
     Y -= t.y;
   };
-  for (int32_t i = 0; i < W; ++i) add(i);
+  for (int32_t i = 0; i < W; ++i) add(i, size_t(i));
   int32_t below = 0;
+  size_t slot = 0;  // (k - 1) % W
   for (int32_t k = 0; k < positions; ++k) {
     if (k > 0) {
-      remove(k - 1);
-      add(k + W - 1);
+      remove(slot);
+      add(k + W - 1, slot);
+      if (++slot == size_t(W)) slot = 0;
     }
     double r = -1;
-    if (E > 0) {
+    if (E > 0 && !SurelyNotBelow(P, E, Y, threshold)) {
       const double c = std::abs(C);
       const Complex u = c > 0 ? C / c : Complex(1, 0);
       r = std::max(Y + E - 2 * (std::conj(u) * P).real(), 0.0) / E;

@@ -72,7 +72,12 @@ TEST(Ofdm20RepetitionMetric, ClosedFormsOfTheRepeatedStretch) {
     double a;
     double expected;  // -1: not below the threshold
   };
-  for (const Case c : {Case{1.0, 0.0}, Case{1.5, 0.25}, Case{0.5, 0.25}, Case{2.0, -1}}) {
+  // Here (Y + E - 2 |P|) / E is r itself, so the cases just below the
+  // threshold are where a bound that settles positions without their
+  // phase would misjudge them.
+  const double justBelow = std::sqrt(0.4999), justAbove = std::sqrt(0.5001);
+  for (const Case c : {Case{1.0, 0.0}, Case{1.5, 0.25}, Case{0.5, 0.25}, Case{2.0, -1}, Case{1 + justBelow, 0.4999},
+                       Case{1 - justBelow, 0.4999}, Case{1 + justAbove, -1}, Case{1 - justAbove, -1}}) {
     std::vector<double> I(n), Q(n), out(n);
     for (int32_t k = 0; k < n; ++k) {
       const Complex x = std::polar(1.0 + 0.3 * std::sin(0.7 * k), 0.37 * k * k);
