@@ -31,11 +31,6 @@ void WlanChannelResampler::SetAlignment(int32_t channel, double delay, std::comp
   gain_[size_t(channel)] = gain;
 }
 
-double WlanChannelResampler::Position(int32_t channel, double t) const {
-  const double u = t - origin_ + delay_[size_t(channel)];
-  return interpolation_ > 1 ? u * interpolation_ : u;
-}
-
 void WlanChannelResampler::ReadPositions(int32_t channel, int64_t index, int64_t stride, double* outI, double* outQ,
                                          int32_t count) const {
   const double* xi = i_[size_t(channel)];

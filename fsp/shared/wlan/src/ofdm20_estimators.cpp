@@ -72,6 +72,15 @@ const SearchTwiddles& SharedSearchTwiddles() {
   return twiddles;
 }
 
+// Room for n complex values that the code writes before it reads them:
+// an array of std::complex sets every element to zero first, a store
+// per element that a search running per candidate pays for nothing.
+template <size_t n>
+struct ComplexScratch {
+  alignas(Complex) unsigned char bytes[n * sizeof(Complex)];
+  Complex* data() { return reinterpret_cast<Complex*>(bytes); }
+};
+
 double Wrap(double d, double about) {
   while (d - about > kPi) d -= 2 * kPi;
   while (d - about <= -kPi) d += 2 * kPi;
@@ -286,7 +295,8 @@ double Ofdm20Receiver::EmptyEnergy(const double* P, const Record& r) {
 
 void Ofdm20Receiver::CoarseFrequency(WlanSegment& s, const Record& r) {
   const int32_t N = r.N;
-  Complex x[128];
+  ComplexScratch<128> xRoom;
+  Complex* const x = xRoom.data();
   Resample(s.start + (r.G / 2) * s20_, N, x);
   const int32_t b = (r.U - 1) / 2;
   const int32_t first = b + 1, last = N - b - 1;
@@ -539,7 +549,8 @@ int32_t Ofdm20Receiver::FineStageFromMoments(const FineMoments& moments, double 
 void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r, bool afterCoarse) {
   const int32_t N = r.N;
   const int32_t stride = 128 / N;
-  Complex x[128];
+  ComplexScratch<128> xRoom;
+  Complex* const x = xRoom.data();
   double P[128];
   Resample(s.start + (r.G / 2) * s20_, N, x);
   double step = kPi / (8.0 * N);
@@ -682,17 +693,25 @@ void Ofdm20Receiver::ResetGridSpectra(double centre, int32_t N, double f, const 
     if (f != 0) r = Product(r, frequency);
   }
   const int32_t stride = 128 / N;
-  gridPairs_.clear();
-  gridCos_.clear();
-  gridSin_.clear();
   gridSlide_.resize(size_t(nb));
-  bool paired[8] = {};
   for (int32_t j = 0; j < nb; ++j) {
     const int32_t bin = (bins[j] % N + N) % N;
     const Complex rho = Product(frequency, binTurn_[size_t(bin * stride)]);
     const Complex last(gridTurnRe_[size_t(N - 1)], gridTurnIm_[size_t(N - 1)]);
     gridSlide_[size_t(j)] =
         GridSlide{Complex(1.0 / N, 0.0), Product(last, binTurn_[size_t(bin * (N - 1) % N * stride)]), std::conj(rho)};
+  }
+  // The pairs and their cos and sin depend on the bins and N alone: the
+  // symbols of a packet ask for the same bins search after search.
+  if (nb <= int32_t(gridTableBins_.size()) && N == gridTableN_ && nb == gridTableCount_ &&
+      std::equal(bins, bins + nb, gridTableBins_.begin()))
+    return;
+  gridPairs_.clear();
+  gridCos_.clear();
+  gridSin_.clear();
+  bool paired[8] = {};
+  for (int32_t j = 0; j < nb; ++j) {
+    const int32_t bin = (bins[j] % N + N) % N;
     if (paired[j]) continue;
     int32_t partner = -1;
     for (int32_t k = j + 1; k < nb && partner < 0; ++k)
@@ -705,6 +724,9 @@ void Ofdm20Receiver::ResetGridSpectra(double centre, int32_t N, double f, const 
       gridSin_.push_back(-w.imag());
     }
   }
+  gridTableN_ = N;
+  gridTableCount_ = nb <= int32_t(gridTableBins_.size()) ? nb : -1;
+  if (gridTableCount_ >= 0) std::copy(bins, bins + nb, gridTableBins_.begin());
 }
 
 [[gnu::always_inline]] inline bool Ofdm20Receiver::GridSlotAt(double t, int32_t nb, size_t& slot, double& a) const {
@@ -773,7 +795,8 @@ void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* 
   size_t slot = 0;
   double a = 0;
   if (!GridSlotAt(t, nb, slot, a)) {
-    Complex x[128];
+    ComplexScratch<128> xRoom;
+    Complex* const x = xRoom.data();
     Resample(t, N, x);
     RemoveFrequency(x, N, f);
     SearchTransform(x, N, X);
@@ -797,7 +820,8 @@ void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* 
     for (int32_t j = 0; j < nb; ++j) values[j] = Mix(a, first[j], second[j]);
     return;
   }
-  Complex X[128];
+  ComplexScratch<128> XRoom;
+  Complex* const X = XRoom.data();
   GridSpectrum(t, N, f, bins, nb, X);
   for (int32_t j = 0; j < nb; ++j) values[j] = X[bins[j]];
 }
@@ -853,7 +877,10 @@ void Ofdm20Receiver::GridSearch(WlanSegment& s, const Record& r, int32_t repetit
   double step = 2 * s20_ / (32.0 * double(1 << repetition));
   double c = s.start + r.G * s20_;
   double best = 1e30;
-  Complex X[128], v[64];
+  ComplexScratch<128> XRoom;
+  Complex* const X = XRoom.data();
+  ComplexScratch<64> vRoom;
+  Complex* const v = vRoom.data();
   const bool flat = FlatnessActive(s);
   int32_t bins[8];
   const int32_t nb = CollectedBins(s, N, bins);
@@ -866,7 +893,8 @@ void Ofdm20Receiver::GridSearch(WlanSegment& s, const Record& r, int32_t repetit
       double spread = 0;
       if (nb > 0) {
         // A symbol: only the bins it collects.
-        Complex values[8];
+        ComplexScratch<8> valuesRoom;
+        Complex* const values = valuesRoom.data();
         GridValues(t, N, s.phaseIncrement, bins, nb, values);
         if (flat && N == 64)
           for (int32_t j = 0; j < nb; ++j) values[j] *= equaliser_[size_t(bins[j])];
@@ -1026,7 +1054,12 @@ double Ofdm20Receiver::RefineTiming(WlanSegment& s, double tLo, double tHi, int3
 
 void Ofdm20Receiver::CommonPhase(WlanSegment& s, const Record& r) {
   const int32_t N = r.N;
-  Complex x[128], X[128], v[64];
+  ComplexScratch<128> xRoom;
+  Complex* const x = xRoom.data();
+  ComplexScratch<128> XRoom;
+  Complex* const X = XRoom.data();
+  ComplexScratch<64> vRoom;
+  Complex* const v = vRoom.data();
   Resample(s.start + r.G * s20_, N, x);
   RemoveFrequency(x, N, s.phaseIncrement);
   Transform(x, N, X);
@@ -1053,7 +1086,10 @@ void Ofdm20Receiver::Spectrum(WlanSegment& s, const Record& r) {
   int32_t o = r.M - N;
   const bool ramp = (N == 64 || N == 128) && fftPosition_ > 0;
   if (ramp) o -= fftPosition_;
-  Complex x[128], X[128];
+  ComplexScratch<128> xRoom;
+  Complex* const x = xRoom.data();
+  ComplexScratch<128> XRoom;
+  Complex* const X = XRoom.data();
   Resample(s.start + o * s20_, N, x);
   const double f = s.phaseIncrement;
   const Complex turn = std::polar(1.0, -(s.phase + o * f));

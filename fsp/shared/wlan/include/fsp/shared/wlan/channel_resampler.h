@@ -44,7 +44,10 @@ class WlanChannelResampler {
   // t (fractional; Resample interpolates between the two whole positions
   // around it), the positions a step of input samples spans, and count
   // values at index, index + stride, ... (zero outside the arrays).
-  double Position(int32_t channel, double t) const;
+  double Position(int32_t channel, double t) const {
+    const double u = t - origin_ + delay_[size_t(channel)];
+    return interpolation_ > 1 ? u * interpolation_ : u;
+  }
   double PositionStep(double step) const { return interpolation_ > 1 ? step * interpolation_ : step; }
   void ReadPositions(int32_t channel, int64_t index, int64_t stride, double* outI, double* outQ,
                      int32_t count) const;

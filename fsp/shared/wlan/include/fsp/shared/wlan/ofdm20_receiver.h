@@ -232,6 +232,9 @@ class Ofdm20Receiver {
     int32_t bin, partner;  // indices into the bins asked for; partner -1: none
   };
   std::vector<GridPair> gridPairs_;
+  // The bins and N the pairs and their cos and sin were made for (count -1: none).
+  std::array<int32_t, 8> gridTableBins_{};
+  int32_t gridTableN_ = 0, gridTableCount_ = -1;
   // Per bin: its first and last taps and the turn back along the taps.
   struct GridSlide {
     Complex first, last, back;
