@@ -1027,6 +1027,12 @@ double Ofdm20Receiver::RefineTiming(WlanSegment& s, double tLo, double tHi, int3
   if (!(tLo < tHi)) return exact;
   double step = s20_ / 8;
   bool better = false;
+  // The stages fit from the same phase and frequency: a time one of them
+  // has already tried (every fourth step of a stage lands on the grid of
+  // the one before, and the centre on itself) has the same error, which
+  // leaves the best as it is, and is not fitted again.
+  std::array<double, 5 * 31> tried;
+  int32_t triedCount = 0;
   for (int32_t stage = 0; stage < 5; ++stage) {
     step /= 4;
     const double centre = s.start;
@@ -1034,6 +1040,8 @@ double Ofdm20Receiver::RefineTiming(WlanSegment& s, double tLo, double tHi, int3
       const double t = centre + o * step;
       if (t < tLo) continue;
       if (t > tHi) break;
+      if (std::find(tried.begin(), tried.begin() + triedCount, t) != tried.begin() + triedCount) continue;
+      tried[size_t(triedCount++)] = t;
       double p = s.phase, f = s.phaseIncrement;
       const double e = FitError(t, E, idealI, idealQ, M, &p, &f, cached);
       if (e < best) {
