@@ -872,6 +872,36 @@ int32_t Ofdm20Receiver::CollectedBins(const WlanSegment& s, int32_t N, int32_t* 
   return n;
 }
 
+namespace {
+
+// The spread of a symbol's four pilots mixed a of the way between two kept
+// spectra: GridValues' mix, CollectSymbol's signs and Spread's mean and
+// squared deviations, the same operations in the same order, in one pass
+// with no loops of a counted length.
+[[gnu::always_inline]] inline double PilotSpread(double a, const Complex* first, const Complex* second) {
+  const double b = 1 - a;
+  double vr[4], vi[4];
+  for (int32_t j = 0; j < 4; ++j) {
+    vr[j] = (a * second[j].real() + b * first[j].real()) * kPilotSigns[j];
+    vi[j] = (a * second[j].imag() + b * first[j].imag()) * kPilotSigns[j];
+  }
+  double mr = 0, mi = 0;
+  for (int32_t j = 0; j < 4; ++j) {
+    mr += vr[j];
+    mi += vi[j];
+  }
+  mr *= 0.25;
+  mi *= 0.25;
+  double spread = 0;
+  for (int32_t j = 0; j < 4; ++j) {
+    const double dr = vr[j] - mr, di = vi[j] - mi;
+    spread += dr * dr + di * di;
+  }
+  return spread;
+}
+
+}  // namespace
+
 void Ofdm20Receiver::GridSearch(WlanSegment& s, const Record& r, int32_t repetition) {
   const int32_t N = r.N;
   double step = 2 * s20_ / (32.0 * double(1 << repetition));
@@ -884,6 +914,8 @@ void Ofdm20Receiver::GridSearch(WlanSegment& s, const Record& r, int32_t repetit
   const bool flat = FlatnessActive(s);
   int32_t bins[8];
   const int32_t nb = CollectedBins(s, N, bins);
+  // A symbol of four collected bins (its pilots) with no equaliser on them.
+  const bool fourPilots = nb == 4 && !(flat && N == 64);
   ResetGridSpectra(c, N, s.phaseIncrement, bins, nb);
   for (int32_t pass = 0; pass < 2; ++pass) {
     const double c0 = c;
@@ -891,7 +923,13 @@ void Ofdm20Receiver::GridSearch(WlanSegment& s, const Record& r, int32_t repetit
       if (pass == 1 && o == 0) continue;
       const double t = c0 + o * step;
       double spread = 0;
-      if (nb > 0) {
+      size_t slot = 0;
+      double a = 0;
+      if (fourPilots && GridSlotAt(t, nb, slot, a)) {
+        const Complex* first = GridSlot(slot, N, s.phaseIncrement);
+        const Complex* second = GridSlot(slot + 1, N, s.phaseIncrement);
+        spread = PilotSpread(a, first, second);
+      } else if (nb > 0) {
         // A symbol: only the bins it collects.
         ComplexScratch<8> valuesRoom;
         Complex* const values = valuesRoom.data();
