@@ -62,6 +62,21 @@ void WlanChannelResampler::Interpolate(int32_t channel, double t, double step, d
   // floor(u) >= first - 1 exactly when u >= first - 1, and floor(u) < end
   // exactly when u < end (both whole numbers).
   const double lowest = double(first_ - 1), beyond = double(end_);
+  // When every position lies a whole position inside the arrays (the sums
+  // u + k s drift by far less than that at these magnitudes and counts),
+  // the loop needs none of the checks below.
+  const double last = u + double(count - 1) * s;
+  if (count <= 65536 && s >= 0 && u >= lowest + 2 && last <= beyond - 3 && std::abs(u) < 1e9 &&
+      std::abs(last) < 1e9) {
+    for (int32_t k = 0; k < count; ++k, u += s) {
+      int64_t at = int64_t(u);
+      at -= double(at) > u ? 1 : 0;
+      const double a = u - double(at);
+      outI[k] = a * xi[at + 1] + (1 - a) * xi[at];
+      outQ[k] = a * xq[at + 1] + (1 - a) * xq[at];
+    }
+    return;
+  }
   for (int32_t k = 0; k < count; ++k, u += s) {
     double a;
     double i0 = 0.0, q0 = 0.0, i1 = 0.0, q1 = 0.0;

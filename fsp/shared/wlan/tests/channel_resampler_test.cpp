@@ -89,6 +89,23 @@ TEST(ResampleBetweenPositions, InterpolatesLinearlyWithZerosOutside) {
       EXPECT_NEAR(outI[n], (1 - a) * sample(I, below) + a * sample(I, below + 1), 1e-12) << "L " << L << " u " << u;
       EXPECT_NEAR(outQ[n], (1 - a) * sample(Q, below) + a * sample(Q, below + 1), 1e-12) << "L " << L << " u " << u;
     }
+    // Runs that stay inside the arrays: from the first positions on, up to
+    // the last ones, standing still (step 0) and single values.
+    struct Run {
+      double u0, du;
+      int32_t count;
+    };
+    for (const Run run : {Run{-7.0, 0.6875, 20}, Run{-6.5, 0.6875, 60}, Run{0.3125, 0.6875, 52}, Run{5.5, 0.0, 9},
+                          Run{20.0, 0.0, 1}, Run{36.75, 0.0625, 4}}) {
+      double runI[64], runQ[64];
+      ASSERT_EQ(r.ResampleChannel0(3 + run.u0 / L, run.du / L, runI, runQ, run.count), 0);
+      for (int32_t n = 0; n < run.count; ++n) {
+        const double u = run.u0 + n * run.du;
+        const double below = std::floor(u), a = u - below;
+        EXPECT_NEAR(runI[n], (1 - a) * sample(I, below) + a * sample(I, below + 1), 1e-12) << "L " << L << " u " << u;
+        EXPECT_NEAR(runQ[n], (1 - a) * sample(Q, below) + a * sample(Q, below + 1), 1e-12) << "L " << L << " u " << u;
+      }
+    }
     double far[3], farQ[3];
     ASSERT_EQ(r.ResampleChannel0(1e300, 1.0, far, farQ, 3), 0);
     ASSERT_EQ(r.ResampleChannel0(-1e300, 1.0, far + 1, farQ + 1, 1), 0);
