@@ -498,6 +498,66 @@ constexpr auto StepEnergyTable(std::integer_sequence<int32_t, kTerms...>) {
 constexpr auto kStepEnergies =
     StepEnergyTable(std::make_integer_sequence<int32_t, kMostTerms>{});
 
+// Four doubles in one register, where the processor has them.
+typedef double Quad __attribute__((vector_size(32)));
+
+// FineStageFromMoments' shift and StepEnergies for two pairs of bins at a
+// time, quads of them from the first bin on (count of them): each bin's
+// operations are those of the pairs' code, lane for lane, and the energies
+// are added pair after pair into plus and minus as there.
+template <int32_t kTerms>
+__attribute__((target("avx"))) void QuadStepEnergies(const double (*re)[128], const double (*im)[128], int32_t all,
+                                                     double offset, int32_t count, double step, Pair* plus,
+                                                     Pair* minus) {
+  constexpr int32_t lastEven = (kTerms - 1) & ~1, lastOdd = kTerms >= 2 ? ((kTerms - 2) | 1) : -1;
+  for (int32_t q = 0; q < count; ++q) {
+    Quad cr[kMostTerms], ci[kMostTerms];
+    for (int32_t m = 0; m < all; ++m) {
+      __builtin_memcpy(&cr[m], &re[m][4 * q], sizeof(Quad));
+      __builtin_memcpy(&ci[m], &im[m][4 * q], sizeof(Quad));
+    }
+    if (offset != 0) {
+      for (int32_t i = 0; i < kTerms && i + 1 < all; ++i)
+        for (int32_t m = all - 2; m >= i; --m) {
+          cr[m] += offset * cr[m + 1];
+          ci[m] += offset * ci[m + 1];
+        }
+    }
+    for (int32_t k = 0; k <= 15; ++k) {
+      const double d = k * step, d2 = d * d;
+      Quad er = cr[lastEven], ei = ci[lastEven];
+#pragma GCC unroll 16
+      for (int32_t m = lastEven - 2; m >= 0; m -= 2) {
+        er = cr[m] + d2 * er;
+        ei = ci[m] + d2 * ei;
+      }
+      Quad orr = {0, 0, 0, 0}, oi = {0, 0, 0, 0};
+      if constexpr (lastOdd > 0) {
+        orr = cr[lastOdd], oi = ci[lastOdd];
+#pragma GCC unroll 16
+        for (int32_t m = lastOdd - 2; m >= 1; m -= 2) {
+          orr = cr[m] + d2 * orr;
+          oi = ci[m] + d2 * oi;
+        }
+      }
+      const Quad pr = er + d * orr, pi = ei + d * oi, mr = er - d * orr, mi = ei - d * oi;
+      const Quad ep = pr * pr + pi * pi, em = mr * mr + mi * mi;
+      plus[k] += Pair{ep[0], ep[1]};
+      plus[k] += Pair{ep[2], ep[3]};
+      minus[k] += Pair{em[0], em[1]};
+      minus[k] += Pair{em[2], em[3]};
+    }
+  }
+}
+
+template <int32_t... kTerms>
+constexpr auto QuadStepEnergyTable(std::integer_sequence<int32_t, kTerms...>) {
+  using Kernel = void (*)(const double (*)[128], const double (*)[128], int32_t, double, int32_t, double, Pair*, Pair*);
+  return std::array<Kernel, sizeof...(kTerms)>{&QuadStepEnergies<kTerms + 1>...};
+}
+
+constexpr auto kQuadStepEnergies = QuadStepEnergyTable(std::make_integer_sequence<int32_t, kMostTerms>{});
+
 }  // namespace
 
 int32_t Ofdm20Receiver::FineStageFromMoments(const FineMoments& moments, double offset, double step, double c) {
@@ -510,10 +570,17 @@ int32_t Ofdm20Receiver::FineStageFromMoments(const FineMoments& moments, double 
   const int32_t terms = std::min(TermsFor(15 * step * c, kMaxMoments), all);
   const int32_t pairs = nb / 2;
   if (all < 1 || all > kMaxMoments || pairs > 64) return 16;
+  Pair plus[16] = {}, minus[16] = {};
+  // With four doubles to a register, two pairs of bins at a time; the pair
+  // left over (if any) as below, last, as it comes last there.
+  static const bool avx = __builtin_cpu_supports("avx");
+  const int32_t quads = avx ? pairs / 2 : 0;
+  if (quads > 0)
+    kQuadStepEnergies[size_t(terms - 1)](moments.re, moments.im, all, offset, quads, step, plus, minus);
   PairTerms shifted[64];
-  for (int32_t b = 0; b < pairs; ++b) {
-    Pair* cr = shifted[b].re;
-    Pair* ci = shifted[b].im;
+  for (int32_t b = 2 * quads; b < pairs; ++b) {
+    Pair* cr = shifted[b - 2 * quads].re;
+    Pair* ci = shifted[b - 2 * quads].im;
     for (int32_t m = 0; m < all; ++m) {
       __builtin_memcpy(&cr[m], &moments.re[m][2 * b], sizeof(Pair));
       __builtin_memcpy(&ci[m], &moments.im[m][2 * b], sizeof(Pair));
@@ -528,8 +595,7 @@ int32_t Ofdm20Receiver::FineStageFromMoments(const FineMoments& moments, double 
         }
     }
   }
-  Pair plus[16] = {}, minus[16] = {};
-  kStepEnergies[size_t(terms - 1)](shifted, pairs, step, plus, minus);
+  kStepEnergies[size_t(terms - 1)](shifted, pairs - 2 * quads, step, plus, minus);
   double energy[31];
   for (int32_t k = 0; k <= 15; ++k) {
     energy[15 + k] = plus[k][0] + plus[k][1];
