@@ -90,22 +90,35 @@ double PskMetric(const FspDemodState& state, const SearchSymbols& s, double f, d
   return fspCircularClusterMetric(x, n, period);
 }
 
+// The pruning tests of the PSK search: the subsets of every 256th and every
+// 8th symbol, then the bins of all phases.
+constexpr int kBinsTest = 2;
+
+FspPruningSchedule PskPruningSchedule() { return {{0.5, 8}, {0.5, 8}, {0.1, 2}}; }
+
 // Whether the PSK metric at f is surely above best, from subsets of the
 // symbols, else from the bins of all their phases (the metric is a circular
-// cluster metric). *allReduced: x holds the reduced phases of every symbol
-// at f, as PskMetric makes them.
+// cluster metric), each test tried as the schedule finds it worth it.
+// *allReduced: x holds the reduced phases of every symbol at f, as
+// PskMetric makes them.
 bool PskSurelyAbove(const FspDemodState& state, const SearchSymbols& s, double f, double* x, double best,
-                    bool* allReduced) {
+                    FspPruningSchedule& schedule, bool* allReduced) {
   *allReduced = false;
-  if (fspClusterMetricSurelyAbove(s.count, best, [&](int stride) {
-        const double metric = PskMetric(state, s, f, x, stride);
-        return metric >= kFspNoMetric ? -1.0 : metric;  // the arena refused: nothing known
-      }))
+  if (fspClusterMetricSurelyAbove(
+          s.count, best,
+          [&](int stride) {
+            const double metric = PskMetric(state, s, f, x, stride);
+            return metric >= kFspNoMetric ? -1.0 : metric;  // the arena refused: nothing known
+          },
+          {256, 8}, &schedule))
     return true;
+  if (!schedule.Worth(kBinsTest)) return false;
   double period = 0.0;
   const int32_t n = ReducedPskPhases(state, s, f, x, 1, &period);
   *allReduced = true;
-  return fspCircularClusterBound(fspDemodLibrary().arena, x, n, period) > best;
+  const double bound = fspCircularClusterBound(fspDemodLibrary().arena, x, n, period);
+  schedule.Tried(kBinsTest, best > 0.0 ? std::max(bound, 0.0) / best : 1.0);
+  return bound > best;
 }
 
 double GmskMetric(const SearchSymbols& s, double f) {
@@ -222,13 +235,20 @@ double WithSearchSymbols(FspDemodState& state, double t, FspFrequencyMetric metr
   // only reads them): its metric sorts them without reducing them again.
   bool reduced = false;
   double reducedAt = 0.0;
+  // The schedule of the PSK pruning tests, told each metric computed after
+  // them against the best it had to beat.
+  FspPruningSchedule schedule = PskPruningSchedule();
+  double testedBest = 0.0;
   auto metricAt = [&](double f) {
     const bool kept = reduced && f == reducedAt;
     reduced = false;  // the metric sorts scratch
     switch (metric) {
-      case FspFrequencyMetric::kPsk:
-        if (kept) return fspCircularClusterMetric(scratch.data, s.count, PskPeriod(state));
-        return PskMetric(state, s, f, scratch.data);
+      case FspFrequencyMetric::kPsk: {
+        const double value =
+            kept ? fspCircularClusterMetric(scratch.data, s.count, PskPeriod(state)) : PskMetric(state, s, f, scratch.data);
+        if (testedBest > 0.0) schedule.Evaluated(value / testedBest);
+        return value;
+      }
       case FspFrequencyMetric::kGmsk: return GmskMetric(s, f);
       case FspFrequencyMetric::kQam: return QamMetric(s, f, scratch.data);
     }
@@ -236,8 +256,9 @@ double WithSearchSymbols(FspDemodState& state, double t, FspFrequencyMetric metr
   };
   auto surelyAbove = [&](double f, double best) {
     if (metric != FspFrequencyMetric::kPsk) return false;
-    const bool above = PskSurelyAbove(state, s, f, scratch.data, best, &reduced);
+    const bool above = PskSurelyAbove(state, s, f, scratch.data, best, schedule, &reduced);
     reducedAt = f;
+    testedBest = best;
     return above;
   };
   return search(s, metricAt, surelyAbove);

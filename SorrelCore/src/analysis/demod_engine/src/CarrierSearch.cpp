@@ -209,16 +209,23 @@ double GPDemodEngine::SearchFrequency(DemodState& state, CarrierSearch& search, 
   // candidates that its subsets rule out need no full sort. After the
   // shared subsets (every 256th, every 8th value) every second value is
   // tried: it rules out most of the candidates the others leave, at half
-  // the cost of the full metric.
+  // the cost of the full metric. Each subset is tried as the schedule finds
+  // it worth it (every second value, at half the cost, needs better odds).
+  fsp::FspPruningSchedule schedule{{0.5, 8}, {0.5, 8}, {0.7, 2}};
+  double testedBest = 0.0;
   auto surelyWorse = [&](double f, double best) {
     if (ed != 2) return false;
+    testedBest = best;
     const auto spreadOfEvery = [&](int stride) { return PhaseGridSpread(state, phases, n, f, stride); };
-    return fsp::fspClusterMetricSurelyAbove(n, best, spreadOfEvery, {256, 8, 2});
+    return fsp::fspClusterMetricSurelyAbove(n, best, spreadOfEvery, {256, 8, 2}, &schedule);
+  };
+  auto criterion = [&](double f) {
+    const double value = EvaluateCarrierCriterion(ed, state, phases, ringOf, rings, n, f);
+    if (testedBest > 0.0) schedule.Evaluated(value / testedBest);
+    return value;
   };
   const fsp::SymmetricSearchResult found = fsp::fspSymmetricSearch(
-      search.frequency, half, step,
-      [&](double f) { return EvaluateCarrierCriterion(ed, state, phases, ringOf, rings, n, f); }, surelyWorse,
-      [&] { return !m_searchFailed; }, [&] { CheckAbort(); });
+      search.frequency, half, step, criterion, surelyWorse, [&] { return !m_searchFailed; }, [&] { CheckAbort(); });
   m_arena.Release(1);
   search.frequency = found.position;
   return found.best;

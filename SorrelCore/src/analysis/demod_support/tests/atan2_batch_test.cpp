@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
+
+#include "atan2_lanes.h"
 
 namespace fsp {
 namespace {
@@ -160,6 +163,52 @@ TEST(Atan2BatchTest, GuardedFormSettlesTheAxes) {
     } else {
       EXPECT_EQ(guarded[k], plain[k]);
     }
+  }
+}
+
+TEST(Atan2BatchTest, FourLanesGiveTheTwoLanesAnglesToTheBit) {
+  // The AVX loops against the SSE2 ones, plain and guarded: random values
+  // of any size, the axes, zeros of both signs, infinities and NaN, every
+  // count up to 11 from every start (the spare lanes of the last group),
+  // compared bit for bit (NaN and the sign of zero included).
+  if (!__builtin_cpu_supports("avx")) GTEST_SKIP() << "no AVX";
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), exponent(-320.0, 320.0);
+  const double special[] = {0.0, -0.0, 1.0, -1.0, inf, -inf, nan, 0x1p1000, 0x1p1001, 0x1p-1074};
+  std::vector<double> y, x;
+  for (double a : special)
+    for (double b : special) {
+      y.push_back(a);
+      x.push_back(b);
+    }
+  for (int k = 0; k < 20000; ++k) {
+    y.push_back(unit(random) * (k % 2 == 0 ? 1.0 : std::pow(10.0, exponent(random))));
+    x.push_back(unit(random) * (k % 3 == 0 ? 1.0 : std::pow(10.0, exponent(random))));
+  }
+  using Loop = void (*)(const double*, const double*, double*, int);
+  const struct {
+    Loop two, four;
+  } forms[] = {{atan2_lanes::Atan2LoopSse2, atan2_lanes::Atan2LoopAvx},
+               {atan2_lanes::Atan2GuardedLoopSse2, atan2_lanes::Atan2GuardedLoopAvx}};
+  auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+  };
+  for (const auto& form : forms) {
+    const int n = static_cast<int>(y.size());
+    std::vector<double> two(n), four(n);
+    form.two(y.data(), x.data(), two.data(), n);
+    form.four(y.data(), x.data(), four.data(), n);
+    EXPECT_TRUE(same(two, four));
+    for (int count = 0; count <= 11; ++count)
+      for (int first = 0; first < 8; ++first) {
+        std::vector<double> a(count + 1, -7.0), b(count + 1, -7.0);
+        form.two(y.data() + first, x.data() + first, a.data(), count);
+        form.four(y.data() + first, x.data() + first, b.data(), count);
+        EXPECT_TRUE(same(a, b)) << first << " " << count;
+        EXPECT_EQ(b[count], -7.0);
+      }
   }
 }
 

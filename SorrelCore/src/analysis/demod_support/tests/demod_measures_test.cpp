@@ -132,6 +132,62 @@ TEST_F(DemodMeasuresTest, ClusterBoundLiesBelowTheMetric) {
   EXPECT_LT(fspCircularClusterBound(arena, wide.data(), 3, period), 0.0);
 }
 
+TEST(PruningScheduleTest, HopelessTestsRestAndTheFlatFloorStopsAll) {
+  // Test 0 rests 2 candidates after a bound below half the best, test 1
+  // rests 1 after one below a tenth; each is tried again after its rest.
+  FspPruningSchedule schedule{{0.5, 2}, {0.1, 1}};
+  EXPECT_TRUE(schedule.Worth(0));
+  EXPECT_TRUE(schedule.Worth(1));
+  EXPECT_FALSE(schedule.Worth(2)) << "no such test";
+  EXPECT_FALSE(schedule.Worth(-1)) << "no such test";
+  schedule.Tried(0, 0.4);
+  schedule.Tried(1, 0.4);
+  const bool expected0[] = {false, false, true};
+  for (const bool expected : expected0) EXPECT_EQ(schedule.Worth(0), expected);
+  EXPECT_TRUE(schedule.Worth(1)) << "0.4 is not hopeless for test 1";
+  schedule.Tried(0, 0.5);  // not below: tried every time
+  for (int k = 0; k < 5; ++k) EXPECT_TRUE(schedule.Worth(0));
+  schedule.Tried(1, 0.05);
+  EXPECT_FALSE(schedule.Worth(1));
+  EXPECT_TRUE(schedule.Worth(1));
+
+  // kFlatRun candidates within kFlatRatio of the best stop every test until
+  // one comes out above.
+  FspPruningSchedule flat{{0.5, 8}};
+  for (int k = 0; k < FspPruningSchedule::kFlatRun; ++k) {
+    EXPECT_TRUE(flat.Worth(0)) << k;
+    flat.Evaluated(FspPruningSchedule::kFlatRatio * 0.99);
+  }
+  EXPECT_FALSE(flat.Worth(0));
+  EXPECT_FALSE(flat.Worth(0));
+  flat.Evaluated(FspPruningSchedule::kFlatRatio);
+  EXPECT_TRUE(flat.Worth(0));
+  flat.Evaluated(1.0);
+  flat.Evaluated(1.0);
+  flat.Evaluated(FspPruningSchedule::kFlatRatio + 1.0);  // the run broken
+  flat.Evaluated(1.0);
+  EXPECT_TRUE(flat.Worth(0));
+}
+
+TEST(PruningScheduleTest, SubsetBoundAsksOnlyForTheStridesWorthIt) {
+  // Every 4th of 64 values, then every 2nd: the schedule passes over the
+  // first after a hopeless bound, and the answer is that of the strides asked.
+  std::vector<int> asked;
+  const auto metricOfEvery = [&](int stride) {
+    asked.push_back(stride);
+    return stride == 4 ? 0.1 : 3.0;  // bounds 0.1 * 16 / 64 and 3 * 32 / 64
+  };
+  FspPruningSchedule schedule{{0.5, 1}, {0.5, 1}};
+  EXPECT_TRUE(fspClusterMetricSurelyAbove(64, 1.0, metricOfEvery, {4, 2}, &schedule));
+  EXPECT_EQ(asked, (std::vector<int>{4, 2}));
+  asked.clear();
+  EXPECT_TRUE(fspClusterMetricSurelyAbove(64, 1.0, metricOfEvery, {4, 2}, &schedule));
+  EXPECT_EQ(asked, (std::vector<int>{2})) << "every 4th rests after its bound of 0.025";
+  asked.clear();
+  EXPECT_FALSE(fspClusterMetricSurelyAbove(64, 2.0, metricOfEvery, {4, 2}, &schedule));
+  EXPECT_EQ(asked, (std::vector<int>{4, 2}));
+}
+
 TEST_F(DemodMeasuresTest, CircularModeIsThePeakOfTheTriangleHistogram) {
   const double period = std::numbers::pi / 2;
   std::mt19937 random(8);

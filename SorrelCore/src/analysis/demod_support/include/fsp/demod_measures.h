@@ -57,6 +57,60 @@ double fspRotatedSquaredError(const double* mI, const double* mQ, const double* 
 // equal, a negative closing gap, or the arena refusing the bins.
 double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period);
 
+// Which pruning tests of a search are worth their cost for its next
+// candidate. A test whose last bound came out below `hopeless` times the
+// best is passed over for the next `rest` candidates, then tried again; and
+// while the last kFlatRun candidates evaluated in full all came within
+// kFlatRatio of the best (the flat floor of a fine grid, where no bound
+// reaches), every test is passed over until a candidate comes out above.
+// Passing a test over never changes a search's result, only its cost: a
+// candidate that the test would have ruled out has its criterion computed
+// and loses.
+class FspPruningSchedule {
+ public:
+  struct Test {
+    double hopeless;  // a bound below this fraction of the best
+    int rest;         // candidates passed over after one
+  };
+  static constexpr int kMostTests = 4;
+  static constexpr int kFlatRun = 4;
+  static constexpr double kFlatRatio = 1.5;
+
+  FspPruningSchedule(std::initializer_list<Test> tests) {
+    for (const Test& test : tests)
+      if (count_ < kMostTests) tests_[count_++] = {test, 1.0, 0};
+  }
+  // Whether test (0 .. the number of tests - 1) is to be tried on the next
+  // candidate; ask once per candidate and test, in order.
+  bool Worth(int test) {
+    if (test < 0 || test >= count_) return false;
+    if (flat_ >= kFlatRun) return false;
+    State& state = tests_[test];
+    if (!(state.ratio < state.test.hopeless)) return true;
+    if (++state.passed <= state.test.rest) return false;
+    state.passed = 0;
+    return true;
+  }
+  // The bound test gave over the best (0 when it told nothing).
+  void Tried(int test, double ratio) {
+    if (test < 0 || test >= count_) return;
+    tests_[test].ratio = ratio;
+    tests_[test].passed = 0;
+  }
+  // A candidate evaluated in full: its criterion over the best so far.
+  void Evaluated(double ratio) { flat_ = ratio < kFlatRatio ? flat_ + 1 : 0; }
+
+ private:
+  struct State {
+    Test test;
+    double ratio;  // of its last try
+    int passed;    // candidates passed over since
+  };
+  State tests_[kMostTests] = {};
+  int count_ = 0;
+  int flat_ = 0;
+};
+
 // Whether a circular cluster metric of n values surely lies above best,
 // told from subsets without sorting all values. The metric is the mean of
 // S_1 .. S_n, S_j the sum of the j smallest circular gaps between the
@@ -70,17 +124,25 @@ double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values
 // negative when it cannot be computed. A search that keeps the first smallest value
 // (compared with <) passes over candidates for which this is true without
 // changing its result; the margin covers the rounding of sums of positive
-// values (relative errors of order n times the epsilon).
+// values (relative errors of order n times the epsilon). With a schedule,
+// stride i is its test i: tried only when the schedule finds it worth it,
+// and its bound recorded.
 template <class MetricOfEvery>
 bool fspClusterMetricSurelyAbove(int n, double best, MetricOfEvery metricOfEvery,
-                                 std::initializer_list<int> strides = {256, 8}) {
+                                 std::initializer_list<int> strides = {256, 8},
+                                 FspPruningSchedule* schedule = nullptr) {
   constexpr int kLeastSubset = 16;
   constexpr double kMargin = 1e-9;
+  int test = -1;
   for (const int stride : strides) {
+    ++test;
     const int subset = n > 0 ? (n - 1) / stride + 1 : 0;
     if (subset < kLeastSubset) continue;
+    if (schedule != nullptr && !schedule->Worth(test)) continue;
     const double metric = metricOfEvery(stride);
-    if (metric >= 0.0 && metric * subset / n > best * (1.0 + kMargin)) return true;
+    const double bound = metric >= 0.0 ? metric * subset / n : 0.0;
+    if (schedule != nullptr) schedule->Tried(test, best > 0.0 ? bound / best : 1.0);
+    if (metric >= 0.0 && bound > best * (1.0 + kMargin)) return true;
   }
   return false;
 }
