@@ -1,4 +1,5 @@
-// atan2 on two values at a time in one SSE2 register, without branches.
+// atan2 on two values at a time in one SSE2 register (four in one AVX
+// register where the processor has it), without branches.
 //
 // With a = max(|x|, |y|) and b = min(|x|, |y|) the angle atan(b / a) lies in
 // [0, pi/4]. For b <= a/2 it is atan(s), s = b / a <= 1/2; above, it is
@@ -13,7 +14,7 @@
 
 #include "fsp/atan2_batch.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cmath>
 
@@ -30,97 +31,89 @@ constexpr double kP[12] = {-0.33333333333332993,  0.1999999999990562,    -0.1428
                            -0.06663837449639225,  0.05858470536779825,   -0.051227292808425653,
                            0.041884355911665984,  -0.027464532442103867, 0.010136656388649988};
 
-// Two lanes of doubles in one SSE2 register (the baseline of x86-64), in
-// intrinsics: with generic vectors the compiler turns the lane selections
-// into scalar compares. Each lane computes exactly what the scalar
-// expression would, so the lane a value falls in never matters.
+// The lanes: two doubles in one SSE2 register (the baseline of x86-64), or
+// four in one AVX register where the processor has it, in intrinsics: with
+// generic vectors the compiler turns the lane selections into scalar
+// compares. The kernel (atan2_lanes.inc) is written once against the lane
+// operations below and built for each width; AVX has no fused multiply-add,
+// so both give every lane the same result to the bit.
+namespace sse2 {
+
 using Lanes = __m128d;
 constexpr int kLanes = 2;
 
 inline Lanes Splat(double v) { return _mm_set1_pd(v); }
+inline Lanes Zero() { return _mm_setzero_pd(); }
+inline Lanes Load(const double* p) { return _mm_loadu_pd(p); }
+inline void Store(double* p, Lanes v) { _mm_storeu_pd(p, v); }
 // Lanes of a where the mask is set, of b elsewhere.
 inline Lanes Select(Lanes mask, Lanes a, Lanes b) { return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b)); }
 inline Lanes Add(Lanes a, Lanes b) { return _mm_add_pd(a, b); }
+inline Lanes Sub(Lanes a, Lanes b) { return _mm_sub_pd(a, b); }
 inline Lanes Mul(Lanes a, Lanes b) { return _mm_mul_pd(a, b); }
-// c0 + c1 t.
-inline Lanes Linear(double c0, double c1, Lanes t) { return Add(Splat(c0), Mul(Splat(c1), t)); }
+inline Lanes Div(Lanes a, Lanes b) { return _mm_div_pd(a, b); }
+inline Lanes And(Lanes a, Lanes b) { return _mm_and_pd(a, b); }
+inline Lanes Or(Lanes a, Lanes b) { return _mm_or_pd(a, b); }
+inline Lanes Xor(Lanes a, Lanes b) { return _mm_xor_pd(a, b); }
+inline Lanes AndNot(Lanes a, Lanes b) { return _mm_andnot_pd(a, b); }
+inline Lanes Max(Lanes a, Lanes b) { return _mm_max_pd(a, b); }
+inline Lanes Greater(Lanes a, Lanes b) { return _mm_cmpgt_pd(a, b); }
+inline Lanes Less(Lanes a, Lanes b) { return _mm_cmplt_pd(a, b); }
+inline Lanes LessEqual(Lanes a, Lanes b) { return _mm_cmple_pd(a, b); }
+inline Lanes Equal(Lanes a, Lanes b) { return _mm_cmpeq_pd(a, b); }
+inline Lanes NotEqual(Lanes a, Lanes b) { return _mm_cmpneq_pd(a, b); }
+inline Lanes Ordered(Lanes a, Lanes b) { return _mm_cmpord_pd(a, b); }
+inline int Signs(Lanes v) { return _mm_movemask_pd(v); }
 
-__attribute__((always_inline)) inline Lanes Atan2Lanes(Lanes y, Lanes x) {
-  const Lanes signBit = Splat(-0.0), zero = _mm_setzero_pd(), one = Splat(1.0);
-  const Lanes ay = _mm_andnot_pd(signBit, y), ax = _mm_andnot_pd(signBit, x);
-  const Lanes swap = _mm_cmpgt_pd(ay, ax);
-  const Lanes a = Select(swap, ay, ax);
-  const Lanes b = Select(swap, ax, ay);
-  const Lanes upper = _mm_cmpgt_pd(b, Mul(Splat(0.5), a));
-  const Lanes s = _mm_div_pd(Select(upper, _mm_sub_pd(b, a), b), Select(upper, Add(b, a), a));
-  // P(t) by Estrin's scheme: a short chain of dependent operations.
-  const Lanes t = Mul(s, s), t2 = Mul(t, t), t4 = Mul(t2, t2), t8 = Mul(t4, t4);
-  const Lanes p01 = Linear(kP[0], kP[1], t), p23 = Linear(kP[2], kP[3], t), p45 = Linear(kP[4], kP[5], t);
-  const Lanes p67 = Linear(kP[6], kP[7], t), p89 = Linear(kP[8], kP[9], t), pAB = Linear(kP[10], kP[11], t);
-  const Lanes p = Add(Add(Add(p01, Mul(p23, t2)), Mul(Add(p45, Mul(p67, t2)), t4)), Mul(Add(p89, Mul(pAB, t2)), t8));
-  // The multiple of pi/4 and the sign of atan(s) in each octant: swapped
-  // axes give pi/2 - angle, x < 0 (or x = -0, told by the sign of 1 with
-  // the sign of x) gives pi - angle.
-  Lanes multiple = _mm_and_pd(upper, one);
-  multiple = Select(swap, _mm_sub_pd(Splat(2.0), multiple), multiple);
-  const Lanes left = _mm_cmplt_pd(_mm_or_pd(one, _mm_and_pd(signBit, x)), zero);
-  multiple = Select(left, _mm_sub_pd(Splat(4.0), multiple), multiple);
-  const Lanes r = _mm_xor_pd(s, _mm_and_pd(_mm_xor_pd(swap, left), signBit));
-  const Lanes angle = Add(Mul(multiple, Splat(kQuarterPiHigh)),
-                          Add(r, Add(Mul(Mul(r, t), p), Mul(multiple, Splat(kQuarterPiLow)))));
-  return _mm_or_pd(angle, _mm_and_pd(signBit, y));
+#include "atan2_lanes.inc"
+
+}  // namespace sse2
+
+#pragma GCC push_options
+#pragma GCC target("avx")
+namespace avx {
+
+using Lanes = __m256d;
+constexpr int kLanes = 4;
+
+// The comparisons as SSE2's: ordered, false on NaN, except NotEqual.
+inline Lanes Splat(double v) { return _mm256_set1_pd(v); }
+inline Lanes Zero() { return _mm256_setzero_pd(); }
+inline Lanes Load(const double* p) { return _mm256_loadu_pd(p); }
+inline void Store(double* p, Lanes v) { _mm256_storeu_pd(p, v); }
+inline Lanes Select(Lanes mask, Lanes a, Lanes b) {
+  return _mm256_or_pd(_mm256_and_pd(mask, a), _mm256_andnot_pd(mask, b));
 }
+inline Lanes Add(Lanes a, Lanes b) { return _mm256_add_pd(a, b); }
+inline Lanes Sub(Lanes a, Lanes b) { return _mm256_sub_pd(a, b); }
+inline Lanes Mul(Lanes a, Lanes b) { return _mm256_mul_pd(a, b); }
+inline Lanes Div(Lanes a, Lanes b) { return _mm256_div_pd(a, b); }
+inline Lanes And(Lanes a, Lanes b) { return _mm256_and_pd(a, b); }
+inline Lanes Or(Lanes a, Lanes b) { return _mm256_or_pd(a, b); }
+inline Lanes Xor(Lanes a, Lanes b) { return _mm256_xor_pd(a, b); }
+inline Lanes AndNot(Lanes a, Lanes b) { return _mm256_andnot_pd(a, b); }
+inline Lanes Max(Lanes a, Lanes b) { return _mm256_max_pd(a, b); }
+inline Lanes Greater(Lanes a, Lanes b) { return _mm256_cmp_pd(a, b, _CMP_GT_OS); }
+inline Lanes Less(Lanes a, Lanes b) { return _mm256_cmp_pd(a, b, _CMP_LT_OS); }
+inline Lanes LessEqual(Lanes a, Lanes b) { return _mm256_cmp_pd(a, b, _CMP_LE_OS); }
+inline Lanes Equal(Lanes a, Lanes b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+inline Lanes NotEqual(Lanes a, Lanes b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
+inline Lanes Ordered(Lanes a, Lanes b) { return _mm256_cmp_pd(a, b, _CMP_ORD_Q); }
+inline int Signs(Lanes v) { return _mm256_movemask_pd(v); }
 
-// The lanes the arithmetic above covers (a bit each): neither value NaN and
-// 0 < max(|x|, |y|) <= 2^1000. Outside, b + a could overflow, or a zero or
-// an infinity needs the quadrant rules; those lanes are rare and go to
-// std::atan2.
-inline int RegularLanes(Lanes y, Lanes x) {
-  const Lanes signBit = Splat(-0.0);
-  const Lanes a = _mm_max_pd(_mm_andnot_pd(signBit, y), _mm_andnot_pd(signBit, x));
-  const Lanes inRange = _mm_and_pd(_mm_cmpgt_pd(a, _mm_setzero_pd()), _mm_cmple_pd(a, Splat(0x1p1000)));
-  return _mm_movemask_pd(_mm_and_pd(_mm_cmpord_pd(y, x), inRange));
-}
+#include "atan2_lanes.inc"
 
-// Two values: the arithmetic for regular lanes, std::atan2 for the others,
-// the axes settled as atan2Guarded when guarded. Both values are read before
-// out is written, so out may be y or x.
-template <bool kGuarded>
-__attribute__((always_inline)) inline void Atan2Pair(const double* y, const double* x, double* out) {
-  const Lanes vy = _mm_loadu_pd(y), vx = _mm_loadu_pd(x);
-  Lanes angle = Atan2Lanes(vy, vx);
-  const int regular = RegularLanes(vy, vx);
-  if (regular != (1 << kLanes) - 1) [[unlikely]] {
-    double ly[kLanes], lx[kLanes], la[kLanes];
-    _mm_storeu_pd(ly, vy);
-    _mm_storeu_pd(lx, vx);
-    _mm_storeu_pd(la, angle);
-    for (int j = 0; j < kLanes; ++j)
-      if ((regular & (1 << j)) == 0) la[j] = std::atan2(ly[j], lx[j]);
-    angle = _mm_loadu_pd(la);
-  }
-  if constexpr (kGuarded) {
-    // y != 0 (NaN included): x = 0 gives +-pi/2 by y > 0; y = 0 gives pi for
-    // x < 0 and 0 otherwise.
-    const Lanes zero = _mm_setzero_pd(), offXAxis = _mm_cmpneq_pd(vy, zero);
-    const Lanes halfPi = Splat(2.0 * kQuarterPiHigh);
-    const Lanes vertical = Select(_mm_cmpgt_pd(vy, zero), halfPi, _mm_xor_pd(halfPi, Splat(-0.0)));
-    angle = Select(_mm_and_pd(_mm_cmpeq_pd(vx, zero), offXAxis), vertical, angle);
-    const Lanes horizontal = _mm_and_pd(_mm_cmplt_pd(vx, zero), Splat(4.0 * kQuarterPiHigh));
-    angle = Select(offXAxis, angle, horizontal);
-  }
-  _mm_storeu_pd(out, angle);
-}
+}  // namespace avx
+#pragma GCC pop_options
 
+// The loop in the widest lanes the processor has.
 template <bool kGuarded>
 void Atan2Loop(const double* y, const double* x, double* out, int n) {
-  int k = 0;
-  for (; k + kLanes <= n; k += kLanes) Atan2Pair<kGuarded>(y + k, x + k, out + k);
-  if (k < n) {
-    // The last value, beside (1, 1) in the spare lane.
-    double lastY[kLanes] = {y[k], 1.0}, lastX[kLanes] = {x[k], 1.0}, angle[kLanes];
-    Atan2Pair<kGuarded>(lastY, lastX, angle);
-    out[k] = angle[0];
+  static const bool wide = __builtin_cpu_supports("avx");
+  if (wide) {
+    avx::Atan2Loop<kGuarded>(y, x, out, n);
+  } else {
+    sse2::Atan2Loop<kGuarded>(y, x, out, n);
   }
 }
 
@@ -132,6 +125,7 @@ void fspAtan2GuardedBatch(const double* y, const double* x, double* out, int n) 
 
 void fspSymbolStepComponents(const double* i, const double* q, int start, int first, int count, double* y,
                              double* x) {
+  using namespace sse2;
   int c = 0;
   if (count > 0 && first == start) {
     y[0] = q[first];
