@@ -83,6 +83,21 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
   if (ordered && n > 0 &&
       steps.order(steps.context, G, setup.rampCos, setup.rampSin, w.rampOrderedRe, w.rampOrderedIm) < 0)
     return -1;
+  // Only the wanted phases are transformed back when frames alone are
+  // handed over; the ramp is applied up to the last of them, beyond which
+  // no phase is read.
+  const bool framesOnly = outI == nullptr && !setup.writeBack && setup.phaseWanted != nullptr;
+  const auto wanted = [&](int32_t k) { return !framesOnly || setup.phaseWanted[k]; };
+  int32_t lastPhase = P - 1;
+  while (framesOnly && lastPhase > 0 && !wanted(lastPhase)) --lastPhase;
+  // Without outputs and write-back, the frames may go straight into the
+  // caller's arrays (a wanted phase's only): where phase k is transformed
+  // back into, the work arrays given otherwise.
+  const bool direct = outI == nullptr && !setup.writeBack && setup.frameRe != nullptr && setup.frameIm != nullptr;
+  const auto frameRe = [&](int32_t k, double* work) { return direct && wanted(k) ? setup.frameRe[k] : work; };
+  const auto frameIm = [&](int32_t k, double* work) { return direct && wanted(k) ? setup.frameIm[k] : work; };
+  double* const zeroRe = frameRe(0, w.outputRe);
+  double* const zeroIm = frameIm(0, w.outputIm);
   int32_t c = 0, s = 0, remaining = n, held = 0;
   for (int32_t block = 0; remaining > 0; ++block) {
     const int32_t b = std::min(remaining, B);
@@ -104,9 +119,7 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
         fspMultiplyBins(G, w.spectrumRe, w.spectrumIm, w.spectrumRe, w.spectrumIm, setup.tableRe[t], setup.tableIm[t]);
     }
     if (setup.spectrumHook != nullptr) setup.spectrumHook(setup.spectrumContext, w.spectrumRe, w.spectrumIm);
-    const bool framesOnly = outI == nullptr && !setup.writeBack && setup.phaseWanted != nullptr;
-    const auto wanted = [&](int32_t k) { return !framesOnly || setup.phaseWanted[k]; };
-    if (wanted(0) && !InverseInto(setup, G, w.spectrumRe, w.spectrumIm, w.outputRe, w.outputIm)) return -1;
+    if (wanted(0) && !InverseInto(setup, G, w.spectrumRe, w.spectrumIm, zeroRe, zeroIm)) return -1;
     remaining -= b;
 
     // The frame spans the record times s - M .. s + b + M - 1. The first
@@ -125,21 +138,23 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
         fspOverlapAccumulate(re, outI + at + k, P, addCount, copyCount, first);
         if (outQ != nullptr) fspOverlapAccumulate(im, outQ + at + k, P, addCount, copyCount, first);
       };
-      if (wanted(0)) take(0, w.outputRe, w.outputIm);
+      if (wanted(0)) take(0, zeroRe, zeroIm);
       if (ordered && steps.order(steps.context, G, w.spectrumRe, w.spectrumIm, w.orderedRe, w.orderedIm) < 0)
         return -1;
-      for (int32_t k = 1; k < P; ++k) {
+      for (int32_t k = 1; k <= lastPhase; ++k) {
         // Phase k carries the ramp k times: the signal advanced by k/P sample.
+        double* const re = frameRe(k, w.phaseRe);
+        double* const im = frameIm(k, w.phaseIm);
         if (ordered) {
-          MultiplyAndKeep(G, w.orderedRe, w.orderedIm, w.rampOrderedRe, w.rampOrderedIm, w.phaseRe, w.phaseIm);
+          MultiplyAndKeep(G, w.orderedRe, w.orderedIm, w.rampOrderedRe, w.rampOrderedIm, re, im);
           if (!wanted(k)) continue;
-          if (steps.runOrdered(steps.context, -G, w.phaseRe, w.phaseIm) < 0) return -1;
+          if (steps.runOrdered(steps.context, -G, re, im) < 0) return -1;
         } else {
           fspMultiplyBins(G, w.spectrumRe, w.spectrumIm, w.spectrumRe, w.spectrumIm, setup.rampCos, setup.rampSin);
           if (!wanted(k)) continue;
-          if (!InverseInto(setup, G, w.spectrumRe, w.spectrumIm, w.phaseRe, w.phaseIm)) return -1;
+          if (!InverseInto(setup, G, w.spectrumRe, w.spectrumIm, re, im)) return -1;
         }
-        take(k, w.phaseRe, w.phaseIm);
+        take(k, re, im);
       }
     }
     if (setup.writeBack) {

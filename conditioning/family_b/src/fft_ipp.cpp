@@ -79,6 +79,15 @@ int OrderOf(long long n) {
   return order;
 }
 
+// out[i] = in[i] * factor, each value widened (exactly) before the product;
+// in AVX lanes where the processor has them, four values an instruction,
+// each rounded as in the plain loop: the same results to the bit.
+__attribute__((target_clones("avx", "default"))) void WidenScaled(const float* __restrict in,
+                                                                  double* __restrict out, int count,
+                                                                  double factor) {
+  for (int i = 0; i < count; ++i) out[i] = static_cast<double>(in[i]) * factor;
+}
+
 }  // namespace
 
 int32_t fspFftIpp(int32_t n, const double* inRe, const double* inIm, double* outRe, double* outIm) {
@@ -106,8 +115,8 @@ int32_t fspFftIpp(int32_t n, const double* inRe, const double* inIm, double* out
     ippsConvert_32f64f(cache.outIm, outIm, count);
   } else {
     const double factor = 1.0 / static_cast<double>(count);
-    for (int i = 0; i < count; ++i) outRe[i] = static_cast<double>(cache.outRe[i]) * factor;
-    for (int i = 0; i < count; ++i) outIm[i] = static_cast<double>(cache.outIm[i]) * factor;
+    WidenScaled(cache.outRe, outRe, count, factor);
+    WidenScaled(cache.outIm, outIm, count, factor);
   }
   return 0;
 }

@@ -6,7 +6,10 @@
 
 namespace fsp {
 
-void fspMultiplyBins(int32_t count, const double* inRe, const double* inIm, double* outRe, double* outIm,
+// In AVX lanes where the processor has them: four bins per instruction
+// instead of SSE2's two, each bin's products and sums as in the plain loop
+// (AVX has no fused multiply-add), so the results are the same to the bit.
+__attribute__((target_clones("avx", "default"))) void fspMultiplyBins(int32_t count, const double* inRe, const double* inIm, double* outRe, double* outIm,
                      const double* tableRe, const double* tableIm) {
   for (int32_t k = 0; k < count; ++k) {
     const double r = inRe[k], i = inIm[k];

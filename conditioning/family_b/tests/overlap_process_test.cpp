@@ -142,6 +142,13 @@ void KeepFrame(void* context, int32_t phase, const double* re, const double* im)
   kept.im[phase].assign(im, im + kFspGridSize);
 }
 
+// The first elements of the arrays.
+std::vector<double*> Starts(std::vector<std::vector<double>>& arrays) {
+  std::vector<double*> starts;
+  for (auto& array : arrays) starts.push_back(array.data());
+  return starts;
+}
+
 // The frames of each block alone, added up as the overlap-add defines it
 // (frame j's index 0 at time 1024 j - 512, earlier frames first, nothing
 // before time 0 or after the record), are the block loop's outputs to the
@@ -187,7 +194,10 @@ TEST(FspOverlapProcess, BlockFramesAddUpToTheBlockLoopsOutputs) {
 }
 
 // Phases left out are neither handed over nor do they change the phases
-// kept: those equal the frames of a run that hands over every phase.
+// kept: those equal the frames of a run that hands over every phase, also
+// when the last phases are left out (their ramps are not applied). Frames
+// transformed straight into the caller's arrays are the same to the bit, and
+// the arrays of the phases left out are not written.
 TEST(FspOverlapProcess, BlockFramesOfTheWantedPhasesOnly) {
   constexpr int kBlock = kFspGridSize - 2 * kFspBlockMargin;
   constexpr int kPhases = 5;
@@ -200,18 +210,39 @@ TEST(FspOverlapProcess, BlockFramesOfTheWantedPhasesOnly) {
   }
   KeptFrames all{std::vector<std::vector<double>>(kPhases), std::vector<std::vector<double>>(kPhases)};
   ASSERT_EQ(fspOverlapProcessFrame(inI.data(), inQ.data(), kPhases, &filter, kBlock, KeepFrame, &all), 0);
-  const bool wanted[kPhases] = {false, true, false, false, true};
-  KeptFrames some{std::vector<std::vector<double>>(kPhases), std::vector<std::vector<double>>(kPhases)};
-  ASSERT_EQ(fspOverlapProcessFrame(inI.data(), inQ.data(), kPhases, &filter, kBlock, KeepFrame, &some, wanted), 0);
-  for (int k = 0; k < kPhases; ++k) {
-    ASSERT_EQ(all.re[k].size(), static_cast<size_t>(kFspGridSize)) << k;
-    if (wanted[k]) {
-      EXPECT_EQ(some.re[k], all.re[k]) << k;
-      EXPECT_EQ(some.im[k], all.im[k]) << k;
-    } else {
-      EXPECT_TRUE(some.re[k].empty()) << k;
+  const bool wantedSets[][kPhases] = {{false, true, false, false, true},
+                                      {true, true, false, false, false},
+                                      {false, false, true, false, false},
+                                      {true, false, false, false, false},
+                                      {true, true, true, true, true}};
+  for (const auto& wanted : wantedSets) {
+    KeptFrames some{std::vector<std::vector<double>>(kPhases), std::vector<std::vector<double>>(kPhases)};
+    ASSERT_EQ(fspOverlapProcessFrame(inI.data(), inQ.data(), kPhases, &filter, kBlock, KeepFrame, &some, wanted), 0);
+    std::vector<std::vector<double>> intoRe(kPhases, std::vector<double>(kFspGridSize, -7.0)), intoIm = intoRe;
+    ASSERT_EQ(fspOverlapProcessFrameInto(inI.data(), inQ.data(), kPhases, &filter, kBlock, Starts(intoRe).data(),
+                                         Starts(intoIm).data(), wanted),
+              0);
+    for (int k = 0; k < kPhases; ++k) {
+      ASSERT_EQ(all.re[k].size(), static_cast<size_t>(kFspGridSize)) << k;
+      if (wanted[k]) {
+        EXPECT_EQ(some.re[k], all.re[k]) << k;
+        EXPECT_EQ(some.im[k], all.im[k]) << k;
+        EXPECT_EQ(intoRe[k], all.re[k]) << k;
+        EXPECT_EQ(intoIm[k], all.im[k]) << k;
+      } else {
+        EXPECT_TRUE(some.re[k].empty()) << k;
+        EXPECT_EQ(intoRe[k], std::vector<double>(kFspGridSize, -7.0)) << k;
+        EXPECT_EQ(intoIm[k], std::vector<double>(kFspGridSize, -7.0)) << k;
+      }
     }
   }
+  // Every phase into arrays, no wanted set given.
+  std::vector<std::vector<double>> intoRe(kPhases, std::vector<double>(kFspGridSize)), intoIm = intoRe;
+  ASSERT_EQ(fspOverlapProcessFrameInto(inI.data(), inQ.data(), kPhases, &filter, kBlock, Starts(intoRe).data(),
+                                       Starts(intoIm).data()),
+            0);
+  EXPECT_EQ(intoRe, all.re);
+  EXPECT_EQ(intoIm, all.im);
 }
 
 TEST(FspOverlapProcess, BlockFramesRefuseWhatIsNoBlock) {
@@ -222,6 +253,12 @@ TEST(FspOverlapProcess, BlockFramesRefuseWhatIsNoBlock) {
   EXPECT_EQ(fspOverlapProcessFrame(in.data(), nullptr, 0, nullptr, block, KeepFrame, &kept), -1);
   EXPECT_EQ(fspOverlapProcessFrame(in.data(), nullptr, 2, nullptr, block, nullptr, nullptr), -1);
   EXPECT_EQ(fspOverlapProcessFrame(nullptr, nullptr, 2, nullptr, block, KeepFrame, &kept), -1);
+  double frame[kFspGridSize];
+  double* frames[2] = {frame, frame};
+  EXPECT_EQ(fspOverlapProcessFrameInto(in.data(), nullptr, 2, nullptr, block + 1, frames, frames), -1);
+  EXPECT_EQ(fspOverlapProcessFrameInto(in.data(), nullptr, 0, nullptr, block, frames, frames), -1);
+  EXPECT_EQ(fspOverlapProcessFrameInto(in.data(), nullptr, 2, nullptr, block, nullptr, frames), -1);
+  EXPECT_EQ(fspOverlapProcessFrameInto(in.data(), nullptr, 2, nullptr, block, frames, nullptr), -1);
   EXPECT_TRUE(kept.re[0].empty());
 }
 

@@ -65,12 +65,6 @@ struct FrameCache {
 };
 FrameCache cache;
 
-void KeepFrame(void* context, int32_t phase, const double* re, const double* im) {
-  auto* frames = static_cast<BlockFrames*>(context);
-  std::copy(re, re + kFspGridSize, frames->re[phase]);
-  std::copy(im, im + kFspGridSize, frames->im[phase]);
-}
-
 // Filters the block of reference samples base .. base + kBlock - 1 (symbol
 // j at sample j L, zero elsewhere) into frames: false when the block loop
 // stopped.
@@ -85,8 +79,14 @@ bool FilterBlock(const double* symbolI, const double* symbolQ, int32_t count, in
     cache.symbolI[j * L - base] = symbolI[j];
     if (symbolQ != nullptr) cache.symbolQ[j * L - base] = symbolQ[j];
   }
-  return fspOverlapProcessFrame(cache.symbolI, cache.symbolQ, phases, &record, kBlock, KeepFrame, &frames,
-                                cache.wanted) == 0;
+  // The frames are transformed back straight into their places.
+  double* re[kMaxPhases];
+  double* im[kMaxPhases];
+  for (int32_t k = 0; k < phases; ++k) {
+    re[k] = frames.re[k];
+    im[k] = frames.im[k];
+  }
+  return fspOverlapProcessFrameInto(cache.symbolI, cache.symbolQ, phases, &record, kBlock, re, im, cache.wanted) == 0;
 }
 
 // A new call's symbols: nothing kept is theirs, and no phase is read yet.

@@ -233,13 +233,17 @@ int32_t fspGeneralAnalysis(FspDemodState& state, FspDemodWork& work, double* i, 
 
   if (referenceI != nullptr && referenceQ != nullptr) {
     if (fspAlignReference(state, i, q, referenceI, referenceQ, n) != 0) return -1;
+    // The reference scale reads the splines: made again only when the
+    // signal was turned since (no factor without them).
+    bool splined = true;
     if (state.phaseOffset != 0.0) {
       derotateIQ(i, q, state.phaseOffset, 0.0, n, i, q);
       if (P > 1) derotateIQ(work.interpolatedI, work.interpolatedQ, state.phaseOffset, 0.0, P * n,
                             work.interpolatedI, work.interpolatedQ);
       phase += state.phaseOffset;
+      splined = fspSplineCurrentSignal(state, work, n) == 0;
     }
-    const double factor = fspReferenceScale(state, i, q, referenceI, referenceQ, n);
+    const double factor = splined ? fspReferenceScale(state, i, q, referenceI, referenceQ, n) : 1.0;
     scaleWindowIQ(state, referenceI, referenceQ, factor, n);
     fspMeasureSymbolAmplitude(state, state.referenceI, state.referenceQ, firstUsed, used);
     const double refined = state.frequencyError;

@@ -51,7 +51,8 @@ void fspMeasureSymbolAmplitude(FspDemodState& state, const double* symbolsI, con
 int32_t fspAlignReference(FspDemodState& state, double* i, double* q, double* referenceI, double* referenceQ,
                           int32_t n);
 // The reference scale factor, refining the frequency error (state, radians
-// per symbol), phase offset and symbol offset.
+// per symbol), phase offset and symbol offset, from the splines of the
+// current signal (fspSplineCurrentSignal, made by the caller).
 double fspReferenceScale(FspDemodState& state, double* i, double* q, double* referenceI, double* referenceQ,
                          int32_t n);
 // The origin offset from count measured symbols from `first` on.

@@ -83,7 +83,7 @@ double fspFitPhaseFrequency(const double* mI, const double* mQ, const double* rI
   return error / n;
 }
 
-double fspReferenceScale(FspDemodState& state, double*, double*, double*, double*, int32_t n) {
+double fspReferenceScale(FspDemodState& state, double*, double*, double*, double*, int32_t) {
   FspDemodWork& work = fspDemodWork();
   const int32_t count = state.symbolCount;
   double* mI = state.measuredI;
@@ -94,7 +94,7 @@ double fspReferenceScale(FspDemodState& state, double*, double*, double*, double
   for (int32_t k = 0; k < count; ++k) sum += rI[k] * rI[k] + rQ[k] * rQ[k];
   const double R0 = count > 0 ? std::sqrt(sum / count) : 0.0;
   double level = R0, bestLevel = R0;
-  if (count < 1 || fspSplineCurrentSignal(state, work, n) != 0) return 1.0;
+  if (count < 1) return 1.0;
 
   FspArenaDoubles scratchI(count), scratchQ(count);
   if (scratchI.data == nullptr || scratchQ.data == nullptr) return 1.0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "element_loops.h"
+#include "demod_driver.h"
 #include "demod_estimation.h"
 #include "demod_frame.h"
 #include "demod_handover.h"
@@ -182,6 +183,7 @@ PROBE_EXPORT double probeReferenceScale(int32_t count, double offset, int32_t bu
     state.referenceI[k] = 1.0;
     state.referenceQ[k] = 0.0;
   }
+  if (fsp::fspSplineCurrentSignal(state, fsp::fspDemodWork(), n) != 0) return 1.0;
   const double factor = fsp::fspReferenceScale(state, nullptr, nullptr, nullptr, nullptr, n);
   out[0] = state.symbolOffset;
   out[1] = state.phaseOffset;

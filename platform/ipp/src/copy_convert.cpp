@@ -44,8 +44,17 @@ IppStatus ippsZero_8u(Ipp8u* pDst, int len) {
   return ippStsNoErr;
 }
 
-IppStatus ippsConvert_64f32f(const Ipp64f* pSrc, Ipp32f* pDst, int len) { return Convert(pSrc, pDst, len); }
-IppStatus ippsConvert_32f64f(const Ipp32f* pSrc, Ipp64f* pDst, int len) { return Convert(pSrc, pDst, len); }
+// The conversions between doubles and floats run in AVX lanes where the
+// processor has them (four values an instruction instead of two); a value
+// converts the same in any lanes.
+__attribute__((target_clones("avx", "default"))) IppStatus ippsConvert_64f32f(const Ipp64f* pSrc, Ipp32f* pDst,
+                                                                                int len) {
+  return Convert(pSrc, pDst, len);
+}
+__attribute__((target_clones("avx", "default"))) IppStatus ippsConvert_32f64f(const Ipp32f* pSrc, Ipp64f* pDst,
+                                                                                int len) {
+  return Convert(pSrc, pDst, len);
+}
 
 IppStatus ippsRealToCplx_32f(const Ipp32f* pSrcRe, const Ipp32f* pSrcIm, Ipp32fc* pDst, int len) {
   return RealToCplx(pSrcRe, pSrcIm, pDst, len);

@@ -76,9 +76,15 @@ struct FspOverlapAddSetup {
   void* frameContext;
   // With a frame hook, no outputs and no write-back: only the phases k with
   // phaseWanted[k] set are transformed back and handed over (every phase's
-  // ramp is still applied, so a wanted phase's frame is the same to the
-  // bit); null: all.
+  // ramp up to the last wanted one is still applied, so a wanted phase's
+  // frame is the same to the bit); null: all.
   const bool* phaseWanted;
+  // Optional, with no outputs and no write-back: phase k's frame is
+  // transformed back straight into frameRe[k] and frameIm[k] (G values
+  // each, apart from every other array), for the wanted phases only, and
+  // handed over from there; null: into the work arrays.
+  double* const* frameRe;
+  double* const* frameIm;
 };
 
 // Runs the engine over n samples of inI/inQ (inQ null: zero Q input, and

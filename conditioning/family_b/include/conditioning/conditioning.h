@@ -219,6 +219,13 @@ using FspFrameSink = void (*)(void* context, int32_t phase, const double* re, co
 // Result as fspOverlapProcessBlocks; -1 without a sink, P < 1 or n too long.
 int32_t fspOverlapProcessFrame(const double* inI, const double* inQ, int32_t phases, const FspFilterState* filter,
                                int32_t n, FspFrameSink frame, void* context, const bool* phaseWanted = nullptr);
+// As fspOverlapProcessFrame, each frame transformed back straight into
+// frameRe[k] and frameIm[k] (kFspGridSize values each, apart from the input
+// and from each other) rather than handed over: the same frames to the bit,
+// without a copy. The arrays of phases left out are not written.
+int32_t fspOverlapProcessFrameInto(const double* inI, const double* inQ, int32_t phases, const FspFilterState* filter,
+                                   int32_t n, double* const* frameRe, double* const* frameIm,
+                                   const bool* phaseWanted = nullptr);
 // The block loop without interpolation outputs: correction, the given
 // filter and the carrier search as the flags ask (kFspApplyCorrection,
 // kFspWriteBack, kFspCarrierSearch; the filter is the argument, not the
