@@ -458,30 +458,48 @@ struct PairTerms {
 // into plus[k] and minus[k]: p(+-d) = even(d^2) +- d odd(d^2) by Horner's
 // rule. The number of terms is fixed per instance, so the rule runs with
 // no loop of its own.
+// The polynomial of kTerms coefficients (per lane of V) at +d and -d,
+// p(+-d) = even(d^2) +- d odd(d^2) by Horner's rule: the real and imaginary
+// parts at +d into pr, pi and at -d into mr, mi.
+template <typename V, int32_t kTerms>
+[[gnu::always_inline]] inline void HornerPlusMinus(const V* cr, const V* ci, double d, V& pr, V& pi, V& mr, V& mi) {
+  constexpr int32_t lastEven = (kTerms - 1) & ~1, lastOdd = kTerms >= 2 ? ((kTerms - 2) | 1) : -1;
+  const double d2 = d * d;
+  V er = cr[lastEven], ei = ci[lastEven];
+#pragma GCC unroll 16
+  for (int32_t m = lastEven - 2; m >= 0; m -= 2) {
+    er = cr[m] + d2 * er;
+    ei = ci[m] + d2 * ei;
+  }
+  V orr = {}, oi = {};
+  if constexpr (lastOdd > 0) {
+    orr = cr[lastOdd], oi = ci[lastOdd];
+#pragma GCC unroll 16
+    for (int32_t m = lastOdd - 2; m >= 1; m -= 2) {
+      orr = cr[m] + d2 * orr;
+      oi = ci[m] + d2 * oi;
+    }
+  }
+  pr = er + d * orr, pi = ei + d * oi, mr = er - d * orr, mi = ei - d * oi;
+}
+
+// The Taylor shift of the coefficients 0 .. all - 1 by offset: pass i
+// settles the coefficient of d^i, and only the first `terms` are wanted.
+template <typename V>
+[[gnu::always_inline]] inline void TaylorShift(V* cr, V* ci, int32_t all, int32_t terms, double offset) {
+  for (int32_t i = 0; i < terms && i + 1 < all; ++i)
+    for (int32_t m = all - 2; m >= i; --m) {
+      cr[m] += offset * cr[m + 1];
+      ci[m] += offset * ci[m + 1];
+    }
+}
+
 template <int32_t kTerms>
 void StepEnergies(const PairTerms* c, int32_t pairs, double step, Pair* plus, Pair* minus) {
-  constexpr int32_t lastEven = (kTerms - 1) & ~1, lastOdd = kTerms >= 2 ? ((kTerms - 2) | 1) : -1;
   for (int32_t b = 0; b < pairs; ++b) {
-    const Pair* cr = c[b].re;
-    const Pair* ci = c[b].im;
     for (int32_t k = 0; k <= 15; ++k) {
-      const double d = k * step, d2 = d * d;
-      Pair er = cr[lastEven], ei = ci[lastEven];
-#pragma GCC unroll 16
-      for (int32_t m = lastEven - 2; m >= 0; m -= 2) {
-        er = cr[m] + d2 * er;
-        ei = ci[m] + d2 * ei;
-      }
-      Pair orr = {0, 0}, oi = {0, 0};
-      if constexpr (lastOdd > 0) {
-        orr = cr[lastOdd], oi = ci[lastOdd];
-#pragma GCC unroll 16
-        for (int32_t m = lastOdd - 2; m >= 1; m -= 2) {
-          orr = cr[m] + d2 * orr;
-          oi = ci[m] + d2 * oi;
-        }
-      }
-      const Pair pr = er + d * orr, pi = ei + d * oi, mr = er - d * orr, mi = ei - d * oi;
+      Pair pr, pi, mr, mi;
+      HornerPlusMinus<Pair, kTerms>(c[b].re, c[b].im, k * step, pr, pi, mr, mi);
       plus[k] += pr * pr + pi * pi;
       minus[k] += mr * mr + mi * mi;
     }
@@ -509,38 +527,16 @@ template <int32_t kTerms>
 __attribute__((target("avx"))) void QuadStepEnergies(const double (*re)[128], const double (*im)[128], int32_t all,
                                                      double offset, int32_t count, double step, Pair* plus,
                                                      Pair* minus) {
-  constexpr int32_t lastEven = (kTerms - 1) & ~1, lastOdd = kTerms >= 2 ? ((kTerms - 2) | 1) : -1;
   for (int32_t q = 0; q < count; ++q) {
     Quad cr[kMostTerms], ci[kMostTerms];
     for (int32_t m = 0; m < all; ++m) {
       __builtin_memcpy(&cr[m], &re[m][4 * q], sizeof(Quad));
       __builtin_memcpy(&ci[m], &im[m][4 * q], sizeof(Quad));
     }
-    if (offset != 0) {
-      for (int32_t i = 0; i < kTerms && i + 1 < all; ++i)
-        for (int32_t m = all - 2; m >= i; --m) {
-          cr[m] += offset * cr[m + 1];
-          ci[m] += offset * ci[m + 1];
-        }
-    }
+    if (offset != 0) TaylorShift(cr, ci, all, kTerms, offset);
     for (int32_t k = 0; k <= 15; ++k) {
-      const double d = k * step, d2 = d * d;
-      Quad er = cr[lastEven], ei = ci[lastEven];
-#pragma GCC unroll 16
-      for (int32_t m = lastEven - 2; m >= 0; m -= 2) {
-        er = cr[m] + d2 * er;
-        ei = ci[m] + d2 * ei;
-      }
-      Quad orr = {0, 0, 0, 0}, oi = {0, 0, 0, 0};
-      if constexpr (lastOdd > 0) {
-        orr = cr[lastOdd], oi = ci[lastOdd];
-#pragma GCC unroll 16
-        for (int32_t m = lastOdd - 2; m >= 1; m -= 2) {
-          orr = cr[m] + d2 * orr;
-          oi = ci[m] + d2 * oi;
-        }
-      }
-      const Quad pr = er + d * orr, pi = ei + d * oi, mr = er - d * orr, mi = ei - d * oi;
+      Quad pr, pi, mr, mi;
+      HornerPlusMinus<Quad, kTerms>(cr, ci, k * step, pr, pi, mr, mi);
       const Quad ep = pr * pr + pi * pi, em = mr * mr + mi * mi;
       plus[k] += Pair{ep[0], ep[1]};
       plus[k] += Pair{ep[2], ep[3]};
@@ -585,15 +581,7 @@ int32_t Ofdm20Receiver::FineStageFromMoments(const FineMoments& moments, double 
       __builtin_memcpy(&cr[m], &moments.re[m][2 * b], sizeof(Pair));
       __builtin_memcpy(&ci[m], &moments.im[m][2 * b], sizeof(Pair));
     }
-    if (offset != 0) {
-      // Pass i of the shift settles the coefficient of d^i: only the first
-      // `terms` are wanted.
-      for (int32_t i = 0; i < terms && i + 1 < all; ++i)
-        for (int32_t m = all - 2; m >= i; --m) {
-          cr[m] += offset * cr[m + 1];
-          ci[m] += offset * ci[m + 1];
-        }
-    }
+    if (offset != 0) TaylorShift(cr, ci, all, terms, offset);
   }
   kStepEnergies[size_t(terms - 1)](shifted, pairs - 2 * quads, step, plus, minus);
   double energy[31];
