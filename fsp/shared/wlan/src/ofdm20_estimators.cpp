@@ -880,9 +880,63 @@ void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* 
   for (int32_t j = 0; j < nb; ++j) values[j] = X[bins[j]];
 }
 
+namespace {
+
+// The values at p and p + 1 of each of the tables N apart that V holds
+// pairs of (one table in a Pair, two in a Quad).
+[[gnu::always_inline]] inline void TablePairs(const double* p, int32_t, Pair& v) { __builtin_memcpy(&v, p, sizeof v); }
+[[gnu::always_inline]] inline void TablePairs(const double* p, int32_t N, Quad& v) {
+  Pair a, b;
+  TablePairs(p, N, a);
+  TablePairs(p + N, N, b);
+  v = __builtin_shufflevector(a, b, 0, 1, 2, 3);
+}
+
+// GridBins' sums for as many pairs of bins at once as V holds pairs of
+// doubles: each lane sums the samples of its parity in their order, as the
+// sums of one pair of bins in a Pair do, so the bins come out the same.
+template <typename V, typename GridPairs>
+[[gnu::always_inline]] inline void CorrelateGridPairs(const double* yr, const double* yi, int32_t N, const double* c,
+                                                      const double* s, const GridPairs* pairs, int32_t count,
+                                                      Complex* out) {
+  constexpr int32_t kGroup = int32_t(sizeof(V) / sizeof(Pair));
+  for (int32_t g = 0; g + kGroup <= count; g += kGroup) {
+    V ar = {}, ai = {}, br = {}, bi = {};
+    for (int32_t n = 0; n < N; n += 2) {
+      V vr, vi, vc, vs;
+      TablePairs(yr + n, 0, vr);
+      TablePairs(yi + n, 0, vi);
+      TablePairs(c + n, N, vc);
+      TablePairs(s + n, N, vs);
+      ar += vr * vc;
+      ai += vi * vc;
+      br += vr * vs;
+      bi += vi * vs;
+    }
+    for (int32_t j = 0; j < kGroup; ++j) {
+      const double Ar = ar[2 * j] + ar[2 * j + 1], Ai = ai[2 * j] + ai[2 * j + 1];
+      const double Br = br[2 * j] + br[2 * j + 1], Bi = bi[2 * j] + bi[2 * j + 1];
+      out[pairs[g + j].bin] = Complex(Ar + Bi, Ai - Br);
+      if (pairs[g + j].partner >= 0) out[pairs[g + j].partner] = Complex(Ar - Bi, Ai + Br);
+    }
+    c += kGroup * N;
+    s += kGroup * N;
+  }
+}
+
+template <typename GridPairs>
+__attribute__((target("avx"))) void CorrelateGridPairsAvx(const double* yr, const double* yi, int32_t N,
+                                                          const double* c, const double* s, const GridPairs* pairs,
+                                                          int32_t count, Complex* out) {
+  CorrelateGridPairs<Quad>(yr, yi, N, c, s, pairs, count, out);
+}
+
+}  // namespace
+
 void Ofdm20Receiver::GridBins(const double* re, const double* im, int32_t N, Complex* out) const {
   // y = x exp(-j f n) / N, then per bin or pair of bins +-b the sums of y
-  // times cos and sin, two samples at a time (N even).
+  // times cos and sin, two samples at a time (N even); with AVX two pairs
+  // of bins at a time, the one left over (if any) alone.
   double yr[128], yi[128];
   for (int32_t n = 0; n < N; n += 2) {
     Pair xr, xi, tr, ti;
@@ -894,27 +948,12 @@ void Ofdm20Receiver::GridBins(const double* re, const double* im, int32_t N, Com
     __builtin_memcpy(yr + n, &vr, sizeof vr);
     __builtin_memcpy(yi + n, &vi, sizeof vi);
   }
-  const double* c = gridCos_.data();
-  const double* s = gridSin_.data();
-  for (const GridPair& g : gridPairs_) {
-    Pair ar = {0, 0}, ai = {0, 0}, br = {0, 0}, bi = {0, 0};
-    for (int32_t n = 0; n < N; n += 2) {
-      Pair vr, vi, vc, vs;
-      __builtin_memcpy(&vr, yr + n, sizeof vr);
-      __builtin_memcpy(&vi, yi + n, sizeof vi);
-      __builtin_memcpy(&vc, c + n, sizeof vc);
-      __builtin_memcpy(&vs, s + n, sizeof vs);
-      ar += vr * vc;
-      ai += vi * vc;
-      br += vr * vs;
-      bi += vi * vs;
-    }
-    const double Ar = ar[0] + ar[1], Ai = ai[0] + ai[1], Br = br[0] + br[1], Bi = bi[0] + bi[1];
-    out[g.bin] = Complex(Ar + Bi, Ai - Br);
-    if (g.partner >= 0) out[g.partner] = Complex(Ar - Bi, Ai + Br);
-    c += N;
-    s += N;
-  }
+  static const bool avx = __builtin_cpu_supports("avx");
+  const int32_t count = int32_t(gridPairs_.size());
+  const int32_t twos = avx ? count / 2 * 2 : 0;
+  if (twos > 0) CorrelateGridPairsAvx(yr, yi, N, gridCos_.data(), gridSin_.data(), gridPairs_.data(), twos, out);
+  CorrelateGridPairs<Pair>(yr, yi, N, gridCos_.data() + size_t(twos) * size_t(N),
+                           gridSin_.data() + size_t(twos) * size_t(N), gridPairs_.data() + twos, count - twos, out);
 }
 
 int32_t Ofdm20Receiver::CollectedBins(const WlanSegment& s, int32_t N, int32_t* bins) const {
