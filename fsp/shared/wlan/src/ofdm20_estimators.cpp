@@ -315,14 +315,12 @@ void Ofdm20Receiver::CoarseFrequency(WlanSegment& s, const Record& r) {
     double* P = coarsePowers_.data() + size_t(q) * size_t(N);
     SearchPowers(x, N, P);
     // The window of empty bins slides round the spectrum: its bins are
-    // read through a table twice its length (no division per step).
-    double twice[256];
-    std::copy(P, P + N, twice);
-    std::copy(P, P + N, twice + N);
+    // read modulo N, a power of two (no division per step).
+    const int32_t wrap = N - 1;
     double e = 0;
-    for (int32_t k = first; k <= last; ++k) e += twice[k];
+    for (int32_t k = first; k <= last; ++k) e += P[k & wrap];
     for (int32_t i = 0; i < N; ++i) {
-      if (i > 0) e += twice[last + i] - twice[first + i - 1];
+      if (i > 0) e += P[(last + i) & wrap] - P[(first + i - 1) & wrap];
       if (e < best) {
         best = e;
         const int32_t signedBin = i < N / 2 ? i : i - N;
