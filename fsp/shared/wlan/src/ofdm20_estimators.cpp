@@ -281,14 +281,15 @@ int32_t Ofdm20Receiver::RepetitionMetric(const double* I, const double* Q, doubl
   return below;
 }
 
-double Ofdm20Receiver::EmptyEnergy(const double* P, const Record& r) {
-  const int32_t N = r.N, h = r.U / 2;
+double Ofdm20Receiver::EmptyEnergy(const double* P, const Record& r, int32_t shift) {
+  const int32_t N = r.N, h = r.U / 2, wrap = N - 1;
+  auto p = [&](int32_t k) { return P[(k + shift) & wrap]; };
   double e = 0;
-  for (int32_t k = h + 1; k <= N / 2 - 1; ++k) e += P[k] + P[N - k];
+  for (int32_t k = h + 1; k <= N / 2 - 1; ++k) e += p(k) + p(N - k);
   if (r.S >= 2) {
-    e += P[0];
+    e += p(0);
     for (int32_t k = 1; k <= h - 1; ++k)
-      if (k % r.S != 0) e += P[k] + P[N - k];
+      if (k % r.S != 0) e += p(k) + p(N - k);
   }
   return e;
 }
@@ -632,15 +633,15 @@ void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r, bool afterCo
       const bool binSteps = g == 0;
       finePowers_.resize(size_t(15 * 128));
       for (int32_t k = -15; k <= 15; ++k) {
+        double e = 0;
         if (binSteps && k > 0) {
-          const double* earlier = finePowers_.data() + size_t(k - 1) * 128;
-          std::copy(earlier + 1, earlier + N, P);
-          P[N - 1] = earlier[0];
+          // Bin j of these powers is bin j + 1 of the earlier ones (round).
+          e = EmptyEnergy(finePowers_.data() + size_t(k - 1) * 128, r, 1);
         } else {
-          SearchPowers(x, N, P);
-          if (binSteps && k < 0) std::copy(P, P + N, finePowers_.data() + size_t(k + 15) * 128);
+          double* powers = binSteps && k < 0 ? finePowers_.data() + size_t(k + 15) * 128 : P;
+          SearchPowers(x, N, powers);
+          e = EmptyEnergy(powers, r);
         }
-        const double e = EmptyEnergy(P, r);
         if (e < best) {
           best = e;
           sBest = k;

@@ -171,8 +171,9 @@ class Ofdm20Receiver {
   // The bins Collect reads for a symbol (at most 6), or 0 for the
   // trainings, which read most of the spectrum.
   int32_t CollectedBins(const WlanSegment& s, int32_t N, int32_t* bins) const;
-  // Energy where the signal should have none (from the bin powers), and the bins it sums.
-  static double EmptyEnergy(const double* P, const Record& r);
+  // Energy where the signal should have none (from the bin powers, bin k
+  // read at k + shift round the N of them), and the bins it sums.
+  static double EmptyEnergy(const double* P, const Record& r, int32_t shift = 0);
   static int32_t EmptyBins(const Record& r, int32_t* bins);
   // The fine frequency search's Taylor terms: from the stage where they
   // first reach, the empty bins' spectrum of the samples at a frequency
