@@ -348,7 +348,7 @@ int32_t Ofdm20Receiver::FineStageFromCoarse(const Record& r) const {
     const int32_t w = u / 32 % N;
     const double* P = coarsePowers_.data() + size_t(u % 32) * size_t(N);
     double e = 0;
-    for (int32_t j = 0; j < nb; ++j) e += P[(bins[j] + w) % N];
+    for (int32_t j = 0; j < nb; ++j) e += P[(bins[j] + w) & (N - 1)];  // N a power of two
     if (e < best) {
       best = e;
       kBest = k;
