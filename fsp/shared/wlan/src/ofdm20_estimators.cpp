@@ -152,24 +152,12 @@ int32_t Bin(int32_t subcarrier, int32_t N) { return (subcarrier * N / 64) & (N -
 
 }  // namespace
 
-void Ofdm20Receiver::SearchTransform(const double* xr, const double* xi, int32_t N, double* re, double* im) const {
+void Ofdm20Receiver::SearchTransform(const Complex* x, int32_t N, double* re, double* im) const {
   // The searches compare energies and spreads between candidates, so their
   // transforms need not be those of the measured spectrum to the last bit:
   // the receiver's own tables (no lookup, no twiddles copied per call) and
   // the bit reversal folded into the copy in. N is a power of two up to
   // 128: the reversal of fewer bits is that of 128 shifted down.
-  const int32_t down = 7 - __builtin_ctz(uint32_t(N));
-  const int32_t* reverse = searchBitReverse_.data();
-#pragma GCC unroll 8
-  for (int32_t n = 0; n < N; ++n) {
-    const int32_t r = reverse[n] >> down;
-    re[r] = xr[n];
-    im[r] = xi[n];
-  }
-  SearchButterflies(N, re, im);
-}
-
-void Ofdm20Receiver::SearchTransform(const Complex* x, int32_t N, double* re, double* im) const {
   const int32_t down = 7 - __builtin_ctz(uint32_t(N));
   const int32_t* reverse = searchBitReverse_.data();
 #pragma GCC unroll 8
@@ -400,19 +388,23 @@ bool Ofdm20Receiver::BuildFineMoments(const Complex* x, int32_t N, double step, 
   const int32_t nb = EmptyBins(r, bins);
   // The weighted samples (x at the middle frequency, times (n - c)^m) and
   // the empty bins of their spectra times (-j)^m / m!, per m; the bins run
-  // to an even count, the last one empty when nb is odd.
+  // to an even count, the last one empty when nb is odd. The samples and
+  // their weights are kept in the transform's bit-reversed order (the
+  // weighting is per sample), so each transform starts from a plain copy.
   double wr[128], wi[128], re[128], im[128];
+  double weight[128];  // n - c
+  const int32_t down = 7 - __builtin_ctz(uint32_t(N));
   const Complex middle = std::polar(1.0, -15 * step);
   Complex turn = 1;
   for (int32_t n = 0; n < N; ++n, turn *= middle) {
     const Complex y = x[n] * turn;
-    wr[n] = y.real();
-    wi[n] = y.imag();
+    const int32_t r = searchBitReverse_[size_t(n)] >> down;
+    wr[r] = y.real();
+    wi[r] = y.imag();
+    weight[r] = n - c;
   }
   moments.terms = terms;
   moments.bins = nb + nb % 2;
-  double weight[128];  // n - c
-  for (int32_t n = 0; n < N; ++n) weight[n] = n - c;
   double factor = 1;  // 1 / m!
   for (int32_t m = 0; m < terms; ++m) {
     if (m > 0) {
@@ -429,7 +421,9 @@ bool Ofdm20Receiver::BuildFineMoments(const Complex* x, int32_t N, double step, 
       if (N % 2 != 0) wr[N - 1] *= weight[N - 1], wi[N - 1] *= weight[N - 1];
       factor /= m;
     }
-    SearchTransform(wr, wi, N, re, im);
+    std::copy(wr, wr + N, re);
+    std::copy(wi, wi + N, im);
+    SearchButterflies(N, re, im);
     // (-j)^m: 1, -j, -1, j.
     const double pr = m % 2 == 0 ? (m % 4 == 0 ? factor : -factor) : 0.0;
     const double pi = m % 2 == 1 ? (m % 4 == 1 ? -factor : factor) : 0.0;

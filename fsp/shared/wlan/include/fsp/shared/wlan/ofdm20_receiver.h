@@ -155,7 +155,6 @@ class Ofdm20Receiver {
   // The forward transform (scaled by 1 / N, N a power of two up to 128)
   // of the searches, on the receiver's own tables: the same spectrum as
   // the library's transform up to rounding.
-  void SearchTransform(const double* xr, const double* xi, int32_t N, double* re, double* im) const;
   void SearchTransform(const Complex* x, int32_t N, double* re, double* im) const;
   void SearchTransform(const Complex* x, int32_t N, Complex* X) const;
   // The powers of the search transform's bins.
