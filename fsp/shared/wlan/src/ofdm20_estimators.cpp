@@ -175,9 +175,10 @@ void Ofdm20Receiver::SearchTransform(const Complex* x, int32_t N, Complex* X) co
   for (int32_t k = 0; k < N; ++k) X[k] = Complex(re[k], im[k]);
 }
 
-void Ofdm20Receiver::SearchPowers(const Complex* x, int32_t N, double* P) const {
-  double re[128], im[128];
-  SearchTransform(x, N, re, im);
+namespace {
+
+// The powers of N bins given as real and imaginary parts.
+void BinPowers(const double* re, const double* im, int32_t N, double* P) {
   for (int32_t k = 0; k + 1 < N; k += 2) {
     Pair vr, vi;
     __builtin_memcpy(&vr, re + k, sizeof vr);
@@ -186,6 +187,24 @@ void Ofdm20Receiver::SearchPowers(const Complex* x, int32_t N, double* P) const 
     __builtin_memcpy(P + k, &p, sizeof p);
   }
   if (N % 2 != 0) P[N - 1] = re[N - 1] * re[N - 1] + im[N - 1] * im[N - 1];
+}
+
+}  // namespace
+
+void Ofdm20Receiver::SearchPowers(const Complex* x, int32_t N, double* P) const {
+  double re[128], im[128];
+  SearchTransform(x, N, re, im);
+  BinPowers(re, im, N, P);
+}
+
+void Ofdm20Receiver::ReversedSearchPowers(const Complex* x, int32_t N, double* P) const {
+  double re[128], im[128];
+  for (int32_t n = 0; n < N; ++n) {
+    re[n] = x[n].real();
+    im[n] = x[n].imag();
+  }
+  SearchButterflies(N, re, im);
+  BinPowers(re, im, N, P);
 }
 
 void Ofdm20Receiver::SearchButterflies(int32_t N, double* re, double* im) const {
@@ -296,13 +315,24 @@ void Ofdm20Receiver::CoarseFrequency(WlanSegment& s, const Record& r) {
   // frequency stays where it was, off the 32nds).
   coarsePowers_.resize(size_t(32) * size_t(N));
   coarseN_ = 0;
+  // The samples and their turns in the transform's bit-reversed order (the
+  // turn is per sample): each transform starts from a plain copy.
+  ComplexScratch<128> reversedRoom, turnRoom;
+  Complex* const reversed = reversedRoom.data();
+  Complex* const turn = turnRoom.data();
+  const int32_t down = 7 - __builtin_ctz(uint32_t(N));
+  for (int32_t n = 0; n < N; ++n) {
+    const int32_t at = searchBitReverse_[size_t(n)] >> down;
+    reversed[at] = x[n];
+    turn[at] = coarseTurn_[size_t(n * (128 / N))];
+  }
   for (int32_t q = 0; q < 32; ++q) {
     // Each q turns the samples on by another 32nd of a bin (a table, not a
     // rotation carried from sample to sample).
     if (q > 0)
-      for (int32_t n = 0; n < N; ++n) x[n] = Product(x[n], coarseTurn_[size_t(n * (128 / N))]);
+      for (int32_t n = 0; n < N; ++n) reversed[n] = Product(reversed[n], turn[n]);
     double* P = coarsePowers_.data() + size_t(q) * size_t(N);
-    SearchPowers(x, N, P);
+    ReversedSearchPowers(reversed, N, P);
     // The window of empty bins slides round the spectrum: its bins are
     // read modulo N, a power of two (no division per step).
     const int32_t wrap = N - 1;

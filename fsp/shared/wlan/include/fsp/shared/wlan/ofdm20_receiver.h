@@ -159,6 +159,8 @@ class Ofdm20Receiver {
   void SearchTransform(const Complex* x, int32_t N, Complex* X) const;
   // The powers of the search transform's bins.
   void SearchPowers(const Complex* x, int32_t N, double* P) const;
+  // The same of samples given in the transform's bit-reversed order.
+  void ReversedSearchPowers(const Complex* x, int32_t N, double* P) const;
   // Its butterfly passes on data in bit-reversed order.
   void SearchButterflies(int32_t N, double* re, double* im) const;
   // Sample k times exp(-j (phase + f k)).
