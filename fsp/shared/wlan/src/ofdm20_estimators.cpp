@@ -288,9 +288,12 @@ int32_t Ofdm20Receiver::RepetitionMetric(const double* I, const double* Q, doubl
   return below;
 }
 
-double Ofdm20Receiver::EmptyEnergy(const double* P, const Record& r, int32_t shift) {
-  const int32_t N = r.N, h = r.U / 2, wrap = N - 1;
-  auto p = [&](int32_t k) { return P[(k + shift) & wrap]; };
+namespace {
+
+// EmptyEnergy with bin k's power read as p(k).
+template <typename Read>
+[[gnu::always_inline]] inline double EmptyEnergyOf(const Ofdm20Receiver::Record& r, Read p) {
+  const int32_t N = r.N, h = r.U / 2;
   double e = 0;
   for (int32_t k = h + 1; k <= N / 2 - 1; ++k) e += p(k) + p(N - k);
   if (r.S >= 2) {
@@ -299,6 +302,14 @@ double Ofdm20Receiver::EmptyEnergy(const double* P, const Record& r, int32_t shi
       if (k % r.S != 0) e += p(k) + p(N - k);
   }
   return e;
+}
+
+}  // namespace
+
+double Ofdm20Receiver::EmptyEnergy(const double* P, const Record& r, int32_t shift) {
+  if (shift == 0) return EmptyEnergyOf(r, [&](int32_t k) { return P[k]; });
+  const int32_t wrap = r.N - 1;
+  return EmptyEnergyOf(r, [&](int32_t k) { return P[(k + shift) & wrap]; });
 }
 
 void Ofdm20Receiver::CoarseFrequency(WlanSegment& s, const Record& r) {
