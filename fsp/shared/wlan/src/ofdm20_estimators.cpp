@@ -81,6 +81,13 @@ struct ComplexScratch {
   Complex* data() { return reinterpret_cast<Complex*>(bytes); }
 };
 
+// Whether the searches use four-double registers: where the processor has
+// them, unless switched off.
+bool& WideRegisters() {
+  static bool on = __builtin_cpu_supports("avx");
+  return on;
+}
+
 double Wrap(double d, double about) {
   while (d - about > kPi) d -= 2 * kPi;
   while (d - about <= -kPi) d += 2 * kPi;
@@ -88,6 +95,8 @@ double Wrap(double d, double about) {
 }
 
 }  // namespace
+
+void Ofdm20Receiver::UseWideRegisters(bool on) { WideRegisters() = on && __builtin_cpu_supports("avx"); }
 
 void Ofdm20Receiver::Resample(double t, int32_t count, Complex* out) const {
   workI_.resize(size_t(std::max(count, 1)));
@@ -603,7 +612,7 @@ int32_t Ofdm20Receiver::FineStageFromMoments(const FineMoments& moments, double 
   Pair plus[16] = {}, minus[16] = {};
   // With four doubles to a register, two pairs of bins at a time; the pair
   // left over (if any) as below, last, as it comes last there.
-  static const bool avx = __builtin_cpu_supports("avx");
+  const bool avx = WideRegisters();
   const int32_t quads = avx ? pairs / 2 : 0;
   if (quads > 0)
     kQuadStepEnergies[size_t(terms - 1)](moments.re, moments.im, all, offset, quads, step, plus, minus);
@@ -982,7 +991,7 @@ void Ofdm20Receiver::GridBins(const double* re, const double* im, int32_t N, Com
     __builtin_memcpy(yr + n, &vr, sizeof vr);
     __builtin_memcpy(yi + n, &vi, sizeof vi);
   }
-  static const bool avx = __builtin_cpu_supports("avx");
+  const bool avx = WideRegisters();
   const int32_t count = int32_t(gridPairs_.size());
   const int32_t twos = avx ? count / 2 * 2 : 0;
   if (twos > 0) CorrelateGridPairsAvx(yr, yi, N, gridCos_.data(), gridSin_.data(), gridPairs_.data(), twos, out);

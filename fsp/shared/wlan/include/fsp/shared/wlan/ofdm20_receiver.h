@@ -50,6 +50,10 @@ class Ofdm20Receiver {
 
   // The reference tables (once).
   void Init();
+  // Whether the fine frequency and grid searches may work four doubles to a
+  // register where the processor has them (the default): their results are
+  // the same to the bit either way, which the tests compare.
+  static void UseWideRegisters(bool on);
   // --- Settings at each analysis start ---
   void SetRate(double s20) {
     s20_ = s20;
