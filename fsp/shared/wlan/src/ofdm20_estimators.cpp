@@ -128,6 +128,31 @@ Complex Product(Complex a, Complex b) {
   return Complex(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
 }
 
+// x[k] = Product(x[k], t[k]) for k < n, two products to a register with
+// AVX: the same products (the real part a - b as a + (-b), the imaginary
+// part's two terms added the other way round), so the same values.
+typedef double Complex2 __attribute__((vector_size(32)));
+
+__attribute__((target("avx"))) void MultiplyEachAvx(Complex* x, const Complex* t, int32_t n) {
+  int32_t k = 0;
+  for (; k + 1 < n; k += 2) {
+    Complex2 a, b;
+    __builtin_memcpy(&a, reinterpret_cast<const double*>(x + k), sizeof a);
+    __builtin_memcpy(&b, reinterpret_cast<const double*>(t + k), sizeof b);
+    const Complex2 real = __builtin_shufflevector(b, b, 0, 0, 2, 2), imag = __builtin_shufflevector(b, b, 1, 1, 3, 3);
+    const Complex2 swapped = __builtin_shufflevector(a, a, 1, 0, 3, 2);
+    const Complex2 sign = {-1.0, 1.0, -1.0, 1.0};
+    const Complex2 y = a * real + sign * (swapped * imag);
+    __builtin_memcpy(reinterpret_cast<double*>(x + k), &y, sizeof y);
+  }
+  for (; k < n; ++k) x[k] = Product(x[k], t[k]);
+}
+
+void MultiplyEach(Complex* x, const Complex* t, int32_t n, bool wide) {
+  if (wide) return MultiplyEachAvx(x, t, n);
+  for (int32_t k = 0; k < n; ++k) x[k] = Product(x[k], t[k]);
+}
+
 // Forward N-point transform (scaled by 1/N) of x into X.
 void Transform(const Complex* x, int32_t N, Complex* X) {
   double re[128], im[128];
@@ -349,8 +374,7 @@ void Ofdm20Receiver::CoarseFrequency(WlanSegment& s, const Record& r) {
   for (int32_t q = 0; q < 32; ++q) {
     // Each q turns the samples on by another 32nd of a bin (a table, not a
     // rotation carried from sample to sample).
-    if (q > 0)
-      for (int32_t n = 0; n < N; ++n) reversed[n] = Product(reversed[n], turn[n]);
+    if (q > 0) MultiplyEach(reversed, turn, N, WideRegisters());
     double* P = coarsePowers_.data() + size_t(q) * size_t(N);
     ReversedSearchPowers(reversed, N, P);
     // The window of empty bins slides round the spectrum: its bins are

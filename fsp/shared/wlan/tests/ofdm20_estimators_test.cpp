@@ -285,7 +285,8 @@ TEST(Ofdm20GridSearch, RepetitionTwoMovesWithinItsReach) {
 }
 
 TEST(Ofdm20WideRegisters, SearchesGiveTheSameResultsToTheBit) {
-  // The fine frequency search (its Taylor energies: 10, 50 and 76 empty
+  // The coarse frequency search (its turns, two samples to a register),
+  // the fine frequency search (its Taylor energies: 10, 50 and 76 empty
   // bins, two pairs of them to a register and one pair left over for the
   // first two) and the grid search (two pairs of pilot bins to a register;
   // a 6 Mbit/s symbol's three pairs leave one over), on noisy tones, with
@@ -314,8 +315,11 @@ TEST(Ofdm20WideRegisters, SearchesGiveTheSameResultsToTheBit) {
       WlanSegment s{};
       s.signalType = c.type;
       s.start = 1000.3 - c.record.G * c.s20 + 0.4 * c.s20;
+      // A symbol's searches as the receiver runs them: the coarse one first.
+      const bool symbol = c.record.N == 64 && c.record.S == 1;
+      if (symbol) b.receiver.CoarseFrequency(s, c.record);
       for (int32_t r = 0; r < 3; ++r) {
-        b.receiver.FineFrequency(s, c.record);
+        b.receiver.FineFrequency(s, c.record, symbol && r == 0);
         b.receiver.GridSearch(s, c.record, r);
       }
       increment[wide] = s.phaseIncrement;
