@@ -695,7 +695,11 @@ void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r, bool afterCo
       sBest = FineStageFromCoarse(r) - 16;
     } else {
       double best = 1e30;
+      // The turn of one step, per sample.
       const auto& table = stepTable_[size_t(g)];
+      ComplexScratch<128> turnRoom;
+      Complex* const turn = turnRoom.data();
+      for (int32_t j = 0; j < N; ++j) turn[j] = std::conj(table[size_t(j * stride)]);
       // In the first stage sixteen steps turn the samples by one whole
       // bin: the powers of k > 0 are those of k - 16 moved down by one bin.
       const bool binSteps = g == 0;
@@ -715,7 +719,7 @@ void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r, bool afterCo
           sBest = k;
         }
         if (k < (binSteps ? 0 : 15)) {
-          for (int32_t j = 0; j < N; ++j) x[j] = Product(x[j], std::conj(table[size_t(j * stride)]));
+          MultiplyEach(x, turn, N, WideRegisters());
           removed += step;
         }
       }
