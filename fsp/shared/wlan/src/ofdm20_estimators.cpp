@@ -4,6 +4,7 @@
 // spectrum and the scaling of a segment.
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -185,6 +186,27 @@ void Transform(const Complex* x, int32_t N, Complex* X) {
 int32_t Bin(int32_t subcarrier, int32_t N) { return (subcarrier * N / 64) & (N - 1); }
 
 }  // namespace
+
+void Ofdm20Receiver::TurnFromTable(Complex* x, int32_t n, double phase, double f) {
+  // The fits of a timing search turn their samples alike: the rotations
+  // Turn carries from sample to sample, kept while phase, frequency and
+  // count stay the same (bit for bit).
+  const bool same = n == turnCount_ && std::bit_cast<uint64_t>(phase) == std::bit_cast<uint64_t>(turnPhase_) &&
+                    std::bit_cast<uint64_t>(f) == std::bit_cast<uint64_t>(turnFrequency_);
+  if (!same) {
+    turnTable_.resize(size_t(std::max(n, 0)));
+    const Complex step = std::polar(1.0, -f);
+    Complex r = std::polar(1.0, -phase);
+    for (int32_t k = 0; k < n; ++k) {
+      turnTable_[size_t(k)] = r;
+      r = Product(r, step);
+    }
+    turnCount_ = n;
+    turnPhase_ = phase;
+    turnFrequency_ = f;
+  }
+  MultiplyEach(x, turnTable_.data(), n, WideRegisters());
+}
 
 void Ofdm20Receiver::SearchTransform(const Complex* x, int32_t N, double* re, double* im) const {
   // The searches compare energies and spreads between candidates, so their
@@ -1171,7 +1193,7 @@ double Ofdm20Receiver::FitError(double t, int32_t E, const double* idealI, const
     ri += std::norm(ideal[k]);
   }
   Resample(t + E * s20_, K, m);
-  if (phase != nullptr && frequency != nullptr) Turn(m, K, *phase, *frequency);
+  if (phase != nullptr && frequency != nullptr) TurnFromTable(m, K, *phase, *frequency);
   double rm = 0;
   for (int32_t k = 0; k < K; ++k) rm += std::norm(m[k]);
   if (ri > 0) {

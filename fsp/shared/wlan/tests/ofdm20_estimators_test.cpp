@@ -285,7 +285,8 @@ TEST(Ofdm20GridSearch, RepetitionTwoMovesWithinItsReach) {
 }
 
 TEST(Ofdm20WideRegisters, SearchesGiveTheSameResultsToTheBit) {
-  // The coarse frequency search (its turns, two samples to a register),
+  // The timing refinement and the coarse frequency search (their turns,
+  // two samples to a register),
   // the fine frequency search (its Taylor energies: 10, 50 and 76 empty
   // bins, two pairs of them to a register and one pair left over for the
   // first two) and the grid search (two pairs of pilot bins to a register;
@@ -309,12 +310,20 @@ TEST(Ofdm20WideRegisters, SearchesGiveTheSameResultsToTheBit) {
     std::vector<Complex> x = Tones(tones, 3000, c.s20, c.offset * 2 * kPi / 64, 1000.3);
     for (size_t k = 0; k < x.size(); ++k) x[k] += 0.05 * Complex(noise[k], noise[k + 3000]);
     Bench20 b(x, c.s20);
-    double increment[2] = {}, start[2] = {};
+    double increment[2] = {}, start[2] = {}, fit[2] = {};
+    std::vector<double> idealI(160), idealQ(160);
+    for (int32_t k = 0; k < 160; ++k) {
+      idealI[size_t(k)] = probe.receiver.LongTimeSignal()[size_t(k)].real();
+      idealQ[size_t(k)] = probe.receiver.LongTimeSignal()[size_t(k)].imag();
+    }
     for (const bool wide : {false, true}) {
       Ofdm20Receiver::UseWideRegisters(wide);
       WlanSegment s{};
       s.signalType = c.type;
+      s.secondCount = 160;
       s.start = 1000.3 - c.record.G * c.s20 + 0.4 * c.s20;
+      // The timing refinement's fits (their turns two samples to a register).
+      fit[wide] = b.receiver.RefineTiming(s, s.start - 2 * c.s20, s.start + 2 * c.s20, 4, idealI.data(), idealQ.data());
       // A symbol's searches as the receiver runs them: the coarse one first.
       const bool symbol = c.record.N == 64 && c.record.S == 1;
       if (symbol) b.receiver.CoarseFrequency(s, c.record);
@@ -328,6 +337,7 @@ TEST(Ofdm20WideRegisters, SearchesGiveTheSameResultsToTheBit) {
     Ofdm20Receiver::UseWideRegisters(true);
     EXPECT_EQ(increment[0], increment[1]) << c.type;
     EXPECT_EQ(start[0], start[1]) << c.type;
+    EXPECT_EQ(fit[0], fit[1]) << c.type;
     EXPECT_NE(increment[0], 0.0) << c.type;
   }
 }

@@ -169,6 +169,8 @@ class Ofdm20Receiver {
   void SearchButterflies(int32_t N, double* re, double* im) const;
   // Sample k times exp(-j (phase + f k)).
   static void Turn(Complex* x, int32_t n, double phase, double f);
+  // The same through a table of the rotations, kept for the next call.
+  void TurnFromTable(Complex* x, int32_t n, double phase, double f);
   // Known values of a spectrum by signal type (natural order).
   int32_t Collect(const WlanSegment& s, const Complex* X, int32_t N, Complex* out) const;
   // Collect for a symbol from the values of its CollectedBins, in their order.
@@ -264,6 +266,10 @@ class Ofdm20Receiver {
   std::vector<double> finePowers_;
   std::vector<Complex> work_, span_;
   std::vector<double> idealAngle_, idealStep_;  // RefineTiming's IdealAngles
+  // TurnFromTable's rotations and what they were made for.
+  std::vector<Complex> turnTable_;
+  int32_t turnCount_ = -1;
+  double turnPhase_ = 0, turnFrequency_ = 0;
   std::vector<double> metric_, spanI_, spanQ_;
   mutable std::vector<double> workI_, workQ_;
 };
