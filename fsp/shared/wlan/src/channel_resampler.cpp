@@ -35,8 +35,11 @@ void WlanChannelResampler::ReadPositions(int32_t channel, int64_t index, int64_t
                                          int32_t count) const {
   const double* xi = i_[size_t(channel)];
   const double* xq = q_[size_t(channel)];
+  // The last position inside: by a product where it cannot overflow (the
+  // usual strides and counts), else by a division.
+  const bool small = stride < (int64_t(1) << 40) && count < (1 << 20);
   if (count > 0 && stride >= 0 && index >= first_ && index < end_ &&
-      (stride == 0 || (end_ - 1 - index) / stride >= count - 1)) {
+      (small ? index + stride * (count - 1) < end_ : stride == 0 || (end_ - 1 - index) / stride >= count - 1)) {
     // All inside the arrays (the first and last position are, and the
     // positions between them rise): no position to check.
 #pragma GCC unroll 4

@@ -107,7 +107,8 @@ int32_t DsssReceiver::PreambleSearch(WlanBlockSearch& search, const uint8_t* pat
     // The pattern's bits 1 .. S - 1 packed the same way.
     uint64_t expected[(DsssTables::kLongPatternBits + 63) / 64] = {};
     for (int32_t i = 1; i < S; ++i) expected[(i - 1) / 64] |= uint64_t(pattern[i] & 1) << ((i - 1) % 64);
-    // Bits of the pattern that differ from those of candidate k.
+    // Bits of the pattern that differ from those of candidate k, counted
+    // until they pass the misses allowed (more of them change nothing).
     auto misses = [&](int32_t k) {
       const uint64_t* stream = packed_.data() + size_t(k % 22) * size_t(words);
       const int32_t from = k / 22, shift = from % 64;
@@ -120,6 +121,7 @@ int32_t DsssReceiver::PreambleSearch(WlanBlockSearch& search, const uint8_t* pat
         const int32_t left = S - 1 - 64 * w;
         if (left < 64) differ &= (uint64_t(1) << left) - 1;
         count += BitCount(differ);
+        if (count > allowedMisses) break;
       }
       return count;
     };

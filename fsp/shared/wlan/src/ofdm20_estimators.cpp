@@ -4,6 +4,7 @@
 // spectrum and the scaling of a segment.
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -81,6 +82,13 @@ struct ComplexScratch {
   Complex* data() { return reinterpret_cast<Complex*>(bytes); }
 };
 
+// Whether the searches use four-double registers: where the processor has
+// them, unless switched off.
+bool& WideRegisters() {
+  static bool on = __builtin_cpu_supports("avx");
+  return on;
+}
+
 double Wrap(double d, double about) {
   while (d - about > kPi) d -= 2 * kPi;
   while (d - about <= -kPi) d += 2 * kPi;
@@ -88,6 +96,8 @@ double Wrap(double d, double about) {
 }
 
 }  // namespace
+
+void Ofdm20Receiver::UseWideRegisters(bool on) { WideRegisters() = on && __builtin_cpu_supports("avx"); }
 
 void Ofdm20Receiver::Resample(double t, int32_t count, Complex* out) const {
   workI_.resize(size_t(std::max(count, 1)));
@@ -117,6 +127,31 @@ namespace {
 // finite values, without its checks for infinities.
 Complex Product(Complex a, Complex b) {
   return Complex(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+}
+
+// x[k] = Product(x[k], t[k]) for k < n, two products to a register with
+// AVX: the same products (the real part a - b as a + (-b), the imaginary
+// part's two terms added the other way round), so the same values.
+typedef double Complex2 __attribute__((vector_size(32)));
+
+__attribute__((target("avx"))) void MultiplyEachAvx(Complex* x, const Complex* t, int32_t n) {
+  int32_t k = 0;
+  for (; k + 1 < n; k += 2) {
+    Complex2 a, b;
+    __builtin_memcpy(&a, reinterpret_cast<const double*>(x + k), sizeof a);
+    __builtin_memcpy(&b, reinterpret_cast<const double*>(t + k), sizeof b);
+    const Complex2 real = __builtin_shufflevector(b, b, 0, 0, 2, 2), imag = __builtin_shufflevector(b, b, 1, 1, 3, 3);
+    const Complex2 swapped = __builtin_shufflevector(a, a, 1, 0, 3, 2);
+    const Complex2 sign = {-1.0, 1.0, -1.0, 1.0};
+    const Complex2 y = a * real + sign * (swapped * imag);
+    __builtin_memcpy(reinterpret_cast<double*>(x + k), &y, sizeof y);
+  }
+  for (; k < n; ++k) x[k] = Product(x[k], t[k]);
+}
+
+void MultiplyEach(Complex* x, const Complex* t, int32_t n, bool wide) {
+  if (wide) return MultiplyEachAvx(x, t, n);
+  for (int32_t k = 0; k < n; ++k) x[k] = Product(x[k], t[k]);
 }
 
 // Forward N-point transform (scaled by 1/N) of x into X.
@@ -152,24 +187,33 @@ int32_t Bin(int32_t subcarrier, int32_t N) { return (subcarrier * N / 64) & (N -
 
 }  // namespace
 
-void Ofdm20Receiver::SearchTransform(const double* xr, const double* xi, int32_t N, double* re, double* im) const {
+void Ofdm20Receiver::TurnFromTable(Complex* x, int32_t n, double phase, double f) {
+  // The fits of a timing search turn their samples alike: the rotations
+  // Turn carries from sample to sample, kept while phase, frequency and
+  // count stay the same (bit for bit).
+  const bool same = n == turnCount_ && std::bit_cast<uint64_t>(phase) == std::bit_cast<uint64_t>(turnPhase_) &&
+                    std::bit_cast<uint64_t>(f) == std::bit_cast<uint64_t>(turnFrequency_);
+  if (!same) {
+    turnTable_.resize(size_t(std::max(n, 0)));
+    const Complex step = std::polar(1.0, -f);
+    Complex r = std::polar(1.0, -phase);
+    for (int32_t k = 0; k < n; ++k) {
+      turnTable_[size_t(k)] = r;
+      r = Product(r, step);
+    }
+    turnCount_ = n;
+    turnPhase_ = phase;
+    turnFrequency_ = f;
+  }
+  MultiplyEach(x, turnTable_.data(), n, WideRegisters());
+}
+
+void Ofdm20Receiver::SearchTransform(const Complex* x, int32_t N, double* re, double* im) const {
   // The searches compare energies and spreads between candidates, so their
   // transforms need not be those of the measured spectrum to the last bit:
   // the receiver's own tables (no lookup, no twiddles copied per call) and
   // the bit reversal folded into the copy in. N is a power of two up to
   // 128: the reversal of fewer bits is that of 128 shifted down.
-  const int32_t down = 7 - __builtin_ctz(uint32_t(N));
-  const int32_t* reverse = searchBitReverse_.data();
-#pragma GCC unroll 8
-  for (int32_t n = 0; n < N; ++n) {
-    const int32_t r = reverse[n] >> down;
-    re[r] = xr[n];
-    im[r] = xi[n];
-  }
-  SearchButterflies(N, re, im);
-}
-
-void Ofdm20Receiver::SearchTransform(const Complex* x, int32_t N, double* re, double* im) const {
   const int32_t down = 7 - __builtin_ctz(uint32_t(N));
   const int32_t* reverse = searchBitReverse_.data();
 #pragma GCC unroll 8
@@ -187,9 +231,10 @@ void Ofdm20Receiver::SearchTransform(const Complex* x, int32_t N, Complex* X) co
   for (int32_t k = 0; k < N; ++k) X[k] = Complex(re[k], im[k]);
 }
 
-void Ofdm20Receiver::SearchPowers(const Complex* x, int32_t N, double* P) const {
-  double re[128], im[128];
-  SearchTransform(x, N, re, im);
+namespace {
+
+// The powers of N bins given as real and imaginary parts.
+void BinPowers(const double* re, const double* im, int32_t N, double* P) {
   for (int32_t k = 0; k + 1 < N; k += 2) {
     Pair vr, vi;
     __builtin_memcpy(&vr, re + k, sizeof vr);
@@ -198,6 +243,24 @@ void Ofdm20Receiver::SearchPowers(const Complex* x, int32_t N, double* P) const 
     __builtin_memcpy(P + k, &p, sizeof p);
   }
   if (N % 2 != 0) P[N - 1] = re[N - 1] * re[N - 1] + im[N - 1] * im[N - 1];
+}
+
+}  // namespace
+
+void Ofdm20Receiver::SearchPowers(const Complex* x, int32_t N, double* P) const {
+  double re[128], im[128];
+  SearchTransform(x, N, re, im);
+  BinPowers(re, im, N, P);
+}
+
+void Ofdm20Receiver::ReversedSearchPowers(const Complex* x, int32_t N, double* P) const {
+  double re[128], im[128];
+  for (int32_t n = 0; n < N; ++n) {
+    re[n] = x[n].real();
+    im[n] = x[n].imag();
+  }
+  SearchButterflies(N, re, im);
+  BinPowers(re, im, N, P);
 }
 
 void Ofdm20Receiver::SearchButterflies(int32_t N, double* re, double* im) const {
@@ -281,16 +344,28 @@ int32_t Ofdm20Receiver::RepetitionMetric(const double* I, const double* Q, doubl
   return below;
 }
 
-double Ofdm20Receiver::EmptyEnergy(const double* P, const Record& r) {
+namespace {
+
+// EmptyEnergy with bin k's power read as p(k).
+template <typename Read>
+[[gnu::always_inline]] inline double EmptyEnergyOf(const Ofdm20Receiver::Record& r, Read p) {
   const int32_t N = r.N, h = r.U / 2;
   double e = 0;
-  for (int32_t k = h + 1; k <= N / 2 - 1; ++k) e += P[k] + P[N - k];
+  for (int32_t k = h + 1; k <= N / 2 - 1; ++k) e += p(k) + p(N - k);
   if (r.S >= 2) {
-    e += P[0];
+    e += p(0);
     for (int32_t k = 1; k <= h - 1; ++k)
-      if (k % r.S != 0) e += P[k] + P[N - k];
+      if (k % r.S != 0) e += p(k) + p(N - k);
   }
   return e;
+}
+
+}  // namespace
+
+double Ofdm20Receiver::EmptyEnergy(const double* P, const Record& r, int32_t shift) {
+  if (shift == 0) return EmptyEnergyOf(r, [&](int32_t k) { return P[k]; });
+  const int32_t wrap = r.N - 1;
+  return EmptyEnergyOf(r, [&](int32_t k) { return P[(k + shift) & wrap]; });
 }
 
 void Ofdm20Receiver::CoarseFrequency(WlanSegment& s, const Record& r) {
@@ -307,22 +382,30 @@ void Ofdm20Receiver::CoarseFrequency(WlanSegment& s, const Record& r) {
   // frequency stays where it was, off the 32nds).
   coarsePowers_.resize(size_t(32) * size_t(N));
   coarseN_ = 0;
+  // The samples and their turns in the transform's bit-reversed order (the
+  // turn is per sample): each transform starts from a plain copy.
+  ComplexScratch<128> reversedRoom, turnRoom;
+  Complex* const reversed = reversedRoom.data();
+  Complex* const turn = turnRoom.data();
+  const int32_t down = 7 - __builtin_ctz(uint32_t(N));
+  for (int32_t n = 0; n < N; ++n) {
+    const int32_t at = searchBitReverse_[size_t(n)] >> down;
+    reversed[at] = x[n];
+    turn[at] = coarseTurn_[size_t(n * (128 / N))];
+  }
   for (int32_t q = 0; q < 32; ++q) {
     // Each q turns the samples on by another 32nd of a bin (a table, not a
     // rotation carried from sample to sample).
-    if (q > 0)
-      for (int32_t n = 0; n < N; ++n) x[n] = Product(x[n], coarseTurn_[size_t(n * (128 / N))]);
+    if (q > 0) MultiplyEach(reversed, turn, N, WideRegisters());
     double* P = coarsePowers_.data() + size_t(q) * size_t(N);
-    SearchPowers(x, N, P);
+    ReversedSearchPowers(reversed, N, P);
     // The window of empty bins slides round the spectrum: its bins are
-    // read through a table twice its length (no division per step).
-    double twice[256];
-    std::copy(P, P + N, twice);
-    std::copy(P, P + N, twice + N);
+    // read modulo N, a power of two (no division per step).
+    const int32_t wrap = N - 1;
     double e = 0;
-    for (int32_t k = first; k <= last; ++k) e += twice[k];
+    for (int32_t k = first; k <= last; ++k) e += P[k & wrap];
     for (int32_t i = 0; i < N; ++i) {
-      if (i > 0) e += twice[last + i] - twice[first + i - 1];
+      if (i > 0) e += P[(last + i) & wrap] - P[(first + i - 1) & wrap];
       if (e < best) {
         best = e;
         const int32_t signedBin = i < N / 2 ? i : i - N;
@@ -349,7 +432,7 @@ int32_t Ofdm20Receiver::FineStageFromCoarse(const Record& r) const {
     const int32_t w = u / 32 % N;
     const double* P = coarsePowers_.data() + size_t(u % 32) * size_t(N);
     double e = 0;
-    for (int32_t j = 0; j < nb; ++j) e += P[(bins[j] + w) % N];
+    for (int32_t j = 0; j < nb; ++j) e += P[(bins[j] + w) & (N - 1)];  // N a power of two
     if (e < best) {
       best = e;
       kBest = k;
@@ -401,19 +484,23 @@ bool Ofdm20Receiver::BuildFineMoments(const Complex* x, int32_t N, double step, 
   const int32_t nb = EmptyBins(r, bins);
   // The weighted samples (x at the middle frequency, times (n - c)^m) and
   // the empty bins of their spectra times (-j)^m / m!, per m; the bins run
-  // to an even count, the last one empty when nb is odd.
+  // to an even count, the last one empty when nb is odd. The samples and
+  // their weights are kept in the transform's bit-reversed order (the
+  // weighting is per sample), so each transform starts from a plain copy.
   double wr[128], wi[128], re[128], im[128];
+  double weight[128];  // n - c
+  const int32_t down = 7 - __builtin_ctz(uint32_t(N));
   const Complex middle = std::polar(1.0, -15 * step);
   Complex turn = 1;
   for (int32_t n = 0; n < N; ++n, turn *= middle) {
     const Complex y = x[n] * turn;
-    wr[n] = y.real();
-    wi[n] = y.imag();
+    const int32_t r = searchBitReverse_[size_t(n)] >> down;
+    wr[r] = y.real();
+    wi[r] = y.imag();
+    weight[r] = n - c;
   }
   moments.terms = terms;
   moments.bins = nb + nb % 2;
-  double weight[128];  // n - c
-  for (int32_t n = 0; n < N; ++n) weight[n] = n - c;
   double factor = 1;  // 1 / m!
   for (int32_t m = 0; m < terms; ++m) {
     if (m > 0) {
@@ -430,7 +517,9 @@ bool Ofdm20Receiver::BuildFineMoments(const Complex* x, int32_t N, double step, 
       if (N % 2 != 0) wr[N - 1] *= weight[N - 1], wi[N - 1] *= weight[N - 1];
       factor /= m;
     }
-    SearchTransform(wr, wi, N, re, im);
+    std::copy(wr, wr + N, re);
+    std::copy(wi, wi + N, im);
+    SearchButterflies(N, re, im);
     // (-j)^m: 1, -j, -1, j.
     const double pr = m % 2 == 0 ? (m % 4 == 0 ? factor : -factor) : 0.0;
     const double pi = m % 2 == 1 ? (m % 4 == 1 ? -factor : factor) : 0.0;
@@ -458,30 +547,48 @@ struct PairTerms {
 // into plus[k] and minus[k]: p(+-d) = even(d^2) +- d odd(d^2) by Horner's
 // rule. The number of terms is fixed per instance, so the rule runs with
 // no loop of its own.
+// The polynomial of kTerms coefficients (per lane of V) at +d and -d,
+// p(+-d) = even(d^2) +- d odd(d^2) by Horner's rule: the real and imaginary
+// parts at +d into pr, pi and at -d into mr, mi.
+template <typename V, int32_t kTerms>
+[[gnu::always_inline]] inline void HornerPlusMinus(const V* cr, const V* ci, double d, V& pr, V& pi, V& mr, V& mi) {
+  constexpr int32_t lastEven = (kTerms - 1) & ~1, lastOdd = kTerms >= 2 ? ((kTerms - 2) | 1) : -1;
+  const double d2 = d * d;
+  V er = cr[lastEven], ei = ci[lastEven];
+#pragma GCC unroll 16
+  for (int32_t m = lastEven - 2; m >= 0; m -= 2) {
+    er = cr[m] + d2 * er;
+    ei = ci[m] + d2 * ei;
+  }
+  V orr = {}, oi = {};
+  if constexpr (lastOdd > 0) {
+    orr = cr[lastOdd], oi = ci[lastOdd];
+#pragma GCC unroll 16
+    for (int32_t m = lastOdd - 2; m >= 1; m -= 2) {
+      orr = cr[m] + d2 * orr;
+      oi = ci[m] + d2 * oi;
+    }
+  }
+  pr = er + d * orr, pi = ei + d * oi, mr = er - d * orr, mi = ei - d * oi;
+}
+
+// The Taylor shift of the coefficients 0 .. all - 1 by offset: pass i
+// settles the coefficient of d^i, and only the first `terms` are wanted.
+template <typename V>
+[[gnu::always_inline]] inline void TaylorShift(V* cr, V* ci, int32_t all, int32_t terms, double offset) {
+  for (int32_t i = 0; i < terms && i + 1 < all; ++i)
+    for (int32_t m = all - 2; m >= i; --m) {
+      cr[m] += offset * cr[m + 1];
+      ci[m] += offset * ci[m + 1];
+    }
+}
+
 template <int32_t kTerms>
 void StepEnergies(const PairTerms* c, int32_t pairs, double step, Pair* plus, Pair* minus) {
-  constexpr int32_t lastEven = (kTerms - 1) & ~1, lastOdd = kTerms >= 2 ? ((kTerms - 2) | 1) : -1;
   for (int32_t b = 0; b < pairs; ++b) {
-    const Pair* cr = c[b].re;
-    const Pair* ci = c[b].im;
     for (int32_t k = 0; k <= 15; ++k) {
-      const double d = k * step, d2 = d * d;
-      Pair er = cr[lastEven], ei = ci[lastEven];
-#pragma GCC unroll 16
-      for (int32_t m = lastEven - 2; m >= 0; m -= 2) {
-        er = cr[m] + d2 * er;
-        ei = ci[m] + d2 * ei;
-      }
-      Pair orr = {0, 0}, oi = {0, 0};
-      if constexpr (lastOdd > 0) {
-        orr = cr[lastOdd], oi = ci[lastOdd];
-#pragma GCC unroll 16
-        for (int32_t m = lastOdd - 2; m >= 1; m -= 2) {
-          orr = cr[m] + d2 * orr;
-          oi = ci[m] + d2 * oi;
-        }
-      }
-      const Pair pr = er + d * orr, pi = ei + d * oi, mr = er - d * orr, mi = ei - d * oi;
+      Pair pr, pi, mr, mi;
+      HornerPlusMinus<Pair, kTerms>(c[b].re, c[b].im, k * step, pr, pi, mr, mi);
       plus[k] += pr * pr + pi * pi;
       minus[k] += mr * mr + mi * mi;
     }
@@ -509,38 +616,16 @@ template <int32_t kTerms>
 __attribute__((target("avx"))) void QuadStepEnergies(const double (*re)[128], const double (*im)[128], int32_t all,
                                                      double offset, int32_t count, double step, Pair* plus,
                                                      Pair* minus) {
-  constexpr int32_t lastEven = (kTerms - 1) & ~1, lastOdd = kTerms >= 2 ? ((kTerms - 2) | 1) : -1;
   for (int32_t q = 0; q < count; ++q) {
     Quad cr[kMostTerms], ci[kMostTerms];
     for (int32_t m = 0; m < all; ++m) {
       __builtin_memcpy(&cr[m], &re[m][4 * q], sizeof(Quad));
       __builtin_memcpy(&ci[m], &im[m][4 * q], sizeof(Quad));
     }
-    if (offset != 0) {
-      for (int32_t i = 0; i < kTerms && i + 1 < all; ++i)
-        for (int32_t m = all - 2; m >= i; --m) {
-          cr[m] += offset * cr[m + 1];
-          ci[m] += offset * ci[m + 1];
-        }
-    }
+    if (offset != 0) TaylorShift(cr, ci, all, kTerms, offset);
     for (int32_t k = 0; k <= 15; ++k) {
-      const double d = k * step, d2 = d * d;
-      Quad er = cr[lastEven], ei = ci[lastEven];
-#pragma GCC unroll 16
-      for (int32_t m = lastEven - 2; m >= 0; m -= 2) {
-        er = cr[m] + d2 * er;
-        ei = ci[m] + d2 * ei;
-      }
-      Quad orr = {0, 0, 0, 0}, oi = {0, 0, 0, 0};
-      if constexpr (lastOdd > 0) {
-        orr = cr[lastOdd], oi = ci[lastOdd];
-#pragma GCC unroll 16
-        for (int32_t m = lastOdd - 2; m >= 1; m -= 2) {
-          orr = cr[m] + d2 * orr;
-          oi = ci[m] + d2 * oi;
-        }
-      }
-      const Quad pr = er + d * orr, pi = ei + d * oi, mr = er - d * orr, mi = ei - d * oi;
+      Quad pr, pi, mr, mi;
+      HornerPlusMinus<Quad, kTerms>(cr, ci, k * step, pr, pi, mr, mi);
       const Quad ep = pr * pr + pi * pi, em = mr * mr + mi * mi;
       plus[k] += Pair{ep[0], ep[1]};
       plus[k] += Pair{ep[2], ep[3]};
@@ -573,7 +658,7 @@ int32_t Ofdm20Receiver::FineStageFromMoments(const FineMoments& moments, double 
   Pair plus[16] = {}, minus[16] = {};
   // With four doubles to a register, two pairs of bins at a time; the pair
   // left over (if any) as below, last, as it comes last there.
-  static const bool avx = __builtin_cpu_supports("avx");
+  const bool avx = WideRegisters();
   const int32_t quads = avx ? pairs / 2 : 0;
   if (quads > 0)
     kQuadStepEnergies[size_t(terms - 1)](moments.re, moments.im, all, offset, quads, step, plus, minus);
@@ -585,15 +670,7 @@ int32_t Ofdm20Receiver::FineStageFromMoments(const FineMoments& moments, double 
       __builtin_memcpy(&cr[m], &moments.re[m][2 * b], sizeof(Pair));
       __builtin_memcpy(&ci[m], &moments.im[m][2 * b], sizeof(Pair));
     }
-    if (offset != 0) {
-      // Pass i of the shift settles the coefficient of d^i: only the first
-      // `terms` are wanted.
-      for (int32_t i = 0; i < terms && i + 1 < all; ++i)
-        for (int32_t m = all - 2; m >= i; --m) {
-          cr[m] += offset * cr[m + 1];
-          ci[m] += offset * ci[m + 1];
-        }
-    }
+    if (offset != 0) TaylorShift(cr, ci, all, terms, offset);
   }
   kStepEnergies[size_t(terms - 1)](shifted, pairs - 2 * quads, step, plus, minus);
   double energy[31];
@@ -640,27 +717,31 @@ void Ofdm20Receiver::FineFrequency(WlanSegment& s, const Record& r, bool afterCo
       sBest = FineStageFromCoarse(r) - 16;
     } else {
       double best = 1e30;
+      // The turn of one step, per sample.
       const auto& table = stepTable_[size_t(g)];
+      ComplexScratch<128> turnRoom;
+      Complex* const turn = turnRoom.data();
+      for (int32_t j = 0; j < N; ++j) turn[j] = std::conj(table[size_t(j * stride)]);
       // In the first stage sixteen steps turn the samples by one whole
       // bin: the powers of k > 0 are those of k - 16 moved down by one bin.
       const bool binSteps = g == 0;
       finePowers_.resize(size_t(15 * 128));
       for (int32_t k = -15; k <= 15; ++k) {
+        double e = 0;
         if (binSteps && k > 0) {
-          const double* earlier = finePowers_.data() + size_t(k - 1) * 128;
-          std::copy(earlier + 1, earlier + N, P);
-          P[N - 1] = earlier[0];
+          // Bin j of these powers is bin j + 1 of the earlier ones (round).
+          e = EmptyEnergy(finePowers_.data() + size_t(k - 1) * 128, r, 1);
         } else {
-          SearchPowers(x, N, P);
-          if (binSteps && k < 0) std::copy(P, P + N, finePowers_.data() + size_t(k + 15) * 128);
+          double* powers = binSteps && k < 0 ? finePowers_.data() + size_t(k + 15) * 128 : P;
+          SearchPowers(x, N, powers);
+          e = EmptyEnergy(powers, r);
         }
-        const double e = EmptyEnergy(P, r);
         if (e < best) {
           best = e;
           sBest = k;
         }
         if (k < (binSteps ? 0 : 15)) {
-          for (int32_t j = 0; j < N; ++j) x[j] = Product(x[j], std::conj(table[size_t(j * stride)]));
+          MultiplyEach(x, turn, N, WideRegisters());
           removed += step;
         }
       }
@@ -892,9 +973,63 @@ void Ofdm20Receiver::GridSpectrum(double t, int32_t N, double f, const int32_t* 
   for (int32_t j = 0; j < nb; ++j) values[j] = X[bins[j]];
 }
 
+namespace {
+
+// The values at p and p + 1 of each of the tables N apart that V holds
+// pairs of (one table in a Pair, two in a Quad).
+[[gnu::always_inline]] inline void TablePairs(const double* p, int32_t, Pair& v) { __builtin_memcpy(&v, p, sizeof v); }
+[[gnu::always_inline]] inline void TablePairs(const double* p, int32_t N, Quad& v) {
+  Pair a, b;
+  TablePairs(p, N, a);
+  TablePairs(p + N, N, b);
+  v = __builtin_shufflevector(a, b, 0, 1, 2, 3);
+}
+
+// GridBins' sums for as many pairs of bins at once as V holds pairs of
+// doubles: each lane sums the samples of its parity in their order, as the
+// sums of one pair of bins in a Pair do, so the bins come out the same.
+template <typename V, typename GridPairs>
+[[gnu::always_inline]] inline void CorrelateGridPairs(const double* yr, const double* yi, int32_t N, const double* c,
+                                                      const double* s, const GridPairs* pairs, int32_t count,
+                                                      Complex* out) {
+  constexpr int32_t kGroup = int32_t(sizeof(V) / sizeof(Pair));
+  for (int32_t g = 0; g + kGroup <= count; g += kGroup) {
+    V ar = {}, ai = {}, br = {}, bi = {};
+    for (int32_t n = 0; n < N; n += 2) {
+      V vr, vi, vc, vs;
+      TablePairs(yr + n, 0, vr);
+      TablePairs(yi + n, 0, vi);
+      TablePairs(c + n, N, vc);
+      TablePairs(s + n, N, vs);
+      ar += vr * vc;
+      ai += vi * vc;
+      br += vr * vs;
+      bi += vi * vs;
+    }
+    for (int32_t j = 0; j < kGroup; ++j) {
+      const double Ar = ar[2 * j] + ar[2 * j + 1], Ai = ai[2 * j] + ai[2 * j + 1];
+      const double Br = br[2 * j] + br[2 * j + 1], Bi = bi[2 * j] + bi[2 * j + 1];
+      out[pairs[g + j].bin] = Complex(Ar + Bi, Ai - Br);
+      if (pairs[g + j].partner >= 0) out[pairs[g + j].partner] = Complex(Ar - Bi, Ai + Br);
+    }
+    c += kGroup * N;
+    s += kGroup * N;
+  }
+}
+
+template <typename GridPairs>
+__attribute__((target("avx"))) void CorrelateGridPairsAvx(const double* yr, const double* yi, int32_t N,
+                                                          const double* c, const double* s, const GridPairs* pairs,
+                                                          int32_t count, Complex* out) {
+  CorrelateGridPairs<Quad>(yr, yi, N, c, s, pairs, count, out);
+}
+
+}  // namespace
+
 void Ofdm20Receiver::GridBins(const double* re, const double* im, int32_t N, Complex* out) const {
   // y = x exp(-j f n) / N, then per bin or pair of bins +-b the sums of y
-  // times cos and sin, two samples at a time (N even).
+  // times cos and sin, two samples at a time (N even); with AVX two pairs
+  // of bins at a time, the one left over (if any) alone.
   double yr[128], yi[128];
   for (int32_t n = 0; n < N; n += 2) {
     Pair xr, xi, tr, ti;
@@ -906,27 +1041,12 @@ void Ofdm20Receiver::GridBins(const double* re, const double* im, int32_t N, Com
     __builtin_memcpy(yr + n, &vr, sizeof vr);
     __builtin_memcpy(yi + n, &vi, sizeof vi);
   }
-  const double* c = gridCos_.data();
-  const double* s = gridSin_.data();
-  for (const GridPair& g : gridPairs_) {
-    Pair ar = {0, 0}, ai = {0, 0}, br = {0, 0}, bi = {0, 0};
-    for (int32_t n = 0; n < N; n += 2) {
-      Pair vr, vi, vc, vs;
-      __builtin_memcpy(&vr, yr + n, sizeof vr);
-      __builtin_memcpy(&vi, yi + n, sizeof vi);
-      __builtin_memcpy(&vc, c + n, sizeof vc);
-      __builtin_memcpy(&vs, s + n, sizeof vs);
-      ar += vr * vc;
-      ai += vi * vc;
-      br += vr * vs;
-      bi += vi * vs;
-    }
-    const double Ar = ar[0] + ar[1], Ai = ai[0] + ai[1], Br = br[0] + br[1], Bi = bi[0] + bi[1];
-    out[g.bin] = Complex(Ar + Bi, Ai - Br);
-    if (g.partner >= 0) out[g.partner] = Complex(Ar - Bi, Ai + Br);
-    c += N;
-    s += N;
-  }
+  const bool avx = WideRegisters();
+  const int32_t count = int32_t(gridPairs_.size());
+  const int32_t twos = avx ? count / 2 * 2 : 0;
+  if (twos > 0) CorrelateGridPairsAvx(yr, yi, N, gridCos_.data(), gridSin_.data(), gridPairs_.data(), twos, out);
+  CorrelateGridPairs<Pair>(yr, yi, N, gridCos_.data() + size_t(twos) * size_t(N),
+                           gridSin_.data() + size_t(twos) * size_t(N), gridPairs_.data() + twos, count - twos, out);
 }
 
 int32_t Ofdm20Receiver::CollectedBins(const WlanSegment& s, int32_t N, int32_t* bins) const {
@@ -1073,7 +1193,7 @@ double Ofdm20Receiver::FitError(double t, int32_t E, const double* idealI, const
     ri += std::norm(ideal[k]);
   }
   Resample(t + E * s20_, K, m);
-  if (phase != nullptr && frequency != nullptr) Turn(m, K, *phase, *frequency);
+  if (phase != nullptr && frequency != nullptr) TurnFromTable(m, K, *phase, *frequency);
   double rm = 0;
   for (int32_t k = 0; k < K; ++k) rm += std::norm(m[k]);
   if (ri > 0) {

@@ -284,6 +284,64 @@ TEST(Ofdm20GridSearch, RepetitionTwoMovesWithinItsReach) {
   }
 }
 
+TEST(Ofdm20WideRegisters, SearchesGiveTheSameResultsToTheBit) {
+  // The timing refinement and the coarse frequency search (their turns,
+  // two samples to a register),
+  // the fine frequency search (its Taylor energies: 10, 50 and 76 empty
+  // bins, two pairs of them to a register and one pair left over for the
+  // first two) and the grid search (two pairs of pilot bins to a register;
+  // a 6 Mbit/s symbol's three pairs leave one over), on noisy tones, with
+  // and without four-double registers.
+  if (!__builtin_cpu_supports("avx")) GTEST_SKIP() << "no four-double registers here";
+  struct Case {
+    int32_t type;
+    Ofdm20Receiver::Record record;
+    double s20, offset;
+  };
+  std::vector<double> noise(8000);
+  uint32_t seed = 12345;
+  for (double& v : noise) v = ((seed = seed * 1664525u + 1013904223u) >> 8) * (1.0 / (1 << 24)) - 0.5;
+  for (const Case c : {Case{kOfdmData54M, Ofdm20Receiver::kSymbols, 1.0, 0.31},
+                       Case{kOfdmData6M, Ofdm20Receiver::kSymbols, 16.0, -0.77},
+                       Case{kOfdmShortTraining, Ofdm20Receiver::kShortSearch, 2.0, 0.12},
+                       Case{kOfdmLongTraining, Ofdm20Receiver::kLongTraining, 1.0, -0.45}}) {
+    Bench20 probe({Complex(0)}, c.s20);
+    const auto tones = c.type == kOfdmLongTraining ? LongTones(probe.receiver) : SymbolTones();
+    std::vector<Complex> x = Tones(tones, 3000, c.s20, c.offset * 2 * kPi / 64, 1000.3);
+    for (size_t k = 0; k < x.size(); ++k) x[k] += 0.05 * Complex(noise[k], noise[k + 3000]);
+    Bench20 b(x, c.s20);
+    double increment[2] = {}, start[2] = {}, fit[2] = {};
+    std::vector<double> idealI(160), idealQ(160);
+    for (int32_t k = 0; k < 160; ++k) {
+      idealI[size_t(k)] = probe.receiver.LongTimeSignal()[size_t(k)].real();
+      idealQ[size_t(k)] = probe.receiver.LongTimeSignal()[size_t(k)].imag();
+    }
+    for (const bool wide : {false, true}) {
+      Ofdm20Receiver::UseWideRegisters(wide);
+      WlanSegment s{};
+      s.signalType = c.type;
+      s.secondCount = 160;
+      s.start = 1000.3 - c.record.G * c.s20 + 0.4 * c.s20;
+      // The timing refinement's fits (their turns two samples to a register).
+      fit[wide] = b.receiver.RefineTiming(s, s.start - 2 * c.s20, s.start + 2 * c.s20, 4, idealI.data(), idealQ.data());
+      // A symbol's searches as the receiver runs them: the coarse one first.
+      const bool symbol = c.record.N == 64 && c.record.S == 1;
+      if (symbol) b.receiver.CoarseFrequency(s, c.record);
+      for (int32_t r = 0; r < 3; ++r) {
+        b.receiver.FineFrequency(s, c.record, symbol && r == 0);
+        b.receiver.GridSearch(s, c.record, r);
+      }
+      increment[wide] = s.phaseIncrement;
+      start[wide] = s.start;
+    }
+    Ofdm20Receiver::UseWideRegisters(true);
+    EXPECT_EQ(increment[0], increment[1]) << c.type;
+    EXPECT_EQ(start[0], start[1]) << c.type;
+    EXPECT_EQ(fit[0], fit[1]) << c.type;
+    EXPECT_NE(increment[0], 0.0) << c.type;
+  }
+}
+
 TEST(Ofdm20RefineTiming, SettlesTheLongTrainingStart) {
   // The long training at a fractional input time, the segment two samples off.
   const double s20 = 16.0, t0 = 300.37 * 1.0;

@@ -50,6 +50,10 @@ class Ofdm20Receiver {
 
   // The reference tables (once).
   void Init();
+  // Whether the fine frequency and grid searches may work four doubles to a
+  // register where the processor has them (the default): their results are
+  // the same to the bit either way, which the tests compare.
+  static void UseWideRegisters(bool on);
   // --- Settings at each analysis start ---
   void SetRate(double s20) {
     s20_ = s20;
@@ -155,15 +159,18 @@ class Ofdm20Receiver {
   // The forward transform (scaled by 1 / N, N a power of two up to 128)
   // of the searches, on the receiver's own tables: the same spectrum as
   // the library's transform up to rounding.
-  void SearchTransform(const double* xr, const double* xi, int32_t N, double* re, double* im) const;
   void SearchTransform(const Complex* x, int32_t N, double* re, double* im) const;
   void SearchTransform(const Complex* x, int32_t N, Complex* X) const;
   // The powers of the search transform's bins.
   void SearchPowers(const Complex* x, int32_t N, double* P) const;
+  // The same of samples given in the transform's bit-reversed order.
+  void ReversedSearchPowers(const Complex* x, int32_t N, double* P) const;
   // Its butterfly passes on data in bit-reversed order.
   void SearchButterflies(int32_t N, double* re, double* im) const;
   // Sample k times exp(-j (phase + f k)).
   static void Turn(Complex* x, int32_t n, double phase, double f);
+  // The same through a table of the rotations, kept for the next call.
+  void TurnFromTable(Complex* x, int32_t n, double phase, double f);
   // Known values of a spectrum by signal type (natural order).
   int32_t Collect(const WlanSegment& s, const Complex* X, int32_t N, Complex* out) const;
   // Collect for a symbol from the values of its CollectedBins, in their order.
@@ -171,8 +178,9 @@ class Ofdm20Receiver {
   // The bins Collect reads for a symbol (at most 6), or 0 for the
   // trainings, which read most of the spectrum.
   int32_t CollectedBins(const WlanSegment& s, int32_t N, int32_t* bins) const;
-  // Energy where the signal should have none (from the bin powers), and the bins it sums.
-  static double EmptyEnergy(const double* P, const Record& r);
+  // Energy where the signal should have none (from the bin powers, bin k
+  // read at k + shift round the N of them), and the bins it sums.
+  static double EmptyEnergy(const double* P, const Record& r, int32_t shift = 0);
   static int32_t EmptyBins(const Record& r, int32_t* bins);
   // The fine frequency search's Taylor terms: from the stage where they
   // first reach, the empty bins' spectrum of the samples at a frequency
@@ -258,6 +266,10 @@ class Ofdm20Receiver {
   std::vector<double> finePowers_;
   std::vector<Complex> work_, span_;
   std::vector<double> idealAngle_, idealStep_;  // RefineTiming's IdealAngles
+  // TurnFromTable's rotations and what they were made for.
+  std::vector<Complex> turnTable_;
+  int32_t turnCount_ = -1;
+  double turnPhase_ = 0, turnFrequency_ = 0;
   std::vector<double> metric_, spanI_, spanQ_;
   mutable std::vector<double> workI_, workQ_;
 };
