@@ -58,8 +58,9 @@ namespace {
 
 constexpr int kSmallBucket = 16;   // sorted by insertion
 constexpr int kDeepestLevel = 3;   // buckets of buckets before a comparison sort
+constexpr int kSumLanes = 4;
 
-void InsertionSort(double* values, int n) {
+__attribute__((always_inline)) inline void InsertionSort(double* values, int n) {
   for (int k = 1; k < n; ++k) {
     const double v = values[k];
     int j = k;
@@ -68,20 +69,43 @@ void InsertionSort(double* values, int n) {
   }
 }
 
+// The smallest and the largest of n >= 1 values and their sum, four
+// running minima, maxima and sums side by side. The sum only places the
+// buckets' range: the order of its additions moves the bucket edges, never
+// the sorted result.
+void Extent(const double* values, int n, double* lowest, double* highest, double* total) {
+  double lo[kSumLanes], hi[kSumLanes], sum[kSumLanes] = {};
+  for (int j = 0; j < kSumLanes; ++j) lo[j] = hi[j] = values[0];
+  int k = 0;
+  for (; k + kSumLanes <= n; k += kSumLanes)
+    for (int j = 0; j < kSumLanes; ++j) {
+      lo[j] = values[k + j] < lo[j] ? values[k + j] : lo[j];
+      hi[j] = values[k + j] > hi[j] ? values[k + j] : hi[j];
+      sum[j] += values[k + j];
+    }
+  for (; k < n; ++k) {
+    lo[0] = values[k] < lo[0] ? values[k] : lo[0];
+    hi[0] = values[k] > hi[0] ? values[k] : hi[0];
+    sum[0] += values[k];
+  }
+  *lowest = std::min({lo[0], lo[1], lo[2], lo[3]});
+  *highest = std::max({hi[0], hi[1], hi[2], hi[3]});
+  *total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+}
+
 // Sorts values by n buckets over [smallest, smallest + 4 (mean - smallest)],
-// a crowded bucket again the same way. false when the arena refused.
+// the mean taken without the largest value (the one large gap between the
+// clustered values would otherwise squeeze the rest into a few buckets), a
+// crowded bucket again the same way. false when the arena refused.
 bool DistributionSort(Sorrel::ScratchArena& arena, double* values, int n, int level) {
   if (n <= kSmallBucket) {
     InsertionSort(values, n);
     return true;
   }
-  double lo = values[0], sum = 0.0;
-  for (int k = 0; k < n; ++k) {
-    lo = std::min(lo, values[k]);
-    sum += values[k];
-  }
-  // Fewer than a quarter of the values lie above lo + 4 (mean - lo).
-  const double span = 4.0 * (sum / n - lo);
+  double lo = 0.0, hi = 0.0, sum = 0.0;
+  Extent(values, n, &lo, &hi, &sum);
+  // Fewer than a quarter of the others lie above lo + 4 (mean - lo).
+  const double span = 4.0 * ((sum - hi) / (n - 1) - lo);
   if (!(span > 0.0)) {
     // All equal, or too close together for the mean to show it.
     std::sort(values, values + n);
@@ -91,28 +115,36 @@ bool DistributionSort(Sorrel::ScratchArena& arena, double* values, int n, int le
     std::sort(values, values + n);
     return true;
   }
+  // The sorted values, the bucket ends, and each value's bucket (worked out
+  // once, for the count and for the distribution).
   void* block = arena.Allocate(static_cast<long long>(n) * static_cast<long long>(sizeof(double)) +
-                               (n + 2LL) * static_cast<long long>(sizeof(int)));
+                               (2LL * n + 2LL) * static_cast<long long>(sizeof(int)));
   if (block == nullptr) return false;
   auto* sorted = static_cast<double*>(block);
   int* start = reinterpret_cast<int*>(sorted + n);
+  int* bucket = start + n + 2;
   const double scale = n / span;
-  auto bucketOf = [&](double v) {
-    const double position = (v - lo) * scale;
-    return position < n ? static_cast<int>(position) : n - 1;
-  };
   std::fill(start, start + n + 1, 0);
-  for (int k = 0; k < n; ++k) ++start[bucketOf(values[k]) + 1];
+  for (int k = 0; k < n; ++k) {
+    const double position = (values[k] - lo) * scale;
+    const int b = position < n ? static_cast<int>(position) : n - 1;
+    bucket[k] = b;
+    ++start[b + 1];
+  }
   for (int b = 0; b < n; ++b) start[b + 1] += start[b];
-  for (int k = 0; k < n; ++k) sorted[start[bucketOf(values[k])]++] = values[k];
+  for (int k = 0; k < n; ++k) sorted[start[bucket[k]]++] = values[k];
   // start[b] now ends bucket b.
   bool done = true;
   for (int b = 0, begin = 0; b < n && done; begin = start[b], ++b) {
     const int size = start[b] - begin;
-    if (size <= kSmallBucket) {
-      if (size > 1) InsertionSort(sorted + begin, size);
+    if (size <= 1) continue;
+    double* first = sorted + begin;
+    if (size == 2) {
+      if (first[0] > first[1]) std::swap(first[0], first[1]);
+    } else if (size <= kSmallBucket) {
+      InsertionSort(first, size);
     } else {
-      done = DistributionSort(arena, sorted + begin, size, level + 1);
+      done = DistributionSort(arena, first, size, level + 1);
     }
   }
   if (done) std::copy(sorted, sorted + n, values);

@@ -23,12 +23,12 @@ bool fspBucketSortAscending(Sorrel::ScratchArena& arena, double* values, int* in
                             double upper);
 
 // Sorts values[0 .. n-1] ascending by distributing them into n buckets
-// over [smallest, smallest + 4 (mean - smallest)] (the values above, fewer
-// than a quarter, share the last bucket), each bucket then sorted on its
-// own the same way (three levels deep, then by comparison): a few passes
-// for values spread evenly or in clusters, also for the gaps between
-// clustered values, whose few large ones would otherwise squeeze the rest
-// into one bucket. The scratch comes from the arena and is released. false,
+// over [smallest, smallest + 4 (mean - smallest)], the mean that of all but
+// the largest value (the values above, fewer than a quarter, share the last
+// bucket), each bucket then sorted on its own the same way (three levels
+// deep, then by comparison): a few passes for values spread evenly or in
+// clusters, also for the gaps between clustered values, whose few large ones
+// would otherwise squeeze the rest into one bucket. The scratch comes from the arena and is released. false,
 // with nothing changed, when the arena refuses it.
 bool fspDistributionSortAscending(Sorrel::ScratchArena& arena, double* values, int n);
 
