@@ -2,6 +2,8 @@
 
 #include "fsp/demod_measures.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -74,23 +76,32 @@ __attribute__((always_inline)) inline void InsertionSort(double* values, int n) 
 // buckets' range: the order of its additions moves the bucket edges, never
 // the sorted result.
 void Extent(const double* values, int n, double* lowest, double* highest, double* total) {
-  double lo[kSumLanes], hi[kSumLanes], sum[kSumLanes] = {};
-  for (int j = 0; j < kSumLanes; ++j) lo[j] = hi[j] = values[0];
+  // Lanes 0, 1 in the first register of each pair, 2, 3 in the second;
+  // each lane as the scalar v < lo ? v : lo, v > hi ? v : hi, sum + v.
+  __m128d lo[2] = {_mm_set1_pd(values[0]), _mm_set1_pd(values[0])}, hi[2] = {lo[0], lo[0]};
+  __m128d sum[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
   int k = 0;
   for (; k + kSumLanes <= n; k += kSumLanes)
-    for (int j = 0; j < kSumLanes; ++j) {
-      lo[j] = values[k + j] < lo[j] ? values[k + j] : lo[j];
-      hi[j] = values[k + j] > hi[j] ? values[k + j] : hi[j];
-      sum[j] += values[k + j];
+    for (int j = 0; j < 2; ++j) {
+      const __m128d v = _mm_loadu_pd(values + k + 2 * j);
+      lo[j] = _mm_min_pd(v, lo[j]);
+      hi[j] = _mm_max_pd(v, hi[j]);
+      sum[j] = _mm_add_pd(sum[j], v);
     }
-  for (; k < n; ++k) {
-    lo[0] = values[k] < lo[0] ? values[k] : lo[0];
-    hi[0] = values[k] > hi[0] ? values[k] : hi[0];
-    sum[0] += values[k];
+  double l[kSumLanes], h[kSumLanes], t[kSumLanes];
+  for (int j = 0; j < 2; ++j) {
+    _mm_storeu_pd(l + 2 * j, lo[j]);
+    _mm_storeu_pd(h + 2 * j, hi[j]);
+    _mm_storeu_pd(t + 2 * j, sum[j]);
   }
-  *lowest = std::min({lo[0], lo[1], lo[2], lo[3]});
-  *highest = std::max({hi[0], hi[1], hi[2], hi[3]});
-  *total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+  for (; k < n; ++k) {
+    l[0] = values[k] < l[0] ? values[k] : l[0];
+    h[0] = values[k] > h[0] ? values[k] : h[0];
+    t[0] += values[k];
+  }
+  *lowest = std::min({l[0], l[1], l[2], l[3]});
+  *highest = std::max({h[0], h[1], h[2], h[3]});
+  *total = (t[0] + t[1]) + (t[2] + t[3]);
 }
 
 // Sorts values by n buckets over [smallest, smallest + 4 (mean - smallest)],
@@ -158,13 +169,14 @@ bool fspDistributionSortAscending(Sorrel::ScratchArena& arena, double* values, i
   return DistributionSort(arena, values, n, 0);
 }
 
-double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period) {
-  if (n < 2) return -1.0;
-  const auto [lowest, highest] = std::minmax_element(values, values + n);
-  const double lo = *lowest, hi = *highest;
+double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period,
+                               int binsPerValue) {
+  if (n < 2 || binsPerValue < 1 || n > (1 << 30) / binsPerValue) return -1.0;
+  double lo = 0.0, hi = 0.0, total = 0.0;
+  Extent(values, n, &lo, &hi, &total);
   const double closing = lo + period - hi;  // as the metric takes it
   if (!(hi > lo) || !(closing >= 0.0)) return -1.0;
-  const int bins = 2 * n;
+  const int bins = binsPerValue * n;
   const int words = (bins + 63) / 64;
   // runs[e]: how many runs of e empty bins; then a bit per bin, set for
   // the occupied ones.
@@ -176,10 +188,19 @@ double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values
       reinterpret_cast<unsigned char*>(block) + ((bins + 1LL) * static_cast<long long>(sizeof(int)) + 7) / 8 * 8);
   std::fill(occupied, occupied + words, 0ULL);
   const double scale = bins / (hi - lo);
-  for (int k = 0; k < n; ++k) {
-    const int b = std::min(static_cast<int>((values[k] - lo) * scale), bins - 1);
-    occupied[b >> 6] |= 1ULL << (b & 63);
+  const auto occupy = [occupied](int b) { occupied[b >> 6] |= 1ULL << (b & 63); };
+  // The bins two values at a time: each position (at least 0) limited to
+  // the last bin before its truncation, which truncating first and then
+  // limiting gives too.
+  const __m128d vLo = _mm_set1_pd(lo), vScale = _mm_set1_pd(scale), vLast = _mm_set1_pd(bins - 1.0);
+  int k = 0;
+  for (; k + 1 < n; k += 2) {
+    const __m128d position = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(values + k), vLo), vScale);
+    const __m128i whole = _mm_cvttpd_epi32(_mm_min_pd(position, vLast));
+    occupy(_mm_cvtsi128_si32(whole));
+    occupy(_mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1)));
   }
+  if (k < n) occupy(std::min(static_cast<int>((values[k] - lo) * scale), bins - 1));
   // Bin 0 (the smallest) and bin bins - 1 (the largest) are occupied: the
   // runs lie between consecutive set bits.
   int runCount = 0, longest = 0, previous = 0;

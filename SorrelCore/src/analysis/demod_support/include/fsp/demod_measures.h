@@ -47,15 +47,17 @@ double fspRotatedSquaredError(const double* mI, const double* mQ, const double* 
 // A lower bound of the circular cluster metric of n values (the mean of
 // S_1 .. S_n, S_j the sum of the j smallest of the gaps between the values
 // in ascending order, the closing gap smallest + period - largest among
-// them), told without sorting: the values counted into 2n bins of equal
-// width h over [smallest, largest], each run of e empty bins between two
+// them), told without sorting: the values counted into binsPerValue n bins
+// of equal width h over [smallest, largest] (more bins: a closer bound, and
+// longer runs to count), each run of e empty bins between two
 // occupied ones holds one gap of at least e h, every other gap between
 // neighbours is at least 0, and the closing gap is known. Taking each gap
 // by its lower bound lowers every order statistic, so the metric of the
 // bounds (less a margin for the rounding of the bins) is a lower bound of
 // the metric. Negative when nothing is known: fewer than two values, all
 // equal, a negative closing gap, or the arena refusing the bins.
-double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period);
+double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period,
+                               int binsPerValue = 2);
 
 // Which pruning tests of a search are worth their cost for its next
 // candidate. A test whose last bound came out below `hopeless` times the
