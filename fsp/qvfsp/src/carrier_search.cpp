@@ -90,17 +90,19 @@ double PskMetric(const FspDemodState& state, const SearchSymbols& s, double f, d
   return fspCircularClusterMetric(x, n, period);
 }
 
-// The pruning tests of the PSK search: the subsets of every 256th and every
-// 8th symbol, then the bins of every second phase (eight a phase: the
+// The pruning tests of the PSK search: the subsets of every 256th, every
+// 16th and every 8th symbol (every 16th, at half the cost of every 8th,
+// rules out the far candidates of a noisy record's wide search), then the
+// bins of every second phase (eight a phase: the
 // subset's bound is close enough to rule out the candidates whose phases
 // spread over the whole circle, at half the cost of all phases), then the
 // bins of all phases.
-constexpr int kHalfBinsTest = 2;
-constexpr int kBinsTest = 3;
+constexpr int kHalfBinsTest = 3;
+constexpr int kBinsTest = 4;
 constexpr int kHalfBinsPerValue = 8;
 constexpr double kSubsetMargin = 1e-9;  // the rounding of the subset's scaled bound
 
-FspPruningSchedule PskPruningSchedule() { return {{0.5, 8}, {0.5, 8}, {0.5, 4}, {0.1, 2}}; }
+FspPruningSchedule PskPruningSchedule() { return {{0.5, 8}, {0.5, 8}, {0.5, 8}, {0.5, 4}, {0.1, 2}}; }
 
 // The bound of the bins of every second of the n values x against best, as
 // a fraction of it (0 when nothing is known); above says whether it rules
@@ -132,7 +134,7 @@ bool PskSurelyAbove(const FspDemodState& state, const SearchSymbols& s, double f
             const double metric = PskMetric(state, s, f, x, stride);
             return metric >= kFspNoMetric ? -1.0 : metric;  // the arena refused: nothing known
           },
-          {256, 8}, &schedule))
+          {256, 16, 8}, &schedule))
     return true;
   const bool halfBins = schedule.Worth(kHalfBinsTest);
   if (!halfBins && !schedule.Worth(kBinsTest)) return false;

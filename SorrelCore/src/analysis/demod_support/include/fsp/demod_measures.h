@@ -74,7 +74,7 @@ class FspPruningSchedule {
     double hopeless;  // a bound below this fraction of the best
     int rest;         // candidates passed over after one
   };
-  static constexpr int kMostTests = 4;
+  static constexpr int kMostTests = 6;
   static constexpr int kFlatRun = 4;
   static constexpr double kFlatRatio = 1.5;
 
