@@ -262,14 +262,19 @@ double fspCircularMode(const double* values, int n, double period) {
     if (centre < 0) centre += kHistogramBins;
     ++rows[k & 3][centre];
   };
-  // The positions two at a time (each as alone) while both convert.
-  typedef double Pair __attribute__((vector_size(16)));
+  // The positions two at a time (each as alone) while both convert: their
+  // whole parts by truncation together, each bin the low six bits (the
+  // whole part modulo 64, negative parts included).
+  const __m128d vWidth = _mm_set1_pd(width), half = _mm_set1_pd(0.5), limit = _mm_set1_pd(2e9);
+  const __m128d signBit = _mm_set1_pd(-0.0);
+  const __m128i lowBits = _mm_set1_epi32(kHistogramBins - 1);
   int k = 0;
   for (; k + 1 < n; k += 2) {
-    const Pair position = Pair{values[k], values[k + 1]} / width + 0.5;
-    if (!(std::fabs(position[0]) < 2e9 && std::fabs(position[1]) < 2e9)) break;
-    count(k, position[0]);
-    count(k + 1, position[1]);
+    const __m128d position = _mm_add_pd(_mm_div_pd(_mm_loadu_pd(values + k), vWidth), half);
+    if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(signBit, position), limit)) != 3) break;
+    const __m128i centre = _mm_and_si128(_mm_cvttpd_epi32(position), lowBits);
+    ++rows[k & 3][_mm_cvtsi128_si32(centre)];
+    ++rows[(k + 1) & 3][_mm_cvtsi128_si32(_mm_shuffle_epi32(centre, 1))];
   }
   for (; k < n; ++k) count(k, values[k] / width + 0.5);
   int counts[kHistogramBins];
