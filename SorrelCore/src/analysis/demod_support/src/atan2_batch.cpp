@@ -39,8 +39,13 @@ struct Sse2Ops {
 };
 
 
+// Asked once (the processor's features read first, in case a static
+// initialiser gets here before the runtime has).
 bool HasAvx() {
-  static const bool has = __builtin_cpu_supports("avx");
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+  }();
   return has;
 }
 
