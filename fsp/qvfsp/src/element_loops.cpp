@@ -19,6 +19,16 @@ __attribute__((target_clones("avx", "default"))) void fspReduceEveryPskPhase(con
   }
 }
 
+__attribute__((target_clones("avx", "default"))) void fspStepResiduals(double* __restrict x, int32_t n,
+                                                                       double centre, double U) {
+  for (int32_t k = 0; k < n; ++k) x[k] = fspStepResidual(x[k], centre, U);
+}
+
+__attribute__((target_clones("avx", "default"))) void fspShiftResiduals(double* __restrict x, int32_t n,
+                                                                        double shift, double U) {
+  for (int32_t k = 0; k < n; ++k) x[k] = fspShiftedResidual(x[k], shift, U);
+}
+
 __attribute__((target_clones("avx", "default"))) void fspPhaseStepCosts(const double* __restrict d, int32_t n,
                                                                         double f, double v, bool rotated,
                                                                         double most, double* __restrict costs) {

@@ -34,6 +34,22 @@ inline double fspPhaseStepCost(double x, double f, double v, bool rotated, doubl
   return (a - q * v) * (a - q * v);
 }
 
+// Phase step x less centre, reduced into [0, U) (by truncation, then one
+// unit up where it came out negative): a residual of the step spread
+// metric.
+inline double fspStepResidual(double x, double centre, double U) {
+  x -= centre;
+  x -= std::trunc(x / U) * U;
+  return x < 0.0 ? x + U : x;
+}
+
+// Residual x moved by shift and brought back into [0, U) by one unit.
+inline double fspShiftedResidual(double x, double shift, double U) {
+  x += shift;
+  if (x >= U) return x - U;
+  return x < 0.0 ? x + U : x;
+}
+
 // The instant of sample k of a sampler: P (t + k step), below 0 taken as 0.
 inline double fspSamplerInstant(double P, double t, double step, int32_t k) {
   return std::max(P * (t + k * step), 0.0);
@@ -47,6 +63,12 @@ void fspSampleSplineAt(const double* y, const double* m, double P, double t, dou
 
 // x[k] = fspReducedPskPhase(phases, k, f, u, rotated), k = 0 .. n-1.
 void fspReduceEveryPskPhase(const double* phases, int32_t n, double f, double u, bool rotated, double* x);
+
+// x[k] = fspStepResidual(x[k], centre, U), k = 0 .. n-1.
+void fspStepResiduals(double* x, int32_t n, double centre, double U);
+
+// x[k] = fspShiftedResidual(x[k], shift, U), k = 0 .. n-1.
+void fspShiftResiduals(double* x, int32_t n, double shift, double U);
 
 // costs[k] = fspPhaseStepCost(d[k], f, v, rotated, most), k = 0 .. n-1.
 void fspPhaseStepCosts(const double* d, int32_t n, double f, double v, bool rotated, double most, double* costs);

@@ -103,22 +103,10 @@ double fspPhaseStepSpreadMetric(FspDemodState& state, double t, int32_t symbols)
     centre = fspPhaseStepCentre(sorted.data, n);
   }
   double* x = steps.data;
-  for (int32_t k = 0; k < n; ++k) {
-    x[k] -= centre;
-    x[k] -= std::trunc(x[k] / U) * U;
-    if (x[k] < 0.0) x[k] += U;
-  }
+  fspStepResiduals(x, n, centre, U);
   if (!gmsk) {
     // The residuals centred on their circular mode, half a unit in.
-    const double shift = -(fspCircularMode(x, n, U) - U / 2.0);
-    for (int32_t k = 0; k < n; ++k) {
-      x[k] += shift;
-      if (x[k] >= U) {
-        x[k] -= U;
-      } else if (x[k] < 0.0) {
-        x[k] += U;
-      }
-    }
+    fspShiftResiduals(x, n, -(fspCircularMode(x, n, U) - U / 2.0), U);
   }
   return fspVariance(x, n);
 }

@@ -67,6 +67,8 @@ PROBE_SIGNATURES.update({
     "probeLevelStatistics": (I32, [VP, D, D, D, I32, VP]),
     "probeReduceEveryPskPhase": (None, [VP, I32, D, D, I32, VP]),
     "probePhaseStepCosts": (None, [VP, I32, D, D, I32, D, VP]),
+    "probeStepResiduals": (None, [VP, I32, D, D]),
+    "probeShiftResiduals": (None, [VP, I32, D, D]),
     "probeCoarseFrequency": (D, [ctypes.c_char_p, D, VP, VP, I32]),
     "probeAtan2Guarded": (D, [D, D]),
     "probeMagnitudePhaseIQ": (None, [VP, VP, I32, VP, VP]),

@@ -231,3 +231,12 @@ PROBE_EXPORT void probePhaseStepCosts(const double* steps, int32_t n, double f, 
                                       double most, double* out) {
   fsp::fspPhaseStepCosts(steps, n, f, v, rotated != 0, most, out);
 }
+
+// The timing search's element loops (in place).
+PROBE_EXPORT void probeStepResiduals(double* x, int32_t n, double centre, double U) {
+  fsp::fspStepResiduals(x, n, centre, U);
+}
+
+PROBE_EXPORT void probeShiftResiduals(double* x, int32_t n, double shift, double U) {
+  fsp::fspShiftResiduals(x, n, shift, U);
+}

@@ -1,4 +1,4 @@
-"""The PSK carrier searches' element loops against their definitions in
+"""The PSK carrier and timing searches' element loops against their definitions in
 NumPy, to the bit: each element is a few correctly rounded operations, so
 the loops (vectorised where the processor allows) must give exactly what
 the operations give one at a time."""
@@ -50,3 +50,26 @@ def test_phase_step_costs_follow_the_whole_multiple_of_the_grid(probe, M, rotate
         q = np.minimum(q, most)
         expected = (a - q * v) * (a - q * v)
         np.testing.assert_array_equal(out, expected)
+
+
+@pytest.mark.parametrize("M", [2, 4, 8])
+def test_step_residuals_are_the_steps_less_the_centre_on_the_unit(probe, M):
+    """x - centre less its truncated whole units, one unit up where that is
+    negative; then moved by a shift and brought back by one unit."""
+    U = 2 * np.pi / M
+    rng = np.random.default_rng(M)
+    n = 1003  # odd: a remainder after any vector width
+    steps = rng.uniform(-3 * np.pi, 3 * np.pi, n)
+    steps[:9] = np.arange(-4, 5) * U  # whole units, of both signs
+    for centre in (0.0, 0.4, -1.1):
+        x = steps.copy()
+        probe.probeStepResiduals(ptr(x), n, centre, U)
+        d = steps - centre
+        r = d - np.trunc(d / U) * U
+        expected = np.where(r < 0.0, r + U, r)
+        np.testing.assert_array_equal(x, expected)
+        for shift in (0.0, U / 3, -U / 2, -U):
+            moved = expected.copy()
+            probe.probeShiftResiduals(ptr(moved), n, shift, U)
+            s = expected + shift
+            np.testing.assert_array_equal(moved, np.where(s >= U, s - U, np.where(s < 0.0, s + U, s)))

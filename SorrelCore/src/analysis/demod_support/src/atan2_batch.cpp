@@ -39,8 +39,13 @@ struct Sse2Ops {
 };
 
 
+// Asked once (the processor's features read first, in case a static
+// initialiser gets here before the runtime has).
 bool HasAvx() {
-  static const bool has = __builtin_cpu_supports("avx");
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+  }();
   return has;
 }
 
@@ -56,6 +61,10 @@ void Atan2GuardedLoopSse2(const double* y, const double* x, double* out, int n) 
   Kernel<Sse2Ops>::Loop<true>(y, x, out, n);
 }
 
+void StepComponentsSse2(const double* i, const double* q, int start, int first, int count, double* y, double* x) {
+  Kernel<Sse2Ops>::StepComponents(i, q, start, first, count, y, x);
+}
+
 }  // namespace atan2_lanes
 
 void fspAtan2Batch(const double* y, const double* x, double* out, int n) {
@@ -68,27 +77,7 @@ void fspAtan2GuardedBatch(const double* y, const double* x, double* out, int n) 
 
 void fspSymbolStepComponents(const double* i, const double* q, int start, int first, int count, double* y,
                              double* x) {
-  int c = 0;
-  if (count > 0 && first == start) {
-    y[0] = q[first];
-    x[0] = i[first];
-    c = 1;
-  }
-  // Two steps per SSE2 register, each lane the scalar expression
-  // q[k] i[k-1] - i[k] q[k-1] and i[k] i[k-1] + q[k] q[k-1].
-  using Ops = Sse2Ops;
-  for (; c + Ops::kLanes <= count; c += Ops::kLanes) {
-    const int k = first + c;
-    const Ops::Lanes iNow = Ops::Load(i + k), qNow = Ops::Load(q + k);
-    const Ops::Lanes iBefore = Ops::Load(i + k - 1), qBefore = Ops::Load(q + k - 1);
-    Ops::Store(y + c, Ops::Sub(Ops::Mul(qNow, iBefore), Ops::Mul(iNow, qBefore)));
-    Ops::Store(x + c, Ops::Add(Ops::Mul(iNow, iBefore), Ops::Mul(qNow, qBefore)));
-  }
-  for (; c < count; ++c) {
-    const int k = first + c;
-    y[c] = q[k] * i[k - 1] - i[k] * q[k - 1];
-    x[c] = i[k] * i[k - 1] + q[k] * q[k - 1];
-  }
+  (HasAvx() ? atan2_lanes::StepComponentsAvx : atan2_lanes::StepComponentsSse2)(i, q, start, first, count, y, x);
 }
 
 }  // namespace fsp

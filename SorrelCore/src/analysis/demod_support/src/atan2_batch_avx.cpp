@@ -1,4 +1,5 @@
-// The batch atan2 four values at a time in AVX registers (atan2_lanes.h),
+// The batch atan2 and the step components four values at a time in AVX
+// registers (atan2_lanes.h),
 // for processors that have AVX: the same operations in each lane as the two
 // lanes of SSE2 take, without fused multiply-adds.
 
@@ -49,6 +50,10 @@ void Atan2LoopAvx(const double* y, const double* x, double* out, int n) {
 
 void Atan2GuardedLoopAvx(const double* y, const double* x, double* out, int n) {
   Kernel<AvxOps>::Loop<true>(y, x, out, n);
+}
+
+void StepComponentsAvx(const double* i, const double* q, int start, int first, int count, double* y, double* x) {
+  Kernel<AvxOps>::StepComponents(i, q, start, first, count, y, x);
 }
 
 }  // namespace fsp::atan2_lanes

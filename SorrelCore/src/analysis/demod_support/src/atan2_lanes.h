@@ -121,6 +121,31 @@ struct Kernel {
     Ops::Store(out, angle);
   }
 
+  // The step components of fsp/atan2_batch.h, kLanes steps at a time, each
+  // lane (and the tail) the scalar q[k] i[k-1] - i[k] q[k-1] and
+  // i[k] i[k-1] + q[k] q[k-1].
+  static void StepComponents(const double* i, const double* q, int start, int first, int count, double* y,
+                             double* x) {
+    int c = 0;
+    if (count > 0 && first == start) {
+      y[0] = q[first];
+      x[0] = i[first];
+      c = 1;
+    }
+    for (; c + kLanes <= count; c += kLanes) {
+      const int k = first + c;
+      const Lanes iNow = Ops::Load(i + k), qNow = Ops::Load(q + k);
+      const Lanes iBefore = Ops::Load(i + k - 1), qBefore = Ops::Load(q + k - 1);
+      Ops::Store(y + c, Ops::Sub(Ops::Mul(qNow, iBefore), Ops::Mul(iNow, qBefore)));
+      Ops::Store(x + c, Ops::Add(Ops::Mul(iNow, iBefore), Ops::Mul(qNow, qBefore)));
+    }
+    for (; c < count; ++c) {
+      const int k = first + c;
+      y[c] = q[k] * i[k - 1] - i[k] * q[k - 1];
+      x[c] = i[k] * i[k - 1] + q[k] * q[k - 1];
+    }
+  }
+
   template <bool kGuarded>
   static void Loop(const double* y, const double* x, double* out, int n) {
     int k = 0;
@@ -139,11 +164,14 @@ struct Kernel {
 };
 
 // The two-lane loops (atan2_batch.cpp) and the four-lane ones
-// (atan2_batch_avx.cpp, only for processors with AVX), plain and guarded:
-// fspAtan2Batch and fspAtan2GuardedBatch take the widest the processor has.
+// (atan2_batch_avx.cpp, only for processors with AVX), plain and guarded,
+// and the step components: fspAtan2Batch, fspAtan2GuardedBatch and
+// fspSymbolStepComponents take the widest the processor has.
 void Atan2LoopSse2(const double* y, const double* x, double* out, int n);
 void Atan2GuardedLoopSse2(const double* y, const double* x, double* out, int n);
 void Atan2LoopAvx(const double* y, const double* x, double* out, int n);
 void Atan2GuardedLoopAvx(const double* y, const double* x, double* out, int n);
+void StepComponentsSse2(const double* i, const double* q, int start, int first, int count, double* y, double* x);
+void StepComponentsAvx(const double* i, const double* q, int start, int first, int count, double* y, double* x);
 
 }  // namespace fsp::atan2_lanes

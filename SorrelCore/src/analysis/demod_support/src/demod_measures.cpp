@@ -2,6 +2,8 @@
 
 #include "fsp/demod_measures.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -58,8 +60,9 @@ namespace {
 
 constexpr int kSmallBucket = 16;   // sorted by insertion
 constexpr int kDeepestLevel = 3;   // buckets of buckets before a comparison sort
+constexpr int kSumLanes = 4;
 
-void InsertionSort(double* values, int n) {
+__attribute__((always_inline)) inline void InsertionSort(double* values, int n) {
   for (int k = 1; k < n; ++k) {
     const double v = values[k];
     int j = k;
@@ -68,20 +71,52 @@ void InsertionSort(double* values, int n) {
   }
 }
 
+// The smallest and the largest of n >= 1 values and their sum, four
+// running minima, maxima and sums side by side. The sum only places the
+// buckets' range: the order of its additions moves the bucket edges, never
+// the sorted result.
+void Extent(const double* values, int n, double* lowest, double* highest, double* total) {
+  // Lanes 0, 1 in the first register of each pair, 2, 3 in the second;
+  // each lane as the scalar v < lo ? v : lo, v > hi ? v : hi, sum + v.
+  __m128d lo[2] = {_mm_set1_pd(values[0]), _mm_set1_pd(values[0])}, hi[2] = {lo[0], lo[0]};
+  __m128d sum[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
+  int k = 0;
+  for (; k + kSumLanes <= n; k += kSumLanes)
+    for (int j = 0; j < 2; ++j) {
+      const __m128d v = _mm_loadu_pd(values + k + 2 * j);
+      lo[j] = _mm_min_pd(v, lo[j]);
+      hi[j] = _mm_max_pd(v, hi[j]);
+      sum[j] = _mm_add_pd(sum[j], v);
+    }
+  double l[kSumLanes], h[kSumLanes], t[kSumLanes];
+  for (int j = 0; j < 2; ++j) {
+    _mm_storeu_pd(l + 2 * j, lo[j]);
+    _mm_storeu_pd(h + 2 * j, hi[j]);
+    _mm_storeu_pd(t + 2 * j, sum[j]);
+  }
+  for (; k < n; ++k) {
+    l[0] = values[k] < l[0] ? values[k] : l[0];
+    h[0] = values[k] > h[0] ? values[k] : h[0];
+    t[0] += values[k];
+  }
+  *lowest = std::min({l[0], l[1], l[2], l[3]});
+  *highest = std::max({h[0], h[1], h[2], h[3]});
+  *total = (t[0] + t[1]) + (t[2] + t[3]);
+}
+
 // Sorts values by n buckets over [smallest, smallest + 4 (mean - smallest)],
-// a crowded bucket again the same way. false when the arena refused.
+// the mean taken without the largest value (the one large gap between the
+// clustered values would otherwise squeeze the rest into a few buckets), a
+// crowded bucket again the same way. false when the arena refused.
 bool DistributionSort(Sorrel::ScratchArena& arena, double* values, int n, int level) {
   if (n <= kSmallBucket) {
     InsertionSort(values, n);
     return true;
   }
-  double lo = values[0], sum = 0.0;
-  for (int k = 0; k < n; ++k) {
-    lo = std::min(lo, values[k]);
-    sum += values[k];
-  }
-  // Fewer than a quarter of the values lie above lo + 4 (mean - lo).
-  const double span = 4.0 * (sum / n - lo);
+  double lo = 0.0, hi = 0.0, sum = 0.0;
+  Extent(values, n, &lo, &hi, &sum);
+  // Fewer than a quarter of the others lie above lo + 4 (mean - lo).
+  const double span = 4.0 * ((sum - hi) / (n - 1) - lo);
   if (!(span > 0.0)) {
     // All equal, or too close together for the mean to show it.
     std::sort(values, values + n);
@@ -91,28 +126,36 @@ bool DistributionSort(Sorrel::ScratchArena& arena, double* values, int n, int le
     std::sort(values, values + n);
     return true;
   }
+  // The sorted values, the bucket ends, and each value's bucket (worked out
+  // once, for the count and for the distribution).
   void* block = arena.Allocate(static_cast<long long>(n) * static_cast<long long>(sizeof(double)) +
-                               (n + 2LL) * static_cast<long long>(sizeof(int)));
+                               (2LL * n + 2LL) * static_cast<long long>(sizeof(int)));
   if (block == nullptr) return false;
   auto* sorted = static_cast<double*>(block);
   int* start = reinterpret_cast<int*>(sorted + n);
+  int* bucket = start + n + 2;
   const double scale = n / span;
-  auto bucketOf = [&](double v) {
-    const double position = (v - lo) * scale;
-    return position < n ? static_cast<int>(position) : n - 1;
-  };
   std::fill(start, start + n + 1, 0);
-  for (int k = 0; k < n; ++k) ++start[bucketOf(values[k]) + 1];
+  for (int k = 0; k < n; ++k) {
+    const double position = (values[k] - lo) * scale;
+    const int b = position < n ? static_cast<int>(position) : n - 1;
+    bucket[k] = b;
+    ++start[b + 1];
+  }
   for (int b = 0; b < n; ++b) start[b + 1] += start[b];
-  for (int k = 0; k < n; ++k) sorted[start[bucketOf(values[k])]++] = values[k];
+  for (int k = 0; k < n; ++k) sorted[start[bucket[k]]++] = values[k];
   // start[b] now ends bucket b.
   bool done = true;
   for (int b = 0, begin = 0; b < n && done; begin = start[b], ++b) {
     const int size = start[b] - begin;
-    if (size <= kSmallBucket) {
-      if (size > 1) InsertionSort(sorted + begin, size);
+    if (size <= 1) continue;
+    double* first = sorted + begin;
+    if (size == 2) {
+      if (first[0] > first[1]) std::swap(first[0], first[1]);
+    } else if (size <= kSmallBucket) {
+      InsertionSort(first, size);
     } else {
-      done = DistributionSort(arena, sorted + begin, size, level + 1);
+      done = DistributionSort(arena, first, size, level + 1);
     }
   }
   if (done) std::copy(sorted, sorted + n, values);
@@ -126,13 +169,14 @@ bool fspDistributionSortAscending(Sorrel::ScratchArena& arena, double* values, i
   return DistributionSort(arena, values, n, 0);
 }
 
-double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period) {
-  if (n < 2) return -1.0;
-  const auto [lowest, highest] = std::minmax_element(values, values + n);
-  const double lo = *lowest, hi = *highest;
+double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period,
+                               int binsPerValue) {
+  if (n < 2 || binsPerValue < 1 || n > (1 << 30) / binsPerValue) return -1.0;
+  double lo = 0.0, hi = 0.0, total = 0.0;
+  Extent(values, n, &lo, &hi, &total);
   const double closing = lo + period - hi;  // as the metric takes it
   if (!(hi > lo) || !(closing >= 0.0)) return -1.0;
-  const int bins = 2 * n;
+  const int bins = binsPerValue * n;
   const int words = (bins + 63) / 64;
   // runs[e]: how many runs of e empty bins; then a bit per bin, set for
   // the occupied ones.
@@ -144,10 +188,19 @@ double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values
       reinterpret_cast<unsigned char*>(block) + ((bins + 1LL) * static_cast<long long>(sizeof(int)) + 7) / 8 * 8);
   std::fill(occupied, occupied + words, 0ULL);
   const double scale = bins / (hi - lo);
-  for (int k = 0; k < n; ++k) {
-    const int b = std::min(static_cast<int>((values[k] - lo) * scale), bins - 1);
-    occupied[b >> 6] |= 1ULL << (b & 63);
+  const auto occupy = [occupied](int b) { occupied[b >> 6] |= 1ULL << (b & 63); };
+  // The bins two values at a time: each position (at least 0) limited to
+  // the last bin before its truncation, which truncating first and then
+  // limiting gives too.
+  const __m128d vLo = _mm_set1_pd(lo), vScale = _mm_set1_pd(scale), vLast = _mm_set1_pd(bins - 1.0);
+  int k = 0;
+  for (; k + 1 < n; k += 2) {
+    const __m128d position = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(values + k), vLo), vScale);
+    const __m128i whole = _mm_cvttpd_epi32(_mm_min_pd(position, vLast));
+    occupy(_mm_cvtsi128_si32(whole));
+    occupy(_mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1)));
   }
+  if (k < n) occupy(std::min(static_cast<int>((values[k] - lo) * scale), bins - 1));
   // Bin 0 (the smallest) and bin bins - 1 (the largest) are occupied: the
   // runs lie between consecutive set bits.
   int runCount = 0, longest = 0, previous = 0;
@@ -209,14 +262,19 @@ double fspCircularMode(const double* values, int n, double period) {
     if (centre < 0) centre += kHistogramBins;
     ++rows[k & 3][centre];
   };
-  // The positions two at a time (each as alone) while both convert.
-  typedef double Pair __attribute__((vector_size(16)));
+  // The positions two at a time (each as alone) while both convert: their
+  // whole parts by truncation together, each bin the low six bits (the
+  // whole part modulo 64, negative parts included).
+  const __m128d vWidth = _mm_set1_pd(width), half = _mm_set1_pd(0.5), limit = _mm_set1_pd(2e9);
+  const __m128d signBit = _mm_set1_pd(-0.0);
+  const __m128i lowBits = _mm_set1_epi32(kHistogramBins - 1);
   int k = 0;
   for (; k + 1 < n; k += 2) {
-    const Pair position = Pair{values[k], values[k + 1]} / width + 0.5;
-    if (!(std::fabs(position[0]) < 2e9 && std::fabs(position[1]) < 2e9)) break;
-    count(k, position[0]);
-    count(k + 1, position[1]);
+    const __m128d position = _mm_add_pd(_mm_div_pd(_mm_loadu_pd(values + k), vWidth), half);
+    if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(signBit, position), limit)) != 3) break;
+    const __m128i centre = _mm_and_si128(_mm_cvttpd_epi32(position), lowBits);
+    ++rows[k & 3][_mm_cvtsi128_si32(centre)];
+    ++rows[(k + 1) & 3][_mm_cvtsi128_si32(_mm_shuffle_epi32(centre, 1))];
   }
   for (; k < n; ++k) count(k, values[k] / width + 0.5);
   int counts[kHistogramBins];

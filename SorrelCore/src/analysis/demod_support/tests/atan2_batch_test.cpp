@@ -167,10 +167,11 @@ TEST(Atan2BatchTest, GuardedFormSettlesTheAxes) {
 }
 
 TEST(Atan2BatchTest, FourLanesGiveTheTwoLanesAnglesToTheBit) {
-  // The AVX loops against the SSE2 ones, plain and guarded: random values
-  // of any size, the axes, zeros of both signs, infinities and NaN, every
-  // count up to 11 from every start (the spare lanes of the last group),
-  // compared bit for bit (NaN and the sign of zero included).
+  // The AVX loops against the SSE2 ones, plain and guarded, and the step
+  // components: random values of any size, the axes, zeros of both signs,
+  // infinities and NaN, every count up to 11 from every start (the spare
+  // lanes of the last group), compared bit for bit (NaN and the sign of
+  // zero included).
   if (!__builtin_cpu_supports("avx")) GTEST_SKIP() << "no AVX";
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -210,6 +211,15 @@ TEST(Atan2BatchTest, FourLanesGiveTheTwoLanesAnglesToTheBit) {
         EXPECT_EQ(b[count], -7.0);
       }
   }
+  // The step components likewise, from the run's start and after it.
+  for (int start = 0; start < 2; ++start)
+    for (int first = start; first < 6; ++first)
+      for (int count = 0; count <= 11; ++count) {
+        std::vector<double> y2(count + 1, -7.0), x2(count + 1, -7.0), y4(count + 1, -7.0), x4(count + 1, -7.0);
+        atan2_lanes::StepComponentsSse2(x.data() + 100, y.data() + 100, start, first, count, y2.data(), x2.data());
+        atan2_lanes::StepComponentsAvx(x.data() + 100, y.data() + 100, start, first, count, y4.data(), x4.data());
+        EXPECT_TRUE(same(y2, y4) && same(x2, x4)) << start << " " << first << " " << count;
+      }
 }
 
 TEST(Atan2BatchTest, StepComponentsAreTheProductWithThePreviousConjugate) {

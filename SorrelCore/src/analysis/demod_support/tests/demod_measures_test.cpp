@@ -123,8 +123,20 @@ TEST_F(DemodMeasuresTest, ClusterBoundLiesBelowTheMetric) {
     if (c.spread) {
       EXPECT_GT(bound, metric / 3.0) << c.name;
     }
+    // Finer or coarser bins: still below; eight a value come closer to
+    // spread values (a gap g of mean mu loses at most two bins, mu / 4).
+    for (const int binsPerValue : {1, 8}) {
+      const double other = fspCircularClusterBound(arena, values.data(), c.n, period, binsPerValue);
+      EXPECT_GE(other, 0.0) << c.name << " " << binsPerValue;
+      EXPECT_LE(other, metric) << c.name << " " << binsPerValue;
+      if (c.spread && binsPerValue == 8) {
+        EXPECT_GT(other, metric * 0.6) << c.name;
+      }
+    }
     EXPECT_EQ(arena.BlockCount(), 0) << c.name;
   }
+  EXPECT_LT(fspCircularClusterBound(arena, std::vector<double>{0.1, 0.2}.data(), 2, period, 0), 0.0)
+      << "no bins";
   // Nothing known: one value, equal values, values wider than the period.
   const std::vector<double> one = {0.1}, equal(50, 0.3), wide = {-period, 0.0, period};
   EXPECT_LT(fspCircularClusterBound(arena, one.data(), 1, period), 0.0);

@@ -23,12 +23,12 @@ bool fspBucketSortAscending(Sorrel::ScratchArena& arena, double* values, int* in
                             double upper);
 
 // Sorts values[0 .. n-1] ascending by distributing them into n buckets
-// over [smallest, smallest + 4 (mean - smallest)] (the values above, fewer
-// than a quarter, share the last bucket), each bucket then sorted on its
-// own the same way (three levels deep, then by comparison): a few passes
-// for values spread evenly or in clusters, also for the gaps between
-// clustered values, whose few large ones would otherwise squeeze the rest
-// into one bucket. The scratch comes from the arena and is released. false,
+// over [smallest, smallest + 4 (mean - smallest)], the mean that of all but
+// the largest value (the values above, fewer than a quarter, share the last
+// bucket), each bucket then sorted on its own the same way (three levels
+// deep, then by comparison): a few passes for values spread evenly or in
+// clusters, also for the gaps between clustered values, whose few large ones
+// would otherwise squeeze the rest into one bucket. The scratch comes from the arena and is released. false,
 // with nothing changed, when the arena refuses it.
 bool fspDistributionSortAscending(Sorrel::ScratchArena& arena, double* values, int n);
 
@@ -47,15 +47,17 @@ double fspRotatedSquaredError(const double* mI, const double* mQ, const double* 
 // A lower bound of the circular cluster metric of n values (the mean of
 // S_1 .. S_n, S_j the sum of the j smallest of the gaps between the values
 // in ascending order, the closing gap smallest + period - largest among
-// them), told without sorting: the values counted into 2n bins of equal
-// width h over [smallest, largest], each run of e empty bins between two
+// them), told without sorting: the values counted into binsPerValue n bins
+// of equal width h over [smallest, largest] (more bins: a closer bound, and
+// longer runs to count), each run of e empty bins between two
 // occupied ones holds one gap of at least e h, every other gap between
 // neighbours is at least 0, and the closing gap is known. Taking each gap
 // by its lower bound lowers every order statistic, so the metric of the
 // bounds (less a margin for the rounding of the bins) is a lower bound of
 // the metric. Negative when nothing is known: fewer than two values, all
 // equal, a negative closing gap, or the arena refusing the bins.
-double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period);
+double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period,
+                               int binsPerValue = 2);
 
 // Which pruning tests of a search are worth their cost for its next
 // candidate. A test whose last bound came out below `hopeless` times the
@@ -72,7 +74,7 @@ class FspPruningSchedule {
     double hopeless;  // a bound below this fraction of the best
     int rest;         // candidates passed over after one
   };
-  static constexpr int kMostTests = 4;
+  static constexpr int kMostTests = 6;
   static constexpr int kFlatRun = 4;
   static constexpr double kFlatRatio = 1.5;
 
