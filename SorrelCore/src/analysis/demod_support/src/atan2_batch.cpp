@@ -106,11 +106,15 @@ inline int Signs(Lanes v) { return _mm256_movemask_pd(v); }
 }  // namespace avx
 #pragma GCC pop_options
 
-// The loop in the widest lanes the processor has.
+// Whether the processor has AVX: the kernels then run in its lanes.
+bool Wide() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+}
+
 template <bool kGuarded>
 void Atan2Loop(const double* y, const double* x, double* out, int n) {
-  static const bool wide = __builtin_cpu_supports("avx");
-  if (wide) {
+  if (Wide()) {
     avx::Atan2Loop<kGuarded>(y, x, out, n);
   } else {
     sse2::Atan2Loop<kGuarded>(y, x, out, n);
@@ -125,26 +129,10 @@ void fspAtan2GuardedBatch(const double* y, const double* x, double* out, int n) 
 
 void fspSymbolStepComponents(const double* i, const double* q, int start, int first, int count, double* y,
                              double* x) {
-  using namespace sse2;
-  int c = 0;
-  if (count > 0 && first == start) {
-    y[0] = q[first];
-    x[0] = i[first];
-    c = 1;
-  }
-  // Two steps per SSE2 register, each lane the scalar expression
-  // q[k] i[k-1] - i[k] q[k-1] and i[k] i[k-1] + q[k] q[k-1].
-  for (; c + kLanes <= count; c += kLanes) {
-    const int k = first + c;
-    const Lanes iNow = _mm_loadu_pd(i + k), qNow = _mm_loadu_pd(q + k);
-    const Lanes iBefore = _mm_loadu_pd(i + k - 1), qBefore = _mm_loadu_pd(q + k - 1);
-    _mm_storeu_pd(y + c, _mm_sub_pd(Mul(qNow, iBefore), Mul(iNow, qBefore)));
-    _mm_storeu_pd(x + c, Add(Mul(iNow, iBefore), Mul(qNow, qBefore)));
-  }
-  for (; c < count; ++c) {
-    const int k = first + c;
-    y[c] = q[k] * i[k - 1] - i[k] * q[k - 1];
-    x[c] = i[k] * i[k - 1] + q[k] * q[k - 1];
+  if (Wide()) {
+    avx::StepComponents(i, q, start, first, count, y, x);
+  } else {
+    sse2::StepComponents(i, q, start, first, count, y, x);
   }
 }
 
