@@ -244,20 +244,14 @@ IppStatus SplitTransform(const R* pSrcRe, const R* pSrcIm, R* pDstRe, R* pDstIm,
   R* io = inverse ? pDstRe : pDstIm;
   const bool overlap = Overlap(pSrcRe, bytes, pDstRe, bytes) || Overlap(pSrcRe, bytes, pDstIm, bytes) ||
                        Overlap(pSrcIm, bytes, pDstRe, bytes) || Overlap(pSrcIm, bytes, pDstIm, bytes);
-  if (!overlap && ii == ri + count && io == ro + count) {
-    auto plan = pSpec->For(Direction::kForward, Placement::kOutOfPlace, Alignment::kAny);
+  // In place and laid out as the plan was planned, the arrays run as the
+  // work buffer would (the same plan, the same results).
+  const bool inPlace = ro == ri && io == ii;
+  if ((inPlace || !overlap) && ii == ri + count && io == ro + count) {
+    auto plan =
+        pSpec->For(Direction::kForward, inPlace ? Placement::kInPlace : Placement::kOutOfPlace, Alignment::kAny);
     if (plan == nullptr) return ippStsMemAllocErr;
     F::Run(plan, ri, ii, ro, io);
-    Scale(pDstRe, count, factor);
-    Scale(pDstIm, count, factor);
-    return ippStsNoErr;
-  }
-  if (ro == ri && io == ii && ii == ri + count) {
-    // In place, laid out as the plan was planned: run there, as the work
-    // buffer would be run (the same plan, the same results).
-    auto plan = pSpec->For(Direction::kForward, Placement::kInPlace, Alignment::kAny);
-    if (plan == nullptr) return ippStsMemAllocErr;
-    F::Run(plan, ri, ii, ri, ii);
     Scale(pDstRe, count, factor);
     Scale(pDstIm, count, factor);
     return ippStsNoErr;
