@@ -19,19 +19,18 @@ struct PlanCache {
   int order = 0;  // 0 = no plan
   IppsFFTSpec_C_32f* spec = nullptr;
   Ipp8u* work = nullptr;
-  Ipp32f* inRe = nullptr;
-  Ipp32f* inIm = nullptr;
-  Ipp32f* outRe = nullptr;
-  Ipp32f* outIm = nullptr;
+  // The transform's 2^order complex points, transformed in place: the real
+  // parts first for the forward transform, the imaginary parts first for
+  // the inverse (the platform runs the inverse on the swapped parts, so
+  // either way the arrays lie as its plan wants them and no copy is made).
+  Ipp32f* data = nullptr;
 
   // Releases the plan and its buffers and forgets them, so that nothing is
   // released twice; false when the platform refused to release the plan.
   bool Release() {
     bool ok = true;
     if (spec != nullptr) ok = ippsFFTFree_C_32f(spec) == ippStsNoErr;
-    for (void* block : {static_cast<void*>(work), static_cast<void*>(inRe), static_cast<void*>(inIm),
-                        static_cast<void*>(outRe), static_cast<void*>(outIm)})
-      ippsFree(block);
+    for (void* block : {static_cast<void*>(work), static_cast<void*>(data)}) ippsFree(block);
     Forget();
     return ok;
   }
@@ -45,11 +44,8 @@ struct PlanCache {
       return false;
     }
     work = ippsMalloc_8u(workBytes > 0 ? workBytes : 1);
-    inRe = ippsMalloc_32f(n);
-    inIm = ippsMalloc_32f(n);
-    outRe = ippsMalloc_32f(n);
-    outIm = ippsMalloc_32f(n);
-    if (work == nullptr || inRe == nullptr || inIm == nullptr || outRe == nullptr || outIm == nullptr) {
+    data = ippsMalloc_32f(2 * n);
+    if (work == nullptr || data == nullptr) {
       Release();
       return false;
     }
@@ -65,7 +61,7 @@ struct PlanCache {
     order = 0;
     spec = nullptr;
     work = nullptr;
-    inRe = inIm = outRe = outIm = nullptr;
+    data = nullptr;
   }
 };
 
@@ -101,22 +97,23 @@ int32_t fspFftIpp(int32_t n, const double* inRe, const double* inIm, double* out
     if (order == 0 || !cache.Make(order)) return -1;
   }
   const int count = static_cast<int>(size);
-  ippsConvert_64f32f(inRe, cache.inRe, count);
-  ippsConvert_64f32f(inIm, cache.inIm, count);
-  const IppStatus status =
-      inverse ? ippsFFTInv_CToC_32f(cache.inRe, cache.inIm, cache.outRe, cache.outIm, cache.spec, cache.work)
-              : ippsFFTFwd_CToC_32f(cache.inRe, cache.inIm, cache.outRe, cache.outIm, cache.spec, cache.work);
+  Ipp32f* const re = inverse ? cache.data + count : cache.data;
+  Ipp32f* const im = inverse ? cache.data : cache.data + count;
+  ippsConvert_64f32f(inRe, re, count);
+  ippsConvert_64f32f(inIm, im, count);
+  const IppStatus status = inverse ? ippsFFTInv_CToC_32f(re, im, re, im, cache.spec, cache.work)
+                                   : ippsFFTFwd_CToC_32f(re, im, re, im, cache.spec, cache.work);
   if (status != ippStsNoErr) return -1;
   // The framework's forward transform is divided by N, its inverse unscaled.
   // N is a power of two, so the division is exact: done in double while the
   // result is widened, it costs no pass of its own and no float underflow.
   if (inverse) {
-    ippsConvert_32f64f(cache.outRe, outRe, count);
-    ippsConvert_32f64f(cache.outIm, outIm, count);
+    ippsConvert_32f64f(re, outRe, count);
+    ippsConvert_32f64f(im, outIm, count);
   } else {
     const double factor = 1.0 / static_cast<double>(count);
-    WidenScaled(cache.outRe, outRe, count, factor);
-    WidenScaled(cache.outIm, outIm, count, factor);
+    WidenScaled(re, outRe, count, factor);
+    WidenScaled(im, outIm, count, factor);
   }
   return 0;
 }

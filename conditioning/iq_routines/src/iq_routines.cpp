@@ -13,8 +13,12 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 }  // namespace
 
-double scaleReferenceToRms(const double* measuredI, const double* measuredQ, const double* referenceI,
-                           const double* referenceQ, double level, int32_t n, double* outI, double* outQ) {
+// The element loops run in AVX lanes where the processor has them (the sums
+// stay in their order; AVX has no fused multiply-add): the same results to
+// the bit.
+__attribute__((target_clones("avx", "default"))) double scaleReferenceToRms(
+    const double* measuredI, const double* measuredQ, const double* referenceI, const double* referenceQ, double level,
+    int32_t n, double* outI, double* outQ) {
   if (n < 1) return 0.0;
   double sum = 0.0;
   for (int32_t k = 0; k < n; ++k) sum += measuredI[k] * measuredI[k] + measuredQ[k] * measuredQ[k];
@@ -80,7 +84,8 @@ void rotateIQ(const double* i, const double* q, double start, double step, int32
   }
 }
 
-void subtractOffsetIQ(double* i, double* q, double offsetI, double offsetQ, int32_t n) {
+__attribute__((target_clones("avx", "default"))) void subtractOffsetIQ(double* i, double* q, double offsetI,
+                                                                        double offsetQ, int32_t n) {
   for (int32_t k = 0; k < n; ++k) {
     i[k] -= offsetI;
     q[k] -= offsetQ;
@@ -174,6 +179,16 @@ void unwrapPhase(int32_t n, const double* i, const double* q, double* phase) {
 int32_t splineSetupUniform(const double* y, int32_t n, double* m, double* scratch, int32_t capacity) {
   if (n > capacity) return -1;
   fspSplineSetUp(FspUniformGrid{}, y, n, m, scratch, FspSplineEnds::kNatural, FspSplineReduction::kQuotient);
+  return 0;
+}
+
+int32_t splineSetupUniformPair(const double* y0, const double* y1, int32_t n, double* m0, double* m1,
+                               double* scratch, int32_t capacity) {
+  if (n > capacity) return -1;
+  const double* const ys[2] = {y0, y1};
+  double* const ms[2] = {m0, m1};
+  fspSplineSetUpTogether<2>(FspUniformGrid{}, ys, n, ms, scratch, FspSplineEnds::kNatural,
+                            FspSplineReduction::kQuotient);
   return 0;
 }
 

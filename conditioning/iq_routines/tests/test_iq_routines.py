@@ -142,6 +142,25 @@ def test_spline_matches_scipy_natural_spline(iq, n):
     np.testing.assert_allclose(got, reference(t), atol=1e-12)
 
 
+@pytest.mark.parametrize("n", [1, 2, 3, 10, 1001])
+def test_spline_pair_is_each_spline_alone(iq, n):
+    # Solved together, each spline is the one set up alone, to the bit.
+    rng = np.random.default_rng(n + 5)
+    y0, y1 = rng.standard_normal(n), 1e3 * rng.standard_normal(n)
+    m0, m1 = np.full(n, np.nan), np.full(n, np.nan)
+    assert iq.probeSplineSetupUniformPair(ptr(y0), ptr(y1), n, ptr(m0), ptr(m1), n) == 0
+    for y, m in ((y0, m0), (y1, m1)):
+        alone = np.full(n, np.nan)
+        assert iq.probeSplineSetupUniform(ptr(y), n, ptr(alone), n) == 0
+        np.testing.assert_array_equal(m, alone)
+    if n >= 3:
+        reference = CubicSpline(np.arange(n), y1, bc_type="natural")
+        np.testing.assert_allclose(m1, reference(np.arange(n), 2) / 6.0, rtol=1e-9, atol=1e-9)
+    short0, short1 = np.full(n, np.nan), np.full(n, np.nan)
+    assert iq.probeSplineSetupUniformPair(ptr(y0), ptr(y1), n, ptr(short0), ptr(short1), n - 1) == -1
+    assert np.isnan(short0).all() and np.isnan(short1).all()
+
+
 def test_spline_of_a_straight_line_is_the_line(iq):
     n = 50
     y = 0.75 * np.arange(n) - 3.0

@@ -12,6 +12,9 @@ namespace fsp {
 // from the work arena and released before it returns: 0; -1 when the arena
 // refuses the block (m not written).
 int32_t splineSetupUniformArena(const double* y, int32_t n, double* m);
+// As splineSetupUniformArena for two signals on one grid, solved together
+// (splineSetupUniformPair): neither m written when the arena refuses.
+int32_t splineSetupUniformArenaPair(const double* y0, const double* y1, int32_t n, double* m0, double* m1);
 
 // Scales I and Q in place by factor over the analysed samples [first
 // sample, last sample) of the state, clipped to the n samples of the arrays.

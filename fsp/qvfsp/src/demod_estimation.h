@@ -109,9 +109,12 @@ int32_t fspSampleBurstSymbols(const FspDemodState& state, double shift, double* 
 // The phase p and frequency f (radians per symbol) that best turn the
 // measured symbols onto the reference (m e^{-j(p + k f)} ~ r): the mean
 // squared error, kFspNoMetric when fewer than 8 symbols after the leading
-// zero symbols remain (p and f not written).
+// zero symbols remain (p and f not written). With turnedI/Q (n values each,
+// apart from the inputs), the measured symbols turned by p and f go there
+// as derotateIQ(measured, p, f) gives them (not written without a fit).
 double fspFitPhaseFrequency(const double* measuredI, const double* measuredQ, const double* referenceI,
-                            const double* referenceQ, int32_t n, double* phase, double* frequency);
+                            const double* referenceQ, int32_t n, double* phase, double* frequency,
+                            double* turnedI = nullptr, double* turnedQ = nullptr);
 
 // --- Measures ---
 

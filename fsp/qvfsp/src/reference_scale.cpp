@@ -22,10 +22,23 @@ constexpr int32_t kOriginIterations = 3;
 constexpr int32_t kFewestFitSymbols = 8;
 constexpr double kOriginThreshold = 1e-10;  // relative to the level squared
 
+// The squared distance of the turned symbols from the reference: with them
+// turned by derotateIQ, each term is fspRotatedSquaredError's to the bit (the
+// same rotation, the same products and sums in the same order).
+double SquaredDistance(const double* tI, const double* tQ, const double* rI, const double* rQ, int32_t n) {
+  double error = 0.0;
+  for (int32_t k = 0; k < n; ++k) {
+    const double ei = tI[k] - rI[k];
+    const double eq = tQ[k] - rQ[k];
+    error += ei * ei + eq * eq;
+  }
+  return error;
+}
+
 }  // namespace
 
 double fspFitPhaseFrequency(const double* mI, const double* mQ, const double* rI, const double* rQ, int32_t n,
-                            double* phase, double* frequency) {
+                            double* phase, double* frequency, double* turnedI, double* turnedQ) {
   int32_t s = 0;
   while (s < n && mI[s] == 0.0 && mQ[s] == 0.0) ++s;
   const int32_t N = n - s;
@@ -77,7 +90,16 @@ double fspFitPhaseFrequency(const double* mI, const double* mQ, const double* rI
   const double f = fspDemodLibrary().maximumFrequencyError > 0 && sumWXX > 0 ? sumWXD / sumWXX : 0.0;
   const double p = (sumW > 0 ? sumWD / sumW : 0.0) - (s + c) * f;
 
-  const double error = fspRotatedSquaredError(mI, mQ, rI, rQ, n, p, f);
+  // With turned symbols wanted, the error from them (derotateIQ copies the
+  // symbols unturned for p = f = 0, where the rotation's own error stands).
+  double error = 0.0;
+  if (turnedI != nullptr && turnedQ != nullptr) {
+    derotateIQ(mI, mQ, p, f, n, turnedI, turnedQ);
+    error = p == 0.0 && f == 0.0 ? fspRotatedSquaredError(mI, mQ, rI, rQ, n, p, f)
+                                 : SquaredDistance(turnedI, turnedQ, rI, rQ, n);
+  } else {
+    error = fspRotatedSquaredError(mI, mQ, rI, rQ, n, p, f);
+  }
   *phase = p;
   *frequency = f;
   return error / n;
@@ -108,10 +130,12 @@ double fspReferenceScale(FspDemodState& state, double*, double*, double*, double
       level = scaleReferenceToRms(mI, mQ, rI, rQ, level, count, rI, rQ);
       const double threshold = level * level * kOriginThreshold;
       double originI = 0.0, originQ = 0.0, p = 0.0, f = 0.0;
-      double error = fspFitPhaseFrequency(mI, mQ, rI, rQ, count, &p, &f);
+      // The fit turns the symbols into the scratch for the first origin
+      // iteration; later ones turn them by the refined phase and frequency.
+      double error = fspFitPhaseFrequency(mI, mQ, rI, rQ, count, &p, &f, scratchI.data, scratchQ.data);
       if (error >= kFspNoMetric) continue;
       for (int32_t iteration = 0; iteration < kOriginIterations; ++iteration) {
-        derotateIQ(mI, mQ, p, f, count, scratchI.data, scratchQ.data);
+        if (iteration > 0) derotateIQ(mI, mQ, p, f, count, scratchI.data, scratchQ.data);
         meanOffsetIQ(scratchI.data, scratchQ.data, rI, rQ, count, &originI, &originQ);
         subtractOffsetIQ(scratchI.data, scratchQ.data, originI, originQ, count);
         level = scaleReferenceToRms(scratchI.data, scratchQ.data, rI, rQ, level, count, rI, rQ);

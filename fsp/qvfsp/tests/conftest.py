@@ -46,6 +46,7 @@ PROBE_SIGNATURES.update({
     "probeDecidePsk": (None, [VP, VP, I32, I32, I32, D, VP, VP]),
     "probeDecideQam": (None, [VP, VP, I32, I32, D, VP, VP]),
     "probeFitPhaseFrequency": (D, [VP, VP, VP, VP, I32, D, VP, VP]),
+    "probeFitPhaseFrequencyTurned": (D, [VP, VP, VP, VP, I32, D, VP, VP, VP, VP]),
     "probeEstimationPass": (I32, [I32, I32, I32, I32, VP, VP]),
     "probeReferenceScale": (D, [I32, D, I32, I32, VP]),
     "probeTimingMetric": (D, [ctypes.c_char_p, D, I32]),

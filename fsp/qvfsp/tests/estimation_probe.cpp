@@ -150,6 +150,15 @@ PROBE_EXPORT double probeFitPhaseFrequency(const double* mI, const double* mQ, c
   fsp::fspDemodLibrary().maximumFrequencyError = maximumFrequencyError;
   return fsp::fspFitPhaseFrequency(mI, mQ, rI, rQ, n, phase, frequency);
 }
+// The same fit with the measured symbols turned by its phase and frequency
+// into turnedI/Q.
+PROBE_EXPORT double probeFitPhaseFrequencyTurned(const double* mI, const double* mQ, const double* rI,
+                                                 const double* rQ, int32_t n, double maximumFrequencyError,
+                                                 double* phase, double* frequency, double* turnedI,
+                                                 double* turnedQ) {
+  fsp::fspDemodLibrary().maximumFrequencyError = maximumFrequencyError;
+  return fsp::fspFitPhaseFrequency(mI, mQ, rI, rQ, n, phase, frequency, turnedI, turnedQ);
+}
 
 // An estimation pass on the state set up: its result; first and last
 // sample into out[0..1], frequency error and phase offset into values[0..1].

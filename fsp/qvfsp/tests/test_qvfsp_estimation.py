@@ -157,6 +157,34 @@ def test_the_fit_recovers_a_known_phase_and_frequency(probe):
     assert (p, f) == (pytest.approx(0.7, abs=1e-12), 0.0)
 
 
+@pytest.mark.parametrize("maximum_error", [1.0, 0.0])
+def test_the_fit_turns_the_measured_symbols_by_what_it_found(probe, maximum_error):
+    # Noisy symbols after two silent ones: the fit asked for the turned
+    # symbols finds the same phase, frequency and error to the bit, and the
+    # turned symbols are the measured ones times exp(-j (p + k f)).
+    rng = np.random.default_rng(21)
+    n = 700
+    reference = np.exp(1j * np.pi / 4 * (2 * rng.integers(0, 4, n) + 1))
+    k = np.arange(n)
+    noise = 0.05 * (rng.standard_normal(n) + 1j * rng.standard_normal(n))
+    measured = reference * np.exp(1j * (-1.1 + 0.002 * k)) + noise
+    measured[:2] = 0.0
+    plain = fit(probe, measured, reference, maximum_error)
+    mi, mq = measured.real.copy(), measured.imag.copy()
+    ri, rq = reference.real.copy(), reference.imag.copy()
+    ti, tq = np.full(n, np.nan), np.full(n, np.nan)
+    p, f = ctypes.c_double(-7.0), ctypes.c_double(-7.0)
+    error = probe.probeFitPhaseFrequencyTurned(ptr(mi), ptr(mq), ptr(ri), ptr(rq), n, maximum_error,
+                                               ctypes.byref(p), ctypes.byref(f), ptr(ti), ptr(tq))
+    assert (error, p.value, f.value) == plain
+    np.testing.assert_allclose(ti + 1j * tq, measured * np.exp(-1j * (p.value + f.value * k)), atol=1e-12)
+    # Too few symbols: no fit and nothing turned.
+    ti, tq = np.full(n, np.nan), np.full(n, np.nan)
+    assert probe.probeFitPhaseFrequencyTurned(ptr(mi), ptr(mq), ptr(ri), ptr(rq), 9, maximum_error,
+                                              ctypes.byref(p), ctypes.byref(f), ptr(ti), ptr(tq)) == NO_METRIC
+    assert np.isnan(ti).all() and np.isnan(tq).all()
+
+
 def test_the_fit_needs_eight_non_zero_symbols_after_the_leading_zeros(probe):
     reference = np.exp(1j * np.arange(12.0))
     measured = reference.copy()

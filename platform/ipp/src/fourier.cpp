@@ -217,8 +217,9 @@ IppStatus ComplexTransform(const C* pSrc, C* pDst, const Spec* pSpec, Ipp8u*, Di
 // parts lie as far from the real parts as when it was planned (n numbers
 // on); a plan made from measured wisdom relies on that and writes outside
 // arrays placed otherwise. Arrays placed that way and not overlapping run
-// as they are; all others go through the work buffer (or, without one, a
-// block of this call's own), transformed in place there and copied out.
+// as they are, and so do arrays transformed in place that lie so; all others
+// go through the work buffer (or, without one, a block of this call's own),
+// transformed in place there and copied out.
 template <typename Spec, typename R>
 IppStatus SplitTransform(const R* pSrcRe, const R* pSrcIm, R* pDstRe, R* pDstIm, const Spec* pSpec,
                          Ipp8u* pBuffer, Direction dir) {
@@ -243,8 +244,12 @@ IppStatus SplitTransform(const R* pSrcRe, const R* pSrcIm, R* pDstRe, R* pDstIm,
   R* io = inverse ? pDstRe : pDstIm;
   const bool overlap = Overlap(pSrcRe, bytes, pDstRe, bytes) || Overlap(pSrcRe, bytes, pDstIm, bytes) ||
                        Overlap(pSrcIm, bytes, pDstRe, bytes) || Overlap(pSrcIm, bytes, pDstIm, bytes);
-  if (!overlap && ii == ri + count && io == ro + count) {
-    auto plan = pSpec->For(Direction::kForward, Placement::kOutOfPlace, Alignment::kAny);
+  // In place and laid out as the plan was planned, the arrays run as the
+  // work buffer would (the same plan, the same results).
+  const bool inPlace = ro == ri && io == ii;
+  if ((inPlace || !overlap) && ii == ri + count && io == ro + count) {
+    auto plan =
+        pSpec->For(Direction::kForward, inPlace ? Placement::kInPlace : Placement::kOutOfPlace, Alignment::kAny);
     if (plan == nullptr) return ippStsMemAllocErr;
     F::Run(plan, ri, ii, ro, io);
     Scale(pDstRe, count, factor);

@@ -165,6 +165,49 @@ TEST(IppFft, SplitComplexEveryFlagAndPlacement) {
       }
 }
 
+// Parts transformed in place where they lie as the plan wants them (the
+// imaginary parts n numbers after the real ones; for the inverse, which runs
+// on the swapped parts, the real parts after the imaginary ones) give what
+// the same transform gives through the work buffer, to the bit.
+TEST(IppFft, SplitComplexInPlaceAdjacentPartsAsThroughTheBuffer) {
+  for (int flag : kFlags)
+    for (int order : {1, 3, 6, 11}) {
+      const int n = 1 << order;
+      IppsFFTSpec_C_32f* spec = nullptr;
+      ASSERT_EQ(ippsFFTInitAlloc_C_32f(&spec, order, flag, ippAlgHintAccurate), ippStsNoErr);
+      int bytes = 0;
+      ASSERT_EQ(ippsFFTGetBufSize_C_32f(spec, &bytes), ippStsNoErr);
+      std::vector<Ipp8u> buffer(bytes);
+      const auto x = RandomSignal(n, false, 7 * n + flag);
+      for (bool forward : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "flag " << flag << " n " << n << " forward " << forward);
+        std::vector<float> re(n), im(n), both(2 * n);
+        float* const adjacentRe = forward ? both.data() : both.data() + n;
+        float* const adjacentIm = forward ? both.data() + n : both.data();
+        for (int i = 0; i < n; ++i) {
+          re[i] = adjacentRe[i] = static_cast<float>(x[i].real());
+          im[i] = adjacentIm[i] = static_cast<float>(x[i].imag());
+        }
+        auto run = forward ? ippsFFTFwd_CToC_32f : ippsFFTInv_CToC_32f;
+        ASSERT_EQ(run(re.data(), im.data(), re.data(), im.data(), spec, buffer.data()), ippStsNoErr);
+        ASSERT_EQ(run(adjacentRe, adjacentIm, adjacentRe, adjacentIm, spec, buffer.data()), ippStsNoErr);
+        for (int k = 0; k < n; ++k) {
+          ASSERT_EQ(adjacentRe[k], re[k]) << "bin " << k;
+          ASSERT_EQ(adjacentIm[k], im[k]) << "bin " << k;
+        }
+        if (n <= 64) {
+          auto want = DirectDft(x, forward ? -1 : 1);
+          for (auto& v : want) v /= Divisor(flag, n, forward);
+          for (int k = 0; k < n; ++k) {
+            EXPECT_NEAR(adjacentRe[k], static_cast<double>(want[k].real()), 1e-5 * n) << "bin " << k;
+            EXPECT_NEAR(adjacentIm[k], static_cast<double>(want[k].imag()), 1e-5 * n) << "bin " << k;
+          }
+        }
+      }
+      EXPECT_EQ(ippsFFTFree_C_32f(spec), ippStsNoErr);
+    }
+}
+
 TEST(IppFft, SplitComplexRejectsBadArguments) {
   ExpectOrderSetUpRefusals(ippsFFTInitAlloc_C_32f);
   IppsFFTSpec_C_32f* spec = nullptr;

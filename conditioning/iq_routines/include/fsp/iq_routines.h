@@ -87,6 +87,12 @@ constexpr int32_t kSplineScratchDoubles = 163840;
 // Returns 0; -1 and nothing written when n is above capacity. m may not be y
 // or scratch.
 int32_t splineSetupUniform(const double* y, int32_t n, double* m, double* scratch, int32_t capacity);
+// splineSetupUniform of two signals on the same grid (I and Q, magnitude
+// and phase), solved together: the diagonal made once, each m exactly as
+// splineSetupUniform gives it alone. Neither m may be a y, the other m or
+// scratch.
+int32_t splineSetupUniformPair(const double* y0, const double* y1, int32_t n, double* m0, double* m1,
+                               double* scratch, int32_t capacity);
 
 // The spline at t, 0 <= t < n - 1: k = t truncated, u = t - k,
 // y[k] + u (b + u (3 m[k] + u (m[k+1] - m[k]))) with

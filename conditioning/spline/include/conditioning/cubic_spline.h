@@ -76,19 +76,22 @@ template <int Count, class Grid>
 void fspSplineSetUpTogether(const Grid& g, const double* const (&ys)[Count], int32_t n, double* const (&sigmas)[Count],
                             double* work, FspSplineEnds ends, FspSplineReduction reduction) {
   using namespace fsp_spline_detail;
-  for (int r = 0; r < Count; ++r)
-    for (int32_t k = 0; k < n; ++k) sigmas[r][k] = 0.0;
-  if (n < 3) return;
+  if (n < 3) {
+    for (int r = 0; r < Count; ++r)
+      for (int32_t k = 0; k < n; ++k) sigmas[r][k] = 0.0;
+    return;
+  }
   // Rows first .. last are solved; outside them sigma stays 0. An FMM end
-  // row is -h s[end] + h s[next] = its end term.
+  // row is -h s[end] + h s[next] = its end term. Each sigma is written once
+  // before the solution: the slope jumps inside, the end terms or 0 at the
+  // ends.
   const bool fmm = ends == FspSplineEnds::kFmm;
   const int32_t first = fmm ? 0 : 1, last = fmm ? n - 1 : n - 2;
   for (int r = 0; r < Count; ++r) {
     for (int32_t k = 1; k <= n - 2; ++k) sigmas[r][k] = SlopeJump(g, ys[r], k);
-    if (fmm && n >= 4) {
-      sigmas[r][0] = FmmEndTerm(g, ys[r], 0, g.width(0));
-      sigmas[r][n - 1] = -FmmEndTerm(g, ys[r], n - 4, g.width(n - 2));
-    }
+    const bool endTerms = fmm && n >= 4;
+    sigmas[r][0] = endTerms ? FmmEndTerm(g, ys[r], 0, g.width(0)) : 0.0;
+    sigmas[r][n - 1] = endTerms ? -FmmEndTerm(g, ys[r], n - 4, g.width(n - 2)) : 0.0;
   }
   auto diagonalOf = [&](int32_t k) {
     if (k == 0) return -g.width(0);
