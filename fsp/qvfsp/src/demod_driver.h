@@ -43,6 +43,9 @@ int32_t fspSplineCurrentSignal(const FspDemodState& state, FspDemodWork& work, i
 // The spline through the first `count` values y (coefficients m) at t;
 // outside them the end pieces extend.
 double fspCurrentSignalAt(const double* y, const double* m, int32_t count, double t);
+// The instant of symbol k on the current signal's grid (P values a record
+// sample), symbol 0 at `offset` record samples.
+inline double fspSymbolInstant(int32_t P, double offset, double sps, int32_t k) { return P * offset + k * P * sps; }
 // count symbols of the current signal from `offset` (record samples) on,
 // one symbol period apart, from the splines of fspSplineCurrentSignal.
 void fspExtractSymbols(FspDemodState& state, const FspDemodWork& work, double offset, double* outI, double* outQ,

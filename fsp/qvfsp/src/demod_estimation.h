@@ -143,4 +143,33 @@ struct FspArenaDoubles {
   double* data;
 };
 
+// The knots of the current signal's splines (fspSplineCurrentSignal) around
+// the instants of `count` symbols, laid out symbol by symbol (in the work
+// arena): kKnots knots from the one below each instant at offset `low`. For
+// offsets a little above low (by at most a sample over P), the symbols come
+// from a few cache lines each instead of the current signal's four arrays at
+// distant places.
+class FspSymbolKnots {
+ public:
+  static constexpr int32_t kKnots = 4;
+  static constexpr int32_t kValues = 4 * kKnots;  // I values, I sigmas, Q values, Q sigmas
+
+  FspSymbolKnots(const FspDemodState& state, const FspDemodWork& work, double low, int32_t count);
+  // The symbols from offset as fspExtractSymbols gives them, to the bit (the
+  // same instants, knots and pieces). False when an instant lies outside its
+  // symbol's knots or outside the splines, or no knots were kept: the
+  // outputs are then not all the symbols.
+  bool Extract(double offset, double* outI, double* outQ) const;
+
+ private:
+  int32_t Base(int32_t k) const;  // symbol k's first knot
+
+  int32_t P_;
+  double sps_;
+  double low_;
+  int32_t n_;
+  int32_t count_;
+  FspArenaDoubles knots_;
+};
+
 }  // namespace fsp

@@ -65,9 +65,6 @@ double fspCurrentSignalAt(const double* y, const double* m, int32_t count, doubl
 
 namespace {
 
-// The instant of symbol k on the current signal's grid.
-inline double SymbolInstant(int32_t P, double offset, double sps, int32_t k) { return P * offset + k * P * sps; }
-
 // The spline (y, m) at the instants of symbols from .. to-1, all inside it:
 // an element loop, vectorised (AVX where the processor has it; without FMA
 // each value is rounded as one at a time).
@@ -75,7 +72,7 @@ __attribute__((target_clones("avx", "default"))) void SplineAtSymbols(const doub
                                                                       const double* __restrict m, int32_t P,
                                                                       double offset, double sps, int32_t from,
                                                                       int32_t to, double* __restrict out) {
-  for (int32_t k = from; k < to; ++k) out[k] = splineEvalUniform(y, m, SymbolInstant(P, offset, sps, k));
+  for (int32_t k = from; k < to; ++k) out[k] = splineEvalUniform(y, m, fspSymbolInstant(P, offset, sps, k));
 }
 
 }  // namespace
@@ -85,7 +82,7 @@ void fspExtractSymbols(FspDemodState& state, const FspDemodWork& work, double of
   const int32_t P = state.interpolation;
   const double sps = state.samplesPerSymbol;
   const int32_t n = work.splineIQCount;
-  const auto at = [&](int32_t k) { return SymbolInstant(P, offset, sps, k); };
+  const auto at = [&](int32_t k) { return fspSymbolInstant(P, offset, sps, k); };
   // The symbols whose instants lie inside the spline, from .. to-1: the
   // instants increase with k (each operation rounds monotonically), so
   // each end is the first k at or past a bound, found by bisection.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "conditioning/cubic_spline.h"
 #include "demod_driver.h"
 #include "demod_estimation.h"
 #include "demod_handover.h"
@@ -35,7 +36,60 @@ double SquaredDistance(const double* tI, const double* tQ, const double* rI, con
   return error;
 }
 
+// The symbols from offset: from the knots kept, else from the splines.
+void ExtractSymbols(FspDemodState& state, const FspDemodWork& work, const FspSymbolKnots& knots, double offset,
+                    double* outI, double* outQ, int32_t count) {
+  if (!knots.Extract(offset, outI, outQ)) fspExtractSymbols(state, work, offset, outI, outQ, count);
+}
+
 }  // namespace
+
+FspSymbolKnots::FspSymbolKnots(const FspDemodState& state, const FspDemodWork& work, double low, int32_t count)
+    : P_(state.interpolation),
+      sps_(state.samplesPerSymbol),
+      low_(low),
+      n_(work.splineIQCount),
+      count_(count),
+      knots_(n_ >= kKnots && count > 0 ? static_cast<int64_t>(count) * kValues : 0) {
+  if (knots_.data == nullptr) return;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t base = Base(k);
+    double* at = knots_.data + static_cast<int64_t>(k) * kValues;
+    for (int32_t j = 0; j < kKnots; ++j) {
+      at[j] = work.currentI[base + j];
+      at[kKnots + j] = work.splineI[base + j];
+      at[2 * kKnots + j] = work.currentQ[base + j];
+      at[3 * kKnots + j] = work.splineQ[base + j];
+    }
+  }
+}
+
+bool FspSymbolKnots::Extract(double offset, double* outI, double* outQ) const {
+  if (knots_.data == nullptr) return false;
+  bool inside = true;
+  for (int32_t k = 0; k < count_; ++k) {
+    // The instant, its interval and piece as fspExtractSymbols takes them.
+    const double t = fspSymbolInstant(P_, offset, sps_, k);
+    const bool onSplines = t >= 0.0 && t < n_ - 1;
+    const int32_t i = onSplines ? static_cast<int32_t>(t) : 0;
+    const int32_t j = i - Base(k);
+    inside &= onSplines && j >= 0 && j <= kKnots - 2;
+    const int32_t a = std::clamp(j, 0, kKnots - 2);
+    const double* at = knots_.data + static_cast<int64_t>(k) * kValues;
+    const double u = t - static_cast<double>(i);
+    outI[k] = fspSplinePieceAt(at[a], at[a + 1], at[kKnots + a], at[kKnots + a + 1], 1.0, u);
+    outQ[k] = fspSplinePieceAt(at[2 * kKnots + a], at[2 * kKnots + a + 1], at[3 * kKnots + a], at[3 * kKnots + a + 1],
+                               1.0, u);
+  }
+  return inside;
+}
+
+int32_t FspSymbolKnots::Base(int32_t k) const {
+  const double t = fspSymbolInstant(P_, low_, sps_, k);
+  const int32_t last = n_ - kKnots;
+  if (!(t >= 0.0)) return 0;
+  return t < last ? static_cast<int32_t>(t) : last;
+}
 
 double fspFitPhaseFrequency(const double* mI, const double* mQ, const double* rI, const double* rQ, int32_t n,
                             double* phase, double* frequency, double* turnedI, double* turnedQ) {
@@ -120,13 +174,15 @@ double fspReferenceScale(FspDemodState& state, double*, double*, double*, double
 
   FspArenaDoubles scratchI(count), scratchQ(count);
   if (scratchI.data == nullptr || scratchQ.data == nullptr) return 1.0;
+  // Every offset tried lies within kTimingSpan of the first centre.
+  const FspSymbolKnots knots(state, work, state.symbolOffset - kTimingSpan, count);
   double best = kFspNoMetric;
   double delta = kTimingSpan / 8.0;
   for (int32_t levelIndex = 0; levelIndex < 3; ++levelIndex, delta /= 8.0) {
     const double centre = state.symbolOffset;
     for (int32_t i = 0; i < kOffsetsPerLevel; ++i) {
       const double offset = centre - 7.0 * delta + i * delta;
-      fspExtractSymbols(state, work, offset, mI, mQ, count);
+      ExtractSymbols(state, work, knots, offset, mI, mQ, count);
       level = scaleReferenceToRms(mI, mQ, rI, rQ, level, count, rI, rQ);
       const double threshold = level * level * kOriginThreshold;
       double originI = 0.0, originQ = 0.0, p = 0.0, f = 0.0;
@@ -159,7 +215,7 @@ double fspReferenceScale(FspDemodState& state, double*, double*, double*, double
     }
   }
 
-  fspExtractSymbols(state, work, state.symbolOffset, mI, mQ, count);
+  ExtractSymbols(state, work, knots, state.symbolOffset, mI, mQ, count);
   derotateIQ(mI, mQ, state.phaseOffset, state.frequencyError, count, mI, mQ);
   subtractOffsetIQ(mI, mQ, state.originOffsetI, state.originOffsetQ, count);
   scaleReferenceToRms(mI, mQ, rI, rQ, bestLevel, count, rI, rQ);

@@ -47,6 +47,7 @@ PROBE_SIGNATURES.update({
     "probeDecideQam": (None, [VP, VP, I32, I32, D, VP, VP]),
     "probeFitPhaseFrequency": (D, [VP, VP, VP, VP, I32, D, VP, VP]),
     "probeFitPhaseFrequencyTurned": (D, [VP, VP, VP, VP, I32, D, VP, VP, VP, VP]),
+    "probeSymbolKnots": (I32, [I32, D, I32, I32, VP, I32, VP, VP, VP, VP, VP]),
     "probeEstimationPass": (I32, [I32, I32, I32, I32, VP, VP]),
     "probeReferenceScale": (D, [I32, D, I32, I32, VP]),
     "probeTimingMetric": (D, [ctypes.c_char_p, D, I32]),

@@ -177,6 +177,27 @@ PROBE_EXPORT int32_t probeEstimationPass(int32_t pass, int32_t n, int32_t firstS
   return result;
 }
 
+// The symbols of the current signal of the state set up (splines through
+// burstEnd x P + 1 values) at each of m offsets, from knots kept around the
+// instants at offset `low` and from the splines themselves: rows of count
+// symbols into knotsI/Q and splinesI/Q, whether the knots served each
+// offset into served. -1 when the splines failed.
+PROBE_EXPORT int32_t probeSymbolKnots(int32_t count, double low, int32_t burstEnd, int32_t n, const double* offsets,
+                                      int32_t m, double* knotsI, double* knotsQ, double* splinesI, double* splinesQ,
+                                      int32_t* served) {
+  fsp::FspDemodState& state = fsp::fspDemodState();
+  fsp::FspDemodWork& work = fsp::fspDemodWork();
+  state.burstEnd = burstEnd;
+  if (fsp::fspSplineCurrentSignal(state, work, n) != 0) return -1;
+  const fsp::FspSymbolKnots knots(state, work, low, count);
+  for (int32_t r = 0; r < m; ++r) {
+    const int64_t row = static_cast<int64_t>(r) * count;
+    served[r] = knots.Extract(offsets[r], knotsI + row, knotsQ + row) ? 1 : 0;
+    fsp::fspExtractSymbols(state, work, offsets[r], splinesI + row, splinesQ + row, count);
+  }
+  return 0;
+}
+
 // The joint refinement on the state set up, over `count` symbols whose
 // reference is 1 + 0j, from symbol offset `offset` (record samples) and a
 // burst ending at burstEnd: the scale factor; symbol offset, phase offset

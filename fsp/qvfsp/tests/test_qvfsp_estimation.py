@@ -4,6 +4,7 @@ decisions at their boundaries, and the phase/frequency fit."""
 import ctypes
 
 import numpy as np
+from scipy.interpolate import CubicSpline
 import pytest
 
 from conftest import ptr
@@ -183,6 +184,36 @@ def test_the_fit_turns_the_measured_symbols_by_what_it_found(probe, maximum_erro
     assert probe.probeFitPhaseFrequencyTurned(ptr(mi), ptr(mq), ptr(ri), ptr(rq), 9, maximum_error,
                                               ctypes.byref(p), ctypes.byref(f), ptr(ti), ptr(tq)) == NO_METRIC
     assert np.isnan(ti).all() and np.isnan(tq).all()
+
+
+@pytest.mark.parametrize("sps,interpolation", [(1.0, 16), (4.0, 4), (2.5, 6)])
+def test_symbols_from_the_knots_kept_are_those_of_the_splines(probe, sps, interpolation):
+    # A random current signal: for offsets from the knots' low offset up to
+    # a sample over P above it, the knots give fspExtractSymbols's symbols to
+    # the bit; further off, or with instants past the splines, they refuse.
+    rng = np.random.default_rng(int(10 * sps) + interpolation)
+    n = 400
+    values = n * interpolation
+    x = rng.standard_normal(values) + 1j * rng.standard_normal(values)
+    i, q = x.real.copy(), x.imag.copy()
+    assert probe.probeSetUpState(b"QPSK", sps, interpolation, 0, n, ptr(i), ptr(q)) == 0
+    low = 3.3
+    count = int((n - 1 - 2 * low) / sps)
+    offsets = np.concatenate([low + np.linspace(0.0, 1.0 / interpolation, 9),
+                              [low + 3.0 / interpolation, low - 0.3, 250.0]])
+    m = len(offsets)
+    knots_i, knots_q, splines_i, splines_q = (np.zeros(m * count) for _ in range(4))
+    served = np.zeros(m, np.int32)
+    assert probe.probeSymbolKnots(count, low, n - 1, n, ptr(offsets), m, ptr(knots_i), ptr(knots_q),
+                                  ptr(splines_i), ptr(splines_q), served.ctypes.data) == 0
+    assert list(served) == [1] * 9 + [0, 0, 0]
+    within = slice(0, 9 * count)
+    np.testing.assert_array_equal(knots_i[within], splines_i[within])
+    np.testing.assert_array_equal(knots_q[within], splines_q[within])
+    # And both are the natural spline through the current signal there.
+    spline = CubicSpline(np.arange((n - 1) * interpolation + 1), x[:(n - 1) * interpolation + 1], bc_type="natural")
+    at = interpolation * low + np.arange(count) * interpolation * sps
+    np.testing.assert_allclose(knots_i[:count] + 1j * knots_q[:count], spline(at), atol=1e-9)
 
 
 def test_the_fit_needs_eight_non_zero_symbols_after_the_leading_zeros(probe):
