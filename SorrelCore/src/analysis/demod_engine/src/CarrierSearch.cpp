@@ -206,18 +206,19 @@ double GPDemodEngine::SearchFrequency(DemodState& state, CarrierSearch& search, 
   const int half = std::max(search.steps / 2, 1);
   const double step = n > 1 ? search.span / half / (n - 1) : 0.0;
   // Criterion 2 is the circular cluster metric of the phases (in steps):
-  // candidates that its subsets rule out need no full sort. After the
-  // shared subsets (every 256th, every 8th value) every second value is
-  // tried: it rules out most of the candidates the others leave, at half
-  // the cost of the full metric. Each subset is tried as the schedule finds
-  // it worth it (every second value, at half the cost, needs better odds).
-  fsp::FspPruningSchedule schedule{{0.5, 8}, {0.5, 8}, {0.7, 2}};
+  // candidates that its subsets rule out need no full sort. Every 16th
+  // value before every 8th rules out the far candidates of a noisy record
+  // at half the cost; after these every second value is tried: it rules out
+  // most of the candidates the others leave, at half the cost of the full
+  // metric. Each subset is tried as the schedule finds it worth it (every
+  // second value, at half the cost, needs better odds).
+  fsp::FspPruningSchedule schedule{{0.5, 8}, {0.5, 8}, {0.5, 8}, {0.7, 2}};
   double testedBest = 0.0;
   auto surelyWorse = [&](double f, double best) {
     if (ed != 2) return false;
     testedBest = best;
     const auto spreadOfEvery = [&](int stride) { return PhaseGridSpread(state, phases, n, f, stride); };
-    return fsp::fspClusterMetricSurelyAbove(n, best, spreadOfEvery, {256, 8, 2}, &schedule);
+    return fsp::fspClusterMetricSurelyAbove(n, best, spreadOfEvery, {256, 16, 8, 2}, &schedule);
   };
   auto criterion = [&](double f) {
     const double value = EvaluateCarrierCriterion(ed, state, phases, ringOf, rings, n, f);
