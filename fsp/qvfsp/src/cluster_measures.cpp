@@ -52,13 +52,18 @@ double fspVariance(const double* values, int32_t n) {
 
 double fspCircularClusterMetric(double* values, int32_t n, double period) {
   if (n < 1) return kFspNoMetric;
-  FspArenaDoubles gaps(n);
-  if (gaps.data == nullptr) return kFspNoMetric;
+  FspArenaDoubles gaps(n), sortedGaps(n);
+  if (gaps.data == nullptr || sortedGaps.data == nullptr) return kFspNoMetric;
   fspSortAscending(values, n);
   for (int32_t k = 0; k + 1 < n; ++k) gaps.data[k] = values[k + 1] - values[k];
   gaps.data[n - 1] = values[0] + period - values[n - 1];
-  fspSortAscending(gaps.data, n);
-  return SumOfRunningSums(gaps.data, n) / n;
+  // The gaps sorted into a copy of their own (no copy back); the arena
+  // refusing the scratch is logged, and they still get sorted.
+  if (!fspDistributionSortInto(fspDemodLibrary().arena, gaps.data, n, sortedGaps.data)) {
+    std::copy(gaps.data, gaps.data + n, sortedGaps.data);
+    std::sort(sortedGaps.data, sortedGaps.data + n);
+  }
+  return SumOfRunningSums(sortedGaps.data, n) / n;
 }
 
 double fspPhaseStepCentre(double* steps, int32_t n) {

@@ -104,35 +104,36 @@ void Extent(const double* values, int n, double* lowest, double* highest, double
   *total = (t[0] + t[1]) + (t[2] + t[3]);
 }
 
-// Sorts values by n buckets over [smallest, smallest + 4 (mean - smallest)],
-// the mean taken without the largest value (the one large gap between the
-// clustered values would otherwise squeeze the rest into a few buckets), a
-// crowded bucket again the same way. false when the arena refused.
-bool DistributionSort(Sorrel::ScratchArena& arena, double* values, int n, int level) {
-  if (n <= kSmallBucket) {
-    InsertionSort(values, n);
-    return true;
-  }
-  double lo = 0.0, hi = 0.0, sum = 0.0;
-  Extent(values, n, &lo, &hi, &sum);
-  // Fewer than a quarter of the others lie above lo + 4 (mean - lo).
-  const double span = 4.0 * ((sum - hi) / (n - 1) - lo);
-  if (!(span > 0.0)) {
-    // All equal, or too close together for the mean to show it.
-    std::sort(values, values + n);
-    return true;
-  }
-  if (level >= kDeepestLevel) {
-    std::sort(values, values + n);
-    return true;
-  }
-  // The sorted values, the bucket ends, and each value's bucket (worked out
-  // once, for the count and for the distribution).
-  void* block = arena.Allocate(static_cast<long long>(n) * static_cast<long long>(sizeof(double)) +
-                               (2LL * n + 2LL) * static_cast<long long>(sizeof(int)));
+bool DistributionSort(Sorrel::ScratchArena& arena, double* values, int n, int level);
+
+// How n values at a level of buckets get sorted: by insertion (a few), by
+// comparison (all equal or too close together for the mean to show it, or
+// the deepest level), else by n buckets over [lo, lo + span),
+// lo + 4 (mean - lo) with the mean taken without the largest value (the
+// one large gap between the clustered values would otherwise squeeze the
+// rest into a few buckets); fewer than a quarter of the others lie above.
+enum class SortPlan { kInsertion, kComparison, kBuckets };
+
+SortPlan PlanSort(const double* values, int n, int level, double* lo, double* span) {
+  if (n <= kSmallBucket) return SortPlan::kInsertion;
+  double hi = 0.0, sum = 0.0;
+  Extent(values, n, lo, &hi, &sum);
+  *span = 4.0 * ((sum - hi) / (n - 1) - *lo);
+  if (!(*span > 0.0) || level >= kDeepestLevel) return SortPlan::kComparison;
+  return SortPlan::kBuckets;
+}
+
+// The n values distributed into out (apart from values) by n buckets over
+// [lo, lo + span) (above: the last bucket), each bucket then sorted in
+// place, a crowded one again by buckets: out ascending. false when the
+// arena refused (out then partly sorted, values unchanged).
+bool DistributeInto(Sorrel::ScratchArena& arena, const double* values, int n, int level, double lo, double span,
+                    double* out) {
+  // The bucket ends and each value's bucket (worked out once, for the
+  // count and for the distribution).
+  void* block = arena.Allocate((2LL * n + 2LL) * static_cast<long long>(sizeof(int)));
   if (block == nullptr) return false;
-  auto* sorted = static_cast<double*>(block);
-  int* start = reinterpret_cast<int*>(sorted + n);
+  int* start = static_cast<int*>(block);
   int* bucket = start + n + 2;
   const double scale = n / span;
   std::fill(start, start + n + 1, 0);
@@ -143,13 +144,13 @@ bool DistributionSort(Sorrel::ScratchArena& arena, double* values, int n, int le
     ++start[b + 1];
   }
   for (int b = 0; b < n; ++b) start[b + 1] += start[b];
-  for (int k = 0; k < n; ++k) sorted[start[bucket[k]]++] = values[k];
+  for (int k = 0; k < n; ++k) out[start[bucket[k]]++] = values[k];
   // start[b] now ends bucket b.
   bool done = true;
   for (int b = 0, begin = 0; b < n && done; begin = start[b], ++b) {
     const int size = start[b] - begin;
     if (size <= 1) continue;
-    double* first = sorted + begin;
+    double* first = out + begin;
     if (size == 2) {
       if (first[0] > first[1]) std::swap(first[0], first[1]);
     } else if (size <= kSmallBucket) {
@@ -158,6 +159,21 @@ bool DistributionSort(Sorrel::ScratchArena& arena, double* values, int n, int le
       done = DistributionSort(arena, first, size, level + 1);
     }
   }
+  arena.Release(1);
+  return done;
+}
+
+// Sorts values in place as PlanSort plans it. false when the arena refused.
+bool DistributionSort(Sorrel::ScratchArena& arena, double* values, int n, int level) {
+  double lo = 0.0, span = 0.0;
+  switch (PlanSort(values, n, level, &lo, &span)) {
+    case SortPlan::kInsertion: InsertionSort(values, n); return true;
+    case SortPlan::kComparison: std::sort(values, values + n); return true;
+    case SortPlan::kBuckets: break;
+  }
+  double* sorted = arena.AllocateDoubles(n);
+  if (sorted == nullptr) return false;
+  const bool done = DistributeInto(arena, values, n, level, lo, span, sorted);
   if (done) std::copy(sorted, sorted + n, values);
   arena.Release(1);
   return done;
@@ -167,6 +183,19 @@ bool DistributionSort(Sorrel::ScratchArena& arena, double* values, int n, int le
 
 bool fspDistributionSortAscending(Sorrel::ScratchArena& arena, double* values, int n) {
   return DistributionSort(arena, values, n, 0);
+}
+
+bool fspDistributionSortInto(Sorrel::ScratchArena& arena, const double* values, int n, double* out) {
+  double lo = 0.0, span = 0.0;
+  const SortPlan plan = PlanSort(values, n, 0, &lo, &span);
+  if (plan == SortPlan::kBuckets) return DistributeInto(arena, values, n, 0, lo, span, out);
+  std::copy(values, values + n, out);
+  if (plan == SortPlan::kInsertion) {
+    InsertionSort(out, n);
+  } else {
+    std::sort(out, out + n);
+  }
+  return true;
 }
 
 double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period,

@@ -46,6 +46,14 @@ TEST_F(DemodMeasuresTest, BothSortsGiveTheAscendingOrder) {
     ASSERT_TRUE(fspDistributionSortAscending(arena, distributed.data(), static_cast<int>(distributed.size())));
     EXPECT_EQ(distributed, expected);
 
+    // Into a copy of its own: the same order, the values left as they were.
+    const std::vector<double> before = set;
+    std::vector<double> into(set.size() + 1, -7.0);
+    ASSERT_TRUE(fspDistributionSortInto(arena, set.data(), static_cast<int>(set.size()), into.data()));
+    EXPECT_EQ(std::vector<double>(into.begin(), into.end() - 1), expected);
+    EXPECT_EQ(into.back(), -7.0);
+    EXPECT_EQ(set, before);
+
     std::vector<double> bucketed = set;
     std::vector<int> index(set.size());
     for (size_t k = 0; k < index.size(); ++k) index[k] = static_cast<int>(k);

@@ -32,6 +32,12 @@ bool fspBucketSortAscending(Sorrel::ScratchArena& arena, double* values, int* in
 // with nothing changed, when the arena refuses it.
 bool fspDistributionSortAscending(Sorrel::ScratchArena& arena, double* values, int n);
 
+// As fspDistributionSortAscending, the sorted values into out (n of them,
+// apart from values, which stay as they are): where the caller keeps the
+// sorted copy, no copy back. false when the arena refuses the scratch (out
+// then holds no useful order).
+bool fspDistributionSortInto(Sorrel::ScratchArena& arena, const double* values, int n, double* out);
+
 // The circular mode of n values in [0, period): a histogram of 64 bins of
 // width period/64 in which each value adds 16 to its own bin (the nearest,
 // modulo 64) and 16 - k to the bins k = 1 .. 15 away on either side. The
