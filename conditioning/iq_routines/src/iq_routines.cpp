@@ -177,4 +177,14 @@ int32_t splineSetupUniform(const double* y, int32_t n, double* m, double* scratc
   return 0;
 }
 
+int32_t splineSetupUniformPair(const double* y0, const double* y1, int32_t n, double* m0, double* m1, double* scratch,
+                               int32_t capacity) {
+  if (n > capacity) return -1;
+  const double* const ys[2] = {y0, y1};
+  double* const ms[2] = {m0, m1};
+  fspSplineSetUpTogether<2>(FspUniformGrid{}, ys, n, ms, scratch, FspSplineEnds::kNatural,
+                            FspSplineReduction::kQuotient);
+  return 0;
+}
+
 }  // namespace fsp

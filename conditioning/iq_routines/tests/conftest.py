@@ -28,6 +28,7 @@ SIGNATURES = {
     "probeSafeAtan2": (D, [D, D]),
     "probeUnwrapPhase": (None, [I32, PD, PD, PD]),
     "probeSplineSetupUniform": (I32, [PD, I32, PD, I32]),
+    "probeSplineSetupUniformPair": (I32, [PD, PD, I32, PD, PD, I32]),
     "probeSplineEvalUniform": (D, [PD, PD, D]),
 }
 

@@ -53,6 +53,11 @@ PROBE_EXPORT int32_t probeSplineSetupUniform(const double* y, int32_t n, double*
   std::vector<double> scratch(capacity > 0 ? capacity : 1);
   return fsp::splineSetupUniform(y, n, m, scratch.data(), capacity);
 }
+PROBE_EXPORT int32_t probeSplineSetupUniformPair(const double* y0, const double* y1, int32_t n, double* m0, double* m1,
+                                                int32_t capacity) {
+  std::vector<double> scratch(capacity > 0 ? capacity : 1);
+  return fsp::splineSetupUniformPair(y0, y1, n, m0, m1, scratch.data(), capacity);
+}
 PROBE_EXPORT double probeSplineEvalUniform(const double* y, const double* m, double t) {
   return fsp::splineEvalUniform(y, m, t);
 }

@@ -162,6 +162,24 @@ def test_spline_longer_than_its_scratch_is_refused(iq):
     assert not np.isnan(m).any()
 
 
+@pytest.mark.parametrize("n", [1, 2, 3, 4, 17, 1000])
+def test_spline_pair_is_each_spline_alone_to_the_bit(iq, n):
+    """The two systems solved together give what each gives alone; a pair
+    longer than the scratch is refused with nothing written."""
+    rng = np.random.default_rng(n + 3)
+    y0, y1 = rng.standard_normal(n), 1e3 * rng.standard_normal(n)
+    alone = [np.full(n, np.nan), np.full(n, np.nan)]
+    for y, m in zip((y0, y1), alone):
+        assert iq.probeSplineSetupUniform(ptr(y), n, ptr(m), n) == 0
+    m0, m1 = np.full(n, np.nan), np.full(n, np.nan)
+    assert iq.probeSplineSetupUniformPair(ptr(y0), ptr(y1), n, ptr(m0), ptr(m1), n) == 0
+    np.testing.assert_array_equal(m0, alone[0])
+    np.testing.assert_array_equal(m1, alone[1])
+    m0[:], m1[:] = np.nan, np.nan
+    assert iq.probeSplineSetupUniformPair(ptr(y0), ptr(y1), n, ptr(m0), ptr(m1), n - 1) == -1
+    assert np.isnan(m0).all() and np.isnan(m1).all()
+
+
 @pytest.mark.parametrize("v,expected", [(0, 0), (1, 1), (-1, 1), (4096, 4096), (8191, 4096), (-5000, 4096),
                                         (3, 2), (2**30 - 1, 2**29)])
 def test_floor_power_of_two(iq, v, expected):

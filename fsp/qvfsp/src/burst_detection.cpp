@@ -100,8 +100,8 @@ int32_t fspCountSymbols(FspDemodState& state, int32_t n) {
   work.splineOrigin = P * state.firstSample;
   work.splineCount = std::clamp(P * (state.lastSample - state.firstSample) + 1, 1,
                                 std::max(computed - work.splineOrigin, 1));
-  if (splineSetupUniformArena(work.magnitude + work.splineOrigin, work.splineCount, work.magnitudeSpline) != 0 ||
-      splineSetupUniformArena(work.phase + work.splineOrigin, work.splineCount, work.phaseSpline) != 0)
+  if (splineSetupUniformPairArena(work.magnitude + work.splineOrigin, work.phase + work.splineOrigin, work.splineCount,
+                                  work.magnitudeSpline, work.phaseSpline) != 0)
     return -1;
 
   int32_t count = static_cast<int32_t>((state.lastSample - state.firstSample) / state.samplesPerSymbol);

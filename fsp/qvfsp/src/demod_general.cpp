@@ -53,8 +53,7 @@ void DerotateAtSymbols(const FspDemodState& state, double* i, double* q, int32_t
 int32_t fspSplineCurrentSignal(const FspDemodState& state, FspDemodWork& work, int32_t n) {
   const int32_t P = state.interpolation;
   work.splineIQCount = std::clamp(state.burstEnd * P + 1, 2, n * P);
-  if (splineSetupUniformArena(work.currentI, work.splineIQCount, work.splineI) != 0 ||
-      splineSetupUniformArena(work.currentQ, work.splineIQCount, work.splineQ) != 0)
+  if (splineSetupUniformPairArena(work.currentI, work.currentQ, work.splineIQCount, work.splineI, work.splineQ) != 0)
     return -1;
   return 0;
 }

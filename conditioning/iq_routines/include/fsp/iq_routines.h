@@ -88,6 +88,13 @@ constexpr int32_t kSplineScratchDoubles = 163840;
 // or scratch.
 int32_t splineSetupUniform(const double* y, int32_t n, double* m, double* scratch, int32_t capacity);
 
+// Two splines of unit spacing through y0 and y1 (the I and Q, or the
+// magnitude and phase, of one record), solved together: each m exactly as
+// splineSetupUniform gives it alone, the two chains of divisions side by
+// side. The same returns; no m may be a y, the other m or scratch.
+int32_t splineSetupUniformPair(const double* y0, const double* y1, int32_t n, double* m0, double* m1, double* scratch,
+                               int32_t capacity);
+
 // The spline at t, 0 <= t < n - 1: k = t truncated, u = t - k,
 // y[k] + u (b + u (3 m[k] + u (m[k+1] - m[k]))) with
 // b = y[k+1] - y[k] - (2 m[k] + m[k+1]). Inline: the samplers call it for
