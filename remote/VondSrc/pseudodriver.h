@@ -72,17 +72,20 @@ class PseudoDriver : public SecondaryDriver {
   int ReadSourceByte();
   void UnreadSourceByte(int byte);
   // A source byte that is a character of the data and no event or escape.
-  bool StandsForItself(int byte) const {
-    return raw_ || (byte != kEndByte && byte != kTriggerByte && byte != kResetByte && byte != '\\');
+  bool StandsForItself(int byte) const { return StandsForItself(byte, raw_); }
+  static bool StandsForItself(int byte, bool raw) {
+    return raw || (byte != kEndByte && byte != kTriggerByte && byte != kResetByte && byte != '\\');
   }
   // Bytes of the source that stand for bus events outside the escapes.
   static constexpr int kEndByte = 0x05;
   static constexpr int kTriggerByte = 0x07;
   static constexpr int kResetByte = 0x18;
   // Source bytes that stand for themselves and are accepted, up to
-  // maxLength; the first other byte stays in the source.
+  // maxLength; the first other byte stays in the source, except a refused
+  // byte of the source in memory that stands for itself: that one is taken
+  // and given in stop (else -1).
   int ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* classTable, unsigned classMask,
-                     bool acceptAll);
+                     bool acceptAll, int& stop);
   void ReadFromSource(DriverMsg& message);
   void ReadEscape(DriverMsg& message, int32_t origin);
 
