@@ -8,6 +8,7 @@
 #include "driverMsg.h"
 #include "headercharclass.h"
 #include "helpbuffer.h"
+#include "sparestorage.h"
 
 namespace vond {
 namespace {
@@ -31,6 +32,16 @@ constexpr double kMega = 1E6;
 
 
 }  // namespace
+
+void* SuffixDto::operator new(std::size_t size) { return SpareStorage<SuffixDto>::New(size); }
+
+void* SuffixDto::operator new(std::size_t size, const std::nothrow_t& tag) noexcept {
+  return SpareStorage<SuffixDto>::New(size, tag);
+}
+
+void SuffixDto::operator delete(void* storage, std::size_t size) noexcept {
+  SpareStorage<SuffixDto>::Delete(storage, size);
+}
 
 SuffixDto::SuffixDto(const char* name1, const char* name2, const char* name3, const char* name4, const char* name5,
                      const char* name6) {
