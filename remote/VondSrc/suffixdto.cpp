@@ -58,8 +58,8 @@ void SuffixDto::AddName(const char* name) {
   char* stored = names_[count_];
   for (std::size_t i = 0; i < length; ++i) stored[i] = ToCapitalChar(name[i]);
   stored[length] = '\0';
-  if (std::strcmp(stored, "HZ") == 0) hzIndex_ = count_;
-  if (std::strcmp(stored, "OHM") == 0) ohmIndex_ = count_;
+  if (length == 2 && std::memcmp(stored, "HZ", 2) == 0) hzIndex_ = count_;
+  if (length == 3 && std::memcmp(stored, "OHM", 3) == 0) ohmIndex_ = count_;
   ++count_;
 }
 
