@@ -121,7 +121,10 @@ void AcceptNrfText(char* text, int& length, EeInfo& info) {
   const int n = length;
   int in = 0;
   int out = 0;
-  auto peek = [&]() { return in < n ? text[in] : '\0'; };
+  // No character of the text is a NUL: the one after it marks the end, and
+  // nothing is read beyond it.
+  text[n] = '\0';
+  auto peek = [&]() { return text[in]; };
   auto keep = [&]() { text[out++] = text[in++]; };
   auto skipSpaces = [&]() {
     while (peek() == ' ') ++in;

@@ -169,12 +169,16 @@ int PseudoDriver::ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* 
       const int limit = available < maxLength ? available : maxLength;
       // The run is found first and copied after, so that nothing read in
       // the scan can change under the stores.
-      const bool raw = raw_;
       if (acceptAll) {
-        while (stored < limit && StandsForItself(source[stored], raw)) ++stored;
+        if (raw_) {
+          stored = limit;
+        } else {
+          while (stored < limit && !kEventBytes[source[stored]]) ++stored;
+        }
+      } else if (raw_) {
+        while (stored < limit && (classTable[source[stored]] & classMask) != 0) ++stored;
       } else {
-        while (stored < limit && (classTable[source[stored]] & classMask) != 0 &&
-               StandsForItself(source[stored], raw)) {
+        while (stored < limit && (classTable[source[stored]] & classMask) != 0 && !kEventBytes[source[stored]]) {
           ++stored;
         }
       }

@@ -73,8 +73,7 @@ class PseudoDriver : public SecondaryDriver {
   int ReadSourceByte();
   void UnreadSourceByte(int byte);
   // A source byte that is a character of the data and no event or escape.
-  bool StandsForItself(int byte) const { return StandsForItself(byte, raw_); }
-  static bool StandsForItself(int byte, bool raw) { return raw || !kEventBytes[byte & 0xFF]; }
+  bool StandsForItself(int byte) const { return raw_ || !kEventBytes[byte & 0xFF]; }
   // Bytes of the source that stand for bus events outside the escapes.
   static constexpr int kEndByte = 0x05;
   static constexpr int kTriggerByte = 0x07;
