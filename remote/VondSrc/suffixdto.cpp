@@ -52,6 +52,11 @@ SuffixDto::SuffixDto(const char* name1, const char* name2, const char* name3, co
   }
 }
 
+SuffixDto::SuffixDto(NamesOf, const SuffixDto& other)
+    : count_(other.count_), hzIndex_(other.hzIndex_), ohmIndex_(other.ohmIndex_) {
+  std::memcpy(names_, other.names_, sizeof names_);
+}
+
 void SuffixDto::AddName(const char* name) {
   const std::size_t length = strnlen(name, kMaxNameLength + 1);
   VOND_ASSERT(length <= static_cast<std::size_t>(kMaxNameLength));

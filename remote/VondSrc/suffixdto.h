@@ -26,6 +26,11 @@ class SuffixDto : public BaseDto {
   static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
   static void operator delete(void* storage, std::size_t size) noexcept;
 
+  // A unit value with the names of another and none of its state: no unit
+  // chosen, multiplier 1. Faster than capitalising the names again.
+  struct NamesOf {};
+  SuffixDto(NamesOf, const SuffixDto& other);
+
   explicit SuffixDto(const char* name1, const char* name2 = nullptr, const char* name3 = nullptr,
                      const char* name4 = nullptr, const char* name5 = nullptr, const char* name6 = nullptr);
 
