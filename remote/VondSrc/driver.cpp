@@ -169,9 +169,15 @@ void Driver::RecordHistory(uint8_t byte) {
 
 void Driver::RecordHistoryRun(const uint8_t* bytes, int count) {
   int position = historyPosition_;
-  for (int i = 0; i < count; ++i) {
-    history_[position] = bytes[i];
-    position = (position + 1) & (kHistorySize - 1);
+  if (count <= kHistorySize - position) {
+    // The common run that does not wrap: no mask per byte.
+    for (int i = 0; i < count; ++i) history_[position + i] = bytes[i];
+    position = (position + count) & (kHistorySize - 1);
+  } else {
+    for (int i = 0; i < count; ++i) {
+      history_[position] = bytes[i];
+      position = (position + 1) & (kHistorySize - 1);
+    }
   }
   historyPosition_ = position;
   historyCount_ = historyCount_ + count < kHistorySize ? historyCount_ + count : kHistorySize;

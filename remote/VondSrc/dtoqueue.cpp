@@ -5,7 +5,7 @@
 
 namespace vond {
 
-DtoQueue::DtoQueue() : ring_(kInitialCapacity) {}
+DtoQueue::DtoQueue() = default;
 
 void DtoQueue::Push(BaseDto* value, int32_t tag) {
   VOND_ASSERT(value != nullptr);
@@ -21,7 +21,7 @@ void DtoQueue::Push(BaseDto* value, int32_t tag) {
 
 // Doubles the ring, keeping the entries in order from slot 0.
 void DtoQueue::Grow() {
-  std::vector<Entry> larger(ring_.size() * 2);
+  std::vector<Entry> larger(ring_.empty() ? static_cast<std::size_t>(kInitialCapacity) : ring_.size() * 2);
   for (int32_t i = 0; i < count_; ++i) {
     larger[static_cast<std::size_t>(i)] = ring_[static_cast<std::size_t>((head_ + i) % Capacity())];
   }
@@ -65,6 +65,10 @@ void DtoQueue::Reset() {
 
 void DtoQueue::CheckInvariants() const {
   const int32_t capacity = Capacity();
+  if (capacity == 0) {
+    VOND_ASSERT(count_ == 0 && head_ == 0 && tail_ == 0);
+    return;
+  }
   VOND_ASSERT(capacity >= kInitialCapacity);
   VOND_ASSERT(head_ >= 0 && head_ < capacity);
   VOND_ASSERT(tail_ >= 0 && tail_ < capacity);

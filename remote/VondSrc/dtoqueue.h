@@ -9,8 +9,9 @@ class BaseDto;
 
 // The output queue of written response values: each value waits, still
 // busy, under the number of its response message until that response has
-// left. Starts with 100 entries and grows when a large answer holds more
-// values, so that no controller input can exhaust it.
+// left. Takes 100 entries with its first value (a driver that never holds
+// one, as most memory drivers, allocates none) and grows when a large
+// answer holds more values, so that no controller input can exhaust it.
 class DtoQueue {
  public:
   static constexpr int32_t kInitialCapacity = 100;

@@ -70,6 +70,50 @@ bool ConvertWholeNumber(const char* begin, const char* end, double& value) {
   return true;
 }
 
+// A mantissa of at most 15 digits with a point and an exponent ("1E9",
+// "2.5", "-1.25E-3") whose scale lies within 10^+-22: mantissa and power of
+// ten are both doubles exactly, so one multiplication or division rounds
+// the exact value once, to the double nearest it, the value from_chars
+// gives. Any other text is left to it.
+bool ConvertScaledNumber(const char* begin, const char* end, double& value) {
+  constexpr int kExactDigits = 15;
+  constexpr int kExactPowers = 22;
+  static constexpr double kPowersOfTen[kExactPowers + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* c = begin;
+  const bool negative = c != end && *c == '-';
+  if (negative) ++c;
+  int64_t whole = 0;
+  int digits = 0;
+  for (; c != end && IsDecimal(*c); ++c, ++digits) whole = whole * 10 + (*c - '0');
+  if (digits == 0) return false;
+  int scale = 0;
+  if (c != end && *c == '.') {
+    ++c;
+    const char* first = c;
+    for (; c != end && IsDecimal(*c) && digits < kExactDigits + 1; ++c, ++digits) whole = whole * 10 + (*c - '0');
+    if (c == first) return false;
+    scale = -static_cast<int>(c - first);
+  }
+  if (digits > kExactDigits) return false;
+  if (c != end && (*c == 'E' || *c == 'e')) {
+    ++c;
+    const bool negativeExponent = c != end && *c == '-';
+    if (c != end && (*c == '-' || *c == '+')) ++c;
+    const char* first = c;
+    int exponent = 0;
+    for (; c != end && IsDecimal(*c) && c - first < 3; ++c) exponent = exponent * 10 + (*c - '0');
+    if (c == first) return false;
+    scale += negativeExponent ? -exponent : exponent;
+  }
+  if (c != end || scale > kExactPowers || scale < -kExactPowers) return false;
+  const double mantissa = static_cast<double>(whole);
+  const double magnitude = scale >= 0 ? mantissa * kPowersOfTen[scale] : mantissa / kPowersOfTen[-scale];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace
 
 void AcceptNrfText(char* text, int& length, EeInfo& info) {
@@ -77,7 +121,10 @@ void AcceptNrfText(char* text, int& length, EeInfo& info) {
   const int n = length;
   int in = 0;
   int out = 0;
-  auto peek = [&]() { return in < n ? text[in] : '\0'; };
+  // No character of the text is a NUL: the one after it marks the end, and
+  // nothing is read beyond it.
+  text[n] = '\0';
+  auto peek = [&]() { return text[in]; };
   auto keep = [&]() { text[out++] = text[in++]; };
   auto skipSpaces = [&]() {
     while (peek() == ' ') ++in;
@@ -140,6 +187,7 @@ bool ConvertNrfText(const char* text, int length, double& value) {
   // from_chars takes no plus sign.
   if (begin != end && *begin == '+') ++begin;
   if (ConvertWholeNumber(begin, end, value)) return true;
+  if (ConvertScaledNumber(begin, end, value)) return true;
   double converted = 0.0;
   const auto [stop, error] = std::from_chars(begin, end, converted, std::chars_format::general);
   if (stop != end || stop == begin) return false;

@@ -13,7 +13,8 @@ class EeInfo;
 // mantissa and exponent and the spaces (allowed only between mantissa and
 // exponent letter, between exponent letter and exponent, and at the end)
 // are dropped. text holds
-// length characters, all 7-bit, with no character below "!" but the space.
+// length characters, all 7-bit, with no character below "!" but the space,
+// and has room for one more (the end is marked there while it is read).
 // On success info is cleared and length is the compacted length; otherwise
 // info holds -120 "Unrecognized NRf data", -121 (no digits), -123 (an exponent
 // whose value is beyond 32000) or -124 (more than 255 mantissa digits).

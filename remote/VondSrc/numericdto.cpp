@@ -10,6 +10,7 @@
 #include "headercharclass.h"
 #include "helpbuffer.h"
 #include "nondecimaldto.h"
+#include "sparestorage.h"
 
 namespace vond {
 namespace {
@@ -37,85 +38,14 @@ constexpr NumericKeyword kNumericKeywords[] = {
 
 }  // namespace
 
-namespace {
+void* NumericDto::operator new(std::size_t size) { return SpareStorage<NumericDto>::New(size); }
 
-// The kept storage of this thread's dropped numbers, linked through their
-// first bytes. Plain data: it needs no construction and outlives every
-// object of the thread. The first storage kept registers the keeper, whose
-// end frees the list and keeps nothing after.
-struct SpareNumbers {
-#if defined(__SANITIZE_ADDRESS__)
-  // Under the address checker every number goes back to the global store,
-  // where a use after its end is seen.
-  static constexpr int kMaxKept = 0;
-#else
-  static constexpr int kMaxKept = 16;
-#endif
-  struct Link {
-    Link* next;
-  };
-  Link* head;
-  int count;
-  bool registered;
-  bool closed;
-};
-thread_local SpareNumbers spareNumbers;
-
-struct SpareNumbersKeeper {
-  ~SpareNumbersKeeper() {
-    SpareNumbers& spare = spareNumbers;
-    while (spare.head != nullptr) {
-      SpareNumbers::Link* link = spare.head;
-      spare.head = link->next;
-      ::operator delete(link);
-    }
-    spare.count = 0;
-    spare.closed = true;
-  }
-};
-
-void* TakeSpareNumber() {
-  SpareNumbers& spare = spareNumbers;
-  SpareNumbers::Link* link = spare.head;
-  if (link == nullptr) return nullptr;
-  spare.head = link->next;
-  --spare.count;
-  return link;
-}
-
-bool KeepSpareNumber(void* storage) {
-  SpareNumbers& spare = spareNumbers;
-  if (spare.closed || spare.count == SpareNumbers::kMaxKept) return false;
-  if (!spare.registered) {
-    thread_local SpareNumbersKeeper keeper;
-    (void)&keeper;
-    spare.registered = true;
-  }
-  spare.head = new (storage) SpareNumbers::Link{spare.head};
-  ++spare.count;
-  return true;
-}
-
-}  // namespace
-
-void* NumericDto::operator new(std::size_t size) {
-  if (size == sizeof(NumericDto)) {
-    if (void* storage = TakeSpareNumber()) return storage;
-  }
-  return ::operator new(size);
-}
-
-void* NumericDto::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (size == sizeof(NumericDto)) {
-    if (void* storage = TakeSpareNumber()) return storage;
-  }
-  return ::operator new(size, std::nothrow);
+void* NumericDto::operator new(std::size_t size, const std::nothrow_t& tag) noexcept {
+  return SpareStorage<NumericDto>::New(size, tag);
 }
 
 void NumericDto::operator delete(void* storage, std::size_t size) noexcept {
-  if (storage == nullptr) return;
-  if (size == sizeof(NumericDto) && KeepSpareNumber(storage)) return;
-  ::operator delete(storage);
+  SpareStorage<NumericDto>::Delete(storage, size);
 }
 
 NumericDto::NumericDto() : NrfDto(kNanValue, kExponentialFormat) {}

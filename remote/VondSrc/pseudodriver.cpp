@@ -83,8 +83,15 @@ int PseudoDriver::ReadRaw(uint8_t* buffer, int maxLength, const uint8_t* classTa
     // own: nothing was read since.)
     if (WaitForControlOrMarker(message)) break;
     if (markerCount_ == 0 && !(deviceClearSeen_ && endOnClear_) && pushBackCount_ == 0) {
-      stored += ReadPlainBytes(buffer + stored, maxLength - stored, classTable, classMask, acceptAll);
+      int stop = -1;
+      stored += ReadPlainBytes(buffer + stored, maxLength - stored, classTable, classMask, acceptAll, stop);
       if (stored == maxLength) break;
+      if (stop >= 0) {
+        // A refused character that stands for itself ends the run: it is the
+        // message that ends the read.
+        message.SetChar(static_cast<uint8_t>(stop), CharAttribute());
+        break;
+      }
       ReadFromSource(message);
     } else {
       NextQueuedMessage(message);
@@ -151,7 +158,8 @@ void PseudoDriver::UnreadSourceByte(int byte) {
 }
 
 int PseudoDriver::ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* classTable, unsigned classMask,
-                                 bool acceptAll) {
+                                 bool acceptAll, int& stop) {
+  stop = -1;
   int stored = 0;
   if (ungetCount_ == 0) {
     // A source in memory is scanned where it lies.
@@ -159,16 +167,26 @@ int PseudoDriver::ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* 
     const int available = SourceInMemory(source);
     if (available > 0) {
       const int limit = available < maxLength ? available : maxLength;
+      // The run is found first and copied after, so that nothing read in
+      // the scan can change under the stores.
       if (acceptAll) {
-        while (stored < limit && StandsForItself(source[stored])) {
-          buffer[stored] = source[stored];
-          ++stored;
+        if (raw_) {
+          stored = limit;
+        } else {
+          while (stored < limit && !kEventBytes[source[stored]]) ++stored;
         }
+      } else if (raw_) {
+        while (stored < limit && (classTable[source[stored]] & classMask) != 0) ++stored;
       } else {
-        while (stored < limit && (classTable[source[stored]] & classMask) != 0 && StandsForItself(source[stored])) {
-          buffer[stored] = source[stored];
+        while (stored < limit && (classTable[source[stored]] & classMask) != 0 && !kEventBytes[source[stored]]) {
           ++stored;
         }
+      }
+      for (int i = 0; i < stored; ++i) buffer[i] = source[i];
+      if (stored < limit && StandsForItself(source[stored])) {
+        stop = source[stored];
+        SkipSource(stored + 1);
+        return stored;
       }
       SkipSource(stored);
       if (stored < limit || stored == maxLength) return stored;

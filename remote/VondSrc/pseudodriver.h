@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "secondarydriver.h"
@@ -72,17 +73,23 @@ class PseudoDriver : public SecondaryDriver {
   int ReadSourceByte();
   void UnreadSourceByte(int byte);
   // A source byte that is a character of the data and no event or escape.
-  bool StandsForItself(int byte) const {
-    return raw_ || (byte != kEndByte && byte != kTriggerByte && byte != kResetByte && byte != '\\');
-  }
+  bool StandsForItself(int byte) const { return raw_ || !kEventBytes[byte & 0xFF]; }
   // Bytes of the source that stand for bus events outside the escapes.
   static constexpr int kEndByte = 0x05;
   static constexpr int kTriggerByte = 0x07;
   static constexpr int kResetByte = 0x18;
+  // Those three and the backslash, by byte value.
+  static constexpr std::array<bool, 256> kEventBytes = [] {
+    std::array<bool, 256> events{};
+    for (const int byte : {kEndByte, kTriggerByte, kResetByte, static_cast<int>('\\')}) events[byte] = true;
+    return events;
+  }();
   // Source bytes that stand for themselves and are accepted, up to
-  // maxLength; the first other byte stays in the source.
+  // maxLength; the first other byte stays in the source, except a refused
+  // byte of the source in memory that stands for itself: that one is taken
+  // and given in stop (else -1).
   int ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* classTable, unsigned classMask,
-                     bool acceptAll);
+                     bool acceptAll, int& stop);
   void ReadFromSource(DriverMsg& message);
   void ReadEscape(DriverMsg& message, int32_t origin);
 

@@ -8,6 +8,7 @@
 #include "driverMsg.h"
 #include "headercharclass.h"
 #include "helpbuffer.h"
+#include "sparestorage.h"
 
 namespace vond {
 namespace {
@@ -32,6 +33,16 @@ constexpr double kMega = 1E6;
 
 }  // namespace
 
+void* SuffixDto::operator new(std::size_t size) { return SpareStorage<SuffixDto>::New(size); }
+
+void* SuffixDto::operator new(std::size_t size, const std::nothrow_t& tag) noexcept {
+  return SpareStorage<SuffixDto>::New(size, tag);
+}
+
+void SuffixDto::operator delete(void* storage, std::size_t size) noexcept {
+  SpareStorage<SuffixDto>::Delete(storage, size);
+}
+
 SuffixDto::SuffixDto(const char* name1, const char* name2, const char* name3, const char* name4, const char* name5,
                      const char* name6) {
   VOND_ASSERT(name1 != nullptr);
@@ -41,14 +52,19 @@ SuffixDto::SuffixDto(const char* name1, const char* name2, const char* name3, co
   }
 }
 
+SuffixDto::SuffixDto(NamesOf, const SuffixDto& other)
+    : count_(other.count_), hzIndex_(other.hzIndex_), ohmIndex_(other.ohmIndex_) {
+  std::memcpy(names_, other.names_, sizeof names_);
+}
+
 void SuffixDto::AddName(const char* name) {
   const std::size_t length = strnlen(name, kMaxNameLength + 1);
   VOND_ASSERT(length <= static_cast<std::size_t>(kMaxNameLength));
   char* stored = names_[count_];
   for (std::size_t i = 0; i < length; ++i) stored[i] = ToCapitalChar(name[i]);
   stored[length] = '\0';
-  if (std::strcmp(stored, "HZ") == 0) hzIndex_ = count_;
-  if (std::strcmp(stored, "OHM") == 0) ohmIndex_ = count_;
+  if (length == 2 && std::memcmp(stored, "HZ", 2) == 0) hzIndex_ = count_;
+  if (length == 3 && std::memcmp(stored, "OHM", 3) == 0) ohmIndex_ = count_;
   ++count_;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "basedto.h"
 
@@ -16,6 +18,19 @@ class SuffixDto : public BaseDto {
 
   // name1 is required; the names after it are taken up to the first null.
   // Stored in capitals.
+  // A unit value is made and dropped with every command that takes a
+  // number with a unit: the storage of the plain ones is kept for the next
+  // (a few per thread). Derived classes of another size use the global
+  // store.
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* storage, std::size_t size) noexcept;
+
+  // A unit value with the names of another and none of its state: no unit
+  // chosen, multiplier 1. Faster than capitalising the names again.
+  struct NamesOf {};
+  SuffixDto(NamesOf, const SuffixDto& other);
+
   explicit SuffixDto(const char* name1, const char* name2 = nullptr, const char* name3 = nullptr,
                      const char* name4 = nullptr, const char* name5 = nullptr, const char* name6 = nullptr);
 

@@ -25,11 +25,15 @@ BaseDto* MakeEnumParameter() {
   return new (std::nothrow) EnumDto(&EnumTableAt(Label));
 }
 
+// The names of a unit list are capitalised once, into a value that is never
+// dropped; each parameter takes them from it.
 template <int32_t Index>
 BaseDto* MakeUnitParameter() {
-  const UnitListRow& row = UnitListRows()[Index];
-  return new (std::nothrow) SuffixDto(row.names[0], row.names[1], row.names[2], row.names[3], row.names[4],
-                                      row.names[5]);
+  static const SuffixDto* const names = [] {
+    const UnitListRow& row = UnitListRows()[Index];
+    return new SuffixDto(row.names[0], row.names[1], row.names[2], row.names[3], row.names[4], row.names[5]);
+  }();
+  return new (std::nothrow) SuffixDto(SuffixDto::NamesOf{}, *names);
 }
 
 // Index 0 stands for no label.

@@ -32,6 +32,28 @@ TEST(DtoQueue, IdleValueIsReleasedAtOnce) {
   queue.CheckInvariants();
 }
 
+// A queue that never holds a value takes no entries; its first value takes
+// the initial 100, and after the last leaves it is empty but keeps them.
+TEST(DtoQueue, EntriesAreTakenWithTheFirstValue) {
+  DtoTracker tracker;
+  DtoQueue queue;
+  EXPECT_EQ(queue.Capacity(), 0);
+  queue.CheckInvariants();
+  queue.ReleaseAllEntries();
+  queue.ReleaseTag(1, nullptr);
+  queue.Reset();
+  EXPECT_EQ(queue.Capacity(), 0);
+  queue.Push(NewBusyTransient(&tracker), 1);
+  EXPECT_EQ(queue.Count(), 1);
+  EXPECT_EQ(queue.Capacity(), DtoQueue::kInitialCapacity);
+  queue.CheckInvariants();
+  queue.ReleaseTag(1, nullptr);
+  EXPECT_EQ(queue.Count(), 0);
+  EXPECT_EQ(tracker.deletions, 1);
+  EXPECT_EQ(queue.Capacity(), DtoQueue::kInitialCapacity);
+  queue.CheckInvariants();
+}
+
 TEST(DtoQueue, ReleaseTagStopsAtTheFirstOtherTag) {
   DtoTracker tracker;
   DtoQueue queue;

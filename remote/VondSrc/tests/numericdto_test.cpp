@@ -104,6 +104,28 @@ TEST(NrfText, WholeNumbersConvertAsStrtodReadsThem) {
   }
 }
 
+// Mantissas with a point or an exponent, at and beyond the scale (10^+-22)
+// and the 15 digits where one multiplication or division is exact, convert
+// to the double nearest their value as the C library reads them; so does a
+// grid of digit strings times every exponent from -30 to 30.
+TEST(NrfText, ScaledNumbersConvertAsStrtodReadsThem) {
+  std::vector<std::string> texts = {
+      "1E9",  "-1E9",     "1.5",        "-0.0",          "0.0E5",          "-0E-3",           "2.5E-3",
+      "1E22", "1E23",     "1E-22",      "1E-23",         "9.99999999999999E22", "999999999999999E-22",
+      "0.1",  "0.3",      "123.456E7",  "1.2345678901234", "1.23456789012345", "1.234567890123456",
+      "1E+9", "1E-0",     "7E100",      "3.14159E-5",    "1E022",          "1.5E21",          "4.35E-1"};
+  for (const char* digits : {"1", "3", "7", "17", "123456789", "999999999999999", "4503599627370497", "0.1", "12.75"}) {
+    for (int exponent = -30; exponent <= 30; ++exponent) texts.push_back(std::string(digits) + "E" + std::to_string(exponent));
+  }
+  for (const std::string& text : texts) {
+    double value = -1;
+    ASSERT_TRUE(vond::ConvertNrfText(text.c_str(), static_cast<int>(text.size()), value)) << text;
+    const double want = std::strtod(text.c_str(), nullptr);
+    EXPECT_EQ(value, want) << text;
+    EXPECT_EQ(std::signbit(value), std::signbit(want)) << text;
+  }
+}
+
 // Exponent spellings whose value lies beyond +-32000: spaces, leading zeros
 // of mantissa and exponent, both signs.
 const char* const kOutOfRangeExponents[] = {
@@ -267,6 +289,35 @@ TEST(NumericDto, NumbersMadeAfterDroppedOnesStartNew) {
   std::thread other(churn);
   other.join();
   churn();
+}
+
+// Unit values dropped by one command lend their storage to the next: one
+// made after others were dropped, on this thread or another, has only its
+// own names and no unit chosen, even where a dropped one had read a unit.
+TEST(SuffixDto, UnitsMadeAfterDroppedOnesStartNew) {
+  auto churn = [] {
+    std::vector<SuffixDto*> alive;
+    for (int i = 0; i < 40; ++i) {
+      auto* unit = new (std::nothrow) SuffixDto(i % 2 == 0 ? "HZ" : "V", i % 2 == 0 ? "V" : "HZ");
+      ASSERT_NE(unit, nullptr);
+      ASSERT_EQ(Outcome(ParseText(*unit, "KHZ").info), "ok");
+      alive.push_back(unit);
+    }
+    for (int i = 0; i < 40; ++i) {
+      EXPECT_STREQ(alive[static_cast<std::size_t>(i)]->UnitName(0), i % 2 == 0 ? "HZ" : "V");
+      EXPECT_EQ(alive[static_cast<std::size_t>(i)]->GetMultiplier(), 1e3);
+    }
+    for (SuffixDto* unit : alive) delete unit;
+    auto* fresh = new SuffixDto("OHM");
+    EXPECT_EQ(fresh->UnitCount(), 1);
+    EXPECT_STREQ(fresh->UnitName(0), "OHM");
+    EXPECT_EQ(fresh->SelectedUnit(), -1);
+    EXPECT_EQ(fresh->GetMultiplier(), 1.0);
+    delete fresh;
+  };
+  churn();
+  std::thread other(churn);
+  other.join();
 }
 
 TEST(NumericDto, ReadingAKeywordAsANumberIsAParameterError) {

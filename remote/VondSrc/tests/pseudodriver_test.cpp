@@ -236,6 +236,37 @@ TEST(PseudoDriver, ReadBlockReadsByteByByteUpToTheFirstRejectedByte) {
   EXPECT_EQ(std::string(recent, static_cast<std::size_t>(driver.RecentInput(recent, 32))), "FREQ:CENT");
 }
 
+// Runs read in bulk go to the history as characters read one by one do,
+// also where a run crosses the end of the history's 1024 places or is
+// longer than all of them: the newest 1024 characters read, oldest first.
+TEST(PseudoDriver, ReadBlockRunsKeepTheNewestCharactersAcrossTheHistoryEnd) {
+  for (const int runLength : {1, 37, 1000, 1023, 1024, 1500}) {
+    std::string text;
+    for (int i = 0; text.size() < 3000; ++i) {
+      text += static_cast<char>('A' + i % 26);
+      if ((i + 1) % runLength == 0) text += ' ';
+    }
+    ScriptedDevice primary;
+    BufferDriver driver(&primary, text.c_str(), static_cast<int>(text.size()), false, true);
+    std::vector<uint8_t> buffer(2048);
+    std::string read;
+    while (driver.Current().IsChar()) {
+      if (driver.Current().IsChar(' ')) {
+        read += ' ';
+        driver.Consume();
+        continue;
+      }
+      const int n = driver.ReadBlock(buffer.data(), static_cast<int>(buffer.size()), vond::HeaderCharClass.data(),
+                                     vond::kHeaderCharMask, false, true);
+      read.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
+    }
+    ASSERT_EQ(read, text) << runLength;
+    std::vector<char> recent(5000);
+    const int n = driver.RecentInput(recent.data(), static_cast<int>(recent.size()));
+    EXPECT_EQ(std::string(recent.data(), static_cast<std::size_t>(n)), text.substr(text.size() - 1024)) << runLength;
+  }
+}
+
 TEST(PseudoDriver, ReadBlockTakesARunOfTextAtOnceAndStillStopsAtEvents) {
   // The primary is asked for control events once for the run and once for
   // the message that ends it, not once per byte.

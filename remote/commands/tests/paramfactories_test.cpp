@@ -11,6 +11,7 @@
 
 #include "blockdto.h"
 #include "booldto.h"
+#include "dtotesthelpers.h"
 #include "enumdto.h"
 #include "enumtablerows.h"
 #include "enumtables.h"
@@ -103,6 +104,32 @@ TEST(ParamFactories, OneUnitFactoryPerUnitList) {
   EXPECT_EQ(factories.size(), 11u);
   EXPECT_EQ(vond::UnitFactory(11), nullptr);
   EXPECT_EQ(vond::UnitFactory(-1), nullptr);
+}
+
+// Every value a unit factory makes reads its units as one built from the
+// list's names: the first name with a kilo prefix, and for a list with Hz
+// "MHZ" as megahertz; a value made after one that read a unit has none.
+TEST(ParamFactories, UnitValuesReadTheirListsUnits) {
+  for (int32_t index = 0; index < vond::kUnitListCount; ++index) {
+    const vond::UnitListRow& row = vond::UnitListRows()[static_cast<std::size_t>(index)];
+    vond::SuffixDto built(row.names[0], row.names[1], row.names[2], row.names[3], row.names[4], row.names[5]);
+    std::vector<std::string> texts = {std::string("K") + row.names[0], "MHZ", "XYZ"};
+    for (const std::string& text : texts) {
+      Made value(vond::UnitFactory(index)());
+      vond::SuffixDto* unit = value->AsSuffixDto();
+      ASSERT_NE(unit, nullptr);
+      EXPECT_EQ(unit->SelectedUnit(), -1);
+      EXPECT_EQ(unit->GetMultiplier(), 1.0);
+      const auto made = vondtest::ParseText(*unit, text);
+      const auto want = vondtest::ParseText(built, text);
+      EXPECT_EQ(vondtest::Outcome(made.info), vondtest::Outcome(want.info)) << index << " " << text;
+      EXPECT_EQ(unit->SelectedUnit(), built.SelectedUnit()) << index << " " << text;
+      EXPECT_EQ(unit->GetMultiplier(), built.GetMultiplier()) << index << " " << text;
+    }
+  }
+  vond::SuffixDto hz("HZ");
+  ASSERT_EQ(vondtest::Outcome(vondtest::ParseText(hz, "MHZ").info), "ok");
+  EXPECT_EQ(hz.GetMultiplier(), 1e6);
 }
 
 }  // namespace
