@@ -2,6 +2,8 @@
 
 #include "conditioning/overlap_add.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -58,18 +60,107 @@ void MultiplyAndKeep(int32_t G, double* __restrict re, double* __restrict im, co
 
 }  // namespace
 
-void fspOverlapAccumulate(const double* src, double* dst, int32_t stride, int32_t addCount, int32_t copyCount,
-                          bool skipLead) {
+namespace {
+
+// The frames src[0 .. count-1] onto dst + j (kCount > 0: count is kCount).
+// The inner loop over the frames writes the values of one time together.
+template <int32_t kCount>
+void AccumulateFrames(const double* const* src, int32_t count, double* dst, int32_t stride, int32_t addCount,
+                      int32_t copyCount, bool skipLead) {
+  const int32_t m = kCount > 0 ? kCount : count;
   const int32_t add = std::max(addCount, 0);
   int64_t at = 0;
   // Unrolled: a strided store keeps the loop from being vectorised, and its
   // counting is most of the work of an element.
   if (!skipLead) {
 #pragma GCC unroll 4
-    for (int32_t i = 0; i < add; ++i, at += stride) dst[at] += src[i];
+    for (int32_t i = 0; i < add; ++i, at += stride) {
+      for (int32_t j = 0; j < m; ++j) dst[at + j] += src[j][i];
+    }
   }
 #pragma GCC unroll 4
-  for (int32_t i = 0; i < copyCount; ++i, at += stride) dst[at] = src[add + i];
+  for (int32_t i = 0; i < copyCount; ++i, at += stride) {
+    for (int32_t j = 0; j < m; ++j) dst[at + j] = src[j][add + i];
+  }
+}
+
+}  // namespace
+
+void fspOverlapAccumulate(const double* src, double* dst, int32_t stride, int32_t addCount, int32_t copyCount,
+                          bool skipLead) {
+  AccumulateFrames<1>(&src, 1, dst, stride, addCount, copyCount, skipLead);
+}
+
+namespace {
+
+// The 4 x 4 block of rows r0 .. r3 transposed in place.
+__attribute__((target("avx"))) inline void Transpose4(__m256d& r0, __m256d& r1, __m256d& r2, __m256d& r3) {
+  const __m256d t0 = _mm256_unpacklo_pd(r0, r1);
+  const __m256d t1 = _mm256_unpackhi_pd(r0, r1);
+  const __m256d t2 = _mm256_unpacklo_pd(r2, r3);
+  const __m256d t3 = _mm256_unpackhi_pd(r2, r3);
+  r0 = _mm256_permute2f128_pd(t0, t2, 0x20);
+  r1 = _mm256_permute2f128_pd(t1, t3, 0x20);
+  r2 = _mm256_permute2f128_pd(t0, t2, 0x31);
+  r3 = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// Values from .. from + count - 1 of the 8 frames src[j] onto (kAdd) or
+// into dst[i stride + j], i = 0 .. count - 1: four times of four frames at
+// a time, read along the frames and transposed. dst + src, the scalar sum's
+// operand order.
+template <bool kAdd>
+__attribute__((target("avx"))) void EightFramesAvx(const double* const* src, int32_t from, int32_t count,
+                                                   double* dst, int64_t stride) {
+  const double* s[kFspFrameGroup];
+  for (int32_t j = 0; j < kFspFrameGroup; ++j) s[j] = src[j] + from;
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    for (int32_t h = 0; h < kFspFrameGroup; h += 4) {
+      __m256d r0 = _mm256_loadu_pd(s[h] + i), r1 = _mm256_loadu_pd(s[h + 1] + i);
+      __m256d r2 = _mm256_loadu_pd(s[h + 2] + i), r3 = _mm256_loadu_pd(s[h + 3] + i);
+      Transpose4(r0, r1, r2, r3);
+      double* d = dst + i * stride + h;
+      if (kAdd) {
+        r0 = _mm256_add_pd(_mm256_loadu_pd(d), r0);
+        r1 = _mm256_add_pd(_mm256_loadu_pd(d + stride), r1);
+        r2 = _mm256_add_pd(_mm256_loadu_pd(d + 2 * stride), r2);
+        r3 = _mm256_add_pd(_mm256_loadu_pd(d + 3 * stride), r3);
+      }
+      _mm256_storeu_pd(d, r0);
+      _mm256_storeu_pd(d + stride, r1);
+      _mm256_storeu_pd(d + 2 * stride, r2);
+      _mm256_storeu_pd(d + 3 * stride, r3);
+    }
+  }
+  for (; i < count; ++i) {
+    for (int32_t j = 0; j < kFspFrameGroup; ++j) {
+      if (kAdd)
+        dst[i * stride + j] += s[j][i];
+      else
+        dst[i * stride + j] = s[j][i];
+    }
+  }
+}
+
+bool HasAvx() {
+  static const bool has = __builtin_cpu_supports("avx");
+  return has;
+}
+
+}  // namespace
+
+void fspOverlapAccumulateGroup(const double* const* src, int32_t count, double* dst, int32_t stride,
+                               int32_t addCount, int32_t copyCount, bool skipLead) {
+  if (count == kFspFrameGroup && HasAvx()) {
+    const int32_t add = std::max(addCount, 0);
+    if (!skipLead) EightFramesAvx<true>(src, 0, add, dst, stride);
+    EightFramesAvx<false>(src, add, copyCount, dst + (skipLead ? 0 : int64_t(add) * stride), stride);
+  } else if (count == kFspFrameGroup) {
+    AccumulateFrames<kFspFrameGroup>(src, count, dst, stride, addCount, copyCount, skipLead);
+  } else if (count > 0) {
+    AccumulateFrames<0>(src, count, dst, stride, addCount, copyCount, skipLead);
+  }
 }
 
 int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ, int32_t n, double* outI,
@@ -96,6 +187,13 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
   const bool direct = outI == nullptr && !setup.writeBack && setup.frameRe != nullptr && setup.frameIm != nullptr;
   const auto frameRe = [&](int32_t k, double* work) { return direct && wanted(k) ? setup.frameRe[k] : work; };
   const auto frameIm = [&](int32_t k, double* work) { return direct && wanted(k) ? setup.frameIm[k] : work; };
+  // With the group arrays, phases 1 .. P-1 are transformed back into
+  // them and added onto the outputs a group at a time (phase 0 from the
+  // phase-0 output).
+  const bool grouped = outI != nullptr && P > 1 && w.groupRe != nullptr && w.groupIm != nullptr;
+  const auto groupSlot = [&](double* group, int32_t k) { return group + size_t(k % kFspFrameGroup) * size_t(G); };
+  const double* groupFrameRe[kFspFrameGroup];
+  const double* groupFrameIm[kFspFrameGroup];
   double* const zeroRe = frameRe(0, w.outputRe);
   double* const zeroIm = frameIm(0, w.outputIm);
   int32_t c = 0, s = 0, remaining = n, held = 0;
@@ -135,6 +233,17 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
       const auto take = [&](int32_t k, const double* re, const double* im) {
         if (setup.frameHook != nullptr) setup.frameHook(setup.frameContext, k, re, im);
         if (outI == nullptr) return;
+        if (grouped) {
+          const int32_t slot = k % kFspFrameGroup;
+          groupFrameRe[slot] = re;
+          groupFrameIm[slot] = im;
+          if (slot != kFspFrameGroup - 1 && k != P - 1) return;
+          const int32_t k0 = k - slot;
+          fspOverlapAccumulateGroup(groupFrameRe, slot + 1, outI + at + k0, P, addCount, copyCount, first);
+          if (outQ != nullptr)
+            fspOverlapAccumulateGroup(groupFrameIm, slot + 1, outQ + at + k0, P, addCount, copyCount, first);
+          return;
+        }
         fspOverlapAccumulate(re, outI + at + k, P, addCount, copyCount, first);
         if (outQ != nullptr) fspOverlapAccumulate(im, outQ + at + k, P, addCount, copyCount, first);
       };
@@ -143,8 +252,8 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
         return -1;
       for (int32_t k = 1; k <= lastPhase; ++k) {
         // Phase k carries the ramp k times: the signal advanced by k/P sample.
-        double* const re = frameRe(k, w.phaseRe);
-        double* const im = frameIm(k, w.phaseIm);
+        double* const re = grouped ? groupSlot(w.groupRe, k) : frameRe(k, w.phaseRe);
+        double* const im = grouped ? groupSlot(w.groupIm, k) : frameIm(k, w.phaseIm);
         if (ordered) {
           MultiplyAndKeep(G, w.orderedRe, w.orderedIm, w.rampOrderedRe, w.rampOrderedIm, re, im);
           if (!wanted(k)) continue;

@@ -39,7 +39,10 @@ bool StopAfter(void* context, int32_t block) { return block != *static_cast<int3
 PROBE_EXPORT int32_t probeOverlapAdd(int32_t grid, int32_t margin, int32_t phases, int32_t writeBack,
                                      const double* tableRe, const double* tableIm, double* inI, double* inQ,
                                      int32_t n, double* outI, double* outQ, int32_t stopAfter, int32_t into) {
-  std::vector<double> work(12 * size_t(grid) + 2 * size_t(margin));
+  // into & 4: the phases are added onto the outputs a group at a time.
+  const bool grouped = (into & 4) != 0;
+  into &= 3;
+  std::vector<double> work((12 + 2 * size_t(kFspFrameGroup)) * size_t(grid) + 2 * size_t(margin));
   double* w = work.data();
   FspOverlapAddSetup setup{};
   setup.grid = grid;
@@ -66,7 +69,9 @@ PROBE_EXPORT int32_t probeOverlapAdd(int32_t grid, int32_t margin, int32_t phase
                 ordered,
                 ordered + grid,
                 ordered + 2 * grid,
-                ordered + 3 * grid};
+                ordered + 3 * grid,
+                grouped ? ordered + 4 * grid : nullptr,
+                grouped ? ordered + (4 + kFspFrameGroup) * grid : nullptr};
   setup.check = {StopAfter, &stopAfter};
   return fspOverlapAdd(setup, inI, inQ, n, outI, outQ);
 }

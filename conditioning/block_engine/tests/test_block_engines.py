@@ -33,7 +33,8 @@ def split(z):
 def overlap_add(engines, grid, margin, phases, table, z, write_back=False, stop_after=NO_STOP, fill=0.0,
                 into=0):
     """into: 1 the inverse transforms run out of place (the transform's copy
-    form), 2 the phases also through the transform's two steps."""
+    form), 2 the phases also through the transform's two steps; plus 4 the
+    phases added onto the outputs a group at a time."""
     inI, inQ = split(z)
     outI = np.full(max(phases, 0) * len(z), fill)
     outQ = np.full(max(phases, 0) * len(z), fill)
@@ -117,6 +118,26 @@ def test_overlap_add_out_of_place_transforms_give_the_in_place_values(engines, g
         assert in_place[0] == other[0] == 0
         np.testing.assert_array_equal(other[1], in_place[1])
         np.testing.assert_array_equal(other[2], in_place[2])
+
+
+@pytest.mark.parametrize("grid, margin", OVERLAP_ADD_SETUPS)
+@pytest.mark.parametrize("into", [0, 2])
+def test_overlap_add_phase_groups_give_the_phase_by_phase_values(engines, grid, margin, into):
+    # Adding the phases onto the outputs a group of 8 at a time does the
+    # same operation on every output value as one pass per phase: whole and
+    # partial groups, records shorter than a block and ending in a margin.
+    block = grid - 2 * margin
+    for phases in [2, 7, 8, 9, 16, 19]:
+        for n in [5, block + 3, 3 * block + margin]:
+            z, table, _ = overlap_add_case(grid, margin, n, phases)
+            for write_back in (False, True):
+                each = overlap_add(engines, grid, margin, phases, table, z, write_back, fill=np.nan, into=into)
+                grouped = overlap_add(engines, grid, margin, phases, table, z, write_back, fill=np.nan,
+                                      into=into + 4)
+                assert each[0] == grouped[0] == 0
+                assert not np.isnan(grouped[2]).any()
+                np.testing.assert_array_equal(grouped[1], each[1])
+                np.testing.assert_array_equal(grouped[2], each[2])
 
 
 @pytest.mark.parametrize("grid, margin", OVERLAP_ADD_SETUPS)

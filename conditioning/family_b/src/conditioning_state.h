@@ -32,6 +32,10 @@ struct FspConditioningState {
   double orderedIm[kFspGridSize];
   double rampOrderedRe[kFspGridSize];  // the shift ramp in that order
   double rampOrderedIm[kFspGridSize];
+  // A group of phase frames, added onto the outputs together (the block
+  // engine's kFspFrameGroup frames).
+  double groupRe[8 * kFspGridSize];
+  double groupIm[8 * kFspGridSize];
   double shiftCos[kFspGridSize];
   double shiftSin[kFspGridSize];
   int shiftPhases;  // the P of the shift table; 0 = none

@@ -11,6 +11,8 @@
 
 namespace fsp {
 
+static_assert(sizeof(FspConditioningState::groupRe) == sizeof(double) * kFspFrameGroup * kFspGridSize);
+
 namespace {
 
 // Called after every block: false when the core run this loop belongs to
@@ -138,7 +140,8 @@ int32_t RunBlocks(double* inI, double* inQ, int32_t flags, int32_t phases,
   if (fspTransformOrderStep() != nullptr && fspTransformOrderedStep() != nullptr)
     setup.transformSteps = {OrderForTransform, RunOrderedTransform, nullptr};
   setup.work = {st.spectrumRe, st.spectrumIm, st.outputRe,  st.outputIm,  st.phaseRe,       st.phaseIm,
-                st.tailRe,     st.tailIm,     st.orderedRe, st.orderedIm, st.rampOrderedRe, st.rampOrderedIm};
+                st.tailRe,     st.tailIm,     st.orderedRe, st.orderedIm, st.rampOrderedRe, st.rampOrderedIm,
+                st.groupRe,    st.groupIm};
   CarrierSearch carrier{st};
   if (search) {
     setup.spectrumHook = NoteCarrier;

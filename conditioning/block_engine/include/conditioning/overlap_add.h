@@ -40,7 +40,17 @@ struct FspOverlapAddWork {
   double* orderedIm;
   double* rampOrderedRe;
   double* rampOrderedIm;
+  // Optional, with outputs and P > 1: kFspFrameGroup frames of G values
+  // each. Phases 1 .. P-1 are then transformed back into them and added
+  // onto the outputs a group of consecutive phases at a time, so that the
+  // neighbouring output values of one time are written together rather
+  // than in one strided pass per phase (null: one pass per phase).
+  double* groupRe;
+  double* groupIm;
 };
+
+// The phases a frame group holds: the 8 values of one 64-byte cache line.
+inline constexpr int32_t kFspFrameGroup = 8;
 
 struct FspOverlapAddSetup {
   int32_t grid;    // G, a size the transform takes
@@ -104,3 +114,10 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
 // does nothing; src and dst must not overlap.
 void fspOverlapAccumulate(const double* src, double* dst, int32_t stride, int32_t addCount, int32_t copyCount,
                           bool skipLead);
+
+// fspOverlapAccumulate of count frames at once: frame j (src[j]) goes to
+// dst + j, the values of one time next to each other written together.
+// Each destination value receives the same operation as from count calls
+// of fspOverlapAccumulate.
+void fspOverlapAccumulateGroup(const double* const* src, int32_t count, double* dst, int32_t stride,
+                               int32_t addCount, int32_t copyCount, bool skipLead);
