@@ -360,7 +360,7 @@ void HalvernGpibDriver::WriteEndOfResponse() {
     std::lock_guard<std::mutex> exchange(exchangeLock_);
     action = mepe_.HandleEvent(mepe::kRmtSent);
   }
-  SetMessageAvailable(false);
+  ClearMessageAvailableUnlessQueued();
   PostAction(action);
 }
 

@@ -92,6 +92,11 @@ void QueuedGpibDriver::DiscardOutput() {
   SetMessageAvailable(false);
 }
 
+void QueuedGpibDriver::ClearMessageAvailableUnlessQueued() {
+  std::lock_guard<std::mutex> hold(discardLock_);
+  if (outputData_ == 0) SetMessageAvailable(false);
+}
+
 void QueuedGpibDriver::SetMessageAvailable(bool on) {
   if (on) {
     statusHandler_->SetConditionBit(StatusHandler::kStatusByte, StatusHandler::kMessageAvailableBit, *this);

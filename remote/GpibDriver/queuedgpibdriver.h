@@ -94,6 +94,10 @@ class QueuedGpibDriver : public vond::GpibDeviceDriver {
   // when it is done clearing (DevClearDone).
   void DropHeldResponse();
   void SetMessageAvailable(bool on);
+  // Clears message available unless "Output" holds a response. The test and
+  // the clear run under the discard lock, as the commit's put and set do, so
+  // a response committed between them keeps its bit.
+  void ClearMessageAvailableUnlessQueued();
   // Sets the query error bit of the standard event status register.
   void SetQueryError();
   // Sets or clears the clearing state that makes the writer drop output.

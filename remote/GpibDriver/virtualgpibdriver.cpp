@@ -214,7 +214,7 @@ void VirtualGpibDriver::DevClearDone() {
 
 VirtualGpibDriver::Loop VirtualGpibDriver::WriteStep() {
   if (!output_.IsNotEmpty()) {
-    SetMessageAvailable(false);
+    ClearMessageAvailableUnlessQueued();
     if (clearPending_) {
       win::Sleep(100);
     } else if (aborted_) {
@@ -231,7 +231,7 @@ VirtualGpibDriver::Loop VirtualGpibDriver::WriteStep() {
       break;
     case 2:
       if (!output_.IsNotEmpty()) {
-        SetMessageAvailable(false);
+        ClearMessageAvailableUnlessQueued();
         return aborted_ ? Loop::kStop : Loop::kContinue;
       }
       break;
