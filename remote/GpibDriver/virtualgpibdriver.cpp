@@ -214,6 +214,7 @@ void VirtualGpibDriver::DevClearDone() {
 
 VirtualGpibDriver::Loop VirtualGpibDriver::WriteStep() {
   if (!output_.IsNotEmpty()) {
+    if (outputFoundEmpty_) outputFoundEmpty_();
     ClearMessageAvailableUnlessQueued();
     if (clearPending_) {
       win::Sleep(100);

@@ -129,6 +129,7 @@ class VirtualGpibDriverTest : public ::testing::Test {
   void SetUp() override {
     driver = std::make_unique<VirtualGpibDriver>(0, stop.get(), &status, nullptr);
     driver->SetThreadHooks([this] { ++started; }, [this] { ++started; });
+    BeforeLoops();
     reader = std::thread([this] { driver->RunReader(); });
     writer = std::thread([this] { driver->RunWriter(); });
     // As the server does, go on only when both loops run: the destructor
@@ -146,6 +147,9 @@ class VirtualGpibDriverTest : public ::testing::Test {
     driver.reset();
     reader.join();
   }
+
+  // Set-up of the driver that must come before its loops run.
+  virtual void BeforeLoops() {}
 
   std::string ReadChars(int n) {
     std::string text;
@@ -285,6 +289,42 @@ TEST_F(VirtualGpibDriverTest, DeviceClearDropsResponsesAndUnreadBytes) {
   Respond("NEW");
   auto [header, bytes] = controller->Response();
   EXPECT_EQ(bytes, "NEW");
+}
+
+// A response committed between the writer's finding "Output" empty and its
+// clearing of message available (the hook runs in that gap, on the writer's
+// thread) keeps the bit while it waits for the controller: read when the
+// writer next finds the output empty, after sending it, the bit is still set.
+class WriterRaceTest : public VirtualGpibDriverTest {
+ protected:
+  void BeforeLoops() override {
+    driver->SetOutputFoundEmptyHook([this] {
+      if (!armed) return;
+      const int call = ++emptyFound;
+      if (call == 1) Respond("LATE");
+      if (call == 2) availableWhenSent = status.ReadCondition(vond::StatusHandler::kStatusByte, *driver) & 0x10;
+    });
+  }
+  std::atomic<bool> armed{false};
+  std::atomic<int> emptyFound{0};
+  std::atomic<int> availableWhenSent{-1};
+};
+
+TEST_F(WriterRaceTest, AResponseCommittedAsTheWriterFindsTheOutputEmptyKeepsMessageAvailable) {
+  // Armed once the controller listens; a marker makes the writer look again.
+  armed = true;
+  DriverMsg marker;
+  marker.SetMarker(1);
+  driver->DevSendMessage(marker);
+  EXPECT_TRUE(controller->AwaitMessageAvailable(true));
+  controller->Send(gpib::kWireTalkRequest);
+  auto [header, bytes] = controller->Response();
+  EXPECT_EQ(bytes, "LATE");
+  const auto until = std::chrono::steady_clock::now() + kBound;
+  while (emptyFound < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_GE(emptyFound, 2);
+  EXPECT_EQ(availableWhenSent, 0x10);
+  EXPECT_TRUE(controller->AwaitMessageAvailable(false));
 }
 
 TEST_F(VirtualGpibDriverTest, StatusByteGoesOutAfterTheEnableRegister) {
