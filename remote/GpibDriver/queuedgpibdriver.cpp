@@ -39,8 +39,6 @@ void QueuedGpibDriver::SetThreadHooks(std::function<void()> readerStarted, std::
   writerStarted_ = std::move(writerStarted);
 }
 
-void QueuedGpibDriver::SetOutputFoundEmptyHook(std::function<void()> hook) { outputFoundEmpty_ = std::move(hook); }
-
 void QueuedGpibDriver::ExpectLoops() {
   readerRunning_ = true;
   writerRunning_ = true;

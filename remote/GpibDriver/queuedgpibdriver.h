@@ -48,10 +48,6 @@ class QueuedGpibDriver : public vond::GpibDeviceDriver {
 
   // Called by the loops once they run (the server counts its started threads).
   void SetThreadHooks(std::function<void()> readerStarted, std::function<void()> writerStarted);
-  // Called by the writer each time it finds "Output" empty, right before it
-  // clears message available; set before the loops start (a test commits a
-  // response there, the moment a commit from the parser can meet it).
-  void SetOutputFoundEmptyHook(std::function<void()> hook);
   // Counts both loops as running before their threads begin, so that a
   // driver destroyed before then still waits for them. Call right before
   // starting the threads that run RunReader and RunWriter.
@@ -145,7 +141,6 @@ class QueuedGpibDriver : public vond::GpibDeviceDriver {
   std::atomic<bool> writerRunning_{false};
   std::function<void()> readerStarted_;
   std::function<void()> writerStarted_;
-  std::function<void()> outputFoundEmpty_;
 
  private:
   // The program message entry being read byte by byte.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -53,6 +54,10 @@ class VirtualGpibDriver : public QueuedGpibDriver {
   void SetEndOfString(bool enable, int eosChar, bool binary) override;
   void RunReader() override;
   void RunWriter() override;
+  // Called by the writer each time it finds "Output" empty, right before it
+  // clears message available; set before the loops start (a test commits a
+  // response there, the moment a commit from the parser can meet it).
+  void SetOutputFoundEmptyHook(std::function<void()> hook) { outputFoundEmpty_ = std::move(hook); }
 
   // --- Device operations ----------------------------------------------------
   void DevClearDone() override;
@@ -91,6 +96,7 @@ class VirtualGpibDriver : public QueuedGpibDriver {
   std::unique_ptr<win::Pipefile> commandPipe_;
   std::unique_ptr<win::Pipefile> controlPipe_;
   std::unique_ptr<win::Pipefile> resultsPipe_;
+  std::function<void()> outputFoundEmpty_;
   bool responseComplete_ = false;
   int32_t chunkIndex_ = 0;
 };

@@ -16,8 +16,6 @@ class SuffixDto : public BaseDto {
   static constexpr int kMaxUnits = 6;
   static constexpr int kMaxNameLength = 12;
 
-  // name1 is required; the names after it are taken up to the first null.
-  // Stored in capitals.
   // A unit value is made and dropped with every command that takes a
   // number with a unit: the storage of the plain ones is kept for the next
   // (a few per thread). Derived classes of another size use the global
@@ -31,6 +29,8 @@ class SuffixDto : public BaseDto {
   struct NamesOf {};
   SuffixDto(NamesOf, const SuffixDto& other);
 
+  // name1 is required; the names after it are taken up to the first null.
+  // Stored in capitals.
   explicit SuffixDto(const char* name1, const char* name2 = nullptr, const char* name3 = nullptr,
                      const char* name4 = nullptr, const char* name5 = nullptr, const char* name6 = nullptr);
 
