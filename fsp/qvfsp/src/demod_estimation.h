@@ -169,6 +169,9 @@ class FspSymbolKnots {
   double low_;
   int32_t n_;
   int32_t count_;
+  // Knots were kept: at least one symbol on splines of at least kKnots
+  // values, and the arena gave the block.
+  bool kept_;
   FspArenaDoubles knots_;
 };
 

@@ -50,8 +50,10 @@ FspSymbolKnots::FspSymbolKnots(const FspDemodState& state, const FspDemodWork& w
       low_(low),
       n_(work.splineIQCount),
       count_(count),
-      knots_(n_ >= kKnots && count > 0 ? static_cast<int64_t>(count) * kValues : 0) {
-  if (knots_.data == nullptr) return;
+      kept_(n_ >= kKnots && count > 0),
+      knots_(kept_ ? static_cast<int64_t>(count) * kValues : 0) {
+  kept_ = kept_ && knots_.data != nullptr;
+  if (!kept_) return;
   for (int32_t k = 0; k < count; ++k) {
     const int32_t base = Base(k);
     double* at = knots_.data + static_cast<int64_t>(k) * kValues;
@@ -65,23 +67,23 @@ FspSymbolKnots::FspSymbolKnots(const FspDemodState& state, const FspDemodWork& w
 }
 
 bool FspSymbolKnots::Extract(double offset, double* outI, double* outQ) const {
-  if (knots_.data == nullptr) return false;
-  bool inside = true;
+  if (!kept_) return false;
   for (int32_t k = 0; k < count_; ++k) {
-    // The instant, its interval and piece as fspExtractSymbols takes them.
+    // The instant, its interval and piece as fspExtractSymbols takes them;
+    // the first instant outside its knots ends the extraction (the caller
+    // then takes all the symbols from the splines).
     const double t = fspSymbolInstant(P_, offset, sps_, k);
-    const bool onSplines = t >= 0.0 && t < n_ - 1;
-    const int32_t i = onSplines ? static_cast<int32_t>(t) : 0;
-    const int32_t j = i - Base(k);
-    inside &= onSplines && j >= 0 && j <= kKnots - 2;
-    const int32_t a = std::clamp(j, 0, kKnots - 2);
+    if (!(t >= 0.0 && t < n_ - 1)) return false;
+    const int32_t i = static_cast<int32_t>(t);
+    const int32_t a = i - Base(k);
+    if (a < 0 || a > kKnots - 2) return false;
     const double* at = knots_.data + static_cast<int64_t>(k) * kValues;
     const double u = t - static_cast<double>(i);
     outI[k] = fspSplinePieceAt(at[a], at[a + 1], at[kKnots + a], at[kKnots + a + 1], 1.0, u);
     outQ[k] = fspSplinePieceAt(at[2 * kKnots + a], at[2 * kKnots + a + 1], at[3 * kKnots + a], at[3 * kKnots + a + 1],
                                1.0, u);
   }
-  return inside;
+  return true;
 }
 
 int32_t FspSymbolKnots::Base(int32_t k) const {

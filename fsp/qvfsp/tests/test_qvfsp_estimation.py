@@ -216,6 +216,31 @@ def test_symbols_from_the_knots_kept_are_those_of_the_splines(probe, sps, interp
     np.testing.assert_allclose(knots_i[:count] + 1j * knots_q[:count], spline(at), atol=1e-9)
 
 
+@pytest.mark.parametrize("burst_end", [1, 2])
+def test_splines_shorter_than_the_knots_keep_none(probe, burst_end):
+    # Splines through two or three values hold fewer than a symbol's four
+    # knots: the knots refuse every offset, and the symbols come from the
+    # splines (the straight line or natural spline through those values).
+    n = 40
+    x = np.exp(1j * np.arange(n))
+    i, q = x.real.copy(), x.imag.copy()
+    assert probe.probeSetUpState(b"QPSK", 1.0, 1, 0, n, ptr(i), ptr(q)) == 0
+    count, offsets = 2, np.array([0.0, 0.25, 0.5])
+    m = len(offsets)
+    knots_i, knots_q, splines_i, splines_q = (np.zeros(m * count) for _ in range(4))
+    served = np.full(m, -1, np.int32)
+    assert probe.probeSymbolKnots(count, 0.0, burst_end, n, ptr(offsets), m, ptr(knots_i), ptr(knots_q),
+                                  ptr(splines_i), ptr(splines_q), served.ctypes.data) == 0
+    assert list(served) == [0] * m
+    values = burst_end + 1
+    spline = CubicSpline(np.arange(values), x[:values], bc_type="natural") if values > 2 else None
+    first = offsets[:, None] + np.arange(count)[None, :]
+    inside = first < values - 1
+    expected = spline(first) if spline is not None else x[0] + (x[1] - x[0]) * first
+    got = (splines_i + 1j * splines_q).reshape(m, count)
+    np.testing.assert_allclose(got[inside], expected[inside], atol=1e-12)
+
+
 def test_the_fit_needs_eight_non_zero_symbols_after_the_leading_zeros(probe):
     reference = np.exp(1j * np.arange(12.0))
     measured = reference.copy()
