@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -83,11 +84,14 @@ struct ComplexScratch {
 };
 
 // Whether the searches use four-double registers: where the processor has
-// them, unless switched off.
-bool& WideRegisters() {
-  static bool on = __builtin_cpu_supports("avx");
+// them, unless switched off. Read by every receiver on any thread, written
+// only by the switch: an atomic, read without ordering.
+std::atomic<bool>& WideRegisterSwitch() {
+  static std::atomic<bool> on{__builtin_cpu_supports("avx") != 0};
   return on;
 }
+
+bool WideRegisters() { return WideRegisterSwitch().load(std::memory_order_relaxed); }
 
 double Wrap(double d, double about) {
   while (d - about > kPi) d -= 2 * kPi;
@@ -97,7 +101,9 @@ double Wrap(double d, double about) {
 
 }  // namespace
 
-void Ofdm20Receiver::UseWideRegisters(bool on) { WideRegisters() = on && __builtin_cpu_supports("avx"); }
+void Ofdm20Receiver::UseWideRegisters(bool on) {
+  WideRegisterSwitch().store(on && __builtin_cpu_supports("avx"), std::memory_order_relaxed);
+}
 
 void Ofdm20Receiver::Resample(double t, int32_t count, Complex* out) const {
   workI_.resize(size_t(std::max(count, 1)));
@@ -542,11 +548,6 @@ struct PairTerms {
   Pair re[kMostTerms], im[kMostTerms];
 };
 
-// The energies of the steps +-k step (k = 0 .. 15) of the polynomials cut to
-// their first kTerms coefficients, added pair of bins after pair of bins
-// into plus[k] and minus[k]: p(+-d) = even(d^2) +- d odd(d^2) by Horner's
-// rule. The number of terms is fixed per instance, so the rule runs with
-// no loop of its own.
 // The polynomial of kTerms coefficients (per lane of V) at +d and -d,
 // p(+-d) = even(d^2) +- d odd(d^2) by Horner's rule: the real and imaginary
 // parts at +d into pr, pi and at -d into mr, mi.
@@ -583,6 +584,11 @@ template <typename V>
     }
 }
 
+// The energies of the steps +-k step (k = 0 .. 15) of the polynomials cut to
+// their first kTerms coefficients, added pair of bins after pair of bins
+// into plus[k] and minus[k]: p(+-d) = even(d^2) +- d odd(d^2) by Horner's
+// rule. The number of terms is fixed per instance, so the rule runs with
+// no loop of its own.
 template <int32_t kTerms>
 void StepEnergies(const PairTerms* c, int32_t pairs, double step, Pair* plus, Pair* minus) {
   for (int32_t b = 0; b < pairs; ++b) {
