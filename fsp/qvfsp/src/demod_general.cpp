@@ -239,7 +239,7 @@ int32_t fspGeneralAnalysis(FspDemodState& state, FspDemodWork& work, double* i, 
       phase += state.phaseOffset;
       splined = fspSplineCurrentSignal(state, work, n) == 0;
     }
-    const double factor = splined ? fspReferenceScale(state, i, q, referenceI, referenceQ, n) : 1.0;
+    const double factor = splined ? fspReferenceScale(state) : 1.0;
     scaleWindowIQ(state, referenceI, referenceQ, factor, n);
     fspMeasureSymbolAmplitude(state, state.referenceI, state.referenceQ, firstUsed, used);
     const double refined = state.frequencyError;

@@ -53,8 +53,7 @@ int32_t fspAlignReference(FspDemodState& state, double* i, double* q, double* re
 // The reference scale factor, refining the frequency error (state, radians
 // per symbol), phase offset and symbol offset, from the splines of the
 // current signal (fspSplineCurrentSignal, made by the caller).
-double fspReferenceScale(FspDemodState& state, double* i, double* q, double* referenceI, double* referenceQ,
-                         int32_t n);
+double fspReferenceScale(FspDemodState& state);
 // The origin offset from count measured symbols from `first` on.
 void fspEstimateOriginOffset(FspDemodState& state, int32_t first, int32_t count);
 

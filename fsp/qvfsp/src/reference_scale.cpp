@@ -161,7 +161,7 @@ double fspFitPhaseFrequency(const double* mI, const double* mQ, const double* rI
   return error / n;
 }
 
-double fspReferenceScale(FspDemodState& state, double*, double*, double*, double*, int32_t) {
+double fspReferenceScale(FspDemodState& state) {
   FspDemodWork& work = fspDemodWork();
   const int32_t count = state.symbolCount;
   double* mI = state.measuredI;

@@ -214,7 +214,7 @@ PROBE_EXPORT double probeReferenceScale(int32_t count, double offset, int32_t bu
     state.referenceQ[k] = 0.0;
   }
   if (fsp::fspSplineCurrentSignal(state, fsp::fspDemodWork(), n) != 0) return 1.0;
-  const double factor = fsp::fspReferenceScale(state, nullptr, nullptr, nullptr, nullptr, n);
+  const double factor = fsp::fspReferenceScale(state);
   out[0] = state.symbolOffset;
   out[1] = state.phaseOffset;
   out[2] = state.frequencyError;

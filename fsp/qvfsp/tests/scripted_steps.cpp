@@ -81,7 +81,7 @@ void fspMeasureSymbolAmplitude(FspDemodState& state, const double*, const double
   state.symbolAmplitude = script.symbolAmplitude;
 }
 int32_t fspAlignReference(FspDemodState&, double*, double*, double*, double*, int32_t) { return -1; }
-double fspReferenceScale(FspDemodState&, double*, double*, double*, double*, int32_t) { return 1.0; }
+double fspReferenceScale(FspDemodState&) { return 1.0; }
 void fspEstimateOriginOffset(FspDemodState&, int32_t first, int32_t count) {
   script.originFirst = first;
   script.originCount = count;

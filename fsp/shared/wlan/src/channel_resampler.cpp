@@ -31,15 +31,26 @@ void WlanChannelResampler::SetAlignment(int32_t channel, double delay, std::comp
   gain_[size_t(channel)] = gain;
 }
 
+namespace {
+
+// floor(u) by truncation toward zero, one down where that rounded up; u lies
+// between two 64-bit integers.
+inline int64_t FloorIndex(double u) {
+  const int64_t at = int64_t(u);
+  return double(at) > u ? at - 1 : at;
+}
+
+}  // namespace
+
 void WlanChannelResampler::ReadPositions(int32_t channel, int64_t index, int64_t stride, double* outI, double* outQ,
                                          int32_t count) const {
   const double* xi = i_[size_t(channel)];
   const double* xq = q_[size_t(channel)];
-  // The last position inside: by a product where it cannot overflow (the
-  // usual strides and counts), else by a division.
-  const bool small = stride < (int64_t(1) << 40) && count < (1 << 20);
-  if (count > 0 && stride >= 0 && index >= first_ && index < end_ &&
-      (small ? index + stride * (count - 1) < end_ : stride == 0 || (end_ - 1 - index) / stride >= count - 1)) {
+  // The last position, unless its arithmetic overflows.
+  int64_t span = 0, last = 0;
+  const bool lastKnown = count > 0 && !__builtin_mul_overflow(stride, int64_t(count - 1), &span) &&
+                         !__builtin_add_overflow(index, span, &last);
+  if (lastKnown && stride >= 0 && index >= first_ && index < end_ && last < end_) {
     // All inside the arrays (the first and last position are, and the
     // positions between them rise): no position to check.
 #pragma GCC unroll 4
@@ -72,8 +83,7 @@ void WlanChannelResampler::Interpolate(int32_t channel, double t, double step, d
   if (count <= 65536 && s >= 0 && u >= lowest + 2 && last <= beyond - 3 && std::abs(u) < 1e9 &&
       std::abs(last) < 1e9) {
     for (int32_t k = 0; k < count; ++k, u += s) {
-      int64_t at = int64_t(u);
-      at -= double(at) > u ? 1 : 0;
+      const int64_t at = FloorIndex(u);
       const double a = u - double(at);
       outI[k] = a * xi[at + 1] + (1 - a) * xi[at];
       outQ[k] = a * xq[at + 1] + (1 - a) * xq[at];
@@ -84,10 +94,7 @@ void WlanChannelResampler::Interpolate(int32_t channel, double t, double step, d
     double a;
     double i0 = 0.0, q0 = 0.0, i1 = 0.0, q1 = 0.0;
     if (u >= lowest && u < beyond) {
-      // floor(u) by truncation toward zero, one down where that rounded up;
-      // u lies between two 64-bit integers here.
-      int64_t at = int64_t(u);
-      at -= double(at) > u ? 1 : 0;
+      const int64_t at = FloorIndex(u);
       a = u - double(at);
       if (at >= first_) i0 = xi[at], q0 = xq[at];
       if (at + 1 < end_) i1 = xi[at + 1], q1 = xq[at + 1];

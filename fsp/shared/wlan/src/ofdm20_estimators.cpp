@@ -218,15 +218,12 @@ void Ofdm20Receiver::SearchTransform(const Complex* x, int32_t N, double* re, do
   // The searches compare energies and spreads between candidates, so their
   // transforms need not be those of the measured spectrum to the last bit:
   // the receiver's own tables (no lookup, no twiddles copied per call) and
-  // the bit reversal folded into the copy in. N is a power of two up to
-  // 128: the reversal of fewer bits is that of 128 shifted down.
-  const int32_t down = 7 - __builtin_ctz(uint32_t(N));
-  const int32_t* reverse = searchBitReverse_.data();
+  // the bit reversal folded into the copy in.
 #pragma GCC unroll 8
   for (int32_t n = 0; n < N; ++n) {
-    const int32_t r = reverse[n] >> down;
-    re[r] = x[n].real();
-    im[r] = x[n].imag();
+    const int32_t at = ReversedIndex(n, N);
+    re[at] = x[n].real();
+    im[at] = x[n].imag();
   }
   SearchButterflies(N, re, im);
 }
@@ -393,9 +390,8 @@ void Ofdm20Receiver::CoarseFrequency(WlanSegment& s, const Record& r) {
   ComplexScratch<128> reversedRoom, turnRoom;
   Complex* const reversed = reversedRoom.data();
   Complex* const turn = turnRoom.data();
-  const int32_t down = 7 - __builtin_ctz(uint32_t(N));
   for (int32_t n = 0; n < N; ++n) {
-    const int32_t at = searchBitReverse_[size_t(n)] >> down;
+    const int32_t at = ReversedIndex(n, N);
     reversed[at] = x[n];
     turn[at] = coarseTurn_[size_t(n * (128 / N))];
   }
@@ -495,15 +491,14 @@ bool Ofdm20Receiver::BuildFineMoments(const Complex* x, int32_t N, double step, 
   // weighting is per sample), so each transform starts from a plain copy.
   double wr[128], wi[128], re[128], im[128];
   double weight[128];  // n - c
-  const int32_t down = 7 - __builtin_ctz(uint32_t(N));
   const Complex middle = std::polar(1.0, -15 * step);
   Complex turn = 1;
   for (int32_t n = 0; n < N; ++n, turn *= middle) {
     const Complex y = x[n] * turn;
-    const int32_t r = searchBitReverse_[size_t(n)] >> down;
-    wr[r] = y.real();
-    wi[r] = y.imag();
-    weight[r] = n - c;
+    const int32_t at = ReversedIndex(n, N);
+    wr[at] = y.real();
+    wi[at] = y.imag();
+    weight[at] = n - c;
   }
   moments.terms = terms;
   moments.bins = nb + nb % 2;

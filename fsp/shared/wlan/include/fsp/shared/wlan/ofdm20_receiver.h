@@ -256,6 +256,12 @@ class Ofdm20Receiver {
   // The search transforms' bit reversal of 128 points (that of fewer is it
   // shifted down).
   std::array<int32_t, 128> searchBitReverse_{};
+  // Where sample n of an N-point search transform stands in its bit-reversed
+  // order: N is a power of two up to 128, and the reversal of fewer bits is
+  // that of 128 shifted down.
+  int32_t ReversedIndex(int32_t n, int32_t N) const {
+    return searchBitReverse_[size_t(n)] >> (7 - __builtin_ctz(uint32_t(N)));
+  }
   std::vector<Complex> gridSpectra_;
   std::vector<uint8_t> gridFilled_;
   // The coarse search's powers (32 per bin fraction, N each) and its best
