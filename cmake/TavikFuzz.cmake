@@ -68,7 +68,7 @@ function(tavik_add_fuzz_tree)
     return()
   endif()
   tavik_add_clang_tree(file_fuzzers_tree ${CMAKE_SOURCE_DIR}/tools/fuzz/clang ${TAVIK_FUZZ_CLANG_DIR}
-    DEPENDS tavikwin VectorCore fsp_block_engine fsp_spectra fsp_radix2 tavikipp
+    DEPENDS tavikwin VectorCore fsp_block_engine fsp_spectra fsp_radix2 fsp_angles tavikipp
     ARGS
       -DTAVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR}
       -DTAVIKWIN_LIBRARY=$<TARGET_FILE:tavikwin>
@@ -76,6 +76,7 @@ function(tavik_add_fuzz_tree)
       -DFSP_BLOCK_ENGINE_LIBRARY=$<TARGET_FILE:fsp_block_engine>
       -DFSP_SPECTRA_LIBRARY=$<TARGET_FILE:fsp_spectra>
       -DFSP_RADIX2_LIBRARY=$<TARGET_FILE:fsp_radix2>
+      -DFSP_ANGLES_LIBRARY=$<TARGET_FILE:fsp_angles>
       -DTAVIKIPP_LIBRARY=$<TARGET_FILE:tavikipp>
       -DTAVIK_LIBRARY_DIRS=$<TARGET_FILE_DIR:tavikwin>)
 endfunction()

@@ -13,6 +13,7 @@
 #include "conditioning/fft_radix2.h"
 #include "conditioning/radix2.h"
 #include "fsp/shared/wlan/ofdm20_receiver.h"
+#include "fsp/atan2_batch.h"
 
 namespace fsp::wlan {
 
@@ -1145,20 +1146,33 @@ double Ofdm20Receiver::PhaseLineFit(const Complex* m, const Complex* ideal, int3
   while (k0 < count && m[k0] == 0.0) ++k0;
   if (count - k0 < 8) return kFailedFit;
   const int32_t n = std::min(count - k0, kMaxFit);
+  // The measured angles: of the first kept sample, then of each sample
+  // against the one before (components y, x). A search's candidates take
+  // them in one batch, within 2 ulp of std::arg's: only their errors are
+  // compared, and the winner is fitted again with std::arg's.
+  double y[kMaxFit], x[kMaxFit], b[kMaxFit];
+  y[0] = m[k0].imag();
+  x[0] = m[k0].real();
+  for (int32_t j = 1; j < n; ++j) {
+    const Complex p = m[k0 + j] * std::conj(m[k0 + j - 1]);
+    y[j] = p.imag();
+    x[j] = p.real();
+  }
+  if (angles != nullptr) {
+    fspAtan2Batch(y, x, b, n);
+  } else {
+    for (int32_t j = 0; j < n; ++j) b[j] = std::atan2(y[j], x[j]);
+  }
   double d[kMaxFit], w[kMaxFit];
-  d[0] = std::arg(m[k0]) - (angles != nullptr ? angles->angle[k0] : std::arg(ideal[k0]));
+  d[0] = b[0] - (angles != nullptr ? angles->angle[k0] : std::arg(ideal[k0]));
   w[0] = std::norm(m[k0]);
   for (int32_t j = 1; j < n; ++j) {
     const int32_t k = k0 + j;
     const double a = angles != nullptr ? angles->step[k] : std::arg(ideal[k] * std::conj(ideal[k - 1]));
-    const Complex p = m[k] * std::conj(m[k - 1]);
-    double b = a;
-    w[j] = 0;
-    if (p != 0.0) {
-      b = std::arg(p);
-      w[j] = std::norm(m[k]);
-    }
-    d[j] = Wrap(d[j - 1] + b - a, d[j - 1]);
+    // A step from or to an exact zero has no angle: the ideal's, unweighted.
+    const bool none = y[j] == 0.0 && x[j] == 0.0;
+    w[j] = none ? 0.0 : std::norm(m[k]);
+    d[j] = Wrap(d[j - 1] + (none ? a : b[j]) - a, d[j - 1]);
   }
   const double c = (n - 1) / 2.0;
   double W = 0, wd = 0, num = 0, den = 0;

@@ -127,19 +127,31 @@ TEST(Ofdm20PhaseLineFit, RecoversPhaseAndSlopeAfterLeadingZeros) {
       ideal[size_t(k)] = std::polar(1.3, 0.9 * k + 0.05 * k * k);
       measured[size_t(k)] = k < c.zeros ? 0.0 : ideal[size_t(k)] * std::polar(1.0, p + f * k);
     }
-    double phase = 99, frequency = 99;
-    const double e = Ofdm20Receiver::PhaseLineFit(measured.data(), ideal.data(), c.count, &phase, &frequency);
-    if (c.fits) {
-      EXPECT_NEAR(phase, p, 1e-9) << c.zeros;
-      EXPECT_NEAR(frequency, f, 1e-11) << c.zeros;
-      // The leading zeros count in the error as |ideal|^2 each.
-      double zerosPower = 0, weight = 0;
-      for (int32_t k = 0; k < c.count; ++k) (k < c.zeros ? zerosPower : weight) += std::norm(ideal[size_t(k)]);
-      EXPECT_NEAR(e, zerosPower / (c.count * weight), 1e-12);
-    } else {
-      EXPECT_EQ(e, Ofdm20Receiver::kFailedFit) << c.zeros;
-      EXPECT_EQ(phase, 99);
-      EXPECT_EQ(frequency, 99);
+    // The ideal angles given, as a search's candidates give them (their
+    // measured angles then come in one batch), or worked out by the fit.
+    std::vector<double> angle(size_t(c.count)), step(size_t(c.count));
+    for (int32_t k = 0; k < c.count; ++k) {
+      angle[size_t(k)] = std::arg(ideal[size_t(k)]);
+      step[size_t(k)] = k > 0 ? std::arg(ideal[size_t(k)] * std::conj(ideal[size_t(k - 1)])) : 0.0;
+    }
+    const Ofdm20Receiver::IdealAngles given{angle.data(), step.data()};
+    for (const Ofdm20Receiver::IdealAngles* angles : {&given, static_cast<const Ofdm20Receiver::IdealAngles*>(nullptr)}) {
+      SCOPED_TRACE(angles != nullptr ? "angles given" : "angles worked out");
+      double phase = 99, frequency = 99;
+      const double e =
+          Ofdm20Receiver::PhaseLineFit(measured.data(), ideal.data(), c.count, &phase, &frequency, angles);
+      if (c.fits) {
+        EXPECT_NEAR(phase, p, 1e-9) << c.zeros;
+        EXPECT_NEAR(frequency, f, 1e-11) << c.zeros;
+        // The leading zeros count in the error as |ideal|^2 each.
+        double zerosPower = 0, weight = 0;
+        for (int32_t k = 0; k < c.count; ++k) (k < c.zeros ? zerosPower : weight) += std::norm(ideal[size_t(k)]);
+        EXPECT_NEAR(e, zerosPower / (c.count * weight), 1e-12);
+      } else {
+        EXPECT_EQ(e, Ofdm20Receiver::kFailedFit) << c.zeros;
+        EXPECT_EQ(phase, 99);
+        EXPECT_EQ(frequency, 99);
+      }
     }
   }
 }
