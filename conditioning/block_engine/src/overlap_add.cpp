@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "conditioning/spectrum_ops.h"
+#include "cpu/features.h"
 
 using fsp::fspMultiplyBins;
 
@@ -143,16 +144,11 @@ __attribute__((target("avx"))) void EightFramesAvx(const double* const* src, int
   }
 }
 
-bool HasAvx() {
-  static const bool has = __builtin_cpu_supports("avx");
-  return has;
-}
-
 }  // namespace
 
 void fspOverlapAccumulateGroup(const double* const* src, int32_t count, double* dst, int32_t stride,
                                int32_t addCount, int32_t copyCount, bool skipLead) {
-  if (count == kFspFrameGroup && HasAvx()) {
+  if (count == kFspFrameGroup && cpu::HasAvx()) {
     const int32_t add = std::max(addCount, 0);
     if (!skipLead) EightFramesAvx<true>(src, 0, add, dst, stride);
     EightFramesAvx<false>(src, add, copyCount, dst + (skipLead ? 0 : int64_t(add) * stride), stride);

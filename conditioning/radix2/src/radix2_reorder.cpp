@@ -3,6 +3,8 @@
 #include "radix2_layout.h"
 #include "radix2_vectors.h"
 
+#include "cpu/features.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -116,7 +118,7 @@ void BitReverseSwap(int32_t size, double* re, double* im, const int32_t* bitReve
   const bool overlap = Overlap(size, re, im);
   // A table that is the bit reversal has swaps that commute: the
   // permutation is the same whatever order they run in.
-  if (size >= kMinTiledSize && (size & (size - 1)) == 0 && !overlap && HasAvx2() &&
+  if (size >= kMinTiledSize && (size & (size - 1)) == 0 && !overlap && cpu::HasAvx2() &&
       ReverseBothByTilesAvx2(size, re, im, bitReverse))
     return;
   if (size >= kMinSplitSize && !overlap && Aliased4K(re, im)) {
