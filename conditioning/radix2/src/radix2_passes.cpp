@@ -1,9 +1,9 @@
 #include "radix2_passes.h"
 
 #include "conditioning/radix2.h"
+#include "conditioning/radix2_vectors.h"
 
 #include "radix2_layout.h"
-#include "radix2_vectors.h"
 
 #include "cpu/features.h"
 

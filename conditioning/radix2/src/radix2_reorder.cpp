@@ -1,7 +1,8 @@
 #include "radix2_reorder.h"
 
+#include "conditioning/radix2_vectors.h"
+
 #include "radix2_layout.h"
-#include "radix2_vectors.h"
 
 #include "cpu/features.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // Four doubles in one register and the few operations the radix-2 pieces
-// need on them, in GCC's vector extension, for code compiled for AVX2 and
-// chosen at run time (cpu::HasAvx2): without AVX the compiler takes such
+// and the overlap-add group accumulation need on them, in GCC's vector
+// extension, for code compiled for AVX (AVX2 for the radix-2 pieces) and
+// chosen at run time (cpu/features.h): without AVX the compiler takes such
 // vectors apart through memory. Every arithmetic operation works on each lane
 // alone, so a lane computes exactly what scalar code computes.
 
