@@ -169,8 +169,8 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
   if (ordered && n > 0 &&
       steps.order(steps.context, G, setup.rampCos, setup.rampSin, w.rampOrderedRe, w.rampOrderedIm) < 0)
     return -1;
-  // Only the wanted phases are transformed back when frames alone are
-  // handed over; the ramp is applied up to the last of them, beyond which
+  // Only the wanted phases are transformed back when the frames alone are
+  // made (no outputs, no write-back); the ramp is applied up to the last of them, beyond which
   // no phase is read.
   const bool framesOnly = outI == nullptr && !setup.writeBack && setup.phaseWanted != nullptr;
   const auto wanted = [&](int32_t k) { return !framesOnly || setup.phaseWanted[k]; };
@@ -224,9 +224,8 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
     const int32_t copyCount = first ? std::min(toEnd, G - M) : std::min(toEnd + M - addCount, B);
     if (P >= 1) {
       const int64_t at = int64_t(c) * P;
-      // Phase k's frame handed over and added onto the outputs.
+      // Phase k's frame added onto the outputs.
       const auto take = [&](int32_t k, const double* re, const double* im) {
-        if (setup.frameHook != nullptr) setup.frameHook(setup.frameContext, k, re, im);
         if (outI == nullptr) return;
         if (grouped) {
           const int32_t slot = k % kFspFrameGroup;
