@@ -26,8 +26,9 @@ function(fsp_add_wcdma_uplink_core name)
     ${folder}/src/uplink_codewords.cpp
     ${folder}/src/uplink_conditioning.cpp
     ${folder}/src/uplink_state.cpp)
-  # The preamble dump maps its drive path.
-  target_link_libraries(${name} PUBLIC tavikwin)
+  # The preamble dump maps its drive path; the slot search picks its lanes
+  # by the processor check.
+  target_link_libraries(${name} PUBLIC tavikwin PRIVATE tavikcpu)
 endfunction()
 
 # fsp_add_wcdma_uplink_build(<name> RELEASE <release> LIST <interface list> [YEAR <year>]

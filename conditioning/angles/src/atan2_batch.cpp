@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "atan2_lanes.h"
+#include "cpu/features.h"
 
 namespace fsp {
 namespace {
@@ -38,17 +39,6 @@ struct Sse2Ops {
   static int Mask(Lanes v) { return _mm_movemask_pd(v); }
 };
 
-
-// Asked once (the processor's features read first, in case a static
-// initialiser gets here before the runtime has).
-bool HasAvx() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-  }();
-  return has;
-}
-
 }  // namespace
 
 namespace atan2_lanes {
@@ -68,16 +58,16 @@ void StepComponentsSse2(const double* i, const double* q, int start, int first, 
 }  // namespace atan2_lanes
 
 void fspAtan2Batch(const double* y, const double* x, double* out, int n) {
-  (HasAvx() ? atan2_lanes::Atan2LoopAvx : atan2_lanes::Atan2LoopSse2)(y, x, out, n);
+  (cpu::HasAvx() ? atan2_lanes::Atan2LoopAvx : atan2_lanes::Atan2LoopSse2)(y, x, out, n);
 }
 
 void fspAtan2GuardedBatch(const double* y, const double* x, double* out, int n) {
-  (HasAvx() ? atan2_lanes::Atan2GuardedLoopAvx : atan2_lanes::Atan2GuardedLoopSse2)(y, x, out, n);
+  (cpu::HasAvx() ? atan2_lanes::Atan2GuardedLoopAvx : atan2_lanes::Atan2GuardedLoopSse2)(y, x, out, n);
 }
 
 void fspSymbolStepComponents(const double* i, const double* q, int start, int first, int count, double* y,
                              double* x) {
-  (HasAvx() ? atan2_lanes::StepComponentsAvx : atan2_lanes::StepComponentsSse2)(i, q, start, first, count, y, x);
+  (cpu::HasAvx() ? atan2_lanes::StepComponentsAvx : atan2_lanes::StepComponentsSse2)(i, q, start, first, count, y, x);
 }
 
 }  // namespace fsp

@@ -2,14 +2,18 @@
 
 #include "conditioning/overlap_add.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "conditioning/radix2_vectors.h"
 #include "conditioning/spectrum_ops.h"
+#include "cpu/features.h"
 
 using fsp::fspMultiplyBins;
+using fsp::radix2::LoadQuad;
+using fsp::radix2::Quad;
+using fsp::radix2::StoreQuad;
+using fsp::radix2::Transpose;
 
 namespace {
 
@@ -93,18 +97,6 @@ void fspOverlapAccumulate(const double* src, double* dst, int32_t stride, int32_
 
 namespace {
 
-// The 4 x 4 block of rows r0 .. r3 transposed in place.
-__attribute__((target("avx"))) inline void Transpose4(__m256d& r0, __m256d& r1, __m256d& r2, __m256d& r3) {
-  const __m256d t0 = _mm256_unpacklo_pd(r0, r1);
-  const __m256d t1 = _mm256_unpackhi_pd(r0, r1);
-  const __m256d t2 = _mm256_unpacklo_pd(r2, r3);
-  const __m256d t3 = _mm256_unpackhi_pd(r2, r3);
-  r0 = _mm256_permute2f128_pd(t0, t2, 0x20);
-  r1 = _mm256_permute2f128_pd(t1, t3, 0x20);
-  r2 = _mm256_permute2f128_pd(t0, t2, 0x31);
-  r3 = _mm256_permute2f128_pd(t1, t3, 0x31);
-}
-
 // Values from .. from + count - 1 of the 8 frames src[j] onto (kAdd) or
 // into dst[i stride + j], i = 0 .. count - 1: four times of four frames at
 // a time, read along the frames and transposed. dst + src, the scalar sum's
@@ -117,20 +109,28 @@ __attribute__((target("avx"))) void EightFramesAvx(const double* const* src, int
   int32_t i = 0;
   for (; i + 4 <= count; i += 4) {
     for (int32_t h = 0; h < kFspFrameGroup; h += 4) {
-      __m256d r0 = _mm256_loadu_pd(s[h] + i), r1 = _mm256_loadu_pd(s[h + 1] + i);
-      __m256d r2 = _mm256_loadu_pd(s[h + 2] + i), r3 = _mm256_loadu_pd(s[h + 3] + i);
-      Transpose4(r0, r1, r2, r3);
+      Quad r0, r1, r2, r3;
+      LoadQuad(r0, s[h] + i);
+      LoadQuad(r1, s[h + 1] + i);
+      LoadQuad(r2, s[h + 2] + i);
+      LoadQuad(r3, s[h + 3] + i);
+      Transpose(r0, r1, r2, r3);
       double* d = dst + i * stride + h;
       if (kAdd) {
-        r0 = _mm256_add_pd(_mm256_loadu_pd(d), r0);
-        r1 = _mm256_add_pd(_mm256_loadu_pd(d + stride), r1);
-        r2 = _mm256_add_pd(_mm256_loadu_pd(d + 2 * stride), r2);
-        r3 = _mm256_add_pd(_mm256_loadu_pd(d + 3 * stride), r3);
+        Quad d0, d1, d2, d3;
+        LoadQuad(d0, d);
+        LoadQuad(d1, d + stride);
+        LoadQuad(d2, d + 2 * stride);
+        LoadQuad(d3, d + 3 * stride);
+        r0 = d0 + r0;
+        r1 = d1 + r1;
+        r2 = d2 + r2;
+        r3 = d3 + r3;
       }
-      _mm256_storeu_pd(d, r0);
-      _mm256_storeu_pd(d + stride, r1);
-      _mm256_storeu_pd(d + 2 * stride, r2);
-      _mm256_storeu_pd(d + 3 * stride, r3);
+      StoreQuad(d, r0);
+      StoreQuad(d + stride, r1);
+      StoreQuad(d + 2 * stride, r2);
+      StoreQuad(d + 3 * stride, r3);
     }
   }
   for (; i < count; ++i) {
@@ -143,16 +143,11 @@ __attribute__((target("avx"))) void EightFramesAvx(const double* const* src, int
   }
 }
 
-bool HasAvx() {
-  static const bool has = __builtin_cpu_supports("avx");
-  return has;
-}
-
 }  // namespace
 
 void fspOverlapAccumulateGroup(const double* const* src, int32_t count, double* dst, int32_t stride,
                                int32_t addCount, int32_t copyCount, bool skipLead) {
-  if (count == kFspFrameGroup && HasAvx()) {
+  if (count == kFspFrameGroup && cpu::HasAvx()) {
     const int32_t add = std::max(addCount, 0);
     if (!skipLead) EightFramesAvx<true>(src, 0, add, dst, stride);
     EightFramesAvx<false>(src, add, copyCount, dst + (skipLead ? 0 : int64_t(add) * stride), stride);
@@ -174,8 +169,8 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
   if (ordered && n > 0 &&
       steps.order(steps.context, G, setup.rampCos, setup.rampSin, w.rampOrderedRe, w.rampOrderedIm) < 0)
     return -1;
-  // Only the wanted phases are transformed back when frames alone are
-  // handed over; the ramp is applied up to the last of them, beyond which
+  // Only the wanted phases are transformed back when the frames alone are
+  // made (no outputs, no write-back); the ramp is applied up to the last of them, beyond which
   // no phase is read.
   const bool framesOnly = outI == nullptr && !setup.writeBack && setup.phaseWanted != nullptr;
   const auto wanted = [&](int32_t k) { return !framesOnly || setup.phaseWanted[k]; };
@@ -229,9 +224,8 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
     const int32_t copyCount = first ? std::min(toEnd, G - M) : std::min(toEnd + M - addCount, B);
     if (P >= 1) {
       const int64_t at = int64_t(c) * P;
-      // Phase k's frame handed over and added onto the outputs.
+      // Phase k's frame added onto the outputs.
       const auto take = [&](int32_t k, const double* re, const double* im) {
-        if (setup.frameHook != nullptr) setup.frameHook(setup.frameContext, k, re, im);
         if (outI == nullptr) return;
         if (grouped) {
           const int32_t slot = k % kFspFrameGroup;

@@ -13,39 +13,36 @@ namespace {
 
 constexpr int kLargestOrder = 24;
 
-// Invariant: with a plan, every buffer belongs to its 2^order points.
+// Invariant: with a plan, the buffer belongs to its 2^order points.
 struct PlanCache {
   std::mutex lock;
   int order = 0;  // 0 = no plan
   IppsFFTSpec_C_32f* spec = nullptr;
-  Ipp8u* work = nullptr;
   // The transform's 2^order complex points, transformed in place: the real
   // parts first for the forward transform, the imaginary parts first for
   // the inverse (the platform runs the inverse on the swapped parts, so
-  // either way the arrays lie as its plan wants them and no copy is made).
+  // either way the arrays lie as its plan wants them: no copy is made, and
+  // the transform needs no work buffer).
   Ipp32f* data = nullptr;
 
-  // Releases the plan and its buffers and forgets them, so that nothing is
+  // Releases the plan and its buffer and forgets them, so that nothing is
   // released twice; false when the platform refused to release the plan.
   bool Release() {
     bool ok = true;
     if (spec != nullptr) ok = ippsFFTFree_C_32f(spec) == ippStsNoErr;
-    for (void* block : {static_cast<void*>(work), static_cast<void*>(data)}) ippsFree(block);
+    ippsFree(data);
     Forget();
     return ok;
   }
 
   bool Make(int newOrder) {
     const int n = 1 << newOrder;
-    int workBytes = 0;
-    if (ippsFFTInitAlloc_C_32f(&spec, newOrder, IPP_FFT_NODIV_BY_ANY, ippAlgHintAccurate) != ippStsNoErr ||
-        ippsFFTGetBufSize_C_32f(spec, &workBytes) != ippStsNoErr) {
+    if (ippsFFTInitAlloc_C_32f(&spec, newOrder, IPP_FFT_NODIV_BY_ANY, ippAlgHintAccurate) != ippStsNoErr) {
       Release();
       return false;
     }
-    work = ippsMalloc_8u(workBytes > 0 ? workBytes : 1);
     data = ippsMalloc_32f(2 * n);
-    if (work == nullptr || data == nullptr) {
+    if (data == nullptr) {
       Release();
       return false;
     }
@@ -54,13 +51,12 @@ struct PlanCache {
   }
 
   // The library may be unloaded and loaded again (a module released and
-  // imported anew): the plan and its buffers go with it.
+  // imported anew): the plan and its buffer go with it.
   ~PlanCache() { Release(); }
 
   void Forget() {
     order = 0;
     spec = nullptr;
-    work = nullptr;
     data = nullptr;
   }
 };
@@ -101,8 +97,8 @@ int32_t fspFftIpp(int32_t n, const double* inRe, const double* inIm, double* out
   Ipp32f* const im = inverse ? cache.data : cache.data + count;
   ippsConvert_64f32f(inRe, re, count);
   ippsConvert_64f32f(inIm, im, count);
-  const IppStatus status = inverse ? ippsFFTInv_CToC_32f(re, im, re, im, cache.spec, cache.work)
-                                   : ippsFFTFwd_CToC_32f(re, im, re, im, cache.spec, cache.work);
+  const IppStatus status = inverse ? ippsFFTInv_CToC_32f(re, im, re, im, cache.spec, nullptr)
+                                   : ippsFFTFwd_CToC_32f(re, im, re, im, cache.spec, nullptr);
   if (status != ippStsNoErr) return -1;
   // The framework's forward transform is divided by N, its inverse unscaled.
   // N is a power of two, so the division is exact: done in double while the

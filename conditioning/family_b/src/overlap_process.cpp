@@ -89,13 +89,11 @@ int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t
 
 namespace {
 
-// Where the block loop puts its frames: added up into outI/outQ, and each
-// handed to the hook when one is given.
+// Where the block loop puts its frames: added up into outI/outQ, or, without
+// outputs, each phase's frame (the wanted ones only) into its own arrays.
 struct FrameOutputs {
   double* outI;
   double* outQ;
-  void (*hook)(void* context, int32_t phase, const double* re, const double* im);
-  void* context;
   const bool* phaseWanted;
   double* const* frameRe;  // the arrays each phase's frame goes into; null: none
   double* const* frameIm;
@@ -110,8 +108,7 @@ int32_t RunBlocks(double* inI, double* inQ, int32_t flags, int32_t phases,
   if (filter != nullptr && filter->shape == nullptr) filter = nullptr;
   const bool search = (flags & kFspCarrierSearch) != 0;
   if (!correction && filter == nullptr && phases < 1 && !search) return 0;
-  if (n > 0 && (inI == nullptr || (phases >= 1 && out.outI == nullptr && out.hook == nullptr &&
-                                   out.frameRe == nullptr)))
+  if (n > 0 && (inI == nullptr || (phases >= 1 && out.outI == nullptr && out.frameRe == nullptr)))
     return -1;
   const int32_t P = phases;
   if (P > 1 && P != st.shiftPhases) {
@@ -149,8 +146,6 @@ int32_t RunBlocks(double* inI, double* inQ, int32_t flags, int32_t phases,
   }
   BlockChecks checks{st, (flags & kFspSkipBlockCheck) == 0};
   setup.check = {AfterBlock, &checks};
-  setup.frameHook = out.hook;
-  setup.frameContext = out.context;
   setup.phaseWanted = out.phaseWanted;
   setup.frameRe = out.frameRe;
   setup.frameIm = out.frameIm;
@@ -163,33 +158,17 @@ int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t
                                 const FspCorrectionSpectrum& correctionSpectrum, const FspFilterState* filter,
                                 int32_t n, double* outI, double* outQ) {
   return RunBlocks(inI, inQ, flags, phases, correctionSpectrum, filter, n,
-                   {outI, outQ, nullptr, nullptr, nullptr, nullptr, nullptr});
-}
-
-namespace {
-
-// One block's frames to the hook or the arrays of `frames`.
-int32_t RunFrame(const double* inI, const double* inQ, int32_t phases, const FspFilterState* filter, int32_t n,
-                 const FrameOutputs& frames) {
-  if (phases < 1 || n > kFspGridSize - 2 * kFspBlockMargin) return -1;
-  // Without write-back the input is only read.
-  return RunBlocks(const_cast<double*>(inI), const_cast<double*>(inQ), 0, phases, FspCorrectionSpectrum{}, filter,
-                   n, frames);
-}
-
-}  // namespace
-
-int32_t fspOverlapProcessFrame(const double* inI, const double* inQ, int32_t phases, const FspFilterState* filter,
-                               int32_t n, FspFrameSink frame, void* context, const bool* phaseWanted) {
-  if (frame == nullptr) return -1;
-  return RunFrame(inI, inQ, phases, filter, n, {nullptr, nullptr, frame, context, phaseWanted, nullptr, nullptr});
+                   {outI, outQ, nullptr, nullptr, nullptr});
 }
 
 int32_t fspOverlapProcessFrameInto(const double* inI, const double* inQ, int32_t phases, const FspFilterState* filter,
                                    int32_t n, double* const* frameRe, double* const* frameIm,
                                    const bool* phaseWanted) {
   if (frameRe == nullptr || frameIm == nullptr) return -1;
-  return RunFrame(inI, inQ, phases, filter, n, {nullptr, nullptr, nullptr, nullptr, phaseWanted, frameRe, frameIm});
+  if (phases < 1 || n > kFspGridSize - 2 * kFspBlockMargin) return -1;
+  // Without write-back the input is only read.
+  return RunBlocks(const_cast<double*>(inI), const_cast<double*>(inQ), 0, phases, FspCorrectionSpectrum{}, filter,
+                   n, {nullptr, nullptr, phaseWanted, frameRe, frameIm});
 }
 
 int32_t fspOverlapProcessCore(const double* inI, const double* inQ, int32_t flags, int32_t phases, int32_t n,

@@ -132,16 +132,6 @@ TEST(FspOverlapProcess, BlocksOutsideARunAreNotInterrupted) {
 }
 
 
-// A block's frames, kept as they are handed over: [phase][G] each part.
-struct KeptFrames {
-  std::vector<std::vector<double>> re, im;
-};
-void KeepFrame(void* context, int32_t phase, const double* re, const double* im) {
-  auto& kept = *static_cast<KeptFrames*>(context);
-  kept.re[phase].assign(re, re + kFspGridSize);
-  kept.im[phase].assign(im, im + kFspGridSize);
-}
-
 // The first elements of the arrays.
 std::vector<double*> Starts(std::vector<std::vector<double>>& arrays) {
   std::vector<double*> starts;
@@ -171,16 +161,17 @@ TEST(FspOverlapProcess, BlockFramesAddUpToTheBlockLoopsOutputs) {
     std::vector<bool> written(static_cast<size_t>(n), false);
     for (int start = 0; start < n; start += kBlock) {
       const int b = std::min(kBlock, n - start);
-      KeptFrames kept{std::vector<std::vector<double>>(phases), std::vector<std::vector<double>>(phases)};
-      ASSERT_EQ(fspOverlapProcessFrame(inI.data() + start, inQ.data() + start, phases, &filter, b, KeepFrame, &kept),
+      std::vector<std::vector<double>> keptRe(phases, std::vector<double>(kFspGridSize)), keptIm = keptRe;
+      ASSERT_EQ(fspOverlapProcessFrameInto(inI.data() + start, inQ.data() + start, phases, &filter, b,
+                                           Starts(keptRe).data(), Starts(keptIm).data()),
                 0);
       for (int index = 0; index < kFspGridSize; ++index) {
         const int t = start - kFspBlockMargin + index;
         if (t < 0 || t >= n) continue;
         for (int k = 0; k < phases; ++k) {
           const size_t at = static_cast<size_t>(t) * phases + k;
-          wantI[at] = written[t] ? wantI[at] + kept.re[k][index] : kept.re[k][index];
-          wantQ[at] = written[t] ? wantQ[at] + kept.im[k][index] : kept.im[k][index];
+          wantI[at] = written[t] ? wantI[at] + keptRe[k][index] : keptRe[k][index];
+          wantQ[at] = written[t] ? wantQ[at] + keptIm[k][index] : keptIm[k][index];
         }
       }
       for (int t = std::max(start - kFspBlockMargin, 0); t < std::min(start + kBlock + kFspBlockMargin, n); ++t)
@@ -193,11 +184,10 @@ TEST(FspOverlapProcess, BlockFramesAddUpToTheBlockLoopsOutputs) {
   }
 }
 
-// Phases left out are neither handed over nor do they change the phases
-// kept: those equal the frames of a run that hands over every phase, also
-// when the last phases are left out (their ramps are not applied). Frames
-// transformed straight into the caller's arrays are the same to the bit, and
-// the arrays of the phases left out are not written.
+// Phases left out do not change the phases kept: those equal the frames of
+// a run of every phase (no wanted set given) to the bit, also when the last
+// phases are left out (their ramps are not applied), and the arrays of the
+// phases left out are not written.
 TEST(FspOverlapProcess, BlockFramesOfTheWantedPhasesOnly) {
   constexpr int kBlock = kFspGridSize - 2 * kFspBlockMargin;
   constexpr int kPhases = 5;
@@ -208,58 +198,43 @@ TEST(FspOverlapProcess, BlockFramesOfTheWantedPhasesOnly) {
     inI[t] = t % 8 == 0 ? (t % 24 == 0 ? 1.0 : -1.0) : 0.0;
     inQ[t] = t % 8 == 0 ? (t % 40 == 0 ? -1.0 : 1.0) : 0.0;
   }
-  KeptFrames all{std::vector<std::vector<double>>(kPhases), std::vector<std::vector<double>>(kPhases)};
-  ASSERT_EQ(fspOverlapProcessFrame(inI.data(), inQ.data(), kPhases, &filter, kBlock, KeepFrame, &all), 0);
+  std::vector<std::vector<double>> allRe(kPhases, std::vector<double>(kFspGridSize)), allIm = allRe;
+  ASSERT_EQ(fspOverlapProcessFrameInto(inI.data(), inQ.data(), kPhases, &filter, kBlock, Starts(allRe).data(),
+                                       Starts(allIm).data()),
+            0);
   const bool wantedSets[][kPhases] = {{false, true, false, false, true},
                                       {true, true, false, false, false},
                                       {false, false, true, false, false},
                                       {true, false, false, false, false},
                                       {true, true, true, true, true}};
   for (const auto& wanted : wantedSets) {
-    KeptFrames some{std::vector<std::vector<double>>(kPhases), std::vector<std::vector<double>>(kPhases)};
-    ASSERT_EQ(fspOverlapProcessFrame(inI.data(), inQ.data(), kPhases, &filter, kBlock, KeepFrame, &some, wanted), 0);
     std::vector<std::vector<double>> intoRe(kPhases, std::vector<double>(kFspGridSize, -7.0)), intoIm = intoRe;
     ASSERT_EQ(fspOverlapProcessFrameInto(inI.data(), inQ.data(), kPhases, &filter, kBlock, Starts(intoRe).data(),
                                          Starts(intoIm).data(), wanted),
               0);
     for (int k = 0; k < kPhases; ++k) {
-      ASSERT_EQ(all.re[k].size(), static_cast<size_t>(kFspGridSize)) << k;
       if (wanted[k]) {
-        EXPECT_EQ(some.re[k], all.re[k]) << k;
-        EXPECT_EQ(some.im[k], all.im[k]) << k;
-        EXPECT_EQ(intoRe[k], all.re[k]) << k;
-        EXPECT_EQ(intoIm[k], all.im[k]) << k;
+        EXPECT_EQ(intoRe[k], allRe[k]) << k;
+        EXPECT_EQ(intoIm[k], allIm[k]) << k;
       } else {
-        EXPECT_TRUE(some.re[k].empty()) << k;
         EXPECT_EQ(intoRe[k], std::vector<double>(kFspGridSize, -7.0)) << k;
         EXPECT_EQ(intoIm[k], std::vector<double>(kFspGridSize, -7.0)) << k;
       }
     }
   }
-  // Every phase into arrays, no wanted set given.
-  std::vector<std::vector<double>> intoRe(kPhases, std::vector<double>(kFspGridSize)), intoIm = intoRe;
-  ASSERT_EQ(fspOverlapProcessFrameInto(inI.data(), inQ.data(), kPhases, &filter, kBlock, Starts(intoRe).data(),
-                                       Starts(intoIm).data()),
-            0);
-  EXPECT_EQ(intoRe, all.re);
-  EXPECT_EQ(intoIm, all.im);
 }
 
 TEST(FspOverlapProcess, BlockFramesRefuseWhatIsNoBlock) {
   std::vector<double> in(2 * kFspGridSize, 1.0);
-  KeptFrames kept{std::vector<std::vector<double>>(2), std::vector<std::vector<double>>(2)};
   const int block = kFspGridSize - 2 * kFspBlockMargin;
-  EXPECT_EQ(fspOverlapProcessFrame(in.data(), nullptr, 2, nullptr, block + 1, KeepFrame, &kept), -1);
-  EXPECT_EQ(fspOverlapProcessFrame(in.data(), nullptr, 0, nullptr, block, KeepFrame, &kept), -1);
-  EXPECT_EQ(fspOverlapProcessFrame(in.data(), nullptr, 2, nullptr, block, nullptr, nullptr), -1);
-  EXPECT_EQ(fspOverlapProcessFrame(nullptr, nullptr, 2, nullptr, block, KeepFrame, &kept), -1);
-  double frame[kFspGridSize];
-  double* frames[2] = {frame, frame};
+  std::vector<double> frame(kFspGridSize, kSentinel);
+  double* frames[2] = {frame.data(), frame.data()};
   EXPECT_EQ(fspOverlapProcessFrameInto(in.data(), nullptr, 2, nullptr, block + 1, frames, frames), -1);
   EXPECT_EQ(fspOverlapProcessFrameInto(in.data(), nullptr, 0, nullptr, block, frames, frames), -1);
   EXPECT_EQ(fspOverlapProcessFrameInto(in.data(), nullptr, 2, nullptr, block, nullptr, frames), -1);
   EXPECT_EQ(fspOverlapProcessFrameInto(in.data(), nullptr, 2, nullptr, block, frames, nullptr), -1);
-  EXPECT_TRUE(kept.re[0].empty());
+  EXPECT_EQ(fspOverlapProcessFrameInto(nullptr, nullptr, 2, nullptr, block, frames, frames), -1);
+  EXPECT_EQ(frame, std::vector<double>(kFspGridSize, kSentinel));
 }
 
 // Tones of amplitude a at bin (on the 2048-point grid) from sample start to end.

@@ -1,9 +1,11 @@
 #include "radix2_passes.h"
 
 #include "conditioning/radix2.h"
+#include "conditioning/radix2_vectors.h"
 
 #include "radix2_layout.h"
-#include "radix2_vectors.h"
+
+#include "cpu/features.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -378,7 +380,7 @@ __attribute__((target("avx2"))) void AllPassesAvx2(int32_t size, double* re, dou
 // null: copied out of the table here.
 void AllPasses(int32_t size, double* re, double* im, double* workRe, double* workIm, bool inverse,
                const double* sine, int32_t shift, const Twiddles* prepared) {
-  if (HasAvx2())
+  if (cpu::HasAvx2())
     AllPassesAvx2(size, re, im, workRe, workIm, inverse, sine, shift, prepared);
   else
     AllPassesBaseline(size, re, im, workRe, workIm, inverse, sine, shift, prepared);

@@ -1,7 +1,10 @@
 #include "radix2_reorder.h"
 
+#include "conditioning/radix2_vectors.h"
+
 #include "radix2_layout.h"
-#include "radix2_vectors.h"
+
+#include "cpu/features.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -116,7 +119,7 @@ void BitReverseSwap(int32_t size, double* re, double* im, const int32_t* bitReve
   const bool overlap = Overlap(size, re, im);
   // A table that is the bit reversal has swaps that commute: the
   // permutation is the same whatever order they run in.
-  if (size >= kMinTiledSize && (size & (size - 1)) == 0 && !overlap && HasAvx2() &&
+  if (size >= kMinTiledSize && (size & (size - 1)) == 0 && !overlap && cpu::HasAvx2() &&
       ReverseBothByTilesAvx2(size, re, im, bitReverse))
     return;
   if (size >= kMinSplitSize && !overlap && Aliased4K(re, im)) {

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "code_domain.h"
+#include "cpu/features.h"
 #include "fine_alignment.h"
 #include "fsp/iq_routines.h"
 #include "uplink_build.h"
@@ -131,8 +132,7 @@ __attribute__((target("avx2"))) void CoherenceMetricsAvx2(const double* chipsI, 
 
 void coherenceMetrics(const double* chipsI, const double* chipsQ, const uint8_t* codeI, const uint8_t* codeQ,
                       int32_t w, double meanPower, double* metric) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2)
+  if (cpu::HasAvx2())
     CoherenceMetricsAvx2(chipsI, chipsQ, codeI, codeQ, w, meanPower, metric);
   else
     CoherenceMetricsBaseline(chipsI, chipsQ, codeI, codeQ, w, meanPower, metric);

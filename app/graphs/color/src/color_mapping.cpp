@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include "cpu/features.h"
 #include "tavik/peak_search.h"
 #include "tavik/rounding.h"
 
@@ -153,8 +154,7 @@ bool MapByFactor(double start, double factor, const double* values, const int32_
   int i = 0;
   bool close = false;
 #if defined(__SSE2__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  close = avx2 ? MapEightsAvx2(start, factor, values, mask, count, out)
+  close = cpu::HasAvx2() ? MapEightsAvx2(start, factor, values, mask, count, out)
                : MapEightsSse2(start, factor, values, mask, count, out);
   i = count / 8 * 8;
 #endif

@@ -78,30 +78,25 @@ struct FspOverlapAddSetup {
   void (*spectrumHook)(void* context, const double* re, const double* im);
   void* spectrumContext;
   FspBlockCheck check;
-  // Called with each phase's whole frame of G values (phase 0 first, the
-  // frame's index 0 at record time s - M for the block starting at s) before
-  // it is added onto the outputs; null for none. With it set, outI may be
-  // null: the frames are then only handed over.
-  void (*frameHook)(void* context, int32_t phase, const double* re, const double* im);
-  void* frameContext;
-  // With a frame hook, no outputs and no write-back: only the phases k with
-  // phaseWanted[k] set are transformed back and handed over (every phase's
-  // ramp up to the last wanted one is still applied, so a wanted phase's
-  // frame is the same to the bit); null: all.
+  // With no outputs and no write-back: only the phases k with
+  // phaseWanted[k] set are transformed back (every phase's ramp up to the
+  // last wanted one is still applied, so a wanted phase's frame is the same
+  // to the bit); null: all.
   const bool* phaseWanted;
-  // Optional, with no outputs and no write-back: phase k's frame is
-  // transformed back straight into frameRe[k] and frameIm[k] (G values
-  // each, apart from every other array), for the wanted phases only, and
-  // handed over from there; null: into the work arrays.
+  // Optional, with no outputs and no write-back: phase k's whole frame of G
+  // values (its index 0 at record time s - M for the block starting at s)
+  // is transformed back straight into frameRe[k] and frameIm[k] (G values
+  // each, apart from every other array), for the wanted phases only; null:
+  // into the work arrays.
   double* const* frameRe;
   double* const* frameIm;
 };
 
 // Runs the engine over n samples of inI/inQ (inQ null: zero Q input, and
 // only inI is written back). With P >= 1, outI (and outQ unless null)
-// receive n P samples; they need no clearing (outI may be null with a frame
-// hook: nothing is written then). Result 0 (also for n <= 0,
-// nothing done); -1 when the check stopped the run (outputs and write-back
+// receive n P samples; they need no clearing (outI may be null: nothing is
+// added up then, the frames go only to frameRe/frameIm). Result 0 (also for
+// n <= 0, nothing done); -1 when the check stopped the run (outputs and write-back
 // complete up to that block) or the transform failed.
 int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ, int32_t n, double* outI,
                       double* outQ);

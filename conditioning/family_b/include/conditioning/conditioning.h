@@ -206,23 +206,18 @@ struct FspCorrectionSpectrum {
 int32_t fspOverlapProcessBlocks(double* inI, double* inQ, int32_t flags, int32_t phases,
                                 const FspCorrectionSpectrum& correction, const FspFilterState* filter, int32_t n,
                                 double* outI, double* outQ);
-// Receives a block's frame of one interpolation phase: kFspGridSize values,
-// index 0 at kFspBlockMargin samples before the block's first sample.
-using FspFrameSink = void (*)(void* context, int32_t phase, const double* re, const double* im);
 // One block of n <= kFspGridSize - 2 kFspBlockMargin samples through the
 // block loop with the given filter and P >= 1 phases (no correction, flags
-// 0 otherwise): each phase's whole frame goes to frame(context, k, re, im),
-// k = 0 .. P - 1 (only those with phaseWanted[k] set unless it is null),
-// nothing is added up. These are the frames the block loop of
-// fspOverlapProcessBlocks adds for a block with the same samples, to the
-// bit, so a caller can keep a block's frames for several overlapping runs.
-// Result as fspOverlapProcessBlocks; -1 without a sink, P < 1 or n too long.
-int32_t fspOverlapProcessFrame(const double* inI, const double* inQ, int32_t phases, const FspFilterState* filter,
-                               int32_t n, FspFrameSink frame, void* context, const bool* phaseWanted = nullptr);
-// As fspOverlapProcessFrame, each frame transformed back straight into
-// frameRe[k] and frameIm[k] (kFspGridSize values each, apart from the input
-// and from each other) rather than handed over: the same frames to the bit,
-// without a copy. The arrays of phases left out are not written.
+// 0 otherwise): each phase's whole frame, kFspGridSize values with index 0
+// at kFspBlockMargin samples before the block's first sample, is
+// transformed back straight into frameRe[k] and frameIm[k], k = 0 .. P - 1
+// (arrays apart from the input and from each other; only the phases with
+// phaseWanted[k] set unless it is null, the arrays of phases left out are
+// not written), and nothing is added up. These are the frames the block
+// loop of fspOverlapProcessBlocks adds for a block with the same samples, to
+// the bit, so a caller can keep a block's frames for several overlapping
+// runs. Result as fspOverlapProcessBlocks; -1 without the arrays, P < 1 or
+// n too long.
 int32_t fspOverlapProcessFrameInto(const double* inI, const double* inQ, int32_t phases, const FspFilterState* filter,
                                    int32_t n, double* const* frameRe, double* const* frameIm,
                                    const bool* phaseWanted = nullptr);

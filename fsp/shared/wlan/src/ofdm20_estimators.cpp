@@ -12,8 +12,9 @@
 
 #include "conditioning/fft_radix2.h"
 #include "conditioning/radix2.h"
-#include "fsp/shared/wlan/ofdm20_receiver.h"
+#include "cpu/features.h"
 #include "fsp/atan2_batch.h"
+#include "fsp/shared/wlan/ofdm20_receiver.h"
 
 namespace fsp::wlan {
 
@@ -88,7 +89,7 @@ struct ComplexScratch {
 // them, unless switched off. Read by every receiver on any thread, written
 // only by the switch: an atomic, read without ordering.
 std::atomic<bool>& WideRegisterSwitch() {
-  static std::atomic<bool> on{__builtin_cpu_supports("avx") != 0};
+  static std::atomic<bool> on{cpu::HasAvx()};
   return on;
 }
 
@@ -103,7 +104,7 @@ double Wrap(double d, double about) {
 }  // namespace
 
 void Ofdm20Receiver::UseWideRegisters(bool on) {
-  WideRegisterSwitch().store(on && __builtin_cpu_supports("avx"), std::memory_order_relaxed);
+  WideRegisterSwitch().store(on && cpu::HasAvx(), std::memory_order_relaxed);
 }
 
 void Ofdm20Receiver::Resample(double t, int32_t count, Complex* out) const {

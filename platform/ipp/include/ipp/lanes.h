@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "cpu/features.h"
+
 namespace ipp_lanes {
 
 // kBytes bytes of lanes: 16 (SSE, every x86-64) or 32 (AVX, only inside
@@ -86,8 +88,7 @@ __attribute__((target("avx"))) int WideBlocksOfSums(const T* h, int len, const T
 // results to the bit: AVX has no fused multiply-add), else SSE's.
 template <int kStep, typename T>
 int RunOfBlocks(const T* h, int len, const T* x, T* out, int count) {
-  static const bool wide = __builtin_cpu_supports("avx");
-  return wide ? WideBlocksOfSums<kStep>(h, len, x, out, count) : BlocksOfSums<kStep, T, 16>(h, len, x, out, count);
+  return cpu::HasAvx() ? WideBlocksOfSums<kStep>(h, len, x, out, count) : BlocksOfSums<kStep, T, 16>(h, len, x, out, count);
 }
 
 }  // namespace ipp_lanes

@@ -1,9 +1,10 @@
 #pragma once
 
 // Four doubles in one register and the few operations the radix-2 pieces
-// need on them, in GCC's vector extension, for code compiled for AVX2 and
-// chosen at run time (HasAvx2): without AVX the compiler takes such vectors
-// apart through memory. Every arithmetic operation works on each lane
+// and the overlap-add group accumulation need on them, in GCC's vector
+// extension, for code compiled for AVX (AVX2 for the radix-2 pieces) and
+// chosen at run time (cpu/features.h): without AVX the compiler takes such
+// vectors apart through memory. Every arithmetic operation works on each lane
 // alone, so a lane computes exactly what scalar code computes.
 
 #include <cstdint>
@@ -12,11 +13,6 @@ namespace fsp::radix2 {
 
 typedef double Quad __attribute__((vector_size(32)));
 typedef long long QuadMask __attribute__((vector_size(32)));
-
-inline bool HasAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-}
 
 [[gnu::always_inline]] inline void LoadQuad(Quad& v, const double* p) { __builtin_memcpy(&v, p, sizeof v); }
 
