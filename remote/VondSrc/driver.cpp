@@ -145,14 +145,10 @@ void Driver::ClearHistory() {
   historyCount_ = 0;
 }
 
-bool Driver::WaitForControlOrMarker(DriverMsg& message) {
-  while (TakeControlEvent(message)) {
-    if (!message.IsMarker()) return true;
-    const int32_t marker = message.GetMarker();
-    message.SetKind(DriverMsg::kEmpty);
-    ReleaseResponseData(marker, nullptr);
-  }
-  return false;
+void Driver::ReleaseTakenMarker(DriverMsg& message) {
+  const int32_t marker = message.GetMarker();
+  message.SetKind(DriverMsg::kEmpty);
+  ReleaseResponseData(marker, nullptr);
 }
 
 void Driver::CheckWrite(const char* data, int length) const {

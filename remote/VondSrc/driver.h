@@ -122,8 +122,16 @@ class Driver : public StatusByteSink {
   void ClearHistory();
 
   // Takes control events until one that is not a marker (true, in message);
-  // markers are released on the way. False when none is pending.
-  bool WaitForControlOrMarker(DriverMsg& message);
+  // markers are released on the way. False when none is pending. Inline, so
+  // that a driver whose TakeControlEvent is final looks without a virtual
+  // call on itself.
+  bool WaitForControlOrMarker(DriverMsg& message) {
+    while (TakeControlEvent(message)) {
+      if (!message.IsMarker()) return true;
+      ReleaseTakenMarker(message);
+    }
+    return false;
+  }
 
   int Value() const { return value_; }
   int32_t MarkerCounter() const { return markerCounter_; }
@@ -141,6 +149,8 @@ class Driver : public StatusByteSink {
  private:
   void Fetch();
   bool TakeLookAheadEvent(DriverMsg& message);
+  // Empties the marker message and releases the values it tags.
+  void ReleaseTakenMarker(DriverMsg& message);
   void RecordHistory(uint8_t byte);
   // RecordHistory for each of count bytes, oldest first.
   void RecordHistoryRun(const uint8_t* bytes, int count);

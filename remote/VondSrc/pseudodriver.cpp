@@ -34,7 +34,7 @@ int32_t PseudoDriver::TakeMarker() {
   return markers_[oldest];
 }
 
-bool PseudoDriver::TakeControlEvent(DriverMsg& message) {
+bool PseudoDriver::LookForControlEvent(DriverMsg& message) {
   if (Driver::TakeControlEvent(message)) return true;
   // A marker of the primary tags the primary's retained values: release them
   // there, not among this driver's own.
@@ -48,6 +48,8 @@ bool PseudoDriver::TakeControlEvent(DriverMsg& message) {
   message.SetMarker(TakeMarker());
   return true;
 }
+
+bool PseudoDriver::TakeControlEvent(DriverMsg& message) { return LookForControlEvent(message); }
 
 void PseudoDriver::NextMessage(DriverMsg& message) {
   if (WaitForControlOrMarker(message)) return;

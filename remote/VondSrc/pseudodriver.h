@@ -33,7 +33,8 @@ class PseudoDriver : public SecondaryDriver {
   // Queues the marker on its own input; at most two may be pending.
   void SendMarker(int32_t value) override;
   // Its own look-ahead, the primary's control events, then a pending marker.
-  bool TakeControlEvent(DriverMsg& message) override;
+  // Final: the looks before each read of the source call it directly.
+  bool TakeControlEvent(DriverMsg& message) final;
   void NextMessage(DriverMsg& message) override;
   int ReadRaw(uint8_t* buffer, int maxLength, const uint8_t* classTable, unsigned classMask,
               bool acceptAll, DriverMsg& message) override;
@@ -44,6 +45,9 @@ class PseudoDriver : public SecondaryDriver {
   void WaitControlEvent(DriverMsg& message) override;
   void DeviceClearDone() override;
   void EndProgramMessage() override {}
+  // The primary's; final, so that the characters read here take it without
+  // a virtual call on this driver.
+  int32_t CharAttribute() final { return Primary()->CharAttribute(); }
   // Clears the arbitrary-ASCII flag and writes the escape form of the end of
   // a response: backslash, "n", backslash, "&EOI", LF.
   void EndResponse() override;
@@ -67,10 +71,14 @@ class PseudoDriver : public SecondaryDriver {
 
  private:
   int32_t TakeMarker();
+  // The body of TakeControlEvent, inline in the reads that look first (this
+  // and the other inline helpers are defined and used in the driver's source
+  // only).
+  [[gnu::always_inline]] inline bool LookForControlEvent(DriverMsg& message);
   // NextMessage once the control events were looked at: a pending marker,
   // the stored end after a device clear, a pushed-back message, the source.
   void NextQueuedMessage(DriverMsg& message);
-  int ReadSourceByte();
+  [[gnu::always_inline]] inline int ReadSourceByte();
   void UnreadSourceByte(int byte);
   // A source byte that is a character of the data and no event or escape.
   bool StandsForItself(int byte) const { return raw_ || !kEventBytes[byte & 0xFF]; }
@@ -88,8 +96,8 @@ class PseudoDriver : public SecondaryDriver {
   // maxLength; the first other byte stays in the source, except a refused
   // byte of the source in memory that stands for itself: that one is taken
   // and given in stop (else -1).
-  int ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* classTable, unsigned classMask,
-                     bool acceptAll, int& stop);
+  [[gnu::always_inline]] inline int ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* classTable,
+                                                   unsigned classMask, bool acceptAll, int& stop);
   void ReadFromSource(DriverMsg& message);
   void ReadEscape(DriverMsg& message, int32_t origin);
 
