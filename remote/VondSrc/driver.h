@@ -133,6 +133,9 @@ class Driver : public StatusByteSink {
     return false;
   }
 
+  // Empties the marker message and releases the values it tags.
+  void ReleaseTakenMarker(DriverMsg& message);
+
   int Value() const { return value_; }
   int32_t MarkerCounter() const { return markerCounter_; }
 
@@ -149,11 +152,9 @@ class Driver : public StatusByteSink {
  private:
   void Fetch();
   bool TakeLookAheadEvent(DriverMsg& message);
-  // Empties the marker message and releases the values it tags.
-  void ReleaseTakenMarker(DriverMsg& message);
-  void RecordHistory(uint8_t byte);
+  [[gnu::always_inline]] inline void RecordHistory(uint8_t byte);
   // RecordHistory for each of count bytes, oldest first.
-  void RecordHistoryRun(const uint8_t* bytes, int count);
+  [[gnu::always_inline]] inline void RecordHistoryRun(const uint8_t* bytes, int count);
   void ForgetNewestHistory();
 
   int value_;

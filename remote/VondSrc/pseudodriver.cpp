@@ -34,23 +34,6 @@ int32_t PseudoDriver::TakeMarker() {
   return markers_[oldest];
 }
 
-bool PseudoDriver::LookForControlEvent(DriverMsg& message) {
-  if (Driver::TakeControlEvent(message)) return true;
-  // A marker of the primary tags the primary's retained values: release them
-  // there, not among this driver's own.
-  while (Primary()->TakeControlEvent(message)) {
-    if (!message.IsMarker()) return true;
-    const int32_t marker = message.GetMarker();
-    message.SetKind(DriverMsg::kEmpty);
-    Primary()->ReleaseResponseData(marker, nullptr);
-  }
-  if (markerCount_ == 0) return false;
-  message.SetMarker(TakeMarker());
-  return true;
-}
-
-bool PseudoDriver::TakeControlEvent(DriverMsg& message) { return LookForControlEvent(message); }
-
 void PseudoDriver::NextMessage(DriverMsg& message) {
   if (WaitForControlOrMarker(message)) return;
   NextQueuedMessage(message);

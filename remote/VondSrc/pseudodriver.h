@@ -33,8 +33,20 @@ class PseudoDriver : public SecondaryDriver {
   // Queues the marker on its own input; at most two may be pending.
   void SendMarker(int32_t value) override;
   // Its own look-ahead, the primary's control events, then a pending marker.
-  // Final: the looks before each read of the source call it directly.
-  bool TakeControlEvent(DriverMsg& message) final;
+  // Final and inline: the looks before each read of the source take it
+  // without a call.
+  bool TakeControlEvent(DriverMsg& message) final {
+    if (Driver::TakeControlEvent(message)) return true;
+    // A marker of the primary tags the primary's retained values: they are
+    // released there, not among this driver's own.
+    while (Primary()->TakeControlEvent(message)) {
+      if (!message.IsMarker()) return true;
+      Primary()->ReleaseTakenMarker(message);
+    }
+    if (markerCount_ == 0) return false;
+    message.SetMarker(TakeMarker());
+    return true;
+  }
   void NextMessage(DriverMsg& message) override;
   int ReadRaw(uint8_t* buffer, int maxLength, const uint8_t* classTable, unsigned classMask,
               bool acceptAll, DriverMsg& message) override;
@@ -71,13 +83,11 @@ class PseudoDriver : public SecondaryDriver {
 
  private:
   int32_t TakeMarker();
-  // The body of TakeControlEvent, inline in the reads that look first (this
-  // and the other inline helpers are defined and used in the driver's source
-  // only).
-  [[gnu::always_inline]] inline bool LookForControlEvent(DriverMsg& message);
+  // This and the other inline helpers are defined and used in the driver's
+  // source only.
   // NextMessage once the control events were looked at: a pending marker,
   // the stored end after a device clear, a pushed-back message, the source.
-  void NextQueuedMessage(DriverMsg& message);
+  [[gnu::always_inline]] inline void NextQueuedMessage(DriverMsg& message);
   [[gnu::always_inline]] inline int ReadSourceByte();
   void UnreadSourceByte(int byte);
   // A source byte that is a character of the data and no event or escape.
@@ -98,7 +108,7 @@ class PseudoDriver : public SecondaryDriver {
   // and given in stop (else -1).
   [[gnu::always_inline]] inline int ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* classTable,
                                                    unsigned classMask, bool acceptAll, int& stop);
-  void ReadFromSource(DriverMsg& message);
+  [[gnu::always_inline]] inline void ReadFromSource(DriverMsg& message);
   void ReadEscape(DriverMsg& message, int32_t origin);
 
   DriverMsg storedEof_ = DriverMsg::MakeEvent(DriverMsg::kEndOfFile);
