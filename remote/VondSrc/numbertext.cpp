@@ -114,6 +114,39 @@ bool ConvertScaledNumber(const char* begin, const char* end, double& value) {
   return true;
 }
 
+// The exponential form of a whole number of magnitude 1 to 10^15 - 1: it has
+// at most 15 significant digits, so the 15 that the general form rounds to
+// are its own digits exactly, and its text is that of the general form.
+// Returns 0 for any other value.
+int FormatWholeExponential(double value, char* buffer) {
+  constexpr double kLimit = 1e15;
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1.0 && magnitude < kLimit) || magnitude != std::trunc(magnitude)) return 0;
+  char digits[16] = {};
+  const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(magnitude));
+  const int count = static_cast<int>(written.ptr - digits);
+  int significant = count;
+  while (significant > 1 && digits[significant - 1] == '0') --significant;
+  char* end = buffer;
+  if (value < 0) *end++ = '-';
+  *end++ = digits[0];
+  *end++ = '.';
+  if (significant == 1) {
+    *end++ = '0';
+  } else {
+    std::memcpy(end, digits + 1, static_cast<std::size_t>(significant - 1));
+    end += significant - 1;
+  }
+  // The exponent is 0 to 14: two digits at most, written as three.
+  const int exponent = count - 1;
+  *end++ = 'E';
+  *end++ = '+';
+  *end++ = '0';
+  *end++ = static_cast<char>('0' + exponent / 10);
+  *end++ = static_cast<char>('0' + exponent % 10);
+  return static_cast<int>(end - buffer);
+}
+
 }  // namespace
 
 void AcceptNrfText(char* text, int& length, EeInfo& info) {
@@ -206,6 +239,7 @@ bool ConvertNrfText(const char* text, int length, double& value) {
 }
 
 int FormatExponential(double value, char* buffer) {
+  if (const int length = FormatWholeExponential(value, buffer); length > 0) return length;
   // Built in place: mantissa, then the exponent after the trimmed mantissa.
   char* const limit = buffer + kNumberTextCapacity;
   const auto result = std::to_chars(buffer, limit, ScpiFinite(value), std::chars_format::scientific, 14);
