@@ -20,6 +20,13 @@ int HexValue(int c) {
 PseudoDriver::PseudoDriver(Driver* primary, int value, bool raw, bool endOnClear)
     : SecondaryDriver(primary, value), raw_(raw), endOnClear_(endOnClear) {}
 
+void PseudoDriver::SetMemorySource(const uint8_t* data, int size) {
+  VOND_ASSERT(data != nullptr && size >= 0);
+  memory_ = data;
+  memorySize_ = size;
+  memoryPosition_ = 0;
+}
+
 void PseudoDriver::SendMarker(int32_t value) {
   VOND_ASSERT(markerCount_ < kMarkerCapacity);
   markers_[markerWrite_] = value;
@@ -132,7 +139,7 @@ void PseudoDriver::CheckInvariants() const {
 
 int PseudoDriver::ReadSourceByte() {
   if (ungetCount_ > 0) return unget_[--ungetCount_];
-  const int byte = NextByte();
+  const int byte = memory_ != nullptr ? NextMemoryByte() : NextByte();
   VOND_ASSERT(byte >= -1 && byte <= 255);
   return byte;
 }
@@ -146,10 +153,10 @@ int PseudoDriver::ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* 
                                  bool acceptAll, int& stop) {
   stop = -1;
   int stored = 0;
-  if (ungetCount_ == 0) {
+  if (ungetCount_ == 0 && memory_ != nullptr) {
     // A source in memory is scanned where it lies.
-    const uint8_t* source = nullptr;
-    const int available = SourceInMemory(source);
+    const uint8_t* source = memory_ + memoryPosition_;
+    const int available = memorySize_ - memoryPosition_;
     if (available > 0) {
       const int limit = available < maxLength ? available : maxLength;
       // The run is found first and copied after, so that nothing read in
@@ -170,10 +177,10 @@ int PseudoDriver::ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* 
       for (int i = 0; i < stored; ++i) buffer[i] = source[i];
       if (stored < limit && StandsForItself(source[stored])) {
         stop = source[stored];
-        SkipSource(stored + 1);
+        memoryPosition_ += stored + 1;
         return stored;
       }
-      SkipSource(stored);
+      memoryPosition_ += stored;
       if (stored < limit || stored == maxLength) return stored;
     }
   }

@@ -68,18 +68,19 @@ class PseudoDriver : public SecondaryDriver {
   void WriteDirect(const char* data, int length) override;
   void CheckInvariants() const override;
 
-  // The next source byte 0..255, or -1 at the end of the source.
+  // The next source byte 0..255, or -1 at the end of the source. Not called
+  // for a source in memory (SetMemorySource).
   virtual int NextByte() = 0;
 
  protected:
-  // The source bytes not yet read that lie in memory in one piece: their
-  // start in data and their number (0 when the source has none at hand).
-  virtual int SourceInMemory(const uint8_t*& data) {
-    data = nullptr;
-    return 0;
-  }
-  // Passes over count bytes of that piece, as count calls of NextByte would.
-  virtual void SkipSource(int /*count*/) {}
+  // Makes the source the size bytes at data, which must outlive the driver:
+  // they are read where they lie, runs of plain bytes scanned in place,
+  // instead of through NextByte. Given before the first read.
+  void SetMemorySource(const uint8_t* data, int size);
+  // The bytes of the source in memory read so far.
+  int MemoryPosition() const { return memoryPosition_; }
+  // The next byte of the source in memory 0..255, or -1 at its end.
+  int NextMemoryByte() { return memoryPosition_ < memorySize_ ? memory_[memoryPosition_++] : -1; }
 
  private:
   int32_t TakeMarker();
@@ -104,13 +105,16 @@ class PseudoDriver : public SecondaryDriver {
   }();
   // Source bytes that stand for themselves and are accepted, up to
   // maxLength; the first other byte stays in the source, except a refused
-  // byte of the source in memory that stands for itself: that one is taken
+  // byte of a source in memory that stands for itself: that one is taken
   // and given in stop (else -1).
   [[gnu::always_inline]] inline int ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* classTable,
                                                    unsigned classMask, bool acceptAll, int& stop);
   [[gnu::always_inline]] inline void ReadFromSource(DriverMsg& message);
   void ReadEscape(DriverMsg& message, int32_t origin);
 
+  const uint8_t* memory_ = nullptr;
+  int memorySize_ = 0;
+  int memoryPosition_ = 0;
   DriverMsg storedEof_ = DriverMsg::MakeEvent(DriverMsg::kEndOfFile);
   DriverMsg pushBack_[kPushBackCapacity];
   int pushBackCount_ = 0;
