@@ -82,7 +82,9 @@ class Driver : public StatusByteSink {
     return lookAhead_;
   }
   // Fetches while the look-ahead is white space.
-  void SkipWhite();
+  void SkipWhite() {
+    while (Current().IsWhite()) Consume();
+  }
   // Fetches until the look-ahead is an event, a terminator or a stream end;
   // then clears the arbitrary-ASCII flag.
   void SkipToEndOfMessage();
@@ -94,7 +96,11 @@ class Driver : public StatusByteSink {
   // When the look-ahead (fetched if needed) is a driver event rather than a
   // character, terminator or stream end: takes it into info as the error,
   // consumes it and answers true. Otherwise leaves both alone.
-  bool ConsumeEvent(EeInfo& info);
+  bool ConsumeEvent(EeInfo& info) {
+    if (!Current().IsControl()) return false;
+    TakeEvent(info);
+    return true;
+  }
   // Moves the look-ahead (fetched if needed) into message; never a marker.
   void Take(DriverMsg& message);
   // Pushes the look-ahead back to the device; false when it cannot take it.
@@ -151,6 +157,8 @@ class Driver : public StatusByteSink {
 
  private:
   void Fetch();
+  // ConsumeEvent's taking of the event in the look-ahead.
+  void TakeEvent(EeInfo& info);
   bool TakeLookAheadEvent(DriverMsg& message);
   [[gnu::always_inline]] inline void RecordHistory(uint8_t byte);
   // RecordHistory for each of count bytes, oldest first.

@@ -58,6 +58,7 @@ int32_t DtoList::CollectUnique(std::array<BaseDto*, kCapacity>& table) const {
 }
 
 void DtoList::ReleaseAll() {
+  if (count_ == 0) return;
   // Collect first: releasing a transient object deletes it.
   std::array<BaseDto*, kCapacity> unique;
   const int32_t n = CollectUnique(unique);
