@@ -53,28 +53,12 @@ double ScpiFinite(double value) {
   return value;
 }
 
-// The most common parameter, a plain whole number ("1", "-32") of at most
-// 15 digits, needs no general conversion: every such number is a double
-// exactly, the value from_chars would give. Anything else is left to it.
-bool ConvertWholeNumber(const char* begin, const char* end, double& value) {
-  constexpr std::ptrdiff_t kExactDigits = 15;
-  const bool negative = begin != end && *begin == '-';
-  const char* digit = negative ? begin + 1 : begin;
-  if (digit == end || end - digit > kExactDigits) return false;
-  int64_t whole = 0;
-  for (; digit != end; ++digit) {
-    if (!IsDecimal(*digit)) return false;
-    whole = whole * 10 + (*digit - '0');
-  }
-  value = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
-  return true;
-}
-
-// A mantissa of at most 15 digits with a point and an exponent ("1E9",
-// "2.5", "-1.25E-3") whose scale lies within 10^+-22: mantissa and power of
-// ten are both doubles exactly, so one multiplication or division rounds
-// the exact value once, to the double nearest it, the value from_chars
-// gives. Any other text is left to it.
+// A mantissa of at most 15 digits, with or without a point and an exponent
+// ("1", "-32", "1E9", "2.5", "-1.25E-3"), whose scale lies within 10^+-22:
+// mantissa and power of ten are both doubles exactly, so one multiplication
+// or division rounds the exact value once, to the double nearest it, the
+// value from_chars gives (a whole number is its mantissa times 1, exact).
+// Any other text is left to it.
 bool ConvertScaledNumber(const char* begin, const char* end, double& value) {
   constexpr int kExactDigits = 15;
   constexpr int kExactPowers = 22;
@@ -219,7 +203,6 @@ bool ConvertNrfText(const char* text, int length, double& value) {
   const char* end = text + length;
   // from_chars takes no plus sign.
   if (begin != end && *begin == '+') ++begin;
-  if (ConvertWholeNumber(begin, end, value)) return true;
   if (ConvertScaledNumber(begin, end, value)) return true;
   double converted = 0.0;
   const auto [stop, error] = std::from_chars(begin, end, converted, std::chars_format::general);
