@@ -105,12 +105,21 @@ bool ConvertScaledNumber(const char* begin, const char* end, double& value) {
 int FormatWholeExponential(double value, char* buffer) {
   constexpr double kLimit = 1e15;
   const double magnitude = std::fabs(value);
-  if (!(magnitude >= 1.0 && magnitude < kLimit) || magnitude != std::trunc(magnitude)) return 0;
+  if (!(magnitude >= 1.0 && magnitude < kLimit)) return 0;
+  // In this range the conversion truncates exactly: equal when whole.
+  uint64_t whole = static_cast<uint64_t>(magnitude);
+  if (static_cast<double>(whole) != magnitude) return 0;
+  // The trailing zeros are dropped from the number before its digits are
+  // written (whole is at least 1).
+  int zeros = 0;
+  while (whole % 10 == 0) {
+    whole /= 10;
+    ++zeros;
+  }
   char digits[16] = {};
-  const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(magnitude));
-  const int count = static_cast<int>(written.ptr - digits);
-  int significant = count;
-  while (significant > 1 && digits[significant - 1] == '0') --significant;
+  const auto written = std::to_chars(digits, digits + sizeof digits, whole);
+  const int significant = static_cast<int>(written.ptr - digits);
+  const int count = significant + zeros;
   char* end = buffer;
   if (value < 0) *end++ = '-';
   *end++ = digits[0];
