@@ -84,8 +84,8 @@ class PseudoDriver : public SecondaryDriver {
 
  private:
   int32_t TakeMarker();
-  // This and the other inline helpers are defined and used in the driver's
-  // source only.
+  // (The inline helpers below are defined and used in the driver's source
+  // only.)
   // NextMessage once the control events were looked at: a pending marker,
   // the stored end after a device clear, a pushed-back message, the source.
   [[gnu::always_inline]] inline void NextQueuedMessage(DriverMsg& message);
