@@ -13,20 +13,12 @@ class BufferDriver : public PseudoDriver {
   // length means the length of the NUL-terminated text.
   BufferDriver(Driver* primary, const char* data, int length, bool raw, bool endOnClear);
 
-  int NextByte() override;
+  // The text is the driver's source in memory.
+  int NextByte() override { return NextMemoryByte(); }
   // Dropped: nothing written reaches any output.
   void PutChar(char /*c*/) override {}
   // The argument checks only: every byte would be dropped.
   void Write(const char* data, int length) override { CheckWrite(data, length); }
-
- protected:
-  int SourceInMemory(const uint8_t*& data) override;
-  void SkipSource(int count) override;
-
- private:
-  const char* data_;
-  int size_;
-  int position_ = 0;
 };
 
 }  // namespace vond

@@ -1,7 +1,6 @@
 #include "commandcontext.h"
 
 #include <array>
-#include <cctype>
 #include <cstdio>
 
 #include "assertfailed.h"
@@ -10,6 +9,7 @@
 #include "driverMsg.h"
 #include "dtopool.h"
 #include "errorcontext.h"
+#include "headercharclass.h"
 #include "keyworddef.h"
 #include "parsetree.h"
 #include "statushand.h"
@@ -53,7 +53,8 @@ void ResetHook() {}
 bool StartsHeader(const DriverMsg& message) {
   if (!message.IsChar()) return false;
   const char c = message.GetChar();
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == ':' || c == '*';
+  // The class table's letters and digits: the 7-bit ones isalnum takes.
+  return HasCharClass(c, kClassLetter | kClassDigit) || c == ':' || c == '*';
 }
 
 // The number of suffix instances of a header path without an instance

@@ -38,10 +38,10 @@ void Driver::ReleaseResponseData(int32_t value, BaseDto* keep) { retained_.Relea
 
 void Driver::Fetch() {
   while (lookAhead_.IsEmpty()) {
-    DriverMsg next;
-    NextMessage(next);
-    VOND_ASSERT(!next.IsEmpty());
-    lookAhead_ = next;
+    // Read into the look-ahead itself, as the bulk read does: it is empty
+    // and nothing looks at it while the message is read.
+    NextMessage(lookAhead_);
+    VOND_ASSERT(!lookAhead_.IsEmpty());
     if (lookAhead_.IsStreamEnd()) streamEnded_ = true;
     if (lookAhead_.IsChar()) RecordHistory(static_cast<uint8_t>(lookAhead_.GetChar()));
     if (lookAhead_.IsMarker()) {
@@ -52,21 +52,14 @@ void Driver::Fetch() {
   }
 }
 
-void Driver::SkipWhite() {
-  while (Current().IsWhite()) Consume();
-}
-
 void Driver::SkipToEndOfMessage() {
   while (!Current().IsEvent() && !lookAhead_.IsTerminatorOrStreamEnd()) Consume();
   arbitraryAscii_ = false;
 }
 
-bool Driver::ConsumeEvent(EeInfo& info) {
-  const DriverMsg& message = Current();
-  if (!message.IsControl()) return false;
-  SetDriverEvent(info, message);
+void Driver::TakeEvent(EeInfo& info) {
+  SetDriverEvent(info, lookAhead_);
   Consume();
-  return true;
 }
 
 void Driver::Take(DriverMsg& message) {
@@ -145,14 +138,10 @@ void Driver::ClearHistory() {
   historyCount_ = 0;
 }
 
-bool Driver::WaitForControlOrMarker(DriverMsg& message) {
-  while (TakeControlEvent(message)) {
-    if (!message.IsMarker()) return true;
-    const int32_t marker = message.GetMarker();
-    message.SetKind(DriverMsg::kEmpty);
-    ReleaseResponseData(marker, nullptr);
-  }
-  return false;
+void Driver::ReleaseTakenMarker(DriverMsg& message) {
+  const int32_t marker = message.GetMarker();
+  message.SetKind(DriverMsg::kEmpty);
+  ReleaseResponseData(marker, nullptr);
 }
 
 void Driver::CheckWrite(const char* data, int length) const {

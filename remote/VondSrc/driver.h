@@ -82,7 +82,9 @@ class Driver : public StatusByteSink {
     return lookAhead_;
   }
   // Fetches while the look-ahead is white space.
-  void SkipWhite();
+  void SkipWhite() {
+    while (Current().IsWhite()) Consume();
+  }
   // Fetches until the look-ahead is an event, a terminator or a stream end;
   // then clears the arbitrary-ASCII flag.
   void SkipToEndOfMessage();
@@ -94,7 +96,11 @@ class Driver : public StatusByteSink {
   // When the look-ahead (fetched if needed) is a driver event rather than a
   // character, terminator or stream end: takes it into info as the error,
   // consumes it and answers true. Otherwise leaves both alone.
-  bool ConsumeEvent(EeInfo& info);
+  bool ConsumeEvent(EeInfo& info) {
+    if (!Current().IsControl()) return false;
+    TakeEvent(info);
+    return true;
+  }
   // Moves the look-ahead (fetched if needed) into message; never a marker.
   void Take(DriverMsg& message);
   // Pushes the look-ahead back to the device; false when it cannot take it.
@@ -122,8 +128,19 @@ class Driver : public StatusByteSink {
   void ClearHistory();
 
   // Takes control events until one that is not a marker (true, in message);
-  // markers are released on the way. False when none is pending.
-  bool WaitForControlOrMarker(DriverMsg& message);
+  // markers are released on the way. False when none is pending. Inline, so
+  // that a driver whose TakeControlEvent is final looks without a virtual
+  // call on itself.
+  bool WaitForControlOrMarker(DriverMsg& message) {
+    while (TakeControlEvent(message)) {
+      if (!message.IsMarker()) return true;
+      ReleaseTakenMarker(message);
+    }
+    return false;
+  }
+
+  // Empties the marker message and releases the values it tags.
+  void ReleaseTakenMarker(DriverMsg& message);
 
   int Value() const { return value_; }
   int32_t MarkerCounter() const { return markerCounter_; }
@@ -140,10 +157,12 @@ class Driver : public StatusByteSink {
 
  private:
   void Fetch();
+  // ConsumeEvent's taking of the event in the look-ahead.
+  void TakeEvent(EeInfo& info);
   bool TakeLookAheadEvent(DriverMsg& message);
-  void RecordHistory(uint8_t byte);
+  [[gnu::always_inline]] inline void RecordHistory(uint8_t byte);
   // RecordHistory for each of count bytes, oldest first.
-  void RecordHistoryRun(const uint8_t* bytes, int count);
+  [[gnu::always_inline]] inline void RecordHistoryRun(const uint8_t* bytes, int count);
   void ForgetNewestHistory();
 
   int value_;

@@ -58,6 +58,15 @@ int32_t DtoList::CollectUnique(std::array<BaseDto*, kCapacity>& table) const {
 }
 
 void DtoList::ReleaseAll() {
+  if (count_ == 0) return;
+  if (count_ == 1) {
+    // One value is unique as it stands.
+    BaseDto* value = entries_[0];
+    entries_[0] = nullptr;
+    count_ = 0;
+    value->Release();
+    return;
+  }
   // Collect first: releasing a transient object deletes it.
   std::array<BaseDto*, kCapacity> unique;
   const int32_t n = CollectUnique(unique);

@@ -49,14 +49,14 @@ int CanonicalHead::ReadText(Driver& driver, char (&text)[kHeaderBufferSize], EeI
     result.SetError(kHeaderError, kIllegalLeadingCharacter);
     return -1;
   }
-  uint8_t run[kHeaderBufferSize];
-  const int length = driver.ReadBlock(run, kHeaderBufferSize, HeaderCharClass.data(), kHeaderCharMask,
-                                      false, true);
+  // Read into the text itself, then taken to 7 bits in place.
+  const int length = driver.ReadBlock(reinterpret_cast<uint8_t*>(text), kHeaderBufferSize, HeaderCharClass.data(),
+                                      kHeaderCharMask, false, true);
   if (length >= kHeaderBufferSize) {
     result.SetError(kMnemonicTooLong, kHeaderTooLong);
     return -1;
   }
-  for (int i = 0; i < length; ++i) text[i] = static_cast<char>(run[i] & 0x7F);
+  for (int i = 0; i < length; ++i) text[i] = static_cast<char>(text[i] & 0x7F);
 
   if (driver.ConsumeEvent(result)) return -1;
   const DriverMsg& next = driver.Current();

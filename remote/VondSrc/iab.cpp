@@ -1,6 +1,8 @@
 #include "iab.h"
 
+#include <array>
 #include <bit>
+#include <cstdint>
 
 #include "assertfailed.h"
 #include "eeinfo.h"
@@ -15,6 +17,15 @@ constexpr int kLastSlotBit = 13;
 constexpr uint32_t kSizedBits = 0x3FFEu | 0xFFF80000u;
 // Bits 1 to 18: the bits a record may set.
 constexpr uint32_t kKnownBits = 0x7FFFEu;
+
+// The bits set in each 7-bit value: a slot's index counts the slot bits
+// below its own (at most bits 1 to 12) by two lookups, where the build's
+// target has no bit-count instruction and std::popcount is a library call.
+constexpr std::array<uint8_t, 128> kBitCounts = [] {
+  std::array<uint8_t, 128> counts{};
+  for (int value = 0; value < 128; ++value) counts[value] = static_cast<uint8_t>(std::popcount(unsigned(value)));
+  return counts;
+}();
 
 // Whether a slot holds a non-null pointer of the kind its bit owns.
 bool SlotFits(int bit, const RecordSlot& slot) {
@@ -63,7 +74,8 @@ const RecordSlot* CommandAttributes::Slot(int bit) const {
   const uint32_t flag = 1u << bit;
   if (!Has(flag)) return nullptr;
   // Bit 0 never owns a slot.
-  const int index = std::popcount(record_->flags & (flag - 1) & ~1u);
+  const uint32_t below = record_->flags & (flag - 1) & ~1u;
+  const int index = kBitCounts[below & 0x7Fu] + kBitCounts[below >> 7];
   return &record_->slots[static_cast<std::size_t>(index)];
 }
 

@@ -59,6 +59,17 @@ void NrfDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
   }
   ReleaseUnit();
   if (unit != nullptr) {
+    if (unit->IsTransient()) {
+      // Taking a transient unit reads nothing, so its white space may be
+      // skipped first; where no suffix can start, the unit would be taken,
+      // find none and be given back: it is given back at once.
+      driver.SkipWhite();
+      if (SuffixDto::CannotStartAt(driver.Current())) {
+        unit->Release();
+        info.Reset();
+        return;
+      }
+    }
     unit->Acquire(driver, info);
     if (!info.IsOk()) {
       SuffixDto::DiscardUnused(unit);

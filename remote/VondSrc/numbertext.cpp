@@ -53,28 +53,12 @@ double ScpiFinite(double value) {
   return value;
 }
 
-// The most common parameter, a plain whole number ("1", "-32") of at most
-// 15 digits, needs no general conversion: every such number is a double
-// exactly, the value from_chars would give. Anything else is left to it.
-bool ConvertWholeNumber(const char* begin, const char* end, double& value) {
-  constexpr std::ptrdiff_t kExactDigits = 15;
-  const bool negative = begin != end && *begin == '-';
-  const char* digit = negative ? begin + 1 : begin;
-  if (digit == end || end - digit > kExactDigits) return false;
-  int64_t whole = 0;
-  for (; digit != end; ++digit) {
-    if (!IsDecimal(*digit)) return false;
-    whole = whole * 10 + (*digit - '0');
-  }
-  value = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
-  return true;
-}
-
-// A mantissa of at most 15 digits with a point and an exponent ("1E9",
-// "2.5", "-1.25E-3") whose scale lies within 10^+-22: mantissa and power of
-// ten are both doubles exactly, so one multiplication or division rounds
-// the exact value once, to the double nearest it, the value from_chars
-// gives. Any other text is left to it.
+// A mantissa of at most 15 digits, with or without a point and an exponent
+// ("1", "-32", "1E9", "2.5", "-1.25E-3"), whose scale lies within 10^+-22:
+// mantissa and power of ten are both doubles exactly, so one multiplication
+// or division rounds the exact value once, to the double nearest it, the
+// value from_chars gives (a whole number is its mantissa times 1, exact).
+// Any other text is left to it.
 bool ConvertScaledNumber(const char* begin, const char* end, double& value) {
   constexpr int kExactDigits = 15;
   constexpr int kExactPowers = 22;
@@ -112,6 +96,48 @@ bool ConvertScaledNumber(const char* begin, const char* end, double& value) {
   const double magnitude = scale >= 0 ? mantissa * kPowersOfTen[scale] : mantissa / kPowersOfTen[-scale];
   value = negative ? -magnitude : magnitude;
   return true;
+}
+
+// The exponential form of a whole number of magnitude 1 to 10^15 - 1: it has
+// at most 15 significant digits, so the 15 that the general form rounds to
+// are its own digits exactly, and its text is that of the general form.
+// Returns 0 for any other value.
+int FormatWholeExponential(double value, char* buffer) {
+  constexpr double kLimit = 1e15;
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1.0 && magnitude < kLimit)) return 0;
+  // In this range the conversion truncates exactly: equal when whole.
+  uint64_t whole = static_cast<uint64_t>(magnitude);
+  if (static_cast<double>(whole) != magnitude) return 0;
+  // The trailing zeros are dropped from the number before its digits are
+  // written (whole is at least 1).
+  int zeros = 0;
+  while (whole % 10 == 0) {
+    whole /= 10;
+    ++zeros;
+  }
+  char digits[16] = {};
+  const auto written = std::to_chars(digits, digits + sizeof digits, whole);
+  const int significant = static_cast<int>(written.ptr - digits);
+  const int count = significant + zeros;
+  char* end = buffer;
+  if (value < 0) *end++ = '-';
+  *end++ = digits[0];
+  *end++ = '.';
+  if (significant == 1) {
+    *end++ = '0';
+  } else {
+    std::memcpy(end, digits + 1, static_cast<std::size_t>(significant - 1));
+    end += significant - 1;
+  }
+  // The exponent is 0 to 14: two digits at most, written as three.
+  const int exponent = count - 1;
+  *end++ = 'E';
+  *end++ = '+';
+  *end++ = '0';
+  *end++ = static_cast<char>('0' + exponent / 10);
+  *end++ = static_cast<char>('0' + exponent % 10);
+  return static_cast<int>(end - buffer);
 }
 
 }  // namespace
@@ -186,7 +212,6 @@ bool ConvertNrfText(const char* text, int length, double& value) {
   const char* end = text + length;
   // from_chars takes no plus sign.
   if (begin != end && *begin == '+') ++begin;
-  if (ConvertWholeNumber(begin, end, value)) return true;
   if (ConvertScaledNumber(begin, end, value)) return true;
   double converted = 0.0;
   const auto [stop, error] = std::from_chars(begin, end, converted, std::chars_format::general);
@@ -206,6 +231,7 @@ bool ConvertNrfText(const char* text, int length, double& value) {
 }
 
 int FormatExponential(double value, char* buffer) {
+  if (const int length = FormatWholeExponential(value, buffer); length > 0) return length;
   // Built in place: mantissa, then the exponent after the trimmed mantissa.
   char* const limit = buffer + kNumberTextCapacity;
   const auto result = std::to_chars(buffer, limit, ScpiFinite(value), std::chars_format::scientific, 14);

@@ -20,6 +20,13 @@ int HexValue(int c) {
 PseudoDriver::PseudoDriver(Driver* primary, int value, bool raw, bool endOnClear)
     : SecondaryDriver(primary, value), raw_(raw), endOnClear_(endOnClear) {}
 
+void PseudoDriver::SetMemorySource(const uint8_t* data, int size) {
+  VOND_ASSERT(data != nullptr && size >= 0);
+  memory_ = data;
+  memorySize_ = size;
+  memoryPosition_ = 0;
+}
+
 void PseudoDriver::SendMarker(int32_t value) {
   VOND_ASSERT(markerCount_ < kMarkerCapacity);
   markers_[markerWrite_] = value;
@@ -32,21 +39,6 @@ int32_t PseudoDriver::TakeMarker() {
   const int oldest = (markerWrite_ + kMarkerCapacity - markerCount_) % kMarkerCapacity;
   --markerCount_;
   return markers_[oldest];
-}
-
-bool PseudoDriver::TakeControlEvent(DriverMsg& message) {
-  if (Driver::TakeControlEvent(message)) return true;
-  // A marker of the primary tags the primary's retained values: release them
-  // there, not among this driver's own.
-  while (Primary()->TakeControlEvent(message)) {
-    if (!message.IsMarker()) return true;
-    const int32_t marker = message.GetMarker();
-    message.SetKind(DriverMsg::kEmpty);
-    Primary()->ReleaseResponseData(marker, nullptr);
-  }
-  if (markerCount_ == 0) return false;
-  message.SetMarker(TakeMarker());
-  return true;
 }
 
 void PseudoDriver::NextMessage(DriverMsg& message) {
@@ -147,7 +139,7 @@ void PseudoDriver::CheckInvariants() const {
 
 int PseudoDriver::ReadSourceByte() {
   if (ungetCount_ > 0) return unget_[--ungetCount_];
-  const int byte = NextByte();
+  const int byte = memory_ != nullptr ? NextMemoryByte() : NextByte();
   VOND_ASSERT(byte >= -1 && byte <= 255);
   return byte;
 }
@@ -161,10 +153,10 @@ int PseudoDriver::ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* 
                                  bool acceptAll, int& stop) {
   stop = -1;
   int stored = 0;
-  if (ungetCount_ == 0) {
+  if (ungetCount_ == 0 && memory_ != nullptr) {
     // A source in memory is scanned where it lies.
-    const uint8_t* source = nullptr;
-    const int available = SourceInMemory(source);
+    const uint8_t* source = memory_ + memoryPosition_;
+    const int available = memorySize_ - memoryPosition_;
     if (available > 0) {
       const int limit = available < maxLength ? available : maxLength;
       // The run is found first and copied after, so that nothing read in
@@ -185,10 +177,10 @@ int PseudoDriver::ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* 
       for (int i = 0; i < stored; ++i) buffer[i] = source[i];
       if (stored < limit && StandsForItself(source[stored])) {
         stop = source[stored];
-        SkipSource(stored + 1);
+        memoryPosition_ += stored + 1;
         return stored;
       }
-      SkipSource(stored);
+      memoryPosition_ += stored;
       if (stored < limit || stored == maxLength) return stored;
     }
   }

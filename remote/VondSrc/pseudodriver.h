@@ -33,7 +33,20 @@ class PseudoDriver : public SecondaryDriver {
   // Queues the marker on its own input; at most two may be pending.
   void SendMarker(int32_t value) override;
   // Its own look-ahead, the primary's control events, then a pending marker.
-  bool TakeControlEvent(DriverMsg& message) override;
+  // Final and inline: the looks before each read of the source take it
+  // without a call.
+  bool TakeControlEvent(DriverMsg& message) final {
+    if (Driver::TakeControlEvent(message)) return true;
+    // A marker of the primary tags the primary's retained values: they are
+    // released there, not among this driver's own.
+    while (Primary()->TakeControlEvent(message)) {
+      if (!message.IsMarker()) return true;
+      Primary()->ReleaseTakenMarker(message);
+    }
+    if (markerCount_ == 0) return false;
+    message.SetMarker(TakeMarker());
+    return true;
+  }
   void NextMessage(DriverMsg& message) override;
   int ReadRaw(uint8_t* buffer, int maxLength, const uint8_t* classTable, unsigned classMask,
               bool acceptAll, DriverMsg& message) override;
@@ -44,6 +57,9 @@ class PseudoDriver : public SecondaryDriver {
   void WaitControlEvent(DriverMsg& message) override;
   void DeviceClearDone() override;
   void EndProgramMessage() override {}
+  // The primary's; final, so that the characters read here take it without
+  // a virtual call on this driver.
+  int32_t CharAttribute() final { return Primary()->CharAttribute(); }
   // Clears the arbitrary-ASCII flag and writes the escape form of the end of
   // a response: backslash, "n", backslash, "&EOI", LF.
   void EndResponse() override;
@@ -52,25 +68,28 @@ class PseudoDriver : public SecondaryDriver {
   void WriteDirect(const char* data, int length) override;
   void CheckInvariants() const override;
 
-  // The next source byte 0..255, or -1 at the end of the source.
+  // The next source byte 0..255, or -1 at the end of the source. Not called
+  // for a source in memory (SetMemorySource).
   virtual int NextByte() = 0;
 
  protected:
-  // The source bytes not yet read that lie in memory in one piece: their
-  // start in data and their number (0 when the source has none at hand).
-  virtual int SourceInMemory(const uint8_t*& data) {
-    data = nullptr;
-    return 0;
-  }
-  // Passes over count bytes of that piece, as count calls of NextByte would.
-  virtual void SkipSource(int /*count*/) {}
+  // Makes the source the size bytes at data, which must outlive the driver:
+  // they are read where they lie, runs of plain bytes scanned in place,
+  // instead of through NextByte. Given before the first read.
+  void SetMemorySource(const uint8_t* data, int size);
+  // The bytes of the source in memory read so far.
+  int MemoryPosition() const { return memoryPosition_; }
+  // The next byte of the source in memory 0..255, or -1 at its end.
+  int NextMemoryByte() { return memoryPosition_ < memorySize_ ? memory_[memoryPosition_++] : -1; }
 
  private:
   int32_t TakeMarker();
+  // (The inline helpers below are defined and used in the driver's source
+  // only.)
   // NextMessage once the control events were looked at: a pending marker,
   // the stored end after a device clear, a pushed-back message, the source.
-  void NextQueuedMessage(DriverMsg& message);
-  int ReadSourceByte();
+  [[gnu::always_inline]] inline void NextQueuedMessage(DriverMsg& message);
+  [[gnu::always_inline]] inline int ReadSourceByte();
   void UnreadSourceByte(int byte);
   // A source byte that is a character of the data and no event or escape.
   bool StandsForItself(int byte) const { return raw_ || !kEventBytes[byte & 0xFF]; }
@@ -86,13 +105,16 @@ class PseudoDriver : public SecondaryDriver {
   }();
   // Source bytes that stand for themselves and are accepted, up to
   // maxLength; the first other byte stays in the source, except a refused
-  // byte of the source in memory that stands for itself: that one is taken
+  // byte of a source in memory that stands for itself: that one is taken
   // and given in stop (else -1).
-  int ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* classTable, unsigned classMask,
-                     bool acceptAll, int& stop);
-  void ReadFromSource(DriverMsg& message);
+  [[gnu::always_inline]] inline int ReadPlainBytes(uint8_t* buffer, int maxLength, const uint8_t* classTable,
+                                                   unsigned classMask, bool acceptAll, int& stop);
+  [[gnu::always_inline]] inline void ReadFromSource(DriverMsg& message);
   void ReadEscape(DriverMsg& message, int32_t origin);
 
+  const uint8_t* memory_ = nullptr;
+  int memorySize_ = 0;
+  int memoryPosition_ = 0;
   DriverMsg storedEof_ = DriverMsg::MakeEvent(DriverMsg::kEndOfFile);
   DriverMsg pushBack_[kPushBackCapacity];
   int pushBackCount_ = 0;

@@ -80,7 +80,11 @@ void SuffixDto::Parse(Driver& driver, EeInfo& info, SuffixDto* unit) {
   driver.SkipWhite();
   info.Reset();
   const DriverMsg& first = driver.Current();
-  if (!first.IsChar() || !IsLetterChar(first.GetChar())) {
+  if (CannotStartAt(first)) {
+    info.SetMismatch(kSuffixError, kUnrecognizedSuffix);
+    return;
+  }
+  if (!first.IsChar()) {
     if (!driver.ConsumeEvent(info)) info.SetMismatch(kSuffixError, kUnrecognizedSuffix);
     return;
   }
@@ -162,6 +166,8 @@ const char* SuffixDto::UnitName(int32_t index) const {
   VOND_ASSERT(index >= 0 && index < count_);
   return names_[index];
 }
+
+bool SuffixDto::CannotStartAt(const DriverMsg& message) { return message.IsChar() && !IsLetterChar(message.GetChar()); }
 
 void SuffixDto::DiscardUnused(SuffixDto* unit) {
   if (unit != nullptr && unit->IsTransient() && !unit->IsBusy()) unit->Release();

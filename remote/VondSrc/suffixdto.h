@@ -8,6 +8,8 @@
 
 namespace vond {
 
+class DriverMsg;
+
 // A unit suffix with an optional multiplier prefix, such as "MHZ" or "MV",
 // chosen from the object's list of allowed units. It is the second element
 // of a value with units in a parameter grammar: the number keeps it.
@@ -54,6 +56,10 @@ class SuffixDto : public BaseDto {
   // Gives back a unit object that a value did not keep: a transient one that
   // is not bound is deleted; any other is left to its owner. Null is allowed.
   static void DiscardUnused(SuffixDto* unit);
+  // True when the message cannot start a suffix and is no event: a
+  // character other than a letter, where a parse (after its white space)
+  // finds no suffix and reads nothing.
+  static bool CannotStartAt(const DriverMsg& message);
 
  private:
   void AddName(const char* name);

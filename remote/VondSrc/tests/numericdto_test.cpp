@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -214,6 +215,43 @@ TEST(NrfDto, WritesItsFormats) {
   for (const Case& c : cases) {
     NrfDto dto(c.value, c.format);
     EXPECT_EQ(Written(dto), c.text) << c.value;
+  }
+}
+
+// The exponential response text as printf's "%.14E" writes it, with the
+// documented rewrite: trailing mantissa zeros dropped down to one digit after
+// the point, the exponent with its sign and at least three digits.
+std::string PrintfExponential(double value) {
+  char printed[64];
+  std::snprintf(printed, sizeof printed, "%.14E", value);
+  const char* e = std::strchr(printed, 'E');
+  std::string mantissa(printed, static_cast<std::size_t>(e - printed));
+  while (mantissa.size() >= 2 && mantissa.back() == '0' && mantissa[mantissa.size() - 2] != '.') mantissa.pop_back();
+  const int exponent = std::atoi(e + 1);
+  char tail[16];
+  std::snprintf(tail, sizeof tail, "E%c%03d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+  return mantissa + tail;
+}
+
+// Whole numbers are written without the general conversion up to 10^15 - 1:
+// each digit count, trailing zeros, both signs, the bounds and the values
+// just outside them agree with printf.
+TEST(NrfText, WholeNumbersWriteAsPrintfDoes) {
+  std::vector<double> values = {1.0,  9.0,  10.0,   1.5e9,          2.5e6,           123456789012345.0,
+                                1e14, 1e15, 1e15 - 1, 999999999999999.0, 1e15 + 2.0,  9007199254740993.0,
+                                1e22, 0.5,  1.5,    1e14 + 0.5,     0.0,             -0.0,
+                                7.0e-300, 4.5e300};
+  double whole = 1.0;
+  for (int digits = 1; digits <= 16; ++digits) {
+    whole = whole * 10.0 - static_cast<double>(digits % 10);  // every digit count, mixed digits
+    values.push_back(whole);
+    values.push_back(std::pow(10.0, digits - 1) * 3.0);
+  }
+  for (double value : std::vector<double>(values)) values.push_back(-value);
+  for (double value : values) {
+    char text[vond::kNumberTextCapacity];
+    const int length = vond::FormatExponential(value, text);
+    EXPECT_EQ(std::string(text, static_cast<std::size_t>(length)), PrintfExponential(value)) << value;
   }
 }
 

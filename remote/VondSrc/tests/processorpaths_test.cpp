@@ -23,27 +23,21 @@ namespace {
 
 using vond::DriverMsg;
 
-// A text read by a pseudo driver, one byte at a time or, with inMemory,
-// also as the piece of memory it is.
+// A text read by a pseudo driver, one byte at a time or, with inMemory, as
+// the source in memory it is.
 class SourceText : public vond::PseudoDriver {
  public:
   SourceText(vond::Driver* primary, std::string text, bool inMemory)
-      : PseudoDriver(primary, 0, false, true), text_(std::move(text)), inMemory_(inMemory) {}
+      : PseudoDriver(primary, 0, false, true), text_(std::move(text)), inMemory_(inMemory) {
+    if (inMemory_) SetMemorySource(reinterpret_cast<const uint8_t*>(text_.data()), static_cast<int>(text_.size()));
+  }
 
   int NextByte() override {
     if (position_ >= static_cast<int>(text_.size())) return -1;
     return static_cast<unsigned char>(text_[static_cast<std::size_t>(position_++)]);
   }
   // Source bytes handed over so far.
-  int Position() const { return position_; }
-
- protected:
-  int SourceInMemory(const uint8_t*& data) override {
-    if (!inMemory_) return PseudoDriver::SourceInMemory(data);
-    data = reinterpret_cast<const uint8_t*>(text_.data()) + position_;
-    return static_cast<int>(text_.size()) - position_;
-  }
-  void SkipSource(int count) override { position_ += count; }
+  int Position() const { return inMemory_ ? MemoryPosition() : position_; }
 
  private:
   std::string text_;
