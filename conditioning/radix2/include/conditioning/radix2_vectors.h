@@ -18,16 +18,17 @@ typedef long long QuadMask __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline void StoreQuad(double* p, const Quad& v) { __builtin_memcpy(p, &v, sizeof v); }
 
-// Rows r0..r3 of a 4 x 4 matrix become its columns.
+// Rows r0..r3 of a 4 x 4 matrix become its columns (shuffles in the form
+// clang takes too: its fuzz builds compile the WLAN receiver with this).
 [[gnu::always_inline]] inline void Transpose(Quad& r0, Quad& r1, Quad& r2, Quad& r3) {
-  const Quad t0 = __builtin_shuffle(r0, r1, QuadMask{0, 4, 2, 6});
-  const Quad t1 = __builtin_shuffle(r0, r1, QuadMask{1, 5, 3, 7});
-  const Quad t2 = __builtin_shuffle(r2, r3, QuadMask{0, 4, 2, 6});
-  const Quad t3 = __builtin_shuffle(r2, r3, QuadMask{1, 5, 3, 7});
-  r0 = __builtin_shuffle(t0, t2, QuadMask{0, 1, 4, 5});
-  r1 = __builtin_shuffle(t1, t3, QuadMask{0, 1, 4, 5});
-  r2 = __builtin_shuffle(t0, t2, QuadMask{2, 3, 6, 7});
-  r3 = __builtin_shuffle(t1, t3, QuadMask{2, 3, 6, 7});
+  const Quad t0 = __builtin_shufflevector(r0, r1, 0, 4, 2, 6);
+  const Quad t1 = __builtin_shufflevector(r0, r1, 1, 5, 3, 7);
+  const Quad t2 = __builtin_shufflevector(r2, r3, 0, 4, 2, 6);
+  const Quad t3 = __builtin_shufflevector(r2, r3, 1, 5, 3, 7);
+  r0 = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  r1 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  r2 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  r3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
 }  // namespace fsp::radix2

@@ -12,6 +12,7 @@
 
 #include "conditioning/fft_radix2.h"
 #include "conditioning/radix2.h"
+#include "conditioning/radix2_vectors.h"
 #include "cpu/features.h"
 #include "fsp/atan2_batch.h"
 #include "fsp/shared/wlan/ofdm20_receiver.h"
@@ -28,8 +29,12 @@ constexpr int32_t kPilots[4] = {-21, -7, 7, 21};
 constexpr double kPilotSigns[4] = {1, 1, 1, -1};
 constexpr int32_t kMaxFit = 160;
 
-// Two doubles in one register (the baseline processor's vector).
+// Two doubles in one register (the baseline processor's vector), and four
+// (AVX's, for the code built for it and chosen at run time).
 typedef double Pair __attribute__((vector_size(16)));
+using fsp::radix2::LoadQuad;
+using fsp::radix2::Quad;
+using fsp::radix2::StoreQuad;
 
 Complex Product(Complex a, Complex b);
 
@@ -140,19 +145,18 @@ Complex Product(Complex a, Complex b) {
 // x[k] = Product(x[k], t[k]) for k < n, two products to a register with
 // AVX: the same products (the real part a - b as a + (-b), the imaginary
 // part's two terms added the other way round), so the same values.
-typedef double Complex2 __attribute__((vector_size(32)));
 
 __attribute__((target("avx"))) void MultiplyEachAvx(Complex* x, const Complex* t, int32_t n) {
   int32_t k = 0;
   for (; k + 1 < n; k += 2) {
-    Complex2 a, b;
-    __builtin_memcpy(&a, reinterpret_cast<const double*>(x + k), sizeof a);
-    __builtin_memcpy(&b, reinterpret_cast<const double*>(t + k), sizeof b);
-    const Complex2 real = __builtin_shufflevector(b, b, 0, 0, 2, 2), imag = __builtin_shufflevector(b, b, 1, 1, 3, 3);
-    const Complex2 swapped = __builtin_shufflevector(a, a, 1, 0, 3, 2);
-    const Complex2 sign = {-1.0, 1.0, -1.0, 1.0};
-    const Complex2 y = a * real + sign * (swapped * imag);
-    __builtin_memcpy(reinterpret_cast<double*>(x + k), &y, sizeof y);
+    Quad a, b;
+    LoadQuad(a, reinterpret_cast<const double*>(x + k));
+    LoadQuad(b, reinterpret_cast<const double*>(t + k));
+    const Quad real = __builtin_shufflevector(b, b, 0, 0, 2, 2), imag = __builtin_shufflevector(b, b, 1, 1, 3, 3);
+    const Quad swapped = __builtin_shufflevector(a, a, 1, 0, 3, 2);
+    const Quad sign = {-1.0, 1.0, -1.0, 1.0};
+    const Quad y = a * real + sign * (swapped * imag);
+    StoreQuad(reinterpret_cast<double*>(x + k), y);
   }
   for (; k < n; ++k) x[k] = Product(x[k], t[k]);
 }
@@ -608,9 +612,6 @@ constexpr auto StepEnergyTable(std::integer_sequence<int32_t, kTerms...>) {
 constexpr auto kStepEnergies =
     StepEnergyTable(std::make_integer_sequence<int32_t, kMostTerms>{});
 
-// Four doubles in one register, where the processor has them.
-typedef double Quad __attribute__((vector_size(32)));
-
 // FineStageFromMoments' shift and StepEnergies for two pairs of bins at a
 // time, quads of them from the first bin on (count of them): each bin's
 // operations are those of the pairs' code, lane for lane, and the energies
@@ -622,8 +623,8 @@ __attribute__((target("avx"))) void QuadStepEnergies(const double (*re)[128], co
   for (int32_t q = 0; q < count; ++q) {
     Quad cr[kMostTerms], ci[kMostTerms];
     for (int32_t m = 0; m < all; ++m) {
-      __builtin_memcpy(&cr[m], &re[m][4 * q], sizeof(Quad));
-      __builtin_memcpy(&ci[m], &im[m][4 * q], sizeof(Quad));
+      LoadQuad(cr[m], &re[m][4 * q]);
+      LoadQuad(ci[m], &im[m][4 * q]);
     }
     if (offset != 0) TaylorShift(cr, ci, all, kTerms, offset);
     for (int32_t k = 0; k <= 15; ++k) {
