@@ -544,11 +544,6 @@ namespace {
 
 constexpr int32_t kMostTerms = 16;  // Ofdm20Receiver::kMaxMoments
 
-// One pair of empty bins' coefficients of d^0 .. d^(kMaxMoments - 1).
-struct PairTerms {
-  Pair re[kMostTerms], im[kMostTerms];
-};
-
 // The polynomial of kTerms coefficients (per lane of V) at +d and -d,
 // p(+-d) = even(d^2) +- d odd(d^2) by Horner's rule: the real and imaginary
 // parts at +d into pr, pi and at -d into mr, mi.
@@ -585,67 +580,70 @@ template <typename V>
     }
 }
 
-// The energies of the steps +-k step (k = 0 .. 15) of the polynomials cut to
-// their first kTerms coefficients, added pair of bins after pair of bins
-// into plus[k] and minus[k]: p(+-d) = even(d^2) +- d odd(d^2) by Horner's
-// rule. The number of terms is fixed per instance, so the rule runs with
-// no loop of its own.
-template <int32_t kTerms>
-void StepEnergies(const PairTerms* c, int32_t pairs, double step, Pair* plus, Pair* minus) {
-  for (int32_t b = 0; b < pairs; ++b) {
-    for (int32_t k = 0; k <= 15; ++k) {
-      Pair pr, pi, mr, mi;
-      HornerPlusMinus<Pair, kTerms>(c[b].re, c[b].im, k * step, pr, pi, mr, mi);
-      plus[k] += pr * pr + pi * pi;
-      minus[k] += mr * mr + mi * mi;
-    }
-  }
+// The energies of the pair of bins in each lane pair of v onto acc, pair
+// after pair.
+[[gnu::always_inline]] inline void AddPairs(Pair& acc, Pair v) { acc += v; }
+[[gnu::always_inline]] inline void AddPairs(Pair& acc, const Quad& v) {
+  acc += Pair{v[0], v[1]};
+  acc += Pair{v[2], v[3]};
 }
 
-template <int32_t... kTerms>
-constexpr auto StepEnergyTable(std::integer_sequence<int32_t, kTerms...>) {
-  using Kernel = void (*)(const PairTerms*, int32_t, double, Pair*, Pair*);
-  return std::array<Kernel, sizeof...(kTerms)>{&StepEnergies<kTerms + 1>...};
-}
-
-// StepEnergies for 1 .. kMaxMoments terms, at index terms - 1.
-constexpr auto kStepEnergies =
-    StepEnergyTable(std::make_integer_sequence<int32_t, kMostTerms>{});
-
-// FineStageFromMoments' shift and StepEnergies for two pairs of bins at a
-// time, quads of them from the first bin on (count of them): each bin's
-// operations are those of the pairs' code, lane for lane, and the energies
-// are added pair after pair into plus and minus as there.
-template <int32_t kTerms>
-__attribute__((target("avx"))) void QuadStepEnergies(const double (*re)[128], const double (*im)[128], int32_t all,
-                                                     double offset, int32_t count, double step, Pair* plus,
-                                                     Pair* minus) {
-  for (int32_t q = 0; q < count; ++q) {
-    Quad cr[kMostTerms], ci[kMostTerms];
+// The energies of the steps +-k step (k = 0 .. 15) of the moments' pairs
+// of bins first .. first + count - 1, as many to a register as V holds
+// pairs (count a multiple of that): the polynomials in d moved by offset
+// (a Taylor shift) and cut to their first kTerms coefficients, then
+// p(+-d) = even(d^2) +- d odd(d^2) by Horner's rule, added pair of bins
+// after pair of bins into plus[k] and minus[k]. Each lane's operations are
+// the same in either width. The number of terms is fixed per instance, so
+// the rule runs with no loop of its own.
+template <typename V, int32_t kTerms>
+[[gnu::always_inline]] inline void StepEnergiesOf(const double (*re)[128], const double (*im)[128], int32_t all,
+                                                  double offset, int32_t first, int32_t count, double step,
+                                                  Pair* plus, Pair* minus) {
+  constexpr int32_t kPairs = int32_t(sizeof(V) / sizeof(Pair));
+  for (int32_t b = first; b < first + count; b += kPairs) {
+    V cr[kMostTerms], ci[kMostTerms];
     for (int32_t m = 0; m < all; ++m) {
-      LoadQuad(cr[m], &re[m][4 * q]);
-      LoadQuad(ci[m], &im[m][4 * q]);
+      __builtin_memcpy(&cr[m], &re[m][2 * b], sizeof(V));
+      __builtin_memcpy(&ci[m], &im[m][2 * b], sizeof(V));
     }
     if (offset != 0) TaylorShift(cr, ci, all, kTerms, offset);
     for (int32_t k = 0; k <= 15; ++k) {
-      Quad pr, pi, mr, mi;
-      HornerPlusMinus<Quad, kTerms>(cr, ci, k * step, pr, pi, mr, mi);
-      const Quad ep = pr * pr + pi * pi, em = mr * mr + mi * mi;
-      plus[k] += Pair{ep[0], ep[1]};
-      plus[k] += Pair{ep[2], ep[3]};
-      minus[k] += Pair{em[0], em[1]};
-      minus[k] += Pair{em[2], em[3]};
+      V pr, pi, mr, mi;
+      HornerPlusMinus<V, kTerms>(cr, ci, k * step, pr, pi, mr, mi);
+      AddPairs(plus[k], pr * pr + pi * pi);
+      AddPairs(minus[k], mr * mr + mi * mi);
     }
   }
 }
 
-template <int32_t... kTerms>
-constexpr auto QuadStepEnergyTable(std::integer_sequence<int32_t, kTerms...>) {
-  using Kernel = void (*)(const double (*)[128], const double (*)[128], int32_t, double, int32_t, double, Pair*, Pair*);
-  return std::array<Kernel, sizeof...(kTerms)>{&QuadStepEnergies<kTerms + 1>...};
-}
+using StepEnergyKernel = void (*)(const double (*)[128], const double (*)[128], int32_t, double, int32_t, int32_t,
+                                  double, Pair*, Pair*);
 
-constexpr auto kQuadStepEnergies = QuadStepEnergyTable(std::make_integer_sequence<int32_t, kMostTerms>{});
+// StepEnergiesOf a pair of bins to a register (the baseline) and two (AVX).
+struct PairSteps {
+  template <int32_t kTerms>
+  static void Run(const double (*re)[128], const double (*im)[128], int32_t all, double offset, int32_t first,
+                  int32_t count, double step, Pair* plus, Pair* minus) {
+    StepEnergiesOf<Pair, kTerms>(re, im, all, offset, first, count, step, plus, minus);
+  }
+};
+struct QuadSteps {
+  template <int32_t kTerms>
+  __attribute__((target("avx"))) static void Run(const double (*re)[128], const double (*im)[128], int32_t all,
+                                                 double offset, int32_t first, int32_t count, double step,
+                                                 Pair* plus, Pair* minus) {
+    StepEnergiesOf<Quad, kTerms>(re, im, all, offset, first, count, step, plus, minus);
+  }
+};
+
+// A width's kernels for 1 .. kMaxMoments terms, at index terms - 1.
+template <typename Width, int32_t... kTerms>
+constexpr std::array<StepEnergyKernel, sizeof...(kTerms)> StepEnergyTable(std::integer_sequence<int32_t, kTerms...>) {
+  return {&Width::template Run<kTerms + 1>...};
+}
+constexpr auto kPairStepEnergies = StepEnergyTable<PairSteps>(std::make_integer_sequence<int32_t, kMostTerms>{});
+constexpr auto kQuadStepEnergies = StepEnergyTable<QuadSteps>(std::make_integer_sequence<int32_t, kMostTerms>{});
 
 }  // namespace
 
@@ -661,22 +659,11 @@ int32_t Ofdm20Receiver::FineStageFromMoments(const FineMoments& moments, double 
   if (all < 1 || all > kMaxMoments || pairs > 64) return 16;
   Pair plus[16] = {}, minus[16] = {};
   // With four doubles to a register, two pairs of bins at a time; the pair
-  // left over (if any) as below, last, as it comes last there.
-  const bool avx = WideRegisters();
-  const int32_t quads = avx ? pairs / 2 : 0;
-  if (quads > 0)
-    kQuadStepEnergies[size_t(terms - 1)](moments.re, moments.im, all, offset, quads, step, plus, minus);
-  PairTerms shifted[64];
-  for (int32_t b = 2 * quads; b < pairs; ++b) {
-    Pair* cr = shifted[b - 2 * quads].re;
-    Pair* ci = shifted[b - 2 * quads].im;
-    for (int32_t m = 0; m < all; ++m) {
-      __builtin_memcpy(&cr[m], &moments.re[m][2 * b], sizeof(Pair));
-      __builtin_memcpy(&ci[m], &moments.im[m][2 * b], sizeof(Pair));
-    }
-    if (offset != 0) TaylorShift(cr, ci, all, terms, offset);
-  }
-  kStepEnergies[size_t(terms - 1)](shifted, pairs - 2 * quads, step, plus, minus);
+  // left over (if any) last, as it comes last with one pair at a time.
+  const int32_t wide = WideRegisters() ? pairs / 2 * 2 : 0;
+  if (wide > 0)
+    kQuadStepEnergies[size_t(terms - 1)](moments.re, moments.im, all, offset, 0, wide, step, plus, minus);
+  kPairStepEnergies[size_t(terms - 1)](moments.re, moments.im, all, offset, wide, pairs - wide, step, plus, minus);
   double energy[31];
   for (int32_t k = 0; k <= 15; ++k) {
     energy[15 + k] = plus[k][0] + plus[k][1];
