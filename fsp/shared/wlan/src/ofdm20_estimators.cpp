@@ -774,8 +774,8 @@ int32_t Ofdm20Receiver::Collect(const WlanSegment& s, const Complex* X, int32_t 
       if (e != 0) out[n++] = X[Bin(4 * e, N)] * (shortSequence_[size_t((e + 16) % 16)].real() > 0 ? 1.0 : -1.0);
     return n;
   }
-  int32_t bins[8];
-  Complex values[8];
+  int32_t bins[kMostCollectedBins];
+  Complex values[kMostCollectedBins];
   const int32_t nb = CollectedBins(s, N, bins);
   for (int32_t j = 0; j < nb; ++j) values[j] = X[bins[j]];
   return CollectSymbol(s, values, out);
@@ -841,13 +841,12 @@ void Ofdm20Receiver::ResetGridSpectra(double centre, int32_t N, double f, const 
   }
   // The pairs and their cos and sin depend on the bins and N alone: the
   // symbols of a packet ask for the same bins search after search.
-  if (nb <= int32_t(gridTableBins_.size()) && N == gridTableN_ && nb == gridTableCount_ &&
-      std::equal(bins, bins + nb, gridTableBins_.begin()))
+  if (N == gridTableN_ && nb == gridTableCount_ && std::equal(bins, bins + nb, gridTableBins_.begin()))
     return;
   gridPairs_.clear();
   gridCos_.clear();
   gridSin_.clear();
-  bool paired[8] = {};
+  bool paired[kMostCollectedBins] = {};
   for (int32_t j = 0; j < nb; ++j) {
     const int32_t bin = (bins[j] % N + N) % N;
     if (paired[j]) continue;
@@ -863,8 +862,8 @@ void Ofdm20Receiver::ResetGridSpectra(double centre, int32_t N, double f, const 
     }
   }
   gridTableN_ = N;
-  gridTableCount_ = nb <= int32_t(gridTableBins_.size()) ? nb : -1;
-  if (gridTableCount_ >= 0) std::copy(bins, bins + nb, gridTableBins_.begin());
+  gridTableCount_ = nb;
+  std::copy(bins, bins + nb, gridTableBins_.begin());
 }
 
 [[gnu::always_inline]] inline bool Ofdm20Receiver::GridSlotAt(double t, int32_t nb, size_t& slot, double& a) const {
@@ -1089,7 +1088,7 @@ void Ofdm20Receiver::GridSearch(WlanSegment& s, const Record& r, int32_t repetit
   ComplexScratch<64> vRoom;
   Complex* const v = vRoom.data();
   const bool flat = FlatnessActive(s);
-  int32_t bins[8];
+  int32_t bins[kMostCollectedBins];
   const int32_t nb = CollectedBins(s, N, bins);
   // A symbol of four collected bins (its pilots) with no equaliser on them.
   const bool fourPilots = nb == 4 && !(flat && N == 64);
@@ -1108,7 +1107,7 @@ void Ofdm20Receiver::GridSearch(WlanSegment& s, const Record& r, int32_t repetit
         spread = PilotSpread(a, first, second);
       } else if (nb > 0) {
         // A symbol: only the bins it collects.
-        ComplexScratch<8> valuesRoom;
+        ComplexScratch<kMostCollectedBins> valuesRoom;
         Complex* const values = valuesRoom.data();
         GridValues(t, N, s.phaseIncrement, bins, nb, values);
         if (flat && N == 64)

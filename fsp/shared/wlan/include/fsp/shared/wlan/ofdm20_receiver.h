@@ -152,6 +152,7 @@ class Ofdm20Receiver {
     return gridFilled_[k] != 0 ? spectrum : FillGridSlot(k, N, f);
   }
   const Complex* FillGridSlot(size_t k, int32_t N, double f);
+  // At most kMostCollectedBins bins (those CollectedBins lists).
   void ResetGridSpectra(double centre, int32_t N, double f, const int32_t* bins, int32_t nb);
   // The bins asked for of N samples at one whole position (N even).
   void GridBins(const double* re, const double* im, int32_t N, Complex* out) const;
@@ -175,8 +176,10 @@ class Ofdm20Receiver {
   int32_t Collect(const WlanSegment& s, const Complex* X, int32_t N, Complex* out) const;
   // Collect for a symbol from the values of its CollectedBins, in their order.
   static int32_t CollectSymbol(const WlanSegment& s, const Complex* values, Complex* out);
-  // The bins Collect reads for a symbol (at most 6), or 0 for the
-  // trainings, which read most of the spectrum.
+  // The bins Collect reads for a symbol (its four pilots, and two data
+  // tones at 6 Mbit/s), or 0 for the trainings, which read most of the
+  // spectrum.
+  static constexpr int32_t kMostCollectedBins = 6;
   int32_t CollectedBins(const WlanSegment& s, int32_t N, int32_t* bins) const;
   // Energy where the signal should have none (from the bin powers, bin k
   // read at k + shift round the N of them), and the bins it sums.
@@ -241,7 +244,7 @@ class Ofdm20Receiver {
   };
   std::vector<GridPair> gridPairs_;
   // The bins and N the pairs and their cos and sin were made for (count -1: none).
-  std::array<int32_t, 8> gridTableBins_{};
+  std::array<int32_t, kMostCollectedBins> gridTableBins_{};
   int32_t gridTableN_ = 0, gridTableCount_ = -1;
   // Per bin: its first and last taps and the turn back along the taps.
   struct GridSlide {
