@@ -127,8 +127,8 @@ class FspPruningSchedule {
 // least the whole set's j largest, and each S_j of the whole set is at
 // least the subset's S_(j - n + s): the subset's metric times s / n is a
 // lower bound of the metric. metricOfEvery(stride) gives the metric of
-// every stride-th value (the strides tried in turn: by default every 256th,
-// then every 8th; a subset of fewer than 16 values is not asked for),
+// every stride-th value (the strides tried in turn; a subset of fewer than
+// 16 values is not asked for),
 // negative when it cannot be computed. A search that keeps the first smallest value
 // (compared with <) passes over candidates for which this is true without
 // changing its result; the margin covers the rounding of sums of positive
@@ -137,7 +137,7 @@ class FspPruningSchedule {
 // and its bound recorded.
 template <class MetricOfEvery>
 bool fspClusterMetricSurelyAbove(int n, double best, MetricOfEvery metricOfEvery,
-                                 std::initializer_list<int> strides = {256, 8},
+                                 std::initializer_list<int> strides,
                                  FspPruningSchedule* schedule = nullptr) {
   constexpr int kLeastSubset = 16;
   constexpr double kMargin = 1e-9;
