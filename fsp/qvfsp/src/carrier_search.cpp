@@ -267,9 +267,8 @@ double WithSearchSymbols(FspDemodState& state, double t, FspFrequencyMetric metr
   bool reduced = false;
   double reducedAt = 0.0;
   // The schedule of the PSK pruning tests, told each metric computed after
-  // them against the best it had to beat.
+  // them.
   FspPruningSchedule schedule = PskPruningSchedule();
-  double testedBest = 0.0;
   auto metricAt = [&](double f) {
     const bool kept = reduced && f == reducedAt;
     reduced = false;  // the metric sorts scratch
@@ -277,7 +276,7 @@ double WithSearchSymbols(FspDemodState& state, double t, FspFrequencyMetric metr
       case FspFrequencyMetric::kPsk: {
         const double value =
             kept ? fspCircularClusterMetric(scratch.data, s.count, PskPeriod(state)) : PskMetric(state, s, f, scratch.data);
-        if (testedBest > 0.0) schedule.Evaluated(value / testedBest);
+        schedule.Evaluated(value);
         return value;
       }
       case FspFrequencyMetric::kGmsk: return GmskMetric(s, f);
@@ -289,7 +288,6 @@ double WithSearchSymbols(FspDemodState& state, double t, FspFrequencyMetric metr
     if (metric != FspFrequencyMetric::kPsk) return false;
     const bool above = PskSurelyAbove(state, s, f, scratch.data, best, schedule, &reduced);
     reducedAt = f;
-    testedBest = best;
     return above;
   };
   return search(s, metricAt, surelyAbove);

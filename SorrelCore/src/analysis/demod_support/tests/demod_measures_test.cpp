@@ -174,6 +174,9 @@ TEST(PruningScheduleTest, HopelessTestsRestAndTheFlatFloorStopsAll) {
   // kFlatRun candidates within kFlatRatio of the best stop every test until
   // one comes out above.
   FspPruningSchedule flat{{0.5, 8}};
+  for (int k = 0; k < FspPruningSchedule::kFlatRun; ++k) flat.Evaluated(1.0);
+  EXPECT_TRUE(flat.Worth(0)) << "criteria before any best was told count nothing";
+  flat.Testing(1.0);  // each criterion its own ratio
   for (int k = 0; k < FspPruningSchedule::kFlatRun; ++k) {
     EXPECT_TRUE(flat.Worth(0)) << k;
     flat.Evaluated(FspPruningSchedule::kFlatRatio * 0.99);

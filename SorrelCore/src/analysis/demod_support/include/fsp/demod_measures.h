@@ -70,7 +70,8 @@ double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values
 // best is passed over for the next `rest` candidates, then tried again; and
 // while the last kFlatRun candidates evaluated in full all came within
 // kFlatRatio of the best (the flat floor of a fine grid, where no bound
-// reaches), every test is passed over until a candidate comes out above.
+// reaches), every test is passed over until a candidate comes out above;
+// a candidate's criterion counts against the best its tests were told.
 // Passing a test over never changes a search's result, only its cost: a
 // candidate that the test would have ruled out has its criterion computed
 // and loses.
@@ -105,8 +106,13 @@ class FspPruningSchedule {
     tests_[test].ratio = ratio;
     tests_[test].passed = 0;
   }
-  // A candidate evaluated in full: its criterion over the best so far.
-  void Evaluated(double ratio) { flat_ = ratio < kFlatRatio ? flat_ + 1 : 0; }
+  // The best the tests of the next candidate are to beat.
+  void Testing(double best) { testedBest_ = best; }
+  // A candidate evaluated in full: its criterion, over the best its tests
+  // were told (nothing before a positive best was told).
+  void Evaluated(double value) {
+    if (testedBest_ > 0.0) flat_ = value / testedBest_ < kFlatRatio ? flat_ + 1 : 0;
+  }
 
  private:
   struct State {
@@ -117,6 +123,7 @@ class FspPruningSchedule {
   State tests_[kMostTests] = {};
   int count_ = 0;
   int flat_ = 0;
+  double testedBest_ = 0.0;
 };
 
 // Whether a circular cluster metric of n values surely lies above best,
@@ -134,13 +141,14 @@ class FspPruningSchedule {
 // changing its result; the margin covers the rounding of sums of positive
 // values (relative errors of order n times the epsilon). With a schedule,
 // stride i is its test i: tried only when the schedule finds it worth it,
-// and its bound recorded.
+// and its bound recorded; the schedule is told best.
 template <class MetricOfEvery>
 bool fspClusterMetricSurelyAbove(int n, double best, MetricOfEvery metricOfEvery,
                                  std::initializer_list<int> strides,
                                  FspPruningSchedule* schedule = nullptr) {
   constexpr int kLeastSubset = 16;
   constexpr double kMargin = 1e-9;
+  if (schedule != nullptr) schedule->Testing(best);
   int test = -1;
   for (const int stride : strides) {
     ++test;
