@@ -71,10 +71,11 @@ __attribute__((always_inline)) inline void InsertionSort(double* values, int n) 
   }
 }
 
-// The smallest and the largest of n >= 1 values and their sum, four
-// running minima, maxima and sums side by side. The sum only places the
-// buckets' range: the order of its additions moves the bucket edges, never
-// the sorted result.
+// The smallest and the largest of n >= 1 values and, where kSummed, their
+// sum, four running minima, maxima and sums side by side. The sum only
+// places the buckets' range: the order of its additions moves the bucket
+// edges, never the sorted result.
+template <bool kSummed>
 void Extent(const double* values, int n, double* lowest, double* highest, double* total) {
   // Lanes 0, 1 in the first register of each pair, 2, 3 in the second;
   // each lane as the scalar v < lo ? v : lo, v > hi ? v : hi, sum + v.
@@ -86,7 +87,7 @@ void Extent(const double* values, int n, double* lowest, double* highest, double
       const __m128d v = _mm_loadu_pd(values + k + 2 * j);
       lo[j] = _mm_min_pd(v, lo[j]);
       hi[j] = _mm_max_pd(v, hi[j]);
-      sum[j] = _mm_add_pd(sum[j], v);
+      if constexpr (kSummed) sum[j] = _mm_add_pd(sum[j], v);
     }
   double l[kSumLanes], h[kSumLanes], t[kSumLanes];
   for (int j = 0; j < 2; ++j) {
@@ -97,11 +98,11 @@ void Extent(const double* values, int n, double* lowest, double* highest, double
   for (; k < n; ++k) {
     l[0] = values[k] < l[0] ? values[k] : l[0];
     h[0] = values[k] > h[0] ? values[k] : h[0];
-    t[0] += values[k];
+    if constexpr (kSummed) t[0] += values[k];
   }
   *lowest = std::min({l[0], l[1], l[2], l[3]});
   *highest = std::max({h[0], h[1], h[2], h[3]});
-  *total = (t[0] + t[1]) + (t[2] + t[3]);
+  if constexpr (kSummed) *total = (t[0] + t[1]) + (t[2] + t[3]);
 }
 
 bool DistributionSort(Sorrel::ScratchArena& arena, double* values, int n, int level);
@@ -117,7 +118,7 @@ enum class SortPlan { kInsertion, kComparison, kBuckets };
 SortPlan PlanSort(const double* values, int n, int level, double* lo, double* span) {
   if (n <= kSmallBucket) return SortPlan::kInsertion;
   double hi = 0.0, sum = 0.0;
-  Extent(values, n, lo, &hi, &sum);
+  Extent<true>(values, n, lo, &hi, &sum);
   *span = 4.0 * ((sum - hi) / (n - 1) - *lo);
   if (!(*span > 0.0) || level >= kDeepestLevel) return SortPlan::kComparison;
   return SortPlan::kBuckets;
@@ -201,8 +202,8 @@ bool fspDistributionSortInto(Sorrel::ScratchArena& arena, const double* values, 
 double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period,
                                int binsPerValue) {
   if (n < 2 || binsPerValue < 1 || n > (1 << 30) / binsPerValue) return -1.0;
-  double lo = 0.0, hi = 0.0, total = 0.0;
-  Extent(values, n, &lo, &hi, &total);
+  double lo = 0.0, hi = 0.0;
+  Extent<false>(values, n, &lo, &hi, nullptr);
   const double closing = lo + period - hi;  // as the metric takes it
   if (!(hi > lo) || !(closing >= 0.0)) return -1.0;
   const int bins = binsPerValue * n;
