@@ -124,17 +124,18 @@ SortPlan PlanSort(const double* values, int n, int level, double* lo, double* sp
   return SortPlan::kBuckets;
 }
 
+// The ints DistributeInto takes for n values.
+constexpr long long BucketInts(int n) { return 2LL * n + 2LL; }
+
 // The n values distributed into out (apart from values) by n buckets over
 // [lo, lo + span) (above: the last bucket), each bucket then sorted in
-// place, a crowded one again by buckets: out ascending. false when the
-// arena refused (out then partly sorted, values unchanged).
+// place, a crowded one again by buckets: out ascending. The bucket ends
+// and each value's bucket (worked out once, for the count and for the
+// distribution) go to ints, BucketInts(n) of them. false when the arena
+// refused (out then partly sorted, values unchanged).
 bool DistributeInto(Sorrel::ScratchArena& arena, const double* values, int n, int level, double lo, double span,
-                    double* out) {
-  // The bucket ends and each value's bucket (worked out once, for the
-  // count and for the distribution).
-  void* block = arena.Allocate((2LL * n + 2LL) * static_cast<long long>(sizeof(int)));
-  if (block == nullptr) return false;
-  int* start = static_cast<int*>(block);
+                    double* out, int* ints) {
+  int* start = ints;
   int* bucket = start + n + 2;
   const double scale = n / span;
   std::fill(start, start + n + 1, 0);
@@ -160,7 +161,6 @@ bool DistributeInto(Sorrel::ScratchArena& arena, const double* values, int n, in
       done = DistributionSort(arena, first, size, level + 1);
     }
   }
-  arena.Release(1);
   return done;
 }
 
@@ -172,9 +172,11 @@ bool DistributionSort(Sorrel::ScratchArena& arena, double* values, int n, int le
     case SortPlan::kComparison: std::sort(values, values + n); return true;
     case SortPlan::kBuckets: break;
   }
-  double* sorted = arena.AllocateDoubles(n);
+  // The sorted copy and the ints of its buckets in one block.
+  double* sorted = static_cast<double*>(
+      arena.Allocate(n * static_cast<long long>(sizeof(double)) + BucketInts(n) * static_cast<long long>(sizeof(int))));
   if (sorted == nullptr) return false;
-  const bool done = DistributeInto(arena, values, n, level, lo, span, sorted);
+  const bool done = DistributeInto(arena, values, n, level, lo, span, sorted, reinterpret_cast<int*>(sorted + n));
   if (done) std::copy(sorted, sorted + n, values);
   arena.Release(1);
   return done;
@@ -189,7 +191,13 @@ bool fspDistributionSortAscending(Sorrel::ScratchArena& arena, double* values, i
 bool fspDistributionSortInto(Sorrel::ScratchArena& arena, const double* values, int n, double* out) {
   double lo = 0.0, span = 0.0;
   const SortPlan plan = PlanSort(values, n, 0, &lo, &span);
-  if (plan == SortPlan::kBuckets) return DistributeInto(arena, values, n, 0, lo, span, out);
+  if (plan == SortPlan::kBuckets) {
+    auto* ints = static_cast<int*>(arena.Allocate(BucketInts(n) * static_cast<long long>(sizeof(int))));
+    if (ints == nullptr) return false;
+    const bool done = DistributeInto(arena, values, n, 0, lo, span, out, ints);
+    arena.Release(1);
+    return done;
+  }
   std::copy(values, values + n, out);
   if (plan == SortPlan::kInsertion) {
     InsertionSort(out, n);
