@@ -71,12 +71,27 @@ __attribute__((always_inline)) inline void InsertionSort(double* values, int n) 
   }
 }
 
+// The values an extent or a bound reads: every value of an array, or every
+// stride-th (the k-th of them at k stride); Pair(k) holds the k-th and the
+// next.
+struct EveryValue {
+  const double* values;
+  double operator[](int k) const { return values[k]; }
+  __m128d Pair(int k) const { return _mm_loadu_pd(values + k); }
+};
+struct EveryStrideth {
+  const double* values;
+  int stride;
+  double operator[](int k) const { return values[static_cast<long long>(k) * stride]; }
+  __m128d Pair(int k) const { return _mm_set_pd((*this)[k + 1], (*this)[k]); }
+};
+
 // The smallest and the largest of n >= 1 values and, where kSummed, their
 // sum, four running minima, maxima and sums side by side. The sum only
 // places the buckets' range: the order of its additions moves the bucket
 // edges, never the sorted result.
-template <bool kSummed>
-void Extent(const double* values, int n, double* lowest, double* highest, double* total) {
+template <bool kSummed, class Values>
+void Extent(Values values, int n, double* lowest, double* highest, double* total) {
   // Lanes 0, 1 in the first register of each pair, 2, 3 in the second;
   // each lane as the scalar v < lo ? v : lo, v > hi ? v : hi, sum + v.
   __m128d lo[2] = {_mm_set1_pd(values[0]), _mm_set1_pd(values[0])}, hi[2] = {lo[0], lo[0]};
@@ -84,7 +99,7 @@ void Extent(const double* values, int n, double* lowest, double* highest, double
   int k = 0;
   for (; k + kSumLanes <= n; k += kSumLanes)
     for (int j = 0; j < 2; ++j) {
-      const __m128d v = _mm_loadu_pd(values + k + 2 * j);
+      const __m128d v = values.Pair(k + 2 * j);
       lo[j] = _mm_min_pd(v, lo[j]);
       hi[j] = _mm_max_pd(v, hi[j]);
       if constexpr (kSummed) sum[j] = _mm_add_pd(sum[j], v);
@@ -118,7 +133,7 @@ enum class SortPlan { kInsertion, kComparison, kBuckets };
 SortPlan PlanSort(const double* values, int n, int level, double* lo, double* span) {
   if (n <= kSmallBucket) return SortPlan::kInsertion;
   double hi = 0.0, sum = 0.0;
-  Extent<true>(values, n, lo, &hi, &sum);
+  Extent<true>(EveryValue{values}, n, lo, &hi, &sum);
   *span = 4.0 * ((sum - hi) / (n - 1) - *lo);
   if (!(*span > 0.0) || level >= kDeepestLevel) return SortPlan::kComparison;
   return SortPlan::kBuckets;
@@ -207,8 +222,10 @@ bool fspDistributionSortInto(Sorrel::ScratchArena& arena, const double* values, 
   return true;
 }
 
-double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period,
-                               int binsPerValue) {
+namespace {
+
+template <class Values>
+double ClusterBound(Sorrel::ScratchArena& arena, Values values, int n, double period, int binsPerValue) {
   if (n < 2 || binsPerValue < 1 || n > (1 << 30) / binsPerValue) return -1.0;
   double lo = 0.0, hi = 0.0;
   Extent<false>(values, n, &lo, &hi, nullptr);
@@ -233,7 +250,7 @@ double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values
   const __m128d vLo = _mm_set1_pd(lo), vScale = _mm_set1_pd(scale), vLast = _mm_set1_pd(bins - 1.0);
   int k = 0;
   for (; k + 1 < n; k += 2) {
-    const __m128d position = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(values + k), vLo), vScale);
+    const __m128d position = _mm_mul_pd(_mm_sub_pd(values.Pair(k), vLo), vScale);
     const __m128i whole = _mm_cvttpd_epi32(_mm_min_pd(position, vLast));
     occupy(_mm_cvtsi128_si32(whole));
     occupy(_mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1)));
@@ -286,6 +303,14 @@ double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values
   // The margin covers the rounding of these sums and of the metric's.
   constexpr double kSumMargin = 1e-9;
   return sum / n * (1.0 - kSumMargin);
+}
+
+}  // namespace
+
+double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period,
+                               int binsPerValue, int stride) {
+  if (stride == 1) return ClusterBound(arena, EveryValue{values}, n, period, binsPerValue);
+  return stride > 1 ? ClusterBound(arena, EveryStrideth{values, stride}, n, period, binsPerValue) : -1.0;
 }
 
 double fspCircularMode(const double* values, int n, double period) {

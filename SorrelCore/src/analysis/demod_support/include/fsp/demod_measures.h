@@ -61,9 +61,11 @@ double fspRotatedSquaredError(const double* mI, const double* mQ, const double* 
 // by its lower bound lowers every order statistic, so the metric of the
 // bounds (less a margin for the rounding of the bins) is a lower bound of
 // the metric. Negative when nothing is known: fewer than two values, all
-// equal, a negative closing gap, or the arena refusing the bins.
+// equal, a negative closing gap, or the arena refusing the bins. With a
+// stride the n values are every stride-th: values[0], values[stride], ..
+// values[(n - 1) stride].
 double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period,
-                               int binsPerValue = 2);
+                               int binsPerValue = 2, int stride = 1);
 
 // Which pruning tests of a search are worth their cost for its next
 // candidate. A test whose last bound came out below `hopeless` times the
@@ -134,8 +136,8 @@ class FspPruningSchedule {
 // least the whole set's j largest, and each S_j of the whole set is at
 // least the subset's S_(j - n + s): the subset's metric times s / n is a
 // lower bound of the metric. metricOfEvery(stride) gives the metric of
-// every stride-th value (the strides tried in turn; a subset of fewer than
-// 16 values is not asked for),
+// every stride-th value, or a lower bound of it (the strides tried in turn;
+// a subset of fewer than 16 values is not asked for),
 // negative when it cannot be computed. A search that keeps the first smallest value
 // (compared with <) passes over candidates for which this is true without
 // changing its result; the margin covers the rounding of sums of positive
