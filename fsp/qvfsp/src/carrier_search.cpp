@@ -92,33 +92,16 @@ double PskMetric(const FspDemodState& state, const SearchSymbols& s, double f, d
 
 // The pruning tests of the PSK search: the subsets of every 256th, every
 // 16th and every 8th symbol (every 16th, at half the cost of every 8th,
-// rules out the far candidates of a noisy record's wide search), then the
-// bins of every second phase (eight a phase: the
-// subset's bound is close enough to rule out the candidates whose phases
-// spread over the whole circle, at half the cost of all phases), then the
-// bins of all phases.
-constexpr int kHalfBinsTest = 3;
+// rules out the far candidates of a noisy record's wide search), then
+// every second symbol by the bins of its phases (eight a phase: a lower
+// bound of the subset's metric, close enough to rule out the candidates
+// whose phases spread over the whole circle, at half the cost of all
+// phases), then the bins of all phases.
+constexpr int kHalfBinsStride = 2;
 constexpr int kBinsTest = 4;
 constexpr int kHalfBinsPerValue = 8;
-constexpr double kSubsetMargin = 1e-9;  // the rounding of the subset's scaled bound
 
 FspPruningSchedule PskPruningSchedule() { return {{0.5, 8}, {0.5, 8}, {0.5, 8}, {0.5, 4}, {0.1, 2}}; }
-
-// The bound of the bins of every second of the n values x against best, as
-// a fraction of it (0 when nothing is known); above says whether it rules
-// the candidate out.
-double HalfBinsRatio(const double* x, int32_t n, double period, double best, bool* above) {
-  *above = false;
-  const int32_t m = (n + 1) / 2;
-  FspArenaDoubles half(m);
-  if (half.data == nullptr) return 0.0;
-  for (int32_t j = 0; j < m; ++j) half.data[j] = x[2 * j];
-  const double bound = fspCircularClusterBound(fspDemodLibrary().arena, half.data, m, period, kHalfBinsPerValue);
-  if (!(bound >= 0.0)) return 0.0;
-  const double scaled = bound * m / n;  // the subset's bound times s / n
-  *above = scaled > best * (1.0 + kSubsetMargin);
-  return best > 0.0 ? scaled / best : 1.0;
-}
 
 // Whether the PSK metric at f is surely above best, from subsets of the
 // symbols, else from the bins of their phases (the metric is a circular
@@ -128,25 +111,27 @@ double HalfBinsRatio(const double* x, int32_t n, double period, double best, boo
 bool PskSurelyAbove(const FspDemodState& state, const SearchSymbols& s, double f, double* x, double best,
                     FspPruningSchedule& schedule, bool* allReduced) {
   *allReduced = false;
+  double period = 0.0;
+  int32_t n = 0;
+  const auto reduceAll = [&] {
+    n = ReducedPskPhases(state, s, f, x, 1, &period);
+    *allReduced = true;
+  };
   if (fspClusterMetricSurelyAbove(
           s.count, best,
           [&](int stride) {
+            if (stride == kHalfBinsStride) {  // the bound of the subset's metric, nothing known below 0
+              reduceAll();
+              return fspCircularClusterBound(fspDemodLibrary().arena, x, (n + 1) / 2, period, kHalfBinsPerValue,
+                                             kHalfBinsStride);
+            }
             const double metric = PskMetric(state, s, f, x, stride);
             return metric >= kFspNoMetric ? -1.0 : metric;  // the arena refused: nothing known
           },
-          {256, 16, 8}, &schedule))
+          {256, 16, 8, kHalfBinsStride}, &schedule))
     return true;
-  const bool halfBins = schedule.Worth(kHalfBinsTest);
-  if (!halfBins && !schedule.Worth(kBinsTest)) return false;
-  double period = 0.0;
-  const int32_t n = ReducedPskPhases(state, s, f, x, 1, &period);
-  *allReduced = true;
-  if (halfBins) {
-    bool above = false;
-    schedule.Tried(kHalfBinsTest, HalfBinsRatio(x, n, period, best, &above));
-    if (above) return true;
-    if (!schedule.Worth(kBinsTest)) return false;
-  }
+  if (!schedule.Worth(kBinsTest)) return false;
+  if (!*allReduced) reduceAll();
   const double bound = fspCircularClusterBound(fspDemodLibrary().arena, x, n, period);
   schedule.Tried(kBinsTest, best > 0.0 ? std::max(bound, 0.0) / best : 1.0);
   return bound > best;
@@ -267,9 +252,8 @@ double WithSearchSymbols(FspDemodState& state, double t, FspFrequencyMetric metr
   bool reduced = false;
   double reducedAt = 0.0;
   // The schedule of the PSK pruning tests, told each metric computed after
-  // them against the best it had to beat.
+  // them.
   FspPruningSchedule schedule = PskPruningSchedule();
-  double testedBest = 0.0;
   auto metricAt = [&](double f) {
     const bool kept = reduced && f == reducedAt;
     reduced = false;  // the metric sorts scratch
@@ -277,7 +261,7 @@ double WithSearchSymbols(FspDemodState& state, double t, FspFrequencyMetric metr
       case FspFrequencyMetric::kPsk: {
         const double value =
             kept ? fspCircularClusterMetric(scratch.data, s.count, PskPeriod(state)) : PskMetric(state, s, f, scratch.data);
-        if (testedBest > 0.0) schedule.Evaluated(value / testedBest);
+        schedule.Evaluated(value);
         return value;
       }
       case FspFrequencyMetric::kGmsk: return GmskMetric(s, f);
@@ -289,7 +273,6 @@ double WithSearchSymbols(FspDemodState& state, double t, FspFrequencyMetric metr
     if (metric != FspFrequencyMetric::kPsk) return false;
     const bool above = PskSurelyAbove(state, s, f, scratch.data, best, schedule, &reduced);
     reducedAt = f;
-    testedBest = best;
     return above;
   };
   return search(s, metricAt, surelyAbove);

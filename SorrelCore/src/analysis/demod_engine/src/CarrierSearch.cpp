@@ -213,16 +213,14 @@ double GPDemodEngine::SearchFrequency(DemodState& state, CarrierSearch& search, 
   // metric. Each subset is tried as the schedule finds it worth it (every
   // second value, at half the cost, needs better odds).
   fsp::FspPruningSchedule schedule{{0.5, 8}, {0.5, 8}, {0.5, 8}, {0.7, 2}};
-  double testedBest = 0.0;
   auto surelyWorse = [&](double f, double best) {
     if (ed != 2) return false;
-    testedBest = best;
     const auto spreadOfEvery = [&](int stride) { return PhaseGridSpread(state, phases, n, f, stride); };
     return fsp::fspClusterMetricSurelyAbove(n, best, spreadOfEvery, {256, 16, 8, 2}, &schedule);
   };
   auto criterion = [&](double f) {
     const double value = EvaluateCarrierCriterion(ed, state, phases, ringOf, rings, n, f);
-    if (testedBest > 0.0) schedule.Evaluated(value / testedBest);
+    schedule.Evaluated(value);
     return value;
   };
   const fsp::SymmetricSearchResult found = fsp::fspSymmetricSearch(

@@ -71,11 +71,27 @@ __attribute__((always_inline)) inline void InsertionSort(double* values, int n) 
   }
 }
 
-// The smallest and the largest of n >= 1 values and their sum, four
-// running minima, maxima and sums side by side. The sum only places the
-// buckets' range: the order of its additions moves the bucket edges, never
-// the sorted result.
-void Extent(const double* values, int n, double* lowest, double* highest, double* total) {
+// The values an extent or a bound reads: every value of an array, or every
+// stride-th (the k-th of them at k stride); Pair(k) holds the k-th and the
+// next.
+struct EveryValue {
+  const double* values;
+  double operator[](int k) const { return values[k]; }
+  __m128d Pair(int k) const { return _mm_loadu_pd(values + k); }
+};
+struct EveryStrideth {
+  const double* values;
+  int stride;
+  double operator[](int k) const { return values[static_cast<long long>(k) * stride]; }
+  __m128d Pair(int k) const { return _mm_set_pd((*this)[k + 1], (*this)[k]); }
+};
+
+// The smallest and the largest of n >= 1 values and, where kSummed, their
+// sum, four running minima, maxima and sums side by side. The sum only
+// places the buckets' range: the order of its additions moves the bucket
+// edges, never the sorted result.
+template <bool kSummed, class Values>
+void Extent(Values values, int n, double* lowest, double* highest, double* total) {
   // Lanes 0, 1 in the first register of each pair, 2, 3 in the second;
   // each lane as the scalar v < lo ? v : lo, v > hi ? v : hi, sum + v.
   __m128d lo[2] = {_mm_set1_pd(values[0]), _mm_set1_pd(values[0])}, hi[2] = {lo[0], lo[0]};
@@ -83,10 +99,10 @@ void Extent(const double* values, int n, double* lowest, double* highest, double
   int k = 0;
   for (; k + kSumLanes <= n; k += kSumLanes)
     for (int j = 0; j < 2; ++j) {
-      const __m128d v = _mm_loadu_pd(values + k + 2 * j);
+      const __m128d v = values.Pair(k + 2 * j);
       lo[j] = _mm_min_pd(v, lo[j]);
       hi[j] = _mm_max_pd(v, hi[j]);
-      sum[j] = _mm_add_pd(sum[j], v);
+      if constexpr (kSummed) sum[j] = _mm_add_pd(sum[j], v);
     }
   double l[kSumLanes], h[kSumLanes], t[kSumLanes];
   for (int j = 0; j < 2; ++j) {
@@ -97,11 +113,11 @@ void Extent(const double* values, int n, double* lowest, double* highest, double
   for (; k < n; ++k) {
     l[0] = values[k] < l[0] ? values[k] : l[0];
     h[0] = values[k] > h[0] ? values[k] : h[0];
-    t[0] += values[k];
+    if constexpr (kSummed) t[0] += values[k];
   }
   *lowest = std::min({l[0], l[1], l[2], l[3]});
   *highest = std::max({h[0], h[1], h[2], h[3]});
-  *total = (t[0] + t[1]) + (t[2] + t[3]);
+  if constexpr (kSummed) *total = (t[0] + t[1]) + (t[2] + t[3]);
 }
 
 bool DistributionSort(Sorrel::ScratchArena& arena, double* values, int n, int level);
@@ -117,23 +133,24 @@ enum class SortPlan { kInsertion, kComparison, kBuckets };
 SortPlan PlanSort(const double* values, int n, int level, double* lo, double* span) {
   if (n <= kSmallBucket) return SortPlan::kInsertion;
   double hi = 0.0, sum = 0.0;
-  Extent(values, n, lo, &hi, &sum);
+  Extent<true>(EveryValue{values}, n, lo, &hi, &sum);
   *span = 4.0 * ((sum - hi) / (n - 1) - *lo);
   if (!(*span > 0.0) || level >= kDeepestLevel) return SortPlan::kComparison;
   return SortPlan::kBuckets;
 }
 
+// The ints DistributeInto takes for n values.
+constexpr long long BucketInts(int n) { return 2LL * n + 2LL; }
+
 // The n values distributed into out (apart from values) by n buckets over
 // [lo, lo + span) (above: the last bucket), each bucket then sorted in
-// place, a crowded one again by buckets: out ascending. false when the
-// arena refused (out then partly sorted, values unchanged).
+// place, a crowded one again by buckets: out ascending. The bucket ends
+// and each value's bucket (worked out once, for the count and for the
+// distribution) go to ints, BucketInts(n) of them. false when the arena
+// refused (out then partly sorted, values unchanged).
 bool DistributeInto(Sorrel::ScratchArena& arena, const double* values, int n, int level, double lo, double span,
-                    double* out) {
-  // The bucket ends and each value's bucket (worked out once, for the
-  // count and for the distribution).
-  void* block = arena.Allocate((2LL * n + 2LL) * static_cast<long long>(sizeof(int)));
-  if (block == nullptr) return false;
-  int* start = static_cast<int*>(block);
+                    double* out, int* ints) {
+  int* start = ints;
   int* bucket = start + n + 2;
   const double scale = n / span;
   std::fill(start, start + n + 1, 0);
@@ -159,7 +176,6 @@ bool DistributeInto(Sorrel::ScratchArena& arena, const double* values, int n, in
       done = DistributionSort(arena, first, size, level + 1);
     }
   }
-  arena.Release(1);
   return done;
 }
 
@@ -171,9 +187,11 @@ bool DistributionSort(Sorrel::ScratchArena& arena, double* values, int n, int le
     case SortPlan::kComparison: std::sort(values, values + n); return true;
     case SortPlan::kBuckets: break;
   }
-  double* sorted = arena.AllocateDoubles(n);
+  // The sorted copy and the ints of its buckets in one block.
+  double* sorted = static_cast<double*>(
+      arena.Allocate(n * static_cast<long long>(sizeof(double)) + BucketInts(n) * static_cast<long long>(sizeof(int))));
   if (sorted == nullptr) return false;
-  const bool done = DistributeInto(arena, values, n, level, lo, span, sorted);
+  const bool done = DistributeInto(arena, values, n, level, lo, span, sorted, reinterpret_cast<int*>(sorted + n));
   if (done) std::copy(sorted, sorted + n, values);
   arena.Release(1);
   return done;
@@ -188,7 +206,13 @@ bool fspDistributionSortAscending(Sorrel::ScratchArena& arena, double* values, i
 bool fspDistributionSortInto(Sorrel::ScratchArena& arena, const double* values, int n, double* out) {
   double lo = 0.0, span = 0.0;
   const SortPlan plan = PlanSort(values, n, 0, &lo, &span);
-  if (plan == SortPlan::kBuckets) return DistributeInto(arena, values, n, 0, lo, span, out);
+  if (plan == SortPlan::kBuckets) {
+    auto* ints = static_cast<int*>(arena.Allocate(BucketInts(n) * static_cast<long long>(sizeof(int))));
+    if (ints == nullptr) return false;
+    const bool done = DistributeInto(arena, values, n, 0, lo, span, out, ints);
+    arena.Release(1);
+    return done;
+  }
   std::copy(values, values + n, out);
   if (plan == SortPlan::kInsertion) {
     InsertionSort(out, n);
@@ -198,11 +222,13 @@ bool fspDistributionSortInto(Sorrel::ScratchArena& arena, const double* values, 
   return true;
 }
 
-double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period,
-                               int binsPerValue) {
+namespace {
+
+template <class Values>
+double ClusterBound(Sorrel::ScratchArena& arena, Values values, int n, double period, int binsPerValue) {
   if (n < 2 || binsPerValue < 1 || n > (1 << 30) / binsPerValue) return -1.0;
-  double lo = 0.0, hi = 0.0, total = 0.0;
-  Extent(values, n, &lo, &hi, &total);
+  double lo = 0.0, hi = 0.0;
+  Extent<false>(values, n, &lo, &hi, nullptr);
   const double closing = lo + period - hi;  // as the metric takes it
   if (!(hi > lo) || !(closing >= 0.0)) return -1.0;
   const int bins = binsPerValue * n;
@@ -224,7 +250,7 @@ double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values
   const __m128d vLo = _mm_set1_pd(lo), vScale = _mm_set1_pd(scale), vLast = _mm_set1_pd(bins - 1.0);
   int k = 0;
   for (; k + 1 < n; k += 2) {
-    const __m128d position = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(values + k), vLo), vScale);
+    const __m128d position = _mm_mul_pd(_mm_sub_pd(values.Pair(k), vLo), vScale);
     const __m128i whole = _mm_cvttpd_epi32(_mm_min_pd(position, vLast));
     occupy(_mm_cvtsi128_si32(whole));
     occupy(_mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1)));
@@ -277,6 +303,14 @@ double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values
   // The margin covers the rounding of these sums and of the metric's.
   constexpr double kSumMargin = 1e-9;
   return sum / n * (1.0 - kSumMargin);
+}
+
+}  // namespace
+
+double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period,
+                               int binsPerValue, int stride) {
+  if (stride == 1) return ClusterBound(arena, EveryValue{values}, n, period, binsPerValue);
+  return stride > 1 ? ClusterBound(arena, EveryStrideth{values, stride}, n, period, binsPerValue) : -1.0;
 }
 
 double fspCircularMode(const double* values, int n, double period) {

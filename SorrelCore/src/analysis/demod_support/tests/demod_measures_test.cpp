@@ -152,6 +152,32 @@ TEST_F(DemodMeasuresTest, ClusterBoundLiesBelowTheMetric) {
   EXPECT_LT(fspCircularClusterBound(arena, wide.data(), 3, period), 0.0);
 }
 
+// The bound of every stride-th value read in place is the bound of those
+// values copied out, to the bit, for subsets of odd and even size (the
+// pairs of the extent and the bins, and the single value after them).
+TEST_F(DemodMeasuresTest, StridedClusterBoundIsThatOfTheCopiedSubset) {
+  Sorrel::ScratchArena arena;
+  const double period = std::numbers::pi / 2;
+  std::mt19937 random(12);
+  std::uniform_real_distribution<double> uniform(-period / 2, period / 2);
+  std::vector<double> values(8003);
+  for (double& v : values) v = uniform(random);
+  for (const int stride : {2, 3, 7}) {
+    for (const int count : {2, 3, 4, 5, 6, 7, 9, 1000, 1001, static_cast<int>((values.size() - 1) / stride + 1)}) {
+      std::vector<double> subset(count);
+      for (int k = 0; k < count; ++k) subset[k] = values[static_cast<size_t>(k) * stride];
+      for (const int binsPerValue : {2, 8}) {
+        const double expected = fspCircularClusterBound(arena, subset.data(), count, period, binsPerValue);
+        EXPECT_GE(expected, 0.0) << stride << " " << count;
+        EXPECT_EQ(fspCircularClusterBound(arena, values.data(), count, period, binsPerValue, stride), expected)
+            << "stride " << stride << ", " << count << " values, " << binsPerValue << " bins a value";
+      }
+    }
+  }
+  EXPECT_LT(fspCircularClusterBound(arena, values.data(), 10, period, 2, 0), 0.0) << "no stride";
+  EXPECT_EQ(arena.BlockCount(), 0);
+}
+
 TEST(PruningScheduleTest, HopelessTestsRestAndTheFlatFloorStopsAll) {
   // Test 0 rests 2 candidates after a bound below half the best, test 1
   // rests 1 after one below a tenth; each is tried again after its rest.
@@ -174,6 +200,9 @@ TEST(PruningScheduleTest, HopelessTestsRestAndTheFlatFloorStopsAll) {
   // kFlatRun candidates within kFlatRatio of the best stop every test until
   // one comes out above.
   FspPruningSchedule flat{{0.5, 8}};
+  for (int k = 0; k < FspPruningSchedule::kFlatRun; ++k) flat.Evaluated(1.0);
+  EXPECT_TRUE(flat.Worth(0)) << "criteria before any best was told count nothing";
+  flat.Testing(1.0);  // each criterion its own ratio
   for (int k = 0; k < FspPruningSchedule::kFlatRun; ++k) {
     EXPECT_TRUE(flat.Worth(0)) << k;
     flat.Evaluated(FspPruningSchedule::kFlatRatio * 0.99);

@@ -61,16 +61,19 @@ double fspRotatedSquaredError(const double* mI, const double* mQ, const double* 
 // by its lower bound lowers every order statistic, so the metric of the
 // bounds (less a margin for the rounding of the bins) is a lower bound of
 // the metric. Negative when nothing is known: fewer than two values, all
-// equal, a negative closing gap, or the arena refusing the bins.
+// equal, a negative closing gap, or the arena refusing the bins. With a
+// stride the n values are every stride-th: values[0], values[stride], ..
+// values[(n - 1) stride].
 double fspCircularClusterBound(Sorrel::ScratchArena& arena, const double* values, int n, double period,
-                               int binsPerValue = 2);
+                               int binsPerValue = 2, int stride = 1);
 
 // Which pruning tests of a search are worth their cost for its next
 // candidate. A test whose last bound came out below `hopeless` times the
 // best is passed over for the next `rest` candidates, then tried again; and
 // while the last kFlatRun candidates evaluated in full all came within
 // kFlatRatio of the best (the flat floor of a fine grid, where no bound
-// reaches), every test is passed over until a candidate comes out above.
+// reaches), every test is passed over until a candidate comes out above;
+// a candidate's criterion counts against the best its tests were told.
 // Passing a test over never changes a search's result, only its cost: a
 // candidate that the test would have ruled out has its criterion computed
 // and loses.
@@ -105,8 +108,13 @@ class FspPruningSchedule {
     tests_[test].ratio = ratio;
     tests_[test].passed = 0;
   }
-  // A candidate evaluated in full: its criterion over the best so far.
-  void Evaluated(double ratio) { flat_ = ratio < kFlatRatio ? flat_ + 1 : 0; }
+  // The best the tests of the next candidate are to beat.
+  void Testing(double best) { testedBest_ = best; }
+  // A candidate evaluated in full: its criterion, over the best its tests
+  // were told (nothing before a positive best was told).
+  void Evaluated(double value) {
+    if (testedBest_ > 0.0) flat_ = value / testedBest_ < kFlatRatio ? flat_ + 1 : 0;
+  }
 
  private:
   struct State {
@@ -117,6 +125,7 @@ class FspPruningSchedule {
   State tests_[kMostTests] = {};
   int count_ = 0;
   int flat_ = 0;
+  double testedBest_ = 0.0;
 };
 
 // Whether a circular cluster metric of n values surely lies above best,
@@ -127,20 +136,21 @@ class FspPruningSchedule {
 // least the whole set's j largest, and each S_j of the whole set is at
 // least the subset's S_(j - n + s): the subset's metric times s / n is a
 // lower bound of the metric. metricOfEvery(stride) gives the metric of
-// every stride-th value (the strides tried in turn: by default every 256th,
-// then every 8th; a subset of fewer than 16 values is not asked for),
+// every stride-th value, or a lower bound of it (the strides tried in turn;
+// a subset of fewer than 16 values is not asked for),
 // negative when it cannot be computed. A search that keeps the first smallest value
 // (compared with <) passes over candidates for which this is true without
 // changing its result; the margin covers the rounding of sums of positive
 // values (relative errors of order n times the epsilon). With a schedule,
 // stride i is its test i: tried only when the schedule finds it worth it,
-// and its bound recorded.
+// and its bound recorded; the schedule is told best.
 template <class MetricOfEvery>
 bool fspClusterMetricSurelyAbove(int n, double best, MetricOfEvery metricOfEvery,
-                                 std::initializer_list<int> strides = {256, 8},
+                                 std::initializer_list<int> strides,
                                  FspPruningSchedule* schedule = nullptr) {
   constexpr int kLeastSubset = 16;
   constexpr double kMargin = 1e-9;
+  if (schedule != nullptr) schedule->Testing(best);
   int test = -1;
   for (const int stride : strides) {
     ++test;
