@@ -98,6 +98,8 @@ double PskMetric(const FspDemodState& state, const SearchSymbols& s, double f, d
 // whose phases spread over the whole circle, at half the cost of all
 // phases), then the bins of all phases.
 constexpr int kHalfBinsStride = 2;
+// The schedule numbers the subsets' tests by their place in the stride list
+// of PskSurelyAbove (0 .. 3): the bins of all phases come after them.
 constexpr int kBinsTest = 4;
 constexpr int kHalfBinsPerValue = 8;
 
