@@ -16,4 +16,10 @@ inline void UseOwnObjectPrefix(const std::string& test) {
   ::setenv(win::kObjectPrefixVariable, prefix.c_str(), 1);
 }
 
+// A fixture's first base: sets the prefix before any member opens a block,
+// which a prefix set in the constructor body or SetUp() would come after.
+struct OwnObjectPrefix {
+  explicit OwnObjectPrefix(const std::string& test) { UseOwnObjectPrefix(test); }
+};
+
 }  // namespace driver::testing

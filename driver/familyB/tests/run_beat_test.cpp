@@ -15,15 +15,10 @@ namespace {
 
 constexpr int32_t kSlots = 100;
 
-// Named objects of their own before any member opens a block.
-struct OwnPrefix {
-  OwnPrefix() { testing::UseOwnObjectPrefix("beat"); }
-};
-
 // A run without a card window: every block completes in one beat.
-class RunBeatTest : public ::testing::Test, private OwnPrefix {
+class RunBeatTest : public ::testing::Test, private testing::OwnObjectPrefix {
  protected:
-  RunBeatTest() {
+  RunBeatTest() : OwnObjectPrefix("beat") {
     setup->BlockSize = 10;
     setup->FFTPoints = 4;
     run = Make();

@@ -26,13 +26,11 @@ namespace {
 constexpr int32_t kSlots = 100;
 constexpr uint64_t kSeed = 11;
 
-struct OwnPrefix {
-  OwnPrefix() { testing::UseOwnObjectPrefix("runcard"); }
-};
-
-class FamilyBRunCardTest : public ::testing::Test, private OwnPrefix, protected driver::testing::CardTestHost {
+class FamilyBRunCardTest : public ::testing::Test,
+                           private testing::OwnObjectPrefix,
+                           protected driver::testing::CardTestHost {
  protected:
-  FamilyBRunCardTest() {
+  FamilyBRunCardTest() : OwnObjectPrefix("runcard") {
     WithOptionCal();
     access = std::make_unique<TAccess>(Host({"prog"}));
     card->SetSdramSeed(kSeed);

@@ -10,9 +10,9 @@
 namespace driver::familyb {
 namespace {
 
-class RunTest : public ::testing::Test {
+class RunTest : public ::testing::Test, private testing::OwnObjectPrefix {
  protected:
-  void SetUp() override { testing::UseOwnObjectPrefix("run"); }
+  RunTest() : OwnObjectPrefix("run") {}
 
   TRun Make(bool cardWindow = true) {
     return TRun(RunHost{&current.Record(), cardWindow, 100, 46000.5, "C:\\sim\\frames.dat"});
