@@ -70,7 +70,9 @@ bool ConvertScaledNumber(const char* begin, const char* end, double& value) {
   if (negative) ++c;
   int64_t whole = 0;
   int digits = 0;
-  for (; c != end && IsDecimal(*c); ++c, ++digits) whole = whole * 10 + (*c - '0');
+  // One digit past the exact ones is enough to refuse the text, and keeps
+  // the whole number far from overflow however long its digits run.
+  for (; c != end && IsDecimal(*c) && digits <= kExactDigits; ++c, ++digits) whole = whole * 10 + (*c - '0');
   if (digits == 0) return false;
   int scale = 0;
   if (c != end && *c == '.') {
