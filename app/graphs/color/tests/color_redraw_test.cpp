@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "color_fixture.h"
+#include "tavik/number_format.h"
 
 namespace tavik::graphs {
 namespace {
@@ -85,7 +86,7 @@ TEST(ColorRedrawTest, ImageIsThePlainRenderingOfTheFrames) {
   const std::vector<QRgb> ramp = redraw_reference::Ramp();
   const int width = 100, height = 60;
   for (const RedrawCase& rc : cases) {
-    SCOPED_TRACE(std::to_string(rc.yStart) + " " + std::to_string(rc.yScale) + " ZGap " +
+    SCOPED_TRACE(tavik::FloatToStr(rc.yStart) + " " + tavik::FloatToStr(rc.yScale) + " ZGap " +
                  std::to_string(rc.zGap) + " " + rc.compression);
     const redraw_reference::Frames frames(width, height, rc.yStart, rc.yScale);
     testing::ColorFixture f(width, height);
@@ -100,8 +101,8 @@ TEST(ColorRedrawTest, ImageIsThePlainRenderingOfTheFrames) {
       }
     };
     f.Header(width, height);
-    f.header["YStart"] = std::to_string(rc.yStart);
-    f.header["YScale"] = std::to_string(rc.yScale);
+    f.header["YStart"] = tavik::FloatToStr(rc.yStart);
+    f.header["YScale"] = tavik::FloatToStr(rc.yScale);
     f.graph->Open();
     f.graph->SetMenuValue("ZGap", std::to_string(rc.zGap));
     f.graph->SetMenuValue("Compression", rc.compression);

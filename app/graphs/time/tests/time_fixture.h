@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "graphs/tavik_time.h"
+#include "tavik/number_format.h"
 
 namespace tavik::graphs::testing {
 
@@ -51,7 +52,7 @@ class TimeFixture {
   // TNum points from 0 over TScale seconds; X from -1 over 2 "V", Y from 0
   // over 10 "A".
   void Header(int tNum, double tScale = 1, int zNum = 0) {
-    header = {{{1, "XNum"}, std::to_string(tNum)}, {{1, "XScale"}, std::to_string(tScale)},
+    header = {{{1, "XNum"}, std::to_string(tNum)}, {{1, "XScale"}, tavik::FloatToStr(tScale)},
               {{1, "XStart"}, "0"},                {{1, "XUnit"}, "s"},
               {{1, "YStart"}, "-1"},               {{1, "YScale"}, "2"},
               {{1, "YUnit"}, "V"},                 {{2, "YStart"}, "0"},

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graphs/tavik_wave.h"
+#include "tavik/number_format.h"
 
 namespace tavik::graphs::testing {
 
@@ -58,7 +59,7 @@ class WaveFixture {
 
   // A plain spectrum header: XNum points over XScale, Y 0 .. 100 "dB".
   void Spectrum(int xNum, double xScale = 1000, const char* xUnit = "Hz") {
-    header1 = {{"XNum", std::to_string(xNum)}, {"XScale", std::to_string(xScale)},
+    header1 = {{"XNum", std::to_string(xNum)}, {"XScale", tavik::FloatToStr(xScale)},
                {"XStart", "0"},              {"XUnit", xUnit},
                {"YScale", "100"},            {"YStart", "0"},
                {"YUnit", "dB"},              {"ZNum", "1"}};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphs/tavik_xytime.h"
+#include "tavik/number_format.h"
 
 namespace tavik::graphs::testing {
 
@@ -67,10 +68,10 @@ class XyFixture {
   // A trace of n points with T from 0 to tScale and the axes 0..xScale,
   // 0..yScale.
   void Header(int trace, int n, double tScale, double xScale = 10, double yScale = 10) {
-    header[trace == 2 ? 1 : 0] = {{"TNum", std::to_string(n)}, {"TScale", std::to_string(tScale)},
-                                  {"TStart", "0"},              {"TStep", std::to_string(tScale / n)},
-                                  {"XStart", "0"},              {"XScale", std::to_string(xScale)},
-                                  {"YStart", "0"},              {"YScale", std::to_string(yScale)}};
+    header[trace == 2 ? 1 : 0] = {{"TNum", std::to_string(n)}, {"TScale", tavik::FloatToStr(tScale)},
+                                  {"TStart", "0"},              {"TStep", tavik::FloatToStr(tScale / n)},
+                                  {"XStart", "0"},              {"XScale", tavik::FloatToStr(xScale)},
+                                  {"YStart", "0"},              {"YScale", tavik::FloatToStr(yScale)}};
     graph->Change(trace, true);
   }
 

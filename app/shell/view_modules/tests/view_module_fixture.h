@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -16,6 +17,7 @@
 #include "shell/app_module.h"
 #include "shell/module_constants.h"
 #include "shell/module_rows.h"
+#include "tavik/number_format.h"
 
 namespace tavik::testing {
 
@@ -57,7 +59,7 @@ class ViewModuleTest : public FormTest {
     for (const auto& [name, value] : entries) {
       const std::string key = dictionary + "['" + name + "']";
       if (const auto* number = std::get_if<double>(&value)) {
-        EXPECT_DOUBLE_EQ(std::stod(Eval(key)), *number) << name;
+        EXPECT_DOUBLE_EQ(double(tavik::TextToFloat(Eval(key)).value_or(NAN)), *number) << name;
       } else if (const auto* integer = std::get_if<int32_t>(&value)) {
         EXPECT_EQ(Eval(key), std::to_string(*integer)) << name;
       } else {
