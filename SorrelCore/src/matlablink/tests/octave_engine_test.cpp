@@ -37,7 +37,10 @@ bool OnPath(const char* program) {
   std::size_t start = 0;
   while (start <= folders.size()) {
     const std::size_t end = std::min(folders.find(':', start), folders.size());
-    if (std::filesystem::exists(std::filesystem::path(folders.substr(start, end - start)) / program)) return true;
+    // A folder this user may not read holds nothing it could start.
+    std::error_code unreadable;
+    if (std::filesystem::exists(std::filesystem::path(folders.substr(start, end - start)) / program, unreadable))
+      return true;
     start = end + 1;
   }
   return false;
