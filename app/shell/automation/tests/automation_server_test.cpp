@@ -36,7 +36,7 @@ class AutomationTest : public DataModuleTest {
     std::string output;
     std::thread client([&] {
       const std::string command =
-          "python3 " + std::string(TAVIK_SOURCE_DIR) + "/tools/internal_command.py '" + socketPath + "' " + arguments;
+          "python3 '" + std::string(TAVIK_SOURCE_DIR) + "/tools/internal_command.py' '" + socketPath + "' " + arguments;
       if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[256];
         while (fgets(buffer, sizeof buffer, pipe)) output += buffer;

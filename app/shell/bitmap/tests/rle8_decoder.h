@@ -23,9 +23,10 @@ inline std::string HexOf(const std::vector<uint8_t>& bytes) {
 }
 
 // The decoder's standard output; the arguments contain no characters the
-// shell would interpret.
+// shell would interpret (the decoder's path is quoted: a checkout may lie
+// under a folder with blanks).
 inline std::string RunDecoder(const std::string& arguments) {
-  const std::string command = std::string("/usr/bin/python3 ") + TAVIK_RLE8_DECODER + " " + arguments;
+  const std::string command = std::string("/usr/bin/python3 '") + TAVIK_RLE8_DECODER + "' " + arguments;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
   if (!pipe) return "cannot run the decoder";
   std::string output;

@@ -423,7 +423,7 @@ def test_a_run_on_the_simulated_card_gives_the_generators_tone_at_its_level(tmp_
     from the header's gain offset, reference level and level offset."""
     code = ff.STEPPING_CLOCK + PRELUDE + """
 maps = open("/proc/self/maps").read()
-front_path = next(l.split()[-1] for l in maps.splitlines() if l.endswith("/qvDrvC.so"))
+front_path = next(l.split(None, 5)[-1] for l in maps.splitlines() if l.endswith("/qvDrvC.so"))
 front = ctypes.CDLL(front_path)
 front.DrvGetData.restype = ctypes.c_int32
 front.DrvGetData.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int32, ctypes.POINTER(ctypes.c_double),
