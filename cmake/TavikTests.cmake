@@ -34,6 +34,8 @@ endif()
 # instead of showing its tests as skipped.
 add_library(tavik_gtest_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testing/gtest_main.cpp)
 target_link_libraries(tavik_gtest_main PUBLIC GTest::gtest)
+# Helpers every test program may include (tavik_testing/...).
+target_include_directories(tavik_gtest_main PUBLIC ${CMAKE_CURRENT_LIST_DIR}/testing/include)
 
 add_executable(tavik_failed_setup_probe ${CMAKE_CURRENT_LIST_DIR}/testing/failed_setup_probe.cpp)
 target_link_libraries(tavik_failed_setup_probe PRIVATE tavik_gtest_main)
@@ -83,6 +85,9 @@ function(tavik_add_gtest target)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                ENVIRONMENT_MODIFICATION "TAVIK_FFTW_WISDOM_DIR=set:${TAVIK_TEST_WISDOM_DIR}" ${lock})
 endfunction()
+
+# The shared test helpers' own tests.
+tavik_add_gtest(tavik_testing_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/testing/shell_quoted_test.cpp)
 
 # tavik_add_pytest(<name> [DIRECTORY <dir>] [ENV <var=value>...] [ARGS <arg>...])
 # Runs pytest over a folder with the stage tree's measdll folder, the shared

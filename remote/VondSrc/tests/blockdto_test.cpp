@@ -15,6 +15,7 @@
 #include "dtolist.h"
 #include "dtotesthelpers.h"
 #include "nrfdto.h"
+#include "tavik_testing/shell_quoted.h"
 
 namespace {
 
@@ -127,7 +128,8 @@ TEST(BlockDto, AgreesWithPyVisa) {
       "for p in d.glob('*.response'):\n"
       "    p.with_suffix('.decoded').write_bytes(bytes(from_ieee_block(p.read_bytes(), datatype='B', container=bytes)))\n";
   write(folder / "oracle.py", script);
-  const std::string command = "/usr/bin/python3 " + (folder / "oracle.py").string() + " " + folder.string();
+  const std::string command = "/usr/bin/python3 " + tavik_testing::ShellQuoted((folder / "oracle.py").string()) + " " +
+                              tavik_testing::ShellQuoted(folder.string());
   ASSERT_EQ(std::system(command.c_str()), 0) << "PyVISA (python3-pyvisa) must be installed";
   for (std::size_t i = 0; i < payloads.size(); ++i) {
     const std::string name = std::to_string(i);

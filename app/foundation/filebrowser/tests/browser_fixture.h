@@ -14,6 +14,7 @@
 
 #include "test_application.h"
 #include "win/drives.h"
+#include "tavik_testing/shell_quoted.h"
 
 namespace tavik::testing {
 
@@ -56,7 +57,7 @@ class DriveTest : public ::testing::Test {
   static std::string Python(const std::string& script) {
     std::string file = std::filesystem::temp_directory_path() / ("filebrowser_oracle_" + std::to_string(getpid()));
     std::ofstream(file) << script;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("/usr/bin/python3 " + file).c_str(), "r"), pclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("/usr/bin/python3 " + tavik_testing::ShellQuoted(file)).c_str(), "r"), pclose);
     std::string output;
     char buffer[4096];
     size_t count;

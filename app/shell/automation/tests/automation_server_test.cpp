@@ -11,6 +11,7 @@
 
 #include "data_module_fixture.h"
 #include "shell/automation_server.h"
+#include "tavik_testing/shell_quoted.h"
 
 namespace tavik::testing {
 namespace {
@@ -36,7 +37,8 @@ class AutomationTest : public DataModuleTest {
     std::string output;
     std::thread client([&] {
       const std::string command =
-          "python3 '" + std::string(TAVIK_SOURCE_DIR) + "/tools/internal_command.py' '" + socketPath + "' " + arguments;
+          "python3 " + tavik_testing::ShellQuoted(std::string(TAVIK_SOURCE_DIR) + "/tools/internal_command.py") + " " +
+          tavik_testing::ShellQuoted(socketPath) + " " + arguments;
       if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[256];
         while (fgets(buffer, sizeof buffer, pipe)) output += buffer;

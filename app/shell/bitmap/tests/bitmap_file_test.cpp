@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "rle8_decoder.h"
+#include "tavik_testing/shell_quoted.h"
 
 namespace tavik::bitmap {
 namespace {
@@ -112,7 +113,7 @@ TEST_F(BitmapFileTest, EightBitImagesAreCompressedAndDecodeToTheirPixels) {
     const std::string path = PathOf("shot.bmp");
     ASSERT_EQ(SaveBitmapFile(image, path), 0);
 
-    const std::vector<std::string> decoded = Lines(RunDecoder("file " + path));
+    const std::vector<std::string> decoded = Lines(RunDecoder("file " + tavik_testing::ShellQuoted(path)));
     ASSERT_EQ(decoded.size(), size_t(c.height) + 1);
     std::istringstream header(decoded[0]);
     int width = 0, height = 0, bits = 0, compression = 0;
@@ -124,7 +125,7 @@ TEST_F(BitmapFileTest, EightBitImagesAreCompressedAndDecodeToTheirPixels) {
     EXPECT_EQ(compression, 1);
     EXPECT_EQ(fileSize, 14 + 40 + 4 * c.colours + imageSize);
     EXPECT_EQ(std::vector<std::string>(decoded.begin() + 1, decoded.end()), RowsOf(image));
-    EXPECT_EQ(Lines(RunDecoder("pillow " + path)), RowsOf(image));
+    EXPECT_EQ(Lines(RunDecoder("pillow " + tavik_testing::ShellQuoted(path))), RowsOf(image));
   }
 }
 
@@ -135,7 +136,7 @@ TEST_F(BitmapFileTest, ScreenDumpsShrink) {
   const std::string path = PathOf("big.bmp");
   ASSERT_EQ(SaveBitmapFile(image, path), 0);
   EXPECT_LT(std::filesystem::file_size(path), 800u * 600u / 20);
-  EXPECT_EQ(Lines(RunDecoder("pillow " + path)), RowsOf(image));
+  EXPECT_EQ(Lines(RunDecoder("pillow " + tavik_testing::ShellQuoted(path))), RowsOf(image));
 }
 
 TEST_F(BitmapFileTest, TwentyFourBitImageIsSavedUncompressed) {
@@ -224,7 +225,7 @@ TEST_F(BitmapFileTest, MalformedSourcesAreDeclinedAndTheDestinationKept) {
   WriteBytes(PathOf("in.bmp"), good);
   EXPECT_TRUE(CompressBmpRle8(PathOf("in.bmp"), destination));
   // The decoder's header line and one line a row.
-  EXPECT_EQ(Lines(RunDecoder("file " + destination)).size(), 6u);
+  EXPECT_EQ(Lines(RunDecoder("file " + tavik_testing::ShellQuoted(destination))).size(), 6u);
 }
 
 // A pipe under either name is declined at once instead of waited on.

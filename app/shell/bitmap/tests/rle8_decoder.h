@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "tavik_testing/shell_quoted.h"
 
 namespace tavik::bitmap {
 
@@ -22,11 +23,10 @@ inline std::string HexOf(const std::vector<uint8_t>& bytes) {
   return hex;
 }
 
-// The decoder's standard output; the arguments contain no characters the
-// shell would interpret (the decoder's path is quoted: a checkout may lie
-// under a folder with blanks).
+// The decoder's standard output; arguments that are paths come quoted
+// (ShellQuoted), the others contain no characters the shell would interpret.
 inline std::string RunDecoder(const std::string& arguments) {
-  const std::string command = std::string("/usr/bin/python3 '") + TAVIK_RLE8_DECODER + "' " + arguments;
+  const std::string command = "/usr/bin/python3 " + tavik_testing::ShellQuoted(TAVIK_RLE8_DECODER) + " " + arguments;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
   if (!pipe) return "cannot run the decoder";
   std::string output;

@@ -17,6 +17,7 @@
 #include "readout/unit_readout.h"
 #include "shell/printer_backend.h"
 #include "shell/screen_image_writer.h"
+#include "tavik_testing/shell_quoted.h"
 
 namespace tavik::testing {
 namespace {
@@ -122,7 +123,7 @@ TEST_F(MeasexePrintTest, PrintingWithoutCaptureTakesTheScreenOnOneLandscapePage)
   EXPECT_EQ(Eval("measexe.PrintScreenImage()"), "0");
   ASSERT_EQ(printers->printed.size(), 1u);
   EXPECT_EQ(printers->printed[0].size, QSize(64, 48));
-  const std::string info = CommandOutput("pdfinfo " + printers->pdfPath);
+  const std::string info = CommandOutput("pdfinfo " + tavik_testing::ShellQuoted(printers->pdfPath));
   const size_t pagesAt = info.find("Pages:");
   ASSERT_NE(pagesAt, std::string::npos) << info;
   int pages = 0;
