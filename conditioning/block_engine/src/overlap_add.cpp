@@ -170,8 +170,8 @@ int32_t fspOverlapAdd(const FspOverlapAddSetup& setup, double* inI, double* inQ,
       steps.order(steps.context, G, setup.rampCos, setup.rampSin, w.rampOrderedRe, w.rampOrderedIm) < 0)
     return -1;
   // Only the wanted phases are transformed back when the frames alone are
-  // made (no outputs, no write-back); the ramp is applied up to the last of them, beyond which
-  // no phase is read.
+  // made (no outputs, no write-back); the ramp is applied up to the last of
+  // them, beyond which no phase is read.
   const bool framesOnly = outI == nullptr && !setup.writeBack && setup.phaseWanted != nullptr;
   const auto wanted = [&](int32_t k) { return !framesOnly || setup.phaseWanted[k]; };
   int32_t lastPhase = P - 1;

@@ -57,7 +57,8 @@ class DriveTest : public ::testing::Test {
   static std::string Python(const std::string& script) {
     std::string file = std::filesystem::temp_directory_path() / ("filebrowser_oracle_" + std::to_string(getpid()));
     std::ofstream(file) << script;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("/usr/bin/python3 " + tavik_testing::ShellQuoted(file)).c_str(), "r"), pclose);
+    const std::string command = "/usr/bin/python3 " + tavik_testing::ShellQuoted(file);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::string output;
     char buffer[4096];
     size_t count;

@@ -155,7 +155,7 @@ bool MapByFactor(double start, double factor, const double* values, const int32_
   bool close = false;
 #if defined(__SSE2__)
   close = cpu::HasAvx2() ? MapEightsAvx2(start, factor, values, mask, count, out)
-               : MapEightsSse2(start, factor, values, mask, count, out);
+                         : MapEightsSse2(start, factor, values, mask, count, out);
   i = count / 8 * 8;
 #endif
   for (; i < count; ++i) {

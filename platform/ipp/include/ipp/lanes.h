@@ -88,7 +88,8 @@ __attribute__((target("avx"))) int WideBlocksOfSums(const T* h, int len, const T
 // results to the bit: AVX has no fused multiply-add), else SSE's.
 template <int kStep, typename T>
 int RunOfBlocks(const T* h, int len, const T* x, T* out, int count) {
-  return cpu::HasAvx() ? WideBlocksOfSums<kStep>(h, len, x, out, count) : BlocksOfSums<kStep, T, 16>(h, len, x, out, count);
+  return cpu::HasAvx() ? WideBlocksOfSums<kStep>(h, len, x, out, count)
+                       : BlocksOfSums<kStep, T, 16>(h, len, x, out, count);
 }
 
 }  // namespace ipp_lanes
