@@ -211,16 +211,31 @@ def wlan_packet_seconds(library):
             "ours_evm": float(numpy.sqrt(numpy.mean(evm ** 2))), "anchor_evm": float(anchor_evm)}
 
 
+def wlan_fftw_floor(build):
+    """Seconds that FFTW3 alone takes for the transforms s11Analyze makes on the packet record: the OFDM
+    receiver's and the conditioning's (input filter, 16-fold interpolation), from the qvfsps11g benchmark."""
+    import numpy
+    x, _, tones = wlan_packet_record()
+    with tempfile.NamedTemporaryFile(suffix=".f64") as record:
+        numpy.concatenate([x.real, x.imag]).tofile(record.name)
+        env = dict(os.environ, QVFSPS11G_BENCH_RECORD20=record.name, QVFSPS11G_BENCH_SYMBOLS=str(len(tones)))
+        times = bench_times(os.path.join(build, "fsp", "qvfsps11g", "bench", "qvfsps11g_bench"), "Fftw", env)
+    return times["BM_FftwFloor"] + times["BM_FftwConditioningFloor"]
+
+
 def wlan_packet(build, table, wisdom):
     library = os.path.join(build, "stage", "python", "mzr400a", "measdll", "qvfsps11g.so")
     r = json.loads(subprocess.run(["/usr/bin/python3", __file__, "--wlan-packet", library], check=True,
                                   capture_output=True, text=True).stdout)
+    floor = wlan_fftw_floor(build)
     # Both receivers must do the same job: their EVMs (noise at about
     # 58 dB SNR) agree within a tenth.
     if abs(r["ours_evm"] - r["anchor_evm"]) > 0.1 * r["anchor_evm"]:
         raise RuntimeError("EVM of qvfsps11g %.4f %% against %.4f %% of the NumPy receiver"
                            % (r["ours_evm"], r["anchor_evm"]))
-    table.add("802.11g 54 Mbit/s packet, 152 symbols / NumPy", r["ours"], r["anchor"], "<= 5")
+    # The note: FFTW3's time for the same transforms, over the anchor's.
+    table.add("802.11g 54 Mbit/s packet, 152 symbols / NumPy", r["ours"], r["anchor"], "<= 5", floor / r["anchor"],
+              note_format="FFTW3 on its transforms %.2f")
 
 
 FIR_TAPS = 101

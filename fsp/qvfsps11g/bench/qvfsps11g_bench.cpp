@@ -1,8 +1,8 @@
 // One 54 Mbit/s packet in 1 ms of record: s11Analyze of qvfsps11g on the
 // 20 MHz record and of qvfsps11n on the same packet at 40 MHz, each library
 // loaded from its staged file (QVFSPS11G_BENCH_G, QVFSPS11G_BENCH_N), and
-// the floor of the OFDM receiver's transforms in FFTW3 (FFTW_ESTIMATE plans,
-// this process). The records come from the NumPy generator:
+// the floors in FFTW3 (FFTW_ESTIMATE plans, this process) of the OFDM
+// receiver's transforms and of the conditioning's (filter, interpolation). The records come from the NumPy generator:
 // run_qvfsps11g_bench.py writes them (QVFSPS11G_BENCH_RECORD20 and
 // ..._RECORD40: I then Q, float64) and gives the data-symbol count
 // (QVFSPS11G_BENCH_SYMBOLS).
@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +80,32 @@ BENCHMARK(BM_Qvfsps11gPacket20MHz)->Unit(benchmark::kMillisecond);
 void BM_Qvfsps11nPacket40MHz(benchmark::State& state) { RunAnalysis(state, "n", "QVFSPS11G_BENCH_RECORD40", 40e6); }
 BENCHMARK(BM_Qvfsps11nPacket40MHz)->Unit(benchmark::kMillisecond);
 
+// A batch of FFTW3 transforms of one size and direction, run count times.
+struct FftwBatch {
+  int size;
+  int sign;  // FFTW_FORWARD or FFTW_BACKWARD
+  int count;
+};
+
+// The batches, one after the other, per iteration (FFTW_ESTIMATE plans, in
+// place on one buffer).
+void RunFftwBatches(benchmark::State& state, const std::vector<FftwBatch>& batches) {
+  int largest = 1;
+  for (const FftwBatch& b : batches) largest = std::max(largest, b.size);
+  fftw_complex* buffer = fftw_alloc_complex(size_t(largest));
+  for (int k = 0; k < largest; ++k) buffer[k][0] = buffer[k][1] = 0.001 * k;
+  std::vector<fftw_plan> plans;
+  for (const FftwBatch& b : batches)
+    plans.push_back(fftw_plan_dft_1d(b.size, buffer, buffer, b.sign, FFTW_ESTIMATE));
+  for (auto _ : state) {
+    for (size_t j = 0; j < batches.size(); ++j)
+      for (int k = 0; k < batches[j].count; ++k) fftw_execute(plans[j]);
+    benchmark::DoNotOptimize(buffer[0][0]);
+  }
+  for (fftw_plan p : plans) fftw_destroy_plan(p);
+  fftw_free(buffer);
+}
+
 // The receiver's transforms for a packet of S data symbols with the
 // long-training synchronisation off: per SIGNAL or data symbol the coarse
 // search (32), three fine searches (the first stage from the coarse
@@ -100,24 +127,36 @@ void BM_FftwFloor(benchmark::State& state) {
   constexpr int kPerSymbol = 32 + (13 + 2 * (16 + 13)) + 3;
   constexpr int kSearch = 4 * (16 + 13) + (64 + 33 + 17);
   const int n64 = symbols * kPerSymbol + kSearch, n128 = kSearch + 2, n16 = 20;
-  fftw_complex* buffer = fftw_alloc_complex(128);
-  for (int k = 0; k < 128; ++k) buffer[k][0] = buffer[k][1] = 0.001 * k;
-  fftw_plan p64 = fftw_plan_dft_1d(64, buffer, buffer, FFTW_FORWARD, FFTW_ESTIMATE);
-  fftw_plan p128 = fftw_plan_dft_1d(128, buffer, buffer, FFTW_FORWARD, FFTW_ESTIMATE);
-  fftw_plan p16 = fftw_plan_dft_1d(16, buffer, buffer, FFTW_FORWARD, FFTW_ESTIMATE);
-  for (auto _ : state) {
-    for (int k = 0; k < n64; ++k) fftw_execute(p64);
-    for (int k = 0; k < n128; ++k) fftw_execute(p128);
-    for (int k = 0; k < n16; ++k) fftw_execute(p16);
-    benchmark::DoNotOptimize(buffer[0][0]);
-  }
+  RunFftwBatches(state, {{64, FFTW_FORWARD, n64}, {128, FFTW_FORWARD, n128}, {16, FFTW_FORWARD, n16}});
   state.counters["transforms64"] = n64;
-  fftw_destroy_plan(p64);
-  fftw_destroy_plan(p128);
-  fftw_destroy_plan(p16);
-  fftw_free(buffer);
 }
 BENCHMARK(BM_FftwFloor)->Unit(benchmark::kMillisecond);
+
+// The conditioning's transforms of 2048 points (blocks of 1024 samples with
+// 512 zeros either side) on the same record: building the input filter's
+// response (one forward, one inverse); filtering the whole record of n
+// samples (one of each per block); and the 16-fold interpolation of the
+// burst, the packet with 256 samples of guard either side, in two copies
+// (the filtered one the DSSS receiver reads, the unfiltered one the OFDM
+// receiver reads), each block with one forward transform and one inverse
+// per phase.
+void BM_FftwConditioningFloor(benchmark::State& state) {
+  const char* s = std::getenv("QVFSPS11G_BENCH_SYMBOLS");
+  Record r;
+  if (s == nullptr || !r.Read("QVFSPS11G_BENCH_RECORD20")) {
+    state.SkipWithError("no symbol count or record (run_qvfsps11g_bench.py)");
+    return;
+  }
+  constexpr int kGrid = 2048, kBlock = 1024, kGuard = 256, kPhases = 16;
+  const auto blocks = [](long samples) { return int((samples + kBlock - 1) / kBlock); };
+  const long packet = 320 + 80L * (std::atoi(s) + 1);  // training fields, SIGNAL, data
+  const int copyBlocks = blocks(packet + 2 * kGuard);
+  const int forward = 1 + blocks(long(r.i.size())) + 2 * copyBlocks;
+  const int inverse = 1 + blocks(long(r.i.size())) + 2 * copyBlocks * kPhases;
+  RunFftwBatches(state, {{kGrid, FFTW_FORWARD, forward}, {kGrid, FFTW_BACKWARD, inverse}});
+  state.counters["transforms2048"] = forward + inverse;
+}
+BENCHMARK(BM_FftwConditioningFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace qvfsps11g_bench
 

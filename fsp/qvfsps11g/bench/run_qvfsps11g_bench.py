@@ -2,8 +2,9 @@
 """Writes 1 ms of a 20 MHz record holding one 54 Mbit/s packet (LENGTH
 4095: 152 data symbols) with the generator of testdata/gen/wlan_ofdm.py,
 and the same packet at 40 MHz, runs the qvfsps11g benchmark on them and
-prints the times and the ratios: qvfsps11g beside the FFTW3 floor of its
-transforms and beside qvfsps11n on the 40 MHz record.
+prints the times and the ratios: qvfsps11g beside the FFTW3 floors of its
+transforms (the receiver's, the conditioning's) and beside qvfsps11n on
+the 40 MHz record.
 
 Usage: fsp/qvfsps11g/bench/run_qvfsps11g_bench.py <build folder>"""
 
@@ -40,12 +41,16 @@ scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 runs = {run["name"]: run for run in json.loads(bench.stdout)["benchmarks"]}
 t = {name: run["real_time"] * scale[run["time_unit"]] for name, run in runs.items()}
 g, n, floor = t["BM_Qvfsps11gPacket20MHz"], t["BM_Qvfsps11nPacket40MHz"], t["BM_FftwFloor"]
+conditioning = t["BM_FftwConditioningFloor"]
 print(f"qvfsps11g, 1 ms at 20 MHz, one 54 Mbit/s packet ({n_data} data symbols, "
       f"{int(runs['BM_Qvfsps11gPacket20MHz']['segments'])} segments): {g * 1e3:.1f} ms")
 print(f"FFTW3 floor, {int(runs['BM_FftwFloor']['transforms64'])} transforms of 64 points and the 128/16-point ones: "
       f"{floor * 1e3:.1f} ms")
+print(f"FFTW3 floor, {int(runs['BM_FftwConditioningFloor']['transforms2048'])} transforms of 2048 points "
+      f"(the input filter, the 16-fold interpolation): {conditioning * 1e3:.1f} ms")
 print(f"qvfsps11n, the same packet at 40 MHz ({int(runs['BM_Qvfsps11nPacket40MHz']['segments'])} segments): "
       f"{n * 1e3:.1f} ms")
 print(f"ratio (qvfsps11g / FFTW floor): {g / floor:.2f}")
+print(f"ratio (qvfsps11g / both FFTW floors): {g / (floor + conditioning):.2f}")
 print(f"ratio (qvfsps11g / qvfsps11n):  {g / n:.2f}")
 print(f"budget: {g / 1e-3 * 1e-3:.3f} s per ms of record (under 0.5 s)")
