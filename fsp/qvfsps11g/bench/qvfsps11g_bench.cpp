@@ -2,10 +2,10 @@
 // 20 MHz record and of qvfsps11n on the same packet at 40 MHz, each library
 // loaded from its staged file (QVFSPS11G_BENCH_G, QVFSPS11G_BENCH_N), and
 // the floors in FFTW3 (FFTW_ESTIMATE plans, this process) of the OFDM
-// receiver's transforms and of the conditioning's (filter, interpolation). The records come from the NumPy generator:
-// run_qvfsps11g_bench.py writes them (QVFSPS11G_BENCH_RECORD20 and
-// ..._RECORD40: I then Q, float64) and gives the data-symbol count
-// (QVFSPS11G_BENCH_SYMBOLS).
+// receiver's transforms and of the conditioning's (filter, interpolation).
+// The records come from the NumPy generator: run_qvfsps11g_bench.py writes
+// them (QVFSPS11G_BENCH_RECORD20 and ..._RECORD40: I then Q, float64) and
+// gives the data-symbol count (QVFSPS11G_BENCH_SYMBOLS).
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -133,13 +133,13 @@ void BM_FftwFloor(benchmark::State& state) {
 BENCHMARK(BM_FftwFloor)->Unit(benchmark::kMillisecond);
 
 // The conditioning's transforms of 2048 points (blocks of 1024 samples with
-// 512 zeros either side) on the same record: building the input filter's
-// response (one forward, one inverse); filtering the whole record of n
-// samples (one of each per block); and the 16-fold interpolation of the
-// burst, the packet with 256 samples of guard either side, in two copies
-// (the filtered one the DSSS receiver reads, the unfiltered one the OFDM
-// receiver reads), each block with one forward transform and one inverse
-// per phase.
+// 512 zeros either side) on the same record: filtering the whole record of
+// n samples (one forward and one inverse per block); and the 16-fold
+// interpolation of the burst, the packet with 256 samples of guard either
+// side, in two copies (the filtered one the DSSS receiver reads, the
+// unfiltered one the OFDM receiver reads), each block with one forward
+// transform and one inverse per phase. The input filter's response is
+// built by the first analysis and kept: not counted.
 void BM_FftwConditioningFloor(benchmark::State& state) {
   const char* s = std::getenv("QVFSPS11G_BENCH_SYMBOLS");
   Record r;
@@ -151,8 +151,8 @@ void BM_FftwConditioningFloor(benchmark::State& state) {
   const auto blocks = [](long samples) { return int((samples + kBlock - 1) / kBlock); };
   const long packet = 320 + 80L * (std::atoi(s) + 1);  // training fields, SIGNAL, data
   const int copyBlocks = blocks(packet + 2 * kGuard);
-  const int forward = 1 + blocks(long(r.i.size())) + 2 * copyBlocks;
-  const int inverse = 1 + blocks(long(r.i.size())) + 2 * copyBlocks * kPhases;
+  const int forward = blocks(long(r.i.size())) + 2 * copyBlocks;
+  const int inverse = blocks(long(r.i.size())) + 2 * copyBlocks * kPhases;
   RunFftwBatches(state, {{kGrid, FFTW_FORWARD, forward}, {kGrid, FFTW_BACKWARD, inverse}});
   state.counters["transforms2048"] = forward + inverse;
 }
