@@ -235,7 +235,7 @@ def wlan_packet(build, table, wisdom):
                            % (r["ours_evm"], r["anchor_evm"]))
     # The note: FFTW3's time for the same transforms, over the anchor's.
     table.add("802.11g 54 Mbit/s packet, 152 symbols / NumPy", r["ours"], r["anchor"], "<= 5", floor / r["anchor"],
-              note_format="FFTW3 on its transforms %.2f")
+              note_format="FFTW3 alone on its transforms: %.2f× the anchor")
 
 
 FIR_TAPS = 101
