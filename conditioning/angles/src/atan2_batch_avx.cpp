@@ -1,7 +1,7 @@
 // The batch atan2 and the step components four values at a time in AVX
-// registers (atan2_lanes.h),
-// for processors that have AVX: the same operations in each lane as the two
-// lanes of SSE2 take, without fused multiply-adds.
+// registers (atan2_lanes.h), for processors that have AVX: the same
+// operations in each lane as the two lanes of SSE2 take, without fused
+// multiply-adds.
 
 #include <immintrin.h>
 
